@@ -1,0 +1,466 @@
+// A small ATL: object roots with atomic counts, interface maps, coclasses with their class
+// factory and registration, the server module with its four exports, and connection
+// points that fire synchronously on the caller's thread on a snapshot of the sinks.
+#pragma once
+
+#include "com/runtime.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace vl::atl {
+
+// What DllRegisterServer writes for one class.
+struct RegInfo {
+    const wchar_t* description = L"";
+    const wchar_t* progId = L"";          // "VLLogFile.LogFile.1"
+    const wchar_t* viProgId = L"";        // "VLLogFile.LogFile"
+    const wchar_t* threadingModel = L"Apartment";
+    const wchar_t* appIdName = nullptr;   // AppID key name, when the class has one
+};
+
+using CreatorFn = HRESULT (*)(IUnknown* outer, REFIID iid, void** ppv);
+
+struct ClassEntry {
+    const CLSID* clsid;
+    CreatorFn create;
+    RegInfo (*regInfo)();
+};
+
+// One per server library: inline, with the hidden visibility of the deliverables, so each
+// library has its own class list and lock count.
+struct ServerModule {
+    std::vector<ClassEntry> classes;
+    std::atomic<LONG> locks{0};
+    const GUID* libid = nullptr;
+    void Lock() { ++locks; }
+    void Unlock() { --locks; }
+};
+inline ServerModule& Module()
+{
+    static ServerModule module;
+    return module;
+}
+
+struct AutoObjectEntry {
+    AutoObjectEntry(const CLSID* clsid, CreatorFn fn, RegInfo (*reg)())
+    {
+        Module().classes.push_back({clsid, fn, reg});
+    }
+};
+
+// Writes / removes the registration of the given classes for the library at `path`.
+HRESULT RegisterServerClasses(const std::string& path, const GUID* libid, const std::vector<ClassEntry>& classes);
+HRESULT UnregisterServerClasses(const GUID* libid, const std::vector<ClassEntry>& classes);
+
+// A class factory around a creator function.
+class ClassFactory final : public IClassFactory {
+public:
+    explicit ClassFactory(CreatorFn fn) : m_create(fn) { Module().Lock(); }
+    ~ClassFactory() { Module().Unlock(); }
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == __uuidof(IClassFactory)) {
+            *ppv = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ULONG(++m_ref); }
+    ULONG Release() override
+    {
+        LONG r = --m_ref;
+        if (r == 0)
+            delete this;
+        return ULONG(r);
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv) override { return m_create(outer, iid, ppv); }
+    HRESULT LockServer(BOOL lock) override
+    {
+        lock ? Module().Lock() : Module().Unlock();
+        return S_OK;
+    }
+
+private:
+    CreatorFn m_create;
+    std::atomic<LONG> m_ref{0};
+};
+
+inline HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    for (const ClassEntry& e : Module().classes) {
+        if (*e.clsid == clsid) {
+            auto* f = new (std::nothrow) ClassFactory(e.create);
+            if (!f)
+                return E_OUTOFMEMORY;
+            f->AddRef();
+            HRESULT hr = f->QueryInterface(iid, ppv);
+            f->Release();
+            return hr;
+        }
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+std::string ModulePathOf(const void* addressInModule);
+
+} // namespace vl::atl
+
+struct CComMultiThreadModel {};
+struct CComSingleThreadModel {};
+
+class CComObjectRootBase {
+public:
+    HRESULT FinalConstruct() { return S_OK; }
+    void FinalRelease() {}
+    ULONG InternalAddRef() { return ULONG(++m_dwRef); }
+    ULONG InternalRelease() { return ULONG(--m_dwRef); }
+
+protected:
+    std::atomic<LONG> m_dwRef{0};
+};
+
+template <class ThreadModel>
+class CComObjectRootEx : public CComObjectRootBase {};
+using CComObjectRoot = CComObjectRootEx<CComMultiThreadModel>;
+
+// The concrete, heap-allocated object: Base supplies the interface map.
+template <class Base>
+class CComObject final : public Base {
+public:
+    template <class... A>
+    explicit CComObject(A&&... a) : Base(std::forward<A>(a)...) { vl::atl::Module().Lock(); }
+    ~CComObject()
+    {
+        this->FinalRelease();
+        vl::atl::Module().Unlock();
+    }
+    ULONG AddRef() override { return this->InternalAddRef(); }
+    ULONG Release() override
+    {
+        ULONG r = this->InternalRelease();
+        if (r == 0)
+            delete this;
+        return r;
+    }
+    HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
+
+    // Constructs and runs FinalConstruct; the object comes back with a count of 0.
+    static HRESULT CreateInstance(CComObject<Base>** pp)
+    {
+        if (!pp)
+            return E_POINTER;
+        *pp = nullptr;
+        auto* p = new (std::nothrow) CComObject<Base>();
+        if (!p)
+            return E_OUTOFMEMORY;
+        p->InternalAddRef();
+        HRESULT hr = p->FinalConstruct();
+        p->InternalRelease();
+        if (FAILED(hr)) {
+            delete p;
+            return hr;
+        }
+        *pp = p;
+        return S_OK;
+    }
+};
+
+// The first entry also answers IUnknown, which gives the object one identity.
+#define BEGIN_COM_MAP(x)                                           \
+public:                                                            \
+    IUnknown* GetUnknown()                                         \
+    {                                                              \
+        void* p = nullptr;                                         \
+        _InternalQueryInterface(IID_IUnknown, &p);                 \
+        if (p)                                                     \
+            static_cast<IUnknown*>(p)->Release();                  \
+        return static_cast<IUnknown*>(p);                          \
+    }                                                              \
+    HRESULT _InternalQueryInterface(REFIID iid, void** ppv)        \
+    {                                                              \
+        if (!ppv)                                                  \
+            return E_POINTER;                                      \
+        *ppv = nullptr;
+
+#define COM_INTERFACE_ENTRY2(I, Via)                                          \
+    if (iid == __uuidof(I) || iid == IID_IUnknown) {                          \
+        I* itf = static_cast<I*>(static_cast<Via*>(this));                    \
+        itf->AddRef();                                                        \
+        *ppv = itf;                                                           \
+        return S_OK;                                                          \
+    }
+#define COM_INTERFACE_ENTRY(I) COM_INTERFACE_ENTRY2(I, I)
+#define COM_INTERFACE_ENTRY_IID(id, I)                                        \
+    if (iid == (id) || iid == IID_IUnknown) {                                 \
+        I* itf = static_cast<I*>(this);                                       \
+        itf->AddRef();                                                        \
+        *ppv = itf;                                                           \
+        return S_OK;                                                          \
+    }
+#define END_COM_MAP()           \
+    return E_NOINTERFACE;       \
+    }
+
+// Registration of a class: DECLARE_VL_REGISTRY(L"LogFile Class", L"VLLogFile.LogFile.1",
+// L"VLLogFile.LogFile", L"Both") and, for classes with an AppID, DECLARE_VL_APPID(L"VLLogFile").
+#define DECLARE_VL_REGISTRY(desc, progId, viProgId, threading)                    \
+    static ::vl::atl::RegInfo GetRegInfo()                                        \
+    {                                                                             \
+        ::vl::atl::RegInfo r {desc, progId, viProgId, threading, _VlAppIdName()}; \
+        return r;                                                                 \
+    }
+#define DECLARE_VL_APPID(name) \
+    static const wchar_t* _VlAppIdName() { return name; }
+
+template <class T, const CLSID* pclsid>
+class CComCoClass {
+public:
+    static const wchar_t* _VlAppIdName() { return nullptr; }
+    static const CLSID& GetObjectCLSID() { return *pclsid; }
+
+    static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv)
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        CComObject<T>* p = nullptr;
+        HRESULT hr = CComObject<T>::CreateInstance(&p);
+        if (FAILED(hr))
+            return hr;
+        p->AddRef();
+        hr = p->QueryInterface(iid, ppv);
+        p->Release();
+        return hr;
+    }
+
+    // Sets the thread's error text (what a caller's _com_error carries) and returns hr.
+    static HRESULT Error(const wchar_t* text, HRESULT hr = DISP_E_EXCEPTION)
+    {
+        vl::com::SetErrorText(text ? text : L"");
+        return hr;
+    }
+};
+
+#define VL_CONCAT2(a, b) a##b
+#define VL_CONCAT(a, b) VL_CONCAT2(a, b)
+// Puts a class into its library's object map.
+#define OBJECT_ENTRY_AUTO(clsid, cls)                                                       \
+    static ::vl::atl::AutoObjectEntry VL_CONCAT(_vlObjectEntry_, __LINE__)(&(clsid),        \
+        &cls::CreateInstance, &cls::GetRegInfo);
+
+// The four exports of an in-process server library; `libid` is its type library id.
+#define VL_DECLARE_SERVER_MODULE(libid)                                                        \
+    extern "C" VL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv)      \
+    {                                                                                          \
+        return ::vl::atl::GetClassObject(clsid, iid, ppv);                                     \
+    }                                                                                          \
+    extern "C" VL_EXPORT HRESULT DllCanUnloadNow()                                             \
+    {                                                                                          \
+        return ::vl::atl::Module().locks.load() == 0 ? S_OK : S_FALSE;                         \
+    }                                                                                          \
+    extern "C" VL_EXPORT HRESULT DllRegisterServer()                                           \
+    {                                                                                          \
+        return ::vl::atl::RegisterServerClasses(                                               \
+            ::vl::atl::ModulePathOf(reinterpret_cast<const void*>(&DllGetClassObject)),        \
+            &(libid), ::vl::atl::Module().classes);                                            \
+    }                                                                                          \
+    extern "C" VL_EXPORT HRESULT DllUnregisterServer()                                         \
+    {                                                                                          \
+        return ::vl::atl::UnregisterServerClasses(&(libid), ::vl::atl::Module().classes);      \
+    }
+
+// Default IDispatch members for dual interfaces: no late binding.
+template <class Itf>
+class IDispatchImpl : public Itf {
+public:
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override
+    {
+        if (pctinfo)
+            *pctinfo = 0;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID, DISPPARAMS*, VARIANT*) override { return E_NOTIMPL; }
+};
+
+// One connection point of an object for the event interface EventItf, kept as a member of
+// the object. Sinks are queried for EventItf at Advise. Fire() calls each sink that was
+// connected when the firing began, in connection order, on the calling thread.
+template <class EventItf>
+class CConnectionPoint final : public IConnectionPoint {
+public:
+    explicit CConnectionPoint(IConnectionPointContainer* owner) : m_owner(owner) {}
+    CConnectionPoint(const CConnectionPoint&) = delete;
+    CConnectionPoint& operator=(const CConnectionPoint&) = delete;
+
+    static constexpr const IID& Iid() { return __uuidof(EventItf); }
+
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == __uuidof(IConnectionPoint)) {
+            *ppv = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return m_owner->AddRef(); }
+    ULONG Release() override { return m_owner->Release(); }
+
+    HRESULT GetConnectionInterface(IID* piid) override
+    {
+        if (!piid)
+            return E_POINTER;
+        *piid = Iid();
+        return S_OK;
+    }
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** pp) override
+    {
+        if (!pp)
+            return E_POINTER;
+        *pp = m_owner;
+        m_owner->AddRef();
+        return S_OK;
+    }
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) override
+    {
+        if (!sink || !cookie)
+            return E_POINTER;
+        *cookie = 0;
+        CComPtr<EventItf> itf;
+        if (FAILED(sink->QueryInterface(Iid(), reinterpret_cast<void**>(&itf))) || !itf)
+            return CONNECT_E_CANNOTCONNECT;
+        std::lock_guard lock(m_mutex);
+        DWORD c = ++m_lastCookie;
+        m_sinks.push_back({c, itf});
+        *cookie = c;
+        return S_OK;
+    }
+    HRESULT Unadvise(DWORD cookie) override
+    {
+        CComPtr<EventItf> removed; // released outside the lock
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
+                if (it->cookie == cookie) {
+                    removed = std::move(it->sink);
+                    m_sinks.erase(it);
+                    break;
+                }
+            }
+        }
+        return removed ? S_OK : CONNECT_E_NOCONNECTION;
+    }
+
+    std::vector<CComPtr<EventItf>> Sinks() const
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<CComPtr<EventItf>> out;
+        out.reserve(m_sinks.size());
+        for (auto& s : m_sinks)
+            out.push_back(s.sink);
+        return out;
+    }
+    size_t SinkCount() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sinks.size();
+    }
+    // f(EventItf*) for each sink of the snapshot.
+    template <class F>
+    void Fire(F&& f) const
+    {
+        for (auto& s : Sinks())
+            f(s.p);
+    }
+    void UnadviseAll()
+    {
+        std::vector<Entry> gone;
+        {
+            std::lock_guard lock(m_mutex);
+            gone.swap(m_sinks);
+        }
+    }
+
+private:
+    struct Entry {
+        DWORD cookie;
+        CComPtr<EventItf> sink;
+    };
+    IConnectionPointContainer* m_owner;
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_sinks;
+    DWORD m_lastCookie = 0;
+};
+
+// Supplies FindConnectionPoint from T's connection-point map:
+//   BEGIN_CONNECTION_POINT_MAP(CMyObj)
+//       CONNECTION_POINT_ENTRY(m_cpEvents)
+//   END_CONNECTION_POINT_MAP()
+template <class T>
+class IConnectionPointContainerImpl : public IConnectionPointContainer {
+public:
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** pp) override
+    {
+        if (!pp)
+            return E_POINTER;
+        *pp = static_cast<T*>(this)->_FindConnectionPoint(iid);
+        if (!*pp)
+            return CONNECT_E_NOCONNECTION;
+        (*pp)->AddRef();
+        return S_OK;
+    }
+};
+#define BEGIN_CONNECTION_POINT_MAP(x) \
+    IConnectionPoint* _FindConnectionPoint(REFIID iid) {
+#define CONNECTION_POINT_ENTRY(member) \
+    if (iid == member.Iid())           \
+        return &member;
+#define END_CONNECTION_POINT_MAP() \
+    return nullptr;                \
+    }
+
+// Connects `sink` to the connection point of `container` for `iid`.
+inline HRESULT AtlAdvise(IUnknown* container, IUnknown* sink, REFIID iid, DWORD* cookie)
+{
+    if (!container)
+        return E_INVALIDARG;
+    CComPtr<IConnectionPointContainer> cpc;
+    HRESULT hr = container->QueryInterface(__uuidof(IConnectionPointContainer), reinterpret_cast<void**>(&cpc));
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IConnectionPoint> cp;
+    hr = cpc->FindConnectionPoint(iid, &cp);
+    if (FAILED(hr))
+        return hr;
+    return cp->Advise(sink, cookie);
+}
+inline HRESULT AtlUnadvise(IUnknown* container, REFIID iid, DWORD cookie)
+{
+    if (!container)
+        return E_INVALIDARG;
+    CComPtr<IConnectionPointContainer> cpc;
+    HRESULT hr = container->QueryInterface(__uuidof(IConnectionPointContainer), reinterpret_cast<void**>(&cpc));
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IConnectionPoint> cp;
+    hr = cpc->FindConnectionPoint(iid, &cp);
+    if (FAILED(hr))
+        return hr;
+    return cp->Unadvise(cookie);
+}

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs everything the build, the tests and the demo use (Debian 12). Idempotent.
+set -eu
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+PACKAGES="
+  build-essential cmake ninja-build ccache pkg-config python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libboost-regex-dev
+  libsqlite3-dev sqlite3 zlib1g-dev
+  libcurl4-openssl-dev libpugixml-dev libssl-dev libicu-dev
+"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y --no-install-recommends $missing
+fi
