@@ -14,7 +14,7 @@
 
 namespace {
 
-class FileObject final : public vl::detail::KernelObject {
+class FileObject final : public vl::kernel::KernelObject {
 public:
     explicit FileObject(int fd) : m_fd(fd) {}
     ~FileObject() override { ::close(m_fd); }
@@ -26,7 +26,7 @@ private:
 
 std::shared_ptr<FileObject> LookUpFile(HANDLE h)
 {
-    return vl::detail::LookUp<FileObject>(h);
+    return vl::kernel::LookUp<FileObject>(h);
 }
 
 BOOL FailWithErrno()
@@ -59,20 +59,44 @@ DWORD CopyPath(const std::basic_string<Ch>& path, Ch* out, DWORD size)
     return static_cast<DWORD>(path.size());
 }
 
-// The UTF-8 path of the executable, or of the library behind a dlopen handle.
+bool ExecutablePath(std::string& path)
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf));
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(buf))
+        return false;
+    path.assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
+// The UTF-8 path of the executable, or of a loaded library named by its dlopen handle or
+// by any address inside it. The handle is only compared, never followed, so a stray
+// value fails instead of crashing.
 bool ModulePath(HMODULE module, std::string& path)
 {
-    if (!module) {
-        char buf[4096];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf));
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof(buf))
-            return false;
-        path.assign(buf, static_cast<size_t>(n));
-        return true;
-    }
+    if (!module)
+        return ExecutablePath(path);
     link_map* map = nullptr;
-    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
-        return false;
+    void* self = ::dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    if (self && ::dlinfo(self, RTLD_DI_LINKMAP, &map) == 0) {
+        while (map && map->l_prev)
+            map = map->l_prev;
+        for (; map; map = map->l_next) {
+            if (static_cast<void*>(map) == module)
+                break;
+        }
+    }
+    if (self)
+        ::dlclose(self);
+    if (!map) {
+        Dl_info info {};
+        void* extra = nullptr;
+        if (::dladdr1(module, &info, &extra, RTLD_DL_LINKMAP) == 0 || !extra)
+            return false;
+        map = static_cast<link_map*>(extra);
+    }
+    if (!map->l_name || !*map->l_name)
+        return ExecutablePath(path); // the program itself
     path = map->l_name;
     return true;
 }
@@ -186,7 +210,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(vl::Win32ErrorFromErrno(err));
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = vl::detail::AddKernelObject(std::make_shared<FileObject>(fd));
+    HANDLE h = vl::kernel::AddKernelObject(std::make_shared<FileObject>(fd));
     if (!h)
         return INVALID_HANDLE_VALUE;
     bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);

@@ -95,8 +95,9 @@ inline DWORD GetFileAttributes(LPCWSTR name)
     return GetFileAttributesW(name);
 }
 
-// With no module: the executable's full path. With a module (a dlopen handle): that
-// library's path. Returns the length copied; a buffer too small gets the path cut to
+// With no module: the executable's full path. With a module (a dlopen handle, or any
+// address inside a loaded library): that library's path; anything else fails with
+// ERROR_INVALID_HANDLE. Returns the length copied; a buffer too small gets the path cut to
 // nSize - 1 characters, returns nSize and sets ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);

@@ -28,7 +28,7 @@ void SetLastError(DWORD dwErrCode)
 BOOL CloseHandle(HANDLE hObject)
 {
     // Dropped outside the table's lock: a file object closes its descriptor on the way.
-    auto object = vl::detail::KernelHandles().Remove(IdFromHandle(hObject));
+    auto object = vl::kernel::KernelHandles().Remove(IdFromHandle(hObject));
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -86,7 +86,7 @@ DWORD Win32ErrorFromErrno(int err)
 
 } // namespace vl
 
-namespace vl::detail {
+namespace vl::kernel {
 
 HandleTable<KernelObject>& KernelHandles()
 {
@@ -128,4 +128,4 @@ void Waitable::WakeWaiters()
         w->cv.notify_one();
 }
 
-} // namespace vl::detail
+} // namespace vl::kernel

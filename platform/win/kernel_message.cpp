@@ -138,14 +138,14 @@ void EnsureThreadQueue()
 
 } // namespace vl
 
-namespace vl::detail {
+namespace vl::kernel {
 
 void DropThreadQueue()
 {
     t_own.Drop();
 }
 
-} // namespace vl::detail
+} // namespace vl::kernel
 
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace vl::detail {
+namespace vl::kernel {
 
 struct KernelObject {
     virtual ~KernelObject() = default;
@@ -60,4 +60,4 @@ private:
 // The calling thread's queue goes away (at the end of a thread made by CreateThread).
 void DropThreadQueue();
 
-} // namespace vl::detail
+} // namespace vl::kernel

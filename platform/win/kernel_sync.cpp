@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using vl::detail::SyncLock;
-using vl::detail::Waitable;
+using vl::kernel::SyncLock;
+using vl::kernel::Waitable;
 
 namespace {
 
@@ -128,7 +128,7 @@ DWORD WaitFor(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAl
 {
     const DWORD self = GetCurrentThreadId();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    vl::detail::Waiter waiter;
+    vl::kernel::Waiter waiter;
     bool registered = false;
     DWORD result = WAIT_TIMEOUT;
 
@@ -180,7 +180,7 @@ DWORD SelfId()
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR)
 {
-    return vl::detail::AddKernelObject(std::make_shared<EventObject>(bManualReset != FALSE, bInitialState != FALSE));
+    return vl::kernel::AddKernelObject(std::make_shared<EventObject>(bManualReset != FALSE, bInitialState != FALSE));
 }
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES a, BOOL bManualReset, BOOL bInitialState, LPCSTR)
@@ -190,7 +190,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES a, BOOL bManualReset, BOOL bInitialSta
 
 BOOL SetEvent(HANDLE hEvent)
 {
-    auto event = vl::detail::LookUp<EventObject>(hEvent);
+    auto event = vl::kernel::LookUp<EventObject>(hEvent);
     if (!event)
         return FALSE;
     std::lock_guard lock(SyncLock());
@@ -200,7 +200,7 @@ BOOL SetEvent(HANDLE hEvent)
 
 BOOL ResetEvent(HANDLE hEvent)
 {
-    auto event = vl::detail::LookUp<EventObject>(hEvent);
+    auto event = vl::kernel::LookUp<EventObject>(hEvent);
     if (!event)
         return FALSE;
     std::lock_guard lock(SyncLock());
@@ -235,7 +235,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)
         if (mutex->IsSignaledFor(SelfId()))
             mutex->Acquire(SelfId());
     }
-    HANDLE h = vl::detail::AddKernelObject(mutex);
+    HANDLE h = vl::kernel::AddKernelObject(mutex);
     if (h)
         SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
@@ -250,7 +250,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES a, BOOL bInitialOwner, LPCSTR lpName)
 
 BOOL ReleaseMutex(HANDLE hMutex)
 {
-    auto mutex = vl::detail::LookUp<MutexObject>(hMutex);
+    auto mutex = vl::kernel::LookUp<MutexObject>(hMutex);
     if (!mutex)
         return FALSE;
     std::lock_guard lock(SyncLock());
@@ -275,7 +275,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     std::vector<std::shared_ptr<Waitable>> objects;
     objects.reserve(nCount);
     for (DWORD i = 0; i < nCount; ++i) {
-        auto object = vl::detail::LookUp<Waitable>(lpHandles[i]);
+        auto object = vl::kernel::LookUp<Waitable>(lpHandles[i]);
         if (!object)
             return WAIT_FAILED;
         // Taking one object twice in a single wait-all has no meaning; Windows refuses it too.

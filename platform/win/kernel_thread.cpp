@@ -6,11 +6,11 @@
 #include <thread>
 #include <unistd.h>
 
-using vl::detail::SyncLock;
+using vl::kernel::SyncLock;
 
 namespace {
 
-class ThreadObject final : public vl::detail::Waitable {
+class ThreadObject final : public vl::kernel::Waitable {
 public:
     bool IsSignaledFor(DWORD) const override { return m_exited; }
 
@@ -39,7 +39,7 @@ void RunThread(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE routin
         self->m_stateChanged.wait(lock, [&] { return self->m_suspendCount == 0; });
     }
     DWORD code = routine(parameter);
-    vl::detail::DropThreadQueue();
+    vl::kernel::DropThreadQueue();
     std::lock_guard lock(SyncLock());
     self->m_exitCode = code;
     self->m_exited = true;
@@ -57,7 +57,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
     }
     auto thread = std::make_shared<ThreadObject>();
     thread->m_suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
-    HANDLE h = vl::detail::AddKernelObject(thread);
+    HANDLE h = vl::kernel::AddKernelObject(thread);
     if (!h)
         return nullptr;
     try {
@@ -77,7 +77,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
 
 DWORD ResumeThread(HANDLE hThread)
 {
-    auto thread = vl::detail::LookUp<ThreadObject>(hThread);
+    auto thread = vl::kernel::LookUp<ThreadObject>(hThread);
     if (!thread)
         return static_cast<DWORD>(-1);
     std::lock_guard lock(SyncLock());
@@ -89,7 +89,7 @@ DWORD ResumeThread(HANDLE hThread)
 
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
 {
-    auto thread = vl::detail::LookUp<ThreadObject>(hThread);
+    auto thread = vl::kernel::LookUp<ThreadObject>(hThread);
     if (!thread)
         return FALSE;
     if (!lpExitCode) {
@@ -105,7 +105,7 @@ DWORD GetThreadId(HANDLE hThread)
 {
     if (hThread == kCurrentThread)
         return GetCurrentThreadId();
-    auto thread = vl::detail::LookUp<ThreadObject>(hThread);
+    auto thread = vl::kernel::LookUp<ThreadObject>(hThread);
     if (!thread)
         return 0;
     std::lock_guard lock(SyncLock());
@@ -118,7 +118,7 @@ BOOL SetThreadPriority(HANDLE hThread, int nPriority)
         t_ownPriority = nPriority;
         return TRUE;
     }
-    auto thread = vl::detail::LookUp<ThreadObject>(hThread);
+    auto thread = vl::kernel::LookUp<ThreadObject>(hThread);
     if (!thread)
         return FALSE;
     std::lock_guard lock(SyncLock());
@@ -130,7 +130,7 @@ int GetThreadPriority(HANDLE hThread)
 {
     if (hThread == kCurrentThread)
         return t_ownPriority;
-    auto thread = vl::detail::LookUp<ThreadObject>(hThread);
+    auto thread = vl::kernel::LookUp<ThreadObject>(hThread);
     if (!thread)
         return THREAD_PRIORITY_ERROR_RETURN;
     std::lock_guard lock(SyncLock());

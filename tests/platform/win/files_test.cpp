@@ -246,6 +246,15 @@ TEST(ModuleFileName, NamesALoadedLibrary)
     std::wstring path(buf, n);
     EXPECT_EQ(path.substr(path.rfind(L'/') + 1), L"libvlwin.so");
     dlclose(lib);
+
+    // An address inside the library names it too.
+    n = GetModuleFileNameW(reinterpret_cast<HMODULE>(&GetModuleFileNameW), buf, 4096);
+    EXPECT_EQ(std::wstring(buf, n), path);
+
+    // A value that is no module fails instead of being followed.
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(uintptr_t{0x1234}), buf, 4096), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 } // namespace

@@ -369,10 +369,12 @@ TEST(Mutex, IsRecursiveAndOwnedByOneThread)
 
 TEST(Mutex, SameNameInOneProcessIsOneMutex)
 {
-    HANDLE first = CreateMutexW(nullptr, TRUE, L"vl-test-one-mutex");
+    // Named per process: names are seen across processes too.
+    const std::wstring name = L"vl-test-one-mutex-" + std::to_wstring(::getpid());
+    HANDLE first = CreateMutexW(nullptr, TRUE, name.c_str());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-    HANDLE second = CreateMutexW(nullptr, TRUE, L"vl-test-one-mutex");
+    HANDLE second = CreateMutexW(nullptr, TRUE, name.c_str());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_NE(second, first);
@@ -391,7 +393,7 @@ TEST(Mutex, SameNameInOneProcessIsOneMutex)
     CloseHandle(first);
     CloseHandle(second);
 
-    HANDLE again = CreateMutexW(nullptr, FALSE, L"vl-test-one-mutex");
+    HANDLE again = CreateMutexW(nullptr, FALSE, name.c_str());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
     CloseHandle(again);
 }
