@@ -3,7 +3,7 @@
 
 namespace kxhelp {
 
-// One line "KXHelp: <text>" on standard error.
+// One line "KXHelp: <text>" through the layer's debugger output.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace kxhelp
