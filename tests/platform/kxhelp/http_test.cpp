@@ -1,5 +1,7 @@
 #include "kxhelp/KXHelp.h"
 
+#include "test_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,9 +21,7 @@ class GotoUrlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* home = std::getenv("VELMOR_HOME");
-        m_folder = fs::path(home ? home : fs::temp_directory_path().string()) / "opener";
-        fs::create_directories(m_folder);
+        m_folder = kxtest::TestFolder("opener");
         const fs::path script = m_folder / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "out=\"$(dirname \"$0\")/opened\"\n"

@@ -1,5 +1,7 @@
 #include "kxhelp/Markup.h"
 
+#include "test_folder.h"
+
 #include "win/codepage.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +49,7 @@ class MarkupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* home = std::getenv("VELMOR_HOME");
-        m_folder = fs::path(home ? home : fs::temp_directory_path().string()) / "markup";
-        fs::create_directories(m_folder);
+        m_folder = kxtest::TestFolder("markup");
     }
     void TearDown() override { fs::remove_all(m_folder); }
 

@@ -1,5 +1,7 @@
 #include "kxhelp/SOperation.h"
 
+#include "test_folder.h"
+
 #include "win/codepage.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test program runs in a program folder of its own (VELMOR_HOME).
-std::wstring Home()
-{
-    const char* home = std::getenv("VELMOR_HOME");
-    return vl::Utf8ToWide(home ? std::string(home) : fs::temp_directory_path().string() + "/");
-}
 
 TEST(CSOperation, ExtractFilePathKeepsTheSeparator)
 {
@@ -84,7 +80,8 @@ TEST(CSOperation, ChineseCharacterTest)
 
 TEST(CSOperation, FoldersAndFiles)
 {
-    const std::wstring base = Home() + L"kx 文件夹";
+    const fs::path folder = kxtest::TestFolder("soperation");
+    const std::wstring base = vl::Utf8ToWide(folder.string()) + L"/kx 文件夹";
     const std::wstring nested = base + L"/a/b";
     EXPECT_FALSE(CSOperation::FolderExist(nested));
     EXPECT_TRUE(CSOperation::CreateFolder(nested));
@@ -102,15 +99,16 @@ TEST(CSOperation, FoldersAndFiles)
     EXPECT_FALSE(CSOperation::DelFile(file));
     EXPECT_FALSE(CSOperation::DelFile(L""));
     EXPECT_FALSE(CSOperation::FolderExist(L""));
-    fs::remove_all(fs::path(vl::WideToUtf8(base)));
+    fs::remove_all(folder);
 }
 
 TEST(CSOperation, ProgramPaths)
 {
-    if (std::getenv("VELMOR_HOME")) {
-        std::wstring home = Home();
-        home.pop_back();
-        EXPECT_EQ(CSOperation::GetModuleExeFolderPath(), home);
+    if (const char* home = std::getenv("VELMOR_HOME")) {
+        std::string folder = home;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        EXPECT_EQ(CSOperation::GetModuleExeFolderPath(), vl::Utf8ToWide(folder));
     }
     const std::wstring exe = CSOperation::GetModuleExeFullPath();
     EXPECT_FALSE(exe.empty());
