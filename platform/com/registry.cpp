@@ -1,6 +1,7 @@
 #include "com/registry.h"
 
 #include "com/winreg.h"
+#include "win/codepage.h"
 #include "win/program_folder.h"
 
 #include <algorithm>
@@ -83,121 +84,36 @@ bool SameName(std::wstring_view a, std::wstring_view b)
            });
 }
 
-bool ValidChar(char32_t c)
-{
-    return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
-}
-
-void AppendUtf8(std::string& out, wchar_t wc)
-{
-    char32_t c = char32_t(wc);
-    if (!ValidChar(c))
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-std::string ToUtf8(std::wstring_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (wchar_t c : s)
-        AppendUtf8(out, c);
-    return out;
-}
-
 // Strict: a hive line that is not UTF-8 is damaged and is refused rather than guessed at.
 bool FromUtf8(std::string_view in, std::wstring& out)
 {
     out.clear();
-    for (size_t i = 0; i < in.size();) {
-        unsigned char b = static_cast<unsigned char>(in[i]);
-        int extra;
-        char32_t c;
-        if (b < 0x80) {
-            c = b;
-            extra = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (i + 1 + extra > in.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char t = static_cast<unsigned char>(in[i + k]);
-            if ((t & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (c < kMin[extra] || !ValidChar(c))
-            return false;
-        out += wchar_t(c);
-        i += 1 + extra;
-    }
-    return true;
+    if (in.empty())
+        return true;
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), int(in.size()), nullptr, 0);
+    if (n <= 0)
+        return false;
+    out.resize(size_t(n));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), int(in.size()), out.data(), n) == n;
 }
 
 // The export format stores the text types as UTF-16LE bytes.
 std::vector<BYTE> ToUtf16Le(std::wstring_view s)
 {
     std::vector<BYTE> out;
-    auto put = [&](char16_t u) {
+    for (char16_t u : vl::WideToUtf16(s)) {
         out.push_back(BYTE(u & 0xFF));
         out.push_back(BYTE(u >> 8));
-    };
-    for (wchar_t wc : s) {
-        char32_t c = char32_t(wc);
-        if (!ValidChar(c))
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            put(char16_t(0xD800 + (c >> 10)));
-            put(char16_t(0xDC00 + (c & 0x3FF)));
-        } else {
-            put(char16_t(c));
-        }
     }
     return out;
 }
 
 std::wstring FromUtf16Le(const std::vector<BYTE>& b)
 {
-    std::wstring out;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) {
-        char32_t u = char32_t(b[i] | (b[i + 1] << 8));
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
-            char32_t lo = char32_t(b[i + 2] | (b[i + 3] << 8));
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                out += wchar_t(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        out += wchar_t((u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
-    }
-    return out;
+    std::vector<uint16_t> units(b.size() / 2);
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = uint16_t(b[2 * i] | b[2 * i + 1] << 8);
+    return vl::Utf16ToWide(units.data(), units.size());
 }
 
 // REG_SZ and REG_EXPAND_SZ end at their first zero, as Windows reads them.
@@ -571,12 +487,15 @@ private:
 
 void AppendQuoted(std::string& out, std::wstring_view s)
 {
-    out += '"';
+    std::wstring escaped;
+    escaped.reserve(s.size() + 2);
     for (wchar_t c : s) {
         if (c == L'\\' || c == L'"')
-            out += '\\';
-        AppendUtf8(out, c);
+            escaped += L'\\';
+        escaped += c;
     }
+    out += '"';
+    out += vl::WideToUtf8(escaped);
     out += '"';
 }
 
@@ -641,7 +560,7 @@ void AppendKey(std::string& out, const Node& n, const std::string& path, bool is
         out += '\n';
     }
     for (const auto& [folded, child] : n.children)
-        AppendKey(out, *child, path + '\\' + ToUtf8(child->name), false);
+        AppendKey(out, *child, path + '\\' + vl::WideToUtf8(child->name), false);
 }
 
 std::string Serialize(const Node& root, Hive hive)

@@ -1,12 +1,11 @@
 #include "com/winreg.h"
 
 #include "com/registry.h"
+#include "win/handle_table.h"
 
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -18,42 +17,23 @@ struct OpenKey {
     std::wstring path;
 };
 
-class KeyTable {
-public:
-    HKEY Add(OpenKey key)
-    {
-        std::lock_guard lock(m_mutex);
-        uintptr_t id = m_next++;
-        m_keys.emplace(id, std::move(key));
-        return reinterpret_cast<HKEY>(id);
-    }
-
-    std::optional<OpenKey> Get(HKEY h)
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_keys.find(reinterpret_cast<uintptr_t>(h));
-        if (it == m_keys.end())
-            return std::nullopt;
-        return it->second;
-    }
-
-    bool Remove(HKEY h)
-    {
-        std::lock_guard lock(m_mutex);
-        return m_keys.erase(reinterpret_cast<uintptr_t>(h)) == 1;
-    }
-
-private:
-    std::mutex m_mutex;
-    // Ids count up and are never handed out twice, so a stale handle cannot alias a new key.
-    uintptr_t m_next = 0x100;
-    std::unordered_map<uintptr_t, OpenKey> m_keys;
-};
-
-KeyTable& Keys()
+// The ids are 32-bit and zero-extended, so they never meet the predefined keys, whose
+// values are sign-extended.
+vl::HandleTable<OpenKey>& Keys()
 {
-    static KeyTable table;
+    static vl::HandleTable<OpenKey> table;
     return table;
+}
+
+vl::HandleTable<OpenKey>::Id IdOf(HKEY h)
+{
+    auto v = reinterpret_cast<uintptr_t>(h);
+    return v > UINT32_MAX ? vl::HandleTable<OpenKey>::kInvalid : vl::HandleTable<OpenKey>::Id(v);
+}
+
+HKEY AddKey(OpenKey key)
+{
+    return reinterpret_cast<HKEY>(uintptr_t(Keys().Add(std::make_shared<OpenKey>(std::move(key)))));
 }
 
 std::optional<OpenKey> Resolve(HKEY h)
@@ -64,7 +44,9 @@ std::optional<OpenKey> Resolve(HKEY h)
         return OpenKey{Hive::LocalMachine, {}};
     if (h == HKEY_CURRENT_USER)
         return OpenKey{Hive::CurrentUser, {}};
-    return Keys().Get(h);
+    if (auto key = Keys().Get(IdOf(h)))
+        return *key;
+    return std::nullopt;
 }
 
 bool IsRoot(HKEY h)
@@ -150,7 +132,10 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResul
     OpenKey key{base->hive, Join(base->path, lpSubKey)};
     if (!vl::reg::KeyExists(key.hive, key.path))
         return ERROR_FILE_NOT_FOUND;
-    *phkResult = Keys().Add(std::move(key));
+    HKEY h = AddKey(std::move(key));
+    if (!h)
+        return ERROR_OUTOFMEMORY;
+    *phkResult = h;
     return ERROR_SUCCESS;
 }
 
@@ -173,7 +158,10 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     }
     if (lpdwDisposition)
         *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *phkResult = Keys().Add(std::move(key));
+    HKEY h = AddKey(std::move(key));
+    if (!h)
+        return ERROR_OUTOFMEMORY;
+    *phkResult = h;
     return ERROR_SUCCESS;
 }
 
@@ -181,7 +169,7 @@ LSTATUS RegCloseKey(HKEY hKey)
 {
     if (IsRoot(hKey))
         return ERROR_SUCCESS;
-    return Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return Keys().Remove(IdOf(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)

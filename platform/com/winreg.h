@@ -1,9 +1,10 @@
 // The Win32 registry functions over the registry store (registry.h). Open keys are ids in a
-// table of this process, so a key used after RegCloseKey fails with ERROR_INVALID_HANDLE
-// instead of touching freed memory. Access rights are accepted and not enforced; values of
+// handle table of this process, so a key used after RegCloseKey fails with
+// ERROR_INVALID_HANDLE instead of touching freed memory. Access rights are accepted and not enforced; values of
 // the text types are wchar_t text and their sizes are bytes of wchar_t text.
 #pragma once
 
+#include "win/error.h"
 #include "win/types.h"
 
 struct HKEY__;
@@ -12,28 +13,12 @@ using PHKEY = HKEY*;
 using REGSAM = DWORD;
 using LSTATUS = LONG;
 using PFILETIME = FILETIME*;
-struct SECURITY_ATTRIBUTES;
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
 
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_FILE_NOT_FOUND
-#define ERROR_FILE_NOT_FOUND 2L
-#endif
-#ifndef ERROR_ACCESS_DENIED
-#define ERROR_ACCESS_DENIED 5L
-#endif
-#ifndef ERROR_INVALID_HANDLE
-#define ERROR_INVALID_HANDLE 6L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
+// The codes only the registry returns; the common ones are in win/error.h.
 #ifndef ERROR_MORE_DATA
 #define ERROR_MORE_DATA 234L
 #endif
