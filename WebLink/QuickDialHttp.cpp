@@ -21,9 +21,9 @@ USHORT g_port = 0;
 
 // Numbers written as the service reads them: 32-bit fields as signed decimal (unsigned
 // ones included), ids as signed 64-bit decimal.
-std::wstring D(int64_t v32)
+std::wstring D(int32_t v)
 {
-    return std::to_wstring(static_cast<int32_t>(v32));
+    return std::to_wstring(v);
 }
 std::wstring I64(ULONGLONG v)
 {
