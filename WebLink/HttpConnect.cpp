@@ -2,6 +2,7 @@
 
 #include "VLLogFile/VLLogClient.h"
 #include "net/http.h"
+#include "win/codepage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,10 +60,10 @@ bool UsableHost(const std::wstring& host)
 
 std::string Address(const std::wstring& host, USHORT port, const std::wstring& path)
 {
-    std::string h = HttpConnect::ToUtf8(host);
+    std::string h = vl::WideToUtf8(host);
     if (h.find(':') != std::string::npos && h.front() != '[')
         h = "[" + h + "]";
-    return "http://" + h + ":" + std::to_string(port) + HttpConnect::ToUtf8(path);
+    return "http://" + h + ":" + std::to_string(port) + vl::WideToUtf8(path);
 }
 
 struct FailurePoints {
@@ -85,7 +86,7 @@ bool Exchange(const FailurePoints& fp, const std::wstring& host, USHORT port, co
     request.url = Address(host, port, path);
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "*/*"}};
     if (body)
-        request.body = HttpConnect::ToUtf8(*body);
+        request.body = vl::WideToUtf8(*body);
     request.connectTimeout = settings.connectTimeout;
     request.connectRetries = settings.connectRetries;
     request.readTimeout = settings.readTimeout;
@@ -108,27 +109,8 @@ bool Exchange(const FailurePoints& fp, const std::wstring& host, USHORT port, co
         VLWriteLog(L"func %s deal failed at %d", fp.name, fp.status);
         return false;
     }
-    answer = HttpConnect::FromUtf8(pieces.Take());
+    answer = vl::Utf8ToWide(pieces.Take());
     return true;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -166,7 +148,7 @@ std::wstring HttpConnect::UrlEncode(const std::wstring& text)
     // Every byte, letters and digits included: the service decodes the values this way.
     std::string encoded;
     static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : ToUtf8(text)) {
+    for (unsigned char c : vl::WideToUtf8(text)) {
         encoded += '%';
         encoded += hex[c >> 4];
         encoded += hex[c & 0x0F];
@@ -176,48 +158,6 @@ std::wstring HttpConnect::UrlEncode(const std::wstring& text)
 
 std::wstring HttpConnect::EncodeValue(const std::wstring& text, bool keepSpaces)
 {
-    std::string encoded = vl::net::PercentEncode(ToUtf8(text), keepSpaces ? "-._~:,/ " : "-._~:,/");
+    std::string encoded = vl::net::PercentEncode(vl::WideToUtf8(text), keepSpaces ? "-._~:,/ " : "-._~:,/");
     return std::wstring(encoded.begin(), encoded.end());
-}
-
-std::string HttpConnect::ToUtf8(const std::wstring& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<char32_t>(wc);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = 0xFFFD;
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-std::wstring HttpConnect::FromUtf8(const std::string& bytes)
-{
-    std::wstring out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    const size_t n = bytes.size();
-    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < n) {
-        unsigned char b = at(i);
-        if (b < 0x80) {
-            out += static_cast<wchar_t>(b);
-            ++i;
-            continue;
-        }
-        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        char32_t c = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        int got = 1;
-        while (len > 0 && got < len && i + got < n && (at(i + got) & 0xC0) == 0x80) {
-            c = (c << 6) | (at(i + got) & 0x3F);
-            ++got;
-        }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        bool valid = len > 0 && got == len && c >= kMin[len] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        out += valid ? static_cast<wchar_t>(c) : L'\xFFFD';
-        i += valid ? len : std::max(1, got);
-    }
-    return out;
 }

@@ -33,8 +33,4 @@ public:
     // control characters, non-ASCII; spaces too unless `keepSpaces`) as "%XX"; ids, digits
     // and date-times go out unchanged.
     static std::wstring EncodeValue(const std::wstring& text, bool keepSpaces);
-
-    static std::string ToUtf8(const std::wstring& text);
-    // Invalid sequences become U+FFFD.
-    static std::wstring FromUtf8(const std::string& bytes);
 };

@@ -4,6 +4,7 @@
 #include "VLjsonParse.h"
 
 #include "VLLogFile/VLLogClient.h"
+#include "win/codepage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +48,7 @@ std::wstring Encoded(LPCWSTR s)
 
 LPWSTR Dup(const std::string& utf8)
 {
-    return vl::com::TaskStrDup(HttpConnect::FromUtf8(utf8));
+    return vl::com::TaskStrDup(vl::Utf8ToWide(utf8));
 }
 
 struct Points {
@@ -74,7 +75,8 @@ bool Request(const Points& p, const std::wstring& path, const std::wstring* body
         return false;
     }
     VLWriteLongLog(p.name, answer.c_str());
-    text = HttpConnect::ToUtf8(answer);
+    // The readers take narrow text, which in memory is UTF-8: nothing of the answer is lost.
+    text = vl::WideToUtf8(answer);
     return true;
 }
 

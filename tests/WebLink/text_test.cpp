@@ -48,29 +48,4 @@ TEST(WebLinkText, EncodeValueLeavesIdsAndTimesAloneAndEscapesWhatWouldSplitTheQu
         EXPECT_EQ(HttpConnect::EncodeValue(c.in, c.keepSpaces), c.out) << c.keepSpaces;
 }
 
-TEST(WebLinkText, Utf8RoundTripAndInvalidBytes)
-{
-    const std::wstring text = L"a中\U0001F600é";
-    EXPECT_EQ(HttpConnect::ToUtf8(text), "a\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9");
-    EXPECT_EQ(HttpConnect::FromUtf8(HttpConnect::ToUtf8(text)), text);
-    EXPECT_EQ(HttpConnect::FromUtf8(""), L"");
-
-    struct Case {
-        std::string in;
-        std::wstring out;
-    };
-    const Case invalid[] = {
-        {"a\xFF" "b", L"a\xFFFD" L"b"},
-        {"\xE4\xB8", L"\xFFFD"},               // cut short at the end
-        {"\xE4\xB8x", L"\xFFFD" L"x"},         // cut short before a plain byte
-        {"\xC0\xAF", L"\xFFFD"},               // over-long form of '/'
-        {"\xED\xA0\x80", L"\xFFFD"},           // a surrogate
-        {"\xF4\x90\x80\x80", L"\xFFFD"},       // past U+10FFFF
-        {"\x80\x80", L"\xFFFD\xFFFD"},         // continuation bytes alone
-    };
-    for (const Case& c : invalid)
-        EXPECT_EQ(HttpConnect::FromUtf8(c.in), c.out);
-    EXPECT_EQ(HttpConnect::ToUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
-}
-
 } // namespace

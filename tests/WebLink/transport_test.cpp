@@ -1,6 +1,7 @@
 // The web client's transport against the web double and against ports that misbehave.
 #include "HttpConnect.h"
 #include "WebLink/log_tail.h"
+#include "win/codepage.h"
 #include "platform/net_http/test_sockets.h"
 #include "platform/net_http/web_double_client.h"
 
@@ -155,7 +156,7 @@ TEST_F(WebLinkTransport, LongAnswerWithACharacterAcrossTwoReadsDecodesWhole)
     s_double->Script(R"({"long": {"body_b64": ")" + Base64(body) + R"(", "pieces": [1023]}})");
     std::wstring answer;
     ASSERT_TRUE(HttpConnect::HttpGetMsg(L"127.0.0.1", Port(), L"/qz-website/client/long.do", answer));
-    EXPECT_EQ(answer, HttpConnect::FromUtf8(body));
+    EXPECT_EQ(answer, vl::Utf8ToWide(body));
     EXPECT_EQ(answer.find(L"中"), 1022u);
     EXPECT_EQ(answer.find(L'\xFFFD'), std::wstring::npos);
 }
