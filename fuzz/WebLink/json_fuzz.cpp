@@ -18,55 +18,43 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+template <class Result>
+bool Read(bool (VLjsonParse::*parse)(const std::string&, Result&), const std::string& text, Result& out)
+{
+    VLjsonParse parser;
+    return (parser.*parse)(text, out);
+}
+
+template <class Result>
+void Read(bool (VLjsonParse::*parse)(const std::string&, Result&), const std::string& text)
+{
+    Result out;
+    Read(parse, text, out);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    VLjsonParse p;
-    {
-        QDList<QDTaskItem> out;
-        if (p.taskInfoParse(text, out) && out.datacount != out.data.size())
-            abort();
-    }
-    {
-        QDList<QDPhoneItem> out;
-        p.phoneInfoParse(text, out);
-    }
-    {
-        QDList<QDFollowItem> out;
-        p.followInfoParse(text, out);
-    }
-    {
-        QDList<QDRankItem> out;
-        p.rankInfoParse(text, out);
-    }
-    {
-        QDList<QDStatusItem> out;
-        p.statusInfoParse(text, out);
-    }
-    {
-        QDList<QDDialedItem> out;
-        p.dialedInfoParse(text, out);
-    }
-    {
-        QDList<QDExecutionItem> out;
-        p.taskExecutionInfoParse(text, out);
-    }
-    {
-        QDSubmitResult out;
-        if (p.SubmitDialResultResponese(text, out) && out.confirmed != (out.result == 1))
-            abort();
-    }
-    {
-        QDPhoneIdResult out;
-        p.GetPhoneIdFromNum(text, out);
-    }
-    {
-        QDCallResultResp out;
-        p.CallResultHandlerResp(text, out);
-    }
-    {
-        QDSendSMSResult out;
-        p.ParseSendSMSResp(text, out);
-    }
+
+    QDList<QDTaskItem> tasks;
+    if (Read(&VLjsonParse::taskInfoParse, text, tasks) && tasks.datacount != tasks.data.size())
+        abort(); // the task list counts its own elements
+    QDSubmitResult submit;
+    if (Read(&VLjsonParse::SubmitDialResultResponese, text, submit) && submit.confirmed != (submit.result == 1))
+        abort();
+
+    Read(&VLjsonParse::phoneInfoParse, text);
+    Read(&VLjsonParse::followInfoParse, text);
+    Read(&VLjsonParse::rankInfoParse, text);
+    Read(&VLjsonParse::statusInfoParse, text);
+    Read(&VLjsonParse::dialedInfoParse, text);
+    Read(&VLjsonParse::taskExecutionInfoParse, text);
+    Read(&VLjsonParse::GetPhoneIdFromNum, text);
+    Read(&VLjsonParse::CallResultHandlerResp, text);
+    Read(&VLjsonParse::ParseSendSMSResp, text);
     return 0;
 }
