@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 
 #include <algorithm>
+#include <initializer_list>
 #include <locale>
 #include <stdexcept>
 
@@ -80,6 +81,17 @@ bool Matches(const boost::wregex& re, std::wstring_view text)
     }
 }
 
+// A text of at least `minLength` characters that one of the patterns, tried in order, matches.
+bool MatchesAny(std::wstring_view text, size_t minLength, std::initializer_list<const boost::wregex*> patterns)
+{
+    if (text.size() < minLength)
+        return false;
+    for (const boost::wregex* re : patterns)
+        if (Matches(*re, text))
+            return true;
+    return false;
+}
+
 bool StartsWith(std::wstring_view text, std::wstring_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -99,33 +111,25 @@ CPhoneNumberRules::CPhoneNumberRules() : m_tables(NumberTables::Get())
 
 bool CPhoneNumberRules::IsValidNumberFormat(std::wstring_view text) const
 {
-    if (text.empty())
-        return false;
     const Patterns& p = Patterns::Get();
-    return Matches(p.formatWithExtension, text) || Matches(p.formatWithoutExtension, text);
+    return MatchesAny(text, 1, {&p.formatWithExtension, &p.formatWithoutExtension});
 }
 
 bool CPhoneNumberRules::IsMobileNumber(std::wstring_view text) const
 {
-    if (text.size() < 11)
-        return false;
     const Patterns& p = Patterns::Get();
-    return Matches(p.mobileWithPrefix, text) || Matches(p.mobileBare, text);
+    return MatchesAny(text, 11, {&p.mobileWithPrefix, &p.mobileBare});
 }
 
 bool CPhoneNumberRules::IsFixedNumber(std::wstring_view text) const
 {
-    if (text.size() < 3)
-        return false;
     const Patterns& p = Patterns::Get();
-    return Matches(p.fixedLoose, text) || Matches(p.fixedStrict, text);
+    return MatchesAny(text, 3, {&p.fixedLoose, &p.fixedStrict});
 }
 
 bool CPhoneNumberRules::IsSpecialNumber(std::wstring_view text) const
 {
-    if (text.size() < 8)
-        return false;
-    return Matches(Patterns::Get().special, text);
+    return MatchesAny(text, 8, {&Patterns::Get().special});
 }
 
 bool CPhoneNumberRules::IsServiceNumber(std::wstring_view text, size_t& position) const

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
 #include <string>
 
 using vl::phone::CPhoneNumberRules;
@@ -173,7 +175,8 @@ TEST_F(RulesTest, TablesHoldEveryCode)
 
 TEST_F(RulesTest, TableMembership)
 {
-    for (const wchar_t* code : {L"010", L"020", L"029", L"0310", L"0755", L"0954", L"0999", L"008862", L"0088637", L"0088689"})
+    for (const wchar_t* code :
+        {L"010", L"020", L"029", L"0310", L"0755", L"0954", L"0999", L"008862", L"0088637", L"0088689"})
         EXPECT_TRUE(rules.IsTrunkAreaCode(code)) << Narrow(code);
     for (const wchar_t* code : {L"10", L"755", L"026", L"0026", L"08862", L"0", L"", L"0755 "})
         EXPECT_FALSE(rules.IsTrunkAreaCode(code)) << Narrow(code);
@@ -236,6 +239,18 @@ struct SplitCase {
     const wchar_t* rest;
 };
 
+// Runs each case with the split part's buffer holding "XX" beforehand.
+void ExpectSplits(std::span<const SplitCase> cases, const std::function<bool(std::wstring&, std::wstring&)>& split)
+{
+    for (const auto& c : cases) {
+        std::wstring buffer = c.in;
+        std::wstring part = L"XX";
+        EXPECT_EQ(split(buffer, part), c.result) << Narrow(c.in);
+        EXPECT_EQ(part, c.part) << Narrow(c.in);
+        EXPECT_EQ(buffer, c.rest) << Narrow(c.in);
+    }
+}
+
 TEST_F(RulesTest, SplitCountryCodeProbesShortestFirst)
 {
     const SplitCase cases[] = {
@@ -249,13 +264,9 @@ TEST_F(RulesTest, SplitCountryCodeProbesShortestFirst)
         {L"0123", false, L"", L"0123"},
         {L"", false, L"XX", L""},
     };
-    for (const auto& c : cases) {
-        std::wstring buffer = c.in;
-        std::wstring country = L"XX";
-        EXPECT_EQ(rules.SplitCountryCode(buffer, country, 10), c.result) << Narrow(c.in);
-        EXPECT_EQ(country, c.part) << Narrow(c.in);
-        EXPECT_EQ(buffer, c.rest) << Narrow(c.in);
-    }
+    ExpectSplits(cases, [&](std::wstring& buffer, std::wstring& part) {
+        return rules.SplitCountryCode(buffer, part, 10);
+    });
 }
 
 TEST_F(RulesTest, SplitCountryCodeNeedsRoom)
@@ -278,13 +289,9 @@ TEST_F(RulesTest, SplitTrunkAreaCode)
         {L"034512345678", false, L"", L"034512345678"}, // area cleared, text kept
         {L"01", false, L"XX", L"01"},                    // too short: area untouched
     };
-    for (const auto& c : cases) {
-        std::wstring buffer = c.in;
-        std::wstring area = L"XX";
-        EXPECT_EQ(rules.SplitTrunkAreaCode(buffer, area, 20), c.result) << Narrow(c.in);
-        EXPECT_EQ(area, c.part) << Narrow(c.in);
-        EXPECT_EQ(buffer, c.rest) << Narrow(c.in);
-    }
+    ExpectSplits(cases, [&](std::wstring& buffer, std::wstring& part) {
+        return rules.SplitTrunkAreaCode(buffer, part, 20);
+    });
     std::wstring buffer = L"075512345678";
     std::wstring area = L"XX";
     EXPECT_FALSE(rules.SplitTrunkAreaCode(buffer, area, 12));
@@ -299,13 +306,9 @@ TEST_F(RulesTest, SplitPlainAreaCode)
         {L"88621234567", true, L"0886", L"21234567"}, // the mainland 886 shadows Taiwan
         {L"26123456", false, L"", L"26123456"},
     };
-    for (const auto& c : cases) {
-        std::wstring buffer = c.in;
-        std::wstring area = L"XX";
-        EXPECT_EQ(rules.SplitPlainAreaCode(buffer, area, 20), c.result) << Narrow(c.in);
-        EXPECT_EQ(area, c.part) << Narrow(c.in);
-        EXPECT_EQ(buffer, c.rest) << Narrow(c.in);
-    }
+    ExpectSplits(cases, [&](std::wstring& buffer, std::wstring& part) {
+        return rules.SplitPlainAreaCode(buffer, part, 20);
+    });
 }
 
 TEST_F(RulesTest, SplitSpecialPrefix)
@@ -315,13 +318,9 @@ TEST_F(RulesTest, SplitSpecialPrefix)
         {L"9501312345", true, L"95013", L"12345"},
         {L"869501312345", false, L"XX", L"869501312345"},
     };
-    for (const auto& c : cases) {
-        std::wstring buffer = c.in;
-        std::wstring area = L"XX";
-        EXPECT_EQ(rules.SplitSpecialPrefix(buffer, area), c.result) << Narrow(c.in);
-        EXPECT_EQ(area, c.part) << Narrow(c.in);
-        EXPECT_EQ(buffer, c.rest) << Narrow(c.in);
-    }
+    ExpectSplits(cases, [&](std::wstring& buffer, std::wstring& part) {
+        return rules.SplitSpecialPrefix(buffer, part);
+    });
 }
 
 TEST_F(RulesTest, DigitsOnly)
