@@ -1,6 +1,8 @@
 """Helpers of the double's self-tests: an in-process double and small raw clients."""
 
 import json
+import logging
+import os
 import socket
 import struct
 import unittest
@@ -9,6 +11,9 @@ from velmor_double.scenario import Scenario
 from velmor_double.service import DoubleService
 
 HOST = "127.0.0.1"
+
+# The double logs every refused input; the tests provoke many on purpose.
+logging.basicConfig(level=logging.DEBUG if os.environ.get("VELMOR_DOUBLE_LOG") else logging.CRITICAL)
 TIMEOUT = 5.0
 
 

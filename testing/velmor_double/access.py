@@ -128,6 +128,10 @@ class Connection:
                 if self.server.scenario.get("access.stall"):
                     threading.Event().wait(POLL_SECONDS / 2)
                     continue
+                # Bytes read just before a stall began are still waiting in buf.
+                if not self._frame(buf):
+                    how = "bad input"
+                    break
                 readable, _, _ = select.select([self.sock], [], [], POLL_SECONDS)
                 if not readable:
                     continue
@@ -242,11 +246,11 @@ class AccessServer:
             self._cond.notify_all()
 
     def wait_connected(self, timeout, count=1):
-        """Waits until at least count connections were accepted and one is open."""
+        """Waits until at least count connections were accepted; returns the newest, or None."""
         with self._cond:
-            return self._cond.wait_for(
-                lambda: len(self._connections) >= count and any(c.open for c in self._connections),
-                timeout)
+            if not self._cond.wait_for(lambda: len(self._connections) >= count, timeout):
+                return None
+            return self._connections[-1]
 
     def wait_closed(self, conn, timeout):
         return conn.closed.wait(timeout)

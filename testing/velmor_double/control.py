@@ -209,10 +209,11 @@ class ControlServer:
         return {"connections": [c.describe() for c in self.service.access.connections()]}
 
     def _wait_connected(self, request):
-        if not self.service.access.wait_connected(_number(request, "timeout_ms", DEFAULT_WAIT_MS) / 1000.0,
-                                                  _number(request, "count", 1)):
+        conn = self.service.access.wait_connected(_number(request, "timeout_ms", DEFAULT_WAIT_MS) / 1000.0,
+                                                  _number(request, "count", 1))
+        if conn is None:
             return {"ok": False, "error": "timeout"}
-        return {"connection": self.service.access.connection().describe()}
+        return {"connection": conn.describe()}
 
     def _wait_closed(self, request):
         conn = self._conn(request, open_only=False)

@@ -105,7 +105,10 @@ class LocatorServer:
     def _exchange(self, sock, conn_id):
         mode = self.scenario.get("locator.mode")
         if mode == "close":
+            # An orderly close at once; the request is never read.
             log.info("locator conn %d: closed at once", conn_id)
+            sock.shutdown(socket.SHUT_WR)
+            self._wait_peer_close(sock)
             return
         record = {"channel": "locator", "conn": conn_id, "locate": None, "error": None}
         raw = _recv_exact(sock, codec.HEADER_SIZE, READ_TIMEOUT)
@@ -135,9 +138,10 @@ class LocatorServer:
             record["locate"] = {"tag": tag, "address": address, "port": port}
         except codec.CodecError as e:
             record["error"] = str(e)
-        self.recorder.add(record)
         if record["error"]:
-            log.warning("locator conn %d: bad locate request answered anyway: %s", conn_id, record["error"])
+            self._record_bad(record)
+            return
+        self.recorder.add(record)
 
         if mode == "no_reply":
             log.info("locator conn %d: request left unanswered", conn_id)

@@ -156,7 +156,10 @@ class Scenario:
                 raise ScenarioError("unknown scenario key %r" % key) from None
 
     def set(self, key, value):
-        """Sets one value by dotted key; below accounts and auth_answers new keys may be made."""
+        """Sets one value by dotted key; below accounts and auth_answers new keys may be made.
+
+        An object given for a group of switches (say "locator") changes only the switches it names.
+        """
         parts = key.split(".")
         with self._lock:
             merged = copy.deepcopy(self._data)
@@ -173,7 +176,13 @@ class Scenario:
                     raise ScenarioError("scenario key %r is not inside an object" % key)
             if parts[-1] not in node and not free:
                 raise ScenarioError("unknown scenario key %r" % key)
-            node[parts[-1]] = copy.deepcopy(value)
+            if not free and key not in FREE_MAPS and isinstance(node[parts[-1]], dict):
+                # A group of switches: the given ones change, the others stay.
+                if not isinstance(value, dict):
+                    raise ScenarioError("scenario key %r needs an object" % key)
+                _merge(node[parts[-1]], value, key + ".")
+            else:
+                node[parts[-1]] = copy.deepcopy(value)
             _check(merged)
             self._data = merged
 
