@@ -1,7 +1,6 @@
 """The control channel: requests over a real socket, faults played on a live link."""
 
 import gzip
-import socket
 import struct
 import unittest
 

@@ -15,7 +15,6 @@ import struct
 import threading
 
 from . import codec
-from .codec import Address
 
 log = logging.getLogger("velmor_double.access")
 
@@ -95,12 +94,13 @@ class Connection:
         """Ends the link: "close" (orderly FIN) or "reset" (RST). Waits until it is closed."""
         self._drop_how = how
         if threading.current_thread() is self._thread:
-            self._close(how)
+            self.close_now(how)
         else:
             self.closed.wait(timeout)
         return not self.open
 
-    def _close(self, how):
+    def close_now(self, how):
+        """Closes the link from whichever thread calls (the reader notices on its next poll)."""
         with self._send_lock:
             if not self.open:
                 return
@@ -149,7 +149,7 @@ class Connection:
                     break
         except Exception:   # the double must outlive its own faults
             log.exception("conn %d: reader failed", self.id)
-        self._close(self._drop_how or how)
+        self.close_now(self._drop_how or how)
 
     def _frame(self, buf):
         """Handles every whole packet held in buf; False when the stream cannot be framed any more."""
@@ -224,7 +224,7 @@ class AccessServer:
                 self._cond.notify_all()
             log.info("conn %d: accepted from %s", conn.id, conn.peer)
             if self.scenario.get("access.close_on_accept"):
-                conn._close("close_on_accept")
+                conn.close_now("close_on_accept")
                 continue
             conn.start()
 
@@ -312,7 +312,3 @@ class LinkHandler:
                 self.server.scenario.get("heartbeat.answer"):
             conn.answer(packet, codec.CLASS_LINK, codec.CMD_HEARTBEAT_ANSWER, b"", may_compress=False)
 
-
-def conflict_packet(sequence):
-    return codec.build_packet(codec.CLASS_CONFLICT, codec.CMD_CONFLICT, sequence=sequence,
-                              source=Address(0xFF))

@@ -49,7 +49,15 @@ class CannedAuthAnswers:
 class AuthGate:
     def __init__(self, scenario):
         self.scenario = scenario
+        # Behind the gate: answers 0x5003 requests with handle_request(conn, packet, command, serial).
         self.service = CannedAuthAnswers(scenario)
+        # Access commands of class 3 that the gate answers; anything else is recorded only.
+        self.commands = {
+            codec.CMD_LOGIN: self._login,
+            codec.CMD_LOGOUT: self._logout,
+            codec.CMD_UPGRADE: self._upgrade,
+            codec.CMD_AUTH_REQUEST: self._request,
+        }
 
     # -- recording ----------------------------------------------------------
 
@@ -82,17 +90,13 @@ class AuthGate:
     # -- answering ----------------------------------------------------------
 
     def handle(self, conn, packet):
-        command = packet.header.command
-        if command == codec.CMD_LOGIN:
-            self._login(conn, packet)
-        elif command == codec.CMD_LOGOUT:
-            self._logout(conn, packet)
-        elif command == codec.CMD_UPGRADE:
-            self._upgrade(conn, packet)
-        elif command == codec.CMD_AUTH_REQUEST:
-            _, auth_command, serial = codec.parse_auth_header(packet.payload)
-            self.service.handle_request(conn, packet, auth_command, serial)
-        # Acknowledgements (0xD002) and anything else: recorded only.
+        command = self.commands.get(packet.header.command)
+        if command:
+            command(conn, packet)
+
+    def _request(self, conn, packet):
+        _, auth_command, serial = codec.parse_auth_header(packet.payload)
+        self.service.handle_request(conn, packet, auth_command, serial)
 
     def _login(self, conn, packet):
         record, mode, _ = codec.split_login_mode(packet.payload)

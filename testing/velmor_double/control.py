@@ -253,8 +253,8 @@ class ControlServer:
         return {"conn": conn.id, "bytes": len(data), "hex": data.hex()}
 
     def _send_conflict(self, request):
-        from .access import conflict_packet
-        return self._send(request, conflict_packet(self.service.sequence.next()))
+        return self._send(request, build_from_spec(
+            {"class": codec.CLASS_CONFLICT, "command": codec.CMD_CONFLICT}, self.service.sequence))
 
     def _send_packet(self, request):
         return self._send(request, build_from_spec(request, self.service.sequence))
