@@ -99,7 +99,7 @@ class Connection:
         return not self.open
 
     def close_now(self, how):
-        """Closes the link from whichever thread calls (the reader notices on its next poll)."""
+        """Closes the link at once; called by the reader thread itself, or before it was started."""
         with self._send_lock:
             if not self.open:
                 return

@@ -159,3 +159,35 @@ class LocatorServer(TcpListener):
                 waited += 0.05
             except OSError:
                 return
+
+
+class HangingPort:
+    """A TCP port on which a connect never completes, for a locator that cannot be reached in time.
+
+    Its listen queue holds no more than one connection and is filled by the double itself and never
+    accepted from, so the kernel drops further connection requests and the caller's connect waits.
+    """
+
+    def __init__(self):
+        self.port = None
+        self._sockets = []
+
+    def start(self, host):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((host, 0))
+        listener.listen(0)
+        self.port = listener.getsockname()[1]
+        self._sockets.append(listener)
+        for _ in range(2):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            try:
+                filler.connect((host, self.port))
+            except BlockingIOError:
+                pass
+            self._sockets.append(filler)
+        return self.port
+
+    def stop(self):
+        for sock in self._sockets:
+            sock.close()
