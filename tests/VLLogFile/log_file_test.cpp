@@ -122,7 +122,7 @@ TEST(LogFile, ObjectsOfOneModuleAppendAndNeverInterleave)
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
         ++count;
     EXPECT_EQ(count, 400u);
-    EXPECT_EQ(text.size(), 400u * (19 + 2 + 11 + 2 + 40 + 2));
+    EXPECT_EQ(text.size(), 400u * (19 + 2 + 12 + 2 + 40 + 2));
 }
 
 } // namespace
