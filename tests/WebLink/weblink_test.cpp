@@ -596,6 +596,12 @@ TEST_F(VLWebLinkTest, OffersItsInterfacesAndAnEventSourceThatNeverFires)
     ASSERT_EQ(m_link->QueryInterface(__uuidof(IConnectionPointContainer), reinterpret_cast<void**>(&container)), S_OK);
     CComPtr<IConnectionPoint> point;
     EXPECT_EQ(container->FindConnectionPoint(DIID__IVLWebLinkEvents, &point), S_OK);
+
+    for (const wchar_t* progId : {L"WebLink.VLWebLink", L"WebLink.VLWebLink.1"}) {
+        CLSID clsid {};
+        EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+        EXPECT_EQ(clsid, CLSID_VLWebLink);
+    }
 }
 
 } // namespace
