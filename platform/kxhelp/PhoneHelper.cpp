@@ -99,13 +99,32 @@ BOOL AnalyzeInto(std::wstring_view text, Record* phone, emPHONE_NUMBER_SOURCE_TY
     return TRUE;
 }
 
-BOOL ClassIs(VLPhoneInfo* info, emPHONE_NUMBER_TYPE wanted, int& flag)
+BOOL ClassIs(const VLPhoneInfo* info, emPHONE_NUMBER_TYPE wanted, int& flag)
 {
     emPHONE_NUMBER_TYPE type = eUnknowPhone;
     if (!CPhoneHelper::GetPhoneType(info, type))
         return FALSE;
     flag = type == wanted ? 1 : 0;
     return TRUE;
+}
+
+template <class Record>
+BOOL RecordClassIs(const Record* phone, emPHONE_NUMBER_TYPE wanted, int& flag)
+{
+    if (!phone)
+        return FALSE;
+    InfoView view(*phone);
+    return ClassIs(view.get(), wanted, flag);
+}
+
+template <class Record>
+BOOL ShowRecord(const Record* phone, std::wstring& text, emPHONE_NUMBER_SHOWDESTINATION_TYPE destination)
+{
+    text.clear();
+    if (!phone)
+        return FALSE;
+    InfoView view(*phone);
+    return CPhoneHelper::ShowPhoneNumber(view.get(), text, destination);
 }
 
 template <class Record>
@@ -188,31 +207,22 @@ BOOL CPhoneHelper::IsMobilePhone(std::wstring_view text, int& mobile)
 
 BOOL CPhoneHelper::IsMobilePhone(const VLPhoneInfo* info, int& mobile)
 {
-    if (!info)
-        return FALSE;
-    VLPhoneInfo copy = *info;
-    return ClassIs(&copy, eChineMobile, mobile);
+    return ClassIs(info, eChineMobile, mobile);
 }
 
 BOOL CPhoneHelper::IsMobilePhone(const tagPhoneInfo* phone, int& mobile)
 {
-    if (!phone)
-        return FALSE;
-    InfoView view(*phone);
-    return ClassIs(view.get(), eChineMobile, mobile);
+    return RecordClassIs(phone, eChineMobile, mobile);
 }
 
 BOOL CPhoneHelper::IsMobilePhone(const tagPhoneInfoNode* phone, int& mobile)
 {
-    if (!phone)
-        return FALSE;
-    InfoView view(*phone);
-    return ClassIs(view.get(), eChineMobile, mobile);
+    return RecordClassIs(phone, eChineMobile, mobile);
 }
 
 BOOL CPhoneHelper::IsMobilePhone(const tagPhoneInfoNode& phone, int& mobile)
 {
-    return IsMobilePhone(&phone, mobile);
+    return RecordClassIs(&phone, eChineMobile, mobile);
 }
 
 BOOL CPhoneHelper::IsMobilePhone(std::wstring_view countryCode, std::wstring_view areaCode, std::wstring_view number,
@@ -224,18 +234,12 @@ BOOL CPhoneHelper::IsMobilePhone(std::wstring_view countryCode, std::wstring_vie
 
 BOOL CPhoneHelper::IsFixPhone(const tagPhoneInfoNode* phone, int& fixed)
 {
-    if (!phone)
-        return FALSE;
-    InfoView view(*phone);
-    return ClassIs(view.get(), eChinaFixPhone, fixed);
+    return RecordClassIs(phone, eChinaFixPhone, fixed);
 }
 
 BOOL CPhoneHelper::IsFixPhone(const VLPhoneInfo* info, int& fixed)
 {
-    if (!info)
-        return FALSE;
-    VLPhoneInfo copy = *info;
-    return ClassIs(&copy, eChinaFixPhone, fixed);
+    return ClassIs(info, eChinaFixPhone, fixed);
 }
 
 BOOL CPhoneHelper::ShowPhoneNumber(const VLPhoneInfo* info, std::wstring& text,
@@ -258,21 +262,13 @@ BOOL CPhoneHelper::ShowPhoneNumber(const VLPhoneInfo* info, std::wstring& text,
 BOOL CPhoneHelper::ShowPhoneNumber(const tagPhoneInfo* phone, std::wstring& text,
                                    emPHONE_NUMBER_SHOWDESTINATION_TYPE destination)
 {
-    text.clear();
-    if (!phone)
-        return FALSE;
-    InfoView view(*phone);
-    return ShowPhoneNumber(view.get(), text, destination);
+    return ShowRecord(phone, text, destination);
 }
 
 BOOL CPhoneHelper::ShowPhoneNumber(const tagPhoneInfoNode* phone, std::wstring& text,
                                    emPHONE_NUMBER_SHOWDESTINATION_TYPE destination)
 {
-    text.clear();
-    if (!phone)
-        return FALSE;
-    InfoView view(*phone);
-    return ShowPhoneNumber(view.get(), text, destination);
+    return ShowRecord(phone, text, destination);
 }
 
 BOOL CPhoneHelper::ShowPhoneNumber(std::wstring_view countryCode, std::wstring_view areaCode,
