@@ -79,11 +79,21 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// A table layer over a file of its own per test. The file starts as a copy of one made by
+// the open step once per test program (creating a file costs a few hundred milliseconds of
+// disk syncs); the layer then runs its open step on the copy as on any existing file.
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        static TempFolder templateFolder;
+        static const std::string templatePath = [] {
+            std::string path = templateFolder.Path() + "/vuserdat";
+            vl::database::CDBVisitor create(path);
+            return path;
+        }();
         m_path = m_folder.Path() + "/vuserdat";
+        std::filesystem::copy_file(templatePath, m_path);
         m_db = std::make_unique<vl::database::CDBVisitor>(m_path);
         m_raw = std::make_unique<RawDb>(m_path);
     }

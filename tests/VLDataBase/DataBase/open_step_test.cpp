@@ -128,13 +128,6 @@ TEST_F(OpenStepTest, NewFileHoldsTheTablesTheReferenceRowsAndTheVersionList)
     EXPECT_EQ(Raw().Text("select F_TABLENAME from TVERSION order by rowid limit 1"), "TXRT_RECORD");
 }
 
-TEST_F(OpenStepTest, FileIsCreatedForItsOwnerOnly)
-{
-    struct stat st {};
-    ASSERT_EQ(stat(Path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-}
-
 TEST_F(OpenStepTest, ReferenceRowsKeepTheirQuirks)
 {
     // Codes entered twice keep both rows, in insertion order.
@@ -160,14 +153,24 @@ TEST_F(OpenStepTest, SecondOpenWritesNothingAgain)
     EXPECT_EQ(Raw().Int("select count(*) from TVERSION"), 14);
 }
 
-// Files written by earlier versions.
-class OlderFileTest : public ::testing::Test {
+// A file of its own: missing, or written by earlier versions, or damaged.
+class OwnFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
     std::string path = folder.Path() + "/vuserdat";
 };
 
-TEST_F(OlderFileTest, SettingsTableGainsTheAreaCodeColumnOnce)
+TEST_F(OwnFileTest, NewFileIsCreatedForItsOwnerOnly)
+{
+    umask(022);
+    CDBVisitor db(path);
+    ASSERT_TRUE(db.Store().IsOpen());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(OwnFileTest, SettingsTableGainsTheAreaCodeColumnOnce)
 {
     {
         RawDb raw(path);
@@ -194,7 +197,7 @@ TEST_F(OlderFileTest, SettingsTableGainsTheAreaCodeColumnOnce)
     Free(config);
 }
 
-TEST_F(OlderFileTest, VersionListGainsOnlyTheMainRow)
+TEST_F(OwnFileTest, VersionListGainsOnlyTheMainRow)
 {
     {
         RawDb raw(path);
@@ -209,7 +212,7 @@ TEST_F(OlderFileTest, VersionListGainsOnlyTheMainRow)
     EXPECT_EQ(raw.Int("select count(*) from TVERSION"), 2);
 }
 
-TEST_F(OlderFileTest, TableUnderAnotherLetterCaseIsLeftAsItIs)
+TEST_F(OwnFileTest, TableUnderAnotherLetterCaseIsLeftAsItIs)
 {
     {
         RawDb raw(path);
@@ -222,7 +225,7 @@ TEST_F(OlderFileTest, TableUnderAnotherLetterCaseIsLeftAsItIs)
     EXPECT_EQ(raw.Int("select count(*) from TCITY"), 391);
 }
 
-TEST_F(OlderFileTest, FileThatIsNoDatabaseIsRefusedAndKept)
+TEST_F(OwnFileTest, FileThatIsNoDatabaseIsRefusedAndKept)
 {
     const std::string garbage = "this is not an SQLite file, and it must survive the open step\n";
     {
@@ -243,7 +246,7 @@ TEST_F(OlderFileTest, FileThatIsNoDatabaseIsRefusedAndKept)
     EXPECT_EQ(content.str(), garbage);
 }
 
-TEST_F(OlderFileTest, MissingFolderIsCreatedOneLevelDeep)
+TEST_F(OwnFileTest, MissingFolderIsCreatedOneLevelDeep)
 {
     std::string nested = folder.Path() + "/data/vuserdat";
     CDBVisitor db(nested);
