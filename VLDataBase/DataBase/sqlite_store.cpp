@@ -103,7 +103,7 @@ std::wstring Statement::Text(int column) const
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     if (!text)
         return {};
-    return FromUtf8(text, size_t(sqlite3_column_bytes(m_stmt, column)));
+    return FromUtf8(std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column))));
 }
 
 LPWSTR Statement::TaskText(int column) const

@@ -2,6 +2,7 @@
 // (wchar_t here), and every string handed out is a task-allocator block.
 #pragma once
 
+#include "win/codepage.h"
 #include "win/types.h"
 
 #include <string>
@@ -9,10 +10,8 @@
 
 namespace vl::database {
 
-std::string ToUtf8(std::wstring_view text);
-// A null or empty text gives an empty string; malformed sequences become U+FFFD.
-std::wstring FromUtf8(const char* text, size_t length);
-inline std::wstring FromUtf8(std::string_view text) { return FromUtf8(text.data(), text.size()); }
+inline std::string ToUtf8(std::wstring_view text) { return vl::WideToUtf8(text); }
+inline std::wstring FromUtf8(std::string_view text) { return vl::Utf8ToWide(text); }
 
 // A caller's text argument: a null pointer reads as an empty text.
 inline std::wstring_view ArgText(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
