@@ -80,6 +80,11 @@ inline constexpr Table kTables[] = {
     {"TQDCURTASKRECORD", kTQdCurTaskRecord},
 };
 
+// An index beside the tables' layout: storing a call looks up the multi-party row of its
+// ticket, and the ticket check and the member lists look rows up by ticket too; without it
+// each of those reads the whole table, which grows with every call.
+inline constexpr char kTicketIndex[] = "CREATE INDEX IF NOT EXISTS IX_TXRT_RECORD_IORID ON TXRT_RECORD(F_IORID);";
+
 // The one column an older file may lack.
 inline constexpr char kUpgradeTable[] = "TLACONFIGURE";
 inline constexpr char kUpgradeColumn[] = "F_PERSONALAREACODE";

@@ -279,6 +279,7 @@ void SqliteStoreHelper::CreateTables()
             ExecAnsi(schema::kUpgradeStatement);
         }
     }
+    ExecAnsi(schema::kTicketIndex);
 }
 
 void SqliteStoreHelper::WriteSeedRows()
