@@ -205,9 +205,7 @@ void SqliteStoreHelper::CloseConnection()
 {
     Guard guard(m_lock);
     if (m_db) {
-        // A transaction its thread never ended is committed rather than lost.
-        if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+        // A transaction its thread never ended is rolled back by the close.
         FinalizeCache();
         sqlite3_close(m_db);
         // The library itself stays initialised: other connections of the process may be open.
