@@ -280,36 +280,32 @@ void SqliteStoreHelper::CreateTables()
     ExecAnsi(schema::kTicketIndex);
 }
 
-void SqliteStoreHelper::WriteSeedRows()
+// Each kind of reference row is written in one transaction, and only into an empty table.
+template <class Row, size_t N, class Bind>
+void SqliteStoreHelper::WriteSeed(const char* countSql, const char* insertSql, const Row (&rows)[N], Bind bind)
 {
     ExecAnsi("begin transaction");
-    if (QueryCount("select count(*) from TCOUNTRY") < 1) {
-        for (const auto& c : kSeedCountries) {
-            if (c.code <= 0 || !c.name)
-                continue;
-            Statement st(*this, "insert into TCOUNTRY(F_CODE,F_DESCRIPTION) values(?,?)");
-            st.Bind(int32_t(c.code), c.name).Run();
+    if (QueryCount(countSql) < 1) {
+        for (const Row& row : rows) {
+            Statement st(*this, insertSql);
+            bind(st, row);
+            st.Run();
         }
     }
     ExecAnsi("commit transaction");
+}
 
-    ExecAnsi("begin transaction");
-    if (QueryCount("select count(*) from TPROVINCE") < 1) {
-        for (const auto& p : kSeedProvinces) {
-            Statement st(*this, "insert into TPROVINCE(F_CODE, F_PROVINCE_NAME) values(?, ?);");
-            st.Bind(int32_t(p.code), p.name).Run();
-        }
-    }
-    ExecAnsi("commit transaction");
-
-    ExecAnsi("begin transaction");
-    if (QueryCount("select count(*) from TCITY") < 1) {
-        for (const auto& c : kSeedCities) {
-            Statement st(*this, "insert into TCITY (F_CODE, F_PCODE, F_CITY_NAME, F_AREACODE)values (?, ?, ?, ?);");
-            st.Bind(int32_t(c.code), int32_t(c.provinceCode), c.name, c.areaCode).Run();
-        }
-    }
-    ExecAnsi("commit transaction");
+void SqliteStoreHelper::WriteSeedRows()
+{
+    WriteSeed("select count(*) from TCOUNTRY", "insert into TCOUNTRY(F_CODE,F_DESCRIPTION) values(?,?)",
+        kSeedCountries, [](Statement& st, const SeedCountry& c) { st.Bind(int32_t(c.code), c.name); });
+    WriteSeed("select count(*) from TPROVINCE", "insert into TPROVINCE(F_CODE, F_PROVINCE_NAME) values(?, ?);",
+        kSeedProvinces, [](Statement& st, const SeedProvince& p) { st.Bind(int32_t(p.code), p.name); });
+    WriteSeed("select count(*) from TCITY",
+        "insert into TCITY (F_CODE, F_PCODE, F_CITY_NAME, F_AREACODE)values (?, ?, ?, ?);", kSeedCities,
+        [](Statement& st, const SeedCity& c) {
+            st.Bind(int32_t(c.code), int32_t(c.provinceCode), c.name, c.areaCode);
+        });
 }
 
 void SqliteStoreHelper::WriteTableVersions()

@@ -127,6 +127,8 @@ private:
     bool CreateFileIfMissing();
     void CreateTables();
     void WriteSeedRows();
+    template <class Row, size_t N, class Bind>
+    void WriteSeed(const char* countSql, const char* insertSql, const Row (&rows)[N], Bind bind);
     void WriteTableVersions();
 
     std::recursive_timed_mutex m_lock;

@@ -39,6 +39,15 @@ bool ReadDistinct(Statement& st, tagStrArray* out)
     return HandOut(texts, out);
 }
 
+// The recipient rows of a send; 0 without an account or a talking id.
+int32_t RecipientCount(SqliteStoreHelper& store, BSTR account, BSTR talkingId)
+{
+    if (IsEmpty(account) || IsEmpty(talkingId))
+        return 0;
+    return store.QueryCount(
+        "select count(*) as RowCount from TMSMESSAGE where F_OAINTERNALID=? and F_TALKINGID=?;", account, talkingId);
+}
+
 } // namespace
 
 bool CDBVisitor::MSM_CreateTable()
@@ -108,11 +117,7 @@ bool CDBVisitor::MSM_GetAllMsgIdOrNameByTalkingId(emGetMSMFieldType eFType, BSTR
         return false;
     pMessageArray->nCount = 0;
     auto lock = m_store.Lock();
-    if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bTalkingId) || !m_store.EnsureConnection())
-        return false;
-    int32_t n = m_store.QueryCount(
-        "select count(*) as RowCount from TMSMESSAGE where F_OAINTERNALID=? and F_TALKINGID=?;", bOAInternalId,
-        bTalkingId);
+    int32_t n = lock ? RecipientCount(m_store, bOAInternalId, bTalkingId) : 0;
     if (n < 1)
         return false;
     const char* sql = eFType == eGetMSMMsgID
@@ -170,11 +175,7 @@ bool CDBVisitor::MSM_GetAllNameByTalkingId(BSTR bOAInternalId, BSTR bTalkingId, 
     pNameArray->nCount = 0;
     pPhoneNumberArray->nCount = 0;
     auto lock = m_store.Lock();
-    if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bTalkingId) || !m_store.EnsureConnection())
-        return false;
-    int32_t n = m_store.QueryCount(
-        "select count(*) as RowCount from TMSMESSAGE where F_OAINTERNALID=? and F_TALKINGID=?;", bOAInternalId,
-        bTalkingId);
+    int32_t n = lock ? RecipientCount(m_store, bOAInternalId, bTalkingId) : 0;
     if (n < 1)
         return false;
     Statement st(m_store, "select F_NAME, F_PHONENUMBER from TMSMESSAGE where  F_OAINTERNALID=? and F_TALKINGID=?;");

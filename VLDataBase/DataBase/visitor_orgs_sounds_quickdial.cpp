@@ -295,58 +295,86 @@ bool ExecWith(SqliteStoreHelper& store, const char* sql, const A&... values)
     return st.Bind(values...).Run();
 }
 
+// The statements of one template table.
+struct TemplateTable {
+    const char* list;
+    const char* add;
+    const char* remove;
+    const char* update;
+};
+
+constexpr TemplateTable kSmTemplates {
+    "select ID, SM_TEMPLATE from TQDSMTEMPLATE where USERID = ? ;",
+    "insert into TQDSMTEMPLATE(USERID, SM_TEMPLATE) values(?, ?);",
+    "delete from TQDSMTEMPLATE where ID = ?;",
+    "update TQDSMTEMPLATE set SM_TEMPLATE = ? where ID = ?;",
+};
+constexpr TemplateTable kFollowTemplates {
+    "select ID, FOLLOW_TEMPLATE from TQDFOLLOWTEMPLATE where USERID = ? ;",
+    "insert into TQDFOLLOWTEMPLATE(USERID, FOLLOW_TEMPLATE) values(?, ?);",
+    "delete from TQDFOLLOWTEMPLATE where ID = ?;",
+    "update TQDFOLLOWTEMPLATE set FOLLOW_TEMPLATE = ? where ID = ?;",
+};
+
+bool AddTemplate(SqliteStoreHelper& store, const TemplateTable& t, UINT64 userid, LPCWSTR text)
+{
+    return text && ExecWith(store, t.add, int64_t(userid), text);
+}
+
+bool DeleteTemplate(SqliteStoreHelper& store, const TemplateTable& t, UINT64 recordid)
+{
+    return ExecWith(store, t.remove, TemplateId(recordid));
+}
+
+bool UpdateTemplate(SqliteStoreHelper& store, const TemplateTable& t, UINT64 recordid, LPCWSTR text)
+{
+    return text && ExecWith(store, t.update, text, TemplateId(recordid));
+}
+
 } // namespace
 
 bool CDBVisitor::QD_SmTemp_GetAll(UINT64 userid, tagQDSMTemplateArray* pArray)
 {
     return pArray
-        && ReadTemplates(m_store, "select ID, SM_TEMPLATE from TQDSMTEMPLATE where USERID = ? ;", userid,
-            pArray->uSize, pArray->pArray, &tagQDSMTemplate::pstrSmTemplate);
+        && ReadTemplates(m_store, kSmTemplates.list, userid, pArray->uSize, pArray->pArray,
+            &tagQDSMTemplate::pstrSmTemplate);
 }
 
 bool CDBVisitor::QD_SmTemp_AddRecord(UINT64 userid, LPCWSTR lpszSmTemp)
 {
-    return lpszSmTemp
-        && ExecWith(m_store, "insert into TQDSMTEMPLATE(USERID, SM_TEMPLATE) values(?, ?);", int64_t(userid),
-            lpszSmTemp);
+    return AddTemplate(m_store, kSmTemplates, userid, lpszSmTemp);
 }
 
 bool CDBVisitor::QD_SmTemp_DeleteRecord(UINT64 recordid)
 {
-    return ExecWith(m_store, "delete from TQDSMTEMPLATE where ID = ?;", TemplateId(recordid));
+    return DeleteTemplate(m_store, kSmTemplates, recordid);
 }
 
 bool CDBVisitor::QD_SmTemp_UpdateRecord(UINT64 recordid, LPCWSTR lpszSmTemp)
 {
-    return lpszSmTemp
-        && ExecWith(m_store, "update TQDSMTEMPLATE set SM_TEMPLATE = ? where ID = ?;", lpszSmTemp,
-            TemplateId(recordid));
+    return UpdateTemplate(m_store, kSmTemplates, recordid, lpszSmTemp);
 }
 
 bool CDBVisitor::QD_FollowTemp_GetAll(UINT64 userid, tagQDFollowTemplateArray* pArray)
 {
     return pArray
-        && ReadTemplates(m_store, "select ID, FOLLOW_TEMPLATE from TQDFOLLOWTEMPLATE where USERID = ? ;", userid,
-            pArray->uSize, pArray->pArray, &tagQDFollowTemplate::pstrFollowTemplate);
+        && ReadTemplates(m_store, kFollowTemplates.list, userid, pArray->uSize, pArray->pArray,
+            &tagQDFollowTemplate::pstrFollowTemplate);
 }
 
 bool CDBVisitor::QD_FollowTemp_AddRecord(UINT64 userid, LPCWSTR lpszTemp)
 {
-    return lpszTemp
-        && ExecWith(m_store, "insert into TQDFOLLOWTEMPLATE(USERID, FOLLOW_TEMPLATE) values(?, ?);", int64_t(userid),
-            lpszTemp);
+    return AddTemplate(m_store, kFollowTemplates, userid, lpszTemp);
 }
 
 bool CDBVisitor::QD_FollowTemp_DeleteRecord(UINT64 recordid)
 {
-    return ExecWith(m_store, "delete from TQDFOLLOWTEMPLATE where ID = ?;", TemplateId(recordid));
+    return DeleteTemplate(m_store, kFollowTemplates, recordid);
 }
 
 bool CDBVisitor::QD_FollowTemp_UpdateRecord(UINT64 recordid, LPCWSTR lpszTemp)
 {
-    return lpszTemp
-        && ExecWith(m_store, "update TQDFOLLOWTEMPLATE set FOLLOW_TEMPLATE = ? where ID = ?;", lpszTemp,
-            TemplateId(recordid));
+    return UpdateTemplate(m_store, kFollowTemplates, recordid, lpszTemp);
 }
 
 bool CDBVisitor::QD_CurTaskRecord_AddRecord(UINT64 userid, UINT64 orgid, UINT taskid)

@@ -109,50 +109,40 @@ bool CDBVisitor::GetAllCityByProvinceCode(LONG nProvinceCode, tagCityArray* pCit
         });
 }
 
-bool CDBVisitor::GetCountryNameByCode(LONG nCode, BSTR* pName)
+namespace {
+
+// A name by its code: from the cache, else from the table (then kept in the cache).
+bool NameByCode(SqliteStoreHelper& store, std::map<LONG, std::wstring>& cache, const char* sql, LONG code,
+    BSTR* pName)
 {
-    auto lock = m_store.Lock();
+    auto lock = store.Lock();
     if (!lock)
         return false;
-    std::wstring name;
-    if (auto it = m_countryNames.find(nCode); it != m_countryNames.end()) {
-        name = it->second;
-    } else {
-        if (nCode <= 0 || !m_store.EnsureConnection())
+    auto it = cache.find(code);
+    if (it == cache.end()) {
+        if (code <= 0 || !store.EnsureConnection())
             return false;
-        Statement st(m_store, "select F_DESCRIPTION from TCOUNTRY where F_CODE=?;");
-        st.Bind(nCode);
-        if (!st.Step())
+        Statement st(store, sql);
+        if (!st.Bind(code).Step())
             return false;
-        name = st.Text(0);
-        m_countryNames.emplace(nCode, name);
+        it = cache.emplace(code, st.Text(0)).first;
     }
     if (pName)
-        *pName = NewBstr(name);
+        *pName = NewBstr(it->second);
     return true;
+}
+
+} // namespace
+
+bool CDBVisitor::GetCountryNameByCode(LONG nCode, BSTR* pName)
+{
+    return NameByCode(m_store, m_countryNames, "select F_DESCRIPTION from TCOUNTRY where F_CODE=?;", nCode, pName);
 }
 
 bool CDBVisitor::GetProvinceNameByCode(LONG nCode, BSTR* pName)
 {
-    auto lock = m_store.Lock();
-    if (!lock)
-        return false;
-    std::wstring name;
-    if (auto it = m_provinceNames.find(nCode); it != m_provinceNames.end()) {
-        name = it->second;
-    } else {
-        if (nCode <= 0 || !m_store.EnsureConnection())
-            return false;
-        Statement st(m_store, "select F_PROVINCE_NAME from TPROVINCE where F_CODE=?;");
-        st.Bind(nCode);
-        if (!st.Step())
-            return false;
-        name = st.Text(0);
-        m_provinceNames.emplace(nCode, name);
-    }
-    if (pName)
-        *pName = NewBstr(name);
-    return true;
+    return NameByCode(
+        m_store, m_provinceNames, "select F_PROVINCE_NAME from TPROVINCE where F_CODE=?;", nCode, pName);
 }
 
 bool CDBVisitor::GetProvinceCodeByName(BSTR bstrName, LONG* pCode)

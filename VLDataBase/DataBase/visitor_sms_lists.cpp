@@ -46,6 +46,31 @@ std::wstring UnquotedNumberText(std::wstring_view number)
     return first == std::wstring_view::npos ? std::wstring(L"0") : std::wstring(number.substr(first));
 }
 
+// The page of a list: its size and the rows skipped before it.
+struct Paging {
+    bool paged = false;
+    UINT size = 0;
+    UINT offset = 0;
+};
+
+// A count and a page that share their condition and its values (the page takes its size and
+// offset after them); the rows are read as ReadPage reads them.
+template <class... A>
+bool ReadCountedPage(SqliteStoreHelper& store, tagComSMessageArray* list, const char* countSql, const char* pageSql,
+    Paging paging, const A&... where)
+{
+    list->nCount = 0;
+    if (!store.EnsureConnection())
+        return false;
+    Statement count(store, countSql);
+    Statement page(store, pageSql);
+    count.Bind(where...);
+    page.Bind(where...);
+    if (paging.paged)
+        page.Bind(int32_t(paging.size), int32_t(paging.offset));
+    return ReadPage(count.Step() ? count.Int(0) : 0, page, list);
+}
+
 #define SM_ORDER "strftime('%Y%m%d%H%M%S',F_SDATETIME)"
 
 } // namespace
@@ -170,26 +195,20 @@ bool CDBVisitor::SM_GetRecordListByPhone(UINT nStartNum, UINT nEndNum, BSTR bOAI
     auto lock = m_store.Lock();
     if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bPhoneInfo) || lOrgServerId < 0 || !pMessageList)
         return false;
-    pMessageList->nCount = 0;
-    if (!m_store.EnsureConnection())
-        return false;
-    bool anyKind = lOrgServerId == 0 && nIsLocalServerId == 0;
-    Statement count(m_store,
-        anyKind ? "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?;"
-                : "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=? and "
-                  "F_MESSAGETYPE=?;");
-    Statement page(m_store,
-        anyKind ? "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=? order by "
-                  "F_LDATETIME asc limit ? offset ?;"
-                : "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?and "
-                  "F_MESSAGETYPE=? order by F_LDATETIME asc limit ? offset ?;");
-    for (Statement* st : {&count, &page}) {
-        st->Bind(bOAInternalId, lOrgServerId, bPhoneInfo);
-        if (!anyKind)
-            st->Bind(nIsLocalServerId);
+    Paging paging {true, nEndNum, nStartNum};
+    if (lOrgServerId == 0 && nIsLocalServerId == 0) {
+        return ReadCountedPage(m_store, pMessageList,
+            "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?;",
+            "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=? order by "
+            "F_LDATETIME asc limit ? offset ?;",
+            paging, bOAInternalId, lOrgServerId, bPhoneInfo);
     }
-    page.Bind(int32_t(nEndNum), int32_t(nStartNum));
-    return ReadPage(count.Step() ? count.Int(0) : 0, page, pMessageList);
+    return ReadCountedPage(m_store, pMessageList,
+        "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=? and "
+        "F_MESSAGETYPE=?;",
+        "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?and F_MESSAGETYPE=? "
+        "order by F_LDATETIME asc limit ? offset ?;",
+        paging, bOAInternalId, lOrgServerId, bPhoneInfo, nIsLocalServerId);
 }
 
 bool CDBVisitor::SM_GetRecordListByStrangerDataTime(UINT nStartNum, UINT nEndNum, BSTR bOAInternalId,
@@ -199,19 +218,13 @@ bool CDBVisitor::SM_GetRecordListByStrangerDataTime(UINT nStartNum, UINT nEndNum
     auto lock = m_store.Lock();
     if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bPhoneInfo) || lOrgServerId < 0 || !pMessageList)
         return false;
-    pMessageList->nCount = 0;
-    if (!m_store.EnsureConnection())
-        return false;
-    Statement count(m_store,
+    return ReadCountedPage(m_store, pMessageList,
         "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?and "
-        "F_MESSAGETYPE=?  and F_LDATETIME > ? and F_LDATETIME < ?;");
-    Statement page(m_store,
+        "F_MESSAGETYPE=?  and F_LDATETIME > ? and F_LDATETIME < ?;",
         "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?and F_MESSAGETYPE=?  "
-        "and F_LDATETIME > ? and F_LDATETIME < ? limit ? offset ?;");
-    for (Statement* st : {&count, &page})
-        st->Bind(bOAInternalId, lOrgServerId, bPhoneInfo, nIsLocalServerId, b_tMinRecordTime, b_tMaxRecordTime);
-    page.Bind(int32_t(nEndNum), int32_t(nStartNum));
-    return ReadPage(count.Step() ? count.Int(0) : 0, page, pMessageList);
+        "and F_LDATETIME > ? and F_LDATETIME < ? limit ? offset ?;",
+        Paging {true, nEndNum, nStartNum}, bOAInternalId, lOrgServerId, bPhoneInfo, nIsLocalServerId,
+        b_tMinRecordTime, b_tMaxRecordTime);
 }
 
 bool CDBVisitor::SM_GetRecordListByStrangerCantant(UINT nStartNum, UINT nEndNum, BSTR bOAInternalId,
@@ -220,19 +233,12 @@ bool CDBVisitor::SM_GetRecordListByStrangerCantant(UINT nStartNum, UINT nEndNum,
     auto lock = m_store.Lock();
     if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bPhoneInfo) || lOrgServerId < 0 || !pMessageList)
         return false;
-    pMessageList->nCount = 0;
-    if (!m_store.EnsureConnection())
-        return false;
-    Statement count(m_store,
+    return ReadCountedPage(m_store, pMessageList,
         "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?and "
-        "F_MESSAGETYPE=? and F_CONTENT like '%' || ? || '%';");
-    Statement page(m_store,
+        "F_MESSAGETYPE=? and F_CONTENT like '%' || ? || '%';",
         "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_PHONENUMBER=?and F_MESSAGETYPE=? "
-        "and F_CONTENT like '%' || ? || '%' limit ? offset ?;");
-    for (Statement* st : {&count, &page})
-        st->Bind(bOAInternalId, lOrgServerId, bPhoneInfo, nIsLocalServerId, b_SMContant);
-    page.Bind(int32_t(nEndNum), int32_t(nStartNum));
-    return ReadPage(count.Step() ? count.Int(0) : 0, page, pMessageList);
+        "and F_CONTENT like '%' || ? || '%' limit ? offset ?;",
+        Paging {true, nEndNum, nStartNum}, bOAInternalId, lOrgServerId, bPhoneInfo, nIsLocalServerId, b_SMContant);
 }
 
 bool CDBVisitor::SM_GetRecordByContant(UINT nStartNum, UINT nEndNum, BSTR bOAInternalId, LONG lOrgServerId,
@@ -242,19 +248,12 @@ bool CDBVisitor::SM_GetRecordByContant(UINT nStartNum, UINT nEndNum, BSTR bOAInt
     if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bSMContant) || lOrgServerId < 0 || lLMServerId < 0
         || !pMessageList)
         return false;
-    pMessageList->nCount = 0;
-    if (!m_store.EnsureConnection())
-        return false;
-    Statement count(m_store,
+    return ReadCountedPage(m_store, pMessageList,
         "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=? and "
-        "F_MESSAGETYPE=? and F_CONTENT like '%' || ? || '%' ;");
-    Statement page(m_store,
+        "F_MESSAGETYPE=? and F_CONTENT like '%' || ? || '%' ;",
         "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=? and F_MESSAGETYPE=? "
-        "and F_CONTENT like '%' || ? || '%' limit ? offset ? ;");
-    for (Statement* st : {&count, &page})
-        st->Bind(bOAInternalId, lOrgServerId, lLMServerId, nMessageType, bSMContant);
-    page.Bind(int32_t(nEndNum), int32_t(nStartNum));
-    return ReadPage(count.Step() ? count.Int(0) : 0, page, pMessageList);
+        "and F_CONTENT like '%' || ? || '%' limit ? offset ? ;",
+        Paging {true, nEndNum, nStartNum}, bOAInternalId, lOrgServerId, lLMServerId, nMessageType, bSMContant);
 }
 
 bool CDBVisitor::SM_GetNoReadRecordListByMessageId(BSTR bOAInternalId, LONG lOrgServerId, LONG lLMServerId,
@@ -263,22 +262,17 @@ bool CDBVisitor::SM_GetNoReadRecordListByMessageId(BSTR bOAInternalId, LONG lOrg
     auto lock = m_store.Lock();
     if (!lock || IsEmpty(bOAInternalId) || IsEmpty(bPhoneInfo) || lOrgServerId < 0 || !pMessageList)
         return false;
-    pMessageList->nCount = 0;
-    if (!m_store.EnsureConnection())
-        return false;
-    // The number as given, without a leading "86" and without a leading "0".
+    // The number as given, without a leading "86" and without a leading "0"; every matching
+    // row, no paging.
     std::wstring_view number = ArgText(bPhoneInfo);
     std::wstring_view no86 = number.starts_with(L"86") ? number.substr(2) : number;
     std::wstring_view no0 = number.starts_with(L'0') ? number.substr(1) : number;
-    Statement count(m_store,
+    return ReadCountedPage(m_store, pMessageList,
         "select count(*) as RowCount from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMServerId=? "
-        "and (F_PHONENUMBER=? or F_PHONENUMBER=? or F_PHONENUMBER=?) and F_READ=? order by F_LDATETIME asc;");
-    Statement rows(m_store,
+        "and (F_PHONENUMBER=? or F_PHONENUMBER=? or F_PHONENUMBER=?) and F_READ=? order by F_LDATETIME asc;",
         "select * from TSMESSAGE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMServerId=? and "
-        "(F_PHONENUMBER=? or F_PHONENUMBER=? or F_PHONENUMBER=?) and F_READ=? order by F_LDATETIME asc;");
-    for (Statement* st : {&count, &rows})
-        st->Bind(bOAInternalId, lOrgServerId, lLMServerId, number, no86, no0, nNoRead);
-    return ReadPage(count.Step() ? count.Int(0) : 0, rows, pMessageList);
+        "(F_PHONENUMBER=? or F_PHONENUMBER=? or F_PHONENUMBER=?) and F_READ=? order by F_LDATETIME asc;",
+        Paging {}, bOAInternalId, lOrgServerId, lLMServerId, number, no86, no0, nNoRead);
 }
 
 bool CDBVisitor::SM_GetOtherMessageIdByMobileNumber(BSTR bOAInternalId, BSTR bMobileNumber,

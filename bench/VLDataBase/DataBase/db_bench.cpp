@@ -178,93 +178,85 @@ void BM_ShortMessages_TableLayer(benchmark::State& state)
 }
 
 // Bare SQLite: the same texts converted to UTF-8, one prepared insert, one transaction.
-void BM_CallRecords_BareSqlite(benchmark::State& state)
+template <class Row, class Bind>
+void BareInsert(benchmark::State& state, const char* file, const std::vector<Row>& rows, const char* sql, Bind bind)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const auto& rows = CallRows();
-        std::string path = FreshFile("calls-bare");
+        std::string path = FreshFile(file);
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-            "insert into TXRT_RECORD(F_OAINTERNALID,F_TYPE,F_ORGSERVERID,F_LMSERVERID,F_LMTYPE,F_LMNAME,F_PHONETYPE,"
-            "F_TALKTOPHONENUMBER,F_SEATPHONENUMBER,F_SEATOUTPHONENUMBER,F_IORID,F_RECORD,F_DESCRIPTION,"
-            "F_BEGINDATETIME,F_ENDDATETIME,F_ALLSECOND,F_LDATETIME) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            -1, &st, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        for (const auto& r : rows) {
-            std::string name = vl::WideToUtf8(r.name), number = vl::WideToUtf8(r.number),
-                        time = vl::WideToUtf8(r.time);
+        for (const auto& row : rows) {
+            bind(st, row);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rows.size()));
+}
+
+void BindText(sqlite3_stmt* st, int index, const std::wstring& text)
+{
+    std::string utf8 = vl::WideToUtf8(text);
+    sqlite3_bind_text(st, index, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void BM_CallRecords_BareSqlite(benchmark::State& state)
+{
+    BareInsert(state, "calls-bare", CallRows(),
+        "insert into TXRT_RECORD(F_OAINTERNALID,F_TYPE,F_ORGSERVERID,F_LMSERVERID,F_LMTYPE,F_LMNAME,F_PHONETYPE,"
+        "F_TALKTOPHONENUMBER,F_SEATPHONENUMBER,F_SEATOUTPHONENUMBER,F_IORID,F_RECORD,F_DESCRIPTION,"
+        "F_BEGINDATETIME,F_ENDDATETIME,F_ALLSECOND,F_LDATETIME) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        [](sqlite3_stmt* st, const CallRow& r) {
             sqlite3_bind_text(st, 1, "bench-user", -1, SQLITE_STATIC);
             sqlite3_bind_int(st, 2, r.type);
             sqlite3_bind_int(st, 3, 5);
             sqlite3_bind_int(st, 4, 0);
             sqlite3_bind_int(st, 5, 1);
-            sqlite3_bind_text(st, 6, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            BindText(st, 6, r.name);
             sqlite3_bind_int(st, 7, 0);
-            sqlite3_bind_text(st, 8, number.c_str(), int(number.size()), SQLITE_TRANSIENT);
+            BindText(st, 8, r.number);
             sqlite3_bind_text(st, 9, "", 0, SQLITE_STATIC);
             sqlite3_bind_text(st, 10, "", 0, SQLITE_STATIC);
             sqlite3_bind_int64(st, 11, r.ticket);
             sqlite3_bind_int(st, 12, 0);
             sqlite3_bind_text(st, 13, "", 0, SQLITE_STATIC);
-            sqlite3_bind_text(st, 14, time.c_str(), int(time.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 15, time.c_str(), int(time.size()), SQLITE_TRANSIENT);
+            BindText(st, 14, r.time);
+            BindText(st, 15, r.time);
             sqlite3_bind_int(st, 16, 30);
-            sqlite3_bind_text(st, 17, time.c_str(), int(time.size()), SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+            BindText(st, 17, r.time);
+        });
 }
 
 void BM_ShortMessages_BareSqlite(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto& rows = MessageRows();
-        std::string path = FreshFile("messages-bare");
-        state.ResumeTiming();
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-            "insert into TSMESSAGE(F_OAINTERNALID,F_MESSAGETYPE,F_IOFLAG,F_MESSAGEID,F_ORGSERVERID,F_LMSERVERID,"
-            "F_BILLID,F_PHONENUMBER,F_CONTENT,F_LDATETIME,F_SDATETIME,F_FIXEDDATETIME,F_STATUSFLAG,F_READ)"
-            "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            -1, &st, nullptr);
-        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        for (const auto& r : rows) {
-            std::string id = vl::WideToUtf8(r.id), number = vl::WideToUtf8(r.number),
-                        content = vl::WideToUtf8(r.content), time = vl::WideToUtf8(r.time);
+    BareInsert(state, "messages-bare", MessageRows(),
+        "insert into TSMESSAGE(F_OAINTERNALID,F_MESSAGETYPE,F_IOFLAG,F_MESSAGEID,F_ORGSERVERID,F_LMSERVERID,"
+        "F_BILLID,F_PHONENUMBER,F_CONTENT,F_LDATETIME,F_SDATETIME,F_FIXEDDATETIME,F_STATUSFLAG,F_READ)"
+        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        [](sqlite3_stmt* st, const MessageRow& r) {
             sqlite3_bind_text(st, 1, "bench-user", -1, SQLITE_STATIC);
             sqlite3_bind_int(st, 2, 0);
             sqlite3_bind_int(st, 3, 0);
-            sqlite3_bind_text(st, 4, id.c_str(), int(id.size()), SQLITE_TRANSIENT);
+            BindText(st, 4, r.id);
             sqlite3_bind_int(st, 5, 5);
             sqlite3_bind_int(st, 6, 0);
             sqlite3_bind_int(st, 7, 0);
-            sqlite3_bind_text(st, 8, number.c_str(), int(number.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 9, content.c_str(), int(content.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 10, time.c_str(), int(time.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 11, time.c_str(), int(time.size()), SQLITE_TRANSIENT);
+            BindText(st, 8, r.number);
+            BindText(st, 9, r.content);
+            BindText(st, 10, r.time);
+            BindText(st, 11, r.time);
             sqlite3_bind_text(st, 12, "", 0, SQLITE_STATIC);
             sqlite3_bind_int(st, 13, 0);
             sqlite3_bind_int(st, 14, 0);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+        });
 }
 
 // Paging: a store holding all 100,000 rows, read a page of 20 at a time.

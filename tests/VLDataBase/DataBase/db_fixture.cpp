@@ -1,5 +1,7 @@
 #include "db_fixture.h"
 
+#include "win/codepage.h"
+
 namespace dbtest {
 
 namespace {
@@ -18,26 +20,17 @@ void FreeBlock(T*& block)
 
 std::string Utf8(const std::wstring& s)
 {
-    std::string out;
-    for (wchar_t wc : s) {
-        auto c = uint32_t(wc);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return vl::WideToUtf8(s);
+}
+
+// Frees each record's strings, then the block; the array is left empty.
+template <class Count, class Rec, class FreeRecord>
+void FreeArray(Count& count, Rec*& block, FreeRecord freeRecord)
+{
+    for (Count i = 0; i < count && block; ++i)
+        freeRecord(block[i]);
+    FreeBlock(block);
+    count = 0;
 }
 
 void Free(tagComSMessage& m)
@@ -47,10 +40,7 @@ void Free(tagComSMessage& m)
 
 void Free(tagComSMessageArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pSMessageInfo; ++i)
-        Free(a.pSMessageInfo[i]);
-    FreeBlock(a.pSMessageInfo);
-    a.nCount = 0;
+    FreeArray(a.nCount, a.pSMessageInfo, [](tagComSMessage& m) { Free(m); });
 }
 
 void Free(tagCommRecord& r)
@@ -61,38 +51,26 @@ void Free(tagCommRecord& r)
 
 void Free(tagCommRecordArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pCommRecord; ++i)
-        Free(a.pCommRecord[i]);
-    FreeBlock(a.pCommRecord);
-    a.nCount = 0;
+    FreeArray(a.nCount, a.pCommRecord, [](tagCommRecord& r) { Free(r); });
 }
 
 void Free(tagStrArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pstrArray; ++i)
-        CoTaskMemFree(a.pstrArray[i]);
-    FreeBlock(a.pstrArray);
-    a.nCount = 0;
+    FreeArray(a.nCount, a.pstrArray, [](LPWSTR& s) { FreeStrings(s); });
 }
 
 void Free(tagMemoInfoArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pMemoInfo; ++i) {
-        auto& m = a.pMemoInfo[i];
+    FreeArray(a.nCount, a.pMemoInfo, [](tagMemoInfo& m) {
         FreeStrings(m.pOAInternalID, m.pLinkmanName, m.pPhoneNumber, m.pMemoText, m.pDateTime);
-    }
-    FreeBlock(a.pMemoInfo);
-    a.nCount = 0;
+    });
 }
 
 void Free(tagAccountInfoArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pAccountInfo; ++i) {
-        auto& x = a.pAccountInfo[i];
+    FreeArray(a.nCount, a.pAccountInfo, [](tagAccountInfo& x) {
         FreeStrings(x.pOAInternalID, x.pLoginAccount, x.pQZID, x.pRegEmail, x.pRegPhone, x.pPassword, x.pLastDateTime);
-    }
-    FreeBlock(a.pAccountInfo);
-    a.nCount = 0;
+    });
 }
 
 void Free(tagAccountConfig& c)
@@ -102,26 +80,17 @@ void Free(tagAccountConfig& c)
 
 void Free(tagCountryArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pCountry; ++i)
-        FreeStrings(a.pCountry[i].pName);
-    FreeBlock(a.pCountry);
-    a.nCount = 0;
+    FreeArray(a.nCount, a.pCountry, [](tagCountry& c) { FreeStrings(c.pName); });
 }
 
 void Free(tagProvinceArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pProvince; ++i)
-        FreeStrings(a.pProvince[i].pName);
-    FreeBlock(a.pProvince);
-    a.nCount = 0;
+    FreeArray(a.nCount, a.pProvince, [](tagProvince& p) { FreeStrings(p.pName); });
 }
 
 void Free(tagCityArray& a)
 {
-    for (int i = 0; i < a.nCount && a.pCity; ++i)
-        FreeStrings(a.pCity[i].pName, a.pCity[i].pAreaCode);
-    FreeBlock(a.pCity);
-    a.nCount = 0;
+    FreeArray(a.nCount, a.pCity, [](tagCity& c) { FreeStrings(c.pName, c.pAreaCode); });
 }
 
 void Free(tagComMoreSMessage& m)
@@ -140,10 +109,7 @@ void Free(tagVLOrgDetail& o)
 
 void Free(tagVLOrgArray& a)
 {
-    for (int i = 0; i < a.uSize && a.pArray; ++i)
-        Free(a.pArray[i]);
-    FreeBlock(a.pArray);
-    a.uSize = 0;
+    FreeArray(a.uSize, a.pArray, [](tagVLOrgDetail& o) { Free(o); });
 }
 
 void Free(tagVLSoundTipItem& s)
@@ -153,32 +119,22 @@ void Free(tagVLSoundTipItem& s)
 
 void Free(tagVLSoundTip& t)
 {
-    for (int i = 0; i < t.Array.uSize && t.Array.pArray; ++i)
-        Free(t.Array.pArray[i]);
-    FreeBlock(t.Array.pArray);
-    t.Array.uSize = 0;
+    FreeArray(t.Array.uSize, t.Array.pArray, [](tagVLSoundTipItem& s) { Free(s); });
 }
 
 void Free(tagQDSMTemplateArray& a)
 {
-    for (int i = 0; i < a.uSize && a.pArray; ++i)
-        FreeStrings(a.pArray[i].pstrSmTemplate);
-    FreeBlock(a.pArray);
-    a.uSize = 0;
+    FreeArray(a.uSize, a.pArray, [](tagQDSMTemplate& t) { FreeStrings(t.pstrSmTemplate); });
 }
 
 void Free(tagQDFollowTemplateArray& a)
 {
-    for (int i = 0; i < a.uSize && a.pArray; ++i)
-        FreeStrings(a.pArray[i].pstrFollowTemplate);
-    FreeBlock(a.pArray);
-    a.uSize = 0;
+    FreeArray(a.uSize, a.pArray, [](tagQDFollowTemplate& t) { FreeStrings(t.pstrFollowTemplate); });
 }
 
 void Free(tagVLSIMessageArray& a)
 {
-    FreeBlock(a.pArray);
-    a.uSize = 0;
+    FreeArray(a.uSize, a.pArray, [](tagSystemIMessageDetail&) {});
 }
 
 } // namespace dbtest
