@@ -68,8 +68,7 @@ def cities(text):
 
 def main():
     text = open(sys.argv[1], encoding="utf-8").read()
-    part = text[text.index("# Part 7.109"):text.index("# Part 7.110")]
-    cs, ps, ci = countries(part), provinces(part), cities(part)
+    cs, ps, ci = countries(text), provinces(text), cities(text)
     if (len(cs), len(ps), len(ci)) != (241, 34, 391):
         sys.exit("unexpected counts %d/%d/%d" % (len(cs), len(ps), len(ci)))
     if sorted(c[0] for c in ci) != list(range(1, 392)):
