@@ -598,9 +598,7 @@ bool Settled(const FileId& id)
     return system_clock::now() - mtime > kSettled;
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
-
-ReadStatus ReadAll(int fd, std::string& out)
+bool ReadAll(int fd, std::string& out)
 {
     out.clear();
     char buf[65536];
@@ -609,9 +607,9 @@ ReadStatus ReadAll(int fd, std::string& out)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return ReadStatus::Failed;
+            return false;
         if (n == 0)
-            return ReadStatus::Ok;
+            return true;
         out.append(buf, size_t(n));
     }
 }
@@ -720,7 +718,7 @@ public:
         if (m_cache.root && m_cachePath == path && m_cache.id == id && m_cacheSettled)
             return m_cache.root;
         std::string text;
-        if (ReadAll(fd.Get(), text) != ReadStatus::Ok) {
+        if (!ReadAll(fd.Get(), text)) {
             std::fprintf(stderr, "registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
             return std::make_shared<Node>();
         }
@@ -794,7 +792,7 @@ bool HiveStore::Commit(const std::function<void(Node&)>& apply)
         FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() >= 0) {
             struct stat st;
-            if (::fstat(fd.Get(), &st) != 0 || ReadAll(fd.Get(), before) != ReadStatus::Ok) {
+            if (::fstat(fd.Get(), &st) != 0 || !ReadAll(fd.Get(), before)) {
                 std::fprintf(stderr, "registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
                 return false;
             }

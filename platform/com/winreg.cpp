@@ -119,28 +119,8 @@ LSTATUS CommitOrFail(vl::reg::Batch& batch)
     return batch.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
-} // namespace
-
-LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
-{
-    if (!phkResult)
-        return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
-    auto base = Resolve(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    OpenKey key{base->hive, Join(base->path, lpSubKey)};
-    if (!vl::reg::KeyExists(key.hive, key.path))
-        return ERROR_FILE_NOT_FOUND;
-    HKEY h = AddKey(std::move(key));
-    if (!h)
-        return ERROR_OUTOFMEMORY;
-    *phkResult = h;
-    return ERROR_SUCCESS;
-}
-
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, const LPSECURITY_ATTRIBUTES,
-                        PHKEY phkResult, LPDWORD lpdwDisposition)
+// Opens hKey\lpSubKey into a new handle; with `create`, makes the key first when it is missing.
+LSTATUS OpenKeyHandle(HKEY hKey, LPCWSTR lpSubKey, bool create, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
@@ -150,6 +130,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
         return ERROR_INVALID_HANDLE;
     OpenKey key{base->hive, Join(base->path, lpSubKey)};
     bool existed = vl::reg::KeyExists(key.hive, key.path);
+    if (!existed && !create)
+        return ERROR_FILE_NOT_FOUND;
     if (!existed) {
         vl::reg::Batch batch(key.hive);
         batch.CreateKey(key.path);
@@ -163,6 +145,19 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
         return ERROR_OUTOFMEMORY;
     *phkResult = h;
     return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
+{
+    return OpenKeyHandle(hKey, lpSubKey, false, phkResult, nullptr);
+}
+
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, const LPSECURITY_ATTRIBUTES,
+                        PHKEY phkResult, LPDWORD lpdwDisposition)
+{
+    return OpenKeyHandle(hKey, lpSubKey, true, phkResult, lpdwDisposition);
 }
 
 LSTATUS RegCloseKey(HKEY hKey)

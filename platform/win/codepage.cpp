@@ -3,6 +3,7 @@
 #include "win/error.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -146,25 +147,28 @@ struct GbkResult {
     bool usedDefault = false;
 };
 
-std::wstring DecodeGbk(std::string_view in, bool strict, GbkResult& result)
+// Runs iconv over the whole input. An input unit that does not convert (EILSEQ), or one
+// cut off at the end (EINVAL), becomes `replacement` and the conversion goes on after it;
+// when strict it fails the whole conversion instead.
+template <typename OutCh, typename InCh>
+std::basic_string<OutCh> ConvertAll(iconv_t cd, std::basic_string_view<InCh> in, OutCh replacement, bool strict,
+                                    GbkResult& result)
 {
-    std::wstring out;
-    if (IsAscii(in))
-        return std::wstring(in.begin(), in.end());
-    iconv_t cd = Converters().ToWide();
+    std::basic_string<OutCh> out;
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         result.ok = false;
         return out;
     }
-    out.resize(in.size() + 1);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
+    // Neither direction makes more units than it reads bytes.
+    out.resize(in.size() * sizeof(InCh) + 4);
+    char* src = reinterpret_cast<char*>(const_cast<InCh*>(in.data()));
+    size_t srcLeft = in.size() * sizeof(InCh);
     size_t produced = 0;
     while (srcLeft > 0) {
         char* dst = reinterpret_cast<char*>(out.data() + produced);
-        size_t dstLeft = (out.size() - produced) * sizeof(wchar_t);
+        size_t dstLeft = (out.size() - produced) * sizeof(OutCh);
         size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        produced = out.size() - dstLeft / sizeof(wchar_t);
+        produced = out.size() - dstLeft / sizeof(OutCh);
         if (rc != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG) {
@@ -175,67 +179,44 @@ std::wstring DecodeGbk(std::string_view in, bool strict, GbkResult& result)
             result.ok = false;
             return {};
         }
-        // A byte that starts no GBK character (EILSEQ), or a lead byte cut off at the end
-        // (EINVAL): one '?' for it, then go on after it.
         if (produced == out.size())
             out.resize(out.size() * 2);
-        out[produced++] = L'?';
+        out[produced++] = replacement;
         result.usedDefault = true;
-        ++src;
-        --srcLeft;
+        src += sizeof(InCh);
+        srcLeft -= sizeof(InCh);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(produced);
     return out;
 }
 
+std::wstring DecodeGbk(std::string_view in, bool strict, GbkResult& result)
+{
+    if (IsAscii(in))
+        return std::wstring(in.begin(), in.end());
+    return ConvertAll<wchar_t>(Converters().ToWide(), in, L'?', strict, result);
+}
+
 std::string EncodeGbk(std::wstring_view in, char defaultChar, bool strict, GbkResult& result)
 {
-    std::string out;
-    bool ascii = true;
-    for (wchar_t c : in)
-        if (static_cast<uint32_t>(c) >= 0x80)
-            ascii = false;
-    if (ascii) {
-        out.reserve(in.size());
-        for (wchar_t c : in)
-            out.push_back(static_cast<char>(c));
-        return out;
+    if (std::all_of(in.begin(), in.end(), [](wchar_t c) { return static_cast<uint32_t>(c) < 0x80; }))
+        return std::string(in.begin(), in.end());
+    return ConvertAll<char>(Converters().FromWide(), in, defaultChar, strict, result);
+}
+
+// The Windows ending of both conversions: a size of 0 asks for the count needed.
+template <typename Ch>
+int CopyOut(const std::basic_string<Ch>& out, Ch* buffer, int capacity)
+{
+    if (capacity == 0)
+        return static_cast<int>(out.size());
+    if (out.size() > static_cast<size_t>(capacity)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
     }
-    iconv_t cd = Converters().FromWide();
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        result.ok = false;
-        return out;
-    }
-    out.resize(in.size() * 2 + 4);
-    char* src = reinterpret_cast<char*>(const_cast<wchar_t*>(in.data()));
-    size_t srcLeft = in.size() * sizeof(wchar_t);
-    size_t produced = 0;
-    while (srcLeft > 0) {
-        char* dst = out.data() + produced;
-        size_t dstLeft = out.size() - produced;
-        size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        produced = out.size() - dstLeft;
-        if (rc != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (strict) {
-            result.ok = false;
-            return {};
-        }
-        if (produced == out.size())
-            out.resize(out.size() * 2);
-        out[produced++] = defaultChar;
-        result.usedDefault = true;
-        src += sizeof(wchar_t);
-        srcLeft -= sizeof(wchar_t);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(produced);
-    return out;
+    std::memcpy(buffer, out.data(), out.size() * sizeof(Ch));
+    return static_cast<int>(out.size());
 }
 
 bool IsGbkCodePage(UINT cp)
@@ -356,14 +337,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (cchWideChar == 0)
-        return static_cast<int>(out.size());
-    if (out.size() > static_cast<size_t>(cchWideChar)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(lpWideCharStr, out.data(), out.size() * sizeof(wchar_t));
-    return static_cast<int>(out.size());
+    return CopyOut(out, lpWideCharStr, cchWideChar);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -397,12 +371,5 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (cbMultiByte == 0)
-        return static_cast<int>(out.size());
-    if (out.size() > static_cast<size_t>(cbMultiByte)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(lpMultiByteStr, out.data(), out.size());
-    return static_cast<int>(out.size());
+    return CopyOut(out, lpMultiByteStr, cbMultiByte);
 }

@@ -10,6 +10,7 @@
 #include <link.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,20 @@ bool ModulePath(HMODULE module, std::string& path)
         return ExecutablePath(path); // the program itself
     path = map->l_name;
     return true;
+}
+
+template <typename Ch>
+DWORD ModuleFileName(HMODULE module, Ch* out, DWORD size)
+{
+    std::string path;
+    if (!ModulePath(module, path)) {
+        SetLastError(module ? ERROR_INVALID_HANDLE : ERROR_GEN_FAILURE);
+        return 0;
+    }
+    if constexpr (std::is_same_v<Ch, wchar_t>)
+        return CopyPath(vl::Utf8ToWide(path), out, size);
+    else
+        return CopyPath(path, out, size);
 }
 
 } // namespace
@@ -218,66 +233,60 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return h;
 }
 
-BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-               LPOVERLAPPED lpOverlapped)
+namespace {
+
+// Moves the whole count through read() or write(), over short counts and EINTR. A read
+// stops at the end of the file; a write that moves nothing means the disk is full.
+template <typename Buffer, typename Io>
+BOOL Transfer(HANDLE hFile, Buffer buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped, bool reading, Io io)
 {
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = 0;
+    if (done)
+        *done = 0;
     auto file = LookUpFile(hFile);
     if (!file)
         return FALSE;
-    if (lpOverlapped || (!lpBuffer && nNumberOfBytesToWrite > 0)) {
+    if (overlapped || (!buffer && count > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto p = static_cast<const char*>(lpBuffer);
-    DWORD done = 0;
-    while (done < nNumberOfBytesToWrite) {
-        ssize_t n = ::write(file->Fd(), p + done, nNumberOfBytesToWrite - done);
+    DWORD moved = 0;
+    BOOL ok = TRUE;
+    while (moved < count) {
+        ssize_t n = io(file->Fd(), buffer + moved, count - moved);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (lpNumberOfBytesWritten)
-                *lpNumberOfBytesWritten = done;
-            return n < 0 ? FailWithErrno() : (SetLastError(ERROR_DISK_FULL), FALSE);
+        if (n < 0) {
+            ok = FailWithErrno();
+            break;
         }
-        done += static_cast<DWORD>(n);
+        if (n == 0) {
+            if (!reading) {
+                SetLastError(ERROR_DISK_FULL);
+                ok = FALSE;
+            }
+            break;
+        }
+        moved += static_cast<DWORD>(n);
     }
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = done;
-    return TRUE;
+    if (done)
+        *done = moved;
+    return ok;
+}
+
+} // namespace
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped)
+{
+    return Transfer(hFile, static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                    lpOverlapped, false, ::write);
 }
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped)
 {
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = 0;
-    auto file = LookUpFile(hFile);
-    if (!file)
-        return FALSE;
-    if (lpOverlapped || (!lpBuffer && nNumberOfBytesToRead > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto p = static_cast<char*>(lpBuffer);
-    DWORD done = 0;
-    while (done < nNumberOfBytesToRead) {
-        ssize_t n = ::read(file->Fd(), p + done, nNumberOfBytesToRead - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            if (lpNumberOfBytesRead)
-                *lpNumberOfBytesRead = done;
-            return FailWithErrno();
-        }
-        if (n == 0)
-            break;
-        done += static_cast<DWORD>(n);
-    }
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = done;
-    return TRUE;
+    return Transfer(hFile, static_cast<char*>(lpBuffer), nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped,
+                    true, ::read);
 }
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
@@ -393,20 +402,10 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
 
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
-    std::string path;
-    if (!ModulePath(hModule, path)) {
-        SetLastError(hModule ? ERROR_INVALID_HANDLE : ERROR_GEN_FAILURE);
-        return 0;
-    }
-    return CopyPath(vl::Utf8ToWide(path), lpFilename, nSize);
+    return ModuleFileName(hModule, lpFilename, nSize);
 }
 
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {
-    std::string path;
-    if (!ModulePath(hModule, path)) {
-        SetLastError(hModule ? ERROR_INVALID_HANDLE : ERROR_GEN_FAILURE);
-        return 0;
-    }
-    return CopyPath(path, lpFilename, nSize);
+    return ModuleFileName(hModule, lpFilename, nSize);
 }

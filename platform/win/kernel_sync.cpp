@@ -188,24 +188,29 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES a, BOOL bManualReset, BOOL bInitialSta
     return CreateEventW(a, bManualReset, bInitialState, nullptr);
 }
 
-BOOL SetEvent(HANDLE hEvent)
+namespace {
+
+template <typename Change>
+BOOL ChangeEvent(HANDLE hEvent, Change change)
 {
     auto event = vl::kernel::LookUp<EventObject>(hEvent);
     if (!event)
         return FALSE;
     std::lock_guard lock(SyncLock());
-    event->Set();
+    change(*event);
     return TRUE;
+}
+
+} // namespace
+
+BOOL SetEvent(HANDLE hEvent)
+{
+    return ChangeEvent(hEvent, [](EventObject& e) { e.Set(); });
 }
 
 BOOL ResetEvent(HANDLE hEvent)
 {
-    auto event = vl::kernel::LookUp<EventObject>(hEvent);
-    if (!event)
-        return FALSE;
-    std::lock_guard lock(SyncLock());
-    event->Reset();
-    return TRUE;
+    return ChangeEvent(hEvent, [](EventObject& e) { e.Reset(); });
 }
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)

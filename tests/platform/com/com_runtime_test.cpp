@@ -80,7 +80,9 @@ TEST(Guid, TextRoundTripAndMalformed)
         EXPECT_EQ(CLSIDFromString(bad, &c), CO_E_CLASSSTRING) << bad;
     }
     wchar_t buf[39];
-    EXPECT_EQ(StringFromGUID2(g, buf, 39), 0) << "too small for the zero";
+    EXPECT_EQ(StringFromGUID2(g, buf, 38), 0) << "too small for the zero";
+    EXPECT_EQ(StringFromGUID2(g, buf, 39), 39);
+    EXPECT_STREQ(buf, L"{41393B3D-CE9B-4D14-BD3F-DEF2C8B96415}");
 }
 
 TEST(Apartment, CountedPerThread)

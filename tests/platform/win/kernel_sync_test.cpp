@@ -78,18 +78,24 @@ TEST(Event, InitialStateAndResetEvent)
     CloseHandle(automatic);
 }
 
-TEST(Event, AutoResetWakesExactlyOneOfTwoWaiters)
+// Starts `count` threads that each wait once on the event and count a success.
+void StartWaiters(vltest::Threads& threads, HANDLE event, int count, std::atomic<int>& woken)
 {
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::atomic<int> woken{0};
-    vltest::Threads threads;
-    for (int i = 0; i < 2; ++i) {
-        threads.Start([&] {
+    for (int i = 0; i < count; ++i) {
+        threads.Start([event, &woken] {
             if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0)
                 ++woken;
             return 0u;
         });
     }
+}
+
+TEST(Event, AutoResetWakesExactlyOneOfTwoWaiters)
+{
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> woken{0};
+    vltest::Threads threads;
+    StartWaiters(threads, event, 2, woken);
     Sleep(30);
     SetEvent(event);
     ASSERT_TRUE(Eventually([&] { return woken == 1; }));
@@ -106,13 +112,7 @@ TEST(Event, ManualResetWakesAllWaitersAndStaysSet)
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> woken{0};
     vltest::Threads threads;
-    for (int i = 0; i < 3; ++i) {
-        threads.Start([&] {
-            if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0)
-                ++woken;
-            return 0u;
-        });
-    }
+    StartWaiters(threads, event, 3, woken);
     Sleep(30);
     SetEvent(event);
     EXPECT_TRUE(Eventually([&] { return woken == 3; }));
