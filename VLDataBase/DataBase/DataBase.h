@@ -17,7 +17,7 @@ public:
     CDataBase(const CDataBase&) = delete;
     CDataBase& operator=(const CDataBase&) = delete;
 
-    DECLARE_VL_APPID(L"DataBase")
+    DECLARE_VL_APPID_ID(L"DataBase", APPID_DataBase)
     DECLARE_VL_REGISTRY(L"DataBase Class", L"DataBase.DataBase.1", L"DataBase.DataBase", L"Apartment")
 
     BEGIN_COM_MAP(CDataBase)

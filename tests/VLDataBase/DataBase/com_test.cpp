@@ -3,6 +3,7 @@
 #include "db_fixture.h"
 
 #include "com/com.h"
+#include "com/registry.h"
 
 #include <thread>
 
@@ -31,6 +32,9 @@ TEST(DataBaseCom, RegisteredUnderItsProgIds)
     ASSERT_EQ(ProgIDFromCLSID(CLSID_DataBase, &progId), S_OK);
     EXPECT_EQ(W(progId), L"DataBase.DataBase.1");
     CoTaskMemFree(progId);
+    const std::wstring appId = L"{C395325A-F56C-4DA1-86BD-5F0592531478}";
+    EXPECT_EQ(vl::reg::GetString(vl::reg::Hive::ClassesRoot, L"CLSID\\" + vl::com::GuidToString(CLSID_DataBase), L"AppID"), appId);
+    EXPECT_EQ(vl::reg::GetString(vl::reg::Hive::ClassesRoot, L"AppID\\" + appId), L"DataBase");
 }
 
 TEST(DataBaseCom, InterfacesOfTheObject)
