@@ -236,13 +236,14 @@ struct ProcessLog {
     ILog* log = nullptr;
     bool own = false;
     bool released = false;
+    // At unload without IDllRelease the writer still gets to close its file.
+    ~ProcessLog();
 };
 
 ProcessLog& TheLog()
 {
-    // Never destroyed: an event may log while the process exits.
-    static auto* state = new ProcessLog();
-    return *state;
+    static ProcessLog state;
+    return state;
 }
 
 std::string LogFolder()
@@ -277,6 +278,11 @@ void DropLog(ProcessLog& s)
         DestroyLog(static_cast<CLog*>(s.log));
     s.log = nullptr;
     s.own = false;
+}
+
+ProcessLog::~ProcessLog()
+{
+    DropLog(*this);
 }
 
 } // namespace
