@@ -1,0 +1,76 @@
+"""The entry script as the C++ launcher runs it: port lines, scenario options, clean stop."""
+
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "access_double.py")
+
+
+def start(*args):
+    return subprocess.Popen([sys.executable, "-u", SCRIPT, *args], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def read_ports(proc):
+    ports = []
+    for line in proc.stdout:
+        key, value = line.split()
+        ports.append((key, int(value)))
+        if key == "PORT":
+            break
+    return ports
+
+
+class EntryTest(unittest.TestCase):
+    def run_double(self, *args):
+        proc = start(*args)
+        self.addCleanup(proc.wait, 10)
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.stderr.close)
+        self.addCleanup(proc.terminate)
+        return proc
+
+    def test_ports_printed_with_port_last_and_sigterm_ends_it(self):
+        proc = self.run_double()
+        ports = read_ports(proc)
+        self.assertEqual(["LOCATOR", "UDP", "UDP_SILENT", "CONTROL", "PORT"], [k for k, _ in ports])
+        with socket.create_connection(("127.0.0.1", dict(ports)["CONTROL"]), timeout=5) as control:
+            control.sendall(b'{"cmd":"ping"}\n')
+            self.assertTrue(json.loads(control.makefile().readline())["ok"])
+        proc.send_signal(signal.SIGTERM)
+        self.assertEqual(0, proc.wait(10))
+        self.assertEqual("", proc.stdout.read())
+
+    def test_scenario_file_and_text(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+            json.dump({"upgrade": {"result": 9}}, f)
+        self.addCleanup(os.unlink, f.name)
+        for args in (["--scenario", f.name], ["--scenario-json", '{"upgrade": {"result": 9}}']):
+            with self.subTest(args=args[0]):
+                proc = self.run_double(*args)
+                control_port = dict(read_ports(proc))["CONTROL"]
+                with socket.create_connection(("127.0.0.1", control_port), timeout=5) as control:
+                    control.sendall(b'{"cmd":"get","key":"upgrade.result"}\n')
+                    self.assertEqual(9, json.loads(control.makefile().readline())["value"])
+
+    def test_bad_scenario_exits_2_with_a_message(self):
+        proc = self.run_double("--scenario-json", '{"nonsense": 1}')
+        self.assertEqual(2, proc.wait(10))
+        self.assertIn("unknown scenario key 'nonsense'", proc.stderr.read())
+        self.assertEqual("", proc.stdout.read())
+
+    def test_bind_elsewhere_on_loopback(self):
+        proc = self.run_double("--bind", "127.0.0.2")
+        ports = dict(read_ports(proc))
+        with socket.create_connection(("127.0.0.2", ports["PORT"]), timeout=5):
+            pass
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,1 @@
+"""Loopback stand-in for the hosted service, used by the end-to-end tests."""
