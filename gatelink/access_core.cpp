@@ -507,10 +507,10 @@ void CAccessCore::StopLink()
     m_queue.clear();
 }
 
-void CAccessCore::DropLink(const std::shared_ptr<Link>& link)
+void CAccessCore::DropLink(Link& link)
 {
-    link->open = false;
-    ShutdownSocket(link->sock);
+    link.open = false;
+    ShutdownSocket(link.sock);
 }
 
 void CAccessCore::Disconnect()

@@ -179,8 +179,9 @@ private:
     void SendThread(std::shared_ptr<Link> link);
     void ReceiveThread(std::shared_ptr<Link> link);
     // One receive call with the error table of the link socket (isLink) or a locator socket.
-    int ReadRoutine(vl::net::SOCKET s, uint8_t* buf, size_t size, bool isLink, bool* closed);
-    void DropLink(const std::shared_ptr<Link>& link);
+    // (link: the link of the socket; null for a locator socket.)
+    int ReadRoutine(vl::net::SOCKET s, uint8_t* buf, size_t size, Link* link, bool* closed);
+    void DropLink(Link& link);
     void HandleLoginAnswer(const uint8_t* payload, size_t len);
     void FireState(Channel c, int16_t state, const char* text, int16_t error);
     void FirePacket(Channel c, const AccessHeader& h, const uint8_t* whole, size_t wholeLen, const uint8_t* payload,

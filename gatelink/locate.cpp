@@ -226,7 +226,7 @@ void CAccessCore::LocateExchange(std::shared_ptr<LocateRun> run, size_t index, S
     DispatchResult r = kDispatchShort;
     for (;;) {
         bool closed = false;
-        int n = ReadRoutine(s, buf.data() + held, want, false, &closed);
+        int n = ReadRoutine(s, buf.data() + held, want, nullptr, &closed);
         if (closed || n <= 0)
             break;
         held += size_t(n);

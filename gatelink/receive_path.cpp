@@ -50,8 +50,9 @@ void CopyField(char (&field)[N], const uint8_t* value, size_t len)
 
 } // namespace
 
-int CAccessCore::ReadRoutine(SOCKET s, uint8_t* buf, size_t size, bool isLink, bool* closed)
+int CAccessCore::ReadRoutine(SOCKET s, uint8_t* buf, size_t size, Link* link, bool* closed)
 {
+    const bool isLink = link != nullptr;
     *closed = false;
     int err = 0;
     int n = Recv(s, buf, size, &err);
@@ -62,6 +63,9 @@ int CAccessCore::ReadRoutine(SOCKET s, uint8_t* buf, size_t size, bool isLink, b
         return 0;
     }
     *closed = true;
+    // The link is down before anyone hears of it.
+    if (link)
+        DropLink(*link);
     char text[64];
     if (err == 0 || err == WSAECONNRESET) {
         std::snprintf(text, sizeof text, "连接已经复位:%d", err);
@@ -87,11 +91,9 @@ void CAccessCore::ReceiveThread(std::shared_ptr<Link> link)
         if (w != 1)
             continue;
         bool closed = false;
-        int n = ReadRoutine(link->sock, buf.data() + held, readSize, true, &closed);
-        if (closed) {
-            DropLink(link);
+        int n = ReadRoutine(link->sock, buf.data() + held, readSize, link.get(), &closed);
+        if (closed)
             break;
-        }
         if (n <= 0)
             continue;
         held += size_t(n);
@@ -127,8 +129,8 @@ void CAccessCore::ReceiveThread(std::shared_ptr<Link> link)
             AccessHeader h;
             ReadHeader(buf.data(), &h);
             m_log.Line("非法包头: total length %u, header length %u", h.totalLength, unsigned(h.headerLength));
+            DropLink(*link);
             ReportState(kStateSocketError, SocketErrorText(WSAECONNABORTED).c_str(), int16_t(WSAECONNABORTED));
-            DropLink(link);
             return;
         }
         }
