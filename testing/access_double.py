@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Starts the access-side service double: locator, UDP probe answerer, access server, control channel.
 
-Prints "LOCATOR <port>", "UDP <port>", "UDP_SILENT <port>", "CONTROL <port>" and, last,
+Prints "LOCATOR <port>", "LOCATOR_HANG <port>", "UDP <port>", "UDP_SILENT <port>", "CONTROL <port>" and, last,
 "PORT <port>" (the access server), then runs until SIGTERM or SIGINT. See README.md.
 """
 
@@ -12,6 +12,8 @@ import signal
 import sys
 import threading
 
+# Tests start the double from the source tree: leave no compiled files there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from velmor_double.scenario import Scenario, ScenarioError  # noqa: E402

@@ -5,6 +5,7 @@
 #include "win/types.h"
 
 #include <string>
+#include <memory>
 #include <string_view>
 
 using BSTR = wchar_t*;
@@ -41,7 +42,7 @@ public:
     ~CComBSTR() { SysFreeString(m_str); }
     CComBSTR& operator=(const CComBSTR& o)
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) {
             SysFreeString(m_str);
             m_str = o.m_str ? SysAllocStringLen(o.m_str, o.Length()) : nullptr;
         }
@@ -49,7 +50,7 @@ public:
     }
     CComBSTR& operator=(CComBSTR&& o) noexcept
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) {
             SysFreeString(m_str);
             m_str = o.m_str;
             o.m_str = nullptr;

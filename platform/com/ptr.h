@@ -3,6 +3,7 @@
 
 #include "com/unknown.h"
 
+#include <memory>
 #include <utility>
 
 template <class T>
@@ -33,7 +34,7 @@ public:
     CComPtr& operator=(const CComPtr& o) { return *this = o.p; }
     CComPtr& operator=(CComPtr&& o) noexcept
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) {
             Release();
             p = std::exchange(o.p, nullptr);
         }

@@ -26,6 +26,16 @@ bool KeyExists(Hive hive, std::wstring_view key);
 std::vector<std::wstring> SubKeys(Hive hive, std::wstring_view key);
 std::vector<std::wstring> ValueNames(Hive hive, std::wstring_view key);
 
+// A value as stored, with its Windows type (REG_SZ 1, REG_EXPAND_SZ 2, REG_BINARY 3,
+// REG_DWORD 4, REG_MULTI_SZ 7, ...): the text types keep `text`, every other type `bytes`.
+// The Win32 registry functions (winreg.h) read and write values this way.
+struct Value {
+    DWORD type = 0;
+    std::wstring text;
+    std::vector<BYTE> bytes;
+};
+std::optional<Value> GetValue(Hive hive, std::wstring_view key, std::wstring_view name);
+
 class Batch {
 public:
     explicit Batch(Hive hive);
@@ -37,6 +47,7 @@ public:
     void SetString(std::wstring_view key, std::wstring_view name, std::wstring_view value);
     void SetDword(std::wstring_view key, std::wstring_view name, DWORD value);
     void SetBinary(std::wstring_view key, std::wstring_view name, std::vector<BYTE> value);
+    void SetValue(std::wstring_view key, std::wstring_view name, Value value);
     void DeleteValue(std::wstring_view key, std::wstring_view name);
     void DeleteTree(std::wstring_view key);
 

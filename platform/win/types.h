@@ -120,3 +120,40 @@ struct FILETIME {
 
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
+
+using PLONG = LONG*;
+using LPLONG = LONG*;
+using LPBOOL = BOOL*;
+using LPHANDLE = HANDLE*;
+using PHANDLE = HANDLE*;
+using LPINT = INT*;
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength = 0;
+    LPVOID lpSecurityDescriptor = nullptr;
+    BOOL bInheritHandle = FALSE;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// Windows are opaque handles; the thread message queues already carry them so the
+// window layer can post into the same queues.
+using HWND = struct HWND__*;
+
+struct MSG {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    POINT pt;
+};
+using LPMSG = MSG*;
+using PMSG = MSG*;
+
+#define WM_NULL 0x0000
+#define WM_QUIT 0x0012
+#define WM_USER 0x0400
+#define WM_APP 0x8000

@@ -39,7 +39,7 @@ class EntryTest(unittest.TestCase):
     def test_ports_printed_with_port_last_and_sigterm_ends_it(self):
         proc = self.run_double()
         ports = read_ports(proc)
-        self.assertEqual(["LOCATOR", "UDP", "UDP_SILENT", "CONTROL", "PORT"], [k for k, _ in ports])
+        self.assertEqual(["LOCATOR", "LOCATOR_HANG", "UDP", "UDP_SILENT", "CONTROL", "PORT"], [k for k, _ in ports])
         with socket.create_connection(("127.0.0.1", dict(ports)["CONTROL"]), timeout=5) as control:
             control.sendall(b'{"cmd":"ping"}\n')
             self.assertTrue(json.loads(control.makefile().readline())["ok"])

@@ -100,6 +100,15 @@ class LocatorTest(DoubleTestCase):
         self.assertEqual(1, self.read_reply(self.exchange())[20])
 
 
+class HangingPortTest(DoubleTestCase):
+    def test_connect_does_not_complete(self):
+        sock = socket.socket()
+        self.addCleanup(sock.close)
+        sock.settimeout(0.5)
+        with self.assertRaises(socket.timeout):
+            sock.connect((HOST, self.ports["LOCATOR_HANG"]))
+
+
 class ProbeTest(DoubleTestCase):
     PROBE = h("E8 10 0005 00000014 11FFFFFF FFFFFFFF 0004 0014")
 

@@ -15,6 +15,7 @@ import struct
 import threading
 
 from . import codec
+from .listener import POLL_SECONDS, TcpListener
 
 log = logging.getLogger("velmor_double.access")
 
@@ -24,8 +25,6 @@ SERVER_ADDRESS = {
     codec.CLASS_AUTH: codec.AUTH_SERVER,
     codec.CLASS_CALL: codec.CALL_SERVER,
 }
-
-POLL_SECONDS = 0.05
 
 
 class Connection:
@@ -100,7 +99,7 @@ class Connection:
         return not self.open
 
     def close_now(self, how):
-        """Closes the link from whichever thread calls (the reader notices on its next poll)."""
+        """Closes the link at once; called by the reader thread itself, or before it was started."""
         with self._send_lock:
             if not self.open:
                 return
@@ -173,59 +172,32 @@ class Connection:
         return True
 
 
-class AccessServer:
+class AccessServer(TcpListener):
     def __init__(self, scenario, recorder, sequence):
+        super().__init__("access-accept")
         self.scenario = scenario
         self.recorder = recorder
         self.sequence = sequence
         self.handlers = {}
-        self.stopping = False
-        self.port = None
-        self._listener = None
         self._cond = threading.Condition()
         self._connections = []
         self._next_id = 1
-        self._thread = None
-
-    def start(self, host):
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._listener.bind((host, 0))
-        self._listener.listen(16)
-        self.port = self._listener.getsockname()[1]
-        self._thread = threading.Thread(target=self._accept_loop, name="access-accept", daemon=True)
-        self._thread.start()
-        return self.port
 
     def stop(self):
-        self.stopping = True
-        if self._thread:
-            self._thread.join(2)
-        if self._listener:
-            self._listener.close()
+        super().stop()
         for conn in self.connections():
             conn.drop("close", timeout=1)
 
-    def _accept_loop(self):
-        while not self.stopping:
-            try:
-                readable, _, _ = select.select([self._listener], [], [], POLL_SECONDS)
-                if not readable:
-                    continue
-                sock, peer = self._listener.accept()
-            except OSError as e:
-                if not self.stopping:
-                    log.warning("accept failed: %s", e)
-                continue
-            with self._cond:
-                conn = Connection(self, self._next_id, sock, peer)
-                self._next_id += 1
-                self._connections.append(conn)
-                self._cond.notify_all()
-            log.info("conn %d: accepted from %s", conn.id, conn.peer)
-            if self.scenario.get("access.close_on_accept"):
-                conn.close_now("close_on_accept")
-                continue
+    def accepted(self, sock, peer):
+        with self._cond:
+            conn = Connection(self, self._next_id, sock, peer)
+            self._next_id += 1
+            self._connections.append(conn)
+            self._cond.notify_all()
+        log.info("conn %d: accepted from %s", conn.id, conn.peer)
+        if self.scenario.get("access.close_on_accept"):
+            conn.close_now("close_on_accept")
+        else:
             conn.start()
 
     # -- connections --------------------------------------------------------

@@ -6,12 +6,11 @@ at the moment they choose, without sleeping.
 
 import json
 import logging
-import select
-import socket
 import struct
 import threading
 
 from . import codec
+from .listener import TcpListener
 from .scenario import ScenarioError, item_value, parse_int
 
 log = logging.getLogger("velmor_double.control")
@@ -76,13 +75,10 @@ def build_from_spec(spec, sequence):
     return data
 
 
-class ControlServer:
+class ControlServer(TcpListener):
     def __init__(self, service):
+        super().__init__("control-accept")
         self.service = service
-        self.port = None
-        self.stopping = False
-        self._listener = None
-        self._thread = None
         self.commands = {
             "ping": lambda r: {},
             "received": self._received,
@@ -105,33 +101,8 @@ class ControlServer:
             "get": self._get,
         }
 
-    def start(self, host):
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._listener.bind((host, 0))
-        self._listener.listen(8)
-        self.port = self._listener.getsockname()[1]
-        self._thread = threading.Thread(target=self._accept_loop, name="control-accept", daemon=True)
-        self._thread.start()
-        return self.port
-
-    def stop(self):
-        self.stopping = True
-        if self._thread:
-            self._thread.join(2)
-        if self._listener:
-            self._listener.close()
-
-    def _accept_loop(self):
-        while not self.stopping:
-            try:
-                readable, _, _ = select.select([self._listener], [], [], 0.05)
-                if not readable:
-                    continue
-                sock, _ = self._listener.accept()
-            except OSError:
-                continue
-            threading.Thread(target=self._serve, args=(sock,), name="control", daemon=True).start()
+    def accepted(self, sock, peer):
+        threading.Thread(target=self._serve, args=(sock,), name="control", daemon=True).start()
 
     def _serve(self, sock):
         with sock, sock.makefile("rb") as reader:

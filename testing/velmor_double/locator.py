@@ -1,11 +1,11 @@
 """The locator (DMU) server: reads a locate request, answers with the access-server list."""
 
 import logging
-import select
 import socket
 import threading
 
 from . import codec
+from .listener import TcpListener
 from .scenario import ScenarioError, parse_int
 
 log = logging.getLogger("velmor_double.locator")
@@ -30,51 +30,21 @@ def _recv_exact(sock, size, timeout):
     return data
 
 
-class LocatorServer:
+class LocatorServer(TcpListener):
     def __init__(self, scenario, recorder, sequence, ports):
         """ports: a callable giving the double's ports by name ("access", "udp", "udp_silent") and "host"."""
+        super().__init__("locator-accept")
         self.scenario = scenario
         self.recorder = recorder
         self.sequence = sequence
         self.ports = ports
-        self.port = None
-        self.stopping = False
-        self._listener = None
-        self._thread = None
         self._next_id = 1
 
-    def start(self, host):
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._listener.bind((host, 0))
-        self._listener.listen(16)
-        self.port = self._listener.getsockname()[1]
-        self._thread = threading.Thread(target=self._accept_loop, name="locator-accept", daemon=True)
-        self._thread.start()
-        return self.port
-
-    def stop(self):
-        self.stopping = True
-        if self._thread:
-            self._thread.join(2)
-        if self._listener:
-            self._listener.close()
-
-    def _accept_loop(self):
-        while not self.stopping:
-            try:
-                readable, _, _ = select.select([self._listener], [], [], 0.05)
-                if not readable:
-                    continue
-                sock, _ = self._listener.accept()
-            except OSError as e:
-                if not self.stopping:
-                    log.warning("accept failed: %s", e)
-                continue
-            conn_id = self._next_id
-            self._next_id += 1
-            threading.Thread(target=self._serve, args=(sock, conn_id), name="locator-%d" % conn_id,
-                             daemon=True).start()
+    def accepted(self, sock, peer):
+        conn_id = self._next_id
+        self._next_id += 1
+        threading.Thread(target=self._serve, args=(sock, conn_id), name="locator-%d" % conn_id,
+                         daemon=True).start()
 
     def entries(self):
         """The scenario's entries with the double's own host and ports filled in."""
@@ -189,3 +159,35 @@ class LocatorServer:
                 waited += 0.05
             except OSError:
                 return
+
+
+class HangingPort:
+    """A TCP port on which a connect never completes, for a locator that cannot be reached in time.
+
+    Its listen queue holds no more than one connection and is filled by the double itself and never
+    accepted from, so the kernel drops further connection requests and the caller's connect waits.
+    """
+
+    def __init__(self):
+        self.port = None
+        self._sockets = []
+
+    def start(self, host):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((host, 0))
+        listener.listen(0)
+        self.port = listener.getsockname()[1]
+        self._sockets.append(listener)
+        for _ in range(2):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            try:
+                filler.connect((host, self.port))
+            except BlockingIOError:
+                pass
+            self._sockets.append(filler)
+        return self.port
+
+    def stop(self):
+        for sock in self._sockets:
+            sock.close()

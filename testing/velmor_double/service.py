@@ -4,7 +4,7 @@ from . import codec
 from .access import AccessServer, LinkHandler
 from .authgate import AuthGate
 from .control import ControlServer
-from .locator import LocatorServer
+from .locator import HangingPort, LocatorServer
 from .probe import ProbeAnswerer
 from .recorder import Recorder
 from .scenario import Scenario
@@ -24,11 +24,13 @@ class DoubleService:
         self.udp = ProbeAnswerer(self.scenario, self.recorder, self.sequence)
         self.udp_silent = ProbeAnswerer(self.scenario, self.recorder, self.sequence, silent=True)
         self.locator = LocatorServer(self.scenario, self.recorder, self.sequence, self.port_of)
+        self.hanging = HangingPort()
         self.control = ControlServer(self)
 
     def port_of(self, name):
         return {"host": self.host, "access": self.access.port, "udp": self.udp.port,
                 "udp_silent": self.udp_silent.port, "locator": self.locator.port,
+                "locator_hang": self.hanging.port,
                 "control": self.control.port}[name]
 
     def start(self):
@@ -37,11 +39,12 @@ class DoubleService:
         self.udp.start(self.host)
         self.udp_silent.start(self.host)
         self.locator.start(self.host)
+        self.hanging.start(self.host)
         self.control.start(self.host)
-        return [("LOCATOR", self.locator.port), ("UDP", self.udp.port),
+        return [("LOCATOR", self.locator.port), ("LOCATOR_HANG", self.hanging.port), ("UDP", self.udp.port),
                 ("UDP_SILENT", self.udp_silent.port), ("CONTROL", self.control.port),
                 ("PORT", self.access.port)]
 
     def stop(self):
-        for part in (self.control, self.locator, self.udp, self.udp_silent, self.access):
+        for part in (self.control, self.locator, self.hanging, self.udp, self.udp_silent, self.access):
             part.stop()

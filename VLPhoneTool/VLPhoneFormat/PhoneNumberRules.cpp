@@ -1,0 +1,303 @@
+#include "PhoneNumberRules.h"
+
+#include <boost/regex.hpp>
+
+#include <algorithm>
+#include <initializer_list>
+#include <locale>
+#include <stdexcept>
+
+namespace vl::phone {
+namespace {
+
+// Whole-text patterns (Perl syntax, no flags).
+constexpr const wchar_t* kFormatWithExtension =
+    LR"(\+?\d{1,7}|\+?\d{5,20}\,?\d{3,4}|\+?\d{1,5}\-?\d{7,8}\,?\d{3,4}|\+?\d{1,5}\-?\d{3,4}\-?\d{7,8}\,?\d{3,4}$)";
+constexpr const wchar_t* kFormatWithoutExtension =
+    LR"(\+?\d{1,7}|\+?\d{5,20}|\+?\d{1,5}\-?\d{3,8}|\+?\d{1,5}\-?\d{3,5}\-?\d{3,8}|([+]86|86|086|0086)?([-])?(400[0-9]|800[0-9])\-?\d{3}\-?\d{3}$)";
+constexpr const wchar_t* kMobileWithPrefix =
+    LR"(([+]86|86|086|0086|190|96435|96556|96484|12593|17951|17909|179697|0)(13[0-9]|14[0-9]|15[0-9]|17[0-9]|18[0-9])\d{8})";
+constexpr const wchar_t* kMobileBare = LR"((13[0-9]|14[0-9]|15[0-9]|17[0-9]|18[0-9])\d{8})";
+constexpr const wchar_t* kFixedLoose =
+    LR"(([+]86|86|086|0086|190|96435|96556|96484|12593|17951|17909|179697|106)?([-])?(0[3-9][0-9][0-9]|0[1|2][0|1|2|3|4|5|7|8|9]|[3-9][0-9][0-9])?([-])?\d{3,8})";
+constexpr const wchar_t* kFixedStrict =
+    LR"((0[3-9][0-9][0-9]|0[1|2][0|1|2|4|3|5|7|8|9]|[3-9][0-9][0-9])?([-])?\d{7,8})";
+constexpr const wchar_t* kService400 =
+    LR"(([+]86|86|086|0086)?(-)?((400[0-9]\-?\d{3}\-?\d{3})|(400\-?\d{3}\-?\d{4}))$)";
+constexpr const wchar_t* kService800 =
+    LR"(([+]86|86|086|0086)?(-)?((800[0-9]\-?\d{3}\-?\d{3})|(800\-?\d{3}\-?\d{4}))$)";
+constexpr const wchar_t* kNonDigit = LR"([^0-9])";
+
+boost::wregex Compile(const std::wstring& pattern)
+{
+    boost::wregex re;
+    // The classic locale keeps \d to the ASCII digits whatever locale the host process
+    // sets, so full-width or other script digits never pass as a number.
+    re.imbue(std::locale::classic());
+    re.assign(pattern);
+    return re;
+}
+
+std::wstring SpecialNumberPattern(const std::vector<std::wstring>& prefixes)
+{
+    std::wstring pattern = L"([+]86|86|086|0086)?(";
+    for (size_t i = 0; i < prefixes.size(); ++i) {
+        if (i)
+            pattern += L'|';
+        pattern += prefixes[i];
+    }
+    pattern += L")\\d{3,8}";
+    return pattern;
+}
+
+// Compiled once per process: the patterns and the table they are built from never change.
+struct Patterns {
+    boost::wregex formatWithExtension = Compile(kFormatWithExtension);
+    boost::wregex formatWithoutExtension = Compile(kFormatWithoutExtension);
+    boost::wregex mobileWithPrefix = Compile(kMobileWithPrefix);
+    boost::wregex mobileBare = Compile(kMobileBare);
+    boost::wregex fixedLoose = Compile(kFixedLoose);
+    boost::wregex fixedStrict = Compile(kFixedStrict);
+    boost::wregex service400 = Compile(kService400);
+    boost::wregex service800 = Compile(kService800);
+    boost::wregex special = Compile(SpecialNumberPattern(NumberTables::Get().specialPrefixes));
+    boost::wregex nonDigit = Compile(kNonDigit);
+
+    static const Patterns& Get()
+    {
+        static const Patterns patterns;
+        return patterns;
+    }
+};
+
+// A match must cover the whole text. A text that makes the matcher give up counts as
+// not matching.
+bool Matches(const boost::wregex& re, std::wstring_view text)
+{
+    try {
+        return boost::regex_match(text.begin(), text.end(), re);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+// A text of at least `minLength` characters that one of the patterns, tried in order, matches.
+bool MatchesAny(std::wstring_view text, size_t minLength, std::initializer_list<const boost::wregex*> patterns)
+{
+    if (text.size() < minLength)
+        return false;
+    for (const boost::wregex* re : patterns)
+        if (Matches(*re, text))
+            return true;
+    return false;
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+void EraseAll(std::wstring& buffer, std::wstring_view chars)
+{
+    std::erase_if(buffer, [chars](wchar_t c) { return chars.find(c) != std::wstring_view::npos; });
+}
+
+} // namespace
+
+CPhoneNumberRules::CPhoneNumberRules() : m_tables(NumberTables::Get())
+{
+    Patterns::Get(); // the first object pays for compiling, not its first call
+}
+
+bool CPhoneNumberRules::IsValidNumberFormat(std::wstring_view text) const
+{
+    const Patterns& p = Patterns::Get();
+    return MatchesAny(text, 1, {&p.formatWithExtension, &p.formatWithoutExtension});
+}
+
+bool CPhoneNumberRules::IsMobileNumber(std::wstring_view text) const
+{
+    const Patterns& p = Patterns::Get();
+    return MatchesAny(text, 11, {&p.mobileWithPrefix, &p.mobileBare});
+}
+
+bool CPhoneNumberRules::IsFixedNumber(std::wstring_view text) const
+{
+    const Patterns& p = Patterns::Get();
+    return MatchesAny(text, 3, {&p.fixedLoose, &p.fixedStrict});
+}
+
+bool CPhoneNumberRules::IsSpecialNumber(std::wstring_view text) const
+{
+    return MatchesAny(text, 8, {&Patterns::Get().special});
+}
+
+bool CPhoneNumberRules::IsServiceNumber(std::wstring_view text, size_t& position) const
+{
+    if (text.size() < 10)
+        return false;
+    const Patterns& p = Patterns::Get();
+    if (Matches(p.service400, text)) {
+        position = text.find(L"400");
+        return true;
+    }
+    if (Matches(p.service800, text)) {
+        position = text.find(L"800");
+        return true;
+    }
+    return false;
+}
+
+bool CPhoneNumberRules::HasInternationalPrefix(std::wstring_view text) const
+{
+    if (text.empty())
+        return false;
+    return text[0] == L'+' || StartsWith(text, L"00") || IsSpecialNumber(text) || text.size() > 12;
+}
+
+bool CPhoneNumberRules::IsHomeCountryCode(std::wstring_view code)
+{
+    return code.empty() || code == L"86" || code == L"0086";
+}
+
+bool CPhoneNumberRules::IsTrunkAreaCode(std::wstring_view code) const
+{
+    return !code.empty() && m_tables.trunkAreaCodes.Contains(code);
+}
+
+bool CPhoneNumberRules::IsCountryCode(std::wstring_view code) const
+{
+    return !code.empty() && m_tables.countryCodes.Contains(code);
+}
+
+bool CPhoneNumberRules::IsPlainAreaCode(std::wstring_view code) const
+{
+    return !code.empty() && m_tables.plainAreaCodes.Contains(code);
+}
+
+bool CPhoneNumberRules::RemoveSpaces(std::wstring& buffer)
+{
+    if (buffer.empty())
+        return false;
+    EraseAll(buffer, L" ");
+    return true;
+}
+
+bool CPhoneNumberRules::RemoveSeparators(std::wstring& buffer)
+{
+    if (buffer.empty())
+        return false;
+    EraseAll(buffer, L"- +");
+    return true;
+}
+
+bool CPhoneNumberRules::StripInternationalPrefix(std::wstring& buffer)
+{
+    if (buffer.empty())
+        return false;
+    if (buffer[0] == L'+') {
+        buffer.erase(0, 1);
+        return true;
+    }
+    if (StartsWith(buffer, L"00")) {
+        buffer.erase(0, 2);
+        return true;
+    }
+    return buffer.size() > 12;
+}
+
+bool CPhoneNumberRules::EnsureDoubleZeroPrefix(std::wstring& buffer)
+{
+    if (buffer.empty() || StartsWith(buffer, L"00"))
+        return false;
+    buffer.insert(0, L"00");
+    return true;
+}
+
+bool CPhoneNumberRules::StripLeadingZero(std::wstring& buffer)
+{
+    if (!StartsWith(buffer, L"0"))
+        return false;
+    buffer.erase(0, 1);
+    return true;
+}
+
+bool CPhoneNumberRules::SetDefaultAreaCode(std::wstring_view text)
+{
+    if (text.empty())
+        return false;
+    m_defaultAreaCode = text;
+    return true;
+}
+
+bool CPhoneNumberRules::SplitCountryCode(std::wstring& buffer, std::wstring& country, size_t capacity) const
+{
+    if (!RemoveSpaces(buffer) || capacity <= 8)
+        return false;
+    country.clear();
+    for (size_t len = 1; len <= 3; ++len) {
+        std::wstring_view probe = std::wstring_view(buffer).substr(0, len);
+        if (!IsCountryCode(probe))
+            continue;
+        country = probe;
+        buffer.erase(0, probe.size());
+        if (IsHomeCountryCode(country) && IsMobileNumber(buffer))
+            StripLeadingZero(buffer);
+        return true;
+    }
+    return false;
+}
+
+bool CPhoneNumberRules::SplitAreaCode(std::wstring& buffer, std::wstring& area, size_t capacity, bool plain) const
+{
+    RemoveSpaces(buffer);
+    if (buffer.size() < 3 || capacity < 13)
+        return false;
+    area.clear();
+    for (size_t len = plain ? 2 : 3; len <= 6; ++len) {
+        std::wstring_view probe = std::wstring_view(buffer).substr(0, len);
+        if (!(plain ? IsPlainAreaCode(probe) : IsTrunkAreaCode(probe)))
+            continue;
+        area = plain ? L"0" + std::wstring(probe) : std::wstring(probe);
+        buffer.erase(0, probe.size());
+        return true;
+    }
+    return false;
+}
+
+bool CPhoneNumberRules::SplitTrunkAreaCode(std::wstring& buffer, std::wstring& area, size_t capacity) const
+{
+    return SplitAreaCode(buffer, area, capacity, false);
+}
+
+bool CPhoneNumberRules::SplitPlainAreaCode(std::wstring& buffer, std::wstring& area, size_t capacity) const
+{
+    return SplitAreaCode(buffer, area, capacity, true);
+}
+
+bool CPhoneNumberRules::SplitSpecialPrefix(std::wstring& buffer, std::wstring& area) const
+{
+    if (buffer.empty())
+        return false;
+    for (const std::wstring& prefix : m_tables.specialPrefixes) {
+        if (StartsWith(buffer, prefix)) {
+            area = prefix;
+            buffer.erase(0, prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring CPhoneNumberRules::DigitsOnly(std::wstring_view text)
+{
+    std::wstring out;
+    try {
+        boost::regex_replace(std::back_inserter(out), text.begin(), text.end(), Patterns::Get().nonDigit, L"");
+    } catch (const std::runtime_error&) {
+        out.clear();
+    }
+    return out;
+}
+
+} // namespace vl::phone

@@ -1,0 +1,375 @@
+#include "win/codepage.h"
+
+#include "win/error.h"
+#include "win/kernel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <optional>
+
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+bool IsScalarValue(uint32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// Decodes UTF-8; malformed bytes become U+FFFD one byte at a time, or, when strict, make
+// the whole conversion fail.
+std::optional<std::wstring> DecodeUtf8(std::string_view in, bool strict)
+{
+    std::wstring out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        auto b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        uint32_t c = 0, min = 0;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, c = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, c = b & 0x07, min = 0x10000;
+        }
+        bool valid = extra > 0 && i + static_cast<size_t>(extra) < in.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            auto cb = static_cast<unsigned char>(in[i + k]);
+            if ((cb & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (cb & 0x3F);
+        }
+        if (valid && c >= min && IsScalarValue(c)) {
+            out.push_back(static_cast<wchar_t>(c));
+            i += 1 + extra;
+        } else {
+            if (strict)
+                return std::nullopt;
+            out.push_back(kReplacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> EncodeUtf8(std::wstring_view in, bool strict)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (wchar_t wc : in) {
+        auto c = static_cast<uint32_t>(wc);
+        if (!IsScalarValue(c)) {
+            if (strict)
+                return std::nullopt;
+            c = kReplacement;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool IsAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One pair of iconv descriptors per thread: a descriptor carries state and must not be
+// shared between threads.
+class GbkConverters {
+public:
+    ~GbkConverters()
+    {
+        if (m_toWide != kNone)
+            iconv_close(m_toWide);
+        if (m_fromWide != kNone)
+            iconv_close(m_fromWide);
+    }
+
+    iconv_t ToWide() { return Open(m_toWide, "WCHAR_T", true); }
+    iconv_t FromWide() { return Open(m_fromWide, "WCHAR_T", false); }
+
+private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+    static iconv_t Open(iconv_t& slot, const char* wide, bool toWide)
+    {
+        if (slot == kNone) {
+            // CP936 is Windows' table (0x80 is the euro sign); plain GBK where it is missing.
+            for (const char* gbk : {"CP936", "GBK"}) {
+                slot = toWide ? iconv_open(wide, gbk) : iconv_open(gbk, wide);
+                if (slot != kNone)
+                    break;
+            }
+        }
+        iconv(slot, nullptr, nullptr, nullptr, nullptr);
+        return slot;
+    }
+
+    iconv_t m_toWide = kNone;
+    iconv_t m_fromWide = kNone;
+};
+
+GbkConverters& Converters()
+{
+    thread_local GbkConverters converters;
+    return converters;
+}
+
+struct GbkResult {
+    bool ok = true;          // false: strict and something did not convert
+    bool usedDefault = false;
+};
+
+// Runs iconv over the whole input. An input unit that does not convert (EILSEQ), or one
+// cut off at the end (EINVAL), becomes `replacement` and the conversion goes on after it;
+// when strict it fails the whole conversion instead.
+template <typename OutCh, typename InCh>
+std::basic_string<OutCh> ConvertAll(iconv_t cd, std::basic_string_view<InCh> in, OutCh replacement, bool strict,
+                                    GbkResult& result)
+{
+    std::basic_string<OutCh> out;
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        result.ok = false;
+        return out;
+    }
+    // Neither direction makes more units than it reads bytes.
+    out.resize(in.size() * sizeof(InCh) + 4);
+    char* src = reinterpret_cast<char*>(const_cast<InCh*>(in.data()));
+    size_t srcLeft = in.size() * sizeof(InCh);
+    size_t produced = 0;
+    while (srcLeft > 0) {
+        char* dst = reinterpret_cast<char*>(out.data() + produced);
+        size_t dstLeft = (out.size() - produced) * sizeof(OutCh);
+        size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        produced = out.size() - dstLeft / sizeof(OutCh);
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (strict) {
+            result.ok = false;
+            return {};
+        }
+        if (produced == out.size())
+            out.resize(out.size() * 2);
+        out[produced++] = replacement;
+        result.usedDefault = true;
+        src += sizeof(InCh);
+        srcLeft -= sizeof(InCh);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(produced);
+    return out;
+}
+
+std::wstring DecodeGbk(std::string_view in, bool strict, GbkResult& result)
+{
+    if (IsAscii(in))
+        return std::wstring(in.begin(), in.end());
+    return ConvertAll<wchar_t>(Converters().ToWide(), in, L'?', strict, result);
+}
+
+std::string EncodeGbk(std::wstring_view in, char defaultChar, bool strict, GbkResult& result)
+{
+    if (std::all_of(in.begin(), in.end(), [](wchar_t c) { return static_cast<uint32_t>(c) < 0x80; }))
+        return std::string(in.begin(), in.end());
+    return ConvertAll<char>(Converters().FromWide(), in, defaultChar, strict, result);
+}
+
+// The Windows ending of both conversions: a size of 0 asks for the count needed.
+template <typename Ch>
+int CopyOut(const std::basic_string<Ch>& out, Ch* buffer, int capacity)
+{
+    if (capacity == 0)
+        return static_cast<int>(out.size());
+    if (out.size() > static_cast<size_t>(capacity)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(buffer, out.data(), out.size() * sizeof(Ch));
+    return static_cast<int>(out.size());
+}
+
+bool IsGbkCodePage(UINT cp)
+{
+    return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_ACP || cp == 936;
+}
+
+} // namespace
+
+namespace vl {
+
+std::wstring Utf8ToWide(std::string_view utf8)
+{
+    return *DecodeUtf8(utf8, false);
+}
+
+std::string WideToUtf8(std::wstring_view wide)
+{
+    return *EncodeUtf8(wide, false);
+}
+
+std::wstring GbkToWide(std::string_view gbk)
+{
+    GbkResult r;
+    return DecodeGbk(gbk, false, r);
+}
+
+std::string WideToGbk(std::wstring_view wide)
+{
+    GbkResult r;
+    return EncodeGbk(wide, '?', false, r);
+}
+
+std::string GbkToUtf8(std::string_view gbk)
+{
+    if (IsAscii(gbk))
+        return std::string(gbk);
+    return WideToUtf8(GbkToWide(gbk));
+}
+
+std::string Utf8ToGbk(std::string_view utf8)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    return WideToGbk(Utf8ToWide(utf8));
+}
+
+std::wstring Utf16ToWide(const uint16_t* units, size_t count)
+{
+    std::wstring out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out.push_back(kReplacement);
+        } else {
+            out.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf16ToWide(std::u16string_view utf16)
+{
+    return Utf16ToWide(reinterpret_cast<const uint16_t*>(utf16.data()), utf16.size());
+}
+
+std::u16string WideToUtf16(std::wstring_view wide)
+{
+    std::u16string out;
+    out.reserve(wide.size());
+    for (wchar_t wc : wide) {
+        auto c = static_cast<uint32_t>(wc);
+        if (!IsScalarValue(c))
+            c = kReplacement;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+} // namespace vl
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar)
+{
+    if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+        (cchWideChar > 0 && !lpWideCharStr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
+    std::string_view in(lpMultiByteStr, cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : size_t(cbMultiByte));
+    std::wstring out;
+    if (CodePage == CP_UTF8) {
+        auto decoded = DecodeUtf8(in, strict);
+        if (!decoded) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+        out = std::move(*decoded);
+    } else if (IsGbkCodePage(CodePage)) {
+        GbkResult r;
+        out = DecodeGbk(in, strict, r);
+        if (!r.ok) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return CopyOut(out, lpWideCharStr, cchWideChar);
+}
+
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar)
+{
+    if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+        (cbMultiByte > 0 && !lpMultiByteStr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const bool strict = (dwFlags & WC_ERR_INVALID_CHARS) != 0;
+    std::wstring_view in(lpWideCharStr, cchWideChar < 0 ? std::wcslen(lpWideCharStr) + 1 : size_t(cchWideChar));
+    std::string out;
+    if (CodePage == CP_UTF8) {
+        if (lpDefaultChar || lpUsedDefaultChar) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        auto encoded = EncodeUtf8(in, strict);
+        if (!encoded) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+        out = std::move(*encoded);
+    } else if (IsGbkCodePage(CodePage)) {
+        GbkResult r;
+        out = EncodeGbk(in, lpDefaultChar ? *lpDefaultChar : '?', false, r);
+        if (lpUsedDefaultChar)
+            *lpUsedDefaultChar = r.usedDefault ? TRUE : FALSE;
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return CopyOut(out, lpMultiByteStr, cbMultiByte);
+}

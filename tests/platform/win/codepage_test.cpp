@@ -1,0 +1,148 @@
+#include "win/codepage.h"
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// "中文测试" in code page 936, byte for byte.
+const std::string kGbkChinese = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";
+const std::string kUtf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95";
+
+TEST(CodePage, GbkRoundTripOfChineseText)
+{
+    EXPECT_EQ(vl::WideToGbk(L"中文测试"), kGbkChinese);
+    EXPECT_EQ(vl::GbkToWide(kGbkChinese), L"中文测试");
+    EXPECT_EQ(vl::Utf8ToGbk(kUtf8Chinese), kGbkChinese);
+    EXPECT_EQ(vl::GbkToUtf8(kGbkChinese), kUtf8Chinese);
+    EXPECT_EQ(vl::WideToGbk(L"ab中c"), "ab\xD6\xD0" "c");
+    EXPECT_EQ(vl::GbkToWide("ab\xD6\xD0" "c"), L"ab中c");
+    EXPECT_EQ(vl::WideToGbk(L""), "");
+    // Code page 936's single-byte euro sign.
+    EXPECT_EQ(vl::WideToGbk(L"\u20AC"), "\x80");
+    EXPECT_EQ(vl::GbkToWide("\x80"), L"\u20AC");
+}
+
+TEST(CodePage, UnmappableOrBrokenTextBecomesQuestionMarks)
+{
+    EXPECT_EQ(vl::WideToGbk(L"a\U0001F600b"), "a?b");
+    EXPECT_EQ(vl::Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+    struct Case {
+        std::string gbk;
+        std::wstring wide;
+    } cases[] = {
+        {"\xD6", L"?"},               // lead byte cut off at the end
+        {"a\xFF" "b", L"a?b"},        // no character starts with 0xFF
+        {"\xD6\xD0\xD6", L"中?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vl::GbkToWide(c.gbk), c.wide);
+}
+
+TEST(CodePage, Utf8RoundTripAndMalformedInput)
+{
+    EXPECT_EQ(vl::WideToUtf8(L"中文测试"), kUtf8Chinese);
+    EXPECT_EQ(vl::Utf8ToWide(kUtf8Chinese), L"中文测试");
+    EXPECT_EQ(vl::WideToUtf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(vl::Utf8ToWide("\xF0\x9F\x98\x80"), L"\U0001F600");
+    EXPECT_EQ(vl::Utf8ToWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
+
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"overlong", "\xC0\x80", L"\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"cut off", "a\xE4\xB8", L"a\uFFFD\uFFFD"},
+        {"stray continuation", "\x80z", L"\uFFFDz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vl::Utf8ToWide(c.utf8), c.wide) << c.name;
+    EXPECT_EQ(vl::WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(CodePage, Utf16PairsJoinAndSplit)
+{
+    const std::u16string utf16 = u"a\U0001F600\u4E2D";
+    EXPECT_EQ(utf16.size(), 4u);
+    EXPECT_EQ(vl::Utf16ToWide(utf16), L"a\U0001F600\u4E2D");
+    EXPECT_EQ(vl::WideToUtf16(L"a\U0001F600\u4E2D"), utf16);
+    const uint16_t lone[] = {0x41, 0xD800, 0x42, 0xDC00};
+    EXPECT_EQ(vl::Utf16ToWide(lone, 4), L"A\uFFFDB\uFFFD");
+}
+
+TEST(MultiByteToWideChar, SizeQueryThenConversion)
+{
+    for (UINT cp : {CP_UTF8, CP_ACP, 936u}) {
+        const std::string& in = cp == CP_UTF8 ? kUtf8Chinese : kGbkChinese;
+        // -1: the terminator is converted and counted.
+        int needed = MultiByteToWideChar(cp, 0, in.c_str(), -1, nullptr, 0);
+        ASSERT_EQ(needed, 5) << cp;
+        std::wstring out(needed, L'x');
+        EXPECT_EQ(MultiByteToWideChar(cp, 0, in.c_str(), -1, out.data(), needed), 5);
+        EXPECT_EQ(out, std::wstring(L"中文测试\0", 5));
+
+        // An explicit length converts just those bytes, with no terminator.
+        EXPECT_EQ(MultiByteToWideChar(cp, 0, in.data(), static_cast<int>(in.size()), nullptr, 0), 4);
+
+        SetLastError(0);
+        wchar_t small[4];
+        EXPECT_EQ(MultiByteToWideChar(cp, 0, in.c_str(), -1, small, 4), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    }
+}
+
+TEST(MultiByteToWideChar, RefusesBadArgumentsAndStrictFailures)
+{
+    wchar_t buf[8];
+    struct Case {
+        UINT cp;
+        DWORD flags;
+        const char* in;
+        int len;
+        DWORD error;
+    } cases[] = {
+        {1252, 0, "abc", -1, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, 0, nullptr, -1, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, 0, "abc", 0, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC0\x80", 3, ERROR_NO_UNICODE_TRANSLATION},
+        {936, MB_ERR_INVALID_CHARS, "a\xFF", 2, ERROR_NO_UNICODE_TRANSLATION},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(c.cp, c.flags, c.in, c.len, buf, 8), 0) << c.cp;
+        EXPECT_EQ(GetLastError(), c.error) << c.cp;
+    }
+}
+
+TEST(WideCharToMultiByte, SizeQueryConversionAndDefaultChar)
+{
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"中文测试", -1, nullptr, 0, nullptr, nullptr), 9);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"中文测试", -1, nullptr, 0, nullptr, nullptr), 13);
+    char out[16];
+    EXPECT_EQ(WideCharToMultiByte(936, 0, L"中文测试", 4, out, sizeof(out), nullptr, nullptr), 8);
+    EXPECT_EQ(std::string(out, 8), kGbkChinese);
+
+    BOOL usedDefault = FALSE;
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"x\U0001F600", 2, out, sizeof(out), nullptr, &usedDefault), 2);
+    EXPECT_EQ(std::string(out, 2), "x?");
+    EXPECT_TRUE(usedDefault);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"x\U0001F600", 2, out, sizeof(out), "#", &usedDefault), 2);
+    EXPECT_EQ(std::string(out, 2), "x#");
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"xy", 2, out, sizeof(out), nullptr, &usedDefault), 2);
+    EXPECT_FALSE(usedDefault);
+
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"中文", -1, out, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    // UTF-8 has no default character, as on Windows.
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"x", -1, out, sizeof(out), nullptr, &usedDefault), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace
