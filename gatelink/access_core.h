@@ -45,11 +45,11 @@ inline constexpr int kChannelCount = 4;
 // the pointers are valid only during the call.
 class ChannelSink {
 public:
-    virtual void OnLinkState(int16_t state, const char* text, int16_t reserved) = 0;
+    virtual void OnLinkState(int16_t state, const char* text, int16_t reserved) {}
     // A received packet of the channel's class: the bytes held (header included) and the
     // payload (inflated when it came compressed).
     virtual void OnPacket(const AccessHeader& header, const uint8_t* whole, size_t wholeLen, const uint8_t* payload,
-        size_t payloadLen) = 0;
+        size_t payloadLen) {}
 
 protected:
     ~ChannelSink() = default;

@@ -1,32 +1,15 @@
 #include "access_log.h"
 
 #include "access_header.h"
+#include "win/kernel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
-#include <ctime>
 #include <filesystem>
-#include <unistd.h>
 
 namespace gatelink {
 
 namespace {
-
-struct LocalNow {
-    std::tm tm {};
-    int ms = 0;
-};
-
-LocalNow Now()
-{
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    LocalNow r;
-    localtime_r(&t, &r.tm);
-    r.ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    return r;
-}
 
 bool IsDirectory(const std::string& path)
 {
@@ -72,9 +55,10 @@ void CAccessLog::SetFolder(const char* path)
     m_folder = folder;
     if (m_file)
         return;
-    LocalNow now = Now();
+    SYSTEMTIME now;
+    GetLocalTime(&now);
     char name[64];
-    std::snprintf(name, sizeof name, "VASC_%04d%02d%02d.log", now.tm.tm_year + 1900, now.tm.tm_mon + 1, now.tm.tm_mday);
+    std::snprintf(name, sizeof name, "VASC_%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
     std::string dir = IsDirectory(m_folder) ? m_folder : std::string(".");
     if (dir.back() != '/')
         dir += '/';
@@ -105,10 +89,11 @@ void CAccessLog::Line(const char* format, ...)
     size_t len = n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof text - 1);
     len = Utf8Boundary(text, len);
 
-    LocalNow now = Now();
+    SYSTEMTIME now;
+    GetLocalTime(&now);
     char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%02d-%02d %02d:%02d:%02d.%0d(thread_id:0x%08X) ", now.tm.tm_mon + 1,
-        now.tm.tm_mday, now.tm.tm_hour, now.tm.tm_min, now.tm.tm_sec, now.ms, unsigned(gettid()));
+    std::snprintf(prefix, sizeof prefix, "%02d-%02d %02d:%02d:%02d.%0d(thread_id:0x%08X) ", now.wMonth, now.wDay,
+        now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentThreadId());
     std::string line = prefix;
     line.append(text, len);
     line += "\r\n";

@@ -86,7 +86,8 @@ VL_DEFINE_IID(IXrcProxy, "{998131EB-C88C-4EC0-BF60-29763C0A4B9B}");
 
 // ---- Event interfaces -------------------------------------------------------------------
 // varDescrible and varBuf are VARIANTs of type exactly VT_BYREF (0x4000) holding the address
-// of the state text (zero-terminated) or of the received bytes, valid only during the call.
+// of the state text (zero-terminated, UTF-8) or of the received bytes; the firer owns them
+// and they are valid only during the call. Events come on the link's own threads.
 
 struct _IAccessComEvents : IUnknown {
     virtual HRESULT OnStateChangeNotify(INT eState, VARIANT varDescrible, SHORT Reserved) = 0; // [1]

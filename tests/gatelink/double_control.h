@@ -94,6 +94,12 @@ private:
     vl::net::SOCKET m_control = vl::net::INVALID_SOCKET;
 };
 
+// A number of a control answer (0 when missing).
+inline int Int(const Json& j, const std::string& path)
+{
+    return std::stoi(j.get(path, std::string("0")));
+}
+
 inline std::vector<uint8_t> FromHex(const std::string& hex)
 {
     std::vector<uint8_t> out;

@@ -75,10 +75,10 @@ TEST_F(LinkTest, LoginFillsTheUserInfoAndTheDoubleSeesTheRecord)
     auto logins = dbl.WaitReceived(3, "0x5001");
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].get<std::string>("auth.account"), "alice");
-    EXPECT_EQ(logins[0].get<int>("login_mode"), 2);
-    EXPECT_EQ(logins[0].get<int>("source.kind"), 0x32);
-    EXPECT_EQ(logins[0].get<int>("total_length"), 121);
-    EXPECT_EQ(logins[0].get<int>("header_length"), 20);
+    EXPECT_EQ(Int(logins[0], "login_mode"), 2);
+    EXPECT_EQ(Int(logins[0], "source.kind"), 0x32);
+    EXPECT_EQ(Int(logins[0], "total_length"), 121);
+    EXPECT_EQ(Int(logins[0], "header_length"), 20);
     EXPECT_EQ(logins[0].get("error", std::string("null")), "null");
     // The answer reached the authentication channel too.
     ASSERT_TRUE(c.velmor.WaitPackets(1));
@@ -96,17 +96,17 @@ TEST_F(LinkTest, PacketsOfEveryChannelReachTheServer)
     auto contacts = dbl.WaitReceived(2, "0x4001", 2);
     ASSERT_EQ(contacts.size(), 2u);
     EXPECT_EQ(contacts[0].get<std::string>("payload_hex"), ToHex(Bytes(payload, payload + sizeof payload)));
-    EXPECT_EQ(contacts[0].get<int>("header_length"), 20 + 12 + 8);
-    EXPECT_EQ(contacts[1].get<int>("compression.request"), 1);
-    EXPECT_EQ(contacts[1].get<int>("compression.answer"), 1);
+    EXPECT_EQ(Int(contacts[0], "header_length"), 20 + 12 + 8);
+    EXPECT_EQ(Int(contacts[1], "compression.request"), 1);
+    EXPECT_EQ(Int(contacts[1], "compression.answer"), 1);
     EXPECT_EQ(contacts[1].get<std::string>("payload_hex"), ToHex(Bytes(payload, payload + sizeof payload)));
     for (auto& p : contacts) {
-        EXPECT_EQ(p.get<int>("destination.kind"), 0x03);
+        EXPECT_EQ(Int(p, "destination.kind"), 0x03);
         EXPECT_EQ(p.get("error", std::string("null")), "null");
     }
     auto calls = dbl.WaitReceived(5, "0x6002");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].get<int>("destination.kind"), 0x41);
+    EXPECT_EQ(Int(calls[0], "destination.kind"), 0x41);
 }
 
 TEST_F(LinkTest, IdleLinkSendsHeartbeatsAndStaysUp)
@@ -114,8 +114,8 @@ TEST_F(LinkTest, IdleLinkSendsHeartbeatsAndStaysUp)
     Login();
     auto beats = dbl.WaitReceived(0xE8, "0x0001", 3);
     ASSERT_EQ(beats.size(), 3u);
-    EXPECT_EQ(beats[0].get<int>("total_length"), 20);
-    EXPECT_EQ(beats[0].get<int>("destination.kind"), 0xFF);
+    EXPECT_EQ(Int(beats[0], "total_length"), 20);
+    EXPECT_EQ(Int(beats[0], "destination.kind"), 0xFF);
     EXPECT_EQ(c.core->State(), kStateLoggedIn);
     for (auto& s : c.access.States())
         EXPECT_NE(s.state, kStateLinkLost);
@@ -220,7 +220,7 @@ TEST_F(LinkTest, BadHeadersDropTheLinkWithStateThirteen)
         int conn = 0;
         Json conns = dbl.Do(R"({"cmd":"connections"})");
         for (auto& kv : conns.get_child("connections"))
-            conn = kv.second.get<int>("id");
+            conn = Int(kv.second, "id");
         dbl.Do(R"({"cmd":"wait_closed","conn":)" + std::to_string(conn) + "}");
         c.core->Disconnect();
     }
@@ -306,10 +306,10 @@ TEST_F(LocateTest, OneNamedServerIsConnectedWithoutProbes)
     auto locates = dbl->Received(R"(,"channel":"locator")");
     ASSERT_EQ(locates.size(), 1u);
     EXPECT_EQ(locates[0].get<std::string>("locate.address"), "127.0.0.2");
-    EXPECT_EQ(locates[0].get<int>("locate.port"), dbl->Port("LOCATOR"));
-    EXPECT_EQ(locates[0].get<int>("flags"), 0x11);
+    EXPECT_EQ(Int(locates[0], "locate.port"), dbl->Port("LOCATOR"));
+    EXPECT_EQ(Int(locates[0], "flags"), 0x11);
     EXPECT_TRUE(dbl->Received(R"(,"channel":"udp")").empty());
-    EXPECT_EQ(dbl->Do(R"({"cmd":"wait_connected","count":1})").get<int>("connection.id"), 1);
+    EXPECT_EQ(Int(dbl->Do(R"({"cmd":"wait_connected","count":1})"), "connection.id"), 1);
 
     ASSERT_GT(c.core->LogIn("alice", "pw"), 0u);
     EXPECT_TRUE(c.velmor.WaitState(kStateLoggedIn));
@@ -331,8 +331,8 @@ TEST_F(LocateTest, TwoLocatorsAndTheFirstProbeAnswerWins)
     ASSERT_GE(probes.size(), 2u);
     bool silentProbed = false, answered = false;
     for (auto& p : probes) {
-        EXPECT_EQ(p.get<int>("class"), 0xE8);
-        EXPECT_EQ(p.get<int>("command"), 5);
+        EXPECT_EQ(Int(p, "class"), 0xE8);
+        EXPECT_EQ(Int(p, "command"), 5);
         (p.get<std::string>("answered") == "true" ? answered : silentProbed) = true;
     }
     EXPECT_TRUE(silentProbed);
@@ -383,6 +383,6 @@ TEST_F(LocateTest, ReplyInPiecesAndRelocateAfterADrop)
     c.access.Clear();
     c.core->Locate();
     ASSERT_TRUE(c.access.WaitState(kStateConnected, "连接接入成功"));
-    EXPECT_EQ(dbl->Do(R"({"cmd":"wait_connected","count":2})").get<int>("connection.id"), 2);
+    EXPECT_EQ(Int(dbl->Do(R"({"cmd":"wait_connected","count":2})"), "connection.id"), 2);
     EXPECT_EQ(dbl->Received(R"(,"channel":"locator")").size(), 2u);
 }

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace gatelink;
@@ -102,10 +102,38 @@ TEST(AccessLogTest, LinesGoToTheDayFileOfTheFirstGoodFolder)
     log.Line("second");
 
     std::string text = ReadFile(file);
-    std::regex line(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d{1,3}\(thread_id:0x[0-9A-F]{8}\) 当前状态:4 ,连接接入成功,errno:0x00000000 \r\n)"
-                    R"(41 20 7A {54}A\.z\n\r\n)"
-                    R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{1,3}\(thread_id:0x[0-9A-F]{8}\) second\r\n$)");
-    EXPECT_TRUE(std::regex_search(text, line)) << text;
+    // "MM-DD hh:mm:ss.ms(thread_id:0xXXXXXXXX) " before each line's text.
+    auto prefixEnd = [&](size_t at) {
+        const std::string shape = "00-00 00:00:00.";
+        for (size_t i = 0; i < shape.size(); ++i) {
+            if (at + i >= text.size())
+                return std::string::npos;
+            char c = text[at + i];
+            if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i])
+                return std::string::npos;
+        }
+        size_t p = at + shape.size();
+        size_t digits = 0;
+        while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])))
+            ++p, ++digits;
+        if (digits < 1 || digits > 3 || text.compare(p, 13, "(thread_id:0x") != 0)
+            return std::string::npos;
+        p += 13;
+        for (int i = 0; i < 8; ++i, ++p)
+            if (p >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[p])) || std::islower(text[p]))
+                return std::string::npos;
+        return text.compare(p, 2, ") ") == 0 ? p + 2 : std::string::npos;
+    };
+    size_t at = prefixEnd(0);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string first = "当前状态:4 ,连接接入成功,errno:0x00000000 \r\n";
+    ASSERT_EQ(text.compare(at, first.size(), first), 0) << text;
+    at += first.size();
+    const std::string dumped = "41 20 7A " + std::string(53, ' ') + "A.z\n\r\n";
+    ASSERT_EQ(text.compare(at, dumped.size(), dumped), 0) << text;
+    at = prefixEnd(at + dumped.size());
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at), "second\r\n");
     EXPECT_TRUE(fs::is_empty(other.Path()));
 }
 
