@@ -119,7 +119,8 @@ private:
     int m_fd = -1;
 };
 
-// 1 ready, 2 woken, 0 time-out, -1 failed wait. A negative timeout waits without limit.
+// 1 ready, 2 woken (also when the socket is ready too), 0 time-out, -1 failed wait. A
+// negative timeout waits without limit.
 int WaitReadable(SOCKET s, const Waker& waker, std::chrono::microseconds timeout);
 int WaitWritable(SOCKET s, const Waker& waker, std::chrono::microseconds timeout);
 
