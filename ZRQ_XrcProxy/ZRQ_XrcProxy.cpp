@@ -40,9 +40,11 @@ xrc::XrcSettings SettingsFromEnvironment()
 extern "C" VL_EXPORT int IDllInit()
 {
     // A crash leaves its dump in the program's log folder, never in whatever the current
-    // directory happens to be.
+    // directory happens to be. The access client's log folder is made here too: it writes
+    // nothing into a folder that does not exist.
     const std::string logFolder = vl::ProgramFolder() + "log";
     vl::CreateDirectories(vl::Utf8ToWide(logFolder));
+    vl::CreateDirectories(vl::Utf8ToWide(vl::ProgramFolder() + "access"));
     vl::InstallCrashHandler(vl::Utf8ToWide(logFolder + "/ZRQ_XrcProxy.dmp"), "ZRQ_XrcProxy");
     CoInitialize(nullptr);
     xrc::ResumeProcessLog();
