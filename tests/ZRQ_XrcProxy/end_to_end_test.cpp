@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <future>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using gltest::AccessDouble;
 using xrctest::RecordingSink;
@@ -119,6 +121,33 @@ TEST_F(XrcEndToEnd, RequestsAnswersAndAnEventCrossTheAccessLink)
     for (int i = 0; i < 500 && sink.Calls().empty(); ++i)
         Sleep(10);
     EXPECT_EQ((std::vector<std::string> {"EvUserIncoming|3|139|t|800|公司|258|4"}), sink.Calls());
+}
+
+// A host that ends without unbinding: the library goes at process exit, after the
+// access client, and the exit stays clean.
+TEST(XrcEndToEndExit, AProcessEndingWithTheLibraryBoundExitsCleanly)
+{
+    AccessDouble dbl(R"({"accounts":{"alice":{"password":"pw"}}})", "127.0.0.2");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        void* lib = dlopen(XRC_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        auto init = lib ? reinterpret_cast<PFN_IDllInit>(dlsym(lib, "IDllInit")) : nullptr;
+        auto get = lib ? reinterpret_cast<PFN_IGetCallCtrlObj>(dlsym(lib, "IGetCallCtrlObj")) : nullptr;
+        ICallCtrl* ctrl = nullptr;
+        if (!init || init() != 0 || get(&ctrl) != 0)
+            _exit(3);
+        SHORT out = 0;
+        if (ctrl->IConnectServer(dbl.Bind().c_str(), USHORT(dbl.Port("LOCATOR")), &out) != 0 || out != 1)
+            _exit(4);
+        if (ctrl->ILogin("alice", "pw", &out) != 0 || out != 1)
+            _exit(5);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 } // namespace
