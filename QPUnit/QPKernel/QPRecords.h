@@ -102,6 +102,13 @@ enum QPEventCode : INT {
     eEvIVRStateChange = 33,
 };
 
+// Text fields of the platform's events are sized in the platform's double-byte code page;
+// held in UTF-8 a text may need half as many bytes again.
+constexpr size_t Utf8Bytes(size_t ansiBytes)
+{
+    return ansiBytes * 3 / 2;
+}
+
 // One platform event (kind 1), built on the caller's stack and valid during ProcessEvent.
 // Each code uses the fields it needs; texts are cut to the size its code gives them.
 struct QP_EVENT {
@@ -116,16 +123,16 @@ struct QP_EVENT {
     LONGLONG confId = 0;
     char direct = 0;
     USHORT flag = 0; // IVR present
-    char time[32] = {};
-    char account[32] = {};
-    char userPhone[64] = {};
-    char seatPhone[64] = {};
-    char seatNum[64] = {};
-    char callRes[128] = {};
-    char callDur[32] = {};
-    char corpName[64] = {};
-    char fileName[64] = {};
-    char text[32] = {}; // the network-interrupt description
+    char time[Utf8Bytes(32)] = {};
+    char account[Utf8Bytes(32)] = {};
+    char userPhone[Utf8Bytes(64)] = {};
+    char seatPhone[Utf8Bytes(64)] = {};
+    char seatNum[Utf8Bytes(64)] = {};
+    char callRes[Utf8Bytes(128)] = {};
+    char callDur[Utf8Bytes(32)] = {};
+    char corpName[Utf8Bytes(64)] = {};
+    char fileName[Utf8Bytes(64)] = {};
+    char text[Utf8Bytes(32)] = {}; // the network-interrupt description
 };
 
 // The call id of events about the seat or without a call.
