@@ -1,0 +1,7 @@
+#!/bin/sh
+# Runs the window-layer example on a virtual X display and leaves its PNG.
+#   examples/mfc_hover/run-xvfb.sh [build dir] [out.png]
+set -eu
+build=${1:-build}
+out=${2:-$build/vlmfc-example.png}
+QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 800x600x24" "$build/bin/vlmfc_example" "$out"
