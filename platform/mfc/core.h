@@ -230,6 +230,8 @@ HWND CaptureWindow();
 HWND ActiveWindow();
 void Activate(const WindowPtr& root, bool byClick);
 void ActivateOnShow(const WindowPtr& w);
+// Qt says a top-level window became active (a click or the window manager).
+void ActivatedByQt(const WindowPtr& w);
 
 // Non-client metrics from the styles (window.cpp).
 RECT NcInsets(DWORD style, DWORD exStyle);

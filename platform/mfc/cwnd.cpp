@@ -891,11 +891,15 @@ int CWnd::RunModalLoop(DWORD)
         loop.exec();
     if (thread && !thread->modalExits.empty())
         thread->modalExits.pop_back();
-    if (outer)
+    int result = m_nModalResult;
+    if (outer) {
+        // The loop this one ran inside goes on.
         loops[this] = outer;
-    else
+        m_nFlags |= WF_CONTINUEMODAL;
+    } else {
         loops.erase(this);
-    return m_nModalResult;
+    }
+    return result;
 }
 
 BOOL CWnd::ContinueModal()

@@ -224,6 +224,8 @@ int DispatchDepth()
 
 bool PostTo(const ThreadPtr& t, const MSG& msg)
 {
+    if (!g_dispatcher.load() && OnGuiThread())
+        EnsureLayer();
     if (!t) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return false;
@@ -248,6 +250,8 @@ bool PostTo(const ThreadPtr& t, const MSG& msg)
 
 void RunOnGui(std::function<void()> fn)
 {
+    if (!g_dispatcher.load() && OnGuiThread())
+        EnsureLayer();
     auto item = std::make_shared<SentItem>();
     item->call = std::move(fn);
     item->wait = false;

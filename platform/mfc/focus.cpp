@@ -14,6 +14,9 @@ HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 HWND g_active = nullptr;
 bool g_activating = false;
+// The window we last asked Qt to activate: Qt's activation events up to it are echoes
+// of the layer's own requests, not the user's.
+HWND g_requested = nullptr;
 
 } // namespace
 
@@ -58,10 +61,24 @@ void Activate(const WindowPtr& root, bool byClick)
         if (Peek(root->hwnd))
             CallProc(root, WM_ACTIVATE, MAKEWPARAM(byClick ? WA_CLICKACTIVE : WA_ACTIVE, root->minimized ? 1 : 0),
                      reinterpret_cast<LPARAM>(old));
-        if (root->host && root->host->isVisible())
+        if (root->host && root->host->isVisible()) {
+            g_requested = root->hwnd;
             root->host->activateWindow();
+        }
     }
     g_activating = false;
+}
+
+void ActivatedByQt(const WindowPtr& w)
+{
+    if (g_requested) {
+        // An echo of a request: the last one ends the echoes, earlier ones are stale.
+        if (g_requested == w->hwnd || !Peek(g_requested))
+            g_requested = nullptr;
+        return;
+    }
+    if (!w->IsChild() && ActiveWindow() != w->hwnd && !(w->exStyle & WS_EX_NOACTIVATE))
+        Activate(w, false);
 }
 
 void ActivateOnShow(const WindowPtr& w)

@@ -499,8 +499,7 @@ public:
             }
             return false;
         case QEvent::WindowActivate:
-            if (!w->IsChild() && ActiveWindow() != w->hwnd && !(w->exStyle & WS_EX_NOACTIVATE))
-                Activate(w, false);
+            ActivatedByQt(w);
             return false;
         default:
             return HandleMouse(w, static_cast<QMouseEvent*>(e));

@@ -992,10 +992,13 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             if (!Peek(hWnd))
                 return wasVisible;
         }
+        // Showing a child leaves its place among its siblings; a top-level window comes
+        // to the front unless it is not to be activated.
+        bool keepOrder = wasVisible || w->IsChild() || noActivate;
         if (w->IsChild())
             noActivate = SWP_NOACTIVATE;
         SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
-                     SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | (wasVisible ? SWP_NOZORDER : 0) | noActivate);
+                     SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | (keepOrder ? SWP_NOZORDER : 0) | noActivate);
         return wasVisible;
     }
     }
