@@ -234,6 +234,48 @@ TEST(InputTest, KeysAndTypedTextBecomeKeyAndCharMessages)
 
 namespace {
 
+HHOOK g_keyHook = nullptr, g_mouseHook = nullptr;
+int g_mouseHooked = 0;
+
+LRESULT CALLBACK SwallowF2(int code, WPARAM vk, LPARAM lParam)
+{
+    if (code == HC_ACTION && vk == VK_F2)
+        return 1;
+    return CallNextHookEx(g_keyHook, code, vk, lParam);
+}
+
+LRESULT CALLBACK CountClicks(int code, WPARAM msg, LPARAM lParam)
+{
+    if (code == HC_ACTION && msg == WM_LBUTTONDOWN)
+        ++g_mouseHooked;
+    return CallNextHookEx(g_mouseHook, code, msg, lParam);
+}
+
+} // namespace
+
+TEST(InputTest, KeyboardAndMouseHooksComeFirst)
+{
+    HWND top = SeeingTop();
+    WindowGuard guard(top);
+    SetFocus(top);
+    g_keyHook = SetWindowsHookExW(WH_KEYBOARD, SwallowF2, nullptr, GetCurrentThreadId());
+    g_mouseHook = SetWindowsHookExW(WH_MOUSE, CountClicks, nullptr, GetCurrentThreadId());
+    g_seen.clear();
+    KeyDown(top, Qt::Key_F2);
+    KeyDown(top, Qt::Key_F3);
+    ASSERT_EQ(MessagesOf(top), (std::vector<UINT>{WM_KEYDOWN}));
+    EXPECT_EQ(g_seen.back().wParam, WPARAM(VK_F3));
+    g_mouseHooked = 0;
+    Click(top, 3, 3);
+    EXPECT_EQ(g_mouseHooked, 1);
+    UnhookWindowsHookEx(g_keyHook);
+    UnhookWindowsHookEx(g_mouseHook);
+    KeyUp(top, Qt::Key_F2);
+    KeyUp(top, Qt::Key_F3);
+}
+
+namespace {
+
 class CFilteringParent : public CWnd {
 public:
     bool m_eatEscape = false;

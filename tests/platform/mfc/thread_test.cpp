@@ -231,3 +231,70 @@ TEST(WorkerThreadTest, RunsTheFunctionOnARealThread)
     EXPECT_EQ(code, 23u);
     delete ending;
 }
+
+namespace {
+
+class CQuitter : public CWnd {
+public:
+    int m_code = 0;
+
+protected:
+    LRESULT OnQuit(WPARAM, LPARAM)
+    {
+        if (m_code)
+            PostQuitMessage(m_code);
+        else
+            DestroyWindow();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CQuitter, CWnd)
+ON_MESSAGE(WM_APP + 9, OnQuit)
+END_MESSAGE_MAP()
+
+class CTestApp : public CWinApp {
+public:
+    CQuitter m_main;
+    int m_code = 0;
+    int m_exits = 0;
+    WPARAM m_quitSeen = 99;
+
+    BOOL InitInstance() override
+    {
+        m_main.m_code = m_code;
+        if (!m_main.CreateEx(0, mfctest::PlainClass(), L"main", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                             nullptr))
+            return FALSE;
+        m_pMainWnd = &m_main;
+        m_main.PostMessage(WM_APP + 9);
+        return TRUE;
+    }
+    int ExitInstance() override
+    {
+        ++m_exits;
+        m_quitSeen = m_msgCur.wParam;
+        return CWinApp::ExitInstance() + 100;
+    }
+};
+
+} // namespace
+
+TEST(WinAppTest, RunEndsWithTheMainWindowOrAQuit)
+{
+    // The main window's destruction quits with 0; a posted quit carries its code.
+    for (int code : {0, 5}) {
+        CTestApp app;
+        app.m_code = code;
+        EXPECT_EQ(AfxGetApp(), &app);
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(AfxWinMain(1, argv), code + 100);
+        EXPECT_EQ(app.m_exits, 1);
+        EXPECT_EQ(app.m_quitSeen, WPARAM(code));
+        if (app.m_main.m_hWnd)
+            app.m_main.DestroyWindow();
+    }
+    EXPECT_EQ(AfxGetApp(), nullptr);
+}
