@@ -121,7 +121,12 @@ class AuthServer:
         if command in ac.ACKNOWLEDGEMENTS and not script and \
                 not self.scenario.get("auth.answer_acknowledgements"):
             return
-        data = self.answer(conn, request, script)
+        try:
+            data = self.answer(conn, request, script)
+        except (TypeError, ValueError, ScenarioError) as e:
+            log.warning("conn %d: no answer to %s (serial %d): the scenario's data do not encode: %s",
+                        conn.id, request["method"], serial, e)
+            return
         access_command = script.get("access_command", self.scenario.get("auth.answer_access_command"))
         self.deliver(conn, data, script, request_packet=packet, access_command=access_command)
 

@@ -127,7 +127,8 @@ class Scenario:
     def update(self, data):
         with self._lock:
             merged = copy.deepcopy(self._data)
-            _merge(merged, data, "")
+            # A copy of the caller's data: what the double changes later must not reach back.
+            _merge(merged, copy.deepcopy(data), "")
             _check(merged)
             self._data = merged
 
