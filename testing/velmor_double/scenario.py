@@ -108,13 +108,17 @@ class Scenario:
 
     @classmethod
     def from_json(cls, text):
+        return cls(cls.parse_object(text))
+
+    @staticmethod
+    def parse_object(text):
         try:
             data = json.loads(text)
         except json.JSONDecodeError as e:
             raise ScenarioError("scenario is not JSON: %s" % e) from None
         if not isinstance(data, dict):
             raise ScenarioError("scenario must be a JSON object")
-        return cls(data)
+        return data
 
     @classmethod
     def from_file(cls, path):
