@@ -336,6 +336,14 @@ class RobustnessTest(AuthTestCase):
         self.assertEqual(20001, self.pull(0x10000045, 6)["llOrgId"])
         self.assertEqual(len(bad), len([r for r in self.control("auth_requests")["requests"] if r["error"]]))
 
+    def test_records_the_gate_answers_are_only_noted(self):
+        short_check = ac.packet(0x10000051, 1)            # the gate answers any upgrade-check record
+        self.client.send(codec.build_packet(3, codec.CMD_UPGRADE, short_check))
+        self.assertEqual(h("0000000E 80000051 00000001 0000"), self.read()[1])
+        record = self.wait(command=codec.CMD_UPGRADE)[0]
+        self.assertIsNone(record["error"])
+        self.assertIn("33 expected", record["auth"]["decode_error"])
+
     def test_data_that_do_not_encode_fail_one_answer_only(self):
         # A scenario value that slipped past the checks must not take the server down.
         self.double.scenario._data["auth"]["balances"]["20001"] = {"llBalance": "lots"}

@@ -104,12 +104,20 @@ class AuthServer:
 
     # -- the gate's hooks -----------------------------------------------------
 
-    def describe_request(self, record_bytes, auth, errors):
-        """Adds the decoded request to the packet's record; a request that does not fit is refused."""
+    def describe_request(self, access_command, record_bytes, auth, errors):
+        """Adds the decoded request to the packet's record.
+
+        A request for this server (0x5003, 0xD002) that does not fit is refused; the records the
+        gate answers itself (login, logout, upgrade check) only get a note, as the gate is lenient.
+        """
         try:
             auth.update(ac.decode_request(record_bytes))
         except ac.CodecError as e:
-            errors.append("authentication request 0x%08X: %s" % (auth.get("command", 0), e))
+            error = "authentication request 0x%08X: %s" % (auth.get("command", 0), e)
+            if access_command in (codec.CMD_AUTH_REQUEST, codec.CMD_PUSH_ACK):
+                errors.append(error)
+            else:
+                auth["decode_error"] = error
 
     def handle_request(self, conn, packet, command, serial):
         request = ac.decode_request(packet.payload)

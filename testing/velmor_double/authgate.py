@@ -87,10 +87,10 @@ class AuthGate:
                 auth["account"] = _text(account)
                 auth["password"] = _text(password)
         record["auth"] = auth
-        # The service behind the gate may read the whole record (and refuse it).
+        # The service behind the gate may read the whole record (and refuse what it answers itself).
         describe = getattr(self.service, "describe_request", None)
         if describe:
-            describe(payload, auth, packet.errors)
+            describe(command, payload, auth, packet.errors)
 
     # -- answering ----------------------------------------------------------
 
