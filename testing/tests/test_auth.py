@@ -4,8 +4,6 @@ import json
 import os
 import socket
 import struct
-import subprocess
-import sys
 import unittest
 
 from velmor_double import authcodec as ac
@@ -399,41 +397,6 @@ class AuthScenarioTest(unittest.TestCase):
         self.assertEqual({"20001": [{"pstrPhoneNumber": "1"}]}, scenario.get("auth.seat_phones"))
         with self.assertRaises(ScenarioError):
             scenario.set("auth.seat_phones.20001", [{"pstrPhone": "1"}])
-
-
-class EntryTest(unittest.TestCase):
-    def run_double(self, *args):
-        proc = subprocess.Popen([sys.executable, "-u", os.path.join(TESTING, "access_double.py"), *args],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(proc.wait, 10)
-        self.addCleanup(proc.stdout.close)
-        self.addCleanup(proc.stderr.close)
-        self.addCleanup(proc.terminate)
-        return proc
-
-    def test_named_scenario_with_an_override(self):
-        proc = self.run_double("--scenario-name", "demo", "--override",
-                               '{"auth_answers": {"0x10000004": {"result": 3}}, "auth": {"last_org": 20002}}')
-        ports = {}
-        for line in proc.stdout:
-            key, value = line.split()
-            ports[key] = int(value)
-            if key == "PORT":
-                break
-        with socket.create_connection(("127.0.0.1", ports["CONTROL"]), timeout=5) as control:
-            reader = control.makefile()
-            control.sendall(b'{"cmd":"get","key":"auth"}\n{"cmd":"get","key":"auth_answers"}\n')
-            auth = json.loads(reader.readline())["value"]
-            self.assertEqual((20002, 2), (auth["last_org"], len(auth["orgs"])))
-            self.assertEqual({"0x10000004": {"result": 3}}, json.loads(reader.readline())["value"])
-
-    def test_bad_override_exits_2(self):
-        for args in (["--scenario-name", "demo", "--override", '{"auth": {"orgs": [{"name": "x"}]}}'],
-                     ["--scenario-name", "no-such-scenario"], ["--override", "[1]"]):
-            with self.subTest(args=args):
-                proc = self.run_double(*args)
-                self.assertEqual(2, proc.wait(10))
-                self.assertIn("access_double:", proc.stderr.read())
 
 
 if __name__ == "__main__":

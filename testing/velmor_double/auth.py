@@ -351,16 +351,7 @@ class AuthServer:
         if not chunks:
             return [data]
         sizes = [ac.HEADER_SIZE] if chunks == "header" else [parse_int(size) for size in chunks]
-        pieces = []
-        pos = 0
-        for size in sizes:
-            if pos >= len(data):
-                break
-            pieces.append(data[pos:pos + size])
-            pos += size
-        if pos < len(data):
-            pieces.append(data[pos:])
-        return pieces
+        return codec.split_bytes(data, sizes)
 
     def _note_sent(self, conn, data, delay_ms):
         entry = {"conn": conn.id, "time": round(time.time(), 3), "delay_ms": delay_ms, "bytes": len(data),

@@ -322,35 +322,27 @@ IM = Layout("tagVLAPIMNode", container=0x1004,
             fixed=(("llOrgId", I64), ("nType", DECW(2)), ("pstrAccount", TXT(50))),
             parts=(Item(0x01, "llMainKeyId", L8), Item(0x02, "llUserId", L8)))
 
-# The user detail as the client sends it (title from pstrHeadShip) ...
-DETAIL_SENT = Layout("tagVLAPLADetail", container=0x1001,
-                     fixed=(("llOrgId", I64),),
-                     parts=(Item(0x03, "pstrName", TEXT), Item(0x04, "nSex", DEC),
-                            Item(0x05, "nBirthdayType", DEC), Item(0x18, "pstrHeadShip", TEXT),
-                            Item(0x07, "pstrCompanyName", TEXT), Item(0x09, "pstrCompanyAddr", TEXT),
-                            Item(0x10, "pstrCompanyPostCode", TEXT), Item(0x11, "pstrDepartment", TEXT),
-                            Item(0x12, "nTradeCode", DEC), Item(0x54, "llLocation", L8),
-                            Item(0x55, "llHomeTown", L8), Item(0x52, "nAnswerPhoneFlag", DEC),
-                            Item(0x53, "nExclusivePhoneFlag", DEC), Item(0x13, "pstrBirthdayDT", TEXT),
-                            Item(0x14, "nAge", L4), Item(0x15, "pstrFamilyAddr", TEXT),
-                            Item(0x16, "pstrFamilyPostCode", TEXT),
-                            Item(0x72, "bUPSMessageTransfertype", DEC)))
+def _detail_items(title):
+    """The user detail's items in the order the client writes them; the title (0x18) is sent
+    from pstrHeadShip and read back into pstrPosition."""
+    return (Item(0x03, "pstrName", TEXT), Item(0x04, "nSex", DEC), Item(0x05, "nBirthdayType", DEC),
+            Item(0x18, title, TEXT), Item(0x07, "pstrCompanyName", TEXT), Item(0x09, "pstrCompanyAddr", TEXT),
+            Item(0x10, "pstrCompanyPostCode", TEXT), Item(0x11, "pstrDepartment", TEXT),
+            Item(0x12, "nTradeCode", DEC), Item(0x54, "llLocation", L8), Item(0x55, "llHomeTown", L8),
+            Item(0x52, "nAnswerPhoneFlag", DEC), Item(0x53, "nExclusivePhoneFlag", DEC),
+            Item(0x13, "pstrBirthdayDT", TEXT), Item(0x14, "nAge", L4), Item(0x15, "pstrFamilyAddr", TEXT),
+            Item(0x16, "pstrFamilyPostCode", TEXT), Item(0x72, "bUPSMessageTransfertype", DEC))
 
-# ... and as the server sends it (the title lands in pstrPosition; a few server-only items).
-DETAIL = Layout("tagVLAPLADetail", container=0x1001,
-                fixed=(("llOrgId", I64),),
+
+# The user detail as the client sends it ...
+DETAIL_SENT = Layout("tagVLAPLADetail", container=0x1001, fixed=(("llOrgId", I64),),
+                     parts=_detail_items("pstrHeadShip"))
+
+# ... and as the server sends it, with a few items only the server sends.
+DETAIL = Layout("tagVLAPLADetail", container=0x1001, fixed=(("llOrgId", I64),),
                 parts=(Item(0x01, "llUserDetailId", L8), Item(0x02, "llUserId", L8),
-                       Item(0x03, "pstrName", TEXT), Item(0x04, "nSex", DEC),
-                       Item(0x05, "nBirthdayType", DEC), Item(0x06, "pstrProfession", TEXT),
-                       Item(0x18, "pstrPosition", TEXT), Item(0x07, "pstrCompanyName", TEXT),
-                       Item(0x08, "pstrCompanyNameAbbreciation", TEXT), Item(0x09, "pstrCompanyAddr", TEXT),
-                       Item(0x10, "pstrCompanyPostCode", TEXT), Item(0x11, "pstrDepartment", TEXT),
-                       Item(0x12, "nTradeCode", DEC), Item(0x54, "llLocation", L8),
-                       Item(0x55, "llHomeTown", L8), Item(0x52, "nAnswerPhoneFlag", DEC),
-                       Item(0x53, "nExclusivePhoneFlag", DEC), Item(0x13, "pstrBirthdayDT", TEXT),
-                       Item(0x14, "nAge", L4), Item(0x15, "pstrFamilyAddr", TEXT),
-                       Item(0x16, "pstrFamilyPostCode", TEXT), Item(0x17, "nOrgState", DEC),
-                       Item(0x72, "bUPSMessageTransfertype", DEC)))
+                       Item(0x06, "pstrProfession", TEXT), Item(0x08, "pstrCompanyNameAbbreciation", TEXT),
+                       Item(0x17, "nOrgState", DEC)) + _detail_items("pstrPosition"))
 
 ORG = Layout("tagVLAPOrgDetail", container=0x1005,
              fixed=(("llOrgId", I64), ("pstrName", TXT(270)), ("pstrShortName", TXT(96)),
