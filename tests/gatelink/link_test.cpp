@@ -51,6 +51,7 @@ protected:
     }
     void Login(const char* account = "alice")
     {
+        c.velmor.Clear();
         Connect();
         ASSERT_GT(c.core->LogIn(account, "pw"), 0u);
         ASSERT_TRUE(c.velmor.WaitState(kStateLoggedIn, "登录成功"));
