@@ -384,7 +384,7 @@ uint32_t CAccessCore::SendUpgradeCheck(const uint8_t* payload, size_t len, bool 
 
 // ---- sending -------------------------------------------------------------------------
 
-int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len, bool flushLog)
+int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len)
 {
     m_log.Packet("Send Data:", packet, len);
     std::lock_guard lock(m_sendMutex);
@@ -400,6 +400,7 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
 {
     std::vector<SendNode> batch;
     std::vector<uint8_t> wire;
+    std::vector<CAccessLog::Bytes> logged;
     const int64_t second = std::max<int64_t>(1, m_settings.second.count());
     while (link->run) {
         {
@@ -418,10 +419,12 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
         if (!batch.empty()) {
             // Each packet is logged as it leaves; the bytes go out in as few calls as fit.
             wire.clear();
+            logged.clear();
             for (SendNode& n : batch) {
-                m_log.Packet("Send Data:", n.packet.data(), n.packet.size());
+                logged.push_back({n.packet.data(), n.packet.size()});
                 wire.insert(wire.end(), n.packet.begin(), n.packet.end());
             }
+            m_log.Packets("Send Data:", logged);
             batch.clear();
             std::lock_guard lock(m_sendMutex);
             SetSendTimeout(link->sock, m_settings.sendTimeout);

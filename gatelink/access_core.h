@@ -195,7 +195,7 @@ private:
     uint32_t SendLoginPacket(const uint8_t* record, size_t len);
     void ApplyLoginMode(int mode);
     // Logs and sends one packet on `s` with the send time-out; 0 or the error code.
-    int SendRoutine(vl::net::SOCKET s, const uint8_t* packet, size_t len, bool flushLog = true);
+    int SendRoutine(vl::net::SOCKET s, const uint8_t* packet, size_t len);
 
     void SendThread(std::shared_ptr<Link> link);
     void ReceiveThread(std::shared_ptr<Link> link);
