@@ -19,6 +19,14 @@ constexpr size_t kReportValue = 255;
 constexpr size_t kContentValue = 2047;
 constexpr size_t kQZIDValue = 63;
 
+// A walk that stops before the end of the body met an item running past it.
+void LogCutWalk(size_t at, size_t n)
+{
+    if (at < n)
+        CSystemLog::Instance().Print(3, 1, "Item at body offset %u does not fit the %u bytes held; the rest is ignored.",
+            unsigned(at), unsigned(n));
+}
+
 std::shared_ptr<const CTLVCodecer> Codec(int kind)
 {
     return CTLVCodecAdapter::Instance().GetCodec(kind);
@@ -53,8 +61,10 @@ void ListWalk(const uint8_t* b, size_t n, SHORT& result, A& array, uint16_t type
         return;
     for (size_t at = 2;;) {
         const ItemView item = ItemAt(b, n, at);
-        if (!item.whole)
+        if (!item.whole) {
+            LogCutWalk(at, n);
             break;
+        }
         at = item.next;
         if (item.type != type || item.length == 0)
             continue;
@@ -87,8 +97,10 @@ void ReadUserDetail(const uint8_t* b, size_t n, tagVLAPGetLADetailResponse& r)
         return;
     for (size_t at = 2;;) {
         const ItemView item = ItemAt(b, n, at);
-        if (!item.whole)
+        if (!item.whole) {
+            LogCutWalk(at, n);
             break;
+        }
         at = item.next;
         void* entry = nullptr;
         const CTLVCodecer* codec = nullptr;

@@ -41,6 +41,13 @@ TEST(AuthProtoLogin, LogsInPullsDataAndLogsOutOverTheAccessLink)
 {
     gltest::AccessDouble dbl(DemoScenario(), "127.0.0.2");
 
+    // Registered under its class id and both ProgIDs.
+    CLSID clsid {};
+    EXPECT_EQ(CLSIDFromProgID(L"VLAuthProto.VLAuthProtocol.1", &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_VLAuthProtocol);
+    EXPECT_EQ(CLSIDFromProgID(L"VLAuthProto.VLAuthProtocol", &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_VLAuthProtocol);
+
     CComPtr<IVLAuthProtocol> proto;
     ASSERT_EQ(vl::com::CreateInstance(CLSID_VLAuthProtocol, &proto), S_OK);
     CComPtr<ISupportErrorInfo> errorInfo;
@@ -133,6 +140,7 @@ TEST(AuthProtoLogin, LogsInPullsDataAndLogsOutOverTheAccessLink)
 
     EXPECT_EQ(proto->Logout(10), S_OK);
     ASSERT_TRUE(sink.WaitFor("OnLogoutResponse", 1, std::chrono::seconds(30)));
+    ASSERT_TRUE(sink.WaitForState(EMAState_Free));
     EXPECT_EQ(sink.Names().back(), "State0");
     EXPECT_EQ(proto->IsModuleRuning(), S_FALSE);
 

@@ -102,6 +102,14 @@ TEST_F(ProtocolTest, StartCreatesAdvisesAndLocates)
     Start();
     EXPECT_EQ(Channel()->m_cpEvents.SinkCount(), 1u);
     EXPECT_EQ(Channel()->m_locates, 1);
+
+    // A start with an empty list keeps the list of the one before.
+    Channel()->m_state = 0;
+    VL_AUTHSERVER_INFO_ARRAY empty {0, nullptr};
+    m_proto->StartProto(&empty);
+    EXPECT_EQ(Channel()->m_locates, 2);
+    ASSERT_EQ(Channel()->Servers().size(), 1u);
+    EXPECT_EQ(Channel()->Servers()[0].Port, 8000);
 }
 
 TEST_F(ProtocolTest, LoginWithTheLinkUpGoesOutAtOnce)

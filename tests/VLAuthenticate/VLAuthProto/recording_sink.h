@@ -135,6 +135,18 @@ public:
         });
     }
 
+    // Waits (up to a reaper limit) for a protocol state event of that value.
+    bool WaitForState(int state, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, limit, [&] {
+            for (const Event& e : m_events)
+                if (e.name == "State" && e.value == state)
+                    return true;
+            return false;
+        });
+    }
+
 private:
     HRESULT Note(const char* name, VARIANT v, ULONG cookie)
     {
