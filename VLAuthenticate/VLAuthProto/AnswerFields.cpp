@@ -7,6 +7,16 @@
 
 namespace vlap {
 
+namespace {
+// A record the answer owns: whatever it held is freed first.
+template <class R>
+void CopyInto(R& field, const R& from)
+{
+    FreeRecord(field);
+    field = CopyRecord(from);
+}
+} // namespace
+
 void CopyRequestFields(tagAuthAnswer& a, const tagAuthRequest& r)
 {
     AuthAnswerBody& b = a.body;
@@ -25,23 +35,19 @@ void CopyRequestFields(tagAuthAnswer& a, const tagAuthRequest& r)
     case 0x80000013: b.getDetail.llOrgId = r.orgId; break;
     case 0x80000014:
         b.updateDetail.llOrgId = r.detail.llOrgId;
-        FreeRecord(b.updateDetail.LADetail);
-        b.updateDetail.LADetail = CopyRecord(r.detail);
+        CopyInto(b.updateDetail.LADetail, r.detail);
         break;
     case 0x80000015:
         b.addSeatPhone.llOrgId = r.phone.llOrgId;
-        FreeRecord(b.addSeatPhone.SeatPhone);
-        b.addSeatPhone.SeatPhone = CopyRecord(r.phone);
+        CopyInto(b.addSeatPhone.SeatPhone, r.phone);
         break;
     case 0x80000018:
         b.switchOutPhone.llOrgId = r.orgId;
-        FreeRecord(b.switchOutPhone.OutPhone);
-        b.switchOutPhone.OutPhone = CopyRecord(r.outPhone);
+        CopyInto(b.switchOutPhone.OutPhone, r.outPhone);
         break;
     case 0x80000020:
         b.modifySeatPhone.llOrgId = r.phone.llOrgId;
-        FreeRecord(b.modifySeatPhone.SeatPhone);
-        b.modifySeatPhone.SeatPhone = CopyRecord(r.phone);
+        CopyInto(b.modifySeatPhone.SeatPhone, r.phone);
         break;
     case 0x80000021: b.resetOutPhoneBind.llOrgId = r.orgId; break;
     case 0x80000024: b.consumeLimit.llOrgId = r.orgId; break;

@@ -74,6 +74,27 @@ std::unique_ptr<tagAuthRequest> RecordRequest(uint32_t command, const R* record,
     return r;
 }
 
+// An acknowledgement of a push: the caller's result code for it, and what names the
+// pushed message (its id as a number or as text, the server's id, its type).
+struct AckFields {
+    LONGLONG messageId = 0;
+    BSTR messageIdText = nullptr;
+    bool hasText = false;
+    LONGLONG serverId = 0;
+    SHORT messageType = 0;
+};
+std::unique_ptr<tagAuthRequest> Ack(uint32_t command, SHORT code, const AckFields& f = {})
+{
+    auto r = NewRequest(command);
+    r->resultCode = code;
+    r->messageId = f.messageId;
+    r->serverId = f.serverId;
+    r->messageType = f.messageType;
+    if (f.hasText)
+        r->text1 = Narrow(f.messageIdText);
+    return r;
+}
+
 } // namespace
 
 CVLAuthProtocol::CVLAuthProtocol() : m_sink(CGatelinkSink::Create()) {}
@@ -521,18 +542,11 @@ HRESULT CVLAuthProtocol::SendSM(tagVLAPSendSMRequest* p, ULONG c)
 }
 HRESULT CVLAuthProtocol::SMStateRecvNotify(SHORT code, BSTR id, LONGLONG serverId, ULONG c)
 {
-    auto r = NewRequest(cmd::kAckSMState);
-    r->resultCode = code;
-    r->text1 = Narrow(id);
-    r->serverId = serverId;
-    return Request(std::move(r), c);
+    return Request(Ack(cmd::kAckSMState, code, {.messageIdText = id, .hasText = true, .serverId = serverId}), c);
 }
 HRESULT CVLAuthProtocol::SMReplyRecvNotify(SHORT code, LONGLONG id, ULONG c)
 {
-    auto r = NewRequest(cmd::kAckReplySM);
-    r->resultCode = code;
-    r->messageId = id;
-    return Request(std::move(r), c);
+    return Request(Ack(cmd::kAckReplySM, code, {.messageId = id}), c);
 }
 HRESULT CVLAuthProtocol::GetXRCAccountAndPsw(LONGLONG id, ULONG c)
 {
@@ -589,34 +603,21 @@ HRESULT CVLAuthProtocol::CompleteIVRInfo(BSTR name, BSTR email, ULONG c)
     return Request(std::move(r), c);
 }
 
-namespace {
-std::unique_ptr<tagAuthRequest> IMAck(uint32_t command, SHORT type, SHORT code, LONGLONG id)
-{
-    auto r = NewRequest(command);
-    r->messageType = type;
-    r->resultCode = code;
-    r->messageId = id;
-    return r;
-}
-} // namespace
-
 HRESULT CVLAuthProtocol::IMessageRecvNotify(SHORT type, SHORT code, LONGLONG id, ULONG c)
 {
-    return Request(IMAck(cmd::kAckIMNotice, type, code, id), c);
+    return Request(Ack(cmd::kAckIMNotice, code, {.messageId = id, .messageType = type}), c);
 }
 HRESULT CVLAuthProtocol::IMessagePhoneChangeRecvNotify(SHORT type, SHORT code, LONGLONG id, ULONG c)
 {
-    return Request(IMAck(cmd::kAckIMPhoneChange, type, code, id), c);
+    return Request(Ack(cmd::kAckIMPhoneChange, code, {.messageId = id, .messageType = type}), c);
 }
 HRESULT CVLAuthProtocol::IMessageModifyOrgMemberRecvNotify(SHORT type, SHORT code, LONGLONG id, ULONG c)
 {
-    return Request(IMAck(cmd::kAckIMModifyMember, type, code, id), c);
+    return Request(Ack(cmd::kAckIMModifyMember, code, {.messageId = id, .messageType = type}), c);
 }
 HRESULT CVLAuthProtocol::IMessageIVRSwitchSeatPhoneRecvNotify(SHORT code, ULONG c)
 {
-    auto r = NewRequest(cmd::kAckIVRSwitchSeatPhone);
-    r->resultCode = code;
-    return Request(std::move(r), c);
+    return Request(Ack(cmd::kAckIVRSwitchSeatPhone, code), c);
 }
 HRESULT CVLAuthProtocol::GetAreaCode(ULONG c)
 {
@@ -654,25 +655,15 @@ HRESULT CVLAuthProtocol::SendGroupSM(tagVLAPSendSMRequest* p, ULONG c)
 }
 HRESULT CVLAuthProtocol::SMTmpStateRecvNotify(SHORT code, BSTR id, LONGLONG serverId, ULONG c)
 {
-    auto r = NewRequest(cmd::kAckSMTmpState);
-    r->resultCode = code;
-    r->text1 = Narrow(id);
-    r->serverId = serverId;
-    return Request(std::move(r), c);
+    return Request(Ack(cmd::kAckSMTmpState, code, {.messageIdText = id, .hasText = true, .serverId = serverId}), c);
 }
 HRESULT CVLAuthProtocol::InternetMSReplyRecvNotify(SHORT code, BSTR idText, LONGLONG id, ULONG c)
 {
-    auto r = NewRequest(cmd::kAckInternetMessage);
-    r->resultCode = code;
-    r->messageId = id;
-    r->text1 = Narrow(idText);
-    return Request(std::move(r), c);
+    return Request(Ack(cmd::kAckInternetMessage, code, {.messageId = id, .messageIdText = idText, .hasText = true}), c);
 }
 HRESULT CVLAuthProtocol::QDNewTaskResponese(SHORT code, ULONG c)
 {
-    auto r = NewRequest(cmd::kAckQDNewTask);
-    r->resultCode = code;
-    return Request(std::move(r), c);
+    return Request(Ack(cmd::kAckQDNewTask, code), c);
 }
 
 // ---- receiving and dispatch --------------------------------------------------------------

@@ -21,6 +21,7 @@ struct SentPacket {
 };
 
 class CFakeVelmorCom : public CComObjectRootEx<CComMultiThreadModel>,
+                       public CComCoClass<CFakeVelmorCom, &CLSID_VelmorCom>,
                        public IDispatchImpl<IVelmorCom>,
                        public IConnectionPointContainerImpl<CFakeVelmorCom> {
 public:
@@ -128,20 +129,6 @@ public:
     static inline CFakeVelmorCom* s_live = nullptr;
     static inline std::atomic<int> s_created {0};
 
-    static HRESULT Create(IUnknown* outer, REFIID iid, void** ppv)
-    {
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        CComObject<CFakeVelmorCom>* p = nullptr;
-        HRESULT hr = CComObject<CFakeVelmorCom>::CreateInstance(&p);
-        if (FAILED(hr))
-            return hr;
-        p->AddRef();
-        hr = p->QueryInterface(iid, ppv);
-        p->Release();
-        return hr;
-    }
-
 private:
     HRESULT Record(const char* method, char* b, INT n, ULONG* r)
     {
@@ -163,7 +150,7 @@ class FakeChannelRegistration {
 public:
     FakeChannelRegistration()
     {
-        auto* factory = new vl::atl::ClassFactory(&CFakeVelmorCom::Create);
+        auto* factory = new vl::atl::ClassFactory(&CFakeVelmorCom::CreateInstance);
         factory->AddRef();
         CoRegisterClassObject(CLSID_VelmorCom, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
         factory->Release();
