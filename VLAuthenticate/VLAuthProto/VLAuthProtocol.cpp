@@ -453,8 +453,8 @@ HRESULT CVLAuthProtocol::GetUpdatePermission(BSTR sVersion, BSTR sUpdateTime, BY
     ULONG uCookies)
 {
     tagUpdateCheckQuery query;
-    query.version = Narrow(sVersion).value_or(std::string());
-    query.updateTime = Narrow(sUpdateTime).value_or(std::string());
+    query.version = Narrow(sVersion);
+    query.updateTime = Narrow(sUpdateTime);
     query.updateMode = bUpdateMode;
     query.cookie = uCookies;
     if (bUpdateMode == 1) {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vlap {
@@ -42,8 +43,8 @@ enum LoginStage : int {
 
 // One queued update-permission query.
 struct tagUpdateCheckQuery {
-    std::string version; // UTF-8
-    std::string updateTime;
+    std::optional<std::string> version; // UTF-8; absent texts make no packet
+    std::optional<std::string> updateTime;
     BYTE updateMode = 0;
     ULONG cookie = 0;
 };

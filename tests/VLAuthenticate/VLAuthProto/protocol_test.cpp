@@ -491,11 +491,14 @@ TEST_F(ProtocolTest, ARefusedUpdateLeavesTheLoginWaiting)
     Answer(0x80000051, sent[0].serial(), Bytes().u16(0));
     EXPECT_TRUE(Channel()->Sent().empty());
 
-    // Mode 1 goes out at once as a plain request, whatever the link.
-    EXPECT_EQ(m_proto->GetUpdatePermission(CComBSTR(L"1.0"), nullptr, 1, nullptr, 42), S_OK);
+    // Mode 1 goes out at once as a plain request, whatever the link; without its texts
+    // there is no packet, and still S_OK.
+    EXPECT_EQ(m_proto->GetUpdatePermission(CComBSTR(L"1.0"), CComBSTR(L"2026"), 1, nullptr, 42), S_OK);
     sent = Channel()->TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "request");
+    EXPECT_EQ(m_proto->GetUpdatePermission(CComBSTR(L"1.0"), nullptr, 1, nullptr, 43), S_OK);
+    EXPECT_TRUE(Channel()->Sent().empty());
 }
 
 TEST_F(ProtocolTest, LogoutStopsTheProtocolButNotTheLink)
