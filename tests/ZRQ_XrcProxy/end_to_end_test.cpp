@@ -4,6 +4,7 @@
 
 #include "CallCtrl.h"
 #include "fake_access.h"
+#include "xrc_test_util.h"
 #include "gatelink/double_control.h"
 
 #include "win/kernel.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <future>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,22 +28,17 @@ protected:
     void SetUp() override
     {
         setenv("VELMOR_XRC_WAIT_MS", "5000", 1);
-        m_lib = dlopen(XRC_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, m_lib) << dlerror();
-        auto init = reinterpret_cast<PFN_IDllInit>(dlsym(m_lib, "IDllInit"));
-        auto get = reinterpret_cast<PFN_IGetCallCtrlObj>(dlsym(m_lib, "IGetCallCtrlObj"));
-        m_release = reinterpret_cast<PFN_IDllRelease>(dlsym(m_lib, "IDllRelease"));
-        ASSERT_TRUE(init && get && m_release);
-        ASSERT_EQ(0, init());
-        ASSERT_EQ(0, get(&ctrl));
+        m_lib = std::make_unique<xrctest::Library>();
+        ASSERT_TRUE(m_lib->Ok()) << dlerror();
+        ASSERT_EQ(0, m_lib->init());
+        ASSERT_EQ(0, m_lib->get(&ctrl));
         ctrl->SetEventSink(&sink);
     }
     void TearDown() override
     {
-        if (m_release)
-            m_release();
-        if (m_lib)
-            dlclose(m_lib);
+        if (m_lib && m_lib->Ok())
+            m_lib->release();
+        m_lib.reset();
         unsetenv("VELMOR_XRC_WAIT_MS");
     }
 
@@ -61,8 +56,7 @@ protected:
     RecordingSink sink;
 
 private:
-    void* m_lib = nullptr;
-    PFN_IDllRelease m_release = nullptr;
+    std::unique_ptr<xrctest::Library> m_lib;
 };
 
 TEST_F(XrcEndToEnd, RequestsAnswersAndAnEventCrossTheAccessLink)
@@ -131,11 +125,10 @@ TEST(XrcEndToEndExit, AProcessEndingWithTheLibraryBoundExitsCleanly)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        void* lib = dlopen(XRC_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        auto init = lib ? reinterpret_cast<PFN_IDllInit>(dlsym(lib, "IDllInit")) : nullptr;
-        auto get = lib ? reinterpret_cast<PFN_IGetCallCtrlObj>(dlsym(lib, "IGetCallCtrlObj")) : nullptr;
+        static xrctest::Library* lib = nullptr; // never unloaded: the process ends with it bound
+        lib = new xrctest::Library();
         ICallCtrl* ctrl = nullptr;
-        if (!init || init() != 0 || get(&ctrl) != 0)
+        if (!lib->Ok() || lib->init() != 0 || lib->get(&ctrl) != 0)
             _exit(3);
         SHORT out = 0;
         if (ctrl->IConnectServer(dbl.Bind().c_str(), USHORT(dbl.Port("LOCATOR")), &out) != 0 || out != 1)
