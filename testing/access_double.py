@@ -22,9 +22,9 @@ from velmor_double.service import DoubleService  # noqa: E402
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__)
-    source = parser.add_mutually_exclusive_group()
-    source.add_argument("--scenario", metavar="FILE", help="scenario JSON file")
-    source.add_argument("--scenario-json", metavar="TEXT", help="scenario given as JSON text")
+    parser.add_argument("--scenario", metavar="FILE", help="scenario JSON file")
+    parser.add_argument("--scenario-json", metavar="TEXT",
+                        help="scenario given as JSON text (with --scenario: merged over the file)")
     parser.add_argument("--bind", default="127.0.0.1", help="address every listener binds (default 127.0.0.1)")
     parser.add_argument("--log", metavar="FILE", help="write the log to FILE instead of standard error")
     parser.add_argument("-v", "--verbose", action="store_true", help="log every exchange, not only faults")
@@ -35,12 +35,9 @@ def main(argv=None):
         filename=args.log,
         format="%(asctime)s %(name)s %(levelname)s %(message)s")
     try:
-        if args.scenario:
-            scenario = Scenario.from_file(args.scenario)
-        elif args.scenario_json:
-            scenario = Scenario.from_json(args.scenario_json)
-        else:
-            scenario = Scenario()
+        scenario = Scenario.from_file(args.scenario) if args.scenario else Scenario()
+        if args.scenario_json:
+            scenario.update(Scenario.parse_json(args.scenario_json))
     except ScenarioError as e:
         print("access_double: %s" % e, file=sys.stderr)
         return 2

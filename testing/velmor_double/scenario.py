@@ -10,6 +10,9 @@ import json
 import struct
 import threading
 
+from .callscript import XRC_DEFAULTS, XRC_FREE_MAPS, check_xrc
+from .xrccodec import XrcError
+
 DEFAULTS = {
     "accounts": {},
     "login": {
@@ -33,10 +36,11 @@ DEFAULTS = {
     },
     "udp": {"answer": True, "delay_ms": 0},
     "access": {"stall": False, "close_on_accept": False, "max_packet": 1 << 20},
+    "xrc": XRC_DEFAULTS,
 }
 
 # Maps whose keys are data (account names, command numbers), not switches.
-FREE_MAPS = {"accounts", "auth_answers"}
+FREE_MAPS = {"accounts", "auth_answers"} | XRC_FREE_MAPS
 
 ACCOUNT_KEYS = {"password", "password_md5", "result", "user_id", "qzid", "area_code",
                 "reg_phone", "items"}
@@ -100,6 +104,10 @@ def _check(data):
             raise ScenarioError("%s must be one of %s, got %r" % (key, sorted(allowed), value))
     if not isinstance(data["locator"]["entries"], list):
         raise ScenarioError("locator.entries needs a list")
+    try:
+        check_xrc(data["xrc"])
+    except XrcError as e:
+        raise ScenarioError(str(e)) from None
 
 
 def _lookup(data, key):
@@ -122,13 +130,17 @@ class Scenario:
 
     @classmethod
     def from_json(cls, text):
+        return cls(cls.parse_json(text))
+
+    @staticmethod
+    def parse_json(text):
         try:
             data = json.loads(text)
         except json.JSONDecodeError as e:
             raise ScenarioError("scenario is not JSON: %s" % e) from None
         if not isinstance(data, dict):
             raise ScenarioError("scenario must be a JSON object")
-        return cls(data)
+        return data
 
     @classmethod
     def from_file(cls, path):

@@ -8,6 +8,7 @@ from .locator import HangingPort, LocatorServer
 from .probe import ProbeAnswerer
 from .recorder import Recorder
 from .scenario import Scenario
+from .xrc import CallPlatform
 
 
 class DoubleService:
@@ -26,6 +27,9 @@ class DoubleService:
         self.locator = LocatorServer(self.scenario, self.recorder, self.sequence, self.port_of)
         self.hanging = HangingPort()
         self.control = ControlServer(self)
+        self.xrc = CallPlatform(self)
+        self.access.handlers[codec.CLASS_CALL] = self.xrc
+        self.control.commands.update(self.xrc.control_commands())
 
     def port_of(self, name):
         return {"host": self.host, "access": self.access.port, "udp": self.udp.port,
@@ -46,5 +50,5 @@ class DoubleService:
                 ("PORT", self.access.port)]
 
     def stop(self):
-        for part in (self.control, self.locator, self.hanging, self.udp, self.udp_silent, self.access):
+        for part in (self.control, self.xrc, self.locator, self.hanging, self.udp, self.udp_silent, self.access):
             part.stop()
