@@ -197,8 +197,15 @@ class CallPlatform:
         return self._send(conn, "answer", command, "0x%04X" % command, fields, payload, spec)
 
     def _send_answer(self, conn, trigger, step_spec):
-        if trigger is None or trigger.spec is None:
-            raise XrcError("an answer step needs a request that started the script, or a command")
+        """An answer step: the answer to the script's request, changed by the step's own spec.
+
+        A script without a request (run from the control channel) answers as its step says,
+        which then has to name the command.
+        """
+        if trigger is None:
+            if not step_spec or step_spec.get("command") is None:
+                raise XrcError("an answer step outside a request's script needs a command")
+            trigger = Trigger(None, {})
         spec = copy.deepcopy(trigger.spec)
         if step_spec:
             fields = dict(spec.get("fields") or {})
