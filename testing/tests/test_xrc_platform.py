@@ -299,7 +299,9 @@ class BadInputTest(PlatformTestCase):
         self.assertEqual({"callid": 0, "time": "", "userstate": 0}, self.read()[2])
         self.ok("xrc_run", script=None, steps=[{"delay_ms": 200, "event": "EvConfClose"}], wait=False)
         self.ok("drop")
-        time.sleep(0.3)
+        deadline = time.monotonic() + 5
+        while self.ok("xrc_state")["running"] and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertEqual(0, self.ok("xrc_state")["running"])
         self.assertEqual({"ok": True}, self.control("ping"))
 
