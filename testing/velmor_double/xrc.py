@@ -33,7 +33,7 @@ TRACKED = ("callid", "rid", "confid")
 
 
 class Trigger:
-    """The request a script answers: its command and resolved answer spec (None: no answer)."""
+    """The request a script answers: its command (None when run from the control channel) and answer spec."""
 
     def __init__(self, command, spec):
         self.command = command
@@ -85,8 +85,9 @@ class CallPlatform:
         trigger = Trigger(request.command, spec)
         script = find_in(self.scenario.get("xrc.on_request"), request.command)
         if script is not None:
-            steps = self.scenario.get("xrc.scripts").get(script)
-            if not any("answer" in step for step in steps):
+            scripts = self.scenario.get("xrc.scripts")
+            steps = scripts[script]
+            if not _answers(steps, scripts):
                 steps = [{"answer": True}] + steps
             self.start_script(conn, steps, trigger, name=script)
         elif spec.get("delay_ms"):
@@ -407,6 +408,12 @@ class CallPlatform:
             return {"vars": dict(conn.session.get("xrc_vars", {})) if conn else {},
                     "once": {"0x%04X" % c: list(q) for c, q in self._once.items() if q},
                     "running": self._running}
+
+
+def _answers(steps, scripts):
+    """Whether steps, or a script they run, hold an answer step (scripts run no circles)."""
+    return any("answer" in step or ("run" in step and _answers(scripts.get(step["run"], []), scripts))
+               for step in steps)
 
 
 def _control_errors(command):
