@@ -3,6 +3,7 @@
 import unittest
 
 from velmor_double import codec, xrccodec
+from velmor_double.scenario import ScenarioError
 
 
 def h(text):
@@ -218,14 +219,14 @@ class PlatformPacketTest(unittest.TestCase):
         ]
         for command, fields in cases:
             with self.subTest(fields=fields):
-                with self.assertRaises(xrccodec.XrcError):
+                with self.assertRaises(ScenarioError):
                     xrccodec.event_payload(command, fields)
 
     def test_events_by_name_or_number(self):
         self.assertEqual(0xE104, xrccodec.event_command("EvUserIncoming"))
         self.assertEqual(0xE114, xrccodec.event_command("0xE114"))
         for bad in ("0xE113", "0xE119", "EvNothing", 0xE003):
-            with self.assertRaises(xrccodec.XrcError):
+            with self.assertRaises(ScenarioError):
                 xrccodec.event_command(bad)
 
 

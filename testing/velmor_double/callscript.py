@@ -13,29 +13,15 @@ runs (see xrc.py: "$time", "$callid", "$new_callid", the fields of the last requ
 Everything is checked when the scenario is loaded or changed, so a misspelt field or
 script name is refused at once instead of failing in the middle of a call.
 
-This module does not import scenario.py (which imports it); errors are XrcError.
+Errors are XrcError, a ScenarioError.
 """
 
 import re
 import time
 
 from . import codec
-from .xrccodec import (ANSWERS, ANSWER_BIT, EVENTS, REQUESTS, XrcError, _number, event_command,
-                       header_items)
-
-XRC_DEFAULTS = {
-    "answer": True,            # false: class-5 requests are recorded and never answered
-    "strict": True,            # requests that depart from the library's layout are refused
-    "header_length": 20,       # header length of the platform's packets (20, 32, 40, ...)
-    "first_callid": 1,
-    "first_rid": 1001,
-    "confid": 880001,
-    "answers": {},             # request command -> answer spec
-    "scripts": {},             # name -> list of steps
-    "on_request": {},          # request command -> script name
-}
-
-XRC_FREE_MAPS = {"xrc.answers", "xrc.scripts", "xrc.on_request"}
+from .scenario import ScenarioError, parse_int
+from .xrccodec import ANSWERS, ANSWER_BIT, EVENTS, REQUESTS, XrcError, event_command, header_items
 
 ANSWER_KEYS = {"answer", "delay_ms", "header_length", "command", "fields", "payload_hex", "cut"}
 EVENT_KEYS = {"event", "delay_ms", "header_length", "fields", "payload_hex", "cut"}
@@ -77,7 +63,7 @@ def now_text():
 
 def request_key(value, what="request"):
     """A request command (0x6001...0x6018) given as itself or as its answer (0xE001...)."""
-    command = _number(value, what)
+    command = parse_int(value, what)
     if command & ANSWER_BIT:
         command &= ~ANSWER_BIT
     if command not in REQUESTS:
@@ -88,7 +74,7 @@ def request_key(value, what="request"):
 def answer_command_of(spec, request=None):
     """The command an answer spec sends: its own "command", else the request's answer."""
     if spec.get("command") is not None:
-        command = _number(spec["command"], "answer command")
+        command = parse_int(spec["command"], "answer command")
         if not 0 <= command <= 0xFFFF:
             raise XrcError("answer command 0x%X does not fit 16 bits" % command)
         return command
@@ -101,7 +87,7 @@ def answer_command_of(spec, request=None):
 # Checks
 
 def _check_header_length(value, what):
-    header_length = _number(value, what)
+    header_length = parse_int(value, what)
     if not codec.HEADER_SIZE <= header_length <= 0xFFFF:
         raise XrcError("%s %d outside 20..65535" % (what, header_length))
     header_items(header_length)    # raises for 21 to 23
@@ -109,7 +95,7 @@ def _check_header_length(value, what):
 
 
 def _check_nonnegative(spec, key, what):
-    if spec.get(key) is not None and _number(spec[key], what + " " + key) < 0:
+    if spec.get(key) is not None and parse_int(spec[key], what + " " + key) < 0:
         raise XrcError("%s %s must not be negative" % (what, key))
 
 
@@ -137,7 +123,7 @@ def _check_values(fields, values, what):
         elif kinds[name].tag == "char" and isinstance(value, str) and len(value) == 1:
             continue
         else:
-            _number(value, "%s field %s" % (what, name))
+            parse_int(value, "%s field %s" % (what, name))
 
 
 def _check_common(spec, what):
@@ -237,9 +223,9 @@ def check_xrc(xrc):
             raise XrcError("xrc.%s must be true or false" % key)
     _check_header_length(xrc["header_length"], "xrc.header_length")
     for key, bits in (("first_callid", 16), ("first_rid", 32)):
-        if not 0 <= _number(xrc[key], "xrc." + key) < (1 << bits):
+        if not 0 <= parse_int(xrc[key], "xrc." + key) < (1 << bits):
             raise XrcError("xrc.%s does not fit %d bits" % (key, bits))
-    if not -(1 << 63) <= _number(xrc["confid"], "xrc.confid") < (1 << 64):
+    if not -(1 << 63) <= parse_int(xrc["confid"], "xrc.confid") < (1 << 64):
         raise XrcError("xrc.confid does not fit 64 bits")
     for key in ("answers", "scripts", "on_request"):
         if not isinstance(xrc[key], dict):
@@ -275,6 +261,6 @@ def find_in(table, key):
         try:
             if request_key(name) == key:
                 return value
-        except XrcError:
+        except ScenarioError:
             continue
     return None

@@ -10,9 +10,6 @@ import json
 import struct
 import threading
 
-from .callscript import XRC_DEFAULTS, XRC_FREE_MAPS, check_xrc
-from .xrccodec import XrcError
-
 DEFAULTS = {
     "accounts": {},
     "login": {
@@ -36,11 +33,21 @@ DEFAULTS = {
     },
     "udp": {"answer": True, "delay_ms": 0},
     "access": {"stall": False, "close_on_accept": False, "max_packet": 1 << 20},
-    "xrc": XRC_DEFAULTS,
+    "xrc": {                       # the call-control platform, see callscript.py
+        "answer": True,
+        "strict": True,
+        "header_length": 20,
+        "first_callid": 1,
+        "first_rid": 1001,
+        "confid": 880001,
+        "answers": {},
+        "scripts": {},
+        "on_request": {},
+    },
 }
 
 # Maps whose keys are data (account names, command numbers), not switches.
-FREE_MAPS = {"accounts", "auth_answers"} | XRC_FREE_MAPS
+FREE_MAPS = {"accounts", "auth_answers", "xrc.answers", "xrc.scripts", "xrc.on_request"}
 
 ACCOUNT_KEYS = {"password", "password_md5", "result", "user_id", "qzid", "area_code",
                 "reg_phone", "items"}
@@ -104,10 +111,8 @@ def _check(data):
             raise ScenarioError("%s must be one of %s, got %r" % (key, sorted(allowed), value))
     if not isinstance(data["locator"]["entries"], list):
         raise ScenarioError("locator.entries needs a list")
-    try:
-        check_xrc(data["xrc"])
-    except XrcError as e:
-        raise ScenarioError(str(e)) from None
+    from .callscript import check_xrc   # late: it builds on this module
+    check_xrc(data["xrc"])
 
 
 def _lookup(data, key):

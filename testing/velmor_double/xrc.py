@@ -271,7 +271,7 @@ class CallPlatform:
                     if not conn.send(data):
                         raise XrcError("connection %d is closed" % conn.id)
                     sent.append({"conn": conn.id, "kind": "raw", "bytes": len(data), "hex": data.hex()})
-            except (XrcError, ScenarioError) as e:
+            except ScenarioError as e:
                 log.warning("conn %d: script %s step %d not played: %s", conn.id, name, i + 1, e)
 
     # -- control commands ---------------------------------------------------
@@ -286,7 +286,7 @@ class CallPlatform:
             "xrc_set_answer": self._c_set_answer,
             "xrc_state": self._c_state,
         }
-        return {name: _control_errors(command) for name, command in commands.items()}
+        return commands
 
     def _conn(self, request):
         conn_id = request.get("conn")
@@ -414,15 +414,6 @@ def _answers(steps, scripts):
     """Whether steps, or a script they run, hold an answer step (scripts run no circles)."""
     return any("answer" in step or ("run" in step and _answers(scripts.get(step["run"], []), scripts))
                for step in steps)
-
-
-def _control_errors(command):
-    def run(request):
-        try:
-            return command(request)
-        except XrcError as e:
-            raise ControlError(str(e)) from None
-    return run
 
 
 def _request_view(record):

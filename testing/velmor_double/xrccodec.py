@@ -16,6 +16,7 @@ import struct
 from dataclasses import dataclass
 
 from . import codec
+from .scenario import ScenarioError, parse_int
 
 LIBRARY_HEADER_SIZE = 32
 LIBRARY_ADDRESS = codec.Address(0x02, 0x00, 0xFFFF)     # source of the library's requests
@@ -24,7 +25,7 @@ ANSWER_BIT = 0x8000
 TEXT_CODEC = "gbk"
 
 
-class XrcError(ValueError):
+class XrcError(ScenarioError):
     """A value that cannot be written, or bytes that cannot be read."""
 
 
@@ -233,23 +234,10 @@ def event_command(value):
     """An event given as its command (number or "0xE104") or its operation name ("EvUserIncoming")."""
     if isinstance(value, str) and value in EVENT_BY_NAME:
         return EVENT_BY_NAME[value]
-    command = _number(value, "event")
+    command = parse_int(value, "event")
     if command not in EVENTS:
         raise XrcError("no event 0x%04X (events are 0xE101 to 0xE118 but 0xE113)" % command)
     return command
-
-
-def _number(value, what):
-    if isinstance(value, bool):
-        raise XrcError("%s: a number was expected, got %r" % (what, value))
-    if isinstance(value, int):
-        return value
-    if isinstance(value, str):
-        try:
-            return int(value, 0)
-        except ValueError:
-            pass
-    raise XrcError("%s: a number was expected, got %r" % (what, value))
 
 
 # ---------------------------------------------------------------------------
@@ -277,7 +265,7 @@ def encode_number(kind, value, name):
         if isinstance(value, str) and len(value) == 1:
             value = ord(value.encode(TEXT_CODEC, errors="replace")[:1] or b"\0")
         kind = U8
-    number = _number(value, name)
+    number = parse_int(value, name)
     if kind.tag == "u64" and -(1 << 63) <= number < 0:
         number &= (1 << 64) - 1      # 64-bit ids are signed where the engine keeps them
     try:
