@@ -98,7 +98,8 @@ class CallPlatform:
     def _learn(self, conn, request):
         with self._lock:
             values = self._vars(conn)
-            values.update(request.fields)
+            # The call-server password stays in the record (tests assert it) but not among the variables.
+            values.update((k, v) for k, v in request.fields.items() if k != "pwd")
             if request.command == xrccodec.CMD_DIAL_SEAT:
                 values["seatphone"] = request.fields.get("phonenumber", "")
             values["user_id"] = request.user_id
