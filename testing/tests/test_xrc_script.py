@@ -59,9 +59,9 @@ class ScenarioCheckTest(unittest.TestCase):
 
 
 class EntryTest(unittest.TestCase):
-    def test_scenario_text_is_merged_over_the_file(self):
-        proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "access_double.py"), "--scenario", DEMO,
-                                 "--scenario-json", '{"xrc": {"header_length": 40}}'],
+    def test_named_demo_with_an_override(self):
+        proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "access_double.py"), "--scenario-name", "demo_calls",
+                                 "--override", '{"xrc": {"header_length": 40}}'],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(proc.wait, 10)
         self.addCleanup(proc.stdout.close)

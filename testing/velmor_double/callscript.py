@@ -20,8 +20,22 @@ import re
 import time
 
 from . import codec
-from .scenario import ScenarioError, parse_int
+from .scenario_base import ScenarioError, parse_int
 from .xrccodec import ANSWERS, ANSWER_BIT, EVENTS, REQUESTS, XrcError, event_command, header_items
+
+DEFAULTS = {
+    "answer": True,            # false: class-5 requests are recorded and never answered
+    "strict": True,            # requests that depart from the library's layout are refused
+    "header_length": 20,       # header length of the platform's packets (20, 32, 40, ...)
+    "first_callid": 1,
+    "first_rid": 1001,
+    "confid": 880001,
+    "answers": {},             # request command -> answer spec
+    "scripts": {},             # name -> list of steps
+    "on_request": {},          # request command -> script name
+}
+
+FREE_MAPS = {"xrc.answers", "xrc.scripts", "xrc.on_request"}
 
 ANSWER_KEYS = {"answer", "delay_ms", "header_length", "command", "fields", "payload_hex", "cut"}
 EVENT_KEYS = {"event", "delay_ms", "header_length", "fields", "payload_hex", "cut"}
@@ -216,7 +230,7 @@ def _check_no_cycle(scripts):
         visit(name, [])
 
 
-def check_xrc(xrc):
+def check(xrc):
     """Checks the "xrc" part of a scenario; raises XrcError naming the first fault."""
     for key in ("answer", "strict"):
         if not isinstance(xrc[key], bool):

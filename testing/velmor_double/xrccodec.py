@@ -16,7 +16,7 @@ import struct
 from dataclasses import dataclass
 
 from . import codec
-from .scenario import ScenarioError, parse_int
+from .scenario_base import ScenarioError, parse_int
 
 LIBRARY_HEADER_SIZE = 32
 LIBRARY_ADDRESS = codec.Address(0x02, 0x00, 0xFFFF)     # source of the library's requests
