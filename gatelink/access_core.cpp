@@ -19,12 +19,22 @@ bool SendingState(int16_t s)
 }
 
 thread_local const CAccessCore* t_threadOwner = nullptr;
+// How deep the calling thread is in firing events into channel objects.
+thread_local int t_firing = 0;
 
+struct Firing {
+    Firing() { ++t_firing; }
+    ~Firing() { --t_firing; }
+};
+
+// A link thread is joined, except by itself or by a thread inside an event handler (which
+// may hold what the link thread waits for): those let it end on its own. It holds its own
+// link and the core, so nothing it uses goes away under it.
 void JoinOrDetach(std::thread& t)
 {
     if (!t.joinable())
         return;
-    if (t.get_id() == std::this_thread::get_id())
+    if (t.get_id() == std::this_thread::get_id() || t_firing > 0)
         t.detach();
     else
         t.join();
@@ -60,9 +70,17 @@ void CAccessCore::Shutdown()
         m_pauseCv.notify_all();
     }
     StopLink();
-    std::unique_lock lock(m_threadsMutex);
-    const int self = t_threadOwner == this ? 1 : 0;
-    m_threadsCv.wait(lock, [&] { return m_threadCount <= self; });
+    // From inside an event handler the core's other threads may wait for this one: they end
+    // on their own (every wait of theirs has seen m_closing) and hold the core until then.
+    if (t_firing > 0)
+        return;
+    {
+        std::unique_lock lock(m_threadsMutex);
+        const int self = t_threadOwner == this ? 1 : 0;
+        m_threadsCv.wait(lock, [&] { return m_threadCount <= self; });
+    }
+    // A locate run may have linked up while it was being stopped.
+    StopLink();
 }
 
 void CAccessCore::Spawn(std::function<void()> fn)
@@ -111,6 +129,7 @@ void CAccessCore::FireState(Channel c, int16_t state, const char* text, int16_t 
 {
     Slot& s = m_slots[int(c)];
     std::lock_guard lock(s.mutex);
+    Firing firing;
     if (s.sink)
         s.sink->OnLinkState(state, text, error);
 }
@@ -120,6 +139,7 @@ void CAccessCore::FirePacket(Channel c, const AccessHeader& h, const uint8_t* wh
 {
     Slot& s = m_slots[int(c)];
     std::lock_guard lock(s.mutex);
+    Firing firing;
     if (s.sink)
         s.sink->OnPacket(h, whole, wholeLen, payload, payloadLen);
     else
@@ -384,7 +404,7 @@ uint32_t CAccessCore::SendUpgradeCheck(const uint8_t* payload, size_t len, bool 
 
 // ---- sending -------------------------------------------------------------------------
 
-int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len, bool flushLog)
+int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len)
 {
     m_log.Packet("Send Data:", packet, len);
     std::lock_guard lock(m_sendMutex);
@@ -400,6 +420,7 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
 {
     std::vector<SendNode> batch;
     std::vector<uint8_t> wire;
+    std::vector<CAccessLog::Bytes> logged;
     const int64_t second = std::max<int64_t>(1, m_settings.second.count());
     while (link->run) {
         {
@@ -418,10 +439,12 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
         if (!batch.empty()) {
             // Each packet is logged as it leaves; the bytes go out in as few calls as fit.
             wire.clear();
+            logged.clear();
             for (SendNode& n : batch) {
-                m_log.Packet("Send Data:", n.packet.data(), n.packet.size());
+                logged.push_back({n.packet.data(), n.packet.size()});
                 wire.insert(wire.end(), n.packet.begin(), n.packet.end());
             }
+            m_log.Packets("Send Data:", logged);
             batch.clear();
             std::lock_guard lock(m_sendMutex);
             SetSendTimeout(link->sock, m_settings.sendTimeout);
@@ -467,6 +490,8 @@ bool CAccessCore::ConnectAccessServer(const std::string& address, uint16_t port)
     m_lastReceive = NowMs();
     {
         std::lock_guard lock(m_linkMutex);
+        if (m_closing)
+            return false; // the link closes with `link`
         m_link = link;
         auto self = shared_from_this();
         link->sendThread = std::thread([self, link] { self->SendThread(link); });
