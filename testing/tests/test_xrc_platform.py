@@ -2,12 +2,11 @@
 
 import json
 import os
-import socket
 import struct
 import time
 import unittest
 
-from velmor_double import codec, xrccodec
+from velmor_double import xrccodec
 
 from .support import DoubleTestCase
 

@@ -278,7 +278,7 @@ class CallPlatform:
     # -- control commands ---------------------------------------------------
 
     def control_commands(self):
-        commands = {
+        return {
             "xrc_received": self._c_received,
             "xrc_sent": self._c_sent,
             "xrc_event": self._c_event,
@@ -287,15 +287,9 @@ class CallPlatform:
             "xrc_set_answer": self._c_set_answer,
             "xrc_state": self._c_state,
         }
-        return commands
 
     def _conn(self, request):
-        conn_id = request.get("conn")
-        conn = self.service.access.connection(None if conn_id is None else parse_int(conn_id, "conn"))
-        if conn is None or not conn.open:
-            raise ControlError("no open access connection" if conn_id is None
-                               else "no open access connection %s" % conn_id)
-        return conn
+        return self.service.control._conn(request)   # the connection "conn" names, else the newest open one
 
     def _c_received(self, request):
         filters = {"channel": "access", "class": codec.CLASS_CALL}
