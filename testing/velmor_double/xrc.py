@@ -215,7 +215,8 @@ class CallPlatform:
             spec.update(step_spec)
             spec["fields"] = fields
         if spec.get("answer", True) is False:
-            log.info("conn %d: answer to 0x%04X left out as scripted", conn.id, trigger.command)
+            log.info("conn %d: answer 0x%04X left out as scripted", conn.id,
+                     answer_command_of(spec, trigger.command))
             return None
         delay = parse_int(spec.get("delay_ms") or 0, "delay_ms")
         if delay and self.stopping.wait(delay / 1000.0):
@@ -274,6 +275,8 @@ class CallPlatform:
                     sent.append({"conn": conn.id, "kind": "raw", "bytes": len(data), "hex": data.hex()})
             except ScenarioError as e:
                 log.warning("conn %d: script %s step %d not played: %s", conn.id, name, i + 1, e)
+            except Exception:   # the double must outlive its own faults
+                log.exception("conn %d: script %s step %d failed", conn.id, name, i + 1)
 
     # -- control commands ---------------------------------------------------
 
