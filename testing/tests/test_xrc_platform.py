@@ -2,12 +2,11 @@
 
 import json
 import os
-import socket
 import struct
 import time
 import unittest
 
-from velmor_double import codec, xrccodec
+from velmor_double import xrccodec
 
 from .support import DoubleTestCase
 
@@ -293,6 +292,12 @@ class BadInputTest(PlatformTestCase):
         got = self.ok("xrc_received")["requests"][-1]
         self.assertIsNone(got["error"])
         self.assertEqual(["destination 41FFFFFF, 08 00 FFFF expected"], got["problems"])
+
+    def test_step_whose_variable_does_not_fit_is_left_out_and_the_script_goes_on(self):
+        answer = self.ok("xrc_run", steps=[{"event": "EvUserRing", "fields": {"callid": "$time"}},
+                                           {"event": "EvConfClose"}])
+        self.assertEqual(["EvConfClose"], [e["name"] for e in answer["sent"]])
+        self.assertEqual(0xE10B, self.read()[0])
 
     def test_unknown_variable_sends_zero_and_closed_link_ends_a_script(self):
         self.ok("xrc_event", event="EvUserRing", fields={"callid": "$nothing", "time": "$nothing"})

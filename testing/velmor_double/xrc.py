@@ -215,7 +215,8 @@ class CallPlatform:
             spec.update(step_spec)
             spec["fields"] = fields
         if spec.get("answer", True) is False:
-            log.info("conn %d: answer to 0x%04X left out as scripted", conn.id, trigger.command)
+            log.info("conn %d: answer 0x%04X left out as scripted", conn.id,
+                     answer_command_of(spec, trigger.command))
             return None
         delay = parse_int(spec.get("delay_ms") or 0, "delay_ms")
         if delay and self.stopping.wait(delay / 1000.0):
@@ -274,11 +275,13 @@ class CallPlatform:
                     sent.append({"conn": conn.id, "kind": "raw", "bytes": len(data), "hex": data.hex()})
             except ScenarioError as e:
                 log.warning("conn %d: script %s step %d not played: %s", conn.id, name, i + 1, e)
+            except Exception:   # the double must outlive its own faults
+                log.exception("conn %d: script %s step %d failed", conn.id, name, i + 1)
 
     # -- control commands ---------------------------------------------------
 
     def control_commands(self):
-        commands = {
+        return {
             "xrc_received": self._c_received,
             "xrc_sent": self._c_sent,
             "xrc_event": self._c_event,
@@ -287,15 +290,9 @@ class CallPlatform:
             "xrc_set_answer": self._c_set_answer,
             "xrc_state": self._c_state,
         }
-        return commands
 
     def _conn(self, request):
-        conn_id = request.get("conn")
-        conn = self.service.access.connection(None if conn_id is None else parse_int(conn_id, "conn"))
-        if conn is None or not conn.open:
-            raise ControlError("no open access connection" if conn_id is None
-                               else "no open access connection %s" % conn_id)
-        return conn
+        return self.service.control._conn(request)   # the connection "conn" names, else the newest open one
 
     def _c_received(self, request):
         filters = {"channel": "access", "class": codec.CLASS_CALL}
