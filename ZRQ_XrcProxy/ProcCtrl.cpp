@@ -284,7 +284,7 @@ bool CProcCtrl::Send(const Request& req)
     const std::vector<BYTE>& bytes = req.Bytes();
     if (req.Command() == kLoginXrc) {
         std::vector<BYTE> shown = bytes;
-        for (size_t i = 0; i < kTextWidth32; ++i) {
+        for (size_t i = 0; i < kLoginPasswordWidth; ++i) {
             BYTE& b = shown[kHeaderLength + kLoginPasswordOffset + i];
             if (b)
                 b = '*';
