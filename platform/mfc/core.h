@@ -121,6 +121,8 @@ std::vector<HWND>& TopLevelOrder();
 bool OnGuiThread();
 // Sets ERROR_INVALID_THREAD_ID and returns false off the GUI thread.
 bool RequireGuiThread();
+// The live window, when called on the GUI thread (else null, with the last error set).
+WindowPtr GuiWindow(HWND hwnd);
 
 // --- logical UI threads ----------------------------------------------------------------------
 

@@ -430,11 +430,22 @@ int CDC::GetBkMode() const { return ::GetBkMode(m_hDC); }
 UINT CDC::SetTextAlign(UINT f) { return ::SetTextAlign(m_hDC, f); }
 UINT CDC::GetTextAlign() const { return ::GetTextAlign(m_hDC); }
 
+namespace {
+
+// The point a Win32 origin call hands back through its last argument.
+template <typename Fn>
+CPoint PointOut(Fn call)
+{
+    POINT p{};
+    call(&p);
+    return CPoint(p);
+}
+
+} // namespace
+
 CPoint CDC::SetViewportOrg(int x, int y)
 {
-    POINT old{};
-    ::SetViewportOrgEx(m_hDC, x, y, &old);
-    return CPoint(old);
+    return PointOut([&](LPPOINT p) { ::SetViewportOrgEx(m_hDC, x, y, p); });
 }
 
 CPoint CDC::SetViewportOrg(POINT point)
@@ -444,23 +455,17 @@ CPoint CDC::SetViewportOrg(POINT point)
 
 CPoint CDC::GetViewportOrg() const
 {
-    POINT p{};
-    ::GetViewportOrgEx(m_hDC, &p);
-    return CPoint(p);
+    return PointOut([&](LPPOINT p) { ::GetViewportOrgEx(m_hDC, p); });
 }
 
 CPoint CDC::OffsetViewportOrg(int nWidth, int nHeight)
 {
-    POINT old{};
-    ::OffsetViewportOrgEx(m_hDC, nWidth, nHeight, &old);
-    return CPoint(old);
+    return PointOut([&](LPPOINT p) { ::OffsetViewportOrgEx(m_hDC, nWidth, nHeight, p); });
 }
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
-    POINT old{};
-    ::SetWindowOrgEx(m_hDC, x, y, &old);
-    return CPoint(old);
+    return PointOut([&](LPPOINT p) { ::SetWindowOrgEx(m_hDC, x, y, p); });
 }
 
 CPoint CDC::SetWindowOrg(POINT point)
@@ -470,9 +475,7 @@ CPoint CDC::SetWindowOrg(POINT point)
 
 CPoint CDC::GetWindowOrg() const
 {
-    POINT p{};
-    ::GetWindowOrgEx(m_hDC, &p);
-    return CPoint(p);
+    return PointOut([&](LPPOINT p) { ::GetWindowOrgEx(m_hDC, p); });
 }
 
 int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) { return ::IntersectClipRect(m_hDC, x1, y1, x2, y2); }
@@ -510,9 +513,7 @@ BOOL CDC::Rectangle(LPCRECT r) { return ::Rectangle(m_hDC, r->left, r->top, r->r
 
 CPoint CDC::MoveTo(int x, int y)
 {
-    POINT old{};
-    ::MoveToEx(m_hDC, x, y, &old);
-    return CPoint(old);
+    return PointOut([&](LPPOINT p) { ::MoveToEx(m_hDC, x, y, p); });
 }
 
 CPoint CDC::MoveTo(POINT point) { return MoveTo(point.x, point.y); }

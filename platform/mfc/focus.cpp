@@ -213,9 +213,7 @@ HWND GetForegroundWindow()
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable)
 {
-    if (!RequireGuiThread())
-        return FALSE;
-    auto w = Get(hWnd);
+    auto w = GuiWindow(hWnd);
     if (!w)
         return FALSE;
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;

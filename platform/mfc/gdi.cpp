@@ -574,54 +574,66 @@ BOOL RestoreDC(HDC hdc, int n)
     return TRUE;
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color)
+namespace {
+
+// One attribute of a DC's state: set (returning the old value) or read, `failed` on a
+// bad handle.
+template <typename T>
+T ExchangeAttribute(HDC hdc, T DcState::*field, T value, T failed)
 {
     auto dc = FindDc(hdc);
-    return dc ? std::exchange(dc->s.text, color) : CLR_INVALID;
+    return dc ? std::exchange(dc->s.*field, value) : failed;
+}
+
+template <typename T>
+T ReadAttribute(HDC hdc, T DcState::*field, T failed)
+{
+    auto dc = FindDc(hdc);
+    return dc ? dc->s.*field : failed;
+}
+
+} // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF color)
+{
+    return ExchangeAttribute(hdc, &DcState::text, color, CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc)
 {
-    auto dc = FindDc(hdc);
-    return dc ? dc->s.text : CLR_INVALID;
+    return ReadAttribute(hdc, &DcState::text, CLR_INVALID);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    auto dc = FindDc(hdc);
-    return dc ? std::exchange(dc->s.bk, color) : CLR_INVALID;
+    return ExchangeAttribute(hdc, &DcState::bk, color, CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC hdc)
 {
-    auto dc = FindDc(hdc);
-    return dc ? dc->s.bk : CLR_INVALID;
+    return ReadAttribute(hdc, &DcState::bk, CLR_INVALID);
 }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    auto dc = FindDc(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+    if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
-    return std::exchange(dc->s.bkMode, mode);
+    return ExchangeAttribute(hdc, &DcState::bkMode, mode, 0);
 }
 
 int GetBkMode(HDC hdc)
 {
-    auto dc = FindDc(hdc);
-    return dc ? dc->s.bkMode : 0;
+    return ReadAttribute(hdc, &DcState::bkMode, 0);
 }
 
 UINT SetTextAlign(HDC hdc, UINT align)
 {
-    auto dc = FindDc(hdc);
-    return dc ? std::exchange(dc->s.align, align) : 0xFFFFFFFFu;
+    return ExchangeAttribute(hdc, &DcState::align, align, 0xFFFFFFFFu);
 }
 
 UINT GetTextAlign(HDC hdc)
 {
-    auto dc = FindDc(hdc);
-    return dc ? dc->s.align : 0xFFFFFFFFu;
+    return ReadAttribute(hdc, &DcState::align, 0xFFFFFFFFu);
 }
 
 namespace {
@@ -635,6 +647,15 @@ BOOL SetOrigin(HDC hdc, POINT DcState::*field, int x, int y, bool offset, LPPOIN
     if (old)
         *old = p;
     p = offset ? POINT{p.x + x, p.y + y} : POINT{x, y};
+    return TRUE;
+}
+
+BOOL GetOrigin(HDC hdc, POINT DcState::*field, LPPOINT out)
+{
+    auto dc = FindDc(hdc);
+    if (!dc || !out)
+        return FALSE;
+    *out = dc->s.*field;
     return TRUE;
 }
 
@@ -652,11 +673,7 @@ BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old)
 
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT p)
 {
-    auto dc = FindDc(hdc);
-    if (!dc || !p)
-        return FALSE;
-    *p = dc->s.viewportOrg;
-    return TRUE;
+    return GetOrigin(hdc, &DcState::viewportOrg, p);
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old)
@@ -666,11 +683,7 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old)
 
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT p)
 {
-    auto dc = FindDc(hdc);
-    if (!dc || !p)
-        return FALSE;
-    *p = dc->s.windowOrg;
-    return TRUE;
+    return GetOrigin(hdc, &DcState::windowOrg, p);
 }
 
 namespace {

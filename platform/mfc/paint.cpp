@@ -337,9 +337,7 @@ BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL)
 
 BOOL UpdateWindow(HWND hWnd)
 {
-    if (!RequireGuiThread())
-        return FALSE;
-    auto w = Get(hWnd);
+    auto w = GuiWindow(hWnd);
     if (!w)
         return FALSE;
     if (IsVisibleTree(w) && Pending(w)) {

@@ -307,9 +307,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
 
 BOOL DestroyWindow(HWND hWnd)
 {
-    if (!RequireGuiThread())
-        return FALSE;
-    auto w = Get(hWnd);
+    auto w = GuiWindow(hWnd);
     if (!w)
         return FALSE;
     if (w->destroying)
@@ -369,9 +367,7 @@ LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex)
 
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR v)
 {
-    if (!RequireGuiThread())
-        return 0;
-    auto w = Get(hWnd);
+    auto w = GuiWindow(hWnd);
     if (!w)
         return 0;
     LONG_PTR old = GetWindowLongPtrW(hWnd, nIndex);
@@ -505,9 +501,7 @@ HWND GetParent(HWND hWnd)
 
 HWND SetParent(HWND hWndChild, HWND hWndNewParent)
 {
-    if (!RequireGuiThread())
-        return nullptr;
-    auto w = Get(hWndChild);
+    auto w = GuiWindow(hWndChild);
     if (!w)
         return nullptr;
     WindowPtr np;
@@ -831,9 +825,7 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
-    if (!RequireGuiThread())
-        return FALSE;
-    auto w = Get(hWnd);
+    auto w = GuiWindow(hWnd);
     if (!w)
         return FALSE;
     WINDOWPOS wp;
@@ -922,9 +914,7 @@ BOOL BringWindowToTop(HWND hWnd)
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow)
 {
-    if (!RequireGuiThread())
-        return FALSE;
-    auto w = Get(hWnd);
+    auto w = GuiWindow(hWnd);
     if (!w)
         return FALSE;
     BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;

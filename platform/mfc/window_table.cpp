@@ -147,6 +147,11 @@ bool RequireGuiThread()
     return false;
 }
 
+WindowPtr GuiWindow(HWND hwnd)
+{
+    return RequireGuiThread() ? Get(hwnd) : nullptr;
+}
+
 // --- classes -------------------------------------------------------------------------------------
 
 std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom)
