@@ -7,6 +7,7 @@
 // bounded batch per turn of Qt's loop so that input and painting interleave.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -202,6 +203,10 @@ void EnsureLayer()
     if (!OnGuiThread())
         return;
     MainThread();
+    // Windows end the program through WM_QUIT, as on Windows: a tray program lives on
+    // with no window shown.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
     auto* d = new Dispatcher();
     d->setParent(QCoreApplication::instance());
     TheDispatcher() = d;
