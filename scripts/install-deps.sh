@@ -8,6 +8,7 @@ PACKAGES="
   libboost-dev libboost-regex-dev
   libsqlite3-dev sqlite3 zlib1g-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev libicu-dev
+  unicode-data
 "
 missing=""
 for p in $PACKAGES; do
