@@ -45,32 +45,6 @@ constexpr const char* kInsertContactColumns =
     "F_COMPANYADDRESS,F_COMPANYPOSTCODE,F_DEPARTMENTNAME,F_HEADSHIP,F_REMARK,F_WEBSITE, F_LMORDER,"
     "F_CONTANTSTAUTS,F_PUBLICFLAG";
 
-// A savepoint on the store's connection: released by Commit, rolled back otherwise.
-class Savepoint {
-public:
-    explicit Savepoint(sqlite3* db) : m_db(db)
-    {
-        m_open = sqlite3_exec(m_db, "SAVEPOINT contact_write", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Savepoint()
-    {
-        if (m_open) {
-            sqlite3_exec(m_db, "ROLLBACK TO contact_write", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "RELEASE contact_write", nullptr, nullptr, nullptr);
-        }
-    }
-    bool IsOpen() const { return m_open; }
-    bool Commit()
-    {
-        m_open = !(sqlite3_exec(m_db, "RELEASE contact_write", nullptr, nullptr, nullptr) == SQLITE_OK);
-        return !m_open;
-    }
-
-private:
-    sqlite3* m_db;
-    bool m_open = false;
-};
-
 } // namespace
 
 // ---- Writing a contact -------------------------------------------------------------------------
@@ -79,15 +53,23 @@ template <class Row, class Children>
 int ContactDBHelper::WriteContact(Row&& writeRow, Children&& replaceChildren)
 {
     auto lock = Lock();
-    if (!Connect())
+    if (!Connect() || !RunSql(*this, "SAVEPOINT contact_write"))
         return 0;
-    Savepoint savepoint(m_db);
-    if (!savepoint.IsOpen())
-        return 0;
-    if (writeRow() && replaceChildren() && savepoint.Commit())
-        return 1;
-    ++m_generation; // the rollback changes rows that no change counter sees
-    return 0;
+    bool done = false;
+    struct Undo {
+        ContactDBHelper& store;
+        bool& done;
+        ~Undo()
+        {
+            if (done)
+                return;
+            RunSql(store, "ROLLBACK TO contact_write");
+            RunSql(store, "RELEASE contact_write");
+            ++store.m_generation; // a rollback changes rows that no change counter sees
+        }
+    } undo {*this, done};
+    done = writeRow() && replaceChildren() && RunSql(*this, "RELEASE contact_write");
+    return done ? 1 : 0;
 }
 
 bool ContactDBHelper::ReplaceChildren(const wchar_t* userId, int orgId, int contactId,
@@ -187,7 +169,7 @@ int ContactDBHelper::UpdateContact(const wchar_t* userId, const tagContactStoreI
             sql += ",F_LMORDER=?,F_CONTANTSTAUTS=1,F_PUBLICFLAG=? WHERE F_OAINTERNALID=?and F_ORGSERVERID=? and "
                    "F_LMSERVERID=?;";
 
-            StoreStatement st(*this, sql);
+            StoreStatement st(*this, std::move(sql));
             if (!st)
                 return false;
             st.Bind(contact->nGroupServerID);

@@ -58,15 +58,22 @@ constexpr const char* kIndexes =
 
 namespace vl::contacts {
 
-StoreStatement::StoreStatement(ContactDBHelper& store, std::string sql) : m_store(store), m_sql(std::move(sql))
+StoreStatement::StoreStatement(ContactDBHelper& store, const char* sql) : m_store(store), m_sql(sql)
 {
-    m_stmt = m_store.AcquireStatement(m_sql, &m_cached);
+    m_stmt = m_store.AcquireStatement(m_sql, &m_entry);
+}
+
+StoreStatement::StoreStatement(ContactDBHelper& store, std::string&& sql)
+    : m_store(store), m_ownedSql(std::move(sql)), m_sql(m_ownedSql)
+{
+    m_stmt = m_store.AcquireStatement(m_sql, &m_entry);
 }
 
 StoreStatement::~StoreStatement()
 {
+    // Reset and unbind before the texts the statement points at go.
     if (m_stmt)
-        m_store.ReleaseStatement(m_sql, m_stmt, m_cached);
+        m_store.ReleaseStatement(m_stmt, m_entry);
 }
 
 StoreStatement& StoreStatement::Bind(int value)
@@ -87,14 +94,28 @@ StoreStatement& StoreStatement::Bind(int64_t value)
 
 StoreStatement& StoreStatement::Bind(const wchar_t* text)
 {
-    return Bind(std::string_view(text ? vl::WideToUtf8(text) : std::string()));
+    if (!text || !*text)
+        return BindKept(std::string());
+    return BindKept(vl::WideToUtf8(text));
 }
 
 StoreStatement& StoreStatement::Bind(std::string_view utf8)
 {
-    if (m_stmt)
-        sqlite3_bind_text(m_stmt, m_nextParam, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
-    ++m_nextParam;
+    return BindKept(std::string(utf8));
+}
+
+StoreStatement& StoreStatement::BindKept(std::string&& utf8)
+{
+    const int param = m_nextParam++;
+    if (!m_stmt)
+        return *this;
+    if (size_t(param) <= m_texts.size()) {
+        std::string& kept = m_texts[size_t(param) - 1];
+        kept = std::move(utf8);
+        sqlite3_bind_text(m_stmt, param, kept.data(), int(kept.size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_text(m_stmt, param, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
     return *this;
 }
 
@@ -116,9 +137,9 @@ std::wstring StoreStatement::Text(int column) const
 
 } // namespace vl::contacts
 
-sqlite3_stmt* ContactDBHelper::AcquireStatement(const std::string& sql, bool* cached)
+sqlite3_stmt* ContactDBHelper::AcquireStatement(std::string_view sql, CachedStatement** entry)
 {
-    *cached = false;
+    *entry = nullptr;
     if (!Connect())
         return nullptr;
     {
@@ -126,37 +147,34 @@ sqlite3_stmt* ContactDBHelper::AcquireStatement(const std::string& sql, bool* ca
         auto it = m_statements.find(sql);
         if (it != m_statements.end() && !it->second.busy) {
             it->second.busy = true;
-            *cached = true;
+            *entry = &it->second;
             return it->second.stmt;
         }
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+    if (sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
             SQLITE_OK ||
         !stmt) {
         sqlite3_finalize(stmt);
         return nullptr;
     }
     std::lock_guard lock(m_cacheLock);
-    auto [it, inserted] = m_statements.try_emplace(sql, CachedStatement {stmt, true});
-    *cached = inserted;
+    auto [it, inserted] = m_statements.try_emplace(std::string(sql), CachedStatement {stmt, true});
+    if (inserted)
+        *entry = &it->second;
     return stmt;
 }
 
-void ContactDBHelper::ReleaseStatement(const std::string& sql, sqlite3_stmt* stmt, bool cached)
+void ContactDBHelper::ReleaseStatement(sqlite3_stmt* stmt, CachedStatement* entry)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!cached) {
+    if (!entry) {
         sqlite3_finalize(stmt);
         return;
     }
     std::lock_guard lock(m_cacheLock);
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end() && it->second.stmt == stmt)
-        it->second.busy = false;
-    else
-        sqlite3_finalize(stmt); // the cache was emptied while it was out
+    entry->busy = false;
 }
 
 void ContactDBHelper::FinalizeStatements()
@@ -164,7 +182,7 @@ void ContactDBHelper::FinalizeStatements()
     std::lock_guard lock(m_cacheLock);
     for (auto it = m_statements.begin(); it != m_statements.end();) {
         if (it->second.busy) {
-            ++it; // its holder finalizes it on release
+            ++it; // still in use: it stays until its holder hands it back
             continue;
         }
         sqlite3_finalize(it->second.stmt);

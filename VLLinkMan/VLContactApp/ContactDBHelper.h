@@ -333,8 +333,14 @@ private:
         sqlite3_stmt* stmt = nullptr;
         bool busy = false;
     };
-    sqlite3_stmt* AcquireStatement(const std::string& sql, bool* cached);
-    void ReleaseStatement(const std::string& sql, sqlite3_stmt* stmt, bool cached);
+    struct SqlHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view sql) const { return std::hash<std::string_view> {}(sql); }
+    };
+    // The statement of `sql`, from the cache (then `*entry` is its entry) or prepared for this
+    // use alone (`*entry` null); null when it does not compile.
+    sqlite3_stmt* AcquireStatement(std::string_view sql, CachedStatement** entry);
+    void ReleaseStatement(sqlite3_stmt* stmt, CachedStatement* entry);
     void FinalizeStatements();
 
     BOOL m_opened = FALSE;
@@ -344,7 +350,7 @@ private:
     BOOL m_memory = FALSE;
 
     std::mutex m_cacheLock;
-    std::unordered_map<std::string, CachedStatement> m_statements;
+    std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> m_statements;
 
     std::unique_ptr<vl::contacts::ContactSearchIndex> m_index;
     bool m_indexEnabled = true;

@@ -85,7 +85,7 @@ int ContactDBHelper::FuzzySearchSql(const std::string& user, bool inOrg, int org
     // The organisation breaks ties between equal contact ids, so the order is always the same.
     sql += ") order by TLM.F_LMSERVERID asc, TLM.F_ORGSERVERID asc;";
 
-    StoreStatement st(*this, sql);
+    StoreStatement st(*this, std::move(sql));
     if (!st)
         return 0;
     st.Bind(user);
@@ -204,7 +204,7 @@ int ContactDBHelper::FindContactsByPhone(const wchar_t* userId, int orgScope, co
         sql += " and (F_ORGSERVERID=? or F_ORGSERVERID=0)";
     sql += " );";
 
-    StoreStatement st(*this, sql);
+    StoreStatement st(*this, std::move(sql));
     if (!st)
         return 0;
     st.BindAll(userId, userId);

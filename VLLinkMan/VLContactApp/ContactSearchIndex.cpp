@@ -2,8 +2,14 @@
 
 #include <sqlite3.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <unordered_map>
 
 namespace vl::contacts {
@@ -149,31 +155,119 @@ bool ContactSearchIndex::Rebuild(sqlite3* db, std::string_view user, uint64_t st
     return true;
 }
 
+namespace {
+
+// Calls found(pos) for matches of `needle` in `hay` in increasing order; found returns where
+// to look on from (at least pos + 1). A block of bytes is tested on the needle's first and last
+// byte at once, and only the positions where both agree are compared in full. Each scanner
+// returns where its blocks stopped; the rest is compared byte by byte.
+template <class Found>
+size_t ScanBlocksSse2(std::string_view hay, std::string_view needle, Found& found)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const char* h = hay.data();
+    const size_t k = needle.size();
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[k - 1]);
+    while (i + k - 1 + 16 <= hay.size()) {
+        const __m128i blockFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i blockLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(first, blockFirst), _mm_cmpeq_epi8(last, blockLast))));
+        size_t next = i + 16;
+        for (; mask; mask &= mask - 1) {
+            const size_t pos = i + size_t(__builtin_ctz(mask));
+            if (std::memcmp(h + pos + 1, needle.data() + 1, k > 2 ? k - 2 : 0) == 0) {
+                next = found(pos);
+                break;
+            }
+        }
+        i = next;
+    }
+#endif
+    return i;
+}
+
+#if defined(__x86_64__)
+template <class Found>
+__attribute__((target("avx2"))) size_t ScanBlocksAvx2(std::string_view hay, std::string_view needle, Found& found)
+{
+    const char* h = hay.data();
+    const size_t k = needle.size();
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[k - 1]);
+    size_t i = 0;
+    while (i + k - 1 + 32 <= hay.size()) {
+        const __m256i blockFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+        const __m256i blockLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
+        unsigned mask = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(first, blockFirst), _mm256_cmpeq_epi8(last, blockLast))));
+        size_t next = i + 32;
+        for (; mask; mask &= mask - 1) {
+            const size_t pos = i + size_t(__builtin_ctz(mask));
+            if (std::memcmp(h + pos + 1, needle.data() + 1, k > 2 ? k - 2 : 0) == 0) {
+                next = found(pos);
+                break;
+            }
+        }
+        i = next;
+    }
+    return i;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <class Found>
+void FindEach(std::string_view hay, std::string_view needle, Found&& found)
+{
+    const size_t k = needle.size();
+    if (k == 0 || hay.size() < k)
+        return;
+#if defined(__x86_64__)
+    size_t i = HasAvx2() ? ScanBlocksAvx2(hay, needle, found) : ScanBlocksSse2(hay, needle, found);
+#else
+    size_t i = ScanBlocksSse2(hay, needle, found);
+#endif
+    const char* h = hay.data();
+    while (i + k <= hay.size()) {
+        if (h[i] == needle[0] && std::memcmp(h + i, needle.data(), k) == 0)
+            i = found(i);
+        else
+            ++i;
+    }
+}
+
+} // namespace
+
 void ContactSearchIndex::MarkMatches(const Texts& texts, std::string_view needle, std::vector<uint8_t>& marks) const
 {
     const std::string_view hay(texts.bytes);
-    auto mark = [&](size_t pos) {
-        // The text the match starts in; the needle holds no zero byte, so it ends there too.
-        const size_t index = size_t(std::upper_bound(texts.starts.begin(), texts.starts.end(), uint32_t(pos)) -
-                                 texts.starts.begin()) -
+    const std::vector<uint32_t>& starts = texts.starts;
+    size_t index = 0; // the text the last match was in; matches come in increasing order
+    FindEach(hay, needle, [&](size_t pos) {
+        // Gallop from the last text to the one the match starts in. The needle holds no zero
+        // byte, so the match ends in that text too.
+        size_t step = 1;
+        size_t low = index;
+        while (low + step < starts.size() && starts[low + step] <= pos) {
+            low += step;
+            step *= 2;
+        }
+        const size_t high = std::min(starts.size(), low + step);
+        index = size_t(std::upper_bound(starts.begin() + std::ptrdiff_t(low), starts.begin() + std::ptrdiff_t(high),
+                           uint32_t(pos)) -
+                    starts.begin()) -
             1;
         marks[texts.owners[index]] = 1;
-        // Go on after this text: one match per text is enough.
-        return index + 1 < texts.starts.size() ? size_t(texts.starts[index + 1]) : hay.size();
-    };
-    if (needle.size() <= 2) {
-        for (size_t pos = hay.find(needle); pos != std::string_view::npos; pos = hay.find(needle, mark(pos))) {
-        }
-        return;
-    }
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    auto it = hay.begin();
-    while (it != hay.end()) {
-        auto [first, last] = searcher(it, hay.end());
-        if (first == hay.end())
-            break;
-        it = hay.begin() + std::ptrdiff_t(mark(size_t(first - hay.begin())));
-    }
+        // One match per text is enough: go on with the next text.
+        return index + 1 < starts.size() ? size_t(starts[index + 1]) : hay.size();
+    });
 }
 
 int ContactSearchIndex::Search(std::string_view literal, unsigned fields, bool inOrg, int orgId,

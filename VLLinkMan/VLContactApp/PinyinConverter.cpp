@@ -91,7 +91,10 @@ std::string PinyinTextOfGbk(const std::string& gbk)
     std::string initials;
     PinyinConverter().GetFullPinyin(gbk, &full);
     PinyinConverter().GetInitials(gbk, &initials);
-    return full + '|' + initials + '|';
+    std::string text;
+    text.reserve(full.size() + initials.size() + 2);
+    text.append(full).append(1, '|').append(initials).append(1, '|');
+    return text;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@ namespace vl::contacts {
 
 class StoreStatement {
 public:
-    StoreStatement(ContactDBHelper& store, std::string sql);
+    // `sql` is a text that outlives the statement (a literal), or one the statement keeps.
+    StoreStatement(ContactDBHelper& store, const char* sql);
+    StoreStatement(ContactDBHelper& store, std::string&& sql);
     ~StoreStatement();
     StoreStatement(const StoreStatement&) = delete;
     StoreStatement& operator=(const StoreStatement&) = delete;
@@ -49,11 +52,16 @@ public:
     std::wstring Text(int column) const;
 
 private:
+    // Binds a text the statement keeps until it is handed back.
+    StoreStatement& BindKept(std::string&& utf8);
+
     ContactDBHelper& m_store;
-    std::string m_sql;
+    std::string m_ownedSql;
+    std::string_view m_sql;
     sqlite3_stmt* m_stmt = nullptr;
-    bool m_cached = false;
+    ContactDBHelper::CachedStatement* m_entry = nullptr;
     int m_nextParam = 1;
+    std::array<std::string, 32> m_texts; // the bound texts, by parameter number
 };
 
 // One write with its values; true when it completed.

@@ -2,6 +2,9 @@
 // once by the SQL statements, and both must give the same hits in the same order.
 #include "StoreTestSupport.h"
 
+#include <cwctype>
+#include <random>
+
 namespace {
 
 using vltest::Ids;
@@ -198,6 +201,61 @@ TEST_F(StoreTest, SameNameSearch)
     EXPECT_EQ(m_mem.FindSameNameContacts(kUser, 0, L"50%", &hits), 2); // the name is matched as written
     EXPECT_EQ(Ids(hits), (IdList {{0, 6}, {0, 7}}));
     EXPECT_EQ(m_mem.FindSameNameContacts(kUser, 0, nullptr, &hits), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Random contacts and random literal conditions (pieces of the stored texts with their letters'
+// case changed, and texts that are nowhere): the index must answer what the statements answer.
+TEST_F(StoreTest, TheIndexAnswersWhatTheStatementsAnswer)
+{
+    std::mt19937 rng(7);
+    const std::wstring letters = L"abcxyzABCXYZ0123456789张三李四王五赵钱'%_\\|@.";
+    auto randomText = [&](size_t length) {
+        std::wstring t;
+        for (size_t i = 0; i < length; ++i)
+            t += letters[rng() % letters.size()];
+        return t;
+    };
+    std::vector<std::wstring> texts;
+    for (int id = 1; id <= 300; ++id) {
+        OwnedContact c(int(rng() % 3) * 5, 1, id % 250, randomText(1 + rng() % 12).c_str());
+        const std::wstring number = randomText(5 + rng() % 15);
+        const std::wstring mail = randomText(3 + rng() % 20);
+        c.Phones({Phone(0, nullptr, nullptr, number.c_str())}).Emails({mail.c_str()});
+        texts.push_back(c.info.ContactContent.pName);
+        texts.push_back(number);
+        texts.push_back(mail);
+        m_mem.InsertContact(kUser, &c.info); // some keys repeat and are refused
+    }
+    for (int round = 0; round < 400; ++round) {
+        std::wstring condition;
+        if (round % 4 == 3) {
+            condition = randomText(1 + rng() % 4);
+        } else {
+            const std::wstring& source = texts[rng() % texts.size()];
+            const size_t at = rng() % source.size();
+            condition = source.substr(at, 1 + rng() % (source.size() - at));
+            for (wchar_t& ch : condition)
+                if (rng() % 2)
+                    ch = wchar_t(std::towupper(ch));
+        }
+        const std::wstring marked = ContactDBHelper::MarkLikeLiteral(condition);
+        const int kind = int(rng() % 5);
+        const BOOL allOrgs = rng() % 2;
+        const int org = int(rng() % 3) * 5;
+        ContactHitList byIndex;
+        ContactHitList bySql;
+        m_mem.SetSearchIndexEnabled(true);
+        m_mem.SearchContacts(kUser, org, allOrgs, marked.c_str(), kind, &byIndex);
+        m_mem.SetSearchIndexEnabled(false);
+        m_mem.SearchContacts(kUser, org, allOrgs, marked.c_str(), kind, &bySql);
+        ASSERT_EQ(Ids(byIndex), Ids(bySql)) << vl::WideToUtf8(condition) << " kind " << kind;
+        for (size_t i = 0; i < byIndex.size(); ++i)
+            ASSERT_EQ(byIndex[i].nGroupServerID, bySql[i].nGroupServerID);
+    }
 }
 
 } // namespace
