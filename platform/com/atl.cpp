@@ -40,10 +40,11 @@ HRESULT RegisterServerClasses(const std::string& path, const GUID* libid, const 
             hkcr.SetString(key + L"\\VersionIndependentProgID", L"", r.viProgId);
         if (!lib.empty())
             hkcr.SetString(key + L"\\TypeLib", L"", lib);
-        if (r.appIdName && !lib.empty()) {
-            // The server's AppID carries the type library's id: one AppID per library.
-            hkcr.SetString(key, L"AppID", lib);
-            hkcr.SetString(L"AppID\\" + lib, L"", r.appIdName);
+        // A class without an AppID id of its own shares one with its library.
+        const std::wstring appId = r.appId ? GuidToString(*r.appId) : lib;
+        if (r.appIdName && !appId.empty()) {
+            hkcr.SetString(key, L"AppID", appId);
+            hkcr.SetString(L"AppID\\" + appId, L"", r.appIdName);
         }
         if (*r.progId) {
             hkcr.SetString(r.progId, L"", r.description);
@@ -72,8 +73,8 @@ HRESULT UnregisterServerClasses(const GUID* libid, const std::vector<ClassEntry>
             hkcr.DeleteTree(r.progId);
         if (*r.viProgId)
             hkcr.DeleteTree(r.viProgId);
-        if (r.appIdName && libid)
-            hkcr.DeleteTree(L"AppID\\" + GuidToString(*libid));
+        if (r.appIdName && (r.appId || libid))
+            hkcr.DeleteTree(L"AppID\\" + GuidToString(r.appId ? *r.appId : *libid));
     }
     if (libid)
         hkcr.DeleteTree(L"TypeLib\\" + GuidToString(*libid));

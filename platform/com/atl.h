@@ -20,6 +20,7 @@ struct RegInfo {
     const wchar_t* viProgId = L"";        // "VLLogFile.LogFile"
     const wchar_t* threadingModel = L"Apartment";
     const wchar_t* appIdName = nullptr;   // AppID key name, when the class has one
+    const GUID* appId = nullptr;          // the AppID itself; the type library's id when not named
 };
 
 using CreatorFn = HRESULT (*)(IUnknown* outer, REFIID iid, void** ppv);
@@ -217,16 +218,21 @@ public:                                                            \
 #define DECLARE_VL_REGISTRY(desc, progId, viProgId, threading)                    \
     static ::vl::atl::RegInfo GetRegInfo()                                        \
     {                                                                             \
-        ::vl::atl::RegInfo r {desc, progId, viProgId, threading, _VlAppIdName()}; \
+        ::vl::atl::RegInfo r {desc, progId, viProgId, threading, _VlAppIdName(), _VlAppId()}; \
         return r;                                                                 \
     }
 #define DECLARE_VL_APPID(name) \
     static const wchar_t* _VlAppIdName() { return name; }
+// A class whose AppID has its own id: DECLARE_VL_APPID_ID(L"DataBase", APPID_DataBase).
+#define DECLARE_VL_APPID_ID(name, appid)                       \
+    static const wchar_t* _VlAppIdName() { return name; }     \
+    static const GUID* _VlAppId() { return &(appid); }
 
 template <class T, const CLSID* pclsid>
 class CComCoClass {
 public:
     static const wchar_t* _VlAppIdName() { return nullptr; }
+    static const GUID* _VlAppId() { return nullptr; }
     static const CLSID& GetObjectCLSID() { return *pclsid; }
 
     static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv)

@@ -9,6 +9,7 @@
 #include "kxhelp/HZ2PinYin.h"
 #include "kxhelp/HttpHelper.h"
 #include "kxhelp/MD5.h"
+#include "kxhelp/PhoneHelper.h"
 #include "kxhelp/Registry.h"
 #include "kxhelp/Markup.h"
 #include "kxhelp/SOperation.h"

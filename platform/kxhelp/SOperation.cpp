@@ -1,6 +1,7 @@
 #include "SOperation.h"
 
 #include "win/codepage.h"
+#include "win/files.h"
 #include "win/program_folder.h"
 
 #include <arpa/inet.h>
@@ -10,17 +11,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <vector>
 
 namespace {
-
-fs::path ToPath(std::wstring_view path)
-{
-    return fs::path(vl::WideToUtf8(path));
-}
 
 bool IsSeparator(wchar_t c)
 {
@@ -49,9 +42,15 @@ bool ParseComponent(std::wstring_view text, int& value)
 
 std::wstring CSOperation::GetModuleExeFullPath()
 {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::wstring() : vl::Utf8ToWide(exe.string());
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            return std::wstring(path.data(), length);
+        path.resize(path.size() * 2);
+    }
 }
 
 std::wstring CSOperation::GetModuleExeFolderPath()
@@ -69,18 +68,12 @@ std::wstring CSOperation::GetProductVersion(const void*)
 
 BOOL CSOperation::FolderExist(std::wstring_view path)
 {
-    std::error_code error;
-    return !path.empty() && fs::is_directory(ToPath(path), error) ? TRUE : FALSE;
+    return !path.empty() && vl::IsDirectory(std::wstring(path)) ? TRUE : FALSE;
 }
 
 BOOL CSOperation::CreateFolder(std::wstring_view path)
 {
-    if (path.empty())
-        return FALSE;
-    std::error_code error;
-    const fs::path folder = ToPath(path);
-    fs::create_directories(folder, error);
-    return fs::is_directory(folder, error) ? TRUE : FALSE;
+    return !path.empty() && vl::CreateDirectories(std::wstring(path)) ? TRUE : FALSE;
 }
 
 BOOL CSOperation::IsPathFileFolder(std::wstring_view path)
@@ -90,13 +83,7 @@ BOOL CSOperation::IsPathFileFolder(std::wstring_view path)
 
 BOOL CSOperation::DelFile(std::wstring_view path)
 {
-    if (path.empty())
-        return FALSE;
-    std::error_code error;
-    const fs::path file = ToPath(path);
-    if (fs::is_directory(fs::symlink_status(file, error)))
-        return FALSE;
-    return fs::remove(file, error) ? TRUE : FALSE;
+    return !path.empty() && vl::DeleteFile(std::wstring(path)) ? TRUE : FALSE;
 }
 
 std::wstring CSOperation::ExtractFilePath(std::wstring_view path)

@@ -22,7 +22,7 @@ public:
     // Creates the folder and any missing parents; non-zero when the folder exists afterwards.
     static BOOL CreateFolder(std::wstring_view path);
     static BOOL IsPathFileFolder(std::wstring_view path);
-    // Deletes a file (never a folder); non-zero when it was deleted.
+    // Deletes a file (never a folder); non-zero when it is gone, also when there was none.
     static BOOL DelFile(std::wstring_view path);
     // The folder part of a path, ending with its separator ("a/b/theme.xml" -> "a/b/");
     // empty when the path names no folder.

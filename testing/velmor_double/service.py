@@ -1,6 +1,6 @@
 """The whole double: locator, probe answerers, access server and control channel on one host."""
 
-from . import codec
+from . import auth, codec
 from .access import AccessServer, LinkHandler
 from .authgate import AuthGate
 from .control import ControlServer
@@ -26,6 +26,8 @@ class DoubleService:
         self.locator = LocatorServer(self.scenario, self.recorder, self.sequence, self.port_of)
         self.hanging = HangingPort()
         self.control = ControlServer(self)
+        # The authentication server behind the class-3 gate, with its control commands.
+        self.auth = auth.install(self)
 
     def port_of(self, name):
         return {"host": self.host, "access": self.access.port, "udp": self.udp.port,

@@ -7,22 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 VL_LOG_CLIENT_MODULE(eVLWebLink)
 
 namespace {
 
 using vltest::ReadAll;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2)
-        out.push_back(text.substr(start, pos - start));
-    return out;
-}
 
 // The text part of a line: after the time and the thread id.
 std::string TextOf(const std::string& line)
@@ -50,7 +40,7 @@ TEST(LogClient, ConnectsOnceRegisteredThenWritesLines)
     VLWriteLongLog(L"Fetch", std::wstring(800, L'v').c_str());
     VLWriteLongLog(L"Empty", L"");
 
-    auto lines = Lines(ReadAll(files[0]));
+    auto lines = vltest::LogLines(ReadAll(files[0]));
     ASSERT_EQ(lines.size(), 6u);
     char tid[32];
     std::snprintf(tid, sizeof tid, "ThreadId:0x%x  ", unsigned(GetCurrentThreadId()));

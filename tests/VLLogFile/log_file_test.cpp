@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 namespace {
@@ -42,9 +41,13 @@ TEST(LogFile, LineFormat)
     EXPECT_EQ(log->WriteLog(CComBSTR(L"拨号 ok"), 0x1A2B), S_OK);
     EXPECT_EQ(log->WriteLog(CComBSTR(L""), 0), S_OK);
     std::string text = ReadAll(home.LogFiles().at(0));
-    std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  ThreadId:0x1a2b  拨号 ok\r\n)"
-                    R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  ThreadId:0x0  \r\n$)");
-    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    auto lines = vltest::LogLines(text);
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_TRUE(vltest::StartsWithTimestamp(lines[0])) << lines[0];
+    EXPECT_EQ(lines[0].substr(19), "  ThreadId:0x1a2b  拨号 ok");
+    EXPECT_TRUE(vltest::StartsWithTimestamp(lines[1])) << lines[1];
+    EXPECT_EQ(lines[1].substr(19), "  ThreadId:0x0  ");
 }
 
 TEST(LogFile, NamedByUtcDateNotLocalDate)
@@ -117,11 +120,13 @@ TEST(LogFile, ObjectsOfOneModuleAppendAndNeverInterleave)
     t1.join();
     t2.join();
     std::string text = ReadAll(home.LogFiles().at(0));
-    std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  ThreadId:0x7  (a{40}|b{40})\r\n)");
-    size_t count = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
-        ++count;
-    EXPECT_EQ(count, 400u);
+    size_t whole = 0;
+    for (const std::string& line : vltest::LogLines(text)) {
+        std::string rest = line.substr(std::min<size_t>(19, line.size()));
+        whole += vltest::StartsWithTimestamp(line)
+            && (rest == "  ThreadId:0x7  " + std::string(40, 'a') || rest == "  ThreadId:0x7  " + std::string(40, 'b'));
+    }
+    EXPECT_EQ(whole, 400u);
     EXPECT_EQ(text.size(), 400u * (19 + 2 + 12 + 2 + 40 + 2));
 }
 

@@ -49,6 +49,32 @@ inline std::string ReadAll(const std::filesystem::path& p)
     return ss.str();
 }
 
+// "yyyy-mm-dd hh:mm:ss" at the start of a log line.
+inline bool StartsWithTimestamp(const std::string& s, size_t at = 0)
+{
+    const char* shape = "dddd-dd-dd dd:dd:dd";
+    for (size_t i = 0; shape[i]; ++i) {
+        if (at + i >= s.size())
+            return false;
+        char c = s[at + i];
+        if (shape[i] == 'd' ? (c < '0' || c > '9') : c != shape[i])
+            return false;
+    }
+    return true;
+}
+
+// Splits a log file into lines ended by "\r\n"; a trailing piece without the end is returned too.
+inline std::vector<std::string> LogLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2)
+        out.push_back(text.substr(start, pos - start));
+    if (start < text.size())
+        out.push_back(text.substr(start));
+    return out;
+}
+
 inline std::string UtcDate()
 {
     std::time_t t = std::time(nullptr);

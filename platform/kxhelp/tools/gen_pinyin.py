@@ -32,9 +32,12 @@ SECOND_LEVEL_ZONES = range(56, 88)
 LOWEST_CODE = 1601
 HIGHEST_CODE = 8794
 
-# Fields that list Mandarin readings, the everyday one first.
+# Fields with Mandarin readings: kMandarin holds the everyday one first; kHanyuPinlu lists
+# readings with their frequency ("zhòng(123)"), the dictionary fields as
+# "location:reading,reading".
 KMANDARIN = "kMandarin"
-OTHER_READING_FIELDS = ("kHanyuPinlu", "kXHC1983", "kHanyuPinyin", "kTGHZ2013")
+KPINLU = "kHanyuPinlu"
+DICTIONARY_FIELDS = ("kXHC1983", "kHanyuPinyin", "kTGHZ2013")
 
 
 def open_readings(path):
@@ -78,10 +81,9 @@ def readings_of(entry):
 
     for reading in entry.get(KMANDARIN, "").split():
         add(reading)
-    pinlu = entry.get("kHanyuPinlu", "")
-    for reading in re.findall(r"([^\s(]+)\(", pinlu):
+    for reading in re.findall(r"([^\s(]+)\(", entry.get(KPINLU, "")):
         add(reading)
-    for field in OTHER_READING_FIELDS[1:]:
+    for field in DICTIONARY_FIELDS:
         for item in entry.get(field, "").split():
             if ":" in item:
                 for reading in item.split(":", 1)[1].split(","):

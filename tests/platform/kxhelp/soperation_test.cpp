@@ -96,7 +96,7 @@ TEST(CSOperation, FoldersAndFiles)
     EXPECT_FALSE(CSOperation::DelFile(nested));    // never a folder
     EXPECT_TRUE(CSOperation::DelFile(file));
     EXPECT_FALSE(fs::exists(fs::path(vl::WideToUtf8(file))));
-    EXPECT_FALSE(CSOperation::DelFile(file));
+    EXPECT_TRUE(CSOperation::DelFile(file)); // already gone
     EXPECT_FALSE(CSOperation::DelFile(L""));
     EXPECT_FALSE(CSOperation::FolderExist(L""));
     fs::remove_all(folder);

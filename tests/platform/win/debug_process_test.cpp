@@ -47,7 +47,11 @@ TEST(CrashHandler, WritesADumpAndDiesOfTheSameSignal)
         void (*crash)();
         const char* alsoWritten;
     } cases[] = {
-        {SIGSEGV, "SIGSEGV", [] { *reinterpret_cast<volatile int*>(uintptr_t{8}) = 1; },
+        {SIGSEGV, "SIGSEGV", [] {
+             // Through a volatile pointer so the compiler neither warns nor removes the store.
+             volatile uintptr_t address = 8;
+             *reinterpret_cast<volatile int*>(address) = 1;
+         },
          "Fault address: 0x0000000000000008\n"},
         {SIGFPE, "SIGFPE", [] { std::raise(SIGFPE); }, "Process: "},
         {SIGABRT, "SIGABRT", [] { std::abort(); }, "Process: "},

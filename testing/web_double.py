@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Loopback stand-in for the quick-dial web service.
+
+Serves GET and POST under /qz-website/client/<page>.do with scripted answers and records
+every request it receives, so that a test can check both what the client sent and what it
+made of the answer.
+
+    web_double.py [--scenario FILE] [--port N]
+
+Prints "PORT <n>" on standard output once it listens on 127.0.0.1 (port 0: any free one).
+
+A scenario is a JSON object mapping a page name (without ".do") to an answer, or to a list
+of answers given in turn (the last one stays). An answer is an object with:
+    status      HTTP status (default 200)
+    body        the answer: a string is sent as UTF-8 text, anything else as JSON
+    body_b64    the answer as raw bytes (base64), instead of body
+    repeat      send the body bytes this many times
+    headers     extra answer headers {name: value}
+    delay       seconds to wait before answering
+    hang        true: read the request and never answer (until the client leaves)
+    pieces      byte counts: the body leaves in pieces of these sizes (the rest last),
+                each flushed and followed by piece_delay seconds (default 0.05)
+    stall_after send only this many bytes of the body, then nothing more (until the
+                client leaves)
+Pages without an answer get the built-in demo answer below, unknown pages 404.
+
+Control pages (not recorded):
+    GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
+    POST /__reset      clears the record and the answers scripted since the start
+    POST /__script     merges a JSON scenario into the current one
+"""
+
+import argparse
+import base64
+import json
+import select
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BASE_PATH = "/qz-website/client/"
+
+# Demo answers, one per page of the service, with the keys each answer carries.
+DEMO = {
+    "getTaskList": {"body": {
+        "result": 1,
+        "data": [
+            {"taskId": 11, "taskName": "九月回访", "createUserName": "王芳", "createTime": "2015-09-01 09:00:00",
+             "isPublic": 1, "totalPhoneNum": 120, "totalMemberNum": 3},
+            {"taskId": 12, "taskName": "新客户", "createUserName": "李雷", "createTime": "2015-09-15 14:30:00",
+             "isPublic": 0, "totalPhoneNum": 40, "totalMemberNum": 1},
+        ]}},
+    "getPhoneList": {"body": {
+        "result": 1, "datacount": 2,
+        "data": [
+            {"phoneId": 501, "batchId": 7, "userName": "张三", "phoneNo": "13800138000", "desc": "老客户",
+             "province": "广东", "city": "深圳", "channel": 2, "phoneType": 1, "isPublic": 1},
+            {"phoneId": 502, "batchId": 7, "userName": "赵四", "phoneNo": "075512345678", "desc": "",
+             "province": "广东", "city": "广州", "channel": 1, "phoneType": 2, "isPublic": 0},
+        ]}},
+    "setDialedInfo": {"body": {"result": 1}},
+    "getDialedInfoList": {"body": {
+        "result": 1, "datacount": 1,
+        "data": [
+            {"callType": 1, "duration": 35, "connectStatus": 1, "dialedStatus": 5,
+             "dialedTime": "2015-09-30 10:00:00", "userName": "王芳", "desc": "有意向"},
+        ]}},
+    "countDialedInfoRank": {"body": {
+        "result": 1, "datacount": 2,
+        "data": [
+            {"rank": 1, "userId": 100, "userName": "王芳", "totalDialedNum": 80, "totalConnectNum": 60,
+             "totalPurposeNum": 12, "purposeRate": "20%"},
+            {"rank": 2, "userId": 101, "userName": "李雷", "totalDialedNum": 50, "totalConnectNum": 30,
+             "totalPurposeNum": 3, "purposeRate": "10%"},
+        ]}},
+    "countPhoneStatus": {"body": {
+        "result": 1, "datacount": 2,
+        "data": [{"phoneStatus": 0, "num": 70}, {"phoneStatus": 5, "num": 12}]}},
+    "countPhoneDialedInfo": {"body": {
+        "result": 1, "datacount": 1,
+        "data": [{"connectTimes": 2, "dialedTimes": 3, "lastDialedTime": "2015-09-30 10:00:00"}]}},
+    "countTaskExecution": {"body": {
+        "result": 1, "datacount": 1,
+        "data": [{"totalNum": 120, "totalFinishedNum": 45, "selfFinishedNum": 20}]}},
+    "phoneCollection": {"body": {"result": 1}},
+    "showClientInfo": {"body": {
+        "result": 1, "hasDialedInfo": 1,
+        "data": [{"phoneId": 501, "userName": "张三", "desc": "老客户"}]}},
+    "callResultHandler": {"body": {"result": 1}},
+    "clientSendSMS": {"body": {"responseKey": 1, "desc": "发送成功"}},
+}
+
+
+class State:
+    def __init__(self, scenario):
+        self.lock = threading.Lock()
+        self.initial = dict(scenario)
+        self.scenario = dict(scenario)
+        self.served = {}  # page -> answers handed out so far
+        self.requests = []
+        self.stopping = threading.Event()
+
+    def script(self, more):
+        with self.lock:
+            for page, answer in more.items():
+                self.scenario[page] = answer
+                self.served.pop(page, None)
+
+    def answer_for(self, page):
+        with self.lock:
+            answer = self.scenario.get(page, DEMO.get(page))
+            if isinstance(answer, list):
+                if not answer:
+                    return None
+                n = self.served.get(page, 0)
+                self.served[page] = n + 1
+                return answer[min(n, len(answer) - 1)]
+            return answer
+
+    def record(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+
+    def record_json(self):
+        with self.lock:
+            return json.dumps(self.requests, ensure_ascii=False).encode("utf-8")
+
+    def reset(self):
+        with self.lock:
+            self.requests = []
+            self.scenario = dict(self.initial)
+            self.served = {}
+
+
+def body_bytes(answer):
+    if "body_b64" in answer:
+        data = base64.b64decode(answer["body_b64"])
+    else:
+        body = answer.get("body", "")
+        if isinstance(body, str):
+            data = body.encode("utf-8")
+        else:
+            data = json.dumps(body, ensure_ascii=False).encode("utf-8")
+    return data * int(answer.get("repeat", 1))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    server_version = "WebDouble/1.0"
+
+    def log_message(self, fmt, *args):  # keep the test output clean
+        pass
+
+    def do_GET(self):
+        self.handle_any()
+
+    def do_POST(self):
+        self.handle_any()
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def send_plain(self, status, data, content_type="application/json; charset=utf-8", extra=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in (extra or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+
+    def handle_any(self):
+        state = self.server.state
+        body = self.read_body()
+        path = self.path
+        if path.startswith("/__"):
+            self.handle_control(path, body)
+            return
+        state.record({
+            "method": self.command,
+            "path": path,
+            "headers": {k: v for k, v in self.headers.items()},
+            "body": body.decode("utf-8", errors="replace"),
+            "body_hex": body.hex(),
+        })
+        page = None
+        route = path.split("?", 1)[0]
+        if route.startswith(BASE_PATH) and route.endswith(".do"):
+            page = route[len(BASE_PATH):-len(".do")]
+        answer = state.answer_for(page) if page else None
+        if answer is None:
+            self.send_plain(404, b"no such page", "text/plain")
+            return
+        self.answer(answer)
+
+    def answer(self, answer):
+        state = self.server.state
+        if answer.get("delay"):
+            if state.stopping.wait(float(answer["delay"])):
+                return
+        if answer.get("hang"):
+            self.wait_for_client_to_leave()
+            return
+        data = body_bytes(answer)
+        self.send_response(int(answer.get("status", 200)))
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in answer.get("headers", {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.flush()
+        if "stall_after" in answer:
+            self.wfile.write(data[:int(answer["stall_after"])])
+            self.wfile.flush()
+            self.wait_for_client_to_leave()
+            return
+        start = 0
+        for size in answer.get("pieces", []):
+            self.wfile.write(data[start:start + int(size)])
+            self.wfile.flush()
+            start += int(size)
+            time.sleep(float(answer.get("piece_delay", 0.05)))
+        self.wfile.write(data[start:])
+        self.wfile.flush()
+
+    def wait_for_client_to_leave(self):
+        conn = self.connection
+        while not self.server.state.stopping.is_set():
+            readable, _, _ = select.select([conn], [], [], 0.1)
+            if readable:
+                try:
+                    if not conn.recv(4096):
+                        return
+                except OSError:
+                    return
+
+    def handle_control(self, path, body):
+        state = self.server.state
+        if path == "/__requests" and self.command == "GET":
+            self.send_plain(200, state.record_json())
+        elif path == "/__reset" and self.command == "POST":
+            state.reset()
+            self.send_plain(200, b"{}")
+        elif path == "/__script" and self.command == "POST":
+            try:
+                more = json.loads(body.decode("utf-8"))
+                if not isinstance(more, dict):
+                    raise ValueError("a scenario is an object")
+            except ValueError as e:
+                self.send_plain(400, str(e).encode("utf-8"), "text/plain")
+                return
+            state.script(more)
+            self.send_plain(200, b"{}")
+        else:
+            self.send_plain(404, b"no such control page", "text/plain")
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description="quick-dial web service double")
+    parser.add_argument("--scenario", help="JSON file: page -> answer")
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    scenario = {}
+    if args.scenario:
+        with open(args.scenario, encoding="utf-8") as f:
+            scenario = json.load(f)
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.state = State(scenario)
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.state.stopping.set()
+        server.server_close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
