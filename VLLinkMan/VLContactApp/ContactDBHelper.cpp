@@ -244,6 +244,8 @@ BOOL ContactDBHelper::Open(const wchar_t* path, BOOL memory)
         {"TMEMBERGROUP", &ContactDBHelper::CreateMemberGroupTable},
         {"TMEMBERDETAIL", &ContactDBHelper::CreateMemberDetailTable},
     };
+    // One transaction for the whole schema: a new file is written (and synced) once.
+    const bool together = sqlite3_exec(m_db, "SAVEPOINT open_store", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const Table& t : tables) {
         if (!IsTableExist(t.name))
             (this->*t.create)(); // a failed creation does not stop the opening
@@ -257,6 +259,8 @@ BOOL ContactDBHelper::Open(const wchar_t* path, BOOL memory)
     int count = 0;
     if (GetVersionCount(L"TMAIN", &count) && count == 0)
         InsertVersion(L"TMAIN", L"1.0.1.1");
+    if (together)
+        sqlite3_exec(m_db, "RELEASE open_store", nullptr, nullptr, nullptr);
     m_opened = TRUE;
     ++m_generation;
     return TRUE;

@@ -92,11 +92,12 @@ BOOL ContactDBHelper::InitTradeData()
     std::lock_guard lock(m_storeLock);
     if (!Connect())
         return TRUE;
-    sqlite3_exec(m_db, "begin transaction", nullptr, nullptr, nullptr);
+    // One transaction for the 162 rows; a savepoint, so that it also nests in the opening's.
+    sqlite3_exec(m_db, "SAVEPOINT trade_data", nullptr, nullptr, nullptr);
     if (GetTradeCount() < 1) {
         for (const TradeRow& t : kTrades)
             InsertTrade(t.code, t.name, t.parentCode);
     }
-    sqlite3_exec(m_db, "commit transaction", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "RELEASE trade_data", nullptr, nullptr, nullptr);
     return TRUE;
 }
