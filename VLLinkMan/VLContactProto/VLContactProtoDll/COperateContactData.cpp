@@ -25,6 +25,13 @@ void AppendTimeStamp(PayloadWriter& out, const char* timeStamp)
 
 } // namespace
 
+VLContactCtrl::~VLContactCtrl() = default;
+
+int VLContactCtrl::Reserved(int, int)
+{
+    return 0;
+}
+
 COperateContactData::COperateContactData(IR5ABCom* link) : m_link(link) {}
 
 COperateContactData::~COperateContactData() = default;
