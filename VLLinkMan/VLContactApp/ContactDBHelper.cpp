@@ -271,7 +271,9 @@ BOOL ContactDBHelper::Close()
     std::lock_guard lock(m_storeLock);
     FinalizeStatements();
     if (m_db) {
-        sqlite3_close(m_db);
+        // A statement still out (none while the store lock is held) keeps the connection until
+        // it is finalized.
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     m_opened = FALSE;
