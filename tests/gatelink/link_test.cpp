@@ -406,6 +406,7 @@ TEST_F(LocateTest, ReplyInPiecesAndRelocateAfterADrop)
 
     c.core->Locate();
     ASSERT_TRUE(c.access.WaitState(kStateConnected));
+    dbl->Do(R"({"cmd":"wait_connected","count":1})"); // the double has taken the connection
     dbl->Do(R"({"cmd":"drop","how":"reset"})");
     ASSERT_TRUE(c.access.WaitState(kStateLinkLost));
     c.access.Clear();
