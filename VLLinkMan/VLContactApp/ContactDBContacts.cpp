@@ -131,10 +131,9 @@ int ContactDBHelper::InsertContact(const wchar_t* userId, const tagContactStoreI
     const std::string pinyin = vl::contacts::NamePinyinText(c.pName);
     return WriteContact(
         [&] {
-            return RunSql(*this,
-                (std::string(kInsertContactColumns) +
-                    ") values(?,?,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?);")
-                    .c_str(),
+            static const std::string sql =
+                std::string(kInsertContactColumns) + ") values(?,?,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?);";
+            return RunSql(*this, sql.c_str(),
                 userId, contact->nOrgServerID, contact->nGroupServerID, contact->nLMServerID, c.pName, pinyin,
                 int(c.bSex), c.pBirthday, int(c.bBirthdayType), c.pHomeAddress, c.pHomeZipcode, c.pCompanyName,
                 int(c.nTradeCode), c.pComAddress, c.pComZipcode, c.pDepartmentName, c.pJobTitle, c.pRemark,
@@ -230,10 +229,9 @@ int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoCont
     const std::wstring birthday = NormalizeDateTime(vl::Utf8ToWide(FieldText(r.birthday)).c_str());
     return WriteContact(
         [&] {
-            return RunSql(*this,
-                (std::string(kInsertContactColumns) +
-                    ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);")
-                    .c_str(),
+            static const std::string sql = std::string(kInsertContactColumns) +
+                ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);";
+            return RunSql(*this, sql.c_str(),
                 userId, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
                 int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
                 TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
@@ -259,10 +257,9 @@ int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgConta
     }
     return WriteContact(
         [&] {
-            return RunSql(*this,
-                (std::string(kInsertContactColumns) +
-                    ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);")
-                    .c_str(),
+            static const std::string sql = std::string(kInsertContactColumns) +
+                ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+            return RunSql(*this, sql.c_str(),
                 userId, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId),
                 TextToInt(FieldText(r.mapUserId)), FieldText(r.name), pinyin, int(r.sex), FieldText(r.birthday),
                 int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
