@@ -3,12 +3,11 @@
 #include "XrcLog.h"
 
 #include "com/atl.h"
+#include "kxhelp/MD5.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/kernel.h"
 #include "win/program_folder.h"
-
-#include <openssl/evp.h>
 
 #include <cstring>
 
@@ -56,18 +55,7 @@ std::string Masked(const char* secret)
 // page, which is what the access server compares against.
 std::string Md5Hex(const char* utf8)
 {
-    std::string bytes = vl::Utf8ToGbk(OrEmpty(utf8));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr))
-        return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    return CMD5::EncodeLowerCase(vl::Utf8ToGbk(OrEmpty(utf8)));
 }
 
 // A writable copy for the access client's char* parameters.
@@ -105,35 +93,11 @@ size_t AnswerFieldBytes(USHORT command)
 
 // ---- the sinks ----------------------------------------------------------------------------
 
-HRESULT CEventHandle::QueryInterface(REFIID iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IXrcProxyEvents)) {
-        *ppv = static_cast<_IXrcProxyEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT CEventHandle::OnReceiveData(ULONG, VARIANT varBuf, INT length)
 {
     if (const void* data = vl::com::ByRefAddress(&varBuf))
         m_owner->OnReceiveData(static_cast<const BYTE*>(data), length);
     return S_OK;
-}
-
-HRESULT CAccessEventHandle::QueryInterface(REFIID iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IAccessComEvents)) {
-        *ppv = static_cast<_IAccessComEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
 }
 
 HRESULT CAccessEventHandle::OnStateChangeNotify(INT eState, VARIANT varDescrible, SHORT)
@@ -282,31 +246,13 @@ int CProcCtrl::OnAccessState(int state, const char* text)
         SetEvent(m_linkLogin);
         break;
     case 11:
-        if (sink) {
-            try {
-                sink->EvDisconnectAccessServer();
-            } catch (...) {
-                XRC_INFO("EvDisconnectAccessServer catch an exception");
-            }
-        }
+        CallHost(sink, "EvDisconnectAccessServer", [](IEvCall& s) { s.EvDisconnectAccessServer(); });
         break;
     case 12:
-        if (sink) {
-            try {
-                sink->EvLoginConflict();
-            } catch (...) {
-                XRC_INFO("EvLoginConflict catch an exception");
-            }
-        }
+        CallHost(sink, "EvLoginConflict", [](IEvCall& s) { s.EvLoginConflict(); });
         break;
     case 13:
-        if (sink) {
-            try {
-                sink->EvNetInterrupt(OrEmpty(text));
-            } catch (...) {
-                XRC_INFO("EvNetInterrupt catch an exception");
-            }
-        }
+        CallHost(sink, "EvNetInterrupt", [text](IEvCall& s) { s.EvNetInterrupt(OrEmpty(text)); });
         break;
     default:
         break;
@@ -338,7 +284,7 @@ bool CProcCtrl::Send(const Request& req)
     const std::vector<BYTE>& bytes = req.Bytes();
     if (req.Command() == kLoginXrc) {
         std::vector<BYTE> shown = bytes;
-        for (size_t i = 0; i < kTextWidth32; ++i) {
+        for (size_t i = 0; i < kLoginPasswordWidth; ++i) {
             BYTE& b = shown[kHeaderLength + kLoginPasswordOffset + i];
             if (b)
                 b = '*';
@@ -399,6 +345,17 @@ int CProcCtrl::Call(const Request& req, const Lines& lines, std::vector<BYTE>& a
     w.answer.clear();
     w.filled = false;
     return 0;
+}
+
+int CProcCtrl::CallWithAnswer(const Request& req, const Lines& lines, const AnswerReader& take)
+{
+    std::vector<BYTE> answer;
+    if (int rc = Call(req, lines, answer))
+        return rc;
+    PacketReader r(answer.data(), answer.size());
+    const USHORT first = r.U16(0);
+    XRC_INFO(take(r, first));
+    return first;
 }
 
 void CProcCtrl::TakeAnswer(const PacketReader& packet)
@@ -467,14 +424,10 @@ int CProcCtrl::ILoginXrc(const char* logid, const char* pwd, const char* type, L
     req.Text(0, 32, logid).Text(32, 32, pwd).Text(64, 32, type).U64(96, ULONGLONG(serverid));
     const std::string head = vl::FormatA("ILoginXrc(logid:%s,pwd:%s,type:%s)", OrEmpty(logid), Masked(pwd).c_str(),
         OrEmpty(type));
-    std::vector<BYTE> answer;
-    if (int rc = Call(req, Head(head), answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT ret = r.U16(0);
-    Put(res, r.U16(2));
-    XRC_INFO(head + vl::FormatA(",info(ret:%d,res:%d)", ret, r.U16(2)));
-    return ret;
+    return CallWithAnswer(req, Head(head), [&](PacketReader& r, USHORT ret) {
+        Put(res, r.U16(2));
+        return head + vl::FormatA(",info(ret:%d,res:%d)", ret, r.U16(2));
+    });
 }
 
 int CProcCtrl::ILogOutXrc(USHORT* result)
@@ -494,19 +447,14 @@ int CProcCtrl::IDialSeat(const char* phonenumber, USHORT* res, USHORT* seatstate
     req.Text(0, 20, phonenumber).Text(20, 32, product.c_str()); // outrid at 52 stays empty
     XRC_INFO("");
     const std::string phone = OrEmpty(phonenumber);
-    std::vector<BYTE> answer;
-    if (int rc = Call(req,
-            {vl::FormatA("IDialSeat(phonenumber:%s),info(send error)", phone.c_str()),
-                vl::FormatA("IDialSeat(phonenumber:%s),info(time out)", phone.c_str())},
-            answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT ret = r.U16(0);
-    Put(res, r.U16(2));
-    Put(seatstate, r.U16(4));
-    XRC_INFO(vl::FormatA("IDialSeat(phonenumber:%s,producttype:%s,outrid=%s) called,info(ret:%d,res:%d,seatstate:%d)",
-        phone.c_str(), product.c_str(), "0", ret, r.U16(2), r.U16(4)));
-    return ret;
+    const Lines lines {vl::FormatA("IDialSeat(phonenumber:%s),info(send error)", phone.c_str()),
+        vl::FormatA("IDialSeat(phonenumber:%s),info(time out)", phone.c_str())};
+    return CallWithAnswer(req, lines, [&](PacketReader& r, USHORT ret) {
+        Put(res, r.U16(2));
+        Put(seatstate, r.U16(4));
+        return vl::FormatA("IDialSeat(phonenumber:%s,producttype:%s,outrid=%s) called,info(ret:%d,res:%d,seatstate:%d)",
+            phone.c_str(), product.c_str(), "0", ret, r.U16(2), r.U16(4));
+    });
 }
 
 int CProcCtrl::IDialUser(const char* userphone, const char* phonenumber, USHORT ishide, USHORT maxcalldur,
@@ -522,67 +470,50 @@ int CProcCtrl::IDialUser(const char* userphone, const char* phonenumber, USHORT 
     XRC_INFO("");
     const std::string call = vl::FormatA("IDialUser(userphone:%s,phonenumber:%s,ishide:%d,maxcalldur:%d, bDialType:%d",
         OrEmpty(userphone), OrEmpty(phonenumber), ishide, maxcalldur, bDialType);
-    std::vector<BYTE> answer;
-    if (int rc = Call(req,
-            {call + "),info(send error)",
-                call + vl::FormatA(",producttype:%s,outrid:%s),info(timeout)", product.c_str(), "0")},
-            answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT ret = r.U16(0);
-    Put(res, r.U16(2));
-    Put(callid, r.U16(4));
-    Put(userstate, r.U16(6));
-    Put(rid, r.U32(8));
-    XRC_INFO(call + vl::FormatA("),info(ret:%d,res:%d,callid:%d,userstate:%d,rid:%d)", ret, r.U16(2), r.U16(4),
-        r.U16(6), r.U32(8)));
-    return ret;
+    const Lines lines {call + "),info(send error)",
+        call + vl::FormatA(",producttype:%s,outrid:%s),info(timeout)", product.c_str(), "0")};
+    return CallWithAnswer(req, lines, [&](PacketReader& r, USHORT ret) {
+        Put(res, r.U16(2));
+        Put(callid, r.U16(4));
+        Put(userstate, r.U16(6));
+        Put(rid, r.U32(8));
+        return call + vl::FormatA("),info(ret:%d,res:%d,callid:%d,userstate:%d,rid:%d)", ret, r.U16(2), r.U16(4),
+            r.U16(6), r.U32(8));
+    });
 }
 
 // The operations whose answer is ret, res and one 16-bit state.
 int CProcCtrl::CallForState(const Request& req, const std::string& head, const char* stateName, bool called,
     USHORT* res, USHORT* state)
 {
-    std::vector<BYTE> answer;
-    if (int rc = Call(req, Head(head), answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT ret = r.U16(0);
-    Put(res, r.U16(2));
-    Put(state, r.U16(4));
-    XRC_INFO(head + vl::FormatA(",info(ret:%d,res:%d,%s:%d)%s", ret, r.U16(2), stateName, r.U16(4),
-        called ? "called" : ""));
-    return ret;
+    return CallWithAnswer(req, Head(head), [&](PacketReader& r, USHORT ret) {
+        Put(res, r.U16(2));
+        Put(state, r.U16(4));
+        return head + vl::FormatA(",info(ret:%d,res:%d,%s:%d)%s", ret, r.U16(2), stateName, r.U16(4),
+            called ? "called" : "");
+    });
 }
 
 // The operations whose answer is ret and res.
 int CProcCtrl::CallForResult(const Request& req, const std::string& head, bool called, USHORT* res)
 {
-    std::vector<BYTE> answer;
-    if (int rc = Call(req, Head(head), answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT ret = r.U16(0);
-    Put(res, r.U16(2));
-    XRC_INFO(head + vl::FormatA(",info(ret:%d,res:%d)%s", ret, r.U16(2), called ? "called" : ""));
-    return ret;
+    return CallWithAnswer(req, Head(head), [&](PacketReader& r, USHORT ret) {
+        Put(res, r.U16(2));
+        return head + vl::FormatA(",info(ret:%d,res:%d)%s", ret, r.U16(2), called ? "called" : "");
+    });
 }
 
 // The two conference joins: ret, res, the user state and the conference id.
 int CProcCtrl::CallForConference(const Request& req, const std::string& head, USHORT* res, USHORT* userstate,
     LONGLONG* confid)
 {
-    std::vector<BYTE> answer;
-    if (int rc = Call(req, Head(head), answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT ret = r.U16(0);
-    Put(res, r.U16(2));
-    Put(userstate, r.U16(4));
-    Put(confid, r.I64(6));
-    XRC_INFO(head + vl::FormatA(",info(ret:%d,res:%d,userstate:%d,confid:%I64d)called", ret, r.U16(2), r.U16(4),
-        r.I64(6)));
-    return ret;
+    return CallWithAnswer(req, Head(head), [&](PacketReader& r, USHORT ret) {
+        Put(res, r.U16(2));
+        Put(userstate, r.U16(4));
+        Put(confid, r.I64(6));
+        return head + vl::FormatA(",info(ret:%d,res:%d,userstate:%d,confid:%I64d)called", ret, r.U16(2), r.U16(4),
+            r.I64(6));
+    });
 }
 
 int CProcCtrl::IHookSeat(USHORT* res, USHORT* seatstate)
@@ -709,15 +640,11 @@ int CProcCtrl::IAddSeatPhone(const char* SeatPhone, USHORT* addres, USHORT* call
     Request req = NewRequest(kAddSeatPhone, 52);
     req.Text(0, 20, SeatPhone);
     const std::string head = vl::FormatA("IAddSeatPhone(SeatPhone:%s)", OrEmpty(SeatPhone));
-    std::vector<BYTE> answer;
-    if (int rc = Call(req, Head(head), answer))
-        return rc;
-    PacketReader r(answer.data(), answer.size());
-    const USHORT res = r.U16(0);
-    Put(addres, r.U16(2));
-    Put(callid, r.U16(4));
-    XRC_INFO(head + vl::FormatA(",info(res:%d, addres:%d, callid:%d)called", res, r.U16(2), r.U16(4)));
-    return res;
+    return CallWithAnswer(req, Head(head), [&](PacketReader& r, USHORT res) {
+        Put(addres, r.U16(2));
+        Put(callid, r.U16(4));
+        return head + vl::FormatA(",info(res:%d, addres:%d, callid:%d)called", res, r.U16(2), r.U16(4));
+    });
 }
 
 } // namespace xrc

@@ -8,6 +8,7 @@
 #include "gatelink/gatelink_i.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,34 +26,54 @@ size_t AnswerFieldBytes(USHORT command);
 
 class CProcCtrl;
 
-// The library's sink on the XrcProxy object: hands each received packet to the
-// call-control object. Embedded in CProcCtrl, so its count never frees it.
-class CEventHandle final : public _IXrcProxyEvents {
+// Calls one host callback; an exception thrown there is caught and logged as
+// "<name> catch an exception" so that it never reaches the access client's threads.
+void LogHostException(const char* name);
+template <class Call>
+void CallHost(IEvCall* sink, const char* name, Call&& call)
+{
+    if (!sink)
+        return;
+    try {
+        call(*sink);
+    } catch (...) {
+        LogHostException(name);
+    }
+}
+
+// One of the library's two sinks on the access objects, embedded in CProcCtrl: its count
+// never frees it, and it answers only for its event interface.
+template <class EventItf>
+class CEventSink : public EventItf {
 public:
-    explicit CEventHandle(CProcCtrl* owner) : m_owner(owner) {}
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
+    explicit CEventSink(CProcCtrl* owner) : m_owner(owner) {}
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = iid == IID_IUnknown || iid == __uuidof(EventItf) ? static_cast<EventItf*>(this) : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
-    HRESULT OnReceiveData(ULONG nCommandType, VARIANT varBuf, INT length) override;
     DWORD m_cookie = 0;
 
-private:
+protected:
     CProcCtrl* m_owner;
 };
 
-// The library's sink on the AccessCom object: hands each link state to the call-control
-// object.
-class CAccessEventHandle final : public _IAccessComEvents {
+// Hands each packet XrcProxy received to the call-control object.
+class CEventHandle final : public CEventSink<_IXrcProxyEvents> {
 public:
-    explicit CAccessEventHandle(CProcCtrl* owner) : m_owner(owner) {}
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT OnStateChangeNotify(INT eState, VARIANT varDescrible, SHORT Reserved) override;
-    DWORD m_cookie = 0;
+    using CEventSink::CEventSink;
+    HRESULT OnReceiveData(ULONG nCommandType, VARIANT varBuf, INT length) override;
+};
 
-private:
-    CProcCtrl* m_owner;
+// Hands each link state AccessCom reports to the call-control object.
+class CAccessEventHandle final : public CEventSink<_IAccessComEvents> {
+public:
+    using CEventSink::CEventSink;
+    HRESULT OnStateChangeNotify(INT eState, VARIANT varDescrible, SHORT Reserved) override;
 };
 
 class CProcCtrl final : public ICallCtrl {
@@ -120,6 +141,10 @@ private:
     // Logs the request's dump, hands it over and waits for its answer. 0 with the answer
     // in `answer`; else the operation's result (1, 6 or 999) with its line logged.
     int Call(const Request& req, const Lines& lines, std::vector<BYTE>& answer);
+    // As Call; an answer's first field is the result, and `take` reads the other fields into
+    // the out-parameters and gives the success line.
+    using AnswerReader = std::function<std::string(PacketReader& answer, USHORT first)>;
+    int CallWithAnswer(const Request& req, const Lines& lines, const AnswerReader& take);
     // Logs the request's dump and hands it over; false on a send error.
     bool Send(const Request& req);
     int CallForState(const Request& req, const std::string& head, const char* stateName, bool called, USHORT* res,

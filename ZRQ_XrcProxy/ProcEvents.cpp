@@ -21,8 +21,7 @@ void LogInfo(int line, const std::string& text)
 }
 
 // One decoded event: a packet too short for its fields is refused; the host's callback is
-// guarded, so an exception thrown there never reaches the access client's receive thread;
-// the event's line is written after the call.
+// guarded; the event's line is written after the call.
 template <class Call>
 void Deliver(const PacketReader& p, IEvCall* sink, const char* name, Call&& call, const std::string& line)
 {
@@ -30,17 +29,16 @@ void Deliver(const PacketReader& p, IEvCall* sink, const char* name, Call&& call
         LogInfo(__LINE__, vl::FormatA("%s,info(packet too short:%d bytes)", name, int(p.Length())));
         return;
     }
-    if (sink) {
-        try {
-            call(*sink);
-        } catch (...) {
-            LogInfo(__LINE__, std::string(name) + " catch an exception");
-        }
-    }
+    CallHost(sink, name, std::forward<Call>(call));
     LogInfo(__LINE__, line);
 }
 
 } // namespace
+
+void LogHostException(const char* name)
+{
+    LogInfo(__LINE__, std::string(name) + " catch an exception");
+}
 
 void CProcCtrl::DecodeEvent(PacketReader& p)
 {

@@ -47,7 +47,7 @@ enum : USHORT {
 
 // The password field of the login request, by payload offset and width.
 inline constexpr size_t kLoginPasswordOffset = 32;
-inline constexpr size_t kTextWidth32 = 32;
+inline constexpr size_t kLoginPasswordWidth = 32;
 
 // A request: header written, payload zero-filled, fields set by payload offset (counted
 // from the end of the header). A text is converted to GBK and cut, at a character

@@ -25,6 +25,8 @@ def main(argv=None):
     source = parser.add_mutually_exclusive_group()
     source.add_argument("--scenario", metavar="FILE", help="scenario JSON file")
     source.add_argument("--scenario-json", metavar="TEXT", help="scenario given as JSON text")
+    source.add_argument("--scenario-name", metavar="NAME", help="scenario file scenarios/NAME.json beside this script")
+    parser.add_argument("--override", metavar="TEXT", help="JSON merged over the scenario (e.g. over a named one)")
     parser.add_argument("--bind", default="127.0.0.1", help="address every listener binds (default 127.0.0.1)")
     parser.add_argument("--log", metavar="FILE", help="write the log to FILE instead of standard error")
     parser.add_argument("-v", "--verbose", action="store_true", help="log every exchange, not only faults")
@@ -39,8 +41,13 @@ def main(argv=None):
             scenario = Scenario.from_file(args.scenario)
         elif args.scenario_json:
             scenario = Scenario.from_json(args.scenario_json)
+        elif args.scenario_name:
+            scenario = Scenario.from_file(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios",
+                                                       os.path.basename(args.scenario_name) + ".json"))
         else:
             scenario = Scenario()
+        if args.override:
+            scenario.update(Scenario.parse_object(args.override))
     except ScenarioError as e:
         print("access_double: %s" % e, file=sys.stderr)
         return 2

@@ -55,7 +55,8 @@ class LoginTest(DoubleTestCase):
         self.assertEqual(2, packet["login_mode"])
         self.assertEqual(0x32, packet["source"]["kind"])
         self.assertEqual({"length": 94, "command": 0x10000001, "command_hex": "0x10000001", "serial": 2,
-                          "account": "alice", "password": MD5_SECRET}, packet["auth"])
+                          "account": "alice", "password": MD5_SECRET, "method": "Login",
+                          "sAccount": "alice", "sPassword": MD5_SECRET}, packet["auth"])
         self.assertEqual(121, packet["total_length"])
         self.assertIsNone(packet["error"])
 

@@ -65,6 +65,25 @@ class EntryTest(unittest.TestCase):
         self.assertIn("unknown scenario key 'nonsense'", proc.stderr.read())
         self.assertEqual("", proc.stdout.read())
 
+    def test_named_scenario_with_an_override(self):
+        proc = self.run_double("--scenario-name", "demo", "--override",
+                               '{"auth_answers": {"0x10000004": {"result": 3}}, "auth": {"last_org": 20002}}')
+        control_port = dict(read_ports(proc))["CONTROL"]
+        with socket.create_connection(("127.0.0.1", control_port), timeout=5) as control:
+            reader = control.makefile()
+            control.sendall(b'{"cmd":"get","key":"auth"}\n{"cmd":"get","key":"auth_answers"}\n')
+            auth = json.loads(reader.readline())["value"]
+            self.assertEqual((20002, 2), (auth["last_org"], len(auth["orgs"])))
+            self.assertEqual({"0x10000004": {"result": 3}}, json.loads(reader.readline())["value"])
+
+    def test_bad_named_scenario_or_override_exits_2(self):
+        for args in (["--scenario-name", "demo", "--override", '{"auth": {"orgs": [{"name": "x"}]}}'],
+                     ["--scenario-name", "no-such-scenario"], ["--override", "[1]"]):
+            with self.subTest(args=args):
+                proc = self.run_double(*args)
+                self.assertEqual(2, proc.wait(10))
+                self.assertIn("access_double:", proc.stderr.read())
+
     def test_bind_elsewhere_on_loopback(self):
         proc = self.run_double("--bind", "127.0.0.2")
         ports = dict(read_ports(proc))

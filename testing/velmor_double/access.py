@@ -55,15 +55,7 @@ class Connection:
 
         Returns False when the link is gone.
         """
-        pieces = []
-        pos = 0
-        for size in split or []:
-            if pos >= len(data):
-                break
-            pieces.append(data[pos:pos + size])
-            pos += size
-        if pos < len(data):
-            pieces.append(data[pos:])
+        pieces = codec.split_bytes(data, split)
         with self._send_lock:
             if not self.open:
                 return False

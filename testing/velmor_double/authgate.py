@@ -57,6 +57,7 @@ class AuthGate:
             codec.CMD_LOGOUT: self._logout,
             codec.CMD_UPGRADE: self._upgrade,
             codec.CMD_AUTH_REQUEST: self._request,
+            codec.CMD_PUSH_ACK: self._request,
         }
 
     # -- recording ----------------------------------------------------------
@@ -86,6 +87,10 @@ class AuthGate:
                 auth["account"] = _text(account)
                 auth["password"] = _text(password)
         record["auth"] = auth
+        # The service behind the gate may read the whole record (and refuse what it answers itself).
+        describe = getattr(self.service, "describe_request", None)
+        if describe:
+            describe(command, payload, auth, packet.errors)
 
     # -- answering ----------------------------------------------------------
 

@@ -245,6 +245,20 @@ def gunzip_member(data):
 # ---------------------------------------------------------------------------
 # Whole access packets
 
+def split_bytes(data, sizes):
+    """data cut into pieces of the given sizes; what the sizes leave over is the last piece."""
+    pieces = []
+    pos = 0
+    for size in sizes or []:
+        if pos >= len(data):
+            break
+        pieces.append(data[pos:pos + size])
+        pos += size
+    if pos < len(data):
+        pieces.append(data[pos:])
+    return pieces
+
+
 def build_packet(cls, command, payload=b"", *, items=b"", sequence=0, flags=FLAGS_PACKET,
                  source=BROADCAST, destination=BROADCAST, compress=False, answer_flag=0,
                  trailer=b""):

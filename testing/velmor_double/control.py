@@ -149,9 +149,10 @@ class ControlServer(TcpListener):
 
     @staticmethod
     def _filters(request):
-        filters = {key: request.get(key) for key in ("channel", "class", "command", "since", "conn")}
+        filters = {key: request.get(key) for key in ("channel", "class", "command", "since", "conn",
+                                                     "auth_command")}
         try:
-            for key in ("class", "command", "since", "conn"):
+            for key in ("class", "command", "since", "conn", "auth_command"):
                 if filters[key] is not None:
                     filters[key] = parse_int(filters[key], key)
         except ScenarioError as e:

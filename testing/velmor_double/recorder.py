@@ -17,6 +17,9 @@ def _matches(record, filters):
         return False
     if filters.get("since") is not None and record["n"] < parse_int(filters["since"], "since"):
         return False
+    if filters.get("auth_command") is not None and \
+            (record.get("auth") or {}).get("command") != parse_int(filters["auth_command"], "auth_command"):
+        return False
     return True
 
 

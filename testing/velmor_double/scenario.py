@@ -10,6 +10,9 @@ import json
 import struct
 import threading
 
+from . import authscenario, callscript
+from .scenario_base import ScenarioError, parse_int  # noqa: F401  (imported from here by the others)
+
 DEFAULTS = {
     "accounts": {},
     "login": {
@@ -33,10 +36,12 @@ DEFAULTS = {
     },
     "udp": {"answer": True, "delay_ms": 0},
     "access": {"stall": False, "close_on_accept": False, "max_packet": 1 << 20},
+    "auth": authscenario.DEFAULTS,
+    "xrc": callscript.DEFAULTS,
 }
 
 # Maps whose keys are data (account names, command numbers), not switches.
-FREE_MAPS = {"accounts", "auth_answers"}
+FREE_MAPS = {"accounts", "auth_answers"} | authscenario.FREE_MAPS | callscript.FREE_MAPS
 
 ACCOUNT_KEYS = {"password", "password_md5", "result", "user_id", "qzid", "area_code",
                 "reg_phone", "items"}
@@ -45,24 +50,6 @@ CHOICES = {
     "compress_answers": {"asked", "never", "always"},
     "locator.mode": {"reply", "no_reply", "zero", "close"},
 }
-
-
-class ScenarioError(ValueError):
-    pass
-
-
-def parse_int(value, what="value"):
-    """An integer given as a JSON number or as a decimal or "0x" text."""
-    if isinstance(value, bool):
-        raise ScenarioError("%s: a number was expected, got %r" % (what, value))
-    if isinstance(value, int):
-        return value
-    if isinstance(value, str):
-        try:
-            return int(value, 0)
-        except ValueError:
-            pass
-    raise ScenarioError("%s: a number was expected, got %r" % (what, value))
 
 
 def _merge(base, update, path):
@@ -92,8 +79,9 @@ def _check(data):
         raise ScenarioError("auth_answers needs an object")
     for command, answer in data["auth_answers"].items():
         parse_int(command, "auth_answers key")
-        if not isinstance(answer, dict):
-            raise ScenarioError("auth_answers %r needs an object" % command)
+        authscenario.check_script(command, answer)
+    authscenario.check(data["auth"])
+    callscript.check(data["xrc"])
     for key, allowed in CHOICES.items():
         value = _lookup(data, key)
         if value not in allowed:
@@ -122,13 +110,17 @@ class Scenario:
 
     @classmethod
     def from_json(cls, text):
+        return cls(cls.parse_object(text))
+
+    @staticmethod
+    def parse_object(text):
         try:
             data = json.loads(text)
         except json.JSONDecodeError as e:
             raise ScenarioError("scenario is not JSON: %s" % e) from None
         if not isinstance(data, dict):
             raise ScenarioError("scenario must be a JSON object")
-        return cls(data)
+        return data
 
     @classmethod
     def from_file(cls, path):
@@ -141,7 +133,8 @@ class Scenario:
     def update(self, data):
         with self._lock:
             merged = copy.deepcopy(self._data)
-            _merge(merged, data, "")
+            # A copy of the caller's data: what the double changes later must not reach back.
+            _merge(merged, copy.deepcopy(data), "")
             _check(merged)
             self._data = merged
 

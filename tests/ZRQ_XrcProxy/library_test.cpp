@@ -3,52 +3,18 @@
 
 #include "CallCtrl.h"
 #include "fake_access.h"
+#include "xrc_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace xrctest;
-namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-fs::path Home()
-{
-    const char* home = std::getenv("VELMOR_HOME");
-    return home ? fs::path(home) : fs::temp_directory_path();
-}
-
-struct Library {
-    void* handle = dlopen(XRC_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    PFN_IDllInit init = handle ? reinterpret_cast<PFN_IDllInit>(dlsym(handle, "IDllInit")) : nullptr;
-    PFN_IGetCallCtrlObj get =
-        handle ? reinterpret_cast<PFN_IGetCallCtrlObj>(dlsym(handle, "IGetCallCtrlObj")) : nullptr;
-    PFN_IDllRelease release = handle ? reinterpret_cast<PFN_IDllRelease>(dlsym(handle, "IDllRelease")) : nullptr;
-    bool Ok() const { return init && get && release; }
-    void Unload()
-    {
-        if (handle)
-            dlclose(handle);
-        handle = nullptr;
-    }
-    ~Library() { Unload(); }
-};
 
 TEST(XrcLibrary, BindsRunsAndLogsLikeTheEngineUsesIt)
 {
@@ -88,10 +54,7 @@ TEST(XrcLibrary, BindsRunsAndLogsLikeTheEngineUsesIt)
         EXPECT_EQ((std::vector<std::string> {"EvSeatDialing|2", "EvLoginConflict"}), sink.Calls());
 
         EXPECT_EQ(0, lib.release());
-        auto files = std::vector<fs::path>();
-        for (auto& e : fs::directory_iterator(Home() / "log"))
-            if (e.path().filename().string().rfind("XRCProxy__001_", 0) == 0)
-                files.push_back(e.path());
+        auto files = FilesIn(Home() / "log", "XRCProxy__001_");
         ASSERT_EQ(1u, files.size());
         std::string text = ReadAll(files[0]);
         for (const char* part : {"info                 创建AccessCom组件成功,ProcCtrl.cpp(",

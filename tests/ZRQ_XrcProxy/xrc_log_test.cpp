@@ -2,6 +2,7 @@
 // rotation, and where the library's log is made.
 
 #include "XrcLog.h"
+#include "xrc_test_util.h"
 
 #include "win/kernel.h"
 
@@ -9,38 +10,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
+using xrctest::FilesIn;
+using xrctest::ReadAll;
 
 namespace {
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<fs::path> FilesIn(const fs::path& dir, const std::string& start)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().filename().string().rfind(start, 0) == 0)
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // A folder of its own under the test's program folder.
 fs::path FreshFolder(const std::string& name)
 {
-    const char* home = std::getenv("VELMOR_HOME");
-    fs::path dir = fs::path(home ? home : "/tmp") / name;
+    fs::path dir = xrctest::Home() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

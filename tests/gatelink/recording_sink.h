@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,10 +31,17 @@ class RecordingSink : public gatelink::ChannelSink {
 public:
     void OnLinkState(int16_t state, const char* text, int16_t reserved) override
     {
-        std::lock_guard lock(m_mutex);
-        m_states.push_back({state, text ? text : "", reserved});
-        m_cv.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            m_states.push_back({state, text ? text : "", reserved});
+            m_cv.notify_all();
+        }
+        if (onState)
+            onState(state);
     }
+
+    // Called on the firing thread after each state event is recorded (set before use).
+    std::function<void(int16_t)> onState;
     void OnPacket(const gatelink::AccessHeader& h, const uint8_t* whole, size_t wholeLen, const uint8_t* payload,
         size_t payloadLen) override
     {
@@ -87,6 +95,9 @@ struct CoreWithSinks {
     explicit CoreWithSinks(gatelink::LinkSettings settings = {})
         : core(std::make_shared<gatelink::CAccessCore>(std::move(settings)))
     {
+        // The test's own folder keeps the VASC log for a look after a failure.
+        if (const char* home = std::getenv("VELMOR_HOME"))
+            core->Log().SetFolder(home);
         core->AttachChannel(gatelink::Channel::Access, &access);
         core->AttachChannel(gatelink::Channel::R5AB, &r5ab);
         core->AttachChannel(gatelink::Channel::Velmor, &velmor);
