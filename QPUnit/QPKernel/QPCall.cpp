@@ -7,6 +7,8 @@
 #include "win/kernel.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 #include <cstring>
 #include <ctime>
 
@@ -676,29 +678,34 @@ HRESULT CQPEngine::GetAllSession(SESSION_ARRAY* pSessionArray)
 
     // One block holds the entries and copies of their texts: the caller frees it once, and
     // the texts stay readable whatever the sessions do meanwhile.
-    auto textsOf = [](const Entry& e) {
-        const CQPSession& s = *e.session;
-        return std::array<const std::string*, 11> {nullptr, &s.m_strCallTime, &s.m_strRingBackTime,
-            &s.m_strSeatAnswerTime, &s.m_strUserAnswerTime, &s.m_strUserPhone, &s.m_strSeatPhone, &s.m_strSeatNum,
-            &s.m_strCallRes, &s.m_strCallDur, &s.m_strCorpName};
+    static constexpr std::pair<LPSTR SESSION_INFO::*, std::string CQPSession::*> kTexts[] = {
+        {&SESSION_INFO::strCallTime, &CQPSession::m_strCallTime},
+        {&SESSION_INFO::strRingBackTime, &CQPSession::m_strRingBackTime},
+        {&SESSION_INFO::strSeatAnswerTime, &CQPSession::m_strSeatAnswerTime},
+        {&SESSION_INFO::strUserAnswerTime, &CQPSession::m_strUserAnswerTime},
+        {&SESSION_INFO::strUserPhone, &CQPSession::m_strUserPhone},
+        {&SESSION_INFO::strSeatPhone, &CQPSession::m_strSeatPhone},
+        {&SESSION_INFO::strSeatNum, &CQPSession::m_strSeatNum},
+        {&SESSION_INFO::strCallRes, &CQPSession::m_strCallRes},
+        {&SESSION_INFO::strCallDur, &CQPSession::m_strCallDur},
+        {&SESSION_INFO::strCorpName, &CQPSession::m_strCorpName},
     };
+    auto accountOf = [](const Entry& e) { return e.marker ? std::string(e.marker) : e.session->m_strAccount; };
     size_t bytes = entries.size() * sizeof(SESSION_INFO);
     for (const Entry& e : entries) {
-        bytes += (e.marker ? std::strlen(e.marker) : e.session->m_strAccount.size()) + 1;
-        for (const std::string* t : textsOf(e))
-            if (t)
-                bytes += t->size() + 1;
+        bytes += accountOf(e).size() + 1;
+        for (const auto& text : kTexts)
+            bytes += (e.session->*text.second).size() + 1;
     }
     auto* block = static_cast<char*>(CoTaskMemAlloc(bytes));
     if (!block)
         return E_OUTOFMEMORY;
     auto* infos = reinterpret_cast<SESSION_INFO*>(block);
     char* pool = block + entries.size() * sizeof(SESSION_INFO);
-    auto keep = [&pool](const char* text, size_t length) {
+    auto keep = [&pool](const std::string& text) {
         char* out = pool;
-        std::memcpy(out, text, length);
-        out[length] = '\0';
-        pool += length + 1;
+        std::memcpy(out, text.c_str(), text.size() + 1);
+        pool += text.size() + 1;
         return out;
     };
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -715,14 +722,9 @@ HRESULT CQPEngine::GetAllSession(SESSION_ARRAY* pSessionArray)
         info->nRID = s.m_nRID;
         info->nConfId = s.m_nConfId;
         info->nConfRec = s.m_nConfRec;
-        info->strTAccount = e.marker ? keep(e.marker, std::strlen(e.marker))
-                                     : keep(s.m_strAccount.c_str(), s.m_strAccount.size());
-        LPSTR* fields[11] = {nullptr, &info->strCallTime, &info->strRingBackTime, &info->strSeatAnswerTime,
-            &info->strUserAnswerTime, &info->strUserPhone, &info->strSeatPhone, &info->strSeatNum, &info->strCallRes,
-            &info->strCallDur, &info->strCorpName};
-        auto texts = textsOf(e);
-        for (size_t k = 1; k < texts.size(); ++k)
-            *fields[k] = keep(texts[k]->c_str(), texts[k]->size());
+        info->strTAccount = keep(accountOf(e));
+        for (const auto& text : kTexts)
+            info->*text.first = keep(s.*text.second);
     }
     pSessionArray->nSessionCount = INT(entries.size());
     pSessionArray->pSessionInfo = infos;

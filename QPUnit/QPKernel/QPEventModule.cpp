@@ -11,6 +11,37 @@ void Copy(char* dst, size_t ansiBytes, const char* src)
     CopyText(dst, Utf8Bytes(ansiBytes), src);
 }
 
+// What the platform says of a call that ended (hang-up or exceeded call).
+struct CallEnd {
+    const char* account;
+    USHORT cdrType;
+    const char* time;
+    const char* userPhone;
+    const char* seatPhone;
+    const char* seatNum;
+    const char* callRes;
+    const char* callDur;
+    USHORT rec;
+    USHORT seatHook;
+    ULONG rid;
+};
+
+// The two events give their call result and duration fields of different sizes.
+void FillCallEnd(QP_EVENT& e, const CallEnd& c, size_t callResBytes, size_t callDurBytes)
+{
+    Copy(e.account, 32, c.account);
+    e.cdrType = c.cdrType;
+    Copy(e.time, 32, c.time);
+    Copy(e.userPhone, 64, c.userPhone);
+    Copy(e.seatPhone, 64, c.seatPhone);
+    Copy(e.seatNum, 64, c.seatNum);
+    Copy(e.callRes, callResBytes, c.callRes);
+    Copy(e.callDur, callDurBytes, c.callDur);
+    e.rec = c.rec;
+    e.seatHook = c.seatHook;
+    e.rid = c.rid;
+}
+
 QP_EVENT MakeEvent(INT code, USHORT callId)
 {
     QP_EVENT e;
@@ -105,17 +136,9 @@ void CEventModule::EvUserHook(USHORT callid, const char* account, USHORT type, c
     USHORT isrec, USHORT isseathook, ULONG rid)
 {
     QP_EVENT e = MakeEvent(eEvUserHook, callid);
-    Copy(e.account, 32, account);
-    e.cdrType = type;
-    Copy(e.time, 32, time);
-    Copy(e.userPhone, 64, RewriteHookUserPhone(userphone).c_str());
-    Copy(e.seatPhone, 64, seatphone);
-    Copy(e.seatNum, 64, seatnum);
-    Copy(e.callRes, 128, callres);
-    Copy(e.callDur, 32, calldur);
-    e.rec = isrec;
-    e.seatHook = isseathook;
-    e.rid = rid;
+    const std::string rewritten = RewriteHookUserPhone(userphone);
+    FillCallEnd(e, {account, type, time, rewritten.c_str(), seatphone, seatnum, callres, calldur, isrec, isseathook, rid},
+        128, 32);
     Forward(e);
 }
 
@@ -195,17 +218,7 @@ void CEventModule::EvExceedCall(const char* account, USHORT type, const char* ti
     USHORT isseathook, USHORT rid)
 {
     QP_EVENT e = MakeEvent(eEvExceedCall, kNoCallId);
-    Copy(e.account, 32, account);
-    e.cdrType = type;
-    Copy(e.time, 32, time);
-    Copy(e.userPhone, 64, userphone);
-    Copy(e.seatPhone, 64, seatphone);
-    Copy(e.seatNum, 64, seatnum);
-    Copy(e.callRes, 64, res);
-    Copy(e.callDur, 16, calldur);
-    e.rec = isrec;
-    e.seatHook = isseathook;
-    e.rid = rid;
+    FillCallEnd(e, {account, type, time, userphone, seatphone, seatnum, res, calldur, isrec, isseathook, rid}, 64, 16);
     Forward(e);
 }
 

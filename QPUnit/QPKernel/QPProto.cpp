@@ -358,161 +358,78 @@ int CQPProto::Post(std::unique_ptr<QP_ACTION> action)
     return 0;
 }
 
-int CQPProto::PostLoginXrc(const char* account, const char* password, LONGLONG serverId)
+// Builds an action when every text it needs is there: 2 when one is missing, 1 without
+// memory, else the posting's result.
+template <class Fill>
+int CQPProto::Build(INT type, LONG sessionId, std::initializer_list<const char*> needed, Fill fill)
 {
-    if (!account || !password)
-        return 2;
-    auto a = NewAction(eActLoginXrc, -1);
+    for (const char* text : needed)
+        if (!text)
+            return 2;
+    auto a = NewAction(type, sessionId);
     if (!a)
         return 1;
-    CopyText(a->account, account);
-    CopyText(a->password, password);
-    CopyText(a->productType, "PC");
-    a->serverId = serverId;
+    fill(*a);
     return Post(std::move(a));
+}
+
+int CQPProto::PostLoginXrc(const char* account, const char* password, LONGLONG serverId)
+{
+    return Build(eActLoginXrc, -1, {account, password}, [&](QP_ACTION& a) {
+        CopyText(a.account, account);
+        CopyText(a.password, password);
+        CopyText(a.productType, "PC");
+        a.serverId = serverId;
+    });
 }
 
 int CQPProto::PostDialSeat(LONG sessionId, const char* number)
 {
-    if (!number)
-        return 2;
-    auto a = NewAction(eActDialSeat, sessionId);
-    if (!a)
-        return 1;
-    CopyText(a->number, number);
-    return Post(std::move(a));
-}
-
-int CQPProto::PostHookSeat()
-{
-    return Post(NewAction(eActHookSeat, 0));
+    return Build(eActDialSeat, sessionId, {number}, [&](QP_ACTION& a) { CopyText(a.number, number); });
 }
 
 int CQPProto::PostDialUser(LONG sessionId, const char* userNumber, const char* displayNumber, USHORT hide,
     USHORT maxDuration, USHORT dialType)
 {
-    if (!userNumber || !displayNumber)
-        return 2;
-    auto a = NewAction(eActDialUser, sessionId);
-    if (!a)
-        return 1;
-    CopyText(a->number, userNumber);
-    CopyText(a->displayNumber, displayNumber);
-    a->hide = hide;
-    a->maxDuration = maxDuration;
-    a->dialType = dialType;
-    return Post(std::move(a));
-}
-
-namespace {
-std::unique_ptr<QP_ACTION> CallAction(INT type, LONG sessionId, USHORT callId)
-{
-    auto a = NewAction(type, sessionId);
-    if (a)
-        a->callId = callId;
-    return a;
-}
-} // namespace
-
-int CQPProto::PostHookUser(LONG sessionId, USHORT callId)
-{
-    return Post(CallAction(eActHookUser, sessionId, callId));
-}
-
-int CQPProto::PostHoldUser(LONG sessionId, USHORT callId)
-{
-    auto a = CallAction(eActHoldUser, sessionId, callId);
-    if (a)
-        a->holdType = 1;
-    return Post(std::move(a));
-}
-
-int CQPProto::PostStartCallRec(LONG sessionId, USHORT callId)
-{
-    return Post(CallAction(eActStartCallRec, sessionId, callId));
-}
-
-int CQPProto::PostStopCallRec(LONG sessionId, USHORT callId)
-{
-    return Post(CallAction(eActStopCallRec, sessionId, callId));
-}
-
-int CQPProto::PostAcceptUser(LONG sessionId, USHORT callId)
-{
-    return Post(CallAction(eActAcceptUser, sessionId, callId));
+    return Build(eActDialUser, sessionId, {userNumber, displayNumber}, [&](QP_ACTION& a) {
+        CopyText(a.number, userNumber);
+        CopyText(a.displayNumber, displayNumber);
+        a.hide = hide;
+        a.maxDuration = maxDuration;
+        a.dialType = dialType;
+    });
 }
 
 int CQPProto::PostSendDTMF(LONG sessionId, USHORT callId, const char* digits)
 {
-    if (!digits)
-        return 2;
-    auto a = CallAction(eActSendDTMF, sessionId, callId);
-    if (!a)
-        return 1;
-    CopyText(a->digits, digits);
-    return Post(std::move(a));
-}
-
-int CQPProto::PostSeatJoinConf()
-{
-    return Post(NewAction(eActSeatJoinConf, 0));
-}
-
-int CQPProto::PostSeatLeaveConf()
-{
-    return Post(NewAction(eActSeatLeaveConf, 0));
-}
-
-int CQPProto::PostUserJoinConf(LONG sessionId, USHORT callId)
-{
-    return Post(CallAction(eActUserJoinConf, sessionId, callId));
-}
-
-int CQPProto::PostSetConfUser(LONG sessionId, USHORT callId, USHORT type)
-{
-    auto a = CallAction(eActSetConfUser, sessionId, callId);
-    if (a)
-        a->confType = type;
-    return Post(std::move(a));
-}
-
-int CQPProto::PostConfToTalk(LONG sessionId, USHORT callId)
-{
-    return Post(CallAction(eActConfToTalk, sessionId, callId));
-}
-
-int CQPProto::PostStartConfRec()
-{
-    return Post(NewAction(eActStartConfRec, 0));
-}
-
-int CQPProto::PostStopConfRec()
-{
-    return Post(NewAction(eActStopConfRec, 0));
+    return Build(eActSendDTMF, sessionId, {digits}, [&](QP_ACTION& a) {
+        a.callId = callId;
+        CopyText(a.digits, digits);
+    });
 }
 
 int CQPProto::PostCallInTransfer(LONG sessionId, const char* source, const char* target, const char* type)
 {
-    if (!source || !target || !type)
-        return 2;
-    auto a = NewAction(eActCallInTransfer, sessionId);
-    if (!a)
-        return 1;
-    CopyText(a->number, source);
-    CopyText(a->displayNumber, target);
-    CopyText(a->choice, type);
-    return Post(std::move(a));
+    return Build(eActCallInTransfer, sessionId, {source, target, type}, [&](QP_ACTION& a) {
+        CopyText(a.number, source);
+        CopyText(a.displayNumber, target);
+        CopyText(a.choice, type);
+    });
 }
 
 int CQPProto::PostTransferDecide(LONG sessionId, const char* decision)
 {
-    if (!decision)
-        return 2;
-    auto a = NewAction(eActTransferDecide, sessionId);
-    if (!a)
-        return 1;
-    CopyText(a->choice, decision);
-    return Post(std::move(a));
+    return Build(eActTransferDecide, sessionId, {decision}, [&](QP_ACTION& a) { CopyText(a.choice, decision); });
+}
+
+// Actions without texts: the seat's own, or one call's with its call id.
+int CQPProto::PostSimple(INT type, LONG sessionId, USHORT callId, USHORT extra)
+{
+    return Build(type, sessionId, {}, [&](QP_ACTION& a) {
+        a.callId = callId;
+        a.holdType = type == eActHoldUser ? 1 : 0;
+        a.confType = type == eActSetConfUser ? extra : 0;
+    });
 }
 
 int CQPProto::DirectLogout()

@@ -7,6 +7,7 @@
 
 #include "ZRQ_XrcProxy/CallCtrl.h"
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -43,22 +44,25 @@ public:
     // is missing.
     int PostLoginXrc(const char* account, const char* password, LONGLONG serverId);
     int PostDialSeat(LONG sessionId, const char* number);
-    int PostHookSeat();
+    int PostHookSeat() { return PostSimple(eActHookSeat, 0); }
     int PostDialUser(LONG sessionId, const char* userNumber, const char* displayNumber, USHORT hide,
         USHORT maxDuration, USHORT dialType);
-    int PostHookUser(LONG sessionId, USHORT callId);
-    int PostHoldUser(LONG sessionId, USHORT callId);
-    int PostStartCallRec(LONG sessionId, USHORT callId);
-    int PostStopCallRec(LONG sessionId, USHORT callId);
-    int PostAcceptUser(LONG sessionId, USHORT callId);
+    int PostHookUser(LONG sessionId, USHORT callId) { return PostSimple(eActHookUser, sessionId, callId); }
+    int PostHoldUser(LONG sessionId, USHORT callId) { return PostSimple(eActHoldUser, sessionId, callId); }
+    int PostStartCallRec(LONG sessionId, USHORT callId) { return PostSimple(eActStartCallRec, sessionId, callId); }
+    int PostStopCallRec(LONG sessionId, USHORT callId) { return PostSimple(eActStopCallRec, sessionId, callId); }
+    int PostAcceptUser(LONG sessionId, USHORT callId) { return PostSimple(eActAcceptUser, sessionId, callId); }
     int PostSendDTMF(LONG sessionId, USHORT callId, const char* digits);
-    int PostSeatJoinConf();
-    int PostSeatLeaveConf();
-    int PostUserJoinConf(LONG sessionId, USHORT callId);
-    int PostSetConfUser(LONG sessionId, USHORT callId, USHORT type);
-    int PostConfToTalk(LONG sessionId, USHORT callId);
-    int PostStartConfRec();
-    int PostStopConfRec();
+    int PostSeatJoinConf() { return PostSimple(eActSeatJoinConf, 0); }
+    int PostSeatLeaveConf() { return PostSimple(eActSeatLeaveConf, 0); }
+    int PostUserJoinConf(LONG sessionId, USHORT callId) { return PostSimple(eActUserJoinConf, sessionId, callId); }
+    int PostSetConfUser(LONG sessionId, USHORT callId, USHORT type)
+    {
+        return PostSimple(eActSetConfUser, sessionId, callId, type);
+    }
+    int PostConfToTalk(LONG sessionId, USHORT callId) { return PostSimple(eActConfToTalk, sessionId, callId); }
+    int PostStartConfRec() { return PostSimple(eActStartConfRec, 0); }
+    int PostStopConfRec() { return PostSimple(eActStopConfRec, 0); }
     int PostCallInTransfer(LONG sessionId, const char* source, const char* target, const char* type);
     int PostTransferDecide(LONG sessionId, const char* decision);
 
@@ -69,6 +73,9 @@ private:
     static DWORD WINAPI ThreadProc(LPVOID param);
     DWORD Run();
     int Post(std::unique_ptr<QP_ACTION> action);
+    int PostSimple(INT type, LONG sessionId, USHORT callId = 0, USHORT extra = 0);
+    template <class Fill>
+    int Build(INT type, LONG sessionId, std::initializer_list<const char*> needed, Fill fill);
 
     mutable std::mutex m_lock; // thread id and engine, against the posters
     IQPProtoStub* m_pEngine = nullptr; // referenced from Start to Stop

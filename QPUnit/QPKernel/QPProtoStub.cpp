@@ -24,6 +24,74 @@ bool Failed(const QP_ACTION_RESULT& r)
     return r.R != 0 || r.P != 1;
 }
 
+// What an action result's log line shows, after R and P.
+enum class Shown { Nothing, Session, V_Session, V_X_W_Session, V_W_Session, V_Conf_Session };
+
+struct ResultLine {
+    INT type;
+    const wchar_t* format;
+    Shown shown;
+};
+
+// Transfers (24, 25) are not logged.
+constexpr ResultLine kResultLines[] = {
+    {eActLoginXrc, L"[协议层-动作返回]:IConnectServer LFRes=%d nSRes=%d", Shown::Nothing},
+    {eActDialSeat, L"[协议层-动作返回]:IDialSeat LFRes=%d nSRes=%d nSeatState=%d  SessionID=%d", Shown::V_Session},
+    {eActHookSeat, L"[协议层-动作返回]:IHookSeat LFRes=%d nSRes=%d nSeatState=%d  SessionID=%d", Shown::V_Session},
+    {eActDialUser,
+        L"[协议层-动作返回]:IDialUser LFRes=%d nSRes=%d nCallId=%d nUserState=%d nOutRID=%d  SessionID=%d",
+        Shown::V_X_W_Session},
+    {eActHookUser, L"[协议层-动作返回]:IHookUser LFRes=%d nSRes=%d nUserState=%d  SessionID=%d", Shown::V_Session},
+    // A hold's P is its hold type, V the platform's result and W the seat state.
+    {eActHoldUser, L"[协议层-动作返回]:IHoldUser LFRes=%d nHoldType=%d nSRes=%d nSeatState=%d  SessionID=%d",
+        Shown::V_W_Session},
+    {eActStartCallRec, L"[协议层-动作返回]:IStartCallRec LFRes=%d nSRes=%d SessionID=%d", Shown::Session},
+    {eActStopCallRec, L"[协议层-动作返回]:IStopCallRec LFRes=%d nSRes=%d SessionID=%d", Shown::Session},
+    {eActAcceptUser, L"[协议层-动作返回]:IAcceptUser LFRes=%d nSRes=%d nSeatState=%d SessionID=%d", Shown::V_Session},
+    {eActSendDTMF, L"[协议层-动作返回]:ISendDTMF LFRes=%d nSRes=%d SessionID=%d", Shown::Session},
+    {eActSeatJoinConf, L"[协议层-动作返回]:ISeatJoinConf LFRes=%d nSRes=%d nSeatState=%d nConfId=%I64d SessionID=%d",
+        Shown::V_Conf_Session},
+    {eActSeatLeaveConf, L"[协议层-动作返回]:ISeatLeaveConf LFRes=%d nSRes=%d nSeatState=%d SessionID=%d",
+        Shown::V_Session},
+    {eActUserJoinConf, L"[协议层-动作返回]:IUserJoinConf LFRes=%d nSRes=%d nUserState=%d nConfId=%I64d SessionID=%d",
+        Shown::V_Conf_Session},
+    {eActSetConfUser, L"[协议层-动作返回]:ISetConfUser LFRes=%d nSRes=%d nUserState=%d SessionID=%d",
+        Shown::V_Session},
+    {eActConfToTalk, L"[协议层-动作返回]:IConfToTalk LFRes=%d nSRes=%d nUserState=%d SessionID=%d", Shown::V_Session},
+    {eActStartConfRec, L"[协议层-动作返回]:IStartConfRec LFRes=%d nSRes=%d ", Shown::Nothing},
+    {eActStopConfRec, L"[协议层-动作返回]:IStopConfRec LFRes=%d nSRes=%d ", Shown::Nothing},
+};
+
+void LogActionResult(CQPLog& log, const QP_ACTION_RESULT& r)
+{
+    const int R = r.R, P = r.P, V = r.V, X = r.X, W = int(r.W), sid = r.sessionId;
+    for (const ResultLine& line : kResultLines) {
+        if (line.type != r.type)
+            continue;
+        switch (line.shown) {
+        case Shown::Nothing:
+            log.Write(line.format, R, P);
+            break;
+        case Shown::Session:
+            log.Write(line.format, R, P, sid);
+            break;
+        case Shown::V_Session:
+            log.Write(line.format, R, P, V, sid);
+            break;
+        case Shown::V_X_W_Session:
+            log.Write(line.format, R, P, V, X, W, sid);
+            break;
+        case Shown::V_W_Session:
+            log.Write(line.format, R, P, V, W, sid);
+            break;
+        case Shown::V_Conf_Session:
+            log.Write(line.format, R, P, V, r.confId, sid);
+            break;
+        }
+        return;
+    }
+}
+
 } // namespace
 
 // ---- action results -----------------------------------------------------------------------------
@@ -37,67 +105,8 @@ HRESULT CQPEngine::ProcessActionResponse(VARIANT* pvar)
     ComScope com;
     EngineCall call(*this);
 
-    const int R = r.R, P = r.P, V = r.V, X = r.X, sid = r.sessionId;
-    const int W = int(r.W);
-    switch (r.type) {
-    case eActLoginXrc:
-        m_log.Write(L"[协议层-动作返回]:IConnectServer LFRes=%d nSRes=%d", R, P);
-        break;
-    case eActDialSeat:
-        m_log.Write(L"[协议层-动作返回]:IDialSeat LFRes=%d nSRes=%d nSeatState=%d  SessionID=%d", R, P, V, sid);
-        break;
-    case eActHookSeat:
-        m_log.Write(L"[协议层-动作返回]:IHookSeat LFRes=%d nSRes=%d nSeatState=%d  SessionID=%d", R, P, V, sid);
-        break;
-    case eActDialUser:
-        m_log.Write(L"[协议层-动作返回]:IDialUser LFRes=%d nSRes=%d nCallId=%d nUserState=%d nOutRID=%d  SessionID=%d", R,
-            P, V, X, W, sid);
-        break;
-    case eActHookUser:
-        m_log.Write(L"[协议层-动作返回]:IHookUser LFRes=%d nSRes=%d nUserState=%d  SessionID=%d", R, P, V, sid);
-        break;
-    case eActHoldUser:
-        m_log.Write(L"[协议层-动作返回]:IHoldUser LFRes=%d nHoldType=%d nSRes=%d nSeatState=%d  SessionID=%d", R, P, V, W,
-            sid);
-        break;
-    case eActStartCallRec:
-        m_log.Write(L"[协议层-动作返回]:IStartCallRec LFRes=%d nSRes=%d SessionID=%d", R, P, sid);
-        break;
-    case eActStopCallRec:
-        m_log.Write(L"[协议层-动作返回]:IStopCallRec LFRes=%d nSRes=%d SessionID=%d", R, P, sid);
-        break;
-    case eActAcceptUser:
-        m_log.Write(L"[协议层-动作返回]:IAcceptUser LFRes=%d nSRes=%d nSeatState=%d SessionID=%d", R, P, V, sid);
-        break;
-    case eActSendDTMF:
-        m_log.Write(L"[协议层-动作返回]:ISendDTMF LFRes=%d nSRes=%d SessionID=%d", R, P, sid);
-        break;
-    case eActSeatJoinConf:
-        m_log.Write(L"[协议层-动作返回]:ISeatJoinConf LFRes=%d nSRes=%d nSeatState=%d nConfId=%I64d SessionID=%d", R, P, V,
-            r.confId, sid);
-        break;
-    case eActSeatLeaveConf:
-        m_log.Write(L"[协议层-动作返回]:ISeatLeaveConf LFRes=%d nSRes=%d nSeatState=%d SessionID=%d", R, P, V, sid);
-        break;
-    case eActUserJoinConf:
-        m_log.Write(L"[协议层-动作返回]:IUserJoinConf LFRes=%d nSRes=%d nUserState=%d nConfId=%I64d SessionID=%d", R, P, V,
-            r.confId, sid);
-        break;
-    case eActSetConfUser:
-        m_log.Write(L"[协议层-动作返回]:ISetConfUser LFRes=%d nSRes=%d nUserState=%d SessionID=%d", R, P, V, sid);
-        break;
-    case eActConfToTalk:
-        m_log.Write(L"[协议层-动作返回]:IConfToTalk LFRes=%d nSRes=%d nUserState=%d SessionID=%d", R, P, V, sid);
-        break;
-    case eActStartConfRec:
-        m_log.Write(L"[协议层-动作返回]:IStartConfRec LFRes=%d nSRes=%d ", R, P);
-        break;
-    case eActStopConfRec:
-        m_log.Write(L"[协议层-动作返回]:IStopConfRec LFRes=%d nSRes=%d ", R, P);
-        break;
-    default:
-        break;
-    }
+    LogActionResult(m_log, r);
+    const int V = r.V, sid = r.sessionId;
     if (r.type == eActDialUser) {
         CQPSession* s = FindSession(sid);
         if (s && s->m_nMultiMark == eSingleCall)
@@ -107,10 +116,10 @@ HRESULT CQPEngine::ProcessActionResponse(VARIANT* pvar)
     }
 
     if (r.type == eActLoginXrc) {
-        if (R == 0 && P == 1) {
+        if (r.R == 0 && r.P == 1) {
             SetEngineState(eQPEngineConnected);
             m_log.Write(L"[QPProto]连接服务器成功");
-        } else if (R == 0 && P == 3) {
+        } else if (r.R == 0 && r.P == 3) {
             SetEngineState(eQPEngineIVRInUse);
             m_log.Write(L"[QPProto]IVR使用中");
         } else {

@@ -122,18 +122,24 @@ struct OpenedWindow {
     std::vector<PartyCopy> parties;
 };
 
-class FakeQPUI : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IQPSUI> {
+// A fake server's one object, handed out by the class factory the test registers.
+template <class T>
+struct RegisteredFake {
+    static inline T* s_instance = nullptr;
+    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
+    {
+        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
+    }
+};
+
+class FakeQPUI : public CComObjectRootEx<CComMultiThreadModel>,
+                 public IDispatchImpl<IQPSUI>,
+                 public RegisteredFake<FakeQPUI> {
 public:
     BEGIN_COM_MAP(FakeQPUI)
         COM_INTERFACE_ENTRY(IQPSUI)
         COM_INTERFACE_ENTRY2(IDispatch, IQPSUI)
     END_COM_MAP()
-
-    static inline FakeQPUI* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
 
     Recorder calls;
     std::atomic<BYTE> displayState {0};
@@ -243,18 +249,14 @@ private:
 
 // ---- the service manager's account service ------------------------------------------------------
 
-class FakeAccountService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAccountService> {
+class FakeAccountService : public CComObjectRootEx<CComMultiThreadModel>,
+                           public IDispatchImpl<IVLAccountService>,
+                           public RegisteredFake<FakeAccountService> {
 public:
     BEGIN_COM_MAP(FakeAccountService)
         COM_INTERFACE_ENTRY(IVLAccountService)
         COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
     END_COM_MAP()
-
-    static inline FakeAccountService* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
 
     std::wstring area = L"0755";
     std::atomic<int> asked {0};

@@ -34,6 +34,15 @@ public:
 };
 
 using Lines = std::vector<std::string>;
+
+// The session a case is about: the host's seat for id 0, else a user session kept in `user`.
+CQPSession* Subject(Host& host, LONG id, std::unique_ptr<CQPSession>& user)
+{
+    if (id == 0)
+        return host.seat.get();
+    user = std::make_unique<CQPSession>(&host, id, 'O', 0);
+    return user.get();
+}
 constexpr int kNoSeatCheck = -1;
 
 struct ActionCase {
@@ -89,11 +98,7 @@ TEST(CallStates, ActionResults)
         Host host;
         host.seat->SetState(c.seatBefore);
         std::unique_ptr<CQPSession> user;
-        CQPSession* s = host.seat.get();
-        if (c.id != 0) {
-            user = std::make_unique<CQPSession>(&host, c.id, 'O', 0);
-            s = user.get();
-        }
+        CQPSession* s = Subject(host, c.id, user);
         s->SetState(c.state);
         s->m_bActionPending = true;
         qpk::QP_ACTION_RESULT r;
@@ -171,11 +176,7 @@ TEST(CallStates, PlatformEvents)
             host.current->m_nMultiMark = USHORT(c.currentMark);
         }
         std::unique_ptr<CQPSession> user;
-        CQPSession* s = host.seat.get();
-        if (c.id != 0) {
-            user = std::make_unique<CQPSession>(&host, c.id, 'O', 0);
-            s = user.get();
-        }
+        CQPSession* s = Subject(host, c.id, user);
         s->SetState(c.state);
         s->m_strCallRes = "before";
         qpk::QP_EVENT e;
