@@ -109,6 +109,16 @@ TEST_F(Engine, WithoutCallWindowsTheStartIsRefused)
     EXPECT_NE(LogText().find("启动协议模块失败,电话界面模块(QPUI.dll)没有注册。"), std::string::npos);
 
     uiReg = std::make_unique<ClassRegistration>(CLSID_QPUICom, &FakeQPUI::Create);
+    {
+        // Nor without the phone-number format server.
+        ClassRegistration noFormat(CLSID_PhoneFormat, [](IUnknown*, REFIID, void** ppv) {
+            *ppv = nullptr;
+            return REGDB_E_CLASSNOTREG;
+        });
+        EXPECT_EQ(S_FALSE, engine->StartProto(0));
+        EXPECT_EQ(State(), eQPEngineStopped);
+        EXPECT_NE(LogText().find("启动号码统一格式模块,协议模块(VLPhoneFormat.dll)没有注册。"), std::string::npos);
+    }
     EXPECT_EQ(S_OK, engine->StartProto(0));
     EXPECT_EQ(State(), eQPEngineStarted);
 }
@@ -410,6 +420,7 @@ TEST_F(Engine, RequestsOnSessions)
     Connect();
     ASSERT_TRUE(WaitForState(eQPEngineConnected));
     LONG a = Talking("13912345678", 5);
+    Fake()->Script("IHoldUser", FakeReply {0, 2, 4});
     EXPECT_EQ(S_FALSE, engine->TalkRecordStart(99));
     EXPECT_EQ(S_OK, engine->TalkRecordStop(99));
     EXPECT_EQ(S_OK, engine->TalkRecordStart(a));
@@ -425,10 +436,56 @@ TEST_F(Engine, RequestsOnSessions)
     EXPECT_EQ(CallsOf("IStopCallRec").size(), 0u);
     EXPECT_EQ(CallsOf("ISendDTMF"), std::vector<std::string> {"ISendDTMF(5,1234567)"});
     EXPECT_EQ(CallsOf("IHoldUser"), std::vector<std::string> {"IHoldUser(5,1)"});
+    EXPECT_NE(LogText().find(vl::FormatA("IHoldUser LFRes=0 nHoldType=1 nSRes=2 nSeatState=4  SessionID=%d", a)),
+        std::string::npos);
     EXPECT_EQ(CallsOf("ITransferDecideInd"),
         (std::vector<std::string> {"ITransferDecideInd(0)", "ITransferDecideInd(1)"}));
     ASSERT_EQ(CallsOf("ICallInTransferInd").size(), 1u);
     EXPECT_EQ(CallsOf("ICallInTransferInd")[0].substr(CallsOf("ICallInTransferInd")[0].size() - 3), ",0)");
+}
+
+TEST_F(Engine, ActionOutputsLandWhereTheEngineReadsThem)
+{
+    ASSERT_EQ(S_OK, engine->StartProto(0));
+    ICallCtrl* ctrl = qpk::BoundCallCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    struct Case {
+        INT type;
+        const char* op;
+        FakeReply reply;
+        int R, P, V;
+        ULONG W;
+        int X;
+        LONGLONG confId;
+    } cases[] = {
+        {qpk::eActLoginXrc, "ILoginXrc", {0, 3}, 0, 3, 0, 0, 0, 0},
+        {qpk::eActDialSeat, "IDialSeat", {0, 1, 2}, 0, 1, 2, 0, 0, 0},
+        {qpk::eActDialUser, "IDialUser", {0, 1, 7, 1, 99}, 0, 1, 7, 99, 1, 0},
+        {qpk::eActDialUser, "IDialUser", {6, 1, 7, 1, 99}, 6, 0, 0, 0, 0, 0}, // no answer: outputs stay zero
+        // A hold: P is the hold type, V the platform's result, W the seat state.
+        {qpk::eActHoldUser, "IHoldUser", {0, 2, 4}, 0, 1, 2, 4, 0, 0},
+        {qpk::eActUserJoinConf, "IUserJoinConf", {0, 1, 6, 0, 0, 880}, 0, 1, 6, 0, 0, 880},
+        {qpk::eActSeatJoinConf, "ISeatJoinConf", {0, 1, 6, 0, 0, 881}, 0, 1, 6, 0, 0, 881},
+        {qpk::eActTransferDecide, "ITransferDecideInd", {1}, 1, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        Fake()->Script(c.op, c.reply);
+        qpk::QP_ACTION a;
+        a.type = c.type;
+        a.sessionId = 4;
+        a.holdType = 1;
+        qpk::QP_ACTION_RESULT r = qpk::ExecuteAction(*ctrl, a);
+        EXPECT_EQ(r.kind, 0);
+        EXPECT_EQ(r.type, c.type);
+        EXPECT_EQ(r.sessionId, 4);
+        EXPECT_EQ(r.R, c.R);
+        EXPECT_EQ(r.P, c.P);
+        EXPECT_EQ(r.V, c.V);
+        EXPECT_EQ(r.W, c.W);
+        EXPECT_EQ(r.X, c.X);
+        EXPECT_EQ(r.confId, c.confId);
+    }
 }
 
 // ---- platform events ----------------------------------------------------------------------------------
@@ -555,6 +612,23 @@ TEST_F(Engine, AnUnknownCallerIsShownAsAStrangerAfterTwoLookups)
     EXPECT_EQ(detail.cDirect, 'I');
     EXPECT_STREQ(detail.Phone.pstrPhone, "075512345678");
     EXPECT_STREQ(detail.pstrOutPhone, "075526012345");
+}
+
+TEST_F(Engine, TheCallersAreaCodeComesFromTheAccountServiceWhenThereIsOne)
+{
+    Connect();
+    ASSERT_TRUE(WaitForState(eQPEngineConnected));
+    account->area = L"0591";
+    Inject([](IEvCall* ev) { ev->EvUserIncoming(7, "26012345", "t", "075526012345", "corp", 55, 1); });
+    // Without the service the last area code stays in use.
+    accountReg.reset();
+    Inject([](IEvCall* ev) { ev->EvUserIncoming(8, "26012346", "t", "075526012345", "corp", 56, 1); });
+    ASSERT_TRUE(ui->calls.WaitForCount(3));
+    auto queries = serverSink->Queries();
+    ASSERT_EQ(queries.size(), 4u);
+    EXPECT_EQ(queries[1], "1:86-0591-26012345");
+    EXPECT_EQ(queries[3], "1:86-0591-26012346");
+    EXPECT_EQ(account->asked, 1);
 }
 
 TEST_F(Engine, AKnownCallerIsShownWithTheContactsDefaultPhone)
