@@ -1,6 +1,6 @@
 """The whole double: locator, probe answerers, access server and control channel on one host."""
 
-from . import auth, codec
+from . import auth, codec, contacts_server
 from .access import AccessServer, LinkHandler
 from .authgate import AuthGate
 from .control import ControlServer
@@ -28,6 +28,8 @@ class DoubleService:
         self.control = ControlServer(self)
         # The authentication server behind the class-3 gate, with its control commands.
         self.auth = auth.install(self)
+        # The contact server behind class 2.
+        self.contacts = contacts_server.install(self)
 
     def port_of(self, name):
         return {"host": self.host, "access": self.access.port, "udp": self.udp.port,
