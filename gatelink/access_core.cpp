@@ -216,57 +216,57 @@ std::vector<std::vector<uint8_t>> CAccessCore::QueuedPackets() const
     return out;
 }
 
-uint32_t CAccessCore::SendContact(const uint8_t* payload, size_t len, const char* orgId)
+uint32_t CAccessCore::SendWhenLoggedIn(PacketSpec spec, const uint8_t* payload, size_t len)
 {
     if (m_state != kStateLoggedIn || (!payload && len))
         return 0;
-    PacketSpec s = Spec(kClassContact, kCmdContact, kDestContact, true);
+    return BuildAndQueue(spec, payload, len);
+}
+
+namespace {
+PacketSpec Compressed(PacketSpec s, int req, int ans)
+{
+    s.compressionItem = true;
+    s.requestCompressed = uint16_t(req);
+    s.answerCompressed = uint16_t(ans);
+    return s;
+}
+PacketSpec WithOrg(PacketSpec s, const char* orgId)
+{
     s.orgId = orgId;
-    return BuildAndQueue(s, payload, len);
+    return s;
+}
+} // namespace
+
+uint32_t CAccessCore::SendContact(const uint8_t* payload, size_t len, const char* orgId)
+{
+    return SendWhenLoggedIn(WithOrg(Spec(kClassContact, kCmdContact, kDestContact, true), orgId), payload, len);
 }
 
 uint32_t CAccessCore::SendContactCompressed(const uint8_t* payload, size_t len, const char* orgId, int req, int ans)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    PacketSpec s = Spec(kClassContact, kCmdContact, kDestContact, true);
-    s.orgId = orgId;
-    s.compressionItem = true;
-    s.requestCompressed = uint16_t(req);
-    s.answerCompressed = uint16_t(ans);
-    return BuildAndQueue(s, payload, len);
+    PacketSpec s = WithOrg(Spec(kClassContact, kCmdContact, kDestContact, true), orgId);
+    return SendWhenLoggedIn(Compressed(s, req, ans), payload, len);
 }
 
 uint32_t CAccessCore::SendAuthRequest(const uint8_t* payload, size_t len)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    return BuildAndQueue(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), payload, len);
+    return SendWhenLoggedIn(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), payload, len);
 }
 
 uint32_t CAccessCore::SendAuthRequestCompressed(const uint8_t* payload, size_t len, int req, int ans)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    PacketSpec s = Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true);
-    s.compressionItem = true;
-    s.requestCompressed = uint16_t(req);
-    s.answerCompressed = uint16_t(ans);
-    return BuildAndQueue(s, payload, len);
+    return SendWhenLoggedIn(Compressed(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), req, ans), payload, len);
 }
 
 uint32_t CAccessCore::SendPushAck(const uint8_t* payload, size_t len)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    return BuildAndQueue(Spec(kClassAuth, kCmdPushAck, kDestAuth, true), payload, len);
+    return SendWhenLoggedIn(Spec(kClassAuth, kCmdPushAck, kDestAuth, true), payload, len);
 }
 
 uint32_t CAccessCore::SendCallCtrl(uint16_t command, const uint8_t* payload, size_t len)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    return BuildAndQueue(Spec(kClassCallCtrl, command, kDestCallCtrl, true), payload, len);
+    return SendWhenLoggedIn(Spec(kClassCallCtrl, command, kDestCallCtrl, true), payload, len);
 }
 
 uint32_t CAccessCore::SendWholePacket(const uint8_t* packet, size_t len)

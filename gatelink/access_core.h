@@ -191,6 +191,8 @@ private:
 
     uint32_t Enqueue(std::vector<uint8_t> packet);
     uint32_t BuildAndQueue(PacketSpec spec, const uint8_t* payload, size_t len);
+    // The operations allowed only while logged in (state 9).
+    uint32_t SendWhenLoggedIn(PacketSpec spec, const uint8_t* payload, size_t len);
     PacketSpec Spec(uint8_t cls, uint16_t command, AccessAddress dest, bool userId) const;
     uint32_t SendLoginPacket(const uint8_t* record, size_t len);
     void ApplyLoginMode(int mode);

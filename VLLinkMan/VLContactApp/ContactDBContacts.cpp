@@ -31,6 +31,16 @@ std::wstring PureNumber(const wchar_t* country, const wchar_t* area, const wchar
     return std::wstring(OrEmpty(country)) + OrEmpty(area) + OrEmpty(number) + OrEmpty(ext);
 }
 
+// One write; 1 when it completed, else 0 and `failure` in the log.
+template <class... A>
+int RunLogged(ContactDBHelper& store, const wchar_t* failure, const char* sql, const A&... values)
+{
+    if (RunSql(store, sql, values...))
+        return 1;
+    VLWriteLog(L"%s", failure);
+    return 0;
+}
+
 constexpr const char* kInsertPhone =
     "insert into TLMPHONE(F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,"
     "F_EXTENSION,F_PHONEPURENUMBER) values(?,?,?,?,?,?,?,?,?)";
@@ -121,10 +131,9 @@ int ContactDBHelper::InsertContact(const wchar_t* userId, const tagContactStoreI
     const std::string pinyin = vl::contacts::NamePinyinText(c.pName);
     return WriteContact(
         [&] {
-            return RunSql(*this,
-                (std::string(kInsertContactColumns) +
-                    ") values(?,?,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?);")
-                    .c_str(),
+            static const std::string sql =
+                std::string(kInsertContactColumns) + ") values(?,?,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?);";
+            return RunSql(*this, sql.c_str(),
                 userId, contact->nOrgServerID, contact->nGroupServerID, contact->nLMServerID, c.pName, pinyin,
                 int(c.bSex), c.pBirthday, int(c.bBirthdayType), c.pHomeAddress, c.pHomeZipcode, c.pCompanyName,
                 int(c.nTradeCode), c.pComAddress, c.pComZipcode, c.pDepartmentName, c.pJobTitle, c.pRemark,
@@ -197,12 +206,8 @@ int ContactDBHelper::DeleteContact(const wchar_t* userId, int orgId, int contact
     auto lock = Lock();
     if (!userId || orgId < 0 || contactId < 0)
         return 0;
-    if (!RunSql(*this, "delete from TLM where F_OAINTERNALID=? and F_ORGSERVERID=? and  F_LMSERVERID=?;", userId,
-            orgId, contactId)) {
-        VLWriteLog(L"删除联系人记录失败");
-        return 0;
-    }
-    return 1;
+    return RunLogged(*this, L"删除联系人记录失败",
+        "delete from TLM where F_OAINTERNALID=? and F_ORGSERVERID=? and  F_LMSERVERID=?;", userId, orgId, contactId);
 }
 
 int ContactDBHelper::MoveContactToGroup(const wchar_t* userId, int orgId, int contactId, int groupId)
@@ -224,10 +229,9 @@ int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoCont
     const std::wstring birthday = NormalizeDateTime(vl::Utf8ToWide(FieldText(r.birthday)).c_str());
     return WriteContact(
         [&] {
-            return RunSql(*this,
-                (std::string(kInsertContactColumns) +
-                    ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);")
-                    .c_str(),
+            static const std::string sql = std::string(kInsertContactColumns) +
+                ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);";
+            return RunSql(*this, sql.c_str(),
                 userId, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
                 int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
                 TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
@@ -253,10 +257,9 @@ int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgConta
     }
     return WriteContact(
         [&] {
-            return RunSql(*this,
-                (std::string(kInsertContactColumns) +
-                    ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);")
-                    .c_str(),
+            static const std::string sql = std::string(kInsertContactColumns) +
+                ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+            return RunSql(*this, sql.c_str(),
                 userId, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId),
                 TextToInt(FieldText(r.mapUserId)), FieldText(r.name), pinyin, int(r.sex), FieldText(r.birthday),
                 int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
@@ -351,40 +354,29 @@ int ContactDBHelper::SelectDefaultEmail(const wchar_t* userId, int contactId, st
 int ContactDBHelper::DeleteContactPhones(const wchar_t* userId, int orgId, int contactId)
 {
     auto lock = Lock();
-    if (!userId)
-        return 0;
-    if (!RunSql(*this, "delete from TLMPHONE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=?", userId,
-            orgId, contactId)) {
-        VLWriteLog(L"删除联系人联系电话记录失败");
-        return 0;
-    }
-    return 1;
+    return userId ? RunLogged(*this, L"删除联系人联系电话记录失败",
+                        "delete from TLMPHONE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=?", userId,
+                        orgId, contactId)
+                  : 0;
 }
 
 int ContactDBHelper::DeleteContactIMs(const wchar_t* userId, int orgId, int contactId)
 {
     auto lock = Lock();
-    if (!userId)
-        return 0;
-    if (!RunSql(*this, "delete from TLMIM where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=?", userId,
-            orgId, contactId)) {
-        VLWriteLog(L"删除联系人IM记录失败");
-        return 0;
-    }
-    return 1;
+    return userId ? RunLogged(*this, L"删除联系人IM记录失败",
+                        "delete from TLMIM where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=?", userId,
+                        orgId, contactId)
+                  : 0;
 }
 
 int ContactDBHelper::DeleteContactEmails(const wchar_t* userId, int orgId, int contactId)
 {
     auto lock = Lock();
-    if (!userId || orgId < 0 || contactId <= 0)
-        return 0;
-    if (!RunSql(*this, "delete from TLMEMAIL where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=?", userId,
-            orgId, contactId)) {
-        VLWriteLog(L"删除联系人邮箱记录失败");
-        return 0;
-    }
-    return 1;
+    return (userId && orgId >= 0 && contactId > 0)
+        ? RunLogged(*this, L"删除联系人邮箱记录失败",
+              "delete from TLMEMAIL where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID=?", userId, orgId,
+              contactId)
+        : 0;
 }
 
 int ContactDBHelper::CountContactPhones(const wchar_t* userId, int orgId, int contactId)
@@ -420,13 +412,9 @@ int ContactDBHelper::InsertContactPhone(const wchar_t* userId, int orgId, int co
     auto lock = Lock();
     if (!userId || !phone)
         return 0;
-    if (!RunSql(*this, kInsertPhone, userId, orgId, contactId, int(phone->Type), phone->CountryCode, phone->AreaCode,
-            phone->PhoneNumber, phone->Extension,
-            PureNumber(phone->CountryCode, phone->AreaCode, phone->PhoneNumber, phone->Extension))) {
-        VLWriteLog(L"插入联系人联系电话失败");
-        return 0;
-    }
-    return 1;
+    return RunLogged(*this, L"插入联系人联系电话失败", kInsertPhone, userId, orgId, contactId, int(phone->Type),
+        phone->CountryCode, phone->AreaCode, phone->PhoneNumber, phone->Extension,
+        PureNumber(phone->CountryCode, phone->AreaCode, phone->PhoneNumber, phone->Extension));
 }
 
 int ContactDBHelper::InsertContactIM(const wchar_t* userId, int orgId, int contactId, const _structVLLM_IMINFO* im)
@@ -443,11 +431,8 @@ int ContactDBHelper::InsertContactEmail(const wchar_t* userId, int orgId, int co
     auto lock = Lock();
     if (!userId || !email)
         return 0;
-    if (!RunSql(*this, kInsertEmail, userId, orgId, contactId, int(email->Type), email->MailAddress)) {
-        VLWriteLog(L"插入联系人邮箱记录失败");
-        return 0;
-    }
-    return 1;
+    return RunLogged(*this, L"插入联系人邮箱记录失败", kInsertEmail, userId, orgId, contactId, int(email->Type),
+        email->MailAddress);
 }
 
 int ContactDBHelper::InsertContactPhones(const wchar_t* userId, int orgId, int contactId,
@@ -493,12 +478,8 @@ int ContactDBHelper::InsertProtoPhone(const wchar_t* userId, int orgId, int cont
     const std::string_view number = FieldText(phone->number);
     const std::string_view ext = FieldText(phone->extension);
     const std::string pure = std::string(country) + std::string(area) + std::string(number) + std::string(ext);
-    if (!RunSql(*this, kInsertPhone, userId, orgId, contactId, TextToInt(FieldText(phone->type)), country, area,
-            number, ext, pure)) {
-        VLWriteLog(L"插入联系人联系电话失败");
-        return 0;
-    }
-    return 1;
+    return RunLogged(*this, L"插入联系人联系电话失败", kInsertPhone, userId, orgId, contactId,
+        TextToInt(FieldText(phone->type)), country, area, number, ext, pure);
 }
 
 int ContactDBHelper::InsertProtoIM(const wchar_t* userId, int orgId, int contactId, const ProtoIMItem* im)
@@ -514,12 +495,8 @@ int ContactDBHelper::InsertProtoEmail(const wchar_t* userId, int orgId, int cont
     auto lock = Lock();
     if (!userId || !email || orgId < 0 || contactId <= 0)
         return 0;
-    if (!RunSql(*this, kInsertEmail, userId, orgId, contactId, TextToInt(FieldText(email->type)),
-            FieldText(email->address))) {
-        VLWriteLog(L"插入联系人邮箱记录失败");
-        return 0;
-    }
-    return 1;
+    return RunLogged(*this, L"插入联系人邮箱记录失败", kInsertEmail, userId, orgId, contactId,
+        TextToInt(FieldText(email->type)), FieldText(email->address));
 }
 
 namespace {
@@ -609,15 +586,11 @@ namespace {
 template <class Item>
 Item* ReadValueItems(StoreStatement& st, int count, LPWSTR Item::*value)
 {
-    auto* items = vl::contacts::TaskAllocItems<Item>(count);
-    if (!items)
-        return nullptr;
-    int i = 0;
-    do {
-        items[i].Type = static_cast<BYTE>(st.Int(0));
-        items[i].*value = vl::contacts::TaskCopy(st.Text(1));
-    } while (++i < count && st.Step() == SQLITE_ROW);
-    return items;
+    return vl::contacts::ReadRows<Item>(st, count, [&](Item& item) {
+        item.Type = static_cast<BYTE>(st.Int(0));
+        item.*value = vl::contacts::TaskCopy(st.Text(1));
+        return true;
+    });
 }
 
 } // namespace

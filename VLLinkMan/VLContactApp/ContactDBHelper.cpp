@@ -271,7 +271,9 @@ BOOL ContactDBHelper::Close()
     std::lock_guard lock(m_storeLock);
     FinalizeStatements();
     if (m_db) {
-        sqlite3_close(m_db);
+        // A statement still out (none while the store lock is held) keeps the connection until
+        // it is finalized.
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     m_opened = FALSE;
@@ -314,22 +316,27 @@ BOOL ContactDBHelper::ExecuteUtf8Sql(const char* statement)
     return sqlite3_exec(m_db, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+namespace {
+
+bool IsSchemaObject(ContactDBHelper& store, const char* sql, const char* name)
+{
+    StoreStatement st(store, sql);
+    return st && st.Bind(std::string_view(name)).Step() == SQLITE_ROW;
+}
+
+} // namespace
+
 BOOL ContactDBHelper::IsTableExist(const char* name)
 {
     std::lock_guard lock(m_storeLock);
-    if (!name || !m_db)
-        return FALSE;
-    StoreStatement st(*this, "select * from sqlite_master where type='table' and name = ?;");
-    return st && st.Bind(std::string_view(name)).Step() == SQLITE_ROW;
+    return name && m_db && IsSchemaObject(*this, "select * from sqlite_master where type='table' and name = ?;", name);
 }
 
 BOOL ContactDBHelper::IsTriggerExist(const char* name)
 {
     std::lock_guard lock(m_storeLock);
-    if (!name || !m_db)
-        return FALSE;
-    StoreStatement st(*this, "select * from sqlite_master where type='trigger' and name = ?;");
-    return st && st.Bind(std::string_view(name)).Step() == SQLITE_ROW;
+    return name && m_db &&
+        IsSchemaObject(*this, "select * from sqlite_master where type='trigger' and name = ?;", name);
 }
 
 BOOL ContactDBHelper::EnsureDbFile(const wchar_t* path)

@@ -4,6 +4,7 @@
 #include "ContactRecords.h"
 #include "StoreStatement.h"
 
+using vl::contacts::FillArray;
 using vl::contacts::QueryInt;
 using vl::contacts::RunSql;
 using vl::contacts::StoreStatement;
@@ -77,33 +78,6 @@ BOOL ContactDBHelper::GetMemberGroupIdByName(const wchar_t* userId, const wchar_
     return TRUE;
 }
 
-namespace {
-
-// Fills a caller's group array from rows of (F_ID, F_NAME), sized by a count taken under the
-// same lock; `withMembers` adds each group's members.
-template <class CountFn, class MembersFn>
-BOOL FillMemberGroups(StoreStatement& st, tagMemberGroupArray* groups, CountFn count, MembersFn members)
-{
-    if (!st || st.Step() != SQLITE_ROW)
-        return st ? TRUE : FALSE; // no row: the array stays untouched
-    const int n = count();
-    auto* items = vl::contacts::TaskAllocItems<tagMemberGroup>(n);
-    if (!items)
-        return FALSE;
-    groups->nCount = n;
-    groups->pArray = items;
-    int i = 0;
-    do {
-        ContactDBHelper::CopyToTaskMemString(&items[i].pstrID, st.Text(0).c_str());
-        ContactDBHelper::CopyToTaskMemString(&items[i].pstrName, st.Text(1).c_str());
-        if (!members(items[i]))
-            return FALSE;
-    } while (++i < n && st.Step() == SQLITE_ROW);
-    return TRUE;
-}
-
-} // namespace
-
 BOOL ContactDBHelper::GetAllMemberGroups(const wchar_t* userId, tagMemberGroupArray* groups)
 {
     auto lock = Lock();
@@ -111,8 +85,10 @@ BOOL ContactDBHelper::GetAllMemberGroups(const wchar_t* userId, tagMemberGroupAr
         return FALSE;
     StoreStatement st(*this, "select F_ID, F_NAME from TMEMBERGROUP where F_OAINTERNALID= ?;");
     st.Bind(userId);
-    return FillMemberGroups(st, groups, [&] { return GetMemberGroupCount(userId); },
+    return FillArray(st, &groups->nCount, &groups->pArray, [&] { return GetMemberGroupCount(userId); },
         [&](tagMemberGroup& g) {
+            CopyToTaskMemString(&g.pstrID, st.Text(0).c_str());
+            CopyToTaskMemString(&g.pstrName, st.Text(1).c_str());
             g.pMDArray = vl::contacts::TaskAllocItems<tagMemberDetailArray>(1);
             if (!g.pMDArray)
                 return false;
@@ -129,8 +105,12 @@ BOOL ContactDBHelper::FindMemberGroupsByName(const wchar_t* userId, const wchar_
     StoreStatement st(*this,
         "select F_ID, F_NAME from TMEMBERGROUP where F_OAINTERNALID= ? and F_NAME LIKE '%' || ? || '%';");
     st.BindAll(userId, text);
-    return FillMemberGroups(st, groups, [&] { return GetMemberGroupCountByName(userId, text); },
-        [](tagMemberGroup&) { return true; });
+    return FillArray(st, &groups->nCount, &groups->pArray, [&] { return GetMemberGroupCountByName(userId, text); },
+        [&](tagMemberGroup& g) {
+            CopyToTaskMemString(&g.pstrID, st.Text(0).c_str());
+            CopyToTaskMemString(&g.pstrName, st.Text(1).c_str());
+            return true;
+        });
 }
 
 BOOL ContactDBHelper::InsertMemberDetail(const wchar_t* userId, const tagMemberDetail* member)
@@ -176,31 +156,22 @@ BOOL ContactDBHelper::GetMemberDetailsOfGroup(const wchar_t* userId, const wchar
     if (!userId || !groupId || !members)
         return FALSE;
     StoreStatement st(*this, "select F_ID, F_LMID, F_STATE from TMEMBERDETAIL where F_OAINTERNALID=? and F_MGID=?;");
-    if (!st)
-        return FALSE;
-    if (st.BindAll(userId, groupId).Step() != SQLITE_ROW)
-        return TRUE;
-    const int n = GetMemberDetailCountOfGroup(userId, groupId);
-    auto* items = vl::contacts::TaskAllocItems<tagMemberDetail>(n);
-    if (!items)
-        return FALSE;
-    members->nCount = n;
-    members->pArray = items;
-    int i = 0;
-    do {
-        tagMemberDetail& d = items[i];
-        CopyToTaskMemString(&d.pstrID, st.Text(0).c_str());
-        CopyToTaskMemString(&d.pstrMGID, groupId);
-        d.nLMID = st.Int(1);
-        std::wstring name;
-        std::wstring mailbox;
-        SelectContactName(userId, d.nLMID, &name);
-        SelectDefaultEmail(userId, d.nLMID, &mailbox);
-        CopyToTaskMemString(&d.pstrLMName, name.c_str());
-        CopyToTaskMemString(&d.pstrMailBox, mailbox.c_str());
-        d.dwState = static_cast<DWORD>(st.Int64(2));
-    } while (++i < n && st.Step() == SQLITE_ROW);
-    return TRUE;
+    st.BindAll(userId, groupId);
+    return FillArray(st, &members->nCount, &members->pArray,
+        [&] { return GetMemberDetailCountOfGroup(userId, groupId); },
+        [&](tagMemberDetail& d) {
+            CopyToTaskMemString(&d.pstrID, st.Text(0).c_str());
+            CopyToTaskMemString(&d.pstrMGID, groupId);
+            d.nLMID = st.Int(1);
+            std::wstring name;
+            std::wstring mailbox;
+            SelectContactName(userId, d.nLMID, &name);
+            SelectDefaultEmail(userId, d.nLMID, &mailbox);
+            CopyToTaskMemString(&d.pstrLMName, name.c_str());
+            CopyToTaskMemString(&d.pstrMailBox, mailbox.c_str());
+            d.dwState = static_cast<DWORD>(st.Int64(2));
+            return true;
+        });
 }
 
 BOOL ContactDBHelper::GetMemberDetailsOfContact(const wchar_t* userId, int contactId, tagMemberDetailArray* members)
@@ -209,24 +180,16 @@ BOOL ContactDBHelper::GetMemberDetailsOfContact(const wchar_t* userId, int conta
     if (!userId || !members)
         return FALSE;
     StoreStatement st(*this, "select F_ID, F_MGID, F_STATE from TMEMBERDETAIL where F_OAINTERNALID=? and F_LMID=?;");
-    if (!st)
-        return FALSE;
-    if (st.BindAll(userId, contactId).Step() != SQLITE_ROW)
-        return TRUE;
-    const int n = GetMemberDetailCountOfContact(userId, contactId);
-    auto* items = vl::contacts::TaskAllocItems<tagMemberDetail>(n);
-    if (!items)
-        return FALSE;
-    members->nCount = n;
-    members->pArray = items;
-    int i = 0;
-    do {
-        CopyToTaskMemString(&items[i].pstrID, st.Text(0).c_str());
-        CopyToTaskMemString(&items[i].pstrMGID, st.Text(1).c_str());
-        items[i].nLMID = contactId;
-        items[i].dwState = static_cast<DWORD>(st.Int64(2));
-    } while (++i < n && st.Step() == SQLITE_ROW);
-    return TRUE;
+    st.BindAll(userId, contactId);
+    return FillArray(st, &members->nCount, &members->pArray,
+        [&] { return GetMemberDetailCountOfContact(userId, contactId); },
+        [&](tagMemberDetail& d) {
+            CopyToTaskMemString(&d.pstrID, st.Text(0).c_str());
+            CopyToTaskMemString(&d.pstrMGID, st.Text(1).c_str());
+            d.nLMID = contactId;
+            d.dwState = static_cast<DWORD>(st.Int64(2));
+            return true;
+        });
 }
 
 BOOL ContactDBHelper::GetMemberContactIds(const wchar_t* userId, std::vector<int>* ids)

@@ -10,6 +10,7 @@
 
 #include "win/codepage.h"
 
+using vl::contacts::ForEachRow;
 using vl::contacts::QueryInt;
 using vl::contacts::RunSql;
 using vl::contacts::StoreStatement;
@@ -105,14 +106,12 @@ BOOL ContactDBHelper::GetActiveOrgs(const wchar_t* userId, std::vector<std::uniq
     if (!st)
         return FALSE;
     st.Bind(userId);
-    bool any = false;
-    while (st.Step() == SQLITE_ROW) {
+    return ForEachRow(st, [&] {
         auto org = std::make_unique<tagOrgInfo>(ReadOrg(st));
         org->LastQueryTime = st.Text(6);
         orgs->push_back(std::move(org));
-        any = true;
-    }
-    return any;
+        return true;
+    });
 }
 
 BOOL ContactDBHelper::LoadOrgObjects(const wchar_t* userId, const OrgRowSink& sink)
@@ -126,13 +125,7 @@ BOOL ContactDBHelper::LoadOrgObjects(const wchar_t* userId, const OrgRowSink& si
     if (!st)
         return FALSE;
     st.Bind(userId);
-    bool any = false;
-    while (st.Step() == SQLITE_ROW) {
-        if (!sink(ReadOrg(st)))
-            return FALSE;
-        any = true;
-    }
-    return any;
+    return ForEachRow(st, [&] { return sink(ReadOrg(st)); });
 }
 
 // ---- Groups -----------------------------------------------------------------------------------
@@ -231,12 +224,10 @@ BOOL ContactDBHelper::GetGroupViewStates(const wchar_t* userId, std::vector<tagG
     if (!st)
         return FALSE;
     st.Bind(userId);
-    bool any = false;
-    while (st.Step() == SQLITE_ROW) {
+    return ForEachRow(st, [&] {
         states->push_back({st.Int(0), st.Int(1), st.Int(2), st.Int(3)});
-        any = true;
-    }
-    return any;
+        return true;
+    });
 }
 
 int ContactDBHelper::GetStrangerGroupId(const wchar_t* userId)
@@ -258,13 +249,7 @@ BOOL ContactDBHelper::LoadGroupObjects(const wchar_t* userId, const GroupRowSink
     if (!st)
         return FALSE;
     st.Bind(userId);
-    bool any = false;
-    while (st.Step() == SQLITE_ROW) {
-        if (!sink(ReadGroup(st)))
-            return FALSE;
-        any = true;
-    }
-    return any;
+    return ForEachRow(st, [&] { return sink(ReadGroup(st)); });
 }
 
 int ContactDBHelper::FindGroupsByName(const wchar_t* userId, const wchar_t* text, std::vector<tagGroupInfo>* groups)
@@ -299,17 +284,16 @@ BOOL ContactDBHelper::GetAllTrades(tagTradeInfoArray* trades)
     if (!st || st.Step() != SQLITE_ROW)
         return FALSE;
     const int count = GetTradeCount();
-    auto* items = vl::contacts::TaskAllocItems<tagTradeInfo>(count);
+    auto* items = vl::contacts::ReadRows<tagTradeInfo>(st, count, [&](tagTradeInfo& t) {
+        t.nCode = st.Int(0);
+        CopyToTaskMemString(&t.pName, st.Text(1).c_str());
+        t.nPCode = st.Int(2);
+        return true;
+    });
     if (!items)
         return FALSE;
     trades->nCount = count;
     trades->pTradeInfo = items;
-    int i = 0;
-    do {
-        items[i].nCode = st.Int(0);
-        CopyToTaskMemString(&items[i].pName, st.Text(1).c_str());
-        items[i].nPCode = st.Int(2);
-    } while (++i < count && st.Step() == SQLITE_ROW);
     return TRUE;
 }
 
@@ -399,15 +383,10 @@ BOOL ContactDBHelper::FindStrangersByNumber(const wchar_t* userId, const wchar_t
     if (!st)
         return FALSE;
     st.BindAll(userId, number);
-    bool any = false;
-    while (st.Step() == SQLITE_ROW) {
-        tagContactStoreInfo hit;
-        hit.nOrgServerID = st.Int(0);
-        hit.nLMServerID = st.Int(1);
-        hits->push_back(hit);
-        any = true;
-    }
-    return any;
+    return ForEachRow(st, [&] {
+        hits->push_back({st.Int(0), 0, st.Int(1)});
+        return true;
+    });
 }
 
 BOOL ContactDBHelper::LoadStrangerObjects(const wchar_t* userId, int orgId, const ContactRowSink& sink)

@@ -95,10 +95,7 @@ int ContactDBHelper::FuzzySearchSql(const std::string& user, bool inOrg, int org
         st.Bind(condition);
     int count = 0;
     while (st.Step() == SQLITE_ROW) {
-        tagContactStoreInfo hit;
-        hit.nOrgServerID = st.Int(0);
-        hit.nGroupServerID = st.Int(1);
-        hit.nLMServerID = st.Int(2);
+        const tagContactStoreInfo hit {st.Int(0), st.Int(1), st.Int(2)};
         if (hit.nLMServerID <= 0)
             continue;
         hits->push_back(hit);
@@ -220,15 +217,10 @@ int ContactDBHelper::FindContactsByPhone(const wchar_t* userId, int orgScope, co
         st.Bind(phone->Extension);
     if (orgScope > 0)
         st.Bind(orgScope);
-    bool any = false;
-    while (st.Step() == SQLITE_ROW) {
-        tagContactStoreInfo hit;
-        hit.nOrgServerID = st.Int(0);
-        hit.nLMServerID = st.Int(1);
-        hits->push_back(hit);
-        any = true;
-    }
-    return any ? 1 : 0;
+    return vl::contacts::ForEachRow(st, [&] {
+        hits->push_back({st.Int(0), 0, st.Int(1)});
+        return true;
+    }) ? 1 : 0;
 }
 
 int ContactDBHelper::FindSameNameContacts(const wchar_t* userId, int orgId, const wchar_t* name, ContactHitList* hits)
@@ -245,9 +237,7 @@ int ContactDBHelper::FindSameNameContacts(const wchar_t* userId, int orgId, cons
     st.BindAll(userId, orgId, name, MarkLikeLiteral(name) + L"(%)");
     int count = 0;
     while (st.Step() == SQLITE_ROW) {
-        tagContactStoreInfo hit;
-        hit.nOrgServerID = st.Int(0);
-        hit.nLMServerID = st.Int(1);
+        const tagContactStoreInfo hit {st.Int(0), 0, st.Int(1)};
         if (hit.nLMServerID <= 0)
             continue;
         hits->push_back(hit);

@@ -43,46 +43,39 @@ LPWSTR TaskCopy(std::wstring_view text)
     return vl::com::TaskStrDup(text);
 }
 
-_structVLLM_PHONEINFO_ARRAY* NewPhoneArray(int count)
+namespace {
+
+// A header with `count` zero-filled items in one block.
+template <class Array, class Item>
+Array* NewArray(int count, INT Array::*countField, Item* Array::*itemsField)
 {
-    auto* array = NewHeader<_structVLLM_PHONEINFO_ARRAY>();
+    auto* array = NewHeader<Array>();
     if (!array || count <= 0)
         return array;
-    array->pPhone = TaskAllocItems<_structVLLM_PHONEINFO>(count);
-    if (!array->pPhone) {
+    array->*itemsField = TaskAllocItems<Item>(count);
+    if (!(array->*itemsField)) {
         CoTaskMemFree(array);
         return nullptr;
     }
-    array->nPhoneCount = count;
+    array->*countField = count;
     return array;
+}
+
+} // namespace
+
+_structVLLM_PHONEINFO_ARRAY* NewPhoneArray(int count)
+{
+    return NewArray(count, &_structVLLM_PHONEINFO_ARRAY::nPhoneCount, &_structVLLM_PHONEINFO_ARRAY::pPhone);
 }
 
 _structVLLM_IMINFO_ARRAY* NewImArray(int count)
 {
-    auto* array = NewHeader<_structVLLM_IMINFO_ARRAY>();
-    if (!array || count <= 0)
-        return array;
-    array->pIM = TaskAllocItems<_structVLLM_IMINFO>(count);
-    if (!array->pIM) {
-        CoTaskMemFree(array);
-        return nullptr;
-    }
-    array->nIMCount = count;
-    return array;
+    return NewArray(count, &_structVLLM_IMINFO_ARRAY::nIMCount, &_structVLLM_IMINFO_ARRAY::pIM);
 }
 
 _structVLLM_EMAILINFO_ARRAY* NewEmailArray(int count)
 {
-    auto* array = NewHeader<_structVLLM_EMAILINFO_ARRAY>();
-    if (!array || count <= 0)
-        return array;
-    array->pEmail = TaskAllocItems<_structVLLM_EMAILINFO>(count);
-    if (!array->pEmail) {
-        CoTaskMemFree(array);
-        return nullptr;
-    }
-    array->nEmailCount = count;
-    return array;
+    return NewArray(count, &_structVLLM_EMAILINFO_ARRAY::nEmailCount, &_structVLLM_EMAILINFO_ARRAY::pEmail);
 }
 
 void FreePhoneArray(_structVLLM_PHONEINFO_ARRAY* array)

@@ -159,24 +159,45 @@ namespace {
 
 // Calls found(pos) for matches of `needle` in `hay` in increasing order; found returns where
 // to look on from (at least pos + 1). A block of bytes is tested on the needle's first and last
-// byte at once, and only the positions where both agree are compared in full. Each scanner
-// returns where its blocks stopped; the rest is compared byte by byte.
-template <class Found>
-size_t ScanBlocksSse2(std::string_view hay, std::string_view needle, Found& found)
-{
-    size_t i = 0;
+// byte at once, and only the positions where both agree are compared in full. The block scan
+// returns where it stopped; the rest is compared byte by byte.
+
 #if defined(__SSE2__)
+struct Sse2Blocks {
+    static constexpr size_t kWidth = 16;
+    // Bit i: position i of the block holds `first` and position i + k - 1 holds `last`.
+    static unsigned Candidates(const char* at, size_t k, char first, char last)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k - 1));
+        return unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_set1_epi8(first), a), _mm_cmpeq_epi8(_mm_set1_epi8(last), b))));
+    }
+};
+#endif
+
+#if defined(__x86_64__)
+struct Avx2Blocks {
+    static constexpr size_t kWidth = 32;
+    __attribute__((target("avx2"))) static unsigned Candidates(const char* at, size_t k, char first, char last)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k - 1));
+        return unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_set1_epi8(first), a), _mm256_cmpeq_epi8(_mm256_set1_epi8(last), b))));
+    }
+};
+#endif
+
+template <class Blocks, class Found>
+[[gnu::always_inline]] inline size_t ScanBlocks(std::string_view hay, std::string_view needle, Found& found)
+{
     const char* h = hay.data();
     const size_t k = needle.size();
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i last = _mm_set1_epi8(needle[k - 1]);
-    while (i + k - 1 + 16 <= hay.size()) {
-        const __m128i blockFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i blockLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(first, blockFirst), _mm_cmpeq_epi8(last, blockLast))));
-        size_t next = i + 16;
-        for (; mask; mask &= mask - 1) {
+    size_t i = 0;
+    while (i + k - 1 + Blocks::kWidth <= hay.size()) {
+        size_t next = i + Blocks::kWidth;
+        for (unsigned mask = Blocks::Candidates(h + i, k, needle[0], needle[k - 1]); mask; mask &= mask - 1) {
             const size_t pos = i + size_t(__builtin_ctz(mask));
             if (std::memcmp(h + pos + 1, needle.data() + 1, k > 2 ? k - 2 : 0) == 0) {
                 next = found(pos);
@@ -185,35 +206,14 @@ size_t ScanBlocksSse2(std::string_view hay, std::string_view needle, Found& foun
         }
         i = next;
     }
-#endif
     return i;
 }
 
 #if defined(__x86_64__)
 template <class Found>
-__attribute__((target("avx2"))) size_t ScanBlocksAvx2(std::string_view hay, std::string_view needle, Found& found)
+__attribute__((target("avx2"))) size_t ScanAvx2(std::string_view hay, std::string_view needle, Found& found)
 {
-    const char* h = hay.data();
-    const size_t k = needle.size();
-    const __m256i first = _mm256_set1_epi8(needle[0]);
-    const __m256i last = _mm256_set1_epi8(needle[k - 1]);
-    size_t i = 0;
-    while (i + k - 1 + 32 <= hay.size()) {
-        const __m256i blockFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-        const __m256i blockLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
-        unsigned mask = unsigned(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(first, blockFirst), _mm256_cmpeq_epi8(last, blockLast))));
-        size_t next = i + 32;
-        for (; mask; mask &= mask - 1) {
-            const size_t pos = i + size_t(__builtin_ctz(mask));
-            if (std::memcmp(h + pos + 1, needle.data() + 1, k > 2 ? k - 2 : 0) == 0) {
-                next = found(pos);
-                break;
-            }
-        }
-        i = next;
-    }
-    return i;
+    return ScanBlocks<Avx2Blocks>(hay, needle, found);
 }
 
 bool HasAvx2()
@@ -230,9 +230,11 @@ void FindEach(std::string_view hay, std::string_view needle, Found&& found)
     if (k == 0 || hay.size() < k)
         return;
 #if defined(__x86_64__)
-    size_t i = HasAvx2() ? ScanBlocksAvx2(hay, needle, found) : ScanBlocksSse2(hay, needle, found);
+    size_t i = HasAvx2() ? ScanAvx2(hay, needle, found) : ScanBlocks<Sse2Blocks>(hay, needle, found);
+#elif defined(__SSE2__)
+    size_t i = ScanBlocks<Sse2Blocks>(hay, needle, found);
 #else
-    size_t i = ScanBlocksSse2(hay, needle, found);
+    size_t i = 0;
 #endif
     const char* h = hay.data();
     while (i + k <= hay.size()) {
@@ -291,11 +293,7 @@ int ContactSearchIndex::Search(std::string_view literal, unsigned fields, bool i
         const Entry& e = m_entries[i];
         if (!marks[i] || (inOrg && e.org != 0 && e.org != orgId))
             continue;
-        tagContactStoreInfo hit;
-        hit.nOrgServerID = e.org;
-        hit.nGroupServerID = e.group;
-        hit.nLMServerID = e.contact;
-        hits->push_back(hit);
+        hits->push_back({e.org, e.group, e.contact});
         ++count;
     }
     return count;

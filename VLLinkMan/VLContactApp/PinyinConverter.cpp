@@ -4,6 +4,9 @@
 
 #include "win/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr unsigned char kFirstDoubleByte = 0xA1;
@@ -38,47 +41,49 @@ void PinyinConverter::Convert(std::string_view gbText, std::string* out) const
             continue;
         }
         const int code = (lead - 0xA0) * 100 + (trail - 0xA0);
-        std::string syllable;
-        if (const char* s = LookupSyllable(code))
-            syllable = s;
-        if (bInitialsOnly && !syllable.empty())
-            syllable.resize(1);
+        // The longest syllable has six letters ("ZHUANG").
+        char syllable[8] = {};
+        size_t n = 0;
+        if (const char* s = LookupSyllable(code)) {
+            n = std::min(std::strlen(s), sizeof syllable - 1);
+            std::memcpy(syllable, s, n);
+        }
+        if (bInitialsOnly && n > 0)
+            n = 1;
         if (!bUpperFirst) {
-            if (syllable.empty())
-                syllable = " ";
-            else
-                syllable[0] = static_cast<char>(syllable[0] + kLowerStep);
+            if (n == 0)
+                n = 1; // the empty syllable raised by 0x20 is one space
+            syllable[0] = static_cast<char>(syllable[0] + kLowerStep);
         }
         if (!bUpperRest) {
-            for (size_t k = 1; k < syllable.size(); ++k)
+            for (size_t k = 1; k < n; ++k)
                 syllable[k] = static_cast<char>(syllable[k] + kLowerStep);
         }
-        result += syllable;
+        result.append(syllable, n);
         i += 2;
     }
     *out = std::move(result);
 }
 
-int PinyinConverter::GetFullPinyin(std::string_view gbText, std::string* out)
+int PinyinConverter::ConvertLowered(bool initialsOnly, std::string_view gbText, std::string* out)
 {
     if (gbText.empty() || !out)
         return 0;
     bUpperFirst = 0;
     bUpperRest = 0;
-    bInitialsOnly = 0;
+    bInitialsOnly = initialsOnly ? 1 : 0;
     Convert(gbText, out);
     return 1;
 }
 
+int PinyinConverter::GetFullPinyin(std::string_view gbText, std::string* out)
+{
+    return ConvertLowered(false, gbText, out);
+}
+
 int PinyinConverter::GetInitials(std::string_view gbText, std::string* out)
 {
-    if (gbText.empty() || !out)
-        return 0;
-    bUpperFirst = 0;
-    bUpperRest = 0;
-    bInitialsOnly = 1;
-    Convert(gbText, out);
-    return 1;
+    return ConvertLowered(true, gbText, out);
 }
 
 namespace vl::contacts {

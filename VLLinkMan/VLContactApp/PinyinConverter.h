@@ -27,6 +27,10 @@ public:
     int bUpperFirst = 1;   // keep the first letter of a syllable in upper case
     int bUpperRest = 1;    // keep the other letters in upper case
     int bInitialsOnly = 0; // keep only the first letter of each syllable
+
+private:
+    // Both entry points: lower case, whole syllables or initials.
+    int ConvertLowered(bool initialsOnly, std::string_view gbText, std::string* out);
 };
 
 namespace vl::contacts {

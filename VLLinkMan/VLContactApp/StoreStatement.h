@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ContactDBHelper.h"
+#include "ContactRecords.h"
 
 #include <sqlite3.h>
 
@@ -81,6 +82,57 @@ int QueryInt(ContactDBHelper& store, int fallback, const char* sql, const A&... 
     if (!st || st.BindAll(values...).Step() != SQLITE_ROW)
         return fallback;
     return st.Int(0);
+}
+
+// Calls row() for each row of the statement; false when row() refuses one (which stops the
+// walk) or when there was no row.
+template <class Row>
+bool ForEachRow(StoreStatement& st, Row&& row)
+{
+    bool any = false;
+    while (st.Step() == SQLITE_ROW) {
+        if (!row())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Copies the rows of a statement whose first step gave a row into a new zero-filled task-memory
+// block of `count` items, one row per item, through fill(item) (false stops the copy); never
+// more rows than the block holds. Null when the block cannot be had.
+template <class Item, class Fill>
+Item* ReadRows(StoreStatement& st, int count, Fill&& fill)
+{
+    auto* items = TaskAllocItems<Item>(count);
+    if (!items)
+        return nullptr;
+    int i = 0;
+    do {
+        if (!fill(items[i]))
+            break;
+    } while (++i < count && st.Step() == SQLITE_ROW);
+    return items;
+}
+
+// The rows of a bound statement into a caller's array (count and item block): when the first
+// step gives no row, true with the array untouched; else a block of count() items filled row
+// by row. False when the statement did not compile, the block cannot be had or fill refuses.
+template <class Item, class CountFn, class FillFn>
+bool FillArray(StoreStatement& st, INT* arrayCount, Item** arrayItems, CountFn&& count, FillFn&& fill)
+{
+    if (!st)
+        return false;
+    if (st.Step() != SQLITE_ROW)
+        return true;
+    const int n = count();
+    bool ok = true;
+    Item* items = ReadRows<Item>(st, n, [&](Item& item) { return ok = fill(item); });
+    if (!items)
+        return false;
+    *arrayCount = n;
+    *arrayItems = items;
+    return ok;
 }
 
 } // namespace vl::contacts

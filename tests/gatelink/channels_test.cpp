@@ -324,6 +324,7 @@ TEST_F(ChannelTest, LastChannelReleasedInsideItsOwnEvent)
         if (state == 11 && !released.exchange(true))
             raw->Release();
     };
+    dbl.Do(R"({"cmd":"wait_connected","count":1})"); // the double has taken the connection
     dbl.Do(R"({"cmd":"drop","how":"close"})");
     ASSERT_TRUE(sink->WaitState(11));
     for (int i = 0; i < 500 && !released; ++i)

@@ -25,6 +25,13 @@ void AppendTimeStamp(PayloadWriter& out, const char* timeStamp)
 
 } // namespace
 
+VLContactCtrl::~VLContactCtrl() = default;
+
+int VLContactCtrl::Reserved(int, int)
+{
+    return 0;
+}
+
 COperateContactData::COperateContactData(IR5ABCom* link) : m_link(link) {}
 
 COperateContactData::~COperateContactData() = default;
@@ -197,14 +204,19 @@ int COperateContactData::ModifyContact(int contactId, char flag, ProtoContactRec
     return Send(kModifyContact, *sequence, p, Route::Private);
 }
 
-int COperateContactData::GetPrivateGroupList(int* sequence, const char* timeStamp)
+int COperateContactData::PrivateListRequest(uint32_t command, int* sequence, const char* timeStamp)
 {
     if (!sequence)
         return E_POINTER;
     *sequence = TakeSequence();
     PayloadWriter p;
     AppendTimeStamp(p, timeStamp);
-    return Send(kPrivateGroups, *sequence, p, Route::PrivateCompressed);
+    return Send(command, *sequence, p, Route::PrivateCompressed);
+}
+
+int COperateContactData::GetPrivateGroupList(int* sequence, const char* timeStamp)
+{
+    return PrivateListRequest(kPrivateGroups, sequence, timeStamp);
 }
 
 int COperateContactData::GetJoinedOrgList(int* sequence)
@@ -215,7 +227,8 @@ int COperateContactData::GetJoinedOrgList(int* sequence)
     return Send(kJoinedOrgs, *sequence, PayloadWriter(), Route::Private);
 }
 
-int COperateContactData::GetOrgDepartmentList(const char* orgIdText, int* sequence, const char* timeStamp)
+int COperateContactData::OrgListRequest(uint32_t command, const char* orgIdText, int* sequence,
+    const char* timeStamp)
 {
     if (!orgIdText || !sequence)
         return E_POINTER;
@@ -225,30 +238,22 @@ int COperateContactData::GetOrgDepartmentList(const char* orgIdText, int* sequen
     PayloadWriter p;
     p.AppendText(kTagOrgId, orgIdText, kIdTextLimit);
     AppendTimeStamp(p, timeStamp);
-    return Send(kOrgDepartments, *sequence, p, Route::OrgCompressed, orgIdText);
+    return Send(command, *sequence, p, Route::OrgCompressed, orgIdText);
+}
+
+int COperateContactData::GetOrgDepartmentList(const char* orgIdText, int* sequence, const char* timeStamp)
+{
+    return OrgListRequest(kOrgDepartments, orgIdText, sequence, timeStamp);
 }
 
 int COperateContactData::GetPrivateContactList(int* sequence, const char* timeStamp)
 {
-    if (!sequence)
-        return E_POINTER;
-    *sequence = TakeSequence();
-    PayloadWriter p;
-    AppendTimeStamp(p, timeStamp);
-    return Send(kPrivateContactList, *sequence, p, Route::PrivateCompressed);
+    return PrivateListRequest(kPrivateContactList, sequence, timeStamp);
 }
 
 int COperateContactData::GetOrgContactIdList(const char* orgIdText, int* sequence, const char* timeStamp)
 {
-    if (!orgIdText || !sequence)
-        return E_POINTER;
-    *sequence = TakeSequence();
-    if (!*orgIdText)
-        return 1;
-    PayloadWriter p;
-    p.AppendText(kTagOrgId, orgIdText, kIdTextLimit);
-    AppendTimeStamp(p, timeStamp);
-    return Send(kContactIds, *sequence, p, Route::OrgCompressed, orgIdText);
+    return OrgListRequest(kContactIds, orgIdText, sequence, timeStamp);
 }
 
 int COperateContactData::GetPrivateContactListAsync(int pageSize, int* sequence, const char* timeStamp)

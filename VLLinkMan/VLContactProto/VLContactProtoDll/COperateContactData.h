@@ -46,6 +46,10 @@ private:
         OrgCompressed,     // SendOrgCompressCommand with request and answer flags 1
     };
 
+    // A compressed organisation request of the organisation id and an optional time stamp.
+    int OrgListRequest(uint32_t command, const char* orgIdText, int* sequence, const char* timeStamp);
+    // A compressed private request of an optional time stamp.
+    int PrivateListRequest(uint32_t command, int* sequence, const char* timeStamp);
     // The next sequence number, or 0 once the counter is negative.
     int TakeSequence();
     // Packs and sends; throws _com_error when the link fails the send.

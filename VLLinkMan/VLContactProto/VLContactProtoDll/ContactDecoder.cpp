@@ -162,37 +162,50 @@ void DecodeContactRecords(ItemReader& reader, std::vector<Record>& out, int maxI
     }
 }
 
+// Records that each start at a container head and take at most `maxItems` items, stopping
+// early at the next container head; items outside any record are passed over.
+template <class Record, class Apply, class Keep>
+void DecodeHeadedRecords(ItemReader& reader, int maxItems, Apply&& apply, Keep&& keep)
+{
+    Item item;
+    while (reader.HasHead()) {
+        if (!IsContainerTag(reader.PeekTag())) {
+            reader.Next(&item);
+            continue;
+        }
+        reader.SkipHead();
+        Record record;
+        int items = 0;
+        while (items < maxItems && reader.HasHead() && !IsContainerTag(reader.PeekTag()) && reader.Next(&item)) {
+            apply(record, item);
+            ++items;
+        }
+        if (reader.Malformed())
+            return; // the record the packet cut off is not handed on
+        if (items > 0)
+            keep(record);
+    }
+}
+
 } // namespace
 
 ProtoGroupList DecodeGroups(ItemReader& reader)
 {
     ProtoGroupList out;
-    Item item;
-    while (reader.HasHead()) {
-        if (!IsContainerTag(reader.PeekTag())) {
-            reader.Next(&item); // outside any record
-            continue;
+    DecodeHeadedRecords<ProtoGroupRecord>(reader, 7, [](ProtoGroupRecord& g, const Item& item) {
+        switch (item.tag) {
+        case kTagName: Set(g.name, item); break;
+        case kTagGroupId: g.groupId = item.U32(); break;
+        case kTagLastUpdate: Set(g.lastUpdate, item); break;
+        case kTagPublic: g.publicFlag = item.Byte(); break;
+        case kTagGroupType: g.groupType = item.Byte(); break;
+        case kTagDelContactTime: Set(g.delContactTime, item); break;
+        default: break;
         }
-        reader.SkipHead();
-        ProtoGroupRecord g;
-        int items = 0;
-        while (items < 7 && reader.HasHead() && !IsContainerTag(reader.PeekTag()) && reader.Next(&item)) {
-            switch (item.tag) {
-            case kTagName: Set(g.name, item); break;
-            case kTagGroupId: g.groupId = item.U32(); break;
-            case kTagLastUpdate: Set(g.lastUpdate, item); break;
-            case kTagPublic: g.publicFlag = item.Byte(); break;
-            case kTagGroupType: g.groupType = item.Byte(); break;
-            case kTagDelContactTime: Set(g.delContactTime, item); break;
-            default: break;
-            }
-            ++items;
-        }
-        if (reader.Malformed())
-            break;
-        if (items > 0 && FieldText(g.name) != kBlacklistGroup)
+    }, [&](const ProtoGroupRecord& g) {
+        if (FieldText(g.name) != kBlacklistGroup)
             out.push_back(g);
-    }
+    });
     return out;
 }
 
@@ -247,34 +260,19 @@ ProtoOrgList DecodeOrgs(ItemReader& reader)
 ProtoDeptList DecodeDepartments(ItemReader& reader)
 {
     ProtoDeptList out;
-    Item item;
-    while (reader.HasHead()) {
-        if (!IsContainerTag(reader.PeekTag())) {
-            reader.Next(&item);
-            continue;
+    DecodeHeadedRecords<ProtoDeptRecord>(reader, 8, [](ProtoDeptRecord& d, const Item& item) {
+        switch (item.tag) {
+        case kTagName: Set(d.name, item); break;
+        case kTagDeptId: Set(d.deptId, item); break;
+        case kTagParentDeptId: Set(d.parentId, item); break;
+        case kTagOrgId: Set(d.orgId, item); break;
+        case kTagOrder: d.order = item.U32(); break;
+        case kTagPublic: d.publicFlag = 1; break; // present means public, whatever it holds
+        case kTagLastUpdate: Set(d.lastUpdate, item); break;
+        case kTagDelContactTime: Set(d.delContactTime, item); break;
+        default: break;
         }
-        reader.SkipHead();
-        ProtoDeptRecord d;
-        int items = 0;
-        while (items < 8 && reader.HasHead() && !IsContainerTag(reader.PeekTag()) && reader.Next(&item)) {
-            switch (item.tag) {
-            case kTagName: Set(d.name, item); break;
-            case kTagDeptId: Set(d.deptId, item); break;
-            case kTagParentDeptId: Set(d.parentId, item); break;
-            case kTagOrgId: Set(d.orgId, item); break;
-            case kTagOrder: d.order = item.U32(); break;
-            case kTagPublic: d.publicFlag = 1; break; // present means public, whatever it holds
-            case kTagLastUpdate: Set(d.lastUpdate, item); break;
-            case kTagDelContactTime: Set(d.delContactTime, item); break;
-            default: break;
-            }
-            ++items;
-        }
-        if (reader.Malformed())
-            break;
-        if (items > 0)
-            out.push_back(d);
-    }
+    }, [&](const ProtoDeptRecord& d) { out.push_back(d); });
     return out;
 }
 

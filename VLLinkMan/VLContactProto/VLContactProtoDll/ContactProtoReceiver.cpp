@@ -61,6 +61,8 @@ private:
     ContactProtoReceiver* m_receiver;
 };
 
+VLContactEvCtrl::~VLContactEvCtrl() = default;
+
 ContactProtoReceiver::ContactProtoReceiver(IR5ABCom* link) : m_link(link)
 {
     if (!m_link)

@@ -21,15 +21,6 @@ Library& Instance()
 
 } // namespace
 
-VLContactCtrl::~VLContactCtrl() = default;
-
-int VLContactCtrl::Reserved(int, int)
-{
-    return 0;
-}
-
-VLContactEvCtrl::~VLContactEvCtrl() = default;
-
 extern "C" VL_EXPORT int InitDllData()
 {
     Library& lib = Instance();

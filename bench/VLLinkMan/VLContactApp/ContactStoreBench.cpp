@@ -140,14 +140,26 @@ void BM_InsertContact(benchmark::State& state)
     state.counters["inserts/s"] =
         benchmark::Counter(double(samples.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_InsertContact)->Arg(1)->Arg(kContacts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The machines these run on are shared: each write benchmark runs five times and reports the
+// median with the spread.
+BENCHMARK(BM_InsertContact)
+    ->Arg(1)
+    ->Arg(kContacts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // The same rows written with prepared statements kept for the whole run; the argument is the
-// number of contacts per transaction (1: one per contact, as InsertContact's savepoint).
+// number of contacts per transaction (1: one per contact, as InsertContact's savepoint), or 0
+// for one transaction with a savepoint around each contact (what InsertContact does inside a
+// caller's transaction).
 void BM_BareSqliteInsert(benchmark::State& state)
 {
     const auto& samples = Samples();
-    const int perTransaction = int(state.range(0));
+    const bool savepoints = state.range(0) == 0;
+    const int perTransaction = savepoints ? kContacts : int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto store = FreshStore();
@@ -174,6 +186,8 @@ void BM_BareSqliteInsert(benchmark::State& state)
         for (const auto& s : samples) {
             if (inTransaction == 0)
                 sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            if (savepoints)
+                sqlite3_exec(db, "SAVEPOINT one", nullptr, nullptr, nullptr);
             const tagContactStoreInfo& i = s->info;
             sqlite3_bind_text(contact, 1, "1001", 4, SQLITE_STATIC);
             sqlite3_bind_int(contact, 2, i.nOrgServerID);
@@ -200,6 +214,8 @@ void BM_BareSqliteInsert(benchmark::State& state)
             sqlite3_bind_text(email, 4, s->email.data(), int(s->email.size()), SQLITE_STATIC);
             sqlite3_step(email);
             sqlite3_reset(email);
+            if (savepoints)
+                sqlite3_exec(db, "RELEASE one", nullptr, nullptr, nullptr);
             if (++inTransaction == perTransaction) {
                 sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
                 inTransaction = 0;
@@ -217,7 +233,15 @@ void BM_BareSqliteInsert(benchmark::State& state)
     state.counters["inserts/s"] =
         benchmark::Counter(double(samples.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BareSqliteInsert)->Arg(1)->Arg(kContacts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareSqliteInsert)
+    ->Arg(1)
+    ->Arg(kContacts)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // The full store, written once for every search benchmark.
 ContactDBHelper& SearchStore()

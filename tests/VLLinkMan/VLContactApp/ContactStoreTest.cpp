@@ -115,6 +115,8 @@ TEST_F(StoreFileTest, MemoryCopyGoesBackToTheFileWhole)
     EXPECT_FALSE(m_file.LoadFromDb(m_mem.Connection()));
     EXPECT_EQ(Scalar(m_file, "select count(*) from TLM"), 0);
 
+    EXPECT_FALSE(m_mem.LoadFromDb(m_mem.Connection())); // no copy of a database onto itself
+
     ASSERT_TRUE(m_mem.SaveToDb(m_file.Connection()));
     ASSERT_TRUE(m_file.Close());
     ContactDBHelper file;

@@ -1,6 +1,11 @@
 // Answers and pushes: what each command hands to OnResponse, and packets that lie.
 #include "ProtoTestSupport.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using namespace vltest;
@@ -284,6 +289,22 @@ TEST_F(ProtoAnswerTest, EveryCutOfEveryPacketIsSafe)
         }
     }
     SUCCEED(); // the sanitizer build reports any read past a buffer
+}
+
+// The fuzz target's seed packets, run through the library as the link delivers them.
+TEST_F(ProtoAnswerTest, TheFuzzSeedsDecode)
+{
+    const char* source = std::getenv("VELMOR_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::filesystem::path seeds = std::filesystem::path(source) / "fuzz/seeds/contact_packet_fuzz";
+    int packets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes packet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Answer(Kind::None, packet).size() <= 1, true) << entry.path();
+        ++packets;
+    }
+    EXPECT_GE(packets, 10);
 }
 
 TEST_F(ProtoAnswerTest, NoCallbackNoDeliveryAndReleaseStopsTheLinkEvents)
