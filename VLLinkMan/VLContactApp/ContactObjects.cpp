@@ -136,23 +136,21 @@ private:
     LONG m_count = 0;
 };
 
-enum class CountKind { Phone, Mobile, Mailbox };
-
-LONG CountContacts(IContactCollect* contacts, IDepartmentCollect* departments, CountKind kind, bool department)
+LONG CountContacts(IContactCollect* contacts, IDepartmentCollect* departments, ContactCount kind, bool department)
 {
     TreeGuard tree(TreeMutex());
     CComPtr<IPhoneFormat> format;
-    if (kind == CountKind::Mobile)
+    if (kind == ContactCount::Mobile)
         format = NewPhoneFormat();
     auto test = [&](IContact* contact) {
         switch (kind) {
-        case CountKind::Phone:
+        case ContactCount::Phone:
             if (CContact* ours = ObjectOf<CContact>(contact))
                 return ours->HasPhone();
             return WithContent(contact, [](const _structVLLM_CONTACTINFO& c, CContact*) {
                 return c.pPhoneArray && c.pPhoneArray->nPhoneCount > 0;
             });
-        case CountKind::Mobile:
+        case ContactCount::Mobile:
             if (!format)
                 return false;
             if (CContact* ours = ObjectOf<CContact>(contact))
@@ -168,7 +166,7 @@ LONG CountContacts(IContactCollect* contacts, IDepartmentCollect* departments, C
                 }
                 return false;
             });
-        case CountKind::Mailbox: {
+        case ContactCount::Mailbox: {
             LONG has = 0;
             return contact->HasMailBox(&has) == S_OK && has != 0;
         }
@@ -178,12 +176,39 @@ LONG CountContacts(IContactCollect* contacts, IDepartmentCollect* departments, C
     // A department's counts only have to tell "more than five phones" and "more than a
     // hundred mobiles"; an organisation's are exact.
     LONG limit = -1;
-    if (department && kind == CountKind::Phone)
+    if (department && kind == ContactCount::Phone)
         limit = 5;
-    if (department && kind == CountKind::Mobile)
+    if (department && kind == ContactCount::Mobile)
         limit = 100;
     ContactCounter<decltype(test)> counter(test, limit);
     return counter.Run(contacts, departments);
+}
+
+// The owner's request manager when the owner is there and can send, else null.
+ContactRequestManager* RequestsOf(const OwnerRef& slot)
+{
+    TreeGuard tree(TreeMutex());
+    ContactOwner* owner = slot ? slot->owner : nullptr;
+    ContactRequestManager* requests = owner ? owner->Requests() : nullptr;
+    return (requests && requests->HasCtrl()) ? requests : nullptr;
+}
+
+// A tree link: got with a reference (S_FALSE when there is none), put in place of the old.
+template <class T>
+HRESULT GetLink(const CComPtr<T>& link, T** out)
+{
+    TreeGuard tree(TreeMutex());
+    if (!out || !link)
+        return S_FALSE;
+    return link.CopyTo(out);
+}
+
+template <class T>
+HRESULT PutLink(CComPtr<T>& link, T* value)
+{
+    TreeGuard tree(TreeMutex());
+    link = value;
+    return S_OK;
 }
 
 HRESULT PutExpand(LONG& kept, VARIANT_BOOL newVal, const std::function<void()>& write)
@@ -198,82 +223,44 @@ HRESULT PutExpand(LONG& kept, VARIANT_BOOL newVal, const std::function<void()>& 
 
 } // namespace
 
-std::vector<CComPtr<IContact>> ContactsOf(IContactCollect* collect)
+namespace {
+
+// The items of a collection: ours directly, another implementation through its interface.
+template <class Ours, class Elem, class Collect>
+std::vector<CComPtr<Elem>> ItemsOf(Collect* collect)
 {
-    if (auto* ours = ObjectOf<CContactCollect>(collect))
+    if (auto* ours = ObjectOf<Ours>(collect))
         return ours->Snapshot();
-    std::vector<CComPtr<IContact>> out;
+    std::vector<CComPtr<Elem>> out;
     LONG n = 0;
     if (collect && collect->get_Count(&n) == S_OK) {
         for (LONG i = 0; i < n; ++i) {
-            CComPtr<IContact> c;
-            if (collect->get_Item(i, &c) == S_OK)
-                out.push_back(c);
+            CComPtr<Elem> item;
+            if (collect->get_Item(i, &item) == S_OK)
+                out.push_back(item);
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<CComPtr<IContact>> ContactsOf(IContactCollect* collect)
+{
+    return ItemsOf<CContactCollect, IContact>(collect);
 }
 
 std::vector<CComPtr<IDepartment>> DepartmentsOf(IDepartmentCollect* collect)
 {
-    if (auto* ours = ObjectOf<CDepartmentCollect>(collect))
-        return ours->Snapshot();
-    std::vector<CComPtr<IDepartment>> out;
-    LONG n = 0;
-    if (collect && collect->get_Count(&n) == S_OK) {
-        for (LONG i = 0; i < n; ++i) {
-            CComPtr<IDepartment> d;
-            if (collect->get_Item(i, &d) == S_OK)
-                out.push_back(d);
-        }
-    }
-    return out;
+    return ItemsOf<CDepartmentCollect, IDepartment>(collect);
 }
 
 std::vector<CComPtr<IOrg>> OrgsOf(IOrgCollect* collect)
 {
-    if (auto* ours = ObjectOf<COrgCollect>(collect))
-        return ours->Snapshot();
-    std::vector<CComPtr<IOrg>> out;
-    LONG n = 0;
-    if (collect && collect->get_Count(&n) == S_OK) {
-        for (LONG i = 0; i < n; ++i) {
-            CComPtr<IOrg> o;
-            if (collect->get_Item(i, &o) == S_OK)
-                out.push_back(o);
-        }
-    }
-    return out;
+    return ItemsOf<COrgCollect, IOrg>(collect);
 }
 
 // ---- Collections ---------------------------------------------------------------------------
-
-HRESULT COrgCollect::get_Count(LONG* pVal)
-{
-    TreeGuard tree(TreeMutex());
-    return GetValue(m_list.Count(), pVal);
-}
-
-HRESULT COrgCollect::get_Item(LONG nIndex, IOrg** ppOrg)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Item(nIndex, ppOrg);
-}
-
-HRESULT COrgCollect::AddOrg(IOrg* pOrg)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Add(pOrg);
-}
-
-HRESULT COrgCollect::FindOrg(LONG nOrgServerID, IOrg** ppOrg)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Find([&](IOrg* o) {
-        LONG id = 0;
-        return o->get_OrgServerID(&id) == S_OK && id == nOrgServerID;
-    }, ppOrg);
-}
 
 HRESULT COrgCollect::Remove(LONG nIndex)
 {
@@ -295,36 +282,6 @@ HRESULT COrgCollect::RemoveAll()
     return S_OK;
 }
 
-std::vector<CComPtr<IOrg>> COrgCollect::Snapshot()
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Items();
-}
-
-HRESULT CDepartmentCollect::get_Count(LONG* pVal)
-{
-    TreeGuard tree(TreeMutex());
-    return GetValue(m_list.Count(), pVal);
-}
-
-HRESULT CDepartmentCollect::get_Item(LONG nIndex, IDepartment** ppDepartment)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Item(nIndex, ppDepartment);
-}
-
-HRESULT CDepartmentCollect::AddDepartment(IDepartment* pDepartment)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Add(pDepartment);
-}
-
-HRESULT CDepartmentCollect::Remove(IDepartment* pDepartment)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Remove(pDepartment);
-}
-
 HRESULT CDepartmentCollect::RemoveAll(VARIANT_BOOL bDelChild)
 {
     TreeGuard tree(TreeMutex());
@@ -341,15 +298,6 @@ HRESULT CDepartmentCollect::RemoveAll(VARIANT_BOOL bDelChild)
     return S_OK;
 }
 
-HRESULT CDepartmentCollect::FindDepartmentByID(LONG nGroupServerID, IDepartment** ppDepartment)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Find([&](IDepartment* d) {
-        LONG id = 0;
-        return d->get_GroupServerID(&id) == S_OK && id == nGroupServerID;
-    }, ppDepartment);
-}
-
 HRESULT CDepartmentCollect::FindDepartmentByName(BSTR bstrName, IDepartment** ppDepartment)
 {
     if (!bstrName)
@@ -362,36 +310,6 @@ HRESULT CDepartmentCollect::FindDepartmentByName(BSTR bstrName, IDepartment** pp
     }, ppDepartment);
 }
 
-std::vector<CComPtr<IDepartment>> CDepartmentCollect::Snapshot()
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Items();
-}
-
-HRESULT CContactCollect::get_Count(LONG* pVal)
-{
-    TreeGuard tree(TreeMutex());
-    return GetValue(m_list.Count(), pVal);
-}
-
-HRESULT CContactCollect::get_Item(LONG nIndex, IContact** ppContact)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Item(nIndex, ppContact);
-}
-
-HRESULT CContactCollect::AddContact(IContact* pContact)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Add(pContact);
-}
-
-HRESULT CContactCollect::Remove(IContact* pContact)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Remove(pContact);
-}
-
 HRESULT CContactCollect::RemoveAll()
 {
     TreeGuard tree(TreeMutex());
@@ -399,33 +317,9 @@ HRESULT CContactCollect::RemoveAll()
     return S_OK;
 }
 
-HRESULT CContactCollect::FindContactByID(LONG nLMServerID, IContact** ppContact)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Find([&](IContact* c) {
-        LONG id = 0;
-        return c->get_LMServerID(&id) == S_OK && id == nLMServerID;
-    }, ppContact);
-}
+// ---- Children of organisations and departments ------------------------------------------
 
-HRESULT CContactCollect::FindContactByMapID(LONG nMapUserID, IContact** ppContact)
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Find([&](IContact* c) {
-        LONG id = 0;
-        return c->get_MapUserID(&id) == S_OK && id == nMapUserID;
-    }, ppContact);
-}
-
-std::vector<CComPtr<IContact>> CContactCollect::Snapshot()
-{
-    TreeGuard tree(TreeMutex());
-    return m_list.Items();
-}
-
-// ---- Organisation --------------------------------------------------------------------------
-
-HRESULT COrg::FinalConstruct()
+HRESULT TreeChildren::Make()
 {
     auto deps = NewObject<CDepartmentCollect>();
     auto contacts = NewObject<CContactCollect>();
@@ -436,13 +330,66 @@ HRESULT COrg::FinalConstruct()
     return S_OK;
 }
 
+void TreeChildren::Release()
+{
+    m_deps.Release();
+    m_contacts.Release();
+}
+
+HRESULT TreeChildren::AddDepartment(IDepartment* department)
+{
+    if (!department)
+        return S_FALSE;
+    TreeGuard tree(TreeMutex());
+    return m_deps ? m_deps->AddDepartment(department) : S_FALSE;
+}
+
+HRESULT TreeChildren::Departments(IDepartmentCollect** out)
+{
+    TreeGuard tree(TreeMutex());
+    if (!out || !m_deps)
+        return S_FALSE;
+    return m_deps.CopyTo(out);
+}
+
+HRESULT TreeChildren::AddContact(IContact* contact)
+{
+    if (!contact)
+        return S_FALSE;
+    TreeGuard tree(TreeMutex());
+    return m_contacts ? m_contacts->AddContact(contact) : S_FALSE;
+}
+
+HRESULT TreeChildren::Contacts(IContactCollect** out)
+{
+    TreeGuard tree(TreeMutex());
+    if (!out || !m_contacts)
+        return S_FALSE;
+    return m_contacts.CopyTo(out);
+}
+
+HRESULT TreeChildren::Count(LONG* out, ContactCount kind, bool departmentLimits)
+{
+    if (!out)
+        return S_FALSE;
+    TreeGuard tree(TreeMutex());
+    *out = CountContacts(m_contacts, m_deps, kind, departmentLimits);
+    return S_OK;
+}
+
+// ---- Organisation --------------------------------------------------------------------------
+
+HRESULT COrg::FinalConstruct()
+{
+    return m_children.Make();
+}
+
 void COrg::FinalRelease()
 {
     ::OutputDebugStringW(
         vl::FormatW(L"VLContactApp.dll 机构 %s(OrgID=%d) 被释放！\r\n", m_name.c_str(), m_orgId).c_str());
     TreeGuard tree(TreeMutex());
-    m_deps.Release();
-    m_contacts.Release();
+    m_children.Release();
 }
 
 void COrg::Init(const OwnerRef& owner, LONG orgId, LONG rootGroupId, std::wstring name, std::wstring shortName,
@@ -501,23 +448,15 @@ HRESULT COrg::put_Expand(VARIANT_BOOL newVal)
 
 HRESULT COrg::AddDepartmentObject(IDepartment* pDepartment)
 {
-    if (!pDepartment)
-        return S_FALSE;
-    TreeGuard tree(TreeMutex());
-    return m_deps ? m_deps->AddDepartment(pDepartment) : S_FALSE;
+    return m_children.AddDepartment(pDepartment);
 }
 
 HRESULT COrg::AddDepartment(BSTR bstrName, LONG* pCookies)
 {
     if (!pCookies)
         return S_FALSE;
-    ContactRequestManager* requests = nullptr;
-    {
-        TreeGuard tree(TreeMutex());
-        ContactOwner* owner = Owner();
-        requests = owner ? owner->Requests() : nullptr;
-    }
-    if (!requests || !requests->HasCtrl())
+    ContactRequestManager* requests = RequestsOf(m_owner);
+    if (!requests)
         return S_FALSE;
     *pCookies = 0;
     const std::wstring name = BstrText(bstrName);
@@ -527,10 +466,7 @@ HRESULT COrg::AddDepartment(BSTR bstrName, LONG* pCookies)
 
 HRESULT COrg::GetDepCollect(IDepartmentCollect** ppCollect)
 {
-    TreeGuard tree(TreeMutex());
-    if (!ppCollect || !m_deps)
-        return S_FALSE;
-    return m_deps.CopyTo(ppCollect);
+    return m_children.Departments(ppCollect);
 }
 
 HRESULT COrg::FindDepartmentByName(BSTR bstrName, IDepartment** ppDepartment)
@@ -538,60 +474,40 @@ HRESULT COrg::FindDepartmentByName(BSTR bstrName, IDepartment** ppDepartment)
     if (!bstrName || !ppDepartment)
         return S_FALSE;
     TreeGuard tree(TreeMutex());
-    return m_deps ? m_deps->FindDepartmentByName(bstrName, ppDepartment) : S_FALSE;
+    IDepartmentCollect* deps = m_children.DepartmentList();
+    return deps ? deps->FindDepartmentByName(bstrName, ppDepartment) : S_FALSE;
 }
 
 HRESULT COrg::AddContactObject(IContact* pContact)
 {
-    if (!pContact)
-        return S_FALSE;
-    TreeGuard tree(TreeMutex());
-    return m_contacts ? m_contacts->AddContact(pContact) : S_FALSE;
+    return m_children.AddContact(pContact);
 }
 
 HRESULT COrg::GetContactCollect(IContactCollect** ppCollect)
 {
-    TreeGuard tree(TreeMutex());
-    if (!ppCollect || !m_contacts)
-        return S_FALSE;
-    return m_contacts.CopyTo(ppCollect);
+    return m_children.Contacts(ppCollect);
 }
 
 HRESULT COrg::GetHavePhoneContactCount(LONG* pCount)
 {
-    if (!pCount)
-        return S_FALSE;
-    *pCount = CountContacts(m_contacts, m_deps, CountKind::Phone, false);
-    return S_OK;
+    return m_children.Count(pCount, ContactCount::Phone, false);
 }
 
 HRESULT COrg::GetHaveMobileContactCount(LONG* pCount)
 {
-    if (!pCount)
-        return S_FALSE;
-    *pCount = CountContacts(m_contacts, m_deps, CountKind::Mobile, false);
-    return S_OK;
+    return m_children.Count(pCount, ContactCount::Mobile, false);
 }
 
 HRESULT COrg::GetHaveMailboxContactCount(LONG* pCount)
 {
-    if (!pCount)
-        return S_FALSE;
-    *pCount = CountContacts(m_contacts, m_deps, CountKind::Mailbox, false);
-    return S_OK;
+    return m_children.Count(pCount, ContactCount::Mailbox, false);
 }
 
 // ---- Department ----------------------------------------------------------------------------
 
 HRESULT CDepartment::FinalConstruct()
 {
-    auto subs = NewObject<CDepartmentCollect>();
-    auto contacts = NewObject<CContactCollect>();
-    if (!subs || !contacts)
-        return E_OUTOFMEMORY;
-    m_subDeps = subs.p;
-    m_contacts = contacts.p;
-    return S_OK;
+    return m_children.Make();
 }
 
 void CDepartment::FinalRelease()
@@ -602,8 +518,7 @@ void CDepartment::FinalRelease()
     TreeGuard tree(TreeMutex());
     m_parentOrg.Release();
     m_parentDept.Release();
-    m_subDeps.Release();
-    m_contacts.Release();
+    m_children.Release();
 }
 
 void CDepartment::Init(const OwnerRef& owner, const tagGroupInfo& group)
@@ -668,35 +583,13 @@ HRESULT CDepartment::put_Order(LONG newVal)
 
 HRESULT CDepartment::get_GPublicFlag(LONG* pVal) { return GetValue(m_publicFlag, pVal); }
 
-HRESULT CDepartment::get_ParentOrg(IOrg** pVal)
-{
-    TreeGuard tree(TreeMutex());
-    if (!pVal || !m_parentOrg)
-        return S_FALSE;
-    return m_parentOrg.CopyTo(pVal);
-}
+HRESULT CDepartment::get_ParentOrg(IOrg** pVal) { return GetLink(m_parentOrg, pVal); }
 
-HRESULT CDepartment::put_ParentOrg(IOrg* newVal)
-{
-    TreeGuard tree(TreeMutex());
-    m_parentOrg = newVal;
-    return S_OK;
-}
+HRESULT CDepartment::put_ParentOrg(IOrg* newVal) { return PutLink(m_parentOrg, newVal); }
 
-HRESULT CDepartment::get_ParentDepartment(IDepartment** pVal)
-{
-    TreeGuard tree(TreeMutex());
-    if (!pVal || !m_parentDept)
-        return S_FALSE;
-    return m_parentDept.CopyTo(pVal);
-}
+HRESULT CDepartment::get_ParentDepartment(IDepartment** pVal) { return GetLink(m_parentDept, pVal); }
 
-HRESULT CDepartment::put_ParentDepartment(IDepartment* newVal)
-{
-    TreeGuard tree(TreeMutex());
-    m_parentDept = newVal;
-    return S_OK;
-}
+HRESULT CDepartment::put_ParentDepartment(IDepartment* newVal) { return PutLink(m_parentDept, newVal); }
 
 HRESULT CDepartment::get_Expand(VARIANT_BOOL* pVal)
 {
@@ -716,21 +609,13 @@ HRESULT CDepartment::put_Expand(VARIANT_BOOL newVal)
 
 HRESULT CDepartment::AddSubDepartmentObject(IDepartment* pDepartment)
 {
-    if (!pDepartment)
-        return S_FALSE;
-    TreeGuard tree(TreeMutex());
-    return m_subDeps ? m_subDeps->AddDepartment(pDepartment) : S_FALSE;
+    return m_children.AddDepartment(pDepartment);
 }
 
 HRESULT CDepartment::Remove()
 {
-    ContactRequestManager* requests = nullptr;
-    {
-        TreeGuard tree(TreeMutex());
-        ContactOwner* owner = Owner();
-        requests = owner ? owner->Requests() : nullptr;
-    }
-    if (!requests || !requests->HasCtrl())
+    ContactRequestManager* requests = RequestsOf(m_owner);
+    if (!requests)
         return S_FALSE;
     requests->RequestDeleteGroup(static_cast<IDepartment*>(this), m_orgId, m_groupId);
     return S_OK;
@@ -738,13 +623,8 @@ HRESULT CDepartment::Remove()
 
 HRESULT CDepartment::Update(BSTR DepartmentName)
 {
-    ContactRequestManager* requests = nullptr;
-    {
-        TreeGuard tree(TreeMutex());
-        ContactOwner* owner = Owner();
-        requests = owner ? owner->Requests() : nullptr;
-    }
-    if (!requests || !requests->HasCtrl())
+    ContactRequestManager* requests = RequestsOf(m_owner);
+    if (!requests)
         return S_FALSE;
     const std::wstring name = BstrText(DepartmentName);
     requests->RequestRenameGroup(static_cast<IDepartment*>(this), m_orgId, m_groupId, name.c_str());
@@ -753,31 +633,20 @@ HRESULT CDepartment::Update(BSTR DepartmentName)
 
 HRESULT CDepartment::GetSubDepCollect(IDepartmentCollect** ppCollect)
 {
-    TreeGuard tree(TreeMutex());
-    if (!ppCollect || !m_subDeps)
-        return S_FALSE;
-    return m_subDeps.CopyTo(ppCollect);
+    return m_children.Departments(ppCollect);
 }
 
 HRESULT CDepartment::AddContactObject(IContact* pContact)
 {
-    if (!pContact)
-        return S_FALSE;
-    TreeGuard tree(TreeMutex());
-    return m_contacts ? m_contacts->AddContact(pContact) : S_FALSE;
+    return m_children.AddContact(pContact);
 }
 
 HRESULT CDepartment::AddContact(_structVLLM_CONTACTINFO* pContactInfo, LONG* pCookies)
 {
     if (!pContactInfo || !pCookies)
         return S_FALSE;
-    ContactRequestManager* requests = nullptr;
-    {
-        TreeGuard tree(TreeMutex());
-        ContactOwner* owner = Owner();
-        requests = owner ? owner->Requests() : nullptr;
-    }
-    if (!requests || !requests->HasCtrl())
+    ContactRequestManager* requests = RequestsOf(m_owner);
+    if (!requests)
         return S_FALSE;
     *pCookies = 0;
     requests->RequestAddContact(static_cast<IDepartment*>(this), m_orgId, m_groupId, pContactInfo, pCookies);
@@ -786,34 +655,22 @@ HRESULT CDepartment::AddContact(_structVLLM_CONTACTINFO* pContactInfo, LONG* pCo
 
 HRESULT CDepartment::GetContactCollect(IContactCollect** ppCollect)
 {
-    TreeGuard tree(TreeMutex());
-    if (!ppCollect || !m_contacts)
-        return S_FALSE;
-    return m_contacts.CopyTo(ppCollect);
+    return m_children.Contacts(ppCollect);
 }
 
 HRESULT CDepartment::GetHavePhoneContactCount(LONG* pCount)
 {
-    if (!pCount)
-        return S_FALSE;
-    *pCount = CountContacts(m_contacts, m_subDeps, CountKind::Phone, true);
-    return S_OK;
+    return m_children.Count(pCount, ContactCount::Phone, true);
 }
 
 HRESULT CDepartment::GetHaveMobileContactCount(LONG* pCount)
 {
-    if (!pCount)
-        return S_FALSE;
-    *pCount = CountContacts(m_contacts, m_subDeps, CountKind::Mobile, true);
-    return S_OK;
+    return m_children.Count(pCount, ContactCount::Mobile, true);
 }
 
 HRESULT CDepartment::GetHaveMailboxContactCount(LONG* pCount)
 {
-    if (!pCount)
-        return S_FALSE;
-    *pCount = CountContacts(m_contacts, m_subDeps, CountKind::Mailbox, true);
-    return S_OK;
+    return m_children.Count(pCount, ContactCount::Mailbox, true);
 }
 
 // ---- Contact -------------------------------------------------------------------------------
@@ -896,35 +753,13 @@ HRESULT CContact::get_SortOrder(LONG* pVal) { return GetValue(m_sortOrder, pVal)
 HRESULT CContact::get_ContactStatus(LONG* pVal) { return GetValue(m_status, pVal); }
 HRESULT CContact::get_PublicFlag(LONG* pVal) { return GetValue(m_publicFlag, pVal); }
 
-HRESULT CContact::get_Org(IOrg** pVal)
-{
-    TreeGuard tree(TreeMutex());
-    if (!pVal || !m_org)
-        return S_FALSE;
-    return m_org.CopyTo(pVal);
-}
+HRESULT CContact::get_Org(IOrg** pVal) { return GetLink(m_org, pVal); }
 
-HRESULT CContact::put_Org(IOrg* newVal)
-{
-    TreeGuard tree(TreeMutex());
-    m_org = newVal;
-    return S_OK;
-}
+HRESULT CContact::put_Org(IOrg* newVal) { return PutLink(m_org, newVal); }
 
-HRESULT CContact::get_Department(IDepartment** pVal)
-{
-    TreeGuard tree(TreeMutex());
-    if (!pVal || !m_dept)
-        return S_FALSE;
-    return m_dept.CopyTo(pVal);
-}
+HRESULT CContact::get_Department(IDepartment** pVal) { return GetLink(m_dept, pVal); }
 
-HRESULT CContact::put_Department(IDepartment* newVal)
-{
-    TreeGuard tree(TreeMutex());
-    m_dept = newVal;
-    return S_OK;
-}
+HRESULT CContact::put_Department(IDepartment* newVal) { return PutLink(m_dept, newVal); }
 
 HRESULT CContact::get_ContactType(emContactType* pVal) { return GetValue(m_type, pVal); }
 HRESULT CContact::put_ContactType(emContactType newVal)
@@ -943,13 +778,8 @@ HRESULT CContact::Update(_structVLLM_CONTACTINFO* pContactInfo, LONG* pCookies)
 {
     if (!pContactInfo || !pCookies)
         return S_FALSE;
-    ContactRequestManager* requests = nullptr;
-    {
-        TreeGuard tree(TreeMutex());
-        ContactOwner* owner = Owner();
-        requests = owner ? owner->Requests() : nullptr;
-    }
-    if (!requests || !requests->HasCtrl())
+    ContactRequestManager* requests = RequestsOf(m_owner);
+    if (!requests)
         return S_FALSE;
     *pCookies = 0;
     requests->RequestModifyContact(static_cast<IContact*>(this), m_orgId, m_contactId, pContactInfo, pCookies);
@@ -994,13 +824,8 @@ HRESULT CContact::Remove()
 
 HRESULT CContact::MoveToOtherDepartment(LONG nNewGroupServerID)
 {
-    ContactRequestManager* requests = nullptr;
-    {
-        TreeGuard tree(TreeMutex());
-        ContactOwner* owner = Owner();
-        requests = owner ? owner->Requests() : nullptr;
-    }
-    if (!requests || !requests->HasCtrl())
+    ContactRequestManager* requests = RequestsOf(m_owner);
+    if (!requests)
         return S_FALSE;
     requests->RequestMoveContact(static_cast<IContact*>(this), m_orgId, nNewGroupServerID, m_contactId);
     return S_OK;

@@ -108,7 +108,55 @@ private:
     std::vector<CComPtr<Elem>> m_items;
 };
 
-class COrgCollect : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IOrgCollect> {
+// What the three collections share: the list, its count and items, and the tree lock
+// around every use.
+template <class Itf, class Elem>
+class CollectionImpl : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<Itf> {
+public:
+    HRESULT get_Count(LONG* pVal) override
+    {
+        if (!pVal)
+            return E_POINTER;
+        TreeGuard tree(TreeMutex());
+        *pVal = m_list.Count();
+        return S_OK;
+    }
+    HRESULT get_Item(LONG nIndex, Elem** ppItem) override
+    {
+        TreeGuard tree(TreeMutex());
+        return m_list.Item(nIndex, ppItem);
+    }
+    std::vector<CComPtr<Elem>> Snapshot()
+    {
+        TreeGuard tree(TreeMutex());
+        return m_list.Items();
+    }
+
+protected:
+    HRESULT AddItem(Elem* item)
+    {
+        TreeGuard tree(TreeMutex());
+        return m_list.Add(item);
+    }
+    HRESULT RemoveItem(Elem* item)
+    {
+        TreeGuard tree(TreeMutex());
+        return m_list.Remove(item);
+    }
+    // The first item whose id property (`get`) equals `id`.
+    HRESULT FindById(HRESULT (Elem::*get)(LONG*), LONG id, Elem** out)
+    {
+        TreeGuard tree(TreeMutex());
+        return m_list.Find([&](Elem* e) {
+            LONG value = 0;
+            return (e->*get)(&value) == S_OK && value == id;
+        }, out);
+    }
+
+    ItemList<Elem> m_list;
+};
+
+class COrgCollect : public CollectionImpl<IOrgCollect, IOrg> {
 public:
     BEGIN_COM_MAP(COrgCollect)
         COM_INTERFACE_ENTRY(IOrgCollect)
@@ -116,20 +164,16 @@ public:
     END_COM_MAP()
     void FinalRelease() { RemoveAll(); }
 
-    HRESULT get_Count(LONG* pVal) override;
-    HRESULT get_Item(LONG nIndex, IOrg** ppOrg) override;
-    HRESULT AddOrg(IOrg* pOrg) override;
-    HRESULT FindOrg(LONG nOrgServerID, IOrg** ppOrg) override;
+    HRESULT AddOrg(IOrg* pOrg) override { return AddItem(pOrg); }
+    HRESULT FindOrg(LONG nOrgServerID, IOrg** ppOrg) override
+    {
+        return FindById(&IOrg::get_OrgServerID, nOrgServerID, ppOrg);
+    }
     HRESULT Remove(LONG nIndex) override;
     HRESULT RemoveAll() override;
-
-    std::vector<CComPtr<IOrg>> Snapshot();
-
-private:
-    ItemList<IOrg> m_list;
 };
 
-class CDepartmentCollect : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IDepartmentCollect> {
+class CDepartmentCollect : public CollectionImpl<IDepartmentCollect, IDepartment> {
 public:
     BEGIN_COM_MAP(CDepartmentCollect)
         COM_INTERFACE_ENTRY(IDepartmentCollect)
@@ -137,21 +181,17 @@ public:
     END_COM_MAP()
     void FinalRelease() { RemoveAll(VARIANT_FALSE); }
 
-    HRESULT get_Count(LONG* pVal) override;
-    HRESULT get_Item(LONG nIndex, IDepartment** ppDepartment) override;
-    HRESULT AddDepartment(IDepartment* pDepartment) override;
-    HRESULT Remove(IDepartment* pDepartment) override;
+    HRESULT AddDepartment(IDepartment* pDepartment) override { return AddItem(pDepartment); }
+    HRESULT Remove(IDepartment* pDepartment) override { return RemoveItem(pDepartment); }
     HRESULT RemoveAll(VARIANT_BOOL bDelChild) override;
-    HRESULT FindDepartmentByID(LONG nGroupServerID, IDepartment** ppDepartment) override;
+    HRESULT FindDepartmentByID(LONG nGroupServerID, IDepartment** ppDepartment) override
+    {
+        return FindById(&IDepartment::get_GroupServerID, nGroupServerID, ppDepartment);
+    }
     HRESULT FindDepartmentByName(BSTR bstrName, IDepartment** ppDepartment) override;
-
-    std::vector<CComPtr<IDepartment>> Snapshot();
-
-private:
-    ItemList<IDepartment> m_list;
 };
 
-class CContactCollect : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IContactCollect> {
+class CContactCollect : public CollectionImpl<IContactCollect, IContact> {
 public:
     BEGIN_COM_MAP(CContactCollect)
         COM_INTERFACE_ENTRY(IContactCollect)
@@ -159,18 +199,38 @@ public:
     END_COM_MAP()
     void FinalRelease() { RemoveAll(); }
 
-    HRESULT get_Count(LONG* pVal) override;
-    HRESULT get_Item(LONG nIndex, IContact** ppContact) override;
-    HRESULT AddContact(IContact* pContact) override;
-    HRESULT Remove(IContact* pContact) override;
+    HRESULT AddContact(IContact* pContact) override { return AddItem(pContact); }
+    HRESULT Remove(IContact* pContact) override { return RemoveItem(pContact); }
     HRESULT RemoveAll() override;
-    HRESULT FindContactByID(LONG nLMServerID, IContact** ppContact) override;
-    HRESULT FindContactByMapID(LONG nMapUserID, IContact** ppContact) override;
+    HRESULT FindContactByID(LONG nLMServerID, IContact** ppContact) override
+    {
+        return FindById(&IContact::get_LMServerID, nLMServerID, ppContact);
+    }
+    HRESULT FindContactByMapID(LONG nMapUserID, IContact** ppContact) override
+    {
+        return FindById(&IContact::get_MapUserID, nMapUserID, ppContact);
+    }
+};
 
-    std::vector<CComPtr<IContact>> Snapshot();
+// What an organisation or a department counts among its contacts.
+enum class ContactCount { Phone, Mobile, Mailbox };
+
+// The children an organisation or a department holds: its departments and its contacts.
+class TreeChildren {
+public:
+    HRESULT Make();
+    void Release();
+    HRESULT AddDepartment(IDepartment* department);
+    HRESULT Departments(IDepartmentCollect** out);
+    HRESULT AddContact(IContact* contact);
+    HRESULT Contacts(IContactCollect** out);
+    // A department's counts stop once their callers' question is answered.
+    HRESULT Count(LONG* out, ContactCount kind, bool departmentLimits);
+    IDepartmentCollect* DepartmentList() const { return m_deps; }
 
 private:
-    ItemList<IContact> m_list;
+    CComPtr<IDepartmentCollect> m_deps;
+    CComPtr<IContactCollect> m_contacts;
 };
 
 class COrg : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IOrg> {
@@ -215,8 +275,7 @@ private:
     std::wstring m_shortName;
     LONG m_status = 1;
     LONG m_expand = 0;
-    CComPtr<IDepartmentCollect> m_deps;
-    CComPtr<IContactCollect> m_contacts;
+    TreeChildren m_children;
 };
 
 class CDepartment : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IDepartment> {
@@ -273,8 +332,7 @@ private:
     LONG m_expand = 0;
     CComPtr<IOrg> m_parentOrg;
     CComPtr<IDepartment> m_parentDept;
-    CComPtr<IDepartmentCollect> m_subDeps;
-    CComPtr<IContactCollect> m_contacts;
+    TreeChildren m_children;
 };
 
 class CContact : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IContact> {

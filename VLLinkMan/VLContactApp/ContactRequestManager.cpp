@@ -46,8 +46,15 @@ std::string Narrow(const wchar_t* text)
 
 // The protocol record of a content, freed when the holder goes.
 struct ProtoRecordHolder {
-    ProtoContactRecord* record = nullptr;
+    explicit ProtoRecordHolder(const _structVLLM_CONTACTINFO* content) : record(new ProtoContactRecord())
+    {
+        ComToProtoContact(record, content);
+    }
     ~ProtoRecordHolder() { FreeProtoContact(&record); }
+    ProtoRecordHolder(const ProtoRecordHolder&) = delete;
+    ProtoRecordHolder& operator=(const ProtoRecordHolder&) = delete;
+
+    ProtoContactRecord* record;
 };
 
 } // namespace
@@ -223,19 +230,12 @@ int ContactRequestManager::RequestAddContact(IDispatch* dept, int orgId, int gro
 {
     if (!content)
         return 0;
-    ProtoRecordHolder proto;
-    proto.record = new ProtoContactRecord();
-    ComToProtoContact(proto.record, content);
+    ProtoRecordHolder proto(content);
     int seq = 0;
     const std::string group = std::to_string(groupId);
     if (!Send(&seq, [&](VLContactCtrl* c) { return c->AddContact(group.c_str(), proto.record, &seq); }))
         return 0;
-    if (cookie)
-        *cookie = seq;
-    PendingContactRequest r = MakePending(seq, kReqAddContact, orgId, groupId);
-    r.object = dept;
-    r.content = CopyContent(content);
-    AddPendingRequest(std::move(r));
+    RecordContentRequest(MakePending(seq, kReqAddContact, orgId, groupId), dept, content, cookie);
     return 1;
 }
 
@@ -244,19 +244,22 @@ int ContactRequestManager::RequestModifyContact(IDispatch* contact, int orgId, i
 {
     if (!content)
         return 0;
-    ProtoRecordHolder proto;
-    proto.record = new ProtoContactRecord();
-    ComToProtoContact(proto.record, content);
+    ProtoRecordHolder proto(content);
     int seq = 0;
     if (!Send(&seq, [&](VLContactCtrl* c) { return c->ModifyContact(contactId, 0, proto.record, &seq); }))
         return 0;
-    if (cookie)
-        *cookie = seq;
-    PendingContactRequest r = MakePending(seq, kReqModifyContact, orgId, 0, contactId);
-    r.object = contact;
-    r.content = CopyContent(content);
-    AddPendingRequest(std::move(r));
+    RecordContentRequest(MakePending(seq, kReqModifyContact, orgId, 0, contactId), contact, content, cookie);
     return 1;
+}
+
+void ContactRequestManager::RecordContentRequest(PendingContactRequest request, IDispatch* object,
+    const _structVLLM_CONTACTINFO* content, LONG* cookie)
+{
+    if (cookie)
+        *cookie = request.sequence;
+    request.object = object;
+    request.content = CopyContent(content);
+    AddPendingRequest(std::move(request));
 }
 
 int ContactRequestManager::RequestMoveContact(IDispatch* contact, int orgId, int targetGroupId, int contactId)

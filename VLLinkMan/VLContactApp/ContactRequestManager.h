@@ -92,6 +92,9 @@ private:
     // failure of the link gives 0.
     template <class Slot>
     int Send(int* sequence, Slot&& slot);
+    // Records an add- or modify-contact request with a copy of its content.
+    void RecordContentRequest(PendingContactRequest request, IDispatch* object, const _structVLLM_CONTACTINFO* content,
+        LONG* cookie);
 
     VLContactCtrl* m_ctrl = nullptr;
     std::mutex m_lock;
