@@ -492,7 +492,7 @@ LONG ServiceCore::SetServerParam(emVLSV_SERVER_TYPE type, const VL_SERVER_INFO_A
         m_servers.clear();
         m_authAccount.clear();
         m_authPassword.clear();
-        m_authState = eVLSV_MODEL_STATE_RUNNING;
+        // The state is kept: a new server list is no login, so it must not read as running.
     }
     m_servers.assign(servers->pServers, servers->pServers + servers->nServerCount);
     for (auto& s : m_servers)
