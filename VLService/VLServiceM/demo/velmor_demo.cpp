@@ -30,8 +30,10 @@ int main(int argc, char** argv)
         if (!s.ok)
             ++failed;
     });
-    printf("\nCall road: skipped, the call-control platform of the double and the contacts application are not "
-           "in this build yet.\n");
+    printf("
+[call   ] skipped: the telephony engine needs the call windows (QPUI), and callers come from the "
+           "contacts application; neither is built yet.
+");
     printf("%s: %d step(s), %d failed.\n", failed ? "FAILED" : "DONE", int(steps.size()), failed);
     CoUninitialize();
     return failed ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -327,6 +328,44 @@ TEST_F(ServiceManager, LogLinesCarryTimeThreadAndACutMessage)
     EXPECT_NE(all.find(std::string(511, 'x') + "\r\n"), std::string::npos);
     EXPECT_EQ(all.find(std::string(512, 'x')), std::string::npos);
     EXPECT_NE(all.find("after\r\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Work modes and login codes that end in one state event each.
+TEST_F(ServiceManager, WorkModesAndRegistrationCodesGiveTheirStateEvents)
+{
+    auto s = StartSession();
+    struct Case {
+        std::function<void()> fire;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {[] { FakeAgent::last->WorkMode(VLPROTOLAY_WORKMODE_FORCEOFFLINE); }, {L"state 7 1 null 2"}},
+        {[] { FakeAgent::last->WorkMode(VLPROTOLAY_WORKMODE_IVRREGISTER); }, {L"state 3 0 null 2"}},
+        {[] { FakeAgent::last->LoginStep(eALayer_Action_Login, ALAYER_ERROR_IVRREGISTER); }, {L"state 3 0 record 2"}},
+        {[] { FakeAgent::last->LoginStep(eALayer_Action_Login, ALAYER_ERROR_HARDSEATREGISTER); },
+            {L"state 4 0 record 2"}},
+        {[] { FakeAgent::last->LoginStep(eALayer_Action_Login, 274); },
+            {L"notify 0 0 服务器内部错误 2", L"state 0 0 服务器内部错误 2"}},
+        {[] {
+             tagVLALayerEventDetail d {eALayer_Action_Logout, 3, nullptr, 0};
+             VARIANT l = vl::com::ByRefVariant(&d);
+             FakeAgent::last->Event(3, nullptr, &l);
+         },
+            {L"state 1 3 record 2"}},
+    };
+    size_t seen = 0;
+    for (auto& c : cases) {
+        c.fire();
+        auto lines = session.Lines();
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + seen, lines.end()), c.lines);
+        seen = lines.size();
+    }
+    emVLSV_MODEL_STATE st;
+    s->GetModelState(eVLSV_MODEL_VLUSERAPP, &st);
+    EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREADY);
 }
 
 } // namespace
