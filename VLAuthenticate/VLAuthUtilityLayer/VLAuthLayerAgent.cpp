@@ -117,9 +117,10 @@ HRESULT CVLAuthLayerAgent::Login(BSTR sAccount, BSTR sPassword)
         return S_OK;
     LogW(3, L"登录认证协议模块失败");
     dc.ClearState(VLPROTOLAY_WORKMODE_LOGINREQUEST);
+    // Raised through this object: the login may come before the layer was started.
     tagVLALayerEventDetail detail {eALayer_Action_Login, ALAYER_ERROR_FAILED, nullptr, 0};
     VARIANT l = vl::com::ByRefVariant(&detail);
-    FireLayer(LayerEvent::Service, eALayer_Event_LoginProcess, nullptr, &l);
+    FireLayerEvent(LayerEvent::Service, eALayer_Event_LoginProcess, nullptr, &l);
     return S_FALSE;
 }
 
