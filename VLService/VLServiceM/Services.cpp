@@ -2,6 +2,9 @@
 
 #include "win/codepage.h"
 
+#include "DataBase_i.h"
+#include "VLPhoneFormat_i.h"
+
 namespace {
 
 // Steps every service object runs when it is built: the log writer, the core, then the
@@ -383,6 +386,118 @@ HRESULT CVLMsgService::SendGroupShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, UL
     if (!m_agent)
         return S_OK;
     return m_agent->SendGroupSM(reinterpret_cast<tagVLALayerSendSMRequest*>(pSendSMPacket), lCookie);
+}
+
+// ---- Phone-number locale -----------------------------------------------------------------
+
+namespace {
+
+// The name before its first `cut` character ("广东省" -> "广东"); empty for none.
+std::wstring NameBefore(const wchar_t* name, wchar_t cut)
+{
+    std::wstring s = name ? name : L"";
+    size_t at = s.find(cut);
+    return at == std::wstring::npos ? s : s.substr(0, at);
+}
+
+void FreePhoneInfo(VLPhoneInfo& p)
+{
+    CoTaskMemFree(p.pCountryCode);
+    CoTaskMemFree(p.pAreacode);
+    CoTaskMemFree(p.pPhoneNumber);
+    CoTaskMemFree(p.pExtention);
+    p = {};
+}
+
+} // namespace
+
+HRESULT CVLPNLocaleService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    m_core->RegisterService(vlsm::ServiceKind::Locale, this);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    m_agent = m_core->GetAgent();
+    return S_OK;
+}
+
+void CVLPNLocaleService::FinalRelease()
+{
+    if (m_core)
+        m_core->UnregisterService(vlsm::ServiceKind::Locale, this);
+    DropCore(m_core, m_log);
+}
+
+void CVLPNLocaleService::MobileLocale(BSTR number, BSTR* ppLocale)
+{
+    if (!m_agent)
+        return;
+    tagVLALayerMobileDetail detail {};
+    m_agent->GetMobilePhoneDetail(number, &detail);
+    std::wstring locale = NameBefore(detail.pstrProvinceName, L'省') + L"-" + NameBefore(detail.pstrCityName, L'市');
+    CoTaskMemFree(detail.pstrProvinceName);
+    CoTaskMemFree(detail.pstrCityName);
+    CoTaskMemFree(detail.pstrBossType);
+    CoTaskMemFree(detail.pstrMobileType);
+    if (ppLocale)
+        *ppLocale = SysAllocString(locale.c_str());
+}
+
+void CVLPNLocaleService::FixedLocale(const wchar_t* country, const wchar_t* area, BSTR* ppLocale)
+{
+    CComPtr<IDataBase> db;
+    if (FAILED(vl::com::CreateInstance<IDataBase>(CLSID_DataBase, &db)) || !db)
+        return;
+    CComBSTR c(country ? country : L""), a(area ? area : L"");
+    db->GetFixPhoneLocaleByArea(c, a, ppLocale);
+}
+
+HRESULT CVLPNLocaleService::GetPhoneLocale(BSTR sPhoneNumber, BSTR* ppLocale, BYTE* bAsync, ULONG)
+{
+    CComPtr<IPhoneFormat> format;
+    vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+    if (!m_agent || !m_core)
+        return S_OK;
+    VLPhoneInfo info;
+    emPHONE_NUMBER_TYPE type = eUnknowPhone;
+    if (format) {
+        CComBSTR area;
+        CComPtr<IVLAuthUtility> utility;
+        utility.p = m_core->GetUtility();
+        if (!utility || utility->GetAreaCode(&area) != S_OK || !area)
+            area = L"0755";
+        format->AnalyzePhone(sPhoneNumber, area, eInputFromTelPhoneDial, &info);
+        format->GetPhoneType(&info, &type);
+    }
+    if (bAsync)
+        *bAsync = 0;
+    if (type == eChineMobile)
+        MobileLocale(sPhoneNumber, ppLocale);
+    else
+        FixedLocale(info.pCountryCode, info.pAreacode, ppLocale);
+    FreePhoneInfo(info);
+    return S_OK;
+}
+
+HRESULT CVLPNLocaleService::GetPhoneLocale2(VLSV_PHONE_INFO* pPhone, BSTR* ppLocale, BYTE* bAsync, ULONG)
+{
+    static_assert(sizeof(VLSV_PHONE_INFO) == sizeof(VLPhoneInfo));
+    if (!pPhone)
+        return S_OK;
+    CComPtr<IPhoneFormat> format;
+    vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+    emPHONE_NUMBER_TYPE type = eUnknowPhone;
+    if (format)
+        format->GetPhoneType(reinterpret_cast<VLPhoneInfo*>(pPhone), &type);
+    if (bAsync)
+        *bAsync = 0;
+    if (type == eChineMobile) {
+        CComBSTR number(pPhone->pstrPhone ? pPhone->pstrPhone : L"");
+        MobileLocale(number, ppLocale);
+    } else {
+        FixedLocale(pPhone->pstrCountry, pPhone->pstrArea, ppLocale);
+    }
+    return S_OK;
 }
 
 // ---- Bus ----------------------------------------------------------------------------------

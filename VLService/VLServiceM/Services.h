@@ -159,6 +159,40 @@ private:
     IVLAuthLayerAgent* m_agent = nullptr;
 };
 
+class CVLPNLocaleService : public CComObjectRootEx<CComSingleThreadModel>,
+                           public CComCoClass<CVLPNLocaleService, &CLSID_VLPNLocaleService>,
+                           public IDispatchImpl<IVLPNLocaleService>,
+                           public ISupportErrorInfo,
+                           public IConnectionPointContainerImpl<CVLPNLocaleService> {
+    VLSM_SERVICE_CLASS_HEAD(VLPNLocaleService, IVLPNLocaleService)
+    BEGIN_COM_MAP(CVLPNLocaleService)
+        COM_INTERFACE_ENTRY(IVLPNLocaleService)
+        COM_INTERFACE_ENTRY2(IDispatch, IVLPNLocaleService)
+        COM_INTERFACE_ENTRY(ISupportErrorInfo)
+        COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+    BEGIN_CONNECTION_POINT_MAP(CVLPNLocaleService)
+        CONNECTION_POINT_ENTRY(m_cpEvents)
+    END_CONNECTION_POINT_MAP()
+
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    HRESULT GetPhoneLocale(BSTR sPhoneNumber, BSTR* ppLocale, BYTE* bAsync, ULONG lCookie) override;
+    HRESULT GetPhoneLocale2(VLSV_PHONE_INFO* pPhone, BSTR* ppLocale, BYTE* bAsync, ULONG lCookie) override;
+
+    CConnectionPoint<_IVLPNLocaleServiceEvents> m_cpEvents {this};
+
+private:
+    // Mobile numbers are located by the server, fixed lines from the local database.
+    void MobileLocale(BSTR number, BSTR* ppLocale);
+    void FixedLocale(const wchar_t* country, const wchar_t* area, BSTR* ppLocale);
+
+    vlsm::ServiceCore* m_core = nullptr;
+    vlsm::ServiceLog* m_log = nullptr;
+    IVLAuthLayerAgent* m_agent = nullptr;
+};
+
 class CVLDIOBusService : public CComObjectRootEx<CComSingleThreadModel>,
                          public CComCoClass<CVLDIOBusService, &CLSID_VLDIOBusService>,
                          public IDispatchImpl<IVLDIOBusService>,

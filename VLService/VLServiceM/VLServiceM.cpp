@@ -5,6 +5,7 @@ OBJECT_ENTRY_AUTO(CLSID_VLServiceSession, CVLServiceSession)
 OBJECT_ENTRY_AUTO(CLSID_VLAccountService, CVLAccountService)
 OBJECT_ENTRY_AUTO(CLSID_VLTelephoneService, CVLTelephoneService)
 OBJECT_ENTRY_AUTO(CLSID_VLMsgService, CVLMsgService)
+OBJECT_ENTRY_AUTO(CLSID_VLPNLocaleService, CVLPNLocaleService)
 OBJECT_ENTRY_AUTO(CLSID_VLDIOBusService, CVLDIOBusService)
 OBJECT_ENTRY_AUTO(CLSID_VLMonitorService, CVLMonitorService)
 

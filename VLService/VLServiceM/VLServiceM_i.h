@@ -214,6 +214,19 @@ struct _IVLMsgServiceEvents : IUnknown {
 };
 VL_DEFINE_IID(_IVLMsgServiceEvents, "{ADDD6FB0-6DD3-4957-B6EC-6B7009F33A07}");
 
+// ---- Phone-number locale -----------------------------------------------------------------
+struct IVLPNLocaleService : IDispatch {
+    virtual HRESULT GetPhoneLocale(BSTR sPhoneNumber, BSTR* ppLocale, BYTE* bAsync, ULONG lCookie) = 0;
+    virtual HRESULT GetPhoneLocale2(VLSV_PHONE_INFO* pPhone, BSTR* ppLocale, BYTE* bAsync, ULONG lCookie) = 0;
+};
+VL_DEFINE_IID(IVLPNLocaleService, "{B7A86599-37E3-424E-9E2A-EC6A97292078}");
+
+// Declared for its listeners; every answer is given at once, so it is never fired.
+struct _IVLPNLocaleServiceEvents : IUnknown {
+    virtual HRESULT OnPhoneLocaleResponse(VARIANT_BOOL bSuccess, BSTR pLocale, ULONG lCookies) = 0;
+};
+VL_DEFINE_IID(_IVLPNLocaleServiceEvents, "{B6FDEEE3-C08E-4F0C-B2E4-EAF6820785F0}");
+
 // ---- Bus and monitor ----------------------------------------------------------------------
 struct IVLDIOBusService : IDispatch {
     virtual HRESULT BroadCastMsg(emVLSV_MODEL_TYPE nSrc, emVLSV_MODEL_TYPE nDes, LONG nMsgType, VARIANT* pMsg,

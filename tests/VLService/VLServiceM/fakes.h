@@ -62,6 +62,18 @@ public:
         sentTo = WText(r->pstrReceiveMoblieNo);
         return S_OK;
     }
+    HRESULT GetMobilePhoneDetail(BSTR number, tagVLALayerMobileDetail* d) override
+    {
+        mobileAsked = WText(number);
+        d->pstrProvinceName = vl::com::TaskStrDup(L"广东省");
+        d->pstrCityName = vl::com::TaskStrDup(L"深圳市");
+        return S_OK;
+    }
+    HRESULT GetAreaCode(BSTR* area) override
+    {
+        *area = SysAllocString(L"0591");
+        return S_OK;
+    }
     HRESULT GetIdentify(LONGLONG* id) override
     {
         *id = 2001;
@@ -122,7 +134,7 @@ public:
         Event(eALayer_Event_MWorkState, &w, nullptr);
     }
 
-    std::wstring account, password, sentTo;
+    std::wstring account, password, sentTo, mobileAsked;
     int started = 0;
 
 private:

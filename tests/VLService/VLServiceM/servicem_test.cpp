@@ -64,6 +64,7 @@ protected:
     ClassRegistration accountClass {CLSID_VLAccountService, &CVLAccountService::CreateInstance};
     ClassRegistration telephoneClass {CLSID_VLTelephoneService, &CVLTelephoneService::CreateInstance};
     ClassRegistration msgClass {CLSID_VLMsgService, &CVLMsgService::CreateInstance};
+    ClassRegistration localeClass {CLSID_VLPNLocaleService, &CVLPNLocaleService::CreateInstance};
     ClassRegistration busClass {CLSID_VLDIOBusService, &CVLDIOBusService::CreateInstance};
     ClassRegistration monitorClass {CLSID_VLMonitorService, &CVLMonitorService::CreateInstance};
     ClassRegistration agentClass {CLSID_VLAuthLayerAgent, &FakeAgent::CreateInstance};
@@ -366,6 +367,34 @@ TEST_F(ServiceManager, WorkModesAndRegistrationCodesGiveTheirStateEvents)
     emVLSV_MODEL_STATE st;
     s->GetModelState(eVLSV_MODEL_VLUSERAPP, &st);
     EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREADY);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServiceManager, MobileNumbersAreLocatedByTheServerFixedLinesLocally)
+{
+    auto s = StartSession();
+    CComPtr<IVLPNLocaleService> locale;
+    ASSERT_EQ(vl::com::CreateInstance<IVLPNLocaleService>(CLSID_VLPNLocaleService, &locale), S_OK);
+    BSTR text = nullptr;
+    BYTE async = 9;
+    CComBSTR mobile(L"13823456789");
+    EXPECT_EQ(locale->GetPhoneLocale(mobile, &text, &async, 1), S_OK);
+    EXPECT_EQ(async, 0);
+    EXPECT_EQ(FakeAgent::last->mobileAsked, L"13823456789");
+    EXPECT_EQ(WText(text), L"广东-深圳");
+    SysFreeString(text);
+    text = nullptr;
+
+    // A fixed line is not asked of the server.
+    FakeAgent::last->mobileAsked.clear();
+    wchar_t country[] = L"86", area[] = L"0755", number[] = L"26543210";
+    VLSV_PHONE_INFO fixed {0, country, area, number, nullptr};
+    EXPECT_EQ(locale->GetPhoneLocale2(&fixed, &text, &async, 1), S_OK);
+    EXPECT_EQ(FakeAgent::last->mobileAsked, L"");
+    SysFreeString(text);
 }
 
 } // namespace
