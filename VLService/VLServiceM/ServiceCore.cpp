@@ -247,19 +247,13 @@ HRESULT EngineSink::DisplayUserDetail()
     return S_OK;
 }
 
-// Without the contacts application every number is a stranger: the engine shows it unnamed.
-HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT, VARIANT pContactPerson, LONG)
+// The look-up needs the contacts application; without it nothing is filled and the engine
+// shows the number as it is.
+HRESULT EngineSink::QueryContactPersonFromPhone(BYTE, VARIANT, VARIANT pContactPerson, LONG)
 {
     auto* person = static_cast<CONTACT_PERSON*>(vl::com::ByRefAddress(&pContactPerson));
     if (!m_core || !person)
         return S_FALSE;
-    person->nContactType = chDirect == 1 ? 0 : 3;
-    if (chDirect == 1) {
-        const wchar_t unnamed[] = L"未命名";
-        person->pstrUsr = static_cast<LPWSTR>(malloc(sizeof unnamed));
-        if (person->pstrUsr)
-            memcpy(person->pstrUsr, unnamed, sizeof unnamed);
-    }
     return S_OK;
 }
 

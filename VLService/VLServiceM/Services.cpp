@@ -304,11 +304,6 @@ HRESULT CVLTelephoneService::GetMaxCallDur(BSTR pstrCallPhoneNo, BSTR pstrCalled
     return S_OK;
 }
 
-HRESULT CVLTelephoneService::GetMaxCallDur2(VLSV_PHONE_INFO*, VLSV_PHONE_INFO*, VLSV_PHONE_INFO*, ULONG)
-{
-    return E_NOTIMPL;
-}
-
 HRESULT CVLTelephoneService::QueryPhoneMoney(BSTR sCallPhoneNo, BSTR sCalledPhoneNo, BSTR, ULONG lCookies)
 {
     if (m_agent)
@@ -316,9 +311,95 @@ HRESULT CVLTelephoneService::QueryPhoneMoney(BSTR sCallPhoneNo, BSTR sCalledPhon
     return S_OK;
 }
 
-HRESULT CVLTelephoneService::QueryPhoneMoney2(VLSV_PHONE_INFO*, VLSV_PHONE_INFO*, VLSV_PHONE_INFO*, ULONG)
+namespace {
+
+// The display text for the database of a phone given in parts.
+std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, const wchar_t* area,
+    const wchar_t* number, const wchar_t* extension)
 {
-    return E_NOTIMPL;
+    VLPhoneInfo info;
+    info.nPhoneType = type;
+    info.pCountryCode = const_cast<LPWSTR>(country);
+    info.pAreacode = const_cast<LPWSTR>(area);
+    info.pPhoneNumber = const_cast<LPWSTR>(number);
+    info.pExtention = const_cast<LPWSTR>(extension);
+    LPWSTR text = nullptr;
+    format->GetPhoneShowNumber(&info, eToDatabase, &text);
+    std::wstring out = text ? text : L"";
+    CoTaskMemFree(text);
+    return out;
+}
+
+std::wstring ShowNumber(IPhoneFormat* format, const VLSV_PHONE_INFO& p)
+{
+    return ShowNumber(format, p.nPhoneType, p.pstrCountry, p.pstrArea, p.pstrPhone, p.pstrExtend);
+}
+
+bool HasNumber(const VLSV_PHONE_INFO* p)
+{
+    return p && p->pstrPhone;
+}
+
+} // namespace
+
+// The calling, called and display texts of a call query; false when they cannot be built.
+bool CVLTelephoneService::CallTexts(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone,
+    VLSV_PHONE_INFO* disphone, bool shortNumbers, std::wstring texts[3])
+{
+    if (!HasNumber(calledphone) || !m_agent || !m_core)
+        return false;
+    CComPtr<IPhoneFormat> format;
+    if (FAILED(vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format)) || !format)
+        return false;
+    CComPtr<IVLAuthUtility> utility;
+    utility.p = m_core->GetUtility();
+    if (!utility)
+        return false;
+    if (HasNumber(callphone)) {
+        texts[0] = ShowNumber(format, *callphone);
+    } else {
+        tagVLALayerPhoneNode seat {};
+        utility->GetBindSeatPhone(&seat);
+        texts[0] = ShowNumber(format, 0, seat.TCountryCode, seat.TAreaCode, seat.TPhoneNumber, seat.TExtention);
+    }
+    if (HasNumber(disphone)) {
+        texts[2] = ShowNumber(format, *disphone);
+    } else {
+        tagVLALayerOutPhone out {};
+        utility->GetBindOutPhone(&out);
+        texts[2] = ShowNumber(format, 0, out.TCountryCode, out.TAreaCode, out.TPhoneNumber, out.TExtention);
+    }
+    if (shortNumbers && calledphone->nPhoneType == 6) {
+        CComBSTR area;
+        std::wstring areaText = (utility->GetAreaCode(&area) == S_OK && area && area[0]) ? std::wstring(area.m_str + 1)
+                                                                                    : std::wstring(L"755");
+        texts[1] = L"86" + areaText + calledphone->pstrPhone;
+    } else {
+        texts[1] = ShowNumber(format, *calledphone);
+    }
+    return true;
+}
+
+HRESULT CVLTelephoneService::GetMaxCallDur2(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone,
+    VLSV_PHONE_INFO* disphone, ULONG lCookies)
+{
+    std::wstring t[3];
+    if (!CallTexts(callphone, calledphone, disphone, true, t))
+        return S_FALSE;
+    CComBSTR calling(t[0].c_str()), called(t[1].c_str()), display(t[2].c_str());
+    m_agent->GetMaxCallDur(calling, called, display, lCookies);
+    return S_OK;
+}
+
+HRESULT CVLTelephoneService::QueryPhoneMoney2(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone,
+    VLSV_PHONE_INFO* disphone, ULONG lCookies)
+{
+    std::wstring t[3];
+    if (!CallTexts(callphone, calledphone, disphone, false, t))
+        return S_FALSE;
+    CComBSTR calling(t[0].c_str()), called(t[1].c_str());
+    m_agent->GetBalancETC(2, calling, called, lCookies);
+    return S_OK;
 }
 
 HRESULT CVLTelephoneService::GetEngineState(SHORT* lState)

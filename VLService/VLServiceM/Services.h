@@ -121,6 +121,9 @@ class CVLTelephoneService : public CComObjectRootEx<CComSingleThreadModel>,
     CConnectionPoint<_IVLTelephoneServiceEvents> m_cpEvents {this};
 
 private:
+    bool CallTexts(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone, VLSV_PHONE_INFO* disphone,
+        bool shortNumbers, std::wstring texts[3]);
+
     vlsm::ServiceCore* m_core = nullptr;
     vlsm::ServiceLog* m_log = nullptr;
     IVLAuthLayerAgent* m_agent = nullptr;

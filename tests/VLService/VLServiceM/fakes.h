@@ -74,6 +74,16 @@ public:
         *area = SysAllocString(L"0591");
         return S_OK;
     }
+    HRESULT GetMaxCallDur(BSTR calling, BSTR called, BSTR display, UINT) override
+    {
+        asked = WText(calling) + L"|" + WText(called) + L"|" + WText(display);
+        return S_OK;
+    }
+    HRESULT GetBalancETC(SHORT type, BSTR calling, BSTR called, UINT) override
+    {
+        asked = std::to_wstring(type) + L"|" + WText(calling) + L"|" + WText(called);
+        return S_OK;
+    }
     HRESULT GetIdentify(LONGLONG* id) override
     {
         *id = 2001;
@@ -134,7 +144,7 @@ public:
         Event(eALayer_Event_MWorkState, &w, nullptr);
     }
 
-    std::wstring account, password, sentTo, mobileAsked;
+    std::wstring account, password, sentTo, mobileAsked, asked;
     int started = 0;
 
 private:

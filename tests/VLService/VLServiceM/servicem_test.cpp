@@ -398,3 +398,26 @@ TEST_F(ServiceManager, MobileNumbersAreLocatedByTheServerFixedLinesLocally)
 }
 
 } // namespace
+
+namespace {
+
+// Call queries fill the calling and display numbers from the bound phones; a short number
+// is dialled through the user's area.
+TEST_F(ServiceManager, CallQueriesBuildTheirNumbers)
+{
+    auto s = StartSession();
+    CComPtr<IVLTelephoneService> tel;
+    ASSERT_EQ(vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &tel), S_OK);
+    wchar_t shortNo[] = L"8001", mobile[] = L"13912345678";
+    VLSV_PHONE_INFO inOrg {6, nullptr, nullptr, shortNo, nullptr};
+    VLSV_PHONE_INFO cell {0, nullptr, nullptr, mobile, nullptr};
+    EXPECT_EQ(tel->GetMaxCallDur2(nullptr, &inOrg, nullptr, 1), S_OK);
+    EXPECT_EQ(FakeAgent::last->asked.substr(FakeAgent::last->asked.find(L'|')), L"|865918001|864008001234");
+    EXPECT_EQ(tel->QueryPhoneMoney2(nullptr, &cell, nullptr, 1), S_OK);
+    EXPECT_EQ(FakeAgent::last->asked.substr(0, 2), L"2|");
+    EXPECT_NE(FakeAgent::last->asked.find(L"13912345678"), std::wstring::npos);
+    VLSV_PHONE_INFO none {0, nullptr, nullptr, nullptr, nullptr};
+    EXPECT_EQ(tel->QueryPhoneMoney2(nullptr, &none, nullptr, 1), S_FALSE);
+}
+
+} // namespace
