@@ -186,15 +186,73 @@ void CVLAccountService::FinalRelease()
 
 HRESULT CVLAccountService::SwitchIdentify(LONGLONG llOrgId, UINT ulCookies)
 {
-    if (!m_utility)
-        return S_FALSE;
-    return m_utility->SwtichIdentify(llOrgId, ulCookies);
+    if (m_utility)
+        m_utility->SwtichIdentify(llOrgId, ulCookies);
+    return S_OK;
 }
 
-// The display records of the account are not built yet: the caller's record is left as given.
-HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*)
+namespace {
+
+void FreeUserDetail(tagVLALayerLADetail& d)
 {
-    return E_NOTIMPL;
+    for (LPWSTR p : {d.pstrName, d.pstrBirthdayDT, d.pstrFamilyAddr, d.pstrFamilyPostCode, d.pstrCompanyName,
+             d.pstrCompanyNameAbbreciation, d.pstrCompanyAddr, d.pstrCompanyPostCode, d.pstrDepartment,
+             d.pstrHeadShip, d.pstrPosition, d.pstrProfession, d.pstrRemark})
+        CoTaskMemFree(p);
+    CoTaskMemFree(d.PhoneArray.pArray);
+    CoTaskMemFree(d.IMArray.pArray);
+    CoTaskMemFree(d.EmailArray.pArray);
+    d = {};
+}
+
+void FreeOrgDetail(tagVLALayerOrgDetail& d)
+{
+    for (LPWSTR p : {d.pstrName, d.pstrShortName, d.pstrWebsite, d.pstrOrgAddress})
+        CoTaskMemFree(p);
+    d = {};
+}
+
+// Four new strings of a bound phone; empty strings where the layer has none.
+void FillPhone(VLSV_PHONE_INFO& out, const wchar_t* country, const wchar_t* area, const wchar_t* number,
+    const wchar_t* extension)
+{
+    out.pstrCountry = SysAllocString(country);
+    out.pstrArea = SysAllocString(area);
+    out.pstrPhone = SysAllocString(number);
+    out.pstrExtend = SysAllocString(extension);
+}
+
+} // namespace
+
+HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pInfo)
+{
+    if (!pInfo)
+        return S_FALSE;
+    if (!m_utility)
+        return S_OK;
+    m_utility->GetUserId(&pInfo->llUserId);
+    m_utility->GetIdentify(&pInfo->curllOrgId);
+    tagVLALayerOrgDetail org {};
+    if (m_utility->GetOrgDetail(pInfo->curllOrgId, &org) == S_OK && org.pstrShortName)
+        pInfo->Identity = SysAllocString(org.pstrShortName);
+    FreeOrgDetail(org);
+    tagVLALayerLADetail user {};
+    if (m_utility->GetUserDetail(pInfo->curllOrgId, &user) == S_OK) {
+        pInfo->lSex = BYTE(user.nSex);
+        if (user.pstrName)
+            pInfo->Name = SysAllocString(user.pstrName);
+    }
+    FreeUserDetail(user);
+    BSTR mobile = nullptr;
+    m_utility->GetUserRegisteMobilePhone(&mobile);
+    pInfo->RegistMobile = mobile;
+    tagVLALayerPhoneNode seat {};
+    if (SUCCEEDED(m_utility->GetBindSeatPhone(&seat)))
+        FillPhone(pInfo->ListenPhone, seat.TCountryCode, seat.TAreaCode, seat.TPhoneNumber, seat.TExtention);
+    tagVLALayerOutPhone out {};
+    if (SUCCEEDED(m_utility->GetBindOutPhone(&out)))
+        FillPhone(pInfo->DisplayPhone, out.TCountryCode, out.TAreaCode, out.TPhoneNumber, out.TExtention);
+    return S_OK;
 }
 
 HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD*)

@@ -62,6 +62,30 @@ enum emVLSS_STATE_EVENT_TYPE : INT {
     eVLSS_STATE_EVENT_OTHER = 8,
 };
 
+enum emVLAC_ACTION_TYPE : INT {
+    eVLAC_Action_ChangeIdentify = 0,
+    eVLAC_Action_UpdateLADetail = 1,
+    eVLAC_Action_UpdateAllLADetail = 2,
+    eVLAC_Action_ModifyPassword = 3,
+    eVLAC_Action_UpdateDefaultAreaCode = 4,
+    eVLAC_Action_AddNewSeatPhone = 5,
+    eVLAC_Action_SwitchSeatPhone = 6,
+    eVLAC_Action_DelSeatPhone = 7,
+    eVLAC_Action_ModifySeatPhone = 8,
+    eVLAC_Action_UpdateSMSRecvType = 9,
+    eVLAC_Action_UpdateSMSRecvMobile = 10,
+    eVLAC_Action_ResetOutBindPhone = 11,
+    eVLAC_Action_SwitchOutPhone = 12,
+    eVLAC_Action_GetOrgBalance = 13,
+    eVLAC_Action_GetOrgConsumelimit = 14,
+};
+
+enum emVLAC_NOTIFY_EVENT_TYPE : INT {
+    eVLAC_NOTIFY_ADMIN_LISTEN_PHONE_CHANGE = 0,
+    eVLAC_NOTIFY_ADMIN_DISPLAY_PHONE_CHANGE = 1,
+    eVLAC_NOTIFY_IVR_LISTEN_PHONE_SWITCH = 2,
+};
+
 enum emVLMSG_MESSAGE_TYPE : INT {
     eVLMSG_MESSAGE_SHORT = 0,
     eVLMSG_MESSAGE_QD_NEW_TASK = 1,
@@ -118,7 +142,17 @@ struct tagVLQD_NEW_TASK {
     LONGLONG llUserId;
 };
 
-struct tagVLAC_ACCOUNT_SIMPLE_INFO;
+// Strings written by the account service are BSTRs the caller frees with SysFreeString.
+struct tagVLAC_ACCOUNT_SIMPLE_INFO {
+    LONGLONG llUserId;
+    LONGLONG curllOrgId;
+    BYTE lSex;
+    LPWSTR Name;
+    LPWSTR Identity;
+    LPWSTR RegistMobile;
+    VLSV_PHONE_INFO ListenPhone;
+    VLSV_PHONE_INFO DisplayPhone;
+};
 struct tagVLAC_PERSON_CARD;
 struct tagVLAC_ENTERPRISE_CARD;
 

@@ -266,6 +266,25 @@ std::vector<Step> RunRoads(const DoublePorts& ports, const RoadOptions& options,
     if (!loggedIn)
         return steps;
 
+    // The account as the services show it after the post-login pulls.
+    CComPtr<IVLAccountService> account;
+    vl::com::CreateInstance<IVLAccountService>(CLSID_VLAccountService, &account);
+    tagVLAC_ACCOUNT_SIMPLE_INFO info {};
+    if (account && account->GetSimpleDisplayInfo(&info) == S_OK) {
+        std::wstring who = std::wstring(info.Name ? info.Name : L"") + L" @ " +
+            (info.Identity ? info.Identity : L"") + L" (org " + std::to_wstring(info.curllOrgId) + L"), seat " +
+            (info.ListenPhone.pstrArea ? info.ListenPhone.pstrArea : L"") + L"-" +
+            (info.ListenPhone.pstrPhone ? info.ListenPhone.pstrPhone : L"");
+        report("login", "account pulled", info.Name && info.curllOrgId != 0, who);
+        for (LPWSTR p : {info.Name, info.Identity, info.RegistMobile, info.ListenPhone.pstrCountry,
+                 info.ListenPhone.pstrArea, info.ListenPhone.pstrPhone, info.ListenPhone.pstrExtend,
+                 info.DisplayPhone.pstrCountry, info.DisplayPhone.pstrArea, info.DisplayPhone.pstrPhone,
+                 info.DisplayPhone.pstrExtend})
+            SysFreeString(p);
+    } else {
+        report("login", "account pulled", false);
+    }
+
     // Road 3: short messages.
     if (options.shortMessage && messages) {
         size_t mark = events.Size();

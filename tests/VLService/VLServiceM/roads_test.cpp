@@ -38,6 +38,7 @@ TEST(ServiceManagerRoads, LoginMessagesAndLinkDropThroughTheRealStack)
     };
     EXPECT_TRUE(has("wrong password refused"));
     EXPECT_TRUE(has("account online"));
+    EXPECT_TRUE(has("account pulled"));
     EXPECT_TRUE(has("status report arrived"));
     EXPECT_TRUE(has("incoming message delivered (OnMessage)"));
     EXPECT_TRUE(has("acknowledgement reached the double"));
