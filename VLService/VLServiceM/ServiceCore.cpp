@@ -1197,7 +1197,7 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
     auto* request = static_cast<tagVLALayerRequestResultDetail*>(vl::com::ByRefAddress(wParam));
     if (!request)
         return;
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    std::unique_lock<std::recursive_mutex> g(m_lock);
     if ((type == eALayer_Action_SendSM || type == 33) && request->eAction == type) {
         auto* answer = static_cast<tagVLALayerSMSResponse*>(vl::com::ByRefAddress(lParam));
         if (!answer)
@@ -1260,8 +1260,12 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         if (a.layer != type)
             continue;
         bool ok = request->uErrorCode == 0;
-        if (ok && (type == 22 || type == 28 || type == 32))
+        if (ok && (type == 22 || type == 28 || type == 32)) {
+            // The engine is reconnected without the core's lock held.
+            g.unlock();
             StartConnectXRCTask();
+            g.lock();
+        }
         VARIANT_BOOL success = ok ? VARIANT_TRUE : VARIANT_FALSE;
         for (auto* s : Listeners<CVLAccountService>(ServiceKind::Account))
             s->m_cpEvents.Fire([&](_IVLAccountServiceEvents* e) {
