@@ -30,8 +30,7 @@ int main(int argc, char** argv)
         if (!s.ok)
             ++failed;
     });
-    printf("\n[call   ] skipped: the telephony engine needs the call windows (QPUI), and callers come from the "
-           "contacts application; neither is built yet.\n");
+    printf("\n[call   ] skipped: the telephony engine needs the call windows (QPUI), which are not built yet.\n");
     printf("%s: %d step(s), %d failed.\n", failed ? "FAILED" : "DONE", int(steps.size()), failed);
     CoUninitialize();
     return failed ? 1 : 0;
