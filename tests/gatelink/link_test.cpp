@@ -379,6 +379,18 @@ TEST_F(LocateTest, NoProbeAnswerEndsInStateEleven)
     EXPECT_FALSE(c.core->LinkUp());
 }
 
+TEST_F(LocateTest, TheLinkIsLocatingAsSoonAsTheCallReturns)
+{
+    // A caller that looks at the state right after asking (to decide whether to ask again)
+    // sees the run under way; a locator that never answers ends it with state 11.
+    auto dbl = Start(R"({"mode":"no_reply"})");
+    UseLocators({{"127.0.0.2", uint16_t(dbl->Port("LOCATOR"))}});
+    c.core->Locate();
+    EXPECT_EQ(c.core->State(), kStateLocating);
+    ASSERT_TRUE(c.access.WaitState(kStateLinkLost, "连接DMU失败"));
+    EXPECT_EQ(Path(), (StatePath {{1, "定位最快的DMU"}, {11, "连接DMU失败"}}));
+}
+
 TEST_F(LocateTest, ReplyWithoutEntriesAndNoLocatorList)
 {
     auto dbl = Start(R"({"mode":"zero"})");
