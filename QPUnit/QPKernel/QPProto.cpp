@@ -253,87 +253,54 @@ QP_ACTION_RESULT ExecuteAction(ICallCtrl& ctrl, const QP_ACTION& a)
     switch (a.type) {
     case eActLoginXrc:
         r.R = ctrl.ILoginXrc(a.account, a.password, a.productType, a.serverId, &res);
-        r.P = res;
         break;
     case eActDialSeat:
         r.R = ctrl.IDialSeat(a.number, &res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActHookSeat:
         r.R = ctrl.IHookSeat(&res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActDialUser:
         r.R = ctrl.IDialUser(a.number, a.displayNumber, a.hide, a.maxDuration, a.dialType, &res, &callId, &state, &rid);
-        r.P = res;
-        r.V = callId;
-        r.W = rid;
-        r.X = state;
         break;
     case eActHookUser:
         r.R = ctrl.IHookUser(a.callId, &res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActHoldUser:
         r.R = ctrl.IHoldUser(a.callId, a.holdType, &res, &state);
-        r.P = a.holdType;
-        r.V = res;
-        r.W = state;
         break;
     case eActStartCallRec:
         r.R = ctrl.IStartCallRec(a.callId, &res);
-        r.P = res;
         break;
     case eActStopCallRec:
         r.R = ctrl.IStopCallRec(a.callId, &res);
-        r.P = res;
         break;
     case eActAcceptUser:
         r.R = ctrl.IAcceptUser(a.callId, &res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActSendDTMF:
         r.R = ctrl.ISendDTMF(a.callId, a.digits, &res);
-        r.P = res;
         break;
     case eActSeatJoinConf:
         r.R = ctrl.ISeatJoinConf(&res, &state, &confId);
-        r.P = res;
-        r.V = state;
-        r.confId = confId;
         break;
     case eActSeatLeaveConf:
         r.R = ctrl.ISeatLeaveConf(&res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActUserJoinConf:
         r.R = ctrl.IUserJoinConf(a.callId, &res, &state, &confId);
-        r.P = res;
-        r.V = state;
-        r.confId = confId;
         break;
     case eActSetConfUser:
         r.R = ctrl.ISetConfUser(a.callId, a.confType, &res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActConfToTalk:
         r.R = ctrl.IConfToTalk(a.callId, &res, &state);
-        r.P = res;
-        r.V = state;
         break;
     case eActStartConfRec:
         r.R = ctrl.IStartConfRec(&res);
-        r.P = res;
         break;
     case eActStopConfRec:
         r.R = ctrl.IStopConfRec(&res);
-        r.P = res;
         break;
     case eActCallInTransfer:
         r.R = ctrl.ICallInTransferInd(a.number, a.displayNumber, a.choice);
@@ -343,6 +310,21 @@ QP_ACTION_RESULT ExecuteAction(ICallCtrl& ctrl, const QP_ACTION& a)
         break;
     default:
         break;
+    }
+    // Where the outputs land: P the platform's result, V the state, the conference id for
+    // the joins. A dial gives its call id as V, its record id as W and the state as X; a
+    // hold gives its hold type as P, the result as V and the seat state as W.
+    r.P = res;
+    r.V = state;
+    r.confId = confId;
+    if (a.type == eActDialUser) {
+        r.V = callId;
+        r.W = rid;
+        r.X = state;
+    } else if (a.type == eActHoldUser) {
+        r.P = a.holdType;
+        r.V = res;
+        r.W = state;
     }
     return r;
 }
