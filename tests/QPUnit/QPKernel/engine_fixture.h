@@ -7,7 +7,7 @@
 
 #include "QPEngine.h"
 #include "neighbours/QPUI_i.h"
-#include "neighbours/VLServiceM_account_i.h"
+#include "VLService/VLServiceM/VLServiceM_i.h"
 
 #include "com/atl.h"
 #include "win/codepage.h"
