@@ -19,12 +19,22 @@ bool SendingState(int16_t s)
 }
 
 thread_local const CAccessCore* t_threadOwner = nullptr;
+// How deep the calling thread is in firing events into channel objects.
+thread_local int t_firing = 0;
 
+struct Firing {
+    Firing() { ++t_firing; }
+    ~Firing() { --t_firing; }
+};
+
+// A link thread is joined, except by itself or by a thread inside an event handler (which
+// may hold what the link thread waits for): those let it end on its own. It holds its own
+// link and the core, so nothing it uses goes away under it.
 void JoinOrDetach(std::thread& t)
 {
     if (!t.joinable())
         return;
-    if (t.get_id() == std::this_thread::get_id())
+    if (t.get_id() == std::this_thread::get_id() || t_firing > 0)
         t.detach();
     else
         t.join();
@@ -60,9 +70,17 @@ void CAccessCore::Shutdown()
         m_pauseCv.notify_all();
     }
     StopLink();
-    std::unique_lock lock(m_threadsMutex);
-    const int self = t_threadOwner == this ? 1 : 0;
-    m_threadsCv.wait(lock, [&] { return m_threadCount <= self; });
+    // From inside an event handler the core's other threads may wait for this one: they end
+    // on their own (every wait of theirs has seen m_closing) and hold the core until then.
+    if (t_firing > 0)
+        return;
+    {
+        std::unique_lock lock(m_threadsMutex);
+        const int self = t_threadOwner == this ? 1 : 0;
+        m_threadsCv.wait(lock, [&] { return m_threadCount <= self; });
+    }
+    // A locate run may have linked up while it was being stopped.
+    StopLink();
 }
 
 void CAccessCore::Spawn(std::function<void()> fn)
@@ -111,6 +129,7 @@ void CAccessCore::FireState(Channel c, int16_t state, const char* text, int16_t 
 {
     Slot& s = m_slots[int(c)];
     std::lock_guard lock(s.mutex);
+    Firing firing;
     if (s.sink)
         s.sink->OnLinkState(state, text, error);
 }
@@ -120,6 +139,7 @@ void CAccessCore::FirePacket(Channel c, const AccessHeader& h, const uint8_t* wh
 {
     Slot& s = m_slots[int(c)];
     std::lock_guard lock(s.mutex);
+    Firing firing;
     if (s.sink)
         s.sink->OnPacket(h, whole, wholeLen, payload, payloadLen);
     else
@@ -196,57 +216,57 @@ std::vector<std::vector<uint8_t>> CAccessCore::QueuedPackets() const
     return out;
 }
 
-uint32_t CAccessCore::SendContact(const uint8_t* payload, size_t len, const char* orgId)
+uint32_t CAccessCore::SendWhenLoggedIn(PacketSpec spec, const uint8_t* payload, size_t len)
 {
     if (m_state != kStateLoggedIn || (!payload && len))
         return 0;
-    PacketSpec s = Spec(kClassContact, kCmdContact, kDestContact, true);
+    return BuildAndQueue(spec, payload, len);
+}
+
+namespace {
+PacketSpec Compressed(PacketSpec s, int req, int ans)
+{
+    s.compressionItem = true;
+    s.requestCompressed = uint16_t(req);
+    s.answerCompressed = uint16_t(ans);
+    return s;
+}
+PacketSpec WithOrg(PacketSpec s, const char* orgId)
+{
     s.orgId = orgId;
-    return BuildAndQueue(s, payload, len);
+    return s;
+}
+} // namespace
+
+uint32_t CAccessCore::SendContact(const uint8_t* payload, size_t len, const char* orgId)
+{
+    return SendWhenLoggedIn(WithOrg(Spec(kClassContact, kCmdContact, kDestContact, true), orgId), payload, len);
 }
 
 uint32_t CAccessCore::SendContactCompressed(const uint8_t* payload, size_t len, const char* orgId, int req, int ans)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    PacketSpec s = Spec(kClassContact, kCmdContact, kDestContact, true);
-    s.orgId = orgId;
-    s.compressionItem = true;
-    s.requestCompressed = uint16_t(req);
-    s.answerCompressed = uint16_t(ans);
-    return BuildAndQueue(s, payload, len);
+    PacketSpec s = WithOrg(Spec(kClassContact, kCmdContact, kDestContact, true), orgId);
+    return SendWhenLoggedIn(Compressed(s, req, ans), payload, len);
 }
 
 uint32_t CAccessCore::SendAuthRequest(const uint8_t* payload, size_t len)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    return BuildAndQueue(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), payload, len);
+    return SendWhenLoggedIn(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), payload, len);
 }
 
 uint32_t CAccessCore::SendAuthRequestCompressed(const uint8_t* payload, size_t len, int req, int ans)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    PacketSpec s = Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true);
-    s.compressionItem = true;
-    s.requestCompressed = uint16_t(req);
-    s.answerCompressed = uint16_t(ans);
-    return BuildAndQueue(s, payload, len);
+    return SendWhenLoggedIn(Compressed(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), req, ans), payload, len);
 }
 
 uint32_t CAccessCore::SendPushAck(const uint8_t* payload, size_t len)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    return BuildAndQueue(Spec(kClassAuth, kCmdPushAck, kDestAuth, true), payload, len);
+    return SendWhenLoggedIn(Spec(kClassAuth, kCmdPushAck, kDestAuth, true), payload, len);
 }
 
 uint32_t CAccessCore::SendCallCtrl(uint16_t command, const uint8_t* payload, size_t len)
 {
-    if (m_state != kStateLoggedIn || (!payload && len))
-        return 0;
-    return BuildAndQueue(Spec(kClassCallCtrl, command, kDestCallCtrl, true), payload, len);
+    return SendWhenLoggedIn(Spec(kClassCallCtrl, command, kDestCallCtrl, true), payload, len);
 }
 
 uint32_t CAccessCore::SendWholePacket(const uint8_t* packet, size_t len)
@@ -384,7 +404,7 @@ uint32_t CAccessCore::SendUpgradeCheck(const uint8_t* payload, size_t len, bool 
 
 // ---- sending -------------------------------------------------------------------------
 
-int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len, bool flushLog)
+int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len)
 {
     m_log.Packet("Send Data:", packet, len);
     std::lock_guard lock(m_sendMutex);
@@ -400,6 +420,7 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
 {
     std::vector<SendNode> batch;
     std::vector<uint8_t> wire;
+    std::vector<CAccessLog::Bytes> logged;
     const int64_t second = std::max<int64_t>(1, m_settings.second.count());
     while (link->run) {
         {
@@ -418,10 +439,12 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
         if (!batch.empty()) {
             // Each packet is logged as it leaves; the bytes go out in as few calls as fit.
             wire.clear();
+            logged.clear();
             for (SendNode& n : batch) {
-                m_log.Packet("Send Data:", n.packet.data(), n.packet.size());
+                logged.push_back({n.packet.data(), n.packet.size()});
                 wire.insert(wire.end(), n.packet.begin(), n.packet.end());
             }
+            m_log.Packets("Send Data:", logged);
             batch.clear();
             std::lock_guard lock(m_sendMutex);
             SetSendTimeout(link->sock, m_settings.sendTimeout);
@@ -467,6 +490,8 @@ bool CAccessCore::ConnectAccessServer(const std::string& address, uint16_t port)
     m_lastReceive = NowMs();
     {
         std::lock_guard lock(m_linkMutex);
+        if (m_closing)
+            return false; // the link closes with `link`
         m_link = link;
         auto self = shared_from_this();
         link->sendThread = std::thread([self, link] { self->SendThread(link); });

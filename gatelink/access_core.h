@@ -90,6 +90,27 @@ std::vector<AccessServerEntry> ParseLocateReply(const uint8_t* packet, size_t le
 // The last address that is not 127.0.0.1, or empty.
 std::string PickServerAddress(const std::vector<std::string>& addresses);
 
+class CAccessCore;
+
+// The bytes of the packet being received: reads go to Space() (at most Want() bytes), Add()
+// counts them and hands what is held to the dispatcher. Reads after the header are at most
+// 1024 bytes; the buffer grows with what arrives, up to the size of the packet in hand.
+class ReceiveBuffer {
+public:
+    uint8_t* Space() { return m_buf.data() + m_held; }
+    size_t Want() const { return m_want; }
+    const uint8_t* Held() const { return m_buf.data(); }
+    size_t HeldCount() const { return m_held; }
+    DispatchResult Add(size_t n, CAccessCore& core);
+    // Starts a new packet (after a complete or a bad one).
+    void Restart();
+
+private:
+    std::vector<uint8_t> m_buf = std::vector<uint8_t>(2048);
+    size_t m_held = 0;
+    size_t m_want = kHeaderSize;
+};
+
 class CAccessCore : public std::enable_shared_from_this<CAccessCore> {
 public:
     explicit CAccessCore(LinkSettings settings = {});
@@ -170,11 +191,13 @@ private:
 
     uint32_t Enqueue(std::vector<uint8_t> packet);
     uint32_t BuildAndQueue(PacketSpec spec, const uint8_t* payload, size_t len);
+    // The operations allowed only while logged in (state 9).
+    uint32_t SendWhenLoggedIn(PacketSpec spec, const uint8_t* payload, size_t len);
     PacketSpec Spec(uint8_t cls, uint16_t command, AccessAddress dest, bool userId) const;
     uint32_t SendLoginPacket(const uint8_t* record, size_t len);
     void ApplyLoginMode(int mode);
     // Logs and sends one packet on `s` with the send time-out; 0 or the error code.
-    int SendRoutine(vl::net::SOCKET s, const uint8_t* packet, size_t len, bool flushLog = true);
+    int SendRoutine(vl::net::SOCKET s, const uint8_t* packet, size_t len);
 
     void SendThread(std::shared_ptr<Link> link);
     void ReceiveThread(std::shared_ptr<Link> link);

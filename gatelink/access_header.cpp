@@ -1,5 +1,6 @@
 #include "access_header.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <zlib.h>
@@ -173,21 +174,31 @@ std::optional<std::vector<uint8_t>> GunzipMember(const uint8_t* data, size_t len
     uint32_t size = uint32_t(t[0]) | (uint32_t(t[1]) << 8) | (uint32_t(t[2]) << 16) | (uint32_t(t[3]) << 24);
     if (size > kMaxInflatedLength)
         return std::nullopt;
-    std::vector<uint8_t> out(size);
     z_stream zs {};
     if (inflateInit2(&zs, 15 + 16) != Z_OK)
         return std::nullopt;
+    // The trailer is the peer's word: the output grows with what really inflates, and a
+    // member that gives more than its trailer says is refused.
+    std::vector<uint8_t> out;
+    out.reserve(std::min<size_t>(size, 1u << 20));
+    uint8_t chunk[16384];
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = uInt(len);
-    uint8_t spare = 0;
-    // An empty output still needs a valid address; one spare byte also catches a member
-    // that inflates to more than its trailer says.
-    zs.next_out = size ? out.data() : &spare;
-    zs.avail_out = size ? uInt(size) : 0;
-    int rc = inflate(&zs, Z_FINISH);
-    size_t produced = size - zs.avail_out;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof chunk;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        const size_t produced = sizeof chunk - zs.avail_out;
+        if ((rc != Z_OK && rc != Z_STREAM_END) || out.size() + produced > size
+            || (rc == Z_OK && produced == 0 && zs.avail_in == 0)) {
+            inflateEnd(&zs);
+            return std::nullopt;
+        }
+        out.insert(out.end(), chunk, chunk + produced);
+    }
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END || produced != size)
+    if (out.size() != size)
         return std::nullopt;
     return out;
 }

@@ -79,6 +79,16 @@ std::string CAccessLog::FilePath() const
     return m_path;
 }
 
+std::string CAccessLog::Prefix()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%02d-%02d %02d:%02d:%02d.%0d(thread_id:0x%08X) ", now.wMonth, now.wDay,
+        now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentThreadId());
+    return prefix;
+}
+
 void CAccessLog::Line(const char* format, ...)
 {
     char text[512];
@@ -89,12 +99,7 @@ void CAccessLog::Line(const char* format, ...)
     size_t len = n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof text - 1);
     len = Utf8Boundary(text, len);
 
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%02d-%02d %02d:%02d:%02d.%0d(thread_id:0x%08X) ", now.wMonth, now.wDay,
-        now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentThreadId());
-    std::string line = prefix;
+    std::string line = Prefix();
     line.append(text, len);
     line += "\r\n";
 
@@ -115,22 +120,42 @@ void CAccessLog::Dump(const uint8_t* data, size_t len)
     WriteLocked(FormatDump(data, len) + "\r\n");
 }
 
+std::string CAccessLog::MaskedDump(const uint8_t* packet, size_t len)
+{
+    if (auto masked = MaskPasswords(packet, len))
+        return FormatDump(masked->data(), masked->size());
+    return FormatDump(packet, len);
+}
+
 void CAccessLog::Packet(const char* title, const uint8_t* packet, size_t len)
+{
+    Packets(title, {{packet, len}});
+}
+
+void CAccessLog::Packets(const char* title, const std::vector<Bytes>& packets)
 {
     {
         std::lock_guard lock(m_mutex);
-        // Nothing to build when nothing is written: the line alone reports the missing file.
+        // Without a file each title line reports so, and the dumps are not built at all.
         if (!m_file) {
-            std::fputs("LogFile writes failed\n", stdout);
+            for (size_t i = 0; i < packets.size(); ++i)
+                std::fputs("LogFile writes failed\n", stdout);
             std::fflush(stdout);
             return;
         }
     }
-    Line("%s", title);
-    if (auto masked = MaskPasswords(packet, len))
-        Dump(masked->data(), masked->size());
-    else
-        Dump(packet, len);
+    const std::string prefix = Prefix();
+    std::string text;
+    for (const Bytes& p : packets) {
+        text += prefix;
+        text += title;
+        text += "\r\n";
+        text += MaskedDump(p.data, p.len);
+        text += "\r\n";
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_file)
+        WriteLocked(text);
 }
 
 void CAccessLog::WriteLocked(const std::string& text)

@@ -34,12 +34,21 @@ public:
     // `title` ("Send Data:", "Receive Data:", ...) and the dump of an access packet whose
     // password bytes are masked.
     void Packet(const char* title, const uint8_t* packet, size_t len);
+    // The same for several packets at once, under one time stamp and in one write (the
+    // send thread logs a whole pass of its queue this way).
+    struct Bytes {
+        const uint8_t* data;
+        size_t len;
+    };
+    void Packets(const char* title, const std::vector<Bytes>& packets);
 
     // The dump text of the bytes, without the closing "\r\n".
     static std::string FormatDump(const uint8_t* data, size_t len);
 
 private:
     void WriteLocked(const std::string& text);
+    static std::string Prefix();
+    static std::string MaskedDump(const uint8_t* packet, size_t len);
 
     mutable std::mutex m_mutex;
     std::string m_folder;

@@ -220,39 +220,32 @@ void CAccessCore::LocateExchange(std::shared_ptr<LocateRun> run, size_t index, S
         return;
     }
 
-    std::vector<uint8_t> buf(1024);
-    size_t held = 0;
-    size_t want = kHeaderSize;
+    ReceiveBuffer rb;
     DispatchResult r = kDispatchShort;
     for (;;) {
         bool closed = false;
-        int n = ReadRoutine(s, buf.data() + held, want, nullptr, &closed);
+        int n = ReadRoutine(s, rb.Space(), rb.Want(), nullptr, &closed);
         if (closed || n <= 0)
             break;
-        held += size_t(n);
-        size_t missing = 0;
-        r = Dispatch(buf.data(), held, &missing);
+        r = rb.Add(size_t(n), *this);
         if (r == kDispatchComplete || r == kDispatchInvalid)
             break;
-        if (held + missing > kMaxLocateReply) {
+        if (rb.HeldCount() >= kHeaderSize && GetU32(rb.Held() + 4) > kMaxLocateReply) {
             r = kDispatchInvalid;
             break;
         }
-        if (held + missing > buf.size())
-            buf.resize(held + missing);
-        want = missing;
         if (WaitReadable(s, m_stopWaker, m_settings.waitTime) != 1)
             break;
     }
     if (r == kDispatchComplete)
-        m_log.Packet("Receive Data:", buf.data(), held);
-    else if (held)
-        m_log.Packet("Receive Error Data:", buf.data(), held);
+        m_log.Packet("Receive Data:", rb.Held(), rb.HeldCount());
+    else if (rb.HeldCount())
+        m_log.Packet("Receive Error Data:", rb.Held(), rb.HeldCount());
     closeLocator();
     if (r != kDispatchComplete)
         return;
 
-    std::vector<AccessServerEntry> entries = ParseLocateReply(buf.data(), held, m_settings.resolve);
+    std::vector<AccessServerEntry> entries = ParseLocateReply(rb.Held(), rb.HeldCount(), m_settings.resolve);
     {
         std::lock_guard lock(m_serverMutex);
         m_accessServers = entries;

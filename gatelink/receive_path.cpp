@@ -13,7 +13,7 @@ using namespace vl::net;
 
 namespace {
 
-// A reply read from a locator never needs more than this.
+// Reads after a packet's header are at most this long.
 constexpr size_t kReadPiece = 1024;
 
 struct LoginResult {
@@ -81,58 +81,64 @@ int CAccessCore::ReadRoutine(SOCKET s, uint8_t* buf, size_t size, Link* link, bo
     return 0;
 }
 
+DispatchResult ReceiveBuffer::Add(size_t n, CAccessCore& core)
+{
+    m_held += n;
+    size_t missing = 0;
+    DispatchResult r = core.Dispatch(m_buf.data(), m_held, &missing);
+    if (r == kDispatchIncomplete) {
+        m_want = std::min(missing, kReadPiece);
+        // The buffer grows with the bytes that really come, not with the length the header
+        // announces (a forged header makes no large allocation).
+        if (m_held + m_want > m_buf.size())
+            m_buf.resize(std::min(std::max(m_held + m_want, m_buf.size() * 2), m_held + missing + 10));
+    } else if (r == kDispatchShort) {
+        // TCP may split the header itself: read the rest of it rather than drop bytes and
+        // lose the packet boundaries of the stream.
+        m_want = kHeaderSize - m_held;
+    }
+    return r;
+}
+
+void ReceiveBuffer::Restart()
+{
+    m_held = 0;
+    m_want = kHeaderSize;
+}
+
 void CAccessCore::ReceiveThread(std::shared_ptr<Link> link)
 {
-    std::vector<uint8_t> buf(2048);
-    size_t held = 0;
-    size_t readSize = kHeaderSize;
+    ReceiveBuffer rb;
     while (link->run && link->open) {
         int w = WaitReadable(link->sock, link->waker, m_settings.receivePoll);
         if (w != 1)
             continue;
         bool closed = false;
-        int n = ReadRoutine(link->sock, buf.data() + held, readSize, link.get(), &closed);
+        int n = ReadRoutine(link->sock, rb.Space(), rb.Want(), link.get(), &closed);
         if (closed)
             break;
         if (n <= 0)
             continue;
-        held += size_t(n);
-        size_t missing = 0;
         DispatchResult r;
         try {
-            r = Dispatch(buf.data(), held, &missing);
+            r = rb.Add(size_t(n), *this);
         } catch (...) {
-            m_log.Packet("Receive Data:", buf.data(), held);
+            m_log.Packet("Receive Data:", rb.Held(), rb.HeldCount());
             m_log.Line("Receive Thread Capture a Exception:%d", errno);
-            held = 0;
-            readSize = kHeaderSize;
+            rb.Restart();
             continue;
         }
-        switch (r) {
-        case kDispatchComplete:
-            m_log.Packet("Receive Data:", buf.data(), held);
-            held = 0;
-            readSize = kHeaderSize;
-            break;
-        case kDispatchIncomplete:
-            readSize = std::min(missing, kReadPiece);
-            if (held + missing > buf.size())
-                buf.resize(held + missing + 10);
-            break;
-        case kDispatchShort:
-            // TCP may split the header itself: read the rest of it rather than drop bytes
-            // and lose the packet boundaries of the stream.
-            readSize = kHeaderSize - held;
-            break;
-        case kDispatchInvalid: {
-            m_log.Packet("Receive Error Data:", buf.data(), held);
+        if (r == kDispatchComplete) {
+            m_log.Packet("Receive Data:", rb.Held(), rb.HeldCount());
+            rb.Restart();
+        } else if (r == kDispatchInvalid) {
+            m_log.Packet("Receive Error Data:", rb.Held(), rb.HeldCount());
             AccessHeader h;
-            ReadHeader(buf.data(), &h);
+            ReadHeader(rb.Held(), &h);
             m_log.Line("非法包头: total length %u, header length %u", h.totalLength, unsigned(h.headerLength));
             DropLink(*link);
             ReportState(kStateSocketError, SocketErrorText(WSAECONNABORTED).c_str(), int16_t(WSAECONNABORTED));
             return;
-        }
         }
     }
 }

@@ -19,6 +19,26 @@ constexpr size_t kReportValue = 255;
 constexpr size_t kContentValue = 2047;
 constexpr size_t kQZIDValue = 63;
 
+// Calls f on every whole item after the result code; a walk that stops before the end of
+// the body met an item running past it, and says so in the log.
+template <class F>
+void WalkBody(const uint8_t* b, size_t n, F&& f)
+{
+    for (size_t at = 2;;) {
+        const ItemView item = ItemAt(b, n, at);
+        if (!item.whole) {
+            if (at < n)
+                CSystemLog::Instance().Print(3, 1,
+                    "Item at body offset %u does not fit the %u bytes held; the rest is ignored.", unsigned(at),
+                    unsigned(n));
+            return;
+        }
+        at = item.next;
+        if (!f(item))
+            return;
+    }
+}
+
 std::shared_ptr<const CTLVCodecer> Codec(int kind)
 {
     return CTLVCodecAdapter::Instance().GetCodec(kind);
@@ -51,20 +71,17 @@ void ListWalk(const uint8_t* b, size_t n, SHORT& result, A& array, uint16_t type
     FieldReader fr(b, n);
     if (!fr.I16(result))
         return;
-    for (size_t at = 2;;) {
-        const ItemView item = ItemAt(b, n, at);
-        if (!item.whole)
-            break;
-        at = item.next;
+    WalkBody(b, n, [&](const ItemView& item) {
         if (item.type != type || item.length == 0)
-            continue;
+            return true;
         auto* entry = AppendEntry(array);
         if (!entry)
-            break;
+            return false;
         const size_t used = codec->Decode(item.value, item.length, entry);
         if (!keep(*entry, used))
             DropLastEntry(array);
-    }
+        return true;
+    });
 }
 
 template <class A>
@@ -85,11 +102,7 @@ void ReadUserDetail(const uint8_t* b, size_t n, tagVLAPGetLADetailResponse& r)
     FieldReader fr(b, n);
     if (!fr.I16(r.nRetCode))
         return;
-    for (size_t at = 2;;) {
-        const ItemView item = ItemAt(b, n, at);
-        if (!item.whole)
-            break;
-        at = item.next;
+    WalkBody(b, n, [&](const ItemView& item) {
         void* entry = nullptr;
         const CTLVCodecer* codec = nullptr;
         switch (item.type) {
@@ -97,11 +110,12 @@ void ReadUserDetail(const uint8_t* b, size_t n, tagVLAPGetLADetailResponse& r)
         case item::kPhone: entry = AppendEntry(r.LADetail.PhoneArray); codec = phone.get(); break;
         case item::kEmail: entry = AppendEntry(r.LADetail.EmailArray); codec = email.get(); break;
         case item::kIM: entry = AppendEntry(r.LADetail.IMArray); codec = im.get(); break;
-        default: continue;
+        default: return true;
         }
         if (entry)
             codec->Decode(item.value, item.length, entry);
-    }
+        return true;
+    });
 }
 
 // Bodies read whole by one codec (pushes, and answers whose codec reads the result code).

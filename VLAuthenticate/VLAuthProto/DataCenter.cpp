@@ -2,16 +2,11 @@
 
 #include "SystemLog.h"
 
-#include <algorithm>
 #include <ctime>
 
 namespace vlap {
 
 namespace {
-
-// The owners the calling thread is inside of, so that an owner leaving from within its
-// own event does not wait for itself.
-thread_local std::vector<IAuthProtoOwner*> t_held;
 
 int64_t SystemSeconds()
 {
@@ -22,31 +17,14 @@ std::atomic<SecondsClock> g_clock{&SystemSeconds};
 
 } // namespace
 
-OwnerSlot::Ref::~Ref()
-{
-    if (m_slot && m_owner)
-        m_slot->Release(m_owner);
-}
-
 OwnerSlot::Ref OwnerSlot::Acquire()
 {
+    // Under the lock the owner's memory is still there even if its count has reached 0:
+    // its destruction waits for the lock in Leave.
     std::lock_guard lock(m_lock);
-    if (!m_owner)
+    if (!m_owner || !m_owner->AddOwnerRef())
         return {};
-    ++m_users[m_owner];
-    t_held.push_back(m_owner);
-    return Ref(this, m_owner);
-}
-
-void OwnerSlot::Release(IAuthProtoOwner* owner)
-{
-    std::lock_guard lock(m_lock);
-    auto it = std::find(t_held.rbegin(), t_held.rend(), owner);
-    if (it != t_held.rend())
-        t_held.erase(std::next(it).base());
-    if (--m_users[owner] == 0)
-        m_users.erase(owner);
-    m_idle.notify_all();
+    return Ref(m_owner);
 }
 
 void OwnerSlot::Take(IAuthProtoOwner* owner)
@@ -63,14 +41,9 @@ bool OwnerSlot::Is(const IAuthProtoOwner* owner)
 
 void OwnerSlot::Leave(IAuthProtoOwner* owner)
 {
-    std::unique_lock lock(m_lock);
+    std::lock_guard lock(m_lock);
     if (m_owner == owner)
         m_owner = nullptr;
-    const auto mine = std::count(t_held.begin(), t_held.end(), owner);
-    m_idle.wait(lock, [&] {
-        auto it = m_users.find(owner);
-        return it == m_users.end() || it->second <= mine;
-    });
 }
 
 int64_t NowSeconds()

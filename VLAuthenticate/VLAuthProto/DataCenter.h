@@ -6,12 +6,11 @@
 #include "VLAuthProto_i.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vlap {
@@ -19,6 +18,11 @@ namespace vlap {
 // What the access-link threads and the time-out thread call on the owner.
 class IAuthProtoOwner {
 public:
+    // A reference that keeps the owner alive while another thread calls into it; false
+    // once the owner's last reference is gone (it is being destroyed).
+    virtual bool AddOwnerRef() = 0;
+    virtual void ReleaseOwnerRef() = 0;
+
     // The time-out thread: the request of `serial` had no answer before its deadline.
     virtual void OnRequestTimeout(uint32_t serial, SHORT code) = 0;
     // A link state of the access channel with its description (UTF-8 or null).
@@ -30,42 +34,39 @@ protected:
     ~IAuthProtoOwner() = default;
 };
 
-// The owner as other threads reach it. A thread holds a Ref while it calls into the owner;
-// an owner that goes away (Leave) waits until no other thread holds it, so a time-out or a
-// received packet never runs into a destroyed object.
+// The owner as other threads reach it. A thread holds a Ref, and with it a reference on the
+// owner, while it calls into it, so a time-out or a received packet never runs into a
+// destroyed object, even when the call releases the owner's last outside reference.
 class OwnerSlot {
 public:
     class Ref {
     public:
         Ref() = default;
-        Ref(Ref&& o) noexcept : m_slot(std::exchange(o.m_slot, nullptr)), m_owner(std::exchange(o.m_owner, nullptr)) {}
+        explicit Ref(IAuthProtoOwner* owner) : m_owner(owner) {}
+        Ref(Ref&& o) noexcept : m_owner(std::exchange(o.m_owner, nullptr)) {}
         Ref(const Ref&) = delete;
         Ref& operator=(const Ref&) = delete;
-        ~Ref();
+        ~Ref()
+        {
+            if (m_owner)
+                m_owner->ReleaseOwnerRef();
+        }
         IAuthProtoOwner* operator->() const { return m_owner; }
         explicit operator bool() const { return m_owner != nullptr; }
 
     private:
-        friend class OwnerSlot;
-        Ref(OwnerSlot* slot, IAuthProtoOwner* owner) : m_slot(slot), m_owner(owner) {}
-        OwnerSlot* m_slot = nullptr;
         IAuthProtoOwner* m_owner = nullptr;
     };
 
     Ref Acquire();
     void Take(IAuthProtoOwner* owner);
-    // Forgets the owner if it is still `owner`, then waits until other threads are done
-    // with it (calls of the owner on the calling thread itself do not count).
+    // Forgets the owner if it is still `owner` (from its destruction).
     void Leave(IAuthProtoOwner* owner);
     bool Is(const IAuthProtoOwner* owner);
 
 private:
-    void Release(IAuthProtoOwner* owner);
-
     std::mutex m_lock;
-    std::condition_variable m_idle;
     IAuthProtoOwner* m_owner = nullptr;
-    std::map<IAuthProtoOwner*, int> m_users;
 };
 
 // Seconds since 1970 (UTC). Replaceable so that deadlines can be tested without waiting.

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -62,6 +64,8 @@ public:
     {
         auto* text = static_cast<const char*>(vl::com::ByRefAddress(&varDescrible));
         Add({0, varDescrible.vt, eState, text ? text : "", Reserved, 0, {}});
+        if (onState)
+            onState(eState);
         return S_OK;
     }
     // R5ABCom's and VelmorCom's (int and long are both 32 bits).
@@ -70,6 +74,9 @@ public:
     {
         return Data(nCommandType, varBuf, length);
     }
+
+    // Called on the firing thread after a state event was recorded.
+    std::function<void(int)> onState;
 
     std::vector<Event> Events()
     {
@@ -295,6 +302,44 @@ TEST_F(ChannelTest, SecondLoginInTheSameProcessAfterEverythingWasReleased)
         ASSERT_TRUE(sink->WaitState(9)) << "round " << round;
     }
     EXPECT_EQ(dbl.WaitReceived(3, "0x5001", 2).size(), 2u);
+}
+
+TEST_F(ChannelTest, LastChannelReleasedInsideItsOwnEvent)
+{
+    AccessDouble dbl(R"({"accounts":{"alice":{"password":"pw"}}})", "127.0.0.2");
+    auto velmor = Create<IVelmorCom>(CLSID_VelmorCom);
+    ASSERT_TRUE(velmor);
+    auto sink = NewSink();
+    Advise(velmor.p, sink, __uuidof(_IVelmorComEvents));
+    std::string folder = LogFolder(), locator = "127.0.0.2";
+    velmor->SetLogPath(folder.data());
+    velmor->SetServer(locator.data(), USHORT(dbl.Port("LOCATOR")));
+    velmor->LocateAccessServer();
+    ASSERT_TRUE(sink->WaitState(4));
+
+    // The link breaks; the handler lets go of the last channel object on the receive thread.
+    std::atomic<bool> released {false};
+    IVelmorCom* raw = velmor.Detach();
+    sink->onState = [&](int state) {
+        if (state == 11 && !released.exchange(true))
+            raw->Release();
+    };
+    dbl.Do(R"({"cmd":"wait_connected","count":1})"); // the double has taken the connection
+    dbl.Do(R"({"cmd":"drop","how":"close"})");
+    ASSERT_TRUE(sink->WaitState(11));
+    for (int i = 0; i < 500 && !released; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(released);
+
+    // A new object gets a new core and links again.
+    sink->onState = nullptr;
+    auto again = Create<IVelmorCom>(CLSID_VelmorCom);
+    ASSERT_TRUE(again);
+    auto sink2 = NewSink();
+    Advise(again.p, sink2, __uuidof(_IVelmorComEvents));
+    again->SetServer(locator.data(), USHORT(dbl.Port("LOCATOR")));
+    again->LocateAccessServer();
+    EXPECT_TRUE(sink2->WaitState(4));
 }
 
 TEST_F(ChannelTest, SendMethodsRefuseMissingBuffersAndWrongStates)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace gatelink;
 using namespace gltest;
 
@@ -51,6 +54,7 @@ protected:
     }
     void Login(const char* account = "alice")
     {
+        c.velmor.Clear();
         Connect();
         ASSERT_GT(c.core->LogIn(account, "pw"), 0u);
         ASSERT_TRUE(c.velmor.WaitState(kStateLoggedIn, "登录成功"));
@@ -153,6 +157,30 @@ TEST_F(LinkTest, DroppedConnectionIsReportedWithTheResetText)
     EXPECT_TRUE(lost.text == "连接已经复位:10054" || lost.text == "连接已经复位:0") << lost.text;
     EXPECT_TRUE(lost.reserved == 10054 || lost.reserved == 0);
     EXPECT_FALSE(c.core->LinkUp());
+}
+
+TEST_F(LinkTest, DisconnectFromInsideAStateEventDoesNotWaitForItself)
+{
+    Login();
+    std::atomic<bool> done {false};
+    c.access.onState = [&](int16_t state) {
+        if (state == kStateLinkLost) {
+            c.core->Disconnect();
+            done = true;
+        }
+    };
+    // The receive thread reports the loss and runs the handler.
+    dbl.Do(R"({"cmd":"drop","how":"close"})");
+    ASSERT_TRUE(c.access.WaitState(kStateLinkLost));
+    for (int i = 0; i < 500 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(c.core->State(), kStateNone);
+    c.access.onState = nullptr;
+
+    // The link comes up again afterwards.
+    Login();
+    EXPECT_TRUE(c.core->LinkUp());
 }
 
 TEST_F(LinkTest, ConflictNoticeSetsStateTwelve)
@@ -378,6 +406,7 @@ TEST_F(LocateTest, ReplyInPiecesAndRelocateAfterADrop)
 
     c.core->Locate();
     ASSERT_TRUE(c.access.WaitState(kStateConnected));
+    dbl->Do(R"({"cmd":"wait_connected","count":1})"); // the double has taken the connection
     dbl->Do(R"({"cmd":"drop","how":"reset"})");
     ASSERT_TRUE(c.access.WaitState(kStateLinkLost));
     c.access.Clear();

@@ -30,10 +30,17 @@ class RecordingSink : public gatelink::ChannelSink {
 public:
     void OnLinkState(int16_t state, const char* text, int16_t reserved) override
     {
-        std::lock_guard lock(m_mutex);
-        m_states.push_back({state, text ? text : "", reserved});
-        m_cv.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            m_states.push_back({state, text ? text : "", reserved});
+            m_cv.notify_all();
+        }
+        if (onState)
+            onState(state);
     }
+
+    // Called on the firing thread after each state event is recorded (set before use).
+    std::function<void(int16_t)> onState;
     void OnPacket(const gatelink::AccessHeader& h, const uint8_t* whole, size_t wholeLen, const uint8_t* payload,
         size_t payloadLen) override
     {
