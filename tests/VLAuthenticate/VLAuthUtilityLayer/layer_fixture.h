@@ -18,6 +18,20 @@ inline LPWSTR W(const wchar_t* s)
     return const_cast<LPWSTR>(s);
 }
 
+// Frees what the layer wrote into a caller's user detail.
+inline void FreeDetail(tagVLALayerLADetail* d)
+{
+    for (LPWSTR* text : {&d->pstrName, &d->pstrBirthdayDT, &d->pstrFamilyAddr, &d->pstrFamilyPostCode,
+             &d->pstrCompanyName, &d->pstrCompanyNameAbbreciation, &d->pstrCompanyAddr, &d->pstrCompanyPostCode,
+             &d->pstrDepartment, &d->pstrHeadShip, &d->pstrPosition, &d->pstrProfession, &d->pstrRemark}) {
+        CoTaskMemFree(*text);
+        *text = nullptr;
+    }
+    CoTaskMemFree(d->PhoneArray.pArray);
+    CoTaskMemFree(d->IMArray.pArray);
+    CoTaskMemFree(d->EmailArray.pArray);
+}
+
 // One event of _IVLAuthLayerAgentEvents as the sink saw it.
 struct LayerEv {
     enum Kind { Service = 1, Message = 2, Result = 3 } kind = Service;
@@ -126,6 +140,14 @@ public:
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
             [&] { return std::any_of(m_events.begin(), m_events.end(), pred); });
+    }
+    // Waits until `count` events matching `pred` have come.
+    template <class Pred>
+    bool WaitCount(Pred pred, size_t count, int timeoutMs = 5000)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+            [&] { return size_t(std::count_if(m_events.begin(), m_events.end(), pred)) >= count; });
     }
     bool WaitWorkState(LONG value, int timeoutMs = 5000)
     {
