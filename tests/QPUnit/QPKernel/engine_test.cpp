@@ -206,7 +206,7 @@ TEST_F(Engine, DisconnectingClosesTheWindowsLogsOutAndDropsTheSessions)
     EXPECT_EQ(S_OK, engine->DisConnectServer());
     EXPECT_EQ(State(), eQPEngineStarted);
     EXPECT_EQ(CallsOf("ILogOutXrc").size(), 1u);
-    EXPECT_TRUE(ui->calls.Has("CloseSCallUI"));
+    EXPECT_TRUE(ui->calls.WaitFor("CloseSCallUI"));
     EXPECT_EQ(Sessions().size(), 1u); // the seat only
 }
 
@@ -702,7 +702,7 @@ TEST_F(Engine, LoginConflictAndIVRNews)
     EXPECT_EQ(State(), eQPEngineLoginConflict);
     EXPECT_TRUE(serverSink->lines.WaitFor("SV(1,4,6,-)"));
     EXPECT_TRUE(callSink->lines.WaitFor("OE(1,31,0,-)"));
-    EXPECT_TRUE(ui->calls.Has("CloseSCallUI"));
+    EXPECT_TRUE(ui->calls.WaitFor("CloseSCallUI"));
     EXPECT_EQ(Sessions().size(), 1u);
 }
 

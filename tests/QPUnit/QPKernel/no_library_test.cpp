@@ -12,7 +12,7 @@ TEST_F(EngineTest, WithoutTheLibraryTheEngineStartsButNeverConnects)
     ASSERT_EQ(Fake(), nullptr) << "a call-control library lies beside this test program";
     EXPECT_EQ(S_OK, engine->StartProto(0));
     EXPECT_EQ(State(), eQPEngineStarted);
-    EXPECT_TRUE(ui->calls.Has("InitSCallUI"));
+    EXPECT_TRUE(ui->calls.WaitFor("InitSCallUI"));
 
     LONG result = -1;
     EXPECT_EQ(S_OK, engine->ConnectServer(InitParam(), &result));
