@@ -106,6 +106,11 @@ void CAccessCore::Locate()
 {
     if (m_closing)
         return;
+    // The link is locating from this call on, not only once the run's thread has reported
+    // it: a caller that asks for the state right after (the authentication protocol does,
+    // before it asks for a locate of its own) must not start a second run, which would
+    // replace the link the first one makes.
+    m_state = kStateLocating;
     Spawn([this] { StartRun(); });
 }
 

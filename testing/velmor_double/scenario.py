@@ -10,7 +10,7 @@ import json
 import struct
 import threading
 
-from . import authscenario
+from . import authscenario, callscript
 from .scenario_base import ScenarioError, parse_int  # noqa: F401  (imported from here by the others)
 
 DEFAULTS = {
@@ -37,10 +37,11 @@ DEFAULTS = {
     "udp": {"answer": True, "delay_ms": 0},
     "access": {"stall": False, "close_on_accept": False, "max_packet": 1 << 20},
     "auth": authscenario.DEFAULTS,
+    "xrc": callscript.DEFAULTS,
 }
 
 # Maps whose keys are data (account names, command numbers), not switches.
-FREE_MAPS = {"accounts", "auth_answers"} | authscenario.FREE_MAPS
+FREE_MAPS = {"accounts", "auth_answers"} | authscenario.FREE_MAPS | callscript.FREE_MAPS
 
 ACCOUNT_KEYS = {"password", "password_md5", "result", "user_id", "qzid", "area_code",
                 "reg_phone", "items"}
@@ -80,6 +81,7 @@ def _check(data):
         parse_int(command, "auth_answers key")
         authscenario.check_script(command, answer)
     authscenario.check(data["auth"])
+    callscript.check(data["xrc"])
     for key, allowed in CHOICES.items():
         value = _lookup(data, key)
         if value not in allowed:

@@ -8,6 +8,7 @@ from .locator import HangingPort, LocatorServer
 from .probe import ProbeAnswerer
 from .recorder import Recorder
 from .scenario import Scenario
+from .xrc import CallPlatform
 
 
 class DoubleService:
@@ -28,6 +29,10 @@ class DoubleService:
         self.control = ControlServer(self)
         # The authentication server behind the class-3 gate, with its control commands.
         self.auth = auth.install(self)
+        # The call-control platform behind class 5, with its control commands.
+        self.xrc = CallPlatform(self)
+        self.access.handlers[codec.CLASS_CALL] = self.xrc
+        self.control.commands.update(self.xrc.control_commands())
 
     def port_of(self, name):
         return {"host": self.host, "access": self.access.port, "udp": self.udp.port,
@@ -48,5 +53,5 @@ class DoubleService:
                 ("PORT", self.access.port)]
 
     def stop(self):
-        for part in (self.control, self.locator, self.hanging, self.udp, self.udp_silent, self.access):
+        for part in (self.control, self.xrc, self.locator, self.hanging, self.udp, self.udp_silent, self.access):
             part.stop()

@@ -13,12 +13,12 @@ using namespace gltest;
 
 namespace {
 
-// The link's second shortened to 10 ms: a heartbeat after 300 ms of idle sending, the link
-// lost after more than 600 ms without anything received.
+// The link's second shortened to 20 ms: a heartbeat after 600 ms of idle sending, the link
+// lost after more than 1200 ms without anything received.
 LinkSettings Fast()
 {
     LinkSettings s;
-    s.second = Ms(10);
+    s.second = Ms(20);
     s.waitTime = Ms(1000);
     s.upgradeRecvTimeout = Ms(100);
     s.locatorConnectFirst = Ms(1000);
@@ -134,7 +134,7 @@ TEST_F(LinkTest, ServerSilenceLosesTheLink)
     EXPECT_EQ(c.core->State(), kStateLinkLost);
     // The send thread has ended: no more heartbeats.
     auto before = dbl.Received(R"(,"class":232,"command":1)").size();
-    dbl.Request(R"({"cmd":"wait_received","class":3,"command":"0x9999","timeout_ms":400})"); // a pause
+    dbl.Request(R"({"cmd":"wait_received","class":3,"command":"0x9999","timeout_ms":800})"); // a pause
     EXPECT_EQ(dbl.Received(R"(,"class":232,"command":1)").size(), before);
 }
 
@@ -355,7 +355,7 @@ TEST_F(LocateTest, TwoLocatorsAndTheFirstProbeAnswerWins)
     c.core->Locate();
     ASSERT_TRUE(c.access.WaitState(kStateConnected, "连接接入成功"));
     EXPECT_EQ(Path(), (StatePath {{1, "定位最快的DMU"}, {1, "定位最快的VAS"}, {4, "连接接入成功"}}));
-    auto probes = dbl->Received(R"(,"channel":"udp")");
+    auto probes = AccessDouble::Packets(dbl->Do(R"({"cmd":"wait_received","channel":"udp","count":2})"));
     ASSERT_GE(probes.size(), 2u);
     bool silentProbed = false, answered = false;
     for (auto& p : probes) {
@@ -377,6 +377,18 @@ TEST_F(LocateTest, NoProbeAnswerEndsInStateEleven)
     ASSERT_TRUE(c.access.WaitState(kStateLinkLost, "连接DMU失败"));
     EXPECT_EQ(Path(), (StatePath {{1, "定位最快的DMU"}, {1, "定位最快的VAS"}, {11, "连接DMU失败"}}));
     EXPECT_FALSE(c.core->LinkUp());
+}
+
+TEST_F(LocateTest, TheLinkIsLocatingAsSoonAsTheCallReturns)
+{
+    // A caller that looks at the state right after asking (to decide whether to ask again)
+    // sees the run under way; a locator that never answers ends it with state 11.
+    auto dbl = Start(R"({"mode":"no_reply"})");
+    UseLocators({{"127.0.0.2", uint16_t(dbl->Port("LOCATOR"))}});
+    c.core->Locate();
+    EXPECT_EQ(c.core->State(), kStateLocating);
+    ASSERT_TRUE(c.access.WaitState(kStateLinkLost, "连接DMU失败"));
+    EXPECT_EQ(Path(), (StatePath {{1, "定位最快的DMU"}, {11, "连接DMU失败"}}));
 }
 
 TEST_F(LocateTest, ReplyWithoutEntriesAndNoLocatorList)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -94,6 +95,9 @@ struct CoreWithSinks {
     explicit CoreWithSinks(gatelink::LinkSettings settings = {})
         : core(std::make_shared<gatelink::CAccessCore>(std::move(settings)))
     {
+        // The test's own folder keeps the VASC log for a look after a failure.
+        if (const char* home = std::getenv("VELMOR_HOME"))
+            core->Log().SetFolder(home);
         core->AttachChannel(gatelink::Channel::Access, &access);
         core->AttachChannel(gatelink::Channel::R5AB, &r5ab);
         core->AttachChannel(gatelink::Channel::Velmor, &velmor);

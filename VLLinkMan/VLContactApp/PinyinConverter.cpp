@@ -1,0 +1,117 @@
+#include "PinyinConverter.h"
+
+#include "kxhelp/HZ2PinYin.h"
+
+#include "win/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kFirstDoubleByte = 0xA1;
+
+// Raising a letter by 0x20 lowers it; an empty syllable then becomes a single space.
+constexpr char kLowerStep = 0x20;
+
+} // namespace
+
+const char* PinyinConverter::LookupSyllable(int code)
+{
+    const char* syllable = CHZ2PinYin::LookupSyllable(code);
+    return (syllable && *syllable) ? syllable : nullptr;
+}
+
+void PinyinConverter::Convert(std::string_view gbText, std::string* out) const
+{
+    std::string result;
+    result.reserve(gbText.size() * 3);
+    size_t i = 0;
+    while (i < gbText.size()) {
+        const auto lead = static_cast<unsigned char>(gbText[i]);
+        if (lead < 0x80) {
+            result += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The byte after the last one reads as the terminator, which is below 0xA1.
+        const auto trail = i + 1 < gbText.size() ? static_cast<unsigned char>(gbText[i + 1]) : 0;
+        if (lead < kFirstDoubleByte || trail < kFirstDoubleByte) {
+            ++i;
+            continue;
+        }
+        const int code = (lead - 0xA0) * 100 + (trail - 0xA0);
+        // The longest syllable has six letters ("ZHUANG").
+        char syllable[8] = {};
+        size_t n = 0;
+        if (const char* s = LookupSyllable(code)) {
+            n = std::min(std::strlen(s), sizeof syllable - 1);
+            std::memcpy(syllable, s, n);
+        }
+        if (bInitialsOnly && n > 0)
+            n = 1;
+        if (!bUpperFirst) {
+            if (n == 0)
+                n = 1; // the empty syllable raised by 0x20 is one space
+            syllable[0] = static_cast<char>(syllable[0] + kLowerStep);
+        }
+        if (!bUpperRest) {
+            for (size_t k = 1; k < n; ++k)
+                syllable[k] = static_cast<char>(syllable[k] + kLowerStep);
+        }
+        result.append(syllable, n);
+        i += 2;
+    }
+    *out = std::move(result);
+}
+
+int PinyinConverter::ConvertLowered(bool initialsOnly, std::string_view gbText, std::string* out)
+{
+    if (gbText.empty() || !out)
+        return 0;
+    bUpperFirst = 0;
+    bUpperRest = 0;
+    bInitialsOnly = initialsOnly ? 1 : 0;
+    Convert(gbText, out);
+    return 1;
+}
+
+int PinyinConverter::GetFullPinyin(std::string_view gbText, std::string* out)
+{
+    return ConvertLowered(false, gbText, out);
+}
+
+int PinyinConverter::GetInitials(std::string_view gbText, std::string* out)
+{
+    return ConvertLowered(true, gbText, out);
+}
+
+namespace vl::contacts {
+
+namespace {
+
+std::string PinyinTextOfGbk(const std::string& gbk)
+{
+    std::string full;
+    std::string initials;
+    PinyinConverter().GetFullPinyin(gbk, &full);
+    PinyinConverter().GetInitials(gbk, &initials);
+    std::string text;
+    text.reserve(full.size() + initials.size() + 2);
+    text.append(full).append(1, '|').append(initials).append(1, '|');
+    return text;
+}
+
+} // namespace
+
+std::string NamePinyinText(const wchar_t* name)
+{
+    return PinyinTextOfGbk(name ? vl::WideToGbk(name) : std::string());
+}
+
+std::string NamePinyinTextUtf8(std::string_view utf8Name)
+{
+    return PinyinTextOfGbk(vl::Utf8ToGbk(utf8Name));
+}
+
+} // namespace vl::contacts

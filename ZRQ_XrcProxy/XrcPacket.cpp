@@ -1,0 +1,212 @@
+#include "XrcPacket.h"
+
+#include "win/codepage.h"
+
+#include <climits>
+#include <cstring>
+
+namespace xrc {
+
+namespace {
+
+void PutBig(BYTE* p, ULONGLONG v, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        p[i] = BYTE(v >> (8 * (size - 1 - i)));
+}
+
+ULONGLONG GetBig(const BYTE* p, size_t size)
+{
+    ULONGLONG v = 0;
+    for (size_t i = 0; i < size; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Source and destination nodes of every request: the client (2.0) and the call-control
+// platform (8.0), each with the "any" last part.
+constexpr BYTE kSourceFirst = 2;
+constexpr BYTE kDestinationFirst = 8;
+constexpr USHORT kAnyNode = 0xFFFF;
+constexpr USHORT kUserIdItemLength = 8;
+
+} // namespace
+
+// ---- requests -----------------------------------------------------------------------------
+
+Request::Request(USHORT command, size_t total, USHORT sequence, ULONGLONG userId)
+    : m_command(command), m_bytes(total < kHeaderLength ? kHeaderLength : total, 0)
+{
+    BYTE* h = m_bytes.data();
+    h[0] = kClass;
+    h[1] = kFlags;
+    PutBig(h + 2, command, 2);
+    PutBig(h + 4, m_bytes.size(), 4);
+    h[8] = kSourceFirst;
+    h[9] = 0;
+    PutBig(h + 10, kAnyNode, 2);
+    h[12] = kDestinationFirst;
+    h[13] = 0;
+    PutBig(h + 14, kAnyNode, 2);
+    PutBig(h + 16, sequence, 2);
+    PutBig(h + 18, kHeaderLength, 2);
+    PutBig(h + 20, kItemUserId, 2);
+    PutBig(h + 22, kUserIdItemLength, 2);
+    PutBig(h + 24, userId, 8);
+}
+
+BYTE* Request::At(size_t off, size_t size)
+{
+    // The payload tables are fixed; a field outside its packet is a programming error.
+    if (kHeaderLength + off + size > m_bytes.size())
+        return nullptr;
+    return m_bytes.data() + kHeaderLength + off;
+}
+
+Request& Request::U8(size_t off, BYTE v)
+{
+    if (BYTE* p = At(off, 1))
+        *p = v;
+    return *this;
+}
+
+Request& Request::U16(size_t off, USHORT v)
+{
+    if (BYTE* p = At(off, 2))
+        PutBig(p, v, 2);
+    return *this;
+}
+
+Request& Request::U64(size_t off, ULONGLONG v)
+{
+    if (BYTE* p = At(off, 8))
+        PutBig(p, v, 8);
+    return *this;
+}
+
+Request& Request::Text(size_t off, size_t width, const char* utf8)
+{
+    if (BYTE* p = At(off, width)) {
+        std::string wire = ToWireText(utf8, width - 1);
+        std::memcpy(p, wire.data(), wire.size());
+    }
+    return *this;
+}
+
+std::string ToWireText(const char* utf8, size_t maxBytes)
+{
+    if (!utf8 || !*utf8)
+        return {};
+    std::string gbk = vl::Utf8ToGbk(utf8);
+    // A GBK character is one byte below 0x80, else a lead byte and a trail byte.
+    size_t end = 0;
+    while (end < gbk.size()) {
+        size_t step = BYTE(gbk[end]) < 0x80 ? 1 : 2;
+        if (end + step > maxBytes || end + step > gbk.size())
+            break;
+        end += step;
+    }
+    gbk.resize(end);
+    return gbk;
+}
+
+int DecimalPrefix(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    return static_cast<int>(v);
+}
+
+// ---- received packets ---------------------------------------------------------------------
+
+PacketReader::PacketReader(const BYTE* data, size_t len) : m_data(data), m_len(data ? len : 0)
+{
+    if (m_len >= kAccessHeaderLength) {
+        m_command = USHORT(GetBig(m_data + 2, 2));
+        m_headerLength = USHORT(GetBig(m_data + 18, 2));
+    }
+}
+
+bool PacketReader::HeaderOk() const
+{
+    return m_len >= kAccessHeaderLength && m_headerLength >= kAccessHeaderLength && m_headerLength <= m_len;
+}
+
+const BYTE* PacketReader::Field(size_t off, size_t size)
+{
+    size_t start = size_t(m_headerLength) + off;
+    if (!HeaderOk() || start > m_len || size > m_len - start) {
+        m_complete = false;
+        return nullptr;
+    }
+    return m_data + start;
+}
+
+BYTE PacketReader::U8(size_t off)
+{
+    const BYTE* p = Field(off, 1);
+    return p ? *p : 0;
+}
+
+USHORT PacketReader::U16(size_t off)
+{
+    const BYTE* p = Field(off, 2);
+    return p ? USHORT(GetBig(p, 2)) : 0;
+}
+
+ULONG PacketReader::U32(size_t off)
+{
+    const BYTE* p = Field(off, 4);
+    return p ? ULONG(GetBig(p, 4)) : 0;
+}
+
+LONGLONG PacketReader::I64(size_t off)
+{
+    const BYTE* p = Field(off, 8);
+    return p ? LONGLONG(GetBig(p, 8)) : 0;
+}
+
+namespace {
+
+std::string FromWire(const BYTE* p, size_t max)
+{
+    size_t n = 0;
+    while (n < max && p[n])
+        ++n;
+    return vl::GbkToUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+} // namespace
+
+std::string PacketReader::Text(size_t off, size_t width)
+{
+    const BYTE* p = Field(off, width);
+    return p && width ? FromWire(p, width - 1) : std::string();
+}
+
+std::string PacketReader::TailText(size_t off, size_t max)
+{
+    const BYTE* p = Field(off, 0);
+    if (!p)
+        return {};
+    size_t rest = m_len - (p - m_data);
+    return FromWire(p, rest < max ? rest : max);
+}
+
+} // namespace xrc

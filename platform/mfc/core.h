@@ -1,0 +1,252 @@
+// Inside the window layer: the window records, the class registry, logical UI threads
+// and the dispatch context. Not for callers outside platform/mfc.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+
+#include "mfc/winuser.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CWnd;
+class CWinThread;
+
+namespace vl::mfc::core {
+
+class HostWidget;
+struct ThreadState;
+
+// --- window classes --------------------------------------------------------------------------
+
+struct WindowClass {
+    std::wstring name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON iconSmall = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::wstring menuName;
+    ATOM atom = 0;
+    int windows = 0;
+};
+
+// Null when no class of that name (or atom) is registered.
+std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom);
+
+// --- windows -----------------------------------------------------------------------------------
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT_PTR id = 0;
+    HWND parent = nullptr;  // child windows only
+    HWND owner = nullptr;   // top-level windows only
+    bool messageOnly = false;
+    // The window rectangle: in the parent's client coordinates for a child, in screen
+    // coordinates for a top-level window.
+    RECT rect;
+    // The client rectangle relative to the window's top-left corner (WM_NCCALCSIZE).
+    RECT client;
+    std::wstring text;
+    HFONT font = nullptr;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<BYTE> extra;
+    std::map<std::wstring, HANDLE> props;
+    std::shared_ptr<ThreadState> thread;
+    CWnd* cwnd = nullptr;
+    std::vector<HWND> children;  // topmost first
+    QPointer<HostWidget> host;
+
+    // Painting: the retained surface covers the window rectangle.
+    QImage surface;
+    QRegion update;  // client coordinates
+    bool erase = false;
+    bool ncUpdate = false;
+    bool internalPaint = false;
+
+    bool destroying = false;
+    bool created = false;  // WM_NCCREATE answered
+    bool minimized = false;
+    bool maximized = false;
+    RECT restoreRect;
+    HCURSOR cursor = nullptr;  // set by SetCursor while over this window
+
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+    int ClientWidth() const { return client.right - client.left; }
+    int ClientHeight() const { return client.bottom - client.top; }
+    bool IsChild() const { return (style & WS_CHILD) != 0 && parent; }
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// Table entries: a new window gets its handle; a removed one is gone for IsWindow.
+HWND AddWindow(const WindowPtr& w);
+void RemoveWindow(HWND hwnd);
+ATOM AddClass(const WindowClass& cls);
+BOOL RemoveClass(LPCWSTR nameOrAtom);
+// The kernel id of the calling thread (the window layer's own GetCurrentThreadId gives
+// the logical thread's).
+DWORD RealThreadId();
+// The kernel's own thread-message calls (the layer's headers rename them for UI code).
+BOOL KernelPostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+void KernelPostQuitMessage(int exitCode);
+
+// The live window behind a handle, or null (ERROR_INVALID_WINDOW_HANDLE set).
+WindowPtr Get(HWND hwnd);
+// Same, without touching the last error.
+WindowPtr Peek(HWND hwnd);
+// Every live window, in creation order of handles.
+std::vector<WindowPtr> AllWindows();
+// Top-level windows, topmost first.
+std::vector<HWND>& TopLevelOrder();
+
+// True on the thread that runs Qt's GUI (or before any QApplication exists: false).
+bool OnGuiThread();
+// Sets ERROR_INVALID_THREAD_ID and returns false off the GUI thread.
+bool RequireGuiThread();
+// The live window, when called on the GUI thread (else null, with the last error set).
+WindowPtr GuiWindow(HWND hwnd);
+
+// --- logical UI threads ----------------------------------------------------------------------
+
+struct ThreadState {
+    DWORD id = 0;
+    CWinThread* thread = nullptr;  // the CWinThread, null for bare GUI-thread code
+    HANDLE proxy = nullptr;         // the real thread whose handle stands for this one
+    bool started = false;  // InitInstance scheduled (held back by CREATE_SUSPENDED)
+    bool ended = false;
+    bool isApp = false;
+    std::vector<std::function<void(int)>> modalExits;  // innermost last
+    std::function<void(int)> runExit;                   // ends CWinApp::Run
+};
+using ThreadPtr = std::shared_ptr<ThreadState>;
+
+// The GUI thread's own logical thread (CWinApp's, when there is one); null when asked
+// off the GUI thread before the layer has started.
+ThreadPtr MainThread();
+// The logical thread whose code runs now on the GUI thread (the main one by default).
+ThreadPtr CurrentThread();
+ThreadPtr FindThread(DWORD id);
+void RegisterThread(const ThreadPtr& t);
+void UnregisterThread(const ThreadPtr& t);
+
+// Runs fn with `t` as the current logical thread, restoring the previous one after.
+class ThreadScope {
+public:
+    explicit ThreadScope(ThreadPtr t);
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+private:
+    ThreadPtr m_previous;
+};
+
+// --- dispatch --------------------------------------------------------------------------------------
+
+// Calls the window's procedure with its logical thread current, keeping the record
+// alive across the call. WH_CALLWNDPROC hooks run first when `sent`.
+LRESULT CallProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent = true);
+inline LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    auto w = Peek(hwnd);
+    return w ? CallProc(w, msg, wParam, lParam) : 0;
+}
+
+// Queues a message for a logical thread (window messages carry their window).
+bool PostTo(const ThreadPtr& t, const MSG& msg);
+// Runs `fn` on the GUI thread soon, after the messages already queued.
+void RunOnGui(std::function<void()> fn);
+// Runs one message the way a thread's message loop would: hooks, PreTranslateMessage,
+// dispatch. For messages coming out of the queue and for input from Qt alike.
+void PumpOne(MSG& msg, const ThreadPtr& t);
+// How deep the GUI thread is in window procedures and pumped messages.
+int DispatchDepth();
+// Called when the dispatcher has drained its queue at depth 0: temporary objects go.
+void OnIdle();
+
+// --- hooks -------------------------------------------------------------------------------------------
+
+// Runs the hook chain of type `id` for thread t; true when a hook asked to discard.
+LRESULT RunHooks(int id, const ThreadPtr& t, int code, WPARAM wParam, LPARAM lParam, bool* any = nullptr);
+
+// --- windows: shared pieces --------------------------------------------------------------------------
+
+// Host widget management (host_widget.cpp).
+void CreateHost(const WindowPtr& w);
+void DestroyHost(const WindowPtr& w);
+void SyncHostGeometry(const WindowPtr& w);
+void SyncHostVisibility(const WindowPtr& w);
+void SyncHostZOrder(const WindowPtr& w);
+void SyncHostFlags(const WindowPtr& w);
+void SyncHostEnabled(const WindowPtr& w);
+void SyncHostCursor(const WindowPtr& w, HCURSOR cursor);
+void UpdateHost(const WindowPtr& w, const QRect& windowRect);
+void UpdateHost(const WindowPtr& w);
+// The window behind a Qt widget (the nearest host among it and its ancestors).
+WindowPtr WindowOfWidget(QObject* widget);
+
+// Where the client area's top-left lies in screen coordinates.
+POINT ClientOriginOnScreen(const WindowPtr& w);
+// The window rectangle in screen coordinates.
+RECT WindowRectOnScreen(const WindowPtr& w);
+bool IsVisibleTree(const WindowPtr& w);
+// The ancestor at the top (itself for a top-level window).
+WindowPtr RootOf(const WindowPtr& w);
+
+// Painting (paint.cpp).
+void ResizeSurface(const WindowPtr& w);
+void Invalidate(const WindowPtr& w, const QRegion& clientRegion, bool erase, bool children);
+void InvalidateAll(const WindowPtr& w, bool erase);
+void SchedulePaint();
+// Paints every visible window with a pending update, parents before children.
+void PaintPending();
+// The pixels of the ancestors under the window's client rectangle, as they are now.
+QImage AncestorBackdrop(const WindowPtr& w, const QRect& clientRect);
+
+// Timers and mouse tracking go with their window.
+void DropTimers(HWND hwnd);
+void DropTracking(HWND hwnd);
+void DropInputState(HWND hwnd);
+
+// Focus, capture and activation as the layer keeps them (focus.cpp).
+HWND FocusWindow();
+HWND CaptureWindow();
+HWND ActiveWindow();
+void Activate(const WindowPtr& root, bool byClick);
+void ActivateOnShow(const WindowPtr& w);
+// Qt says a top-level window became active (a click or the window manager).
+void ActivatedByQt(const WindowPtr& w);
+
+// Non-client metrics from the styles (window.cpp).
+RECT NcInsets(DWORD style, DWORD exStyle);
+void RecalcClient(const WindowPtr& w, bool sizeChanging);
+
+// Sets up the dispatcher and the input filter once a QApplication exists.
+void EnsureLayer();
+
+// Keyboard state that input events keep (input.cpp).
+void SetKeyDown(int vk, bool down);
+// The window the pointer was last seen over.
+HWND PointerWindow();
+// TranslateMessage saw the key message now running: its characters follow.
+void NoteTranslated();
+
+} // namespace vl::mfc::core

@@ -1,0 +1,590 @@
+// CDC and the GDI object classes: thin members over wingdi.h, plus the maps from handles
+// to the objects that own them and to temporary wrappers.
+
+#include "mfc/dc.h"
+#include "mfc/wnd.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Objects created through their class own their handle; the map finds them again.
+template <typename H, typename T>
+struct Permanent {
+    std::mutex lock;
+    std::unordered_map<H, T*> map;
+
+    T* Find(H h)
+    {
+        std::lock_guard guard(lock);
+        auto it = map.find(h);
+        return it == map.end() ? nullptr : it->second;
+    }
+    void Add(H h, T* p)
+    {
+        std::lock_guard guard(lock);
+        map[h] = p;
+    }
+    void Remove(H h, T* p)
+    {
+        std::lock_guard guard(lock);
+        auto it = map.find(h);
+        if (it != map.end() && it->second == p)
+            map.erase(it);
+    }
+};
+
+Permanent<HGDIOBJ, CGdiObject>& PermanentObjects()
+{
+    static auto* p = new Permanent<HGDIOBJ, CGdiObject>();
+    return *p;
+}
+
+Permanent<HDC, CDC>& PermanentDcs()
+{
+    static auto* p = new Permanent<HDC, CDC>();
+    return *p;
+}
+
+// Temporary wrappers belong to the thread that asked; they own no handle.
+struct TempObjects {
+    std::unordered_map<HGDIOBJ, CGdiObject*> objects;
+    std::unordered_map<HDC, CDC*> dcs;
+    void Clear()
+    {
+        auto objs = std::move(objects);
+        objects.clear();
+        for (auto& [h, p] : objs) {
+            p->m_hObject = nullptr;
+            delete p;
+        }
+        auto d = std::move(dcs);
+        dcs.clear();
+        for (auto& [h, p] : d) {
+            p->m_hDC = nullptr;
+            delete p;
+        }
+    }
+    ~TempObjects() { Clear(); }
+};
+
+TempObjects& Temp()
+{
+    thread_local TempObjects temp;
+    return temp;
+}
+
+template <typename T>
+T* Wrap(HGDIOBJ h)
+{
+    if (!h)
+        return nullptr;
+    if (auto* p = dynamic_cast<T*>(PermanentObjects().Find(h)))
+        return p;
+    auto& temp = Temp().objects;
+    auto it = temp.find(h);
+    if (it != temp.end()) {
+        if (auto* p = dynamic_cast<T*>(it->second))
+            return p;
+        it->second->m_hObject = nullptr;
+        delete it->second;
+        temp.erase(it);
+    }
+    auto* p = new T();
+    p->m_hObject = h;
+    temp.emplace(h, p);
+    return p;
+}
+
+} // namespace
+
+// --- CGdiObject and kinds -------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CGdiObject, CObject)
+IMPLEMENT_DYNAMIC(CPen, CGdiObject)
+IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
+IMPLEMENT_DYNAMIC(CFont, CGdiObject)
+IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
+
+CGdiObject::~CGdiObject()
+{
+    DeleteObject();
+}
+
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
+{
+    switch (::GetObjectType(h)) {
+    case OBJ_PEN:
+        return Wrap<CPen>(h);
+    case OBJ_BRUSH:
+        return Wrap<CBrush>(h);
+    case OBJ_FONT:
+        return Wrap<CFont>(h);
+    case OBJ_BITMAP:
+        return Wrap<CBitmap>(h);
+    }
+    return Wrap<CGdiObject>(h);
+}
+
+void CGdiObject::DeleteTempMap()
+{
+    Temp().Clear();
+}
+
+BOOL CGdiObject::Attach(HGDIOBJ h)
+{
+    if (!h || m_hObject)
+        return FALSE;
+    m_hObject = h;
+    PermanentObjects().Add(h, this);
+    return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach()
+{
+    HGDIOBJ h = m_hObject;
+    if (h)
+        PermanentObjects().Remove(h, this);
+    m_hObject = nullptr;
+    return h;
+}
+
+BOOL CGdiObject::DeleteObject()
+{
+    if (!m_hObject)
+        return FALSE;
+    return ::DeleteObject(Detach());
+}
+
+int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
+{
+    return ::GetObjectW(m_hObject, nCount, lpObject);
+}
+
+UINT CGdiObject::GetObjectType() const
+{
+    return UINT(::GetObjectType(m_hObject));
+}
+
+BOOL CGdiObject::CreateStockObject(int nIndex)
+{
+    return Attach(::GetStockObject(nIndex));
+}
+
+CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor)
+{
+    CreatePen(nPenStyle, nWidth, crColor);
+}
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor)
+{
+    return Attach(::CreatePen(nPenStyle, nWidth, crColor));
+}
+
+CPen* CPen::FromHandle(HPEN hPen)
+{
+    return Wrap<CPen>(hPen);
+}
+
+int CPen::GetLogPen(LOGPEN* pLogPen)
+{
+    return ::GetObjectW(m_hObject, sizeof(LOGPEN), pLogPen);
+}
+
+CBrush::CBrush(COLORREF crColor)
+{
+    CreateSolidBrush(crColor);
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF crColor)
+{
+    return Attach(::CreateSolidBrush(crColor));
+}
+
+BOOL CBrush::CreateSysColorBrush(int nIndex)
+{
+    return Attach(::GetSysColorBrush(nIndex));
+}
+
+BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lpLogBrush)
+{
+    return Attach(::CreateBrushIndirect(lpLogBrush));
+}
+
+CBrush* CBrush::FromHandle(HBRUSH hBrush)
+{
+    return Wrap<CBrush>(hBrush);
+}
+
+int CBrush::GetLogBrush(LOGBRUSH* pLogBrush)
+{
+    return ::GetObjectW(m_hObject, sizeof(LOGBRUSH), pLogBrush);
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont)
+{
+    return Attach(::CreateFontIndirectW(lpLogFont));
+}
+
+BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                       BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                       BYTE nQuality, BYTE nPitchAndFamily, LPCWSTR lpszFacename)
+{
+    return Attach(::CreateFontW(nHeight, nWidth, nEscapement, nOrientation, nWeight, bItalic, bUnderline,
+                                cStrikeOut, nCharSet, nOutPrecision, nClipPrecision, nQuality, nPitchAndFamily,
+                                lpszFacename));
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC*)
+{
+    LOGFONTW lf;
+    // Tenths of a point at 96 dots per inch, rounded, as a character height.
+    lf.lfHeight = -((nPointSize * 96 + 360) / 720);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    if (lpszFaceName)
+        std::wcsncpy(lf.lfFaceName, lpszFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+CFont* CFont::FromHandle(HFONT hFont)
+{
+    return Wrap<CFont>(hFont);
+}
+
+int CFont::GetLogFont(LOGFONTW* pLogFont)
+{
+    return ::GetObjectW(m_hObject, sizeof(LOGFONTW), pLogFont);
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
+{
+    return Attach(::CreateCompatibleBitmap(pDC ? pDC->m_hDC : nullptr, nWidth, nHeight));
+}
+
+BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits)
+{
+    return Attach(::CreateBitmap(nWidth, nHeight, nPlanes, nBitcount, lpBits));
+}
+
+CBitmap* CBitmap::FromHandle(HBITMAP hBitmap)
+{
+    return Wrap<CBitmap>(hBitmap);
+}
+
+int CBitmap::GetBitmap(BITMAP* pBitMap)
+{
+    return ::GetObjectW(m_hObject, sizeof(BITMAP), pBitMap);
+}
+
+CSize CBitmap::GetBitmapDimension() const
+{
+    BITMAP bm;
+    if (!::GetObjectW(m_hObject, sizeof bm, &bm))
+        return CSize();
+    return CSize(bm.bmWidth, bm.bmHeight);
+}
+
+// --- CDC -------------------------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CDC, CObject)
+IMPLEMENT_DYNAMIC(CPaintDC, CDC)
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+IMPLEMENT_DYNAMIC(CWindowDC, CDC)
+
+CDC::~CDC()
+{
+    if (m_hDC && PermanentDcs().Find(m_hDC) == this)
+        ::DeleteDC(Detach());
+    m_hDC = nullptr;
+}
+
+CDC* CDC::FromHandle(HDC hDC)
+{
+    if (!hDC)
+        return nullptr;
+    if (CDC* p = PermanentDcs().Find(hDC))
+        return p;
+    auto& temp = Temp().dcs;
+    auto it = temp.find(hDC);
+    if (it != temp.end())
+        return it->second;
+    auto* p = new CDC();
+    p->m_hDC = p->m_hAttribDC = hDC;
+    temp.emplace(hDC, p);
+    return p;
+}
+
+void CDC::DeleteTempMap()
+{
+    Temp().Clear();
+}
+
+BOOL CDC::Attach(HDC hDC)
+{
+    if (!hDC || m_hDC)
+        return FALSE;
+    m_hDC = m_hAttribDC = hDC;
+    PermanentDcs().Add(hDC, this);
+    return TRUE;
+}
+
+HDC CDC::Detach()
+{
+    HDC h = m_hDC;
+    if (h)
+        PermanentDcs().Remove(h, this);
+    m_hDC = m_hAttribDC = nullptr;
+    return h;
+}
+
+BOOL CDC::DeleteDC()
+{
+    if (!m_hDC)
+        return FALSE;
+    return ::DeleteDC(Detach());
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* pDC)
+{
+    return Attach(::CreateCompatibleDC(pDC ? pDC->m_hDC : nullptr));
+}
+
+CWnd* CDC::GetWindow() const
+{
+    return CWnd::FromHandle(::WindowFromDC(m_hDC));
+}
+
+int CDC::SaveDC()
+{
+    return ::SaveDC(m_hDC);
+}
+
+BOOL CDC::RestoreDC(int nSavedDC)
+{
+    return ::RestoreDC(m_hDC, nSavedDC);
+}
+
+CGdiObject* CDC::SelectStockObject(int nIndex)
+{
+    return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(nIndex)));
+}
+
+CPen* CDC::SelectObject(CPen* pPen)
+{
+    return CPen::FromHandle(static_cast<HPEN>(::SelectObject(m_hDC, pPen ? pPen->m_hObject : nullptr)));
+}
+
+CBrush* CDC::SelectObject(CBrush* pBrush)
+{
+    return CBrush::FromHandle(static_cast<HBRUSH>(::SelectObject(m_hDC, pBrush ? pBrush->m_hObject : nullptr)));
+}
+
+CFont* CDC::SelectObject(CFont* pFont)
+{
+    return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, pFont ? pFont->m_hObject : nullptr)));
+}
+
+CBitmap* CDC::SelectObject(CBitmap* pBitmap)
+{
+    return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap ? pBitmap->m_hObject : nullptr)));
+}
+
+CGdiObject* CDC::SelectObject(CGdiObject* pObject)
+{
+    return CGdiObject::FromHandle(::SelectObject(m_hDC, pObject ? pObject->m_hObject : nullptr));
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ hObject)
+{
+    return ::SelectObject(m_hDC, hObject);
+}
+
+CPen* CDC::GetCurrentPen() const
+{
+    return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN)));
+}
+
+CBrush* CDC::GetCurrentBrush() const
+{
+    return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
+}
+
+CFont* CDC::GetCurrentFont() const
+{
+    return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT)));
+}
+
+CBitmap* CDC::GetCurrentBitmap() const
+{
+    return CBitmap::FromHandle(static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP)));
+}
+
+COLORREF CDC::SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
+COLORREF CDC::GetTextColor() const { return ::GetTextColor(m_hDC); }
+COLORREF CDC::SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
+COLORREF CDC::GetBkColor() const { return ::GetBkColor(m_hDC); }
+int CDC::SetBkMode(int m) { return ::SetBkMode(m_hDC, m); }
+int CDC::GetBkMode() const { return ::GetBkMode(m_hDC); }
+UINT CDC::SetTextAlign(UINT f) { return ::SetTextAlign(m_hDC, f); }
+UINT CDC::GetTextAlign() const { return ::GetTextAlign(m_hDC); }
+
+namespace {
+
+// The point a Win32 origin call hands back through its last argument.
+template <typename Fn>
+CPoint PointOut(Fn call)
+{
+    POINT p{};
+    call(&p);
+    return CPoint(p);
+}
+
+} // namespace
+
+CPoint CDC::SetViewportOrg(int x, int y)
+{
+    return PointOut([&](LPPOINT p) { ::SetViewportOrgEx(m_hDC, x, y, p); });
+}
+
+CPoint CDC::SetViewportOrg(POINT point)
+{
+    return SetViewportOrg(point.x, point.y);
+}
+
+CPoint CDC::GetViewportOrg() const
+{
+    return PointOut([&](LPPOINT p) { ::GetViewportOrgEx(m_hDC, p); });
+}
+
+CPoint CDC::OffsetViewportOrg(int nWidth, int nHeight)
+{
+    return PointOut([&](LPPOINT p) { ::OffsetViewportOrgEx(m_hDC, nWidth, nHeight, p); });
+}
+
+CPoint CDC::SetWindowOrg(int x, int y)
+{
+    return PointOut([&](LPPOINT p) { ::SetWindowOrgEx(m_hDC, x, y, p); });
+}
+
+CPoint CDC::SetWindowOrg(POINT point)
+{
+    return SetWindowOrg(point.x, point.y);
+}
+
+CPoint CDC::GetWindowOrg() const
+{
+    return PointOut([&](LPPOINT p) { ::GetWindowOrgEx(m_hDC, p); });
+}
+
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) { return ::IntersectClipRect(m_hDC, x1, y1, x2, y2); }
+int CDC::IntersectClipRect(LPCRECT r) { return ::IntersectClipRect(m_hDC, r->left, r->top, r->right, r->bottom); }
+int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) { return ::ExcludeClipRect(m_hDC, x1, y1, x2, y2); }
+int CDC::ExcludeClipRect(LPCRECT r) { return ::ExcludeClipRect(m_hDC, r->left, r->top, r->right, r->bottom); }
+int CDC::GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
+
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr)
+{
+    ::SetBkColor(m_hDC, clr);
+    HBRUSH b = ::CreateSolidBrush(clr);
+    ::FillRect(m_hDC, lpRect, b);
+    ::DeleteObject(b);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
+{
+    RECT r{x, y, x + cx, y + cy};
+    FillSolidRect(&r, clr);
+}
+
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
+{
+    ::FillRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+}
+
+void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)
+{
+    ::FrameRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+}
+
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) { return ::Rectangle(m_hDC, x1, y1, x2, y2); }
+BOOL CDC::Rectangle(LPCRECT r) { return ::Rectangle(m_hDC, r->left, r->top, r->right, r->bottom); }
+
+CPoint CDC::MoveTo(int x, int y)
+{
+    return PointOut([&](LPPOINT p) { ::MoveToEx(m_hDC, x, y, p); });
+}
+
+CPoint CDC::MoveTo(POINT point) { return MoveTo(point.x, point.y); }
+BOOL CDC::LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
+BOOL CDC::LineTo(POINT point) { return ::LineTo(m_hDC, point.x, point.y); }
+COLORREF CDC::SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
+COLORREF CDC::SetPixel(POINT p, COLORREF c) { return ::SetPixel(m_hDC, p.x, p.y, c); }
+COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+COLORREF CDC::GetPixel(POINT p) const { return ::GetPixel(m_hDC, p.x, p.y); }
+
+BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop)
+{
+    return ::BitBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC ? pSrcDC->m_hDC : nullptr, xSrc, ySrc, dwRop);
+}
+
+BOOL CDC::TextOut(int x, int y, LPCWSTR s, int n) { return ::TextOutW(m_hDC, x, y, s, n); }
+BOOL CDC::TextOut(int x, int y, const CString& s) { return ::TextOutW(m_hDC, x, y, s, s.GetLength()); }
+
+int CDC::DrawText(LPCWSTR s, int n, LPRECT r, UINT f)
+{
+    return ::DrawTextW(m_hDC, s, n, r, f);
+}
+
+int CDC::DrawText(const CString& s, LPRECT r, UINT f)
+{
+    return ::DrawTextW(m_hDC, s, s.GetLength(), r, f);
+}
+
+CSize CDC::GetTextExtent(LPCWSTR s, int n) const
+{
+    SIZE sz{};
+    ::GetTextExtentPoint32W(m_hDC, s, n, &sz);
+    return CSize(sz);
+}
+
+CSize CDC::GetTextExtent(const CString& s) const
+{
+    return GetTextExtent(s, s.GetLength());
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
+{
+    Attach(::BeginPaint(m_hWnd, &m_ps));
+}
+
+CPaintDC::~CPaintDC()
+{
+    if (m_hDC) {
+        Detach();
+        ::EndPaint(m_hWnd, &m_ps);
+    }
+}
+
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
+{
+    Attach(::GetDC(m_hWnd));
+}
+
+CClientDC::~CClientDC()
+{
+    if (m_hDC)
+        ::ReleaseDC(m_hWnd, Detach());
+}
+
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
+{
+    Attach(::GetWindowDC(m_hWnd));
+}
+
+CWindowDC::~CWindowDC()
+{
+    if (m_hDC)
+        ::ReleaseDC(m_hWnd, Detach());
+}

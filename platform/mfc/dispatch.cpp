@@ -1,0 +1,718 @@
+// The message queue of the logical UI threads and its pump on the GUI thread, sent and
+// posted messages, window procedures, hooks, registered messages and timers.
+//
+// One FIFO holds every posted message of every logical thread, so messages from one
+// sender arrive in the order sent. Messages sent from workers wait in a second FIFO that
+// goes first, as Windows delivers sent messages before posted ones. The pump drains a
+// bounded batch per turn of Qt's loop so that input and painting interleave.
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "mfc/core.h"
+#include "win/debug.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cwctype>
+#include <unordered_map>
+
+namespace vl::mfc::core {
+
+void InstallInputFilter();
+bool PreTranslateForThread(const ThreadPtr& t, MSG* msg);
+void OnThreadQuit(const ThreadPtr& t, int exitCode);
+
+namespace {
+
+const QEvent::Type kPumpEvent = QEvent::Type(QEvent::User + 0x5601);
+const QEvent::Type kPaintEvent = QEvent::Type(QEvent::User + 0x5602);
+constexpr int kBatch = 256;
+// Windows refuses posts beyond this many waiting messages per thread.
+constexpr size_t kMaxPostedPerThread = 10000;
+
+struct SentItem {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool wait = true;
+    std::function<void()> call;  // RunOnGui work instead of a message
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    LRESULT result = 0;
+};
+
+struct Posted {
+    MSG msg;
+    ThreadPtr thread;
+};
+
+struct Queue {
+    std::mutex lock;
+    std::deque<std::shared_ptr<SentItem>> sent;
+    std::deque<Posted> posted;
+    std::unordered_map<ThreadState*, size_t> perThread;
+    bool scheduled = false;
+    bool paintScheduled = false;
+};
+
+Queue& TheQueue()
+{
+    static auto* q = new Queue();
+    return *q;
+}
+
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override;
+};
+
+QPointer<Dispatcher>& TheDispatcher()
+{
+    static QPointer<Dispatcher> d;
+    return d;
+}
+
+std::atomic<Dispatcher*> g_dispatcher{nullptr};
+int g_depth = 0;
+thread_local bool t_inSend = false;
+
+void Schedule(Queue& q)
+{
+    // Called with q.lock held.
+    if (q.scheduled)
+        return;
+    Dispatcher* d = g_dispatcher.load();
+    if (!d)
+        return;
+    q.scheduled = true;
+    QCoreApplication::postEvent(d, new QEvent(kPumpEvent));
+}
+
+void Finish(const std::shared_ptr<SentItem>& item, LRESULT result)
+{
+    std::lock_guard lock(item->lock);
+    item->result = result;
+    item->finished = true;
+    item->done.notify_all();
+}
+
+void ClearTimerPending(HWND hwnd, UINT_PTR id);
+
+void Drain()
+{
+    auto& q = TheQueue();
+    {
+        std::lock_guard lock(q.lock);
+        q.scheduled = false;
+    }
+    for (int n = 0; n < kBatch; ++n) {
+        std::shared_ptr<SentItem> sent;
+        Posted posted;
+        bool have = false;
+        {
+            std::lock_guard lock(q.lock);
+            if (!q.sent.empty()) {
+                sent = std::move(q.sent.front());
+                q.sent.pop_front();
+                have = true;
+            } else if (!q.posted.empty()) {
+                posted = std::move(q.posted.front());
+                q.posted.pop_front();
+                if (auto it = q.perThread.find(posted.thread.get()); it != q.perThread.end() && --it->second == 0)
+                    q.perThread.erase(it);
+                have = true;
+            }
+        }
+        if (!have)
+            break;
+        if (sent) {
+            LRESULT r = 0;
+            if (sent->call) {
+                sent->call();
+            } else if (auto w = Peek(sent->hwnd)) {
+                t_inSend = true;
+                r = CallProc(w, sent->msg, sent->wParam, sent->lParam);
+                t_inSend = false;
+            }
+            Finish(sent, r);
+            continue;
+        }
+        MSG& m = posted.msg;
+        if (m.message == WM_TIMER)
+            ClearTimerPending(m.hwnd, m.wParam);
+        if (m.hwnd && !Peek(m.hwnd))
+            continue;  // its window is gone
+        if (!posted.thread || (posted.thread->ended && !m.hwnd))
+            continue;
+        PumpOne(m, posted.thread);
+    }
+    {
+        std::lock_guard lock(q.lock);
+        if (!q.sent.empty() || !q.posted.empty())
+            Schedule(q);
+    }
+    if (g_depth == 0)
+        OnIdle();
+}
+
+bool Dispatcher::event(QEvent* e)
+{
+    if (e->type() == kPumpEvent) {
+        Drain();
+        return true;
+    }
+    if (e->type() == kPaintEvent) {
+        {
+            auto& q = TheQueue();
+            std::lock_guard lock(q.lock);
+            q.paintScheduled = false;
+        }
+        PaintPending();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+// Thread messages that reached the GUI thread's kernel queue (posted with the kernel's
+// PostThreadMessage to the application's thread id, or WM_QUIT from code that called the
+// kernel's PostQuitMessage) join the application's queue.
+void PollKernelQueue()
+{
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        PostTo(MainThread(), m);
+}
+
+struct DepthGuard {
+    DepthGuard() { ++g_depth; }
+    ~DepthGuard() { --g_depth; }
+};
+
+} // namespace
+
+void EnsureLayer()
+{
+    if (g_dispatcher.load() && TheDispatcher())
+        return;
+    if (!OnGuiThread())
+        return;
+    MainThread();
+    // Windows end the program through WM_QUIT, as on Windows: a tray program lives on
+    // with no window shown.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
+    auto* d = new Dispatcher();
+    d->setParent(QCoreApplication::instance());
+    TheDispatcher() = d;
+    g_dispatcher.store(d);
+    vl::EnsureThreadQueue();
+    auto* poll = new QTimer(d);
+    QObject::connect(poll, &QTimer::timeout, d, &PollKernelQueue);
+    poll->start(15);
+    InstallInputFilter();
+    auto& q = TheQueue();
+    std::lock_guard lock(q.lock);
+    if (!q.sent.empty() || !q.posted.empty())
+        Schedule(q);
+}
+
+int DispatchDepth()
+{
+    return g_depth;
+}
+
+bool PostTo(const ThreadPtr& t, const MSG& msg)
+{
+    if (!g_dispatcher.load() && OnGuiThread())
+        EnsureLayer();
+    if (!t) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return false;
+    }
+    auto& q = TheQueue();
+    std::lock_guard lock(q.lock);
+    size_t& count = q.perThread[t.get()];
+    if (count >= kMaxPostedPerThread) {
+        if (count == 0)
+            q.perThread.erase(t.get());
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return false;
+    }
+    ++count;
+    Posted p{msg, t};
+    if (!p.msg.time)
+        p.msg.time = GetTickCount();
+    q.posted.push_back(std::move(p));
+    Schedule(q);
+    return true;
+}
+
+void RunOnGui(std::function<void()> fn)
+{
+    if (!g_dispatcher.load() && OnGuiThread())
+        EnsureLayer();
+    auto item = std::make_shared<SentItem>();
+    item->call = std::move(fn);
+    item->wait = false;
+    auto& q = TheQueue();
+    std::lock_guard lock(q.lock);
+    q.sent.push_back(item);
+    Schedule(q);
+}
+
+void SchedulePaint()
+{
+    auto& q = TheQueue();
+    std::lock_guard lock(q.lock);
+    Dispatcher* d = g_dispatcher.load();
+    if (q.paintScheduled || !d)
+        return;
+    q.paintScheduled = true;
+    // Painting waits until the posted messages are through, as WM_PAINT does.
+    QCoreApplication::postEvent(d, new QEvent(kPaintEvent), Qt::LowEventPriority);
+}
+
+void PumpOne(MSG& msg, const ThreadPtr& t)
+{
+    DepthGuard depth;
+    ThreadScope scope(t);
+    RunHooks(WH_GETMESSAGE, t, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&msg));
+    if (msg.message == WM_QUIT && !msg.hwnd) {
+        OnThreadQuit(t, int(msg.wParam));
+        return;
+    }
+    if (!PreTranslateForThread(t, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+LRESULT CallProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent)
+{
+    WindowPtr keep = w;
+    DepthGuard depth;
+    ThreadScope scope(w->thread);
+    if (sent) {
+        CWPSTRUCT cwp;
+        cwp.hwnd = w->hwnd;
+        cwp.message = msg;
+        cwp.wParam = wParam;
+        cwp.lParam = lParam;
+        RunHooks(WH_CALLWNDPROC, w->thread, HC_ACTION, t_inSend ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
+    }
+    WNDPROC proc = w->proc;
+    return proc ? proc(w->hwnd, msg, wParam, lParam) : DefWindowProcW(w->hwnd, msg, wParam, lParam);
+}
+
+// --- hooks ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Hook {
+    HHOOK handle;
+    int type;
+    HOOKPROC proc;
+    DWORD threadId;  // 0: every logical thread
+};
+
+std::vector<Hook>& Hooks()
+{
+    static auto* hooks = new std::vector<Hook>();  // newest first
+    return *hooks;
+}
+
+bool Applies(const Hook& h, int type, DWORD threadId)
+{
+    return h.type == type && (h.threadId == 0 || h.threadId == threadId);
+}
+
+LRESULT CallFrom(size_t start, int type, DWORD threadId, int code, WPARAM wParam, LPARAM lParam, bool* any)
+{
+    auto hooks = Hooks();
+    for (size_t i = start; i < hooks.size(); ++i)
+        if (Applies(hooks[i], type, threadId)) {
+            if (any)
+                *any = true;
+            return hooks[i].proc(code, wParam, lParam);
+        }
+    return 0;
+}
+
+} // namespace
+
+LRESULT RunHooks(int id, const ThreadPtr& t, int code, WPARAM wParam, LPARAM lParam, bool* any)
+{
+    if (Hooks().empty())
+        return 0;
+    return CallFrom(0, id, t ? t->id : 0, code, wParam, lParam, any);
+}
+
+// --- timers -----------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    TIMERPROC proc;
+    ThreadPtr thread;
+    int qtId;
+    bool pending = false;
+};
+
+class TimerHost : public QObject {
+public:
+    void timerEvent(QTimerEvent* e) override;
+};
+
+struct Timers {
+    std::map<std::pair<HWND, UINT_PTR>, Timer> byKey;
+    std::map<int, std::pair<HWND, UINT_PTR>> byQt;
+    QPointer<TimerHost> host;
+    UINT_PTR nextThreadTimer = 0x7FF0;
+};
+
+Timers& TheTimers()
+{
+    static auto* t = new Timers();
+    return *t;
+}
+
+void TimerHost::timerEvent(QTimerEvent* e)
+{
+    auto& t = TheTimers();
+    auto k = t.byQt.find(e->timerId());
+    if (k == t.byQt.end())
+        return;
+    auto it = t.byKey.find(k->second);
+    if (it == t.byKey.end() || it->second.pending)
+        return;
+    Timer& timer = it->second;
+    MSG m;
+    m.hwnd = timer.hwnd;
+    m.message = WM_TIMER;
+    m.wParam = timer.id;
+    m.lParam = reinterpret_cast<LPARAM>(timer.proc);
+    m.time = GetTickCount();
+    if (PostTo(timer.thread, m))
+        timer.pending = true;
+}
+
+void ClearTimerPending(HWND hwnd, UINT_PTR id)
+{
+    auto& t = TheTimers();
+    auto it = t.byKey.find({hwnd, id});
+    if (it != t.byKey.end())
+        it->second.pending = false;
+}
+
+void Kill(Timers& t, std::map<std::pair<HWND, UINT_PTR>, Timer>::iterator it)
+{
+    if (t.host)
+        t.host->killTimer(it->second.qtId);
+    t.byQt.erase(it->second.qtId);
+    HWND hwnd = it->first.first;
+    UINT_PTR id = it->first.second;
+    t.byKey.erase(it);
+    // A WM_TIMER already waiting in the queue is taken back, as KillTimer does.
+    auto& q = TheQueue();
+    std::lock_guard lock(q.lock);
+    for (auto p = q.posted.begin(); p != q.posted.end();) {
+        if (p->msg.message == WM_TIMER && p->msg.hwnd == hwnd && p->msg.wParam == id) {
+            if (auto c = q.perThread.find(p->thread.get()); c != q.perThread.end() && --c->second == 0)
+                q.perThread.erase(c);
+            p = q.posted.erase(p);
+        } else {
+            ++p;
+        }
+    }
+}
+
+} // namespace
+
+void DropTimers(HWND hwnd)
+{
+    auto& t = TheTimers();
+    for (auto it = t.byKey.lower_bound({hwnd, 0}); it != t.byKey.end() && it->first.first == hwnd;)
+        Kill(t, it++);
+}
+
+} // namespace vl::mfc::core
+
+using namespace vl::mfc::core;
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
+{
+    if (!RequireGuiThread())
+        return 0;
+    EnsureLayer();
+    ThreadPtr thread;
+    if (hWnd) {
+        auto w = Get(hWnd);
+        if (!w)
+            return 0;
+        thread = w->thread;
+    } else {
+        thread = CurrentThread();
+    }
+    auto& t = TheTimers();
+    if (!t.host) {
+        t.host = new TimerHost();
+        t.host->setParent(QCoreApplication::instance());
+    }
+    if (!hWnd) {
+        // A thread timer gets a fresh id unless the caller renews one it holds.
+        if (!nIDEvent || !t.byKey.count({nullptr, nIDEvent}))
+            nIDEvent = ++t.nextThreadTimer;
+    }
+    auto key = std::make_pair(hWnd, nIDEvent);
+    if (auto it = t.byKey.find(key); it != t.byKey.end())
+        Kill(t, it);
+    uElapse = std::clamp(uElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    int qtId = t.host->startTimer(std::chrono::milliseconds(uElapse), Qt::PreciseTimer);
+    if (!qtId) {
+        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+        return 0;
+    }
+    t.byKey.emplace(key, Timer{hWnd, nIDEvent, lpTimerFunc, thread, qtId});
+    t.byQt.emplace(qtId, key);
+    return hWnd ? (nIDEvent ? nIDEvent : 1) : nIDEvent;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+{
+    if (!RequireGuiThread())
+        return FALSE;
+    auto& t = TheTimers();
+    auto it = t.byKey.find({hWnd, uIDEvent});
+    if (it == t.byKey.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Kill(t, it);
+    return TRUE;
+}
+
+// --- hooks ------------------------------------------------------------------------------------------------
+
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThreadId)
+{
+    if (!lpfn || (idHook != WH_CALLWNDPROC && idHook != WH_GETMESSAGE && idHook != WH_MOUSE &&
+                  idHook != WH_KEYBOARD)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!RequireGuiThread())
+        return nullptr;
+    static uintptr_t next = 0x100;
+    HHOOK h = reinterpret_cast<HHOOK>(next++);
+    Hooks().insert(Hooks().begin(), {h, idHook, lpfn, dwThreadId});
+    return h;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hhk)
+{
+    auto& hooks = Hooks();
+    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.handle == hhk; });
+    if (it == hooks.end()) {
+        SetLastError(ERROR_INVALID_HOOK_HANDLE);
+        return FALSE;
+    }
+    hooks.erase(it);
+    return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam)
+{
+    auto hooks = Hooks();
+    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.handle == hhk; });
+    if (it == hooks.end())
+        return 0;
+    auto t = CurrentThread();
+    return CallFrom(size_t(it - hooks.begin()) + 1, it->type, t ? t->id : 0, nCode, wParam, lParam, nullptr);
+}
+
+// --- sending and posting ----------------------------------------------------------------------------------
+
+namespace {
+
+LRESULT SendFromWorker(const WindowPtr& w, UINT Msg, WPARAM wParam, LPARAM lParam, bool wait, DWORD timeout,
+                       bool* timedOut)
+{
+    auto item = std::make_shared<SentItem>();
+    item->hwnd = w->hwnd;
+    item->msg = Msg;
+    item->wParam = wParam;
+    item->lParam = lParam;
+    item->wait = wait;
+    {
+        auto& q = TheQueue();
+        std::lock_guard lock(q.lock);
+        if (!g_dispatcher.load()) {
+            SetLastError(ERROR_INVALID_THREAD_ID);
+            return 0;
+        }
+        q.sent.push_back(item);
+        Schedule(q);
+    }
+    if (!wait)
+        return 0;
+    std::unique_lock lock(item->lock);
+    if (timeout == INFINITE) {
+        item->done.wait(lock, [&] { return item->finished; });
+    } else if (!item->done.wait_for(lock, std::chrono::milliseconds(timeout), [&] { return item->finished; })) {
+        if (timedOut)
+            *timedOut = true;
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    return item->result;
+}
+
+template <typename Fn>
+void ForTopLevel(Fn fn)
+{
+    for (auto& w : AllWindows())
+        if (!w->IsChild() && !w->messageOnly)
+            fn(w);
+}
+
+} // namespace
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    if (hWnd == HWND_BROADCAST) {
+        ForTopLevel([&](const WindowPtr& w) { SendMessageW(w->hwnd, Msg, wParam, lParam); });
+        return 0;
+    }
+    auto w = Get(hWnd);
+    if (!w)
+        return 0;
+    if (OnGuiThread())
+        return CallProc(w, Msg, wParam, lParam);
+    return SendFromWorker(w, Msg, wParam, lParam, true, INFINITE, nullptr);
+}
+
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout,
+                            PDWORD_PTR lpdwResult)
+{
+    auto w = Get(hWnd);
+    if (!w)
+        return 0;
+    LRESULT r;
+    if (OnGuiThread()) {
+        r = CallProc(w, Msg, wParam, lParam);
+    } else {
+        bool timedOut = false;
+        r = SendFromWorker(w, Msg, wParam, lParam, true, uTimeout, &timedOut);
+        if (timedOut)
+            return 0;
+    }
+    if (lpdwResult)
+        *lpdwResult = DWORD_PTR(r);
+    return 1;
+}
+
+BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    auto w = Get(hWnd);
+    if (!w)
+        return FALSE;
+    if (OnGuiThread())
+        CallProc(w, Msg, wParam, lParam);
+    else
+        SendFromWorker(w, Msg, wParam, lParam, false, 0, nullptr);
+    return TRUE;
+}
+
+BOOL InSendMessage()
+{
+    return t_inSend ? TRUE : FALSE;
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    MSG m;
+    m.hwnd = hWnd;
+    m.message = Msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    if (!hWnd) {
+        if (OnGuiThread())
+            return PostTo(CurrentThread(), m) ? TRUE : FALSE;
+        return vl::PostToThreadQueue(RealThreadId(), m);
+    }
+    if (hWnd == HWND_BROADCAST) {
+        ForTopLevel([&](const WindowPtr& w) { PostMessageW(w->hwnd, Msg, wParam, lParam); });
+        return TRUE;
+    }
+    auto w = Get(hWnd);
+    if (!w)
+        return FALSE;
+    return PostTo(w->thread, m) ? TRUE : FALSE;
+}
+
+LRESULT SendDlgItemMessageW(HWND hDlg, int id, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = GetDlgItem(hDlg, id);
+    return h ? SendMessageW(h, Msg, wParam, lParam) : 0;
+}
+
+LRESULT DispatchMessageW(const MSG* msg)
+{
+    if (!msg)
+        return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    auto w = Peek(msg->hwnd);
+    if (!w)
+        return 0;
+    if (msg->message == WM_PAINT) {
+        CallProc(w, WM_PAINT, 0, 0, false);
+        return 0;
+    }
+    return CallProc(w, msg->message, msg->wParam, msg->lParam, false);
+}
+
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
+    NoteTranslated();
+    return TRUE;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name)
+{
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    static std::mutex lock;
+    static auto* names = new std::map<std::wstring, UINT>();
+    static UINT next = 0xC000;
+    std::wstring key(name);
+    for (auto& c : key)
+        c = wchar_t(std::towlower(wint_t(c)));
+    std::lock_guard guard(lock);
+    auto [it, added] = names->emplace(key, next);
+    if (added) {
+        if (next == 0xFFFF) {
+            names->erase(it);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        ++next;
+    }
+    return it->second;
+}

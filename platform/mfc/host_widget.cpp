@@ -1,0 +1,232 @@
+// Host widgets: one per window (message-only windows have none).
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QWindow>
+
+#include "mfc/host_widget.h"
+
+#include "mfc/core.h"
+
+namespace vl::mfc::core {
+
+HostWidget::HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void HostWidget::paintEvent(QPaintEvent* event)
+{
+    auto w = Peek(m_hwnd);
+    if (!w || w->surface.isNull())
+        return;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : event->region())
+        p.drawImage(r.topLeft(), w->surface, r);
+}
+
+void HostWidget::moveEvent(QMoveEvent*)
+{
+    auto w = Peek(m_hwnd);
+    if (m_syncing || !w || w->IsChild() || !isWindow())
+        return;
+    QPoint p = pos();
+    if (p.x() != w->rect.left || p.y() != w->rect.top)
+        SetWindowPos(m_hwnd, nullptr, p.x(), p.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void HostWidget::resizeEvent(QResizeEvent*)
+{
+    auto w = Peek(m_hwnd);
+    if (m_syncing || !w || w->IsChild() || !isWindow())
+        return;
+    if (width() != w->Width() || height() != w->Height())
+        SetWindowPos(m_hwnd, nullptr, 0, 0, width(), height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void HostWidget::closeEvent(QCloseEvent* event)
+{
+    // The window decides, as with the system menu's Close.
+    event->ignore();
+    if (Peek(m_hwnd))
+        PostMessageW(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+QVariant HostWidget::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnabled)
+        return true;
+    if (query == Qt::ImCursorRectangle)
+        return QRect(0, 0, 1, height());
+    return QWidget::inputMethodQuery(query);
+}
+
+namespace {
+
+Qt::WindowFlags TopLevelFlags(const WindowPtr& w)
+{
+    Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
+    bool tool = (w->exStyle & WS_EX_TOOLWINDOW) || (w->owner && !(w->exStyle & WS_EX_APPWINDOW));
+    if (tool)
+        f |= Qt::Tool;
+    if (w->exStyle & WS_EX_TOPMOST)
+        f |= Qt::WindowStaysOnTopHint;
+    if (w->exStyle & WS_EX_NOACTIVATE)
+        f |= Qt::WindowDoesNotAcceptFocus;
+    return f;
+}
+
+QRect HostGeometry(const WindowPtr& w)
+{
+    QRect r(w->rect.left, w->rect.top, w->Width(), w->Height());
+    if (w->IsChild())
+        if (auto p = Peek(w->parent))
+            r.translate(p->client.left, p->client.top);
+    return r;
+}
+
+bool HasGui()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+void CreateHost(const WindowPtr& w)
+{
+    if (w->host || w->messageOnly || !HasGui())
+        return;
+    HostWidget* host;
+    if (w->IsChild()) {
+        auto p = Peek(w->parent);
+        if (!p || !p->host)
+            return;
+        host = new HostWidget(w->hwnd, p->host, Qt::Widget);
+    } else {
+        host = new HostWidget(w->hwnd, nullptr, TopLevelFlags(w));
+        if (w->exStyle & WS_EX_NOACTIVATE)
+            host->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    w->host = host;
+    SyncHostGeometry(w);
+    SyncHostZOrder(w);
+    SyncHostVisibility(w);
+}
+
+void DestroyHost(const WindowPtr& w)
+{
+    if (!w->host)
+        return;
+    HostWidget* host = w->host;
+    w->host = nullptr;
+    // Children's hosts go with it; their records forget them first.
+    for (HWND c : w->children)
+        if (auto cw = Peek(c))
+            DestroyHost(cw);
+    host->hide();
+    host->setParent(nullptr);
+    // The host may be inside its own event handler: let Qt finish with it.
+    host->deleteLater();
+}
+
+void SyncHostGeometry(const WindowPtr& w)
+{
+    if (!w->host)
+        return;
+    QRect r = HostGeometry(w);
+    if (w->host->geometry() == r)
+        return;
+    w->host->m_syncing = true;
+    w->host->setGeometry(r);
+    w->host->m_syncing = false;
+    // Children sit below the client origin, which may have moved with the frame.
+    for (HWND c : w->children)
+        if (auto cw = Peek(c))
+            SyncHostGeometry(cw);
+}
+
+void SyncHostVisibility(const WindowPtr& w)
+{
+    if (!w->host)
+        return;
+    bool visible = (w->style & WS_VISIBLE) && !w->destroying;
+    w->host->m_syncing = true;
+    if (!visible) {
+        w->host->hide();
+    } else if (!w->IsChild() && w->minimized) {
+        w->host->showMinimized();
+    } else {
+        if (!w->IsChild() && w->host->isMinimized())
+            w->host->showNormal();
+        w->host->show();
+    }
+    w->host->m_syncing = false;
+}
+
+void SyncHostZOrder(const WindowPtr& w)
+{
+    if (!w->host)
+        return;
+    if (w->IsChild()) {
+        auto p = Peek(w->parent);
+        if (!p)
+            return;
+        for (auto it = p->children.rbegin(); it != p->children.rend(); ++it)
+            if (auto cw = Peek(*it); cw && cw->host)
+                cw->host->raise();
+    } else {
+        auto& order = TopLevelOrder();
+        if (!order.empty() && order.front() == w->hwnd && w->host->isVisible())
+            w->host->raise();
+    }
+}
+
+void SyncHostFlags(const WindowPtr& w)
+{
+    if (!w->host || w->IsChild())
+        return;
+    Qt::WindowFlags want = TopLevelFlags(w);
+    if (w->host->windowFlags() == want)
+        return;
+    w->host->m_syncing = true;
+    w->host->setWindowFlags(want);  // hides the widget
+    w->host->setGeometry(HostGeometry(w));
+    w->host->m_syncing = false;
+    SyncHostVisibility(w);
+}
+
+void SyncHostEnabled(const WindowPtr&)
+{
+    // Disabled windows are kept out of input by the input filter; Qt's own disabling
+    // would also silence the children and change their palette.
+}
+
+void UpdateHost(const WindowPtr& w, const QRect& windowRect)
+{
+    if (w->host)
+        w->host->update(windowRect);
+}
+
+void UpdateHost(const WindowPtr& w)
+{
+    if (w->host)
+        w->host->update();
+}
+
+WindowPtr WindowOfWidget(QObject* o)
+{
+    for (; o; o = o->parent())
+        if (auto* host = dynamic_cast<HostWidget*>(o))
+            return Peek(host->Hwnd());
+    return nullptr;
+}
+
+} // namespace vl::mfc::core

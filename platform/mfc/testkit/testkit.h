@@ -1,0 +1,43 @@
+// The window layer's test kit: run the message loop for a while, feed windows synthetic
+// input at client coordinates (through Qt, so the layer's input path runs as for real
+// input), and look at what windows show. Works under QT_QPA_PLATFORM=offscreen.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+#include "mfc/winuser.h"
+
+#include <functional>
+#include <string>
+
+namespace vl::mfc::test {
+
+// Runs the GUI thread's loop for about `ms` milliseconds.
+void PumpMessages(int ms);
+// Runs the loop until `done` holds or `timeoutMs` passed; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Pointer input at a point of the window's client area.
+void MouseMove(HWND hwnd, int x, int y);
+void MouseDown(HWND hwnd, int x, int y, Qt::MouseButton button = Qt::LeftButton);
+void MouseUp(HWND hwnd, int x, int y, Qt::MouseButton button = Qt::LeftButton);
+void Click(HWND hwnd, int x, int y, Qt::MouseButton button = Qt::LeftButton);
+void DoubleClick(HWND hwnd, int x, int y, Qt::MouseButton button = Qt::LeftButton);
+// The pointer leaves the top-level window that holds `hwnd`.
+void MouseLeave(HWND hwnd);
+
+// A key pressed and released on the window that has the focus (or `hwnd`); `text` is
+// what the key types, if anything.
+void KeyPress(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+void KeyDown(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+void KeyUp(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Text committed by an input method (each character arrives as WM_CHAR).
+void TypeText(HWND hwnd, const std::wstring& text);
+
+// A pixel of the window's surface at client coordinates (CLR_INVALID outside).
+COLORREF SurfacePixel(HWND hwnd, int x, int y);
+// The window as it shows, children included, saved as PNG.
+bool SaveWindowPng(HWND hwnd, const std::string& path);
+
+} // namespace vl::mfc::test

@@ -1,0 +1,125 @@
+// Threads of the window layer.
+//
+// A UI thread (AfxBeginThread with a CWinThread class) is logical: its code runs on the
+// one GUI thread, but it has its own thread id, its own PreTranslateMessage, its own
+// InitInstance / ExitInstance and exit code, and a real thread handle that becomes
+// signalled when it ends, so WaitForSingleObject and GetExitCodeThread work on it. Its
+// main window is modeless; the thread ends when that window is destroyed, or when a
+// WM_QUIT reaches it. Thread messages posted to its id are dispatched on the GUI thread
+// with the thread current (AfxGetThread, GetCurrentThreadId).
+//
+// A worker thread (AfxBeginThread with a function) is a real thread.
+//
+// CWinApp is the GUI thread's own UI thread: AfxWinMain runs InitInstance, the message
+// loop until WM_QUIT (or the main window's destruction), then ExitInstance.
+#pragma once
+
+#include "mfc/wnd.h"
+
+// --- the logical threads' view of the kernel calls ---------------------------------------------
+//
+// Code of a UI thread calls these under their Win32 names (the macros below): the id of
+// the current logical thread, WM_QUIT to it, and thread messages that reach logical
+// threads as well as real ones.
+DWORD VlUiGetCurrentThreadId();
+void VlUiPostQuitMessage(int nExitCode);
+BOOL VlUiPostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+#define GetCurrentThreadId VlUiGetCurrentThreadId
+#define PostQuitMessage VlUiPostQuitMessage
+#define PostThreadMessage VlUiPostThreadMessage
+#define PostThreadMessageW VlUiPostThreadMessage
+
+class CWinThread;
+using AFX_THREADPROC = UINT(*)(LPVOID);
+
+class CWinThread : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinThread)
+public:
+    CWinThread();
+    CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
+    ~CWinThread() override;
+
+    // The window whose destruction ends the thread; modeless.
+    CWnd* m_pMainWnd = nullptr;
+    CWnd* m_pActiveWnd = nullptr;
+    // The object deletes itself when the thread ends (and closes m_hThread).
+    BOOL m_bAutoDelete = TRUE;
+    HANDLE m_hThread = nullptr;
+    DWORD m_nThreadID = 0;
+    // The message being handled (its wParam is the exit code when it is WM_QUIT).
+    MSG m_msgCur;
+
+    operator HANDLE() const { return m_hThread; }
+
+    // Starts the thread; for a UI thread InitInstance then runs on the GUI thread.
+    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+    DWORD ResumeThread();
+    DWORD SuspendThread();
+    int GetThreadPriority();
+    BOOL SetThreadPriority(int nPriority);
+    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual CWnd* GetMainWnd();
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    // Worker threads: calls the thread function. UI threads never call it.
+    virtual int Run();
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    virtual BOOL OnIdle(LONG lCount);
+    virtual BOOL IsIdleMessage(MSG* pMsg);
+    virtual void Delete();
+    // The thread message through ON_THREAD_MESSAGE entries; FALSE when none matched.
+    BOOL DispatchThreadMessageEx(MSG* pMsg);
+
+    // Internal: the function of a worker.
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+    LPVOID m_pThreadParams = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CWinApp : public CWinThread {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(LPCWSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    LPCWSTR m_pszAppName = nullptr;
+    LPCWSTR m_lpCmdLine = L"";
+    int m_nCmdShow = SW_SHOWNORMAL;
+    HINSTANCE m_hInstance = nullptr;
+
+    virtual BOOL InitApplication();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    // Pumps messages until WM_QUIT reaches the application's thread; returns ExitInstance().
+    int Run() override;
+
+private:
+    std::wstring m_appName;
+    std::wstring m_cmdLine;
+    friend int AfxWinMain(int argc, char** argv);
+};
+
+CWinApp* AfxGetApp();
+// The current logical thread: the UI thread whose messages are being dispatched, the
+// worker's own CWinThread, or the application.
+CWinThread* AfxGetThread();
+CWnd* AfxGetMainWnd();
+// Starts a worker thread running pfn(pParam).
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
+                           UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                           LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+// Starts a UI thread of the given class (DECLARE_DYNCREATE). CREATE_SUSPENDED holds
+// InitInstance back until ResumeThread.
+CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                           DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+// In a worker: leaves the thread function with the given exit code.
+[[noreturn]] void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
+// Posts WM_QUIT to the current logical thread.
+void AfxPostQuitMessage(int nExitCode);
+
+// Creates the QApplication when there is none, runs the application object's
+// InitInstance and message loop, and returns its exit code.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,104 @@
+// Deep copy of contact content and the task-allocator ownership of what it hands out.
+#include "StoreTestSupport.h"
+
+#include <cwchar>
+
+namespace {
+
+using vltest::OwnedContact;
+using vltest::Phone;
+
+std::wstring W(const wchar_t* text)
+{
+    return text ? text : L"<null>";
+}
+
+// Frees a handed-out record the way a receiver does: every text, item block and header with
+// CoTaskMemFree, one by one. The sanitizer build reports anything left or freed twice.
+void ReceiverFrees(_structVLLM_CONTACTINFO& c)
+{
+    for (LPWSTR t : {c.pName, c.pJobTitle, c.pBirthday, c.pHomeAddress, c.pHomeZipcode, c.pCompanyName,
+             c.pComAddress, c.pComZipcode, c.pDepartmentName, c.pRemark, c.pWebSite})
+        CoTaskMemFree(t);
+    if (auto* a = c.pPhoneArray) {
+        for (int i = 0; i < a->nPhoneCount; ++i) {
+            CoTaskMemFree(a->pPhone[i].CountryCode);
+            CoTaskMemFree(a->pPhone[i].AreaCode);
+            CoTaskMemFree(a->pPhone[i].PhoneNumber);
+            CoTaskMemFree(a->pPhone[i].Extension);
+        }
+        CoTaskMemFree(a->pPhone);
+        CoTaskMemFree(a);
+    }
+    if (auto* a = c.pImArray) {
+        for (int i = 0; i < a->nIMCount; ++i)
+            CoTaskMemFree(a->pIM[i].ImAccount);
+        CoTaskMemFree(a->pIM);
+        CoTaskMemFree(a);
+    }
+    if (auto* a = c.pEmailArray) {
+        for (int i = 0; i < a->nEmailCount; ++i)
+            CoTaskMemFree(a->pEmail[i].MailAddress);
+        CoTaskMemFree(a->pEmail);
+        CoTaskMemFree(a);
+    }
+    c = {};
+}
+
+TEST(ContactRecords, DeepCopyOwnsEveryTextAndArray)
+{
+    OwnedContact source(0, 1, 2, L"张三");
+    source.Set(&_structVLLM_CONTACTINFO::pRemark, L"备注")
+        .Phones({Phone(0, L"86", nullptr, L"13800138000"), Phone(1, L"86", L"0755", L"26000000", L"801")})
+        .Emails({L"zs@example.com"})
+        .Ims({L"zs-im"});
+    source.info.ContactContent.bSex = 1;
+    source.info.ContactContent.nTradeCode = 1099;
+
+    _structVLLM_CONTACTINFO copy {};
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(&copy, &source.info.ContactContent));
+    const _structVLLM_CONTACTINFO& s = source.info.ContactContent;
+    EXPECT_EQ(W(copy.pName), L"张三");
+    EXPECT_NE(copy.pName, s.pName);
+    EXPECT_EQ(W(copy.pRemark), L"备注");
+    EXPECT_EQ(copy.pJobTitle, nullptr);
+    EXPECT_EQ(copy.bSex, 1);
+    EXPECT_EQ(copy.nTradeCode, 1099);
+    ASSERT_NE(copy.pPhoneArray, nullptr);
+    ASSERT_EQ(copy.pPhoneArray->nPhoneCount, 2);
+    EXPECT_NE(copy.pPhoneArray->pPhone, s.pPhoneArray->pPhone);
+    EXPECT_EQ(copy.pPhoneArray->pPhone[1].Type, 1);
+    EXPECT_EQ(W(copy.pPhoneArray->pPhone[1].Extension), L"801");
+    EXPECT_EQ(copy.pPhoneArray->pPhone[0].AreaCode, nullptr);
+    ASSERT_NE(copy.pEmailArray, nullptr);
+    EXPECT_EQ(W(copy.pEmailArray->pEmail[0].MailAddress), L"zs@example.com");
+    ASSERT_NE(copy.pImArray, nullptr);
+    EXPECT_EQ(W(copy.pImArray->pIM[0].ImAccount), L"zs-im");
+    ReceiverFrees(copy);
+}
+
+TEST(ContactRecords, MissingOrEmptyArraysLeaveNullAndNullTextsKeepTheTarget)
+{
+    OwnedContact source(0, 1, 2, nullptr);
+    source.info.ContactContent.pPhoneArray = vl::contacts::NewPhoneArray(0); // count 0
+    source.Set(&_structVLLM_CONTACTINFO::pWebSite, L"www.example.com");
+
+    _structVLLM_CONTACTINFO target {};
+    target.pName = vl::contacts::TaskCopy(L"kept");
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(&target, &source.info.ContactContent));
+    EXPECT_EQ(W(target.pName), L"kept");
+    EXPECT_EQ(W(target.pWebSite), L"www.example.com");
+    EXPECT_EQ(target.pPhoneArray, nullptr);
+    EXPECT_EQ(target.pImArray, nullptr);
+    EXPECT_EQ(target.pEmailArray, nullptr);
+    ReceiverFrees(target);
+}
+
+TEST(ContactRecords, NullRecordsCopyNothing)
+{
+    _structVLLM_CONTACTINFO record {};
+    EXPECT_FALSE(vl::contacts::CopyContactInfo(nullptr, &record));
+    EXPECT_FALSE(vl::contacts::CopyContactInfo(&record, nullptr));
+}
+
+} // namespace
