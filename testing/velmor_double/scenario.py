@@ -10,7 +10,7 @@ import json
 import struct
 import threading
 
-from . import authscenario, callscript
+from . import authscenario, callscript, contacts_scenario
 from .scenario_base import ScenarioError, parse_int  # noqa: F401  (imported from here by the others)
 
 DEFAULTS = {
@@ -38,10 +38,11 @@ DEFAULTS = {
     "access": {"stall": False, "close_on_accept": False, "max_packet": 1 << 20},
     "auth": authscenario.DEFAULTS,
     "xrc": callscript.DEFAULTS,
+    "contacts": contacts_scenario.DEFAULTS,
 }
 
 # Maps whose keys are data (account names, command numbers), not switches.
-FREE_MAPS = {"accounts", "auth_answers"} | authscenario.FREE_MAPS | callscript.FREE_MAPS
+FREE_MAPS = {"accounts", "auth_answers"} | authscenario.FREE_MAPS | callscript.FREE_MAPS | contacts_scenario.FREE_MAPS
 
 ACCOUNT_KEYS = {"password", "password_md5", "result", "user_id", "qzid", "area_code",
                 "reg_phone", "items"}
@@ -82,6 +83,7 @@ def _check(data):
         authscenario.check_script(command, answer)
     authscenario.check(data["auth"])
     callscript.check(data["xrc"])
+    contacts_scenario.check(data["contacts"])
     for key, allowed in CHOICES.items():
         value = _lookup(data, key)
         if value not in allowed:

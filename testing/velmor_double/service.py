@@ -1,6 +1,6 @@
 """The whole double: locator, probe answerers, access server and control channel on one host."""
 
-from . import auth, codec
+from . import auth, codec, contacts_server
 from .access import AccessServer, LinkHandler
 from .authgate import AuthGate
 from .control import ControlServer
@@ -33,6 +33,8 @@ class DoubleService:
         self.xrc = CallPlatform(self)
         self.access.handlers[codec.CLASS_CALL] = self.xrc
         self.control.commands.update(self.xrc.control_commands())
+        # The contact server behind class 2.
+        self.contacts = contacts_server.install(self)
 
     def port_of(self, name):
         return {"host": self.host, "access": self.access.port, "udp": self.udp.port,

@@ -1,0 +1,196 @@
+// The process-wide core behind the service objects: owns the contacts application, the
+// telephony engine and the authentication agent, keeps the credentials and the state of each
+// component, relays their events to the live service objects, and writes the "VLS_" log.
+#pragma once
+
+#include "VLServiceM_i.h"
+
+#include "QPKernel_i.h"
+#include "VLAuthUtilityLayer_i.h"
+
+#include <condition_variable>
+#include <cstdarg>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CVLServiceSession;
+class CVLAccountService;
+class CVLTelephoneService;
+class CVLMsgService;
+class CVLMonitorService;
+
+namespace vlsm {
+
+// The one digest of passwords: MD5 of the ANSI (GBK) bytes, 32 lower-case hex digits.
+std::string MD5Hex(const std::wstring& text);
+
+// The daily "VLS_<date>.txt" file of the service manager.
+class ServiceLog {
+public:
+    static ServiceLog* GetInstance();
+    void AddRef();
+    void Release();
+    void SetFolder(const std::wstring& folder);
+    std::wstring Folder();
+    void Write(const wchar_t* fmt, ...);
+
+private:
+    void OpenLocked();
+    std::mutex m_lock;
+    std::wstring m_folder;
+    FILE* m_file = nullptr;
+    LONG m_refs = 0;
+};
+
+enum class ServiceKind { Contact, Account, Telephone, Message, Locale, Monitor, Count };
+
+// What a service object offers the core for firing its events.
+class IServiceHooks {
+public:
+    virtual ~IServiceHooks() = default;
+};
+
+// Owned narrow phone texts handed to the engine.
+struct StoredPhone {
+    std::string country, area, number, extension;
+    PHONE_INFO View();
+};
+
+class ServiceCore;
+
+// Sink of the authentication agent's events.
+class AuthSink final : public _IVLAuthLayerAgentEvents {
+public:
+    explicit AuthSink(ServiceCore* core) : m_core(core) {}
+    HRESULT QueryInterface(REFIID iid, void** ppv) override;
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT OnServiceEvent(LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
+    HRESULT OnServiceMessage(LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
+    HRESULT OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
+    DWORD cookie = 0;
+
+private:
+    ServiceCore* m_core;
+};
+
+// Sink of the telephony engine's events.
+class EngineSink final : public _IQPServerEvents {
+public:
+    explicit EngineSink(ServiceCore* core) : m_core(core) {}
+    HRESULT QueryInterface(REFIID iid, void** ppv) override;
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetAllContactPerson(LONGLONG, VARIANT, LONG) override { return S_OK; }
+    HRESULT GetAllDepartment(LONGLONG, VARIANT, LONG) override { return S_OK; }
+    HRESULT GetAllOrganization(VARIANT, LONG) override { return S_OK; }
+    HRESULT GetCallingPartyPhone(VARIANT, LONG*, LONG) override { return S_OK; }
+    HRESULT IsEnoughMoney(VARIANT pSeatPhone, VARIANT pUserPhone, LONG* pnMaxDur, VARIANT_BOOL* pbEnoughMoney,
+        LONG reserved) override;
+    HRESULT DisplayContactPersonDetail(LONGLONG nOrgId, ULONG nContactPersonID, LONG reserved) override;
+    HRESULT QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, VARIANT pContactPerson,
+        LONG reserved) override;
+    HRESULT QueryLocateFromPhone(VARIANT, VARIANT*, LONG) override { return S_OK; }
+    HRESULT CallTicketNotify(VARIANT pCallTicketDetail) override;
+    HRESULT DisplayUserDetail() override;
+    HRESULT OnServerEvent(ULONG source, ULONG event, LONG value, VARIANT* pEventDetail) override;
+    HRESULT TranslatePhoneNumber(ULONG, VARIANT, VARIANT*) override { return S_OK; }
+    HRESULT GetUserConfigure(ULONG, VARIANT*) override { return S_OK; }
+    HRESULT SetUserConfigure(ULONG, VARIANT*) override { return S_OK; }
+    DWORD cookie = 0;
+
+private:
+    ServiceCore* m_core;
+};
+
+class ServiceCore {
+public:
+    static ServiceCore* GetInstance();
+    void AddRef();
+    void Release();
+
+    // Raises (returns) a failure code of a component call; otherwise 1.
+    HRESULT Start();
+    LONG SetServerParam(emVLSV_SERVER_TYPE type, const VL_SERVER_INFO_ARRAY* servers);
+    void SetAccount(int model, const wchar_t* account, const wchar_t* password);
+    HRESULT Connect(int model);
+    HRESULT Disconnect(int model);
+    emVLSV_MODEL_STATE GetModelState(emVLSV_MODEL_TYPE model);
+    bool CheckPassword(const wchar_t* text);
+    LONGLONG GetIdentify();
+    void GetHook2ServiceCount(LONG counts[8]);
+    bool IsServiceAllowed();
+    bool HasSession();
+    bool SetSession(CVLServiceSession* session); // false when a session is already set
+    void ClearSession(CVLServiceSession* session);
+    void RegisterService(ServiceKind kind, void* object);
+    void UnregisterService(ServiceKind kind, void* object);
+    IVLAuthLayerAgent* GetAgent();
+    IVLAuthUtility* GetUtility(); // reference-counted
+    IQPServer* GetEngine();       // reference-counted
+    void StartConnectXRCTask();
+    void AuthCredentials(std::string& account, std::string& password);
+
+    // Relays.
+    void RouteBusMessage(emVLSV_MODEL_TYPE src, emVLSV_MODEL_TYPE des, LONG type, VARIANT* msg, ULONG cookie);
+    void BroadcastMonitorMessage(emVLSV_MODEL_TYPE src, emVLSV_MONITOR_LEVEL level, const wchar_t* text);
+    void ProcessAuthServerEvent(LONG type, VARIANT* wParam, VARIANT* lParam);
+    void ProcessAuthServerMsg(LONG type, VARIANT* wParam, VARIANT* lParam);
+    void ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARIANT* lParam);
+    void ReportEngineConnected(bool connected);
+    void PostEngineReconnect();
+    void FireCallTicket(VARIANT* ticket);
+    bool EngineAccountDiffers(const char* account);
+
+    ServiceLog* Log() { return m_log; }
+
+private:
+    ServiceCore();
+    ~ServiceCore();
+    void Teardown();
+    void EngineMessageLoop();
+    void IdentitySwitchLoop();
+    void FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
+    void FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
+    template <class T>
+    std::vector<T*> Listeners(ServiceKind kind);
+
+    std::recursive_mutex m_lock;
+    IQPServer* m_engine = nullptr;
+    EngineSink m_engineSink {this};
+    IVLAuthLayerAgent* m_agent = nullptr;
+    AuthSink m_authSink {this};
+    IUnknown* m_contacts = nullptr; // the contacts application, when one is registered
+    LONG m_refs = 0;
+    bool m_started = false;
+    std::vector<VL_SERVER_INFO> m_servers;
+    std::string m_authAccount, m_authPassword;
+    emVLSV_MODEL_STATE m_authState = eVLSV_MODEL_STATE_NOREG;
+    std::string m_contactsAccount, m_contactsPassword;
+    emVLSV_MODEL_STATE m_contactsState = eVLSV_MODEL_STATE_NOREG;
+    LONGLONG m_xrcServerId = 0;
+    std::string m_engineAccount, m_enginePassword;
+    emVLSV_MODEL_STATE m_engineState = eVLSV_MODEL_STATE_NOREG;
+    LONGLONG m_lastOrg = 0;
+    StoredPhone m_seatPhone, m_outPhone;
+    CVLServiceSession* m_session = nullptr;
+    std::vector<void*> m_lists[size_t(ServiceKind::Count)];
+    ServiceLog* m_log = nullptr;
+
+    // EngineMessageThread: a queue of reconnect requests, ended by a quit request.
+    std::thread m_engineThread;
+    std::mutex m_queueLock;
+    std::condition_variable m_queueWake;
+    std::deque<int> m_queue; // 1 reconnect, 0 quit
+
+    // IdentitySwitchThread: waits for free lines, then switches to the pending identity.
+    std::thread m_identityThread;
+    LONGLONG m_pendingIdentity = -1;
+    bool m_identityRunning = false;
+    bool m_stopping = false;
+};
+
+} // namespace vlsm

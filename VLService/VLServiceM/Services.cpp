@@ -1,0 +1,726 @@
+#include "Services.h"
+
+#include "win/codepage.h"
+
+#include "DataBase_i.h"
+#include "VLPhoneFormat_i.h"
+
+namespace {
+
+// Steps every service object runs when it is built: the log writer, the core, then the
+// kind's own registration.
+template <class T>
+void TakeCore(T* self, vlsm::ServiceCore*& core, vlsm::ServiceLog*& log)
+{
+    (void)self;
+    log = vlsm::ServiceLog::GetInstance();
+    core = vlsm::ServiceCore::GetInstance();
+}
+
+void DropCore(vlsm::ServiceCore*& core, vlsm::ServiceLog*& log)
+{
+    if (core)
+        core->Release();
+    if (log)
+        log->Release();
+    core = nullptr;
+    log = nullptr;
+}
+
+const wchar_t kNotStarted[] = L"必须先初始化服务管理模块";
+
+BSTR AllocFromGbk(const std::string& s)
+{
+    return SysAllocString(vl::GbkToWide(s).c_str());
+}
+
+} // namespace
+
+// ---- Session ------------------------------------------------------------------------------
+
+HRESULT CVLServiceSession::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    if (!m_core->SetSession(this))
+        return Error(L"服务连接点只能建立唯一个", DISP_E_EXCEPTION);
+    m_registered = true;
+    return S_OK;
+}
+
+void CVLServiceSession::FinalRelease()
+{
+    if (m_core && m_registered)
+        m_core->ClearSession(this);
+    DropCore(m_core, m_log);
+}
+
+HRESULT CVLServiceSession::StartServiceEngine(USHORT nType, USHORT nVersion, LONG* nRes)
+{
+    m_type = nType;
+    m_version = nVersion;
+    HRESULT hr = m_core ? m_core->Start() : S_FALSE;
+    if (nRes)
+        *nRes = (m_core && !FAILED(hr)) ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CVLServiceSession::SetLogPath(BSTR pLogPath)
+{
+    if (m_log && pLogPath)
+        m_log->SetFolder(pLogPath);
+    return S_OK;
+}
+
+HRESULT CVLServiceSession::StopServiceEngine(LONG)
+{
+    return m_core ? S_OK : S_FALSE;
+}
+
+HRESULT CVLServiceSession::SetServerParam(emVLSV_SERVER_TYPE nServerType, VL_SERVER_INFO_ARRAY* pServerArray)
+{
+    if (!m_core)
+        return S_FALSE;
+    m_core->SetServerParam(nServerType, pServerArray);
+    return S_OK;
+}
+
+HRESULT CVLServiceSession::Login(BSTR sUser, BSTR sPassWord, LONG nReserved)
+{
+    if (!m_core)
+        return S_OK;
+    std::wstring password = sPassWord ? sPassWord : L"";
+    if (nReserved == 0) {
+        std::string digest = vlsm::MD5Hex(password);
+        password.assign(digest.begin(), digest.end());
+    }
+    m_core->SetAccount(0, sUser ? sUser : L"", password.c_str());
+    std::fill(password.begin(), password.end(), L'\0');
+    HRESULT hr = m_core->Connect(0);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVLServiceSession::Logout(LONG)
+{
+    if (!m_core)
+        return S_OK;
+    HRESULT hr = m_core->Disconnect(0);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVLServiceSession::GetModelState(emVLSV_MODEL_TYPE nModelType, emVLSV_MODEL_STATE* nModelState)
+{
+    if (nModelState)
+        *nModelState = m_core ? m_core->GetModelState(nModelType) : eVLSV_MODEL_STATE_UNKNOWN;
+    return S_OK;
+}
+
+HRESULT CVLServiceSession::CompleteIVRInfo(BSTR sLName, BSTR sLEmail, USHORT* puRetCode)
+{
+    IVLAuthLayerAgent* agent = m_core ? m_core->GetAgent() : nullptr;
+    if (!agent)
+        return S_OK;
+    HRESULT hr = agent->CompleteIVRInfo(sLName, sLEmail, puRetCode);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVLServiceSession::UpgradeCheck(BSTR sVersion, BSTR sUpdateTime, BYTE bUpdateMode, UINT* pnRet)
+{
+    if (pnRet)
+        *pnRet = 0;
+    IVLAuthLayerAgent* agent = m_core ? m_core->GetAgent() : nullptr;
+    if (!agent)
+        return S_OK;
+    HRESULT hr = agent->GetUpdatePermission(sVersion, sUpdateTime, bUpdateMode, pnRet, 0);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVLServiceSession::ClientIsReady()
+{
+    IVLAuthLayerAgent* agent = m_core ? m_core->GetAgent() : nullptr;
+    if (!agent)
+        return S_OK;
+    HRESULT hr = agent->ClientInitReady();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+// ---- Account ------------------------------------------------------------------------------
+
+HRESULT CVLAccountService::_InternalQueryInterface(REFIID iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(IVLAccountService) || iid == __uuidof(IDispatch))
+        *ppv = static_cast<IVLAccountService*>(this);
+    else if (iid == __uuidof(ISupportErrorInfo))
+        *ppv = static_cast<ISupportErrorInfo*>(this);
+    else if (iid == __uuidof(IConnectionPointContainer))
+        *ppv = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == __uuidof(IVLAuthUtility) && m_utility)
+        return m_utility->QueryInterface(iid, ppv);
+    if (!*ppv)
+        return E_NOINTERFACE;
+    static_cast<IUnknown*>(*ppv)->AddRef();
+    return S_OK;
+}
+
+HRESULT CVLAccountService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    m_core->RegisterService(vlsm::ServiceKind::Account, this);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    m_utility = m_core->GetUtility();
+    return S_OK;
+}
+
+void CVLAccountService::FinalRelease()
+{
+    if (m_core)
+        m_core->UnregisterService(vlsm::ServiceKind::Account, this);
+    if (m_utility)
+        m_utility->Release();
+    m_utility = nullptr;
+    DropCore(m_core, m_log);
+}
+
+HRESULT CVLAccountService::SwitchIdentify(LONGLONG llOrgId, UINT ulCookies)
+{
+    if (m_utility)
+        m_utility->SwtichIdentify(llOrgId, ulCookies);
+    return S_OK;
+}
+
+namespace {
+
+void FreeUserDetail(tagVLALayerLADetail& d)
+{
+    for (LPWSTR p : {d.pstrName, d.pstrBirthdayDT, d.pstrFamilyAddr, d.pstrFamilyPostCode, d.pstrCompanyName,
+             d.pstrCompanyNameAbbreciation, d.pstrCompanyAddr, d.pstrCompanyPostCode, d.pstrDepartment,
+             d.pstrHeadShip, d.pstrPosition, d.pstrProfession, d.pstrRemark})
+        CoTaskMemFree(p);
+    CoTaskMemFree(d.PhoneArray.pArray);
+    CoTaskMemFree(d.IMArray.pArray);
+    CoTaskMemFree(d.EmailArray.pArray);
+    d = {};
+}
+
+void FreeOrgDetail(tagVLALayerOrgDetail& d)
+{
+    for (LPWSTR p : {d.pstrName, d.pstrShortName, d.pstrWebsite, d.pstrOrgAddress})
+        CoTaskMemFree(p);
+    d = {};
+}
+
+// Four new strings of a bound phone; empty strings where the layer has none.
+void FillPhone(VLSV_PHONE_INFO& out, const wchar_t* country, const wchar_t* area, const wchar_t* number,
+    const wchar_t* extension)
+{
+    out.pstrCountry = SysAllocString(country);
+    out.pstrArea = SysAllocString(area);
+    out.pstrPhone = SysAllocString(number);
+    out.pstrExtend = SysAllocString(extension);
+}
+
+} // namespace
+
+HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pInfo)
+{
+    if (!pInfo)
+        return S_FALSE;
+    if (!m_utility)
+        return S_OK;
+    m_utility->GetUserId(&pInfo->llUserId);
+    m_utility->GetIdentify(&pInfo->curllOrgId);
+    tagVLALayerOrgDetail org {};
+    if (m_utility->GetOrgDetail(pInfo->curllOrgId, &org) == S_OK && org.pstrShortName)
+        pInfo->Identity = SysAllocString(org.pstrShortName);
+    FreeOrgDetail(org);
+    tagVLALayerLADetail user {};
+    if (m_utility->GetUserDetail(pInfo->curllOrgId, &user) == S_OK) {
+        pInfo->lSex = BYTE(user.nSex);
+        if (user.pstrName)
+            pInfo->Name = SysAllocString(user.pstrName);
+    }
+    FreeUserDetail(user);
+    BSTR mobile = nullptr;
+    m_utility->GetUserRegisteMobilePhone(&mobile);
+    pInfo->RegistMobile = mobile;
+    tagVLALayerPhoneNode seat {};
+    if (SUCCEEDED(m_utility->GetBindSeatPhone(&seat)))
+        FillPhone(pInfo->ListenPhone, seat.TCountryCode, seat.TAreaCode, seat.TPhoneNumber, seat.TExtention);
+    tagVLALayerOutPhone out {};
+    if (SUCCEEDED(m_utility->GetBindOutPhone(&out)))
+        FillPhone(pInfo->DisplayPhone, out.TCountryCode, out.TAreaCode, out.TPhoneNumber, out.TExtention);
+    return S_OK;
+}
+
+HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CVLAccountService::CheckOldPassWord(BSTR oldpassword, VARIANT_BOOL* bMatched)
+{
+    if (!m_core)
+        return S_OK;
+    if (bMatched)
+        *bMatched = (oldpassword && m_core->CheckPassword(oldpassword)) ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CVLAccountService::GetDefaultArea(BSTR* ppDefaultArea)
+{
+    if (!m_utility)
+        return S_FALSE;
+    return m_utility->GetAreaCode(ppDefaultArea);
+}
+
+HRESULT CVLAccountService::GetAccAndPassword(BSTR* ppAccount, BSTR* ppPassword)
+{
+    if (!m_core)
+        return S_FALSE;
+    std::string account, password;
+    m_core->AuthCredentials(account, password);
+    if (ppAccount)
+        *ppAccount = AllocFromGbk(account);
+    if (ppPassword)
+        *ppPassword = AllocFromGbk(password);
+    return S_OK;
+}
+
+HRESULT CVLAccountService::EnCryption(BSTR sPlainText, BYTE, BSTR* ppTextEnCryption)
+{
+    if (!sPlainText)
+        return S_FALSE;
+    if (ppTextEnCryption)
+        *ppTextEnCryption = AllocFromGbk(vlsm::MD5Hex(sPlainText));
+    return S_OK;
+}
+
+// ---- Telephone ----------------------------------------------------------------------------
+
+HRESULT CVLTelephoneService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    m_core->RegisterService(vlsm::ServiceKind::Telephone, this);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    m_agent = m_core->GetAgent();
+    return S_OK;
+}
+
+void CVLTelephoneService::FinalRelease()
+{
+    if (m_core)
+        m_core->UnregisterService(vlsm::ServiceKind::Telephone, this);
+    DropCore(m_core, m_log);
+}
+
+HRESULT CVLTelephoneService::MakeTelephoneCall(VARIANT* pPhone, LONG* plResult)
+{
+    CComPtr<IQPServer> engine;
+    if (m_core)
+        engine.p = m_core->GetEngine();
+    auto* parties = static_cast<CALL_PARTY_ARRAY*>(vl::com::ByRefAddress(pPhone));
+    if (engine && parties) {
+        CALL_PARTY_ARRAY copy = *parties;
+        LONG result = 0;
+        engine->MakeTelephoneCall(copy, &result);
+        if (plResult)
+            *plResult = result;
+    }
+    if (m_log)
+        m_log->Write(L"[VLServiceM].CVLTelephoneService::MakeTelephoneCall");
+    return S_OK;
+}
+
+HRESULT CVLTelephoneService::IsExistLineUsed(LONG* pnUsed, LONG* pbUsed)
+{
+    CComPtr<IQPServer> engine;
+    if (m_core)
+        engine.p = m_core->GetEngine();
+    if (engine) {
+        INT used = 0;
+        engine->IsLineUsed(pnUsed, &used);
+        if (pbUsed)
+            *pbUsed = used;
+    }
+    return S_OK;
+}
+
+HRESULT CVLTelephoneService::GetMaxCallDur(BSTR pstrCallPhoneNo, BSTR pstrCalledPhoneNo, BSTR pstrDisplayPhoneNo,
+    ULONG lCookie)
+{
+    if (m_agent)
+        m_agent->GetMaxCallDur(pstrCallPhoneNo, pstrCalledPhoneNo, pstrDisplayPhoneNo, lCookie);
+    return S_OK;
+}
+
+HRESULT CVLTelephoneService::QueryPhoneMoney(BSTR sCallPhoneNo, BSTR sCalledPhoneNo, BSTR, ULONG lCookies)
+{
+    if (m_agent)
+        m_agent->GetBalancETC(2, sCallPhoneNo, sCalledPhoneNo, lCookies);
+    return S_OK;
+}
+
+namespace {
+
+// The display text for the database of a phone given in parts.
+std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, const wchar_t* area,
+    const wchar_t* number, const wchar_t* extension)
+{
+    VLPhoneInfo info;
+    info.nPhoneType = type;
+    info.pCountryCode = const_cast<LPWSTR>(country);
+    info.pAreacode = const_cast<LPWSTR>(area);
+    info.pPhoneNumber = const_cast<LPWSTR>(number);
+    info.pExtention = const_cast<LPWSTR>(extension);
+    LPWSTR text = nullptr;
+    format->GetPhoneShowNumber(&info, eToDatabase, &text);
+    std::wstring out = text ? text : L"";
+    CoTaskMemFree(text);
+    return out;
+}
+
+std::wstring ShowNumber(IPhoneFormat* format, const VLSV_PHONE_INFO& p)
+{
+    return ShowNumber(format, p.nPhoneType, p.pstrCountry, p.pstrArea, p.pstrPhone, p.pstrExtend);
+}
+
+bool HasNumber(const VLSV_PHONE_INFO* p)
+{
+    return p && p->pstrPhone;
+}
+
+} // namespace
+
+// The calling, called and display texts of a call query; false when they cannot be built.
+bool CVLTelephoneService::CallTexts(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone,
+    VLSV_PHONE_INFO* disphone, bool shortNumbers, std::wstring texts[3])
+{
+    if (!HasNumber(calledphone) || !m_agent || !m_core)
+        return false;
+    CComPtr<IPhoneFormat> format;
+    if (FAILED(vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format)) || !format)
+        return false;
+    CComPtr<IVLAuthUtility> utility;
+    utility.p = m_core->GetUtility();
+    if (!utility)
+        return false;
+    if (HasNumber(callphone)) {
+        texts[0] = ShowNumber(format, *callphone);
+    } else {
+        tagVLALayerPhoneNode seat {};
+        utility->GetBindSeatPhone(&seat);
+        texts[0] = ShowNumber(format, 0, seat.TCountryCode, seat.TAreaCode, seat.TPhoneNumber, seat.TExtention);
+    }
+    if (HasNumber(disphone)) {
+        texts[2] = ShowNumber(format, *disphone);
+    } else {
+        tagVLALayerOutPhone out {};
+        utility->GetBindOutPhone(&out);
+        texts[2] = ShowNumber(format, 0, out.TCountryCode, out.TAreaCode, out.TPhoneNumber, out.TExtention);
+    }
+    if (shortNumbers && calledphone->nPhoneType == 6) {
+        CComBSTR area;
+        std::wstring areaText = (utility->GetAreaCode(&area) == S_OK && area && area[0]) ? std::wstring(area.m_str + 1)
+                                                                                    : std::wstring(L"755");
+        texts[1] = L"86" + areaText + calledphone->pstrPhone;
+    } else {
+        texts[1] = ShowNumber(format, *calledphone);
+    }
+    return true;
+}
+
+HRESULT CVLTelephoneService::GetMaxCallDur2(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone,
+    VLSV_PHONE_INFO* disphone, ULONG lCookies)
+{
+    std::wstring t[3];
+    if (!CallTexts(callphone, calledphone, disphone, true, t))
+        return S_FALSE;
+    CComBSTR calling(t[0].c_str()), called(t[1].c_str()), display(t[2].c_str());
+    m_agent->GetMaxCallDur(calling, called, display, lCookies);
+    return S_OK;
+}
+
+HRESULT CVLTelephoneService::QueryPhoneMoney2(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone,
+    VLSV_PHONE_INFO* disphone, ULONG lCookies)
+{
+    std::wstring t[3];
+    if (!CallTexts(callphone, calledphone, disphone, false, t))
+        return S_FALSE;
+    CComBSTR calling(t[0].c_str()), called(t[1].c_str());
+    m_agent->GetBalancETC(2, calling, called, lCookies);
+    return S_OK;
+}
+
+HRESULT CVLTelephoneService::GetEngineState(SHORT* lState)
+{
+    CComPtr<IQPServer> engine;
+    if (m_core)
+        engine.p = m_core->GetEngine();
+    if (!engine)
+        return S_OK;
+    SHORT state = 0;
+    engine->GetQPEngineState(&state);
+    if (lState)
+        *lState = state;
+    if (state == 5 || state == 6 || state == 8) {
+        m_core->Disconnect(2);
+        m_core->Connect(2);
+    }
+    return S_OK;
+}
+
+// ---- Messages -----------------------------------------------------------------------------
+
+HRESULT CVLMsgService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    m_core->RegisterService(vlsm::ServiceKind::Message, this);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    m_agent = m_core->GetAgent();
+    return S_OK;
+}
+
+void CVLMsgService::FinalRelease()
+{
+    if (m_core)
+        m_core->UnregisterService(vlsm::ServiceKind::Message, this);
+    DropCore(m_core, m_log);
+}
+
+HRESULT CVLMsgService::SendShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie)
+{
+    static_assert(sizeof(tagVLMSG_SEND_SM) == sizeof(tagVLALayerSendSMRequest));
+    if (!m_agent)
+        return S_OK;
+    return m_agent->SendSM(reinterpret_cast<tagVLALayerSendSMRequest*>(pSendSMPacket), lCookie);
+}
+
+HRESULT CVLMsgService::GetShortMessageMaxLength(USHORT* a, USHORT* b, USHORT* c, USHORT* d)
+{
+    if (!m_agent)
+        return S_OK;
+    return m_agent->GetSMMaxLength(a, b, c, d);
+}
+
+HRESULT CVLMsgService::QueryShortMsgMoney(ULONG ulCookies)
+{
+    if (!m_agent)
+        return S_OK;
+    CComBSTR empty(L"");
+    return m_agent->GetBalancETC(1, empty, empty, ulCookies);
+}
+
+HRESULT CVLMsgService::SendGroupShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie)
+{
+    if (!m_agent)
+        return S_OK;
+    return m_agent->SendGroupSM(reinterpret_cast<tagVLALayerSendSMRequest*>(pSendSMPacket), lCookie);
+}
+
+// ---- Phone-number locale -----------------------------------------------------------------
+
+namespace {
+
+// The name before its first `cut` character ("广东省" -> "广东"); empty for none.
+std::wstring NameBefore(const wchar_t* name, wchar_t cut)
+{
+    std::wstring s = name ? name : L"";
+    size_t at = s.find(cut);
+    return at == std::wstring::npos ? s : s.substr(0, at);
+}
+
+void FreePhoneInfo(VLPhoneInfo& p)
+{
+    CoTaskMemFree(p.pCountryCode);
+    CoTaskMemFree(p.pAreacode);
+    CoTaskMemFree(p.pPhoneNumber);
+    CoTaskMemFree(p.pExtention);
+    p = {};
+}
+
+} // namespace
+
+HRESULT CVLPNLocaleService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    m_core->RegisterService(vlsm::ServiceKind::Locale, this);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    m_agent = m_core->GetAgent();
+    return S_OK;
+}
+
+void CVLPNLocaleService::FinalRelease()
+{
+    if (m_core)
+        m_core->UnregisterService(vlsm::ServiceKind::Locale, this);
+    DropCore(m_core, m_log);
+}
+
+void CVLPNLocaleService::MobileLocale(BSTR number, BSTR* ppLocale)
+{
+    if (!m_agent)
+        return;
+    tagVLALayerMobileDetail detail {};
+    m_agent->GetMobilePhoneDetail(number, &detail);
+    std::wstring locale = NameBefore(detail.pstrProvinceName, L'省') + L"-" + NameBefore(detail.pstrCityName, L'市');
+    CoTaskMemFree(detail.pstrProvinceName);
+    CoTaskMemFree(detail.pstrCityName);
+    CoTaskMemFree(detail.pstrBossType);
+    CoTaskMemFree(detail.pstrMobileType);
+    if (ppLocale)
+        *ppLocale = SysAllocString(locale.c_str());
+}
+
+void CVLPNLocaleService::FixedLocale(const wchar_t* country, const wchar_t* area, BSTR* ppLocale)
+{
+    CComPtr<IDataBase> db;
+    if (FAILED(vl::com::CreateInstance<IDataBase>(CLSID_DataBase, &db)) || !db)
+        return;
+    CComBSTR c(country ? country : L""), a(area ? area : L"");
+    db->GetFixPhoneLocaleByArea(c, a, ppLocale);
+}
+
+HRESULT CVLPNLocaleService::GetPhoneLocale(BSTR sPhoneNumber, BSTR* ppLocale, BYTE* bAsync, ULONG)
+{
+    CComPtr<IPhoneFormat> format;
+    vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+    if (!m_agent || !m_core)
+        return S_OK;
+    VLPhoneInfo info;
+    emPHONE_NUMBER_TYPE type = eUnknowPhone;
+    if (format) {
+        CComBSTR area;
+        CComPtr<IVLAuthUtility> utility;
+        utility.p = m_core->GetUtility();
+        if (!utility || utility->GetAreaCode(&area) != S_OK || !area)
+            area = L"0755";
+        format->AnalyzePhone(sPhoneNumber, area, eInputFromTelPhoneDial, &info);
+        format->GetPhoneType(&info, &type);
+    }
+    if (bAsync)
+        *bAsync = 0;
+    if (type == eChineMobile)
+        MobileLocale(sPhoneNumber, ppLocale);
+    else
+        FixedLocale(info.pCountryCode, info.pAreacode, ppLocale);
+    FreePhoneInfo(info);
+    return S_OK;
+}
+
+HRESULT CVLPNLocaleService::GetPhoneLocale2(VLSV_PHONE_INFO* pPhone, BSTR* ppLocale, BYTE* bAsync, ULONG)
+{
+    static_assert(sizeof(VLSV_PHONE_INFO) == sizeof(VLPhoneInfo));
+    if (!pPhone)
+        return S_OK;
+    CComPtr<IPhoneFormat> format;
+    vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+    emPHONE_NUMBER_TYPE type = eUnknowPhone;
+    if (format)
+        format->GetPhoneType(reinterpret_cast<VLPhoneInfo*>(pPhone), &type);
+    if (bAsync)
+        *bAsync = 0;
+    if (type == eChineMobile) {
+        CComBSTR number(pPhone->pstrPhone ? pPhone->pstrPhone : L"");
+        MobileLocale(number, ppLocale);
+    } else {
+        FixedLocale(pPhone->pstrCountry, pPhone->pstrArea, ppLocale);
+    }
+    return S_OK;
+}
+
+// ---- Bus ----------------------------------------------------------------------------------
+
+HRESULT CVLDIOBusService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    return S_OK;
+}
+
+void CVLDIOBusService::FinalRelease()
+{
+    DropCore(m_core, m_log);
+}
+
+HRESULT CVLDIOBusService::BroadCastMsg(emVLSV_MODEL_TYPE nSrc, emVLSV_MODEL_TYPE nDes, LONG nMsgType, VARIANT* pMsg,
+    ULONG lCookie, LONG* nRes)
+{
+    if (m_core)
+        m_core->RouteBusMessage(nSrc, nDes, nMsgType, pMsg, lCookie);
+    if (nRes)
+        *nRes = 0;
+    return S_OK;
+}
+
+// ---- Monitor ------------------------------------------------------------------------------
+
+HRESULT CVLMonitorService::FinalConstruct()
+{
+    TakeCore(this, m_core, m_log);
+    m_core->RegisterService(vlsm::ServiceKind::Monitor, this);
+    if (!m_core->IsServiceAllowed())
+        return Error(kNotStarted, DISP_E_EXCEPTION);
+    return S_OK;
+}
+
+void CVLMonitorService::FinalRelease()
+{
+    if (m_core)
+        m_core->UnregisterService(vlsm::ServiceKind::Monitor, this);
+    DropCore(m_core, m_log);
+}
+
+HRESULT CVLMonitorService::PutMsg2MonitorService(emVLSV_MODEL_TYPE nSrcModel, emVLSV_MONITOR_LEVEL nLevel,
+    BSTR sContent)
+{
+    if (m_core)
+        m_core->BroadcastMonitorMessage(nSrcModel, nLevel, sContent);
+    return S_OK;
+}
+
+HRESULT CVLMonitorService::GetHook2ServiceCount(LONG* a, LONG* b, LONG* c, LONG* d, LONG* e, LONG* f, LONG* g,
+    LONG* h)
+{
+    LONG counts[8] = {};
+    if (m_core)
+        m_core->GetHook2ServiceCount(counts);
+    LONG* outs[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i)
+        if (outs[i])
+            *outs[i] = counts[i];
+    return S_OK;
+}
+
+HRESULT CVLMonitorService::SetMonitorLevel(emVLSV_MONITOR_LEVEL nLevel)
+{
+    m_level = int(USHORT(nLevel));
+    return S_OK;
+}
+
+HRESULT CVLMonitorService::SetMonitorModel(emVLSV_MODEL_TYPE nSrcModel)
+{
+    m_model = nSrcModel;
+    return S_OK;
+}
+
+void CVLMonitorService::Deliver(emVLSV_MODEL_TYPE src, emVLSV_MONITOR_LEVEL level, const wchar_t* text)
+{
+    if (m_model != eVLSV_MODEL_ALL && m_model != src)
+        return;
+    if (m_level.load() < int(USHORT(level)))
+        return;
+    CComBSTR content(text);
+    m_cpEvents.Fire([&](_IVLMonitorServiceEvents* e) { e->OnMonitorMessage(src, USHORT(level), content); });
+}

@@ -1,0 +1,40 @@
+// The seeds' roads driven through the service manager against the running service double:
+// login, short message, incoming message and link drop. The demo program prints their
+// progress; the end-to-end test checks the outcome of each step.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vldemo {
+
+struct DoublePorts {
+    std::string host = "127.0.0.2"; // the double's bind address (not 127.0.0.1: see the locator rule)
+    int locator = 0;
+    int control = 0;
+};
+
+struct Step {
+    std::string road;
+    std::string what;
+    bool ok = false;
+    std::string detail;
+};
+
+// One printable line per step as it finishes.
+using Progress = std::function<void(const Step&)>;
+
+struct RoadOptions {
+    std::string account = "zhangwei";
+    std::string password = "vm123456";
+    std::string logFolder;
+    bool wrongPassword = true;
+    bool shortMessage = true;
+    bool linkDrop = true;
+};
+
+// Runs the roads in order; returns every step (also handed to `progress`).
+std::vector<Step> RunRoads(const DoublePorts& ports, const RoadOptions& options, const Progress& progress);
+
+} // namespace vldemo

@@ -1,0 +1,148 @@
+// The engine over the real call-control library and the real access client, against the
+// service double's call-control platform: the login, a call from dial to hang-up with its
+// ticket, and an incoming call, all through the engine's own interfaces.
+
+#include "engine_fixture.h"
+
+#include "gatelink/double_control.h"
+#include "gatelink/gatelink_i.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace qpktest;
+using gltest::AccessDouble;
+
+std::string DemoCalls()
+{
+    const char* src = std::getenv("VELMOR_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/testing/scenarios/demo_calls.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class EngineEndToEnd : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        setenv("VELMOR_XRC_WAIT_MS", "5000", 1);
+        dbl = std::make_unique<AccessDouble>(DemoCalls(), "127.0.0.2");
+        EngineTest::SetUp();
+        // In the program the access client is loaded (by the authentication layer) before
+        // the engine binds the call-control library; the library's objects then go at exit
+        // before the access client's.
+        CComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, CoGetClassObject(CLSID_AccessCom, CLSCTX_INPROC_SERVER, nullptr, __uuidof(IClassFactory),
+                            reinterpret_cast<void**>(&factory)));
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        if (m_library)
+            dlclose(m_library);
+        dbl.reset();
+        unsetenv("VELMOR_XRC_WAIT_MS");
+    }
+
+    // Started, the process's link logged in at access level (as the authentication layer
+    // does in the program), and the engine logged in at the platform.
+    void StartAndLogIn()
+    {
+        ASSERT_EQ(S_OK, engine->StartProto(0));
+        ASSERT_EQ(nullptr, Fake()) << "the scripted library is beside this test, not the real one";
+        const std::string path = vl::ExecutableFolder() + qpk::kCallCtrlLibrary;
+        m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(m_library, nullptr) << "the engine did not bind " << path;
+        auto get = reinterpret_cast<PFN_IGetCallCtrlObj>(dlsym(m_library, "IGetCallCtrlObj"));
+        ICallCtrl* ctrl = nullptr;
+        ASSERT_EQ(0, get(&ctrl));
+        SHORT out = 0;
+        ASSERT_EQ(0, ctrl->IConnectServer(dbl->Bind().c_str(), USHORT(dbl->Port("LOCATOR")), &out));
+        ASSERT_EQ(1, out);
+        ASSERT_EQ(0, ctrl->ILogin("alice", "secret", &out));
+        ASSERT_EQ(1, out);
+
+        LONG result = -1;
+        ASSERT_EQ(S_OK, engine->ConnectServer(InitParam(), &result));
+        ASSERT_EQ(0, result);
+        ASSERT_TRUE(serverSink->lines.WaitFor("SV(1,1,1,seat01)"));
+        ASSERT_EQ(State(), eQPEngineConnected);
+    }
+
+    std::unique_ptr<AccessDouble> dbl;
+
+private:
+    void* m_library = nullptr;
+};
+
+TEST_F(EngineEndToEnd, ACallFromDialToHangUpGivesOneTicket)
+{
+    StartAndLogIn();
+    auto login = dbl->Do(R"({"cmd":"xrc_received","command":"0x6001","count":1})");
+    auto requests = login.get_child("requests");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().second.get<std::string>("fields.logid"), "seat01");
+
+    LONG id = NewSession();
+    ASSERT_EQ(S_OK, Dial(id, "13900000001"));
+    // The platform answers the dial, the user's phone rings and the user answers.
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("AR(%d,0,1,4)", id)));
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("SE(%d,4,21,0,-)", id)));
+    EXPECT_TRUE(callSink->lines.Has(vl::FormatA("SE(%d,2,23,0,-)", id)));
+    EXPECT_TRUE(callSink->lines.Has(vl::FormatA("OE(0,1,%d,1001)", id)));
+    EXPECT_EQ(SessionState(id), 4);
+    const auto dial = dbl->Do(R"({"cmd":"xrc_received","command":"0x6005","count":1})");
+    ASSERT_EQ(dial.get_child("requests").size(), 1u);
+    EXPECT_TRUE(dial.get_child("requests").front().second.get_child("problems").empty());
+
+    // The seat hangs the user up; the platform's hook event ends the session with a ticket,
+    // and the last session's end hangs up the seat.
+    ASSERT_EQ(S_OK, engine->Hook(id));
+    ASSERT_TRUE(serverSink->lines.WaitFor("Ticket"));
+    auto tickets = serverSink->Tickets();
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].description, "normal");
+    EXPECT_EQ(tickets[0].callDur, "12");
+    EXPECT_EQ(tickets[0].seatPhone, "8001");
+    EXPECT_EQ(tickets[0].rid, 1001u);
+    EXPECT_EQ(tickets[0].direct, 'O');
+    EXPECT_NE((tickets[0].country + tickets[0].area + tickets[0].phone).find("13900000001"), std::string::npos);
+    EXPECT_EQ(SessionState(id), -1);
+    auto hookSeat = dbl->Do(R"({"cmd":"xrc_received","command":"0x6004","count":1})");
+    EXPECT_EQ(hookSeat.get_child("requests").size(), 1u);
+    EXPECT_TRUE(callSink->lines.WaitFor("SE(0,9,0,0,-)"));
+
+    // Every request the engine made reached the platform in the library's exact layout.
+    const auto all = dbl->Do(R"({"cmd":"xrc_received"})");
+    for (auto& r : all.get_child("requests")) {
+        SCOPED_TRACE(r.second.get<std::string>("command_hex"));
+        EXPECT_EQ("null", r.second.get<std::string>("error", "null"));
+        EXPECT_TRUE(r.second.get_child("problems").empty());
+    }
+}
+
+TEST_F(EngineEndToEnd, AnIncomingCallOpensTheWindowWithTheCaller)
+{
+    StartAndLogIn();
+    dbl->Do(R"({"cmd":"xrc_run","script":"incoming"})");
+    ASSERT_TRUE(ui->calls.WaitFor("OpenSCall(2)"));
+    auto w = ui->Windows().at(0);
+    ASSERT_EQ(w.parties.size(), 2u);
+    EXPECT_EQ(w.parties[1].who, 1u);
+    EXPECT_EQ(w.parties[1].name, L"未命名");
+    EXPECT_EQ(w.parties[1].department, L"陌生人");
+    EXPECT_NE(w.parties[1].phone.find("13900000001"), std::string::npos);
+    EXPECT_EQ(SessionState(w.reserved), 1);
+    EXPECT_EQ(serverSink->Queries().size(), 2u);
+
+    // The caller hangs up before anyone answers: the session ends.
+    dbl->Do(R"({"cmd":"xrc_run","script":"user_hangs_up"})");
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("SE(%d,8,18,0,normal)", w.reserved)));
+    EXPECT_EQ(SessionState(w.reserved), -1);
+}
+
+} // namespace

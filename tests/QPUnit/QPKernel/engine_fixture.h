@@ -1,0 +1,696 @@
+// What the engine tests stand on: the call-window server and the account service as small
+// COM fakes registered for the test process, sinks that record the engine's events as text
+// lines, and a fixture that starts an engine over the fake call-control library.
+#pragma once
+
+#include "fake_call_ctrl.h"
+
+#include "QPEngine.h"
+#include "neighbours/QPUI_i.h"
+#include "VLService/VLServiceM/VLServiceM_i.h"
+
+#include "com/atl.h"
+#include "win/codepage.h"
+#include "win/files.h"
+#include "win/format.h"
+#include "win/program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qpktest {
+
+inline constexpr int kWaitMs = 5000;
+
+// ---- small helpers ----------------------------------------------------------------------------
+
+class ClassRegistration {
+public:
+    ClassRegistration(const CLSID& clsid, vl::atl::CreatorFn create)
+    {
+        CComPtr<IClassFactory> factory(new vl::atl::ClassFactory(create));
+        CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+    }
+    ~ClassRegistration() { CoRevokeClassObject(m_cookie); }
+    ClassRegistration(const ClassRegistration&) = delete;
+    ClassRegistration& operator=(const ClassRegistration&) = delete;
+
+private:
+    DWORD m_cookie = 0;
+};
+
+inline std::string Str(const char* s)
+{
+    return s ? s : "";
+}
+
+inline std::wstring WStr(const wchar_t* s)
+{
+    return s ? s : L"";
+}
+
+// Lines recorded by a sink, with a wait for the ones that arrive from the engine's threads.
+class Recorder {
+public:
+    void Add(std::string line)
+    {
+        std::lock_guard lock(m_lock);
+        m_lines.push_back(std::move(line));
+        m_changed.notify_all();
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+    bool Has(const std::string& line) const
+    {
+        std::lock_guard lock(m_lock);
+        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+    }
+    bool WaitFor(const std::string& line, int ms = kWaitMs)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+            [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
+    }
+    bool WaitForCount(size_t n, int ms = kWaitMs)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_lines.size() >= n; });
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_lock);
+        m_lines.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
+
+// ---- the call-window server (what the engine uses of it) ----------------------------------------
+
+struct PartyCopy {
+    UINT who = 0;
+    INT contactType = 0;
+    UINT contactId = 0;
+    LONGLONG orgId = 0;
+    std::wstring name, department;
+    INT phoneType = 0;
+    std::string country, area, phone;
+    int phoneCount = -1; // entries of pPhoneArray, -1 without one
+};
+
+struct OpenedWindow {
+    int type = 0;
+    INT makeType = 0;
+    LONG reserved = 0;
+    std::vector<PartyCopy> parties;
+};
+
+// A fake server's one object, handed out by the class factory the test registers.
+template <class T>
+struct RegisteredFake {
+    static inline T* s_instance = nullptr;
+    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
+    {
+        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
+    }
+};
+
+class FakeQPUI : public CComObjectRootEx<CComMultiThreadModel>,
+                 public IDispatchImpl<IQPSUI>,
+                 public RegisteredFake<FakeQPUI> {
+public:
+    BEGIN_COM_MAP(FakeQPUI)
+        COM_INTERFACE_ENTRY(IQPSUI)
+        COM_INTERFACE_ENTRY2(IDispatch, IQPSUI)
+    END_COM_MAP()
+
+    Recorder calls;
+    std::atomic<BYTE> displayState {0};
+    std::atomic<bool> gotEngine {false};
+
+    std::vector<OpenedWindow> Windows()
+    {
+        std::lock_guard lock(m_lock);
+        return m_windows;
+    }
+
+    HRESULT InitSCallUI(IDispatch* engine) override
+    {
+        CComPtr<IQPCall> call;
+        gotEngine = engine && SUCCEEDED(engine->QueryInterface(&call)) && call;
+        calls.Add("InitSCallUI");
+        return S_OK;
+    }
+    HRESULT CloseSCallUI() override
+    {
+        calls.Add("CloseSCallUI");
+        return S_OK;
+    }
+    HRESULT OpenSCall(BYTE type, VARIANT* pvar) override
+    {
+        auto* array = static_cast<CALL_PARTY_ARRAY*>(vl::com::ByRefAddress(pvar));
+        OpenedWindow w;
+        w.type = type;
+        if (array) {
+            w.makeType = array->iMakeType;
+            w.reserved = array->nReserved;
+            for (int i = 0; i < array->nCallPartyCount; ++i) {
+                const CALL_PARTY_INFO& p = array->pCallPartyInfo[i];
+                PartyCopy c;
+                c.who = p.uWhoIsCall;
+                c.contactType = p.nContactType;
+                c.contactId = p.uContactPersonID;
+                c.orgId = p.uOrgID;
+                c.name = WStr(p.pstrUsr);
+                c.department = WStr(p.pstrDepartment);
+                if (p.pPhone) {
+                    c.phoneType = p.pPhone->nPhoneType;
+                    c.country = Str(p.pPhone->pstrCountry);
+                    c.area = Str(p.pPhone->pstrArea);
+                    c.phone = Str(p.pPhone->pstrPhone);
+                }
+                c.phoneCount = p.pPhoneArray ? p.pPhoneArray->nPhoneCount : -1;
+                w.parties.push_back(c);
+            }
+        }
+        {
+            std::lock_guard lock(m_lock);
+            m_windows.push_back(w);
+        }
+        calls.Add("OpenSCall(" + std::to_string(type) + ")");
+        return S_OK;
+    }
+    HRESULT FreeUIFactory() override
+    {
+        calls.Add("FreeUIFactory");
+        return S_OK;
+    }
+    HRESULT GetDisplayState(BYTE* state) override
+    {
+        *state = displayState;
+        return S_OK;
+    }
+    // The rest of the server is not the engine's business.
+    HRESULT OpenTalkingDlg(BYTE, VARIANT*) override { return S_OK; }
+    HRESULT MergeAllSCallDlg() override { return S_OK; }
+    HRESULT LayoutAllCallInWnd() override { return S_OK; }
+    HRESULT CreateSession(LONG*, LONG*, LONG*) override { return S_OK; }
+    HRESULT CloseSession(LONG) override { return S_OK; }
+    HRESULT MakeCall(LONG, VARIANT*) override { return S_OK; }
+    HRESULT HangUp(LONG) override { return S_OK; }
+    HRESULT KeepTalk(LONG) override { return S_OK; }
+    HRESULT AcceptCall(LONG) override { return S_OK; }
+    HRESULT ChangeUserTalkMode(LONG, LONG) override { return S_OK; }
+    HRESULT ChangeUserConfState(LONG, LONG) override { return S_OK; }
+    HRESULT TalkRecordStart(LONG) override { return S_OK; }
+    HRESULT TalkRecordStop(LONG) override { return S_OK; }
+    HRESULT ConfRecordStart() override { return S_OK; }
+    HRESULT ConfRecordStop() override { return S_OK; }
+    HRESULT PlayRecord(LONG) override { return S_OK; }
+    HRESULT SendDTMF(LONG, BSTR) override { return S_OK; }
+    HRESULT TranslatePhoneNumber(ULONG, VARIANT*, VARIANT*) override { return S_OK; }
+    HRESULT CallInTransfer(LONG, VARIANT*, VARIANT*, LPSTR) override { return S_OK; }
+    HRESULT TransferDecide(LONG, LPSTR) override { return S_OK; }
+    HRESULT GetFreeLine(LONG*) override { return S_OK; }
+    HRESULT RecvActionReturn(LONG, LONG, USHORT, LONG) override { return S_OK; }
+    HRESULT RecvStateEvent(LONG, SHORT, LONG, LONG, VARIANT*) override { return S_OK; }
+    HRESULT RecvOtherEvent(LONG, LONG, VARIANT*) override { return S_OK; }
+    HRESULT CreateMainSession(LONG*) override { return S_OK; }
+    HRESULT GetAllOrg(LONG, VARIANT*) override { return S_OK; }
+    HRESULT GetAllGroup(LONG, LONG, VARIANT*) override { return S_OK; }
+    HRESULT GetAllNember(LONG, LONG, VARIANT*) override { return S_OK; }
+    HRESULT DisplayContactPersonDetail(LONG, ULONG, LONG) override { return S_OK; }
+    HRESULT QueryContactPersonFromPhone(VARIANT*, VARIANT*, LONG) override { return S_OK; }
+    HRESULT RecvMainMsg(LONG, VARIANT*, LONG) override { return S_OK; }
+    HRESULT GetSessionState(LONG, LONG*) override { return S_OK; }
+    HRESULT GetQPKernel(IDispatch**) override { return S_OK; }
+
+private:
+    std::mutex m_lock;
+    std::vector<OpenedWindow> m_windows;
+};
+
+// ---- the service manager's account service ------------------------------------------------------
+
+class FakeAccountService : public CComObjectRootEx<CComMultiThreadModel>,
+                           public IDispatchImpl<IVLAccountService>,
+                           public RegisteredFake<FakeAccountService> {
+public:
+    BEGIN_COM_MAP(FakeAccountService)
+        COM_INTERFACE_ENTRY(IVLAccountService)
+        COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
+    END_COM_MAP()
+
+    std::wstring area = L"0755";
+    std::atomic<int> asked {0};
+
+    HRESULT GetDefaultArea(BSTR* out) override
+    {
+        ++asked;
+        if (area.empty())
+            return S_FALSE;
+        *out = SysAllocString(area.c_str());
+        return S_OK;
+    }
+    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
+    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*) override { return S_FALSE; }
+    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_FALSE; }
+    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_FALSE; }
+    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
+    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_FALSE; }
+    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_FALSE; }
+};
+
+// ---- the engine's event sinks -------------------------------------------------------------------
+
+// _IQPCallEvents as lines: AR(session,result,res,type), SE(session,state,type,seatHook,callRes|-),
+// OE(source,event,value,detail|-).
+class CallSink : public CComObjectRootEx<CComMultiThreadModel>, public _IQPCallEvents {
+public:
+    BEGIN_COM_MAP(CallSink)
+        COM_INTERFACE_ENTRY(_IQPCallEvents)
+    END_COM_MAP()
+
+    Recorder lines;
+
+    HRESULT OnActionReturn(LONG a, LONG r, USHORT p, LONG t) override
+    {
+        lines.Add(vl::FormatA("AR(%d,%d,%d,%d)", a, r, int(p), t));
+        return S_OK;
+    }
+    HRESULT OnStateEvent(LONG a, SHORT s, LONG e, LONG x, VARIANT* callRes) override
+    {
+        std::string text = "-";
+        if (callRes) {
+            EXPECT_EQ(callRes->vt, VT_BYREF);
+            text = Str(static_cast<const char*>(vl::com::ByRefAddress(callRes)));
+        }
+        lines.Add(vl::FormatA("SE(%d,%d,%d,%d,%s)", a, int(s), e, x, text.c_str()));
+        return S_OK;
+    }
+    HRESULT OnOtherEvent(ULONG source, ULONG event, LONG value, VARIANT* detail) override
+    {
+        std::string d = "-";
+        if (detail && detail->vt == VT_I8)
+            d = std::to_string(detail->llVal);
+        else if (detail && detail->vt != VT_EMPTY)
+            d = "vt" + std::to_string(detail->vt);
+        lines.Add(vl::FormatA("OE(%u,%u,%d,%s)", source, event, value, d.c_str()));
+        return S_OK;
+    }
+};
+
+struct TicketCopy {
+    LONGLONG orgId = 0;
+    UINT contactId = 0;
+    INT contactType = 0;
+    std::wstring name;
+    INT phoneType = 0;
+    std::string country, area, phone;
+    std::string seatPhone, outPhone, beginTime, callDur, description;
+    UINT rid = 0;
+    BYTE direct = 0;
+    INT makeType = 0;
+    INT record = 0;
+    USHORT cdrType = 0;
+    LONGLONG confId = 0;
+};
+
+// A contact the host knows, by number.
+struct KnownContact {
+    std::string number;
+    LONGLONG orgId = 0;
+    UINT contactId = 0;
+    INT contactType = 1;
+    std::wstring name, department;
+    std::vector<std::string> phones;
+    INT defaultPhone = 0;
+};
+
+inline char* Dup(const std::string& s)
+{
+    char* p = static_cast<char*>(std::malloc(s.size() + 1));
+    std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+inline wchar_t* Dup(const std::wstring& s)
+{
+    auto* p = static_cast<wchar_t*>(std::malloc((s.size() + 1) * sizeof(wchar_t)));
+    std::wmemcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+// _IQPServerEvents as the service manager answers them: contacts from a list (allocated
+// with malloc as the host does), tickets and server events recorded.
+class ServerSink : public CComObjectRootEx<CComMultiThreadModel>, public _IQPServerEvents {
+public:
+    BEGIN_COM_MAP(ServerSink)
+        COM_INTERFACE_ENTRY(_IQPServerEvents)
+    END_COM_MAP()
+
+    Recorder lines;
+    std::vector<KnownContact> contacts;
+    std::function<void()> beforeAnswer; // runs inside each contact lookup
+
+    std::vector<TicketCopy> Tickets()
+    {
+        std::lock_guard lock(m_lock);
+        return m_tickets;
+    }
+    // The numbers the host was asked about, in order.
+    std::vector<std::string> Queries()
+    {
+        std::lock_guard lock(m_lock);
+        return m_queries;
+    }
+
+    HRESULT QueryContactPersonFromPhone(BYTE direct, VARIANT pPhone, VARIANT pContact, LONG) override
+    {
+        EXPECT_EQ(pPhone.vt, VT_BYREF);
+        auto* phone = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(&pPhone));
+        auto* contact = static_cast<CONTACT_PERSON*>(vl::com::ByRefAddress(&pContact));
+        if (!phone || !contact)
+            return S_FALSE;
+        if (beforeAnswer)
+            beforeAnswer();
+        const std::string number = Str(phone->pstrPhone);
+        {
+            std::lock_guard lock(m_lock);
+            m_queries.push_back(vl::FormatA("%d:%s-%s-%s", int(direct), Str(phone->pstrCountry).c_str(),
+                Str(phone->pstrArea).c_str(), number.c_str()));
+        }
+        for (const KnownContact& k : contacts) {
+            if (k.number != number)
+                continue;
+            contact->uOrgID = k.orgId;
+            contact->uContactPersonID = k.contactId;
+            contact->nContactType = k.contactType;
+            contact->pstrUsr = Dup(k.name);
+            contact->pstrDepartment = Dup(k.department);
+            contact->nDefaultPhoneNum = k.defaultPhone;
+            auto* array = static_cast<PHONE_ARRAY*>(std::calloc(1, sizeof(PHONE_ARRAY)));
+            array->nPhoneCount = int(k.phones.size());
+            array->pPhone = static_cast<PHONE_INFO*>(std::calloc(k.phones.size() + 1, sizeof(PHONE_INFO)));
+            for (size_t i = 0; i < k.phones.size(); ++i)
+                array->pPhone[i].pstrPhone = Dup(k.phones[i]);
+            contact->pPhoneArray = array;
+            return S_OK;
+        }
+        // An unknown number: the name is given, the type says "nobody".
+        contact->nContactType = 0;
+        contact->pstrUsr = Dup(std::wstring(L"未命名"));
+        return S_OK;
+    }
+    HRESULT CallTicketNotify(VARIANT v) override
+    {
+        auto* t = static_cast<CALL_TICKET*>(vl::com::ByRefAddress(&v));
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return S_FALSE;
+        TicketCopy c;
+        c.orgId = t->llOrgId;
+        c.contactId = t->uContactPersonID;
+        c.contactType = t->nContactType;
+        c.name = WStr(t->pstrContactPersonName);
+        c.phoneType = t->Phone.nPhoneType;
+        c.country = Str(t->Phone.pstrCountry);
+        c.area = Str(t->Phone.pstrArea);
+        c.phone = Str(t->Phone.pstrPhone);
+        c.seatPhone = Str(t->pstrSeatPhone);
+        c.outPhone = Str(t->pstrOutPhone);
+        c.beginTime = Str(t->pstrBeginTime);
+        c.callDur = Str(t->pstrCallDur);
+        c.description = Str(t->pstrDescription);
+        c.rid = t->uRID;
+        c.direct = t->cDirect;
+        c.makeType = t->iMakeType;
+        c.record = t->bRecord;
+        c.cdrType = t->nCDRType;
+        c.confId = t->nConfId;
+        {
+            std::lock_guard lock(m_lock);
+            m_tickets.push_back(c);
+        }
+        lines.Add("Ticket");
+        return S_OK;
+    }
+    HRESULT OnServerEvent(ULONG source, ULONG event, LONG value, VARIANT* detail) override
+    {
+        std::string d = "-";
+        if (detail && detail->vt == VT_BYREF)
+            d = Str(static_cast<const char*>(vl::com::ByRefAddress(detail)));
+        lines.Add(vl::FormatA("SV(%u,%u,%d,%s)", source, event, value, d.c_str()));
+        return S_OK;
+    }
+    HRESULT IsEnoughMoney(VARIANT seat, VARIANT user, LONG* maxDur, VARIANT_BOOL* enough, LONG reserved) override
+    {
+        auto* s = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(&seat));
+        auto* u = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(&user));
+        lines.Add("IsEnoughMoney(" + Str(s ? s->pstrPhone : nullptr) + "," + Str(u ? u->pstrPhone : nullptr) + ","
+            + std::to_string(reserved) + ")");
+        *maxDur = 3600;
+        *enough = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT QueryLocateFromPhone(VARIANT, VARIANT* locate, LONG) override
+    {
+        auto** out = static_cast<LPWSTR*>(vl::com::ByRefAddress(locate));
+        if (out)
+            *out = vl::com::TaskStrDup(L"广东深圳");
+        return S_OK;
+    }
+    HRESULT GetAllContactPerson(LONGLONG, VARIANT, LONG) override { return S_OK; }
+    HRESULT GetAllDepartment(LONGLONG, VARIANT, LONG) override { return S_OK; }
+    HRESULT GetAllOrganization(VARIANT, LONG) override { return S_OK; }
+    HRESULT GetCallingPartyPhone(VARIANT, LONG*, LONG) override { return S_OK; }
+    HRESULT DisplayContactPersonDetail(LONGLONG, ULONG, LONG) override { return S_OK; }
+    HRESULT DisplayUserDetail() override { return S_FALSE; }
+    HRESULT TranslatePhoneNumber(ULONG, VARIANT, VARIANT*) override { return S_OK; }
+    HRESULT GetUserConfigure(ULONG, VARIANT*) override { return S_OK; }
+    HRESULT SetUserConfigure(ULONG, VARIANT*) override { return S_OK; }
+
+private:
+    std::mutex m_lock;
+    std::vector<TicketCopy> m_tickets;
+    std::vector<std::string> m_queries;
+};
+
+template <class T>
+CComObject<T>* NewObject()
+{
+    CComObject<T>* p = nullptr;
+    CComObject<T>::CreateInstance(&p);
+    p->AddRef();
+    return p;
+}
+
+// ---- the fixture --------------------------------------------------------------------------------
+
+// The fake library beside the test program; the test keeps it loaded to script it.
+inline FakeCallCtrlControl* Fake()
+{
+    static FakeCallCtrlControl* control = [] {
+        const std::string path = vl::ExecutableFolder() + qpk::kCallCtrlLibrary;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto get = module ? reinterpret_cast<PFN_FakeCallCtrl>(dlsym(module, "FakeCallCtrl")) : nullptr;
+        return get ? get() : nullptr;
+    }();
+    return control;
+}
+
+inline PHONE_INFO Phone(const char* country, const char* area, const char* number)
+{
+    PHONE_INFO p;
+    p.pstrCountry = const_cast<char*>(country);
+    p.pstrArea = const_cast<char*>(area);
+    p.pstrPhone = const_cast<char*>(number);
+    return p;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ui = NewObject<FakeQPUI>();
+        account = NewObject<FakeAccountService>();
+        FakeQPUI::s_instance = ui;
+        FakeAccountService::s_instance = account;
+        uiReg = std::make_unique<ClassRegistration>(CLSID_QPUICom, &FakeQPUI::Create);
+        accountReg = std::make_unique<ClassRegistration>(CLSID_VLAccountService, &FakeAccountService::Create);
+        callSink = NewObject<CallSink>();
+        serverSink = NewObject<ServerSink>();
+        engine = NewObject<CQPEngine>();
+        ASSERT_EQ(S_OK, AtlAdvise(engine->GetUnknown(), callSink->GetUnknown(), DIID__IQPCallEvents, &m_callCookie));
+        ASSERT_EQ(S_OK, AtlAdvise(engine->GetUnknown(), serverSink->GetUnknown(), DIID__IQPServerEvents, &m_serverCookie));
+        engine->SetClock([this] { return now.load(); });
+        logFolder = vl::ProgramFolder() + "log";
+        vl::CreateDirectories(vl::Utf8ToWide(logFolder));
+        engine->SetLogPath(logFolder.data());
+        if (Fake())
+            Fake()->Reset();
+    }
+
+    void TearDown() override
+    {
+        engine->StopProto();
+        AtlUnadvise(engine->GetUnknown(), DIID__IQPCallEvents, m_callCookie);
+        AtlUnadvise(engine->GetUnknown(), DIID__IQPServerEvents, m_serverCookie);
+        engine->Release();
+        callSink->Release();
+        serverSink->Release();
+        uiReg.reset();
+        accountReg.reset();
+        FakeQPUI::s_instance = nullptr;
+        FakeAccountService::s_instance = nullptr;
+        ui->Release();
+        account->Release();
+        CoUninitialize();
+    }
+
+    SHORT State()
+    {
+        SHORT s = 0;
+        engine->GetQPEngineState(&s);
+        return s;
+    }
+
+    bool WaitForState(SHORT want, int ms = kWaitMs)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (State() != want) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    QPENGINE_INIT_PARAM InitParam(const char* password = "secret")
+    {
+        QPENGINE_INIT_PARAM p;
+        p.pstrUsr = const_cast<char*>("seat01");
+        p.pstrPsw = const_cast<char*>(password);
+        p.XRCServerID = 77;
+        p.CallingPartyPhone = Phone("86", "0755", seatNumber);
+        p.DisplayPhone = Phone("86", "0755", "26012345");
+        return p;
+    }
+
+    // Started and logged in (state 1).
+    void Connect(USHORT loginResult = 1)
+    {
+        ASSERT_EQ(S_OK, engine->StartProto(0));
+        LONG result = -1;
+        if (loginResult != 1)
+            Fake()->Script("ILoginXrc", FakeReply {0, loginResult});
+        ASSERT_EQ(S_OK, engine->ConnectServer(InitParam(), &result));
+        ASSERT_EQ(0, result);
+        ASSERT_TRUE(serverSink->lines.WaitForCount(1));
+    }
+
+    LONG NewSession()
+    {
+        LONG id = 0, detail = -1, ret = -1;
+        EXPECT_EQ(S_OK, engine->CreateSession(&id, &detail, &ret));
+        EXPECT_EQ(0, ret);
+        return id;
+    }
+
+    // Dials one callee in session `id`.
+    HRESULT Dial(LONG id, const char* number, int makeType = 0, USHORT dialType = 0)
+    {
+        PHONE_INFO phone = Phone(nullptr, nullptr, number);
+        MAKE_CALL_INFO info;
+        info.iSessionID = id;
+        info.uMaxDur = 60;
+        info.pPhone = &phone;
+        MAKE_CALL_ARRAY a;
+        a.iMakeType = makeType;
+        a.usDialType = dialType;
+        a.nMakeCallCount = 1;
+        a.pMakeCallInfo = &info;
+        return engine->StartDial(a);
+    }
+
+    // Every action posted so far has been run and its result handled.
+    void Drain()
+    {
+        auto marks = [] {
+            auto calls = Fake()->Calls();
+            return std::count(calls.begin(), calls.end(), std::string("IStartConfRec()"));
+        };
+        const auto before = marks();
+        ASSERT_EQ(S_OK, engine->ConfRecordStart());
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (marks() == before) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the action thread did not get to the marker";
+            Fake()->WaitForCalls(Fake()->Calls().size() + 1, 20);
+        }
+    }
+
+    // Calls an event of the engine's IEvCall from a thread of its own, as the library's
+    // receive thread does, and waits for it to return.
+    void Inject(const std::function<void(IEvCall*)>& event)
+    {
+        IEvCall* sink = Fake()->Sink();
+        ASSERT_NE(sink, nullptr);
+        std::thread t([&] { event(sink); });
+        t.join();
+    }
+
+    LONG SessionState(LONG id)
+    {
+        LONG s = -2;
+        engine->GetSessionState(id, &s);
+        return s;
+    }
+
+    std::string LogText()
+    {
+        std::string path = engine->LogFilePath();
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return {};
+        std::string text;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+        return text;
+    }
+
+    const char* seatNumber = "13800000000";
+    std::atomic<int64_t> now {1000000};
+    std::string logFolder;
+    CComObject<FakeQPUI>* ui = nullptr;
+    CComObject<FakeAccountService>* account = nullptr;
+    CComObject<CallSink>* callSink = nullptr;
+    CComObject<ServerSink>* serverSink = nullptr;
+    CComObject<CQPEngine>* engine = nullptr;
+    std::unique_ptr<ClassRegistration> uiReg, accountReg;
+
+private:
+    DWORD m_callCookie = 0, m_serverCookie = 0;
+};
+
+} // namespace qpktest

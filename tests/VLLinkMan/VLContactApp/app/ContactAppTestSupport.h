@@ -1,0 +1,481 @@
+// The contacts application driven over the fake access link: a scripted contact server that
+// answers every packet the protocol library sends (answers written by hand from the packet
+// tables), an event sink that keeps what the application fires, and a fixture that makes the
+// application in a fresh program folder.
+#pragma once
+
+// The scripts are written as aggregates that leave the later fields at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include "VLLinkMan/VLContactProto/VLContactProtoDll/ProtoTestSupport.h"
+
+#include "ContactApp.h"
+#include "ContactRecords.h"
+#include "ContactRequestManager.h"
+
+#include "win/codepage.h"
+#include "win/files.h"
+#include "win/program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+// ---- The scripted server --------------------------------------------------------------------
+
+struct PhoneDef {
+    int type = 0;
+    std::string number;
+    std::string area;
+};
+
+struct ContactDef {
+    uint32_t id = 0;
+    std::string name;
+    uint32_t group = 0; // private group, or the department id
+    std::vector<PhoneDef> phones;
+    std::vector<std::string> emails;
+    uint32_t mapUser = 0;
+};
+
+struct DeptDef {
+    uint32_t id = 0;
+    uint32_t parent = 0;
+    std::string name;
+    std::string delTime;
+};
+
+struct GroupDef {
+    uint32_t id = 0;
+    std::string name;
+    std::string delTime;
+};
+
+struct OrgDef {
+    uint32_t id = 0;
+    std::string name;
+    uint32_t root = 0;
+    std::string delTime;
+    std::vector<DeptDef> depts;
+    std::vector<ContactDef> contacts;
+};
+
+// One request the application sent.
+struct SeenRequest {
+    uint32_t command = 0;
+    uint32_t sequence = 0;
+    std::string method;
+    std::string orgId;
+    std::multimap<uint16_t, Bytes> items;
+
+    std::string Text(uint16_t tag) const
+    {
+        auto it = items.find(tag);
+        return it == items.end() ? std::string() : std::string(it->second.begin(), it->second.end());
+    }
+    uint32_t Number(uint16_t tag) const
+    {
+        auto it = items.find(tag);
+        if (it == items.end() || it->second.size() < 4)
+            return 0;
+        const Bytes& b = it->second;
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
+};
+
+class ScriptedContactServer {
+public:
+    std::vector<GroupDef> groups;
+    std::vector<ContactDef> privateContacts;
+    std::vector<OrgDef> orgs;
+    std::string now = "2024-05-01 10:00:00";
+    // Result word per request command (absent: 0).
+    std::map<uint32_t, uint32_t> results;
+    // Request commands left unanswered.
+    std::set<uint32_t> silent;
+    // Paged lists leave out the last-page flag.
+    bool omitLastPage = false;
+    // Id lists per group or department id; a group without an entry answers every id the
+    // script holds for it.
+    std::map<uint32_t, std::vector<uint32_t>> idLists;
+    uint32_t nextId = 9000;
+
+    std::vector<SeenRequest> seen;
+
+    // Answers until the application sends nothing more.
+    void Pump()
+    {
+        for (;;) {
+            auto sent = FakeR5ABCom::TakeSent();
+            if (sent.empty())
+                return;
+            for (auto& packet : sent)
+                Answer(packet);
+        }
+    }
+
+    std::vector<uint32_t> Commands() const
+    {
+        std::vector<uint32_t> out;
+        for (auto& r : seen)
+            out.push_back(r.command);
+        return out;
+    }
+
+private:
+    static SeenRequest Parse(const SentPacket& p)
+    {
+        SeenRequest r;
+        r.method = p.method;
+        r.orgId = p.orgId;
+        const Bytes& b = p.bytes;
+        auto u32 = [&](size_t at) {
+            return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+        };
+        if (b.size() < 12)
+            return r;
+        r.command = u32(4);
+        r.sequence = u32(8);
+        size_t at = 12;
+        while (at + 6 <= b.size()) {
+            const uint16_t tag = uint16_t(b[at] << 8 | b[at + 1]);
+            const uint32_t len = u32(at + 2);
+            at += 6;
+            if (tag == 4116 || tag == 4117 || tag == 4118)
+                continue; // containers: their items follow
+            if (at + len > b.size())
+                break;
+            r.items.emplace(tag, Bytes(b.begin() + long(at), b.begin() + long(at + len)));
+            at += len;
+        }
+        return r;
+    }
+
+    static Bytes ContactItems(const ContactDef& c, bool org, uint32_t orgId)
+    {
+        Bytes out = Tlv(2, c.name) + TlvU32(37, c.id);
+        if (org) {
+            out = out + Tlv(97, std::to_string(c.group)) + Tlv(86, std::to_string(orgId));
+            if (c.mapUser)
+                out = out + Tlv(513, std::to_string(c.mapUser));
+        } else {
+            out = out + TlvU32(39, c.group);
+        }
+        for (auto& p : c.phones) {
+            out = out + Head(4116) + Tlv(69, std::to_string(p.type));
+            if (!p.area.empty())
+                out = out + Tlv(71, p.area);
+            out = out + Tlv(72, p.number);
+        }
+        for (auto& e : c.emails)
+            out = out + Head(4117) + Tlv(69, "0") + Tlv(80, e);
+        return out;
+    }
+
+    void Deliver(uint32_t command, uint32_t sequence, const Bytes& payload)
+    {
+        FakeR5ABCom::Deliver(Packet(command, sequence, payload));
+    }
+
+    void Pages(uint32_t answer, uint32_t push, uint32_t seq, const std::vector<ContactDef>& contacts, bool org,
+        uint32_t orgId)
+    {
+        Deliver(answer, seq, U32(0) + Tlv(65, now));
+        const size_t pages = contacts.empty() ? 1 : (contacts.size() + 99) / 100;
+        for (size_t p = 0; p < pages; ++p) {
+            Bytes payload;
+            if (p + 1 == pages && !omitLastPage)
+                payload = payload + TlvByte(99, 1);
+            payload = payload + Tlv(100, U32(uint32_t(p + 1)));
+            for (size_t i = p * 100; i < std::min(contacts.size(), (p + 1) * 100); ++i)
+                payload = payload + Head(org ? 4261 : 4260) + ContactItems(contacts[i], org, orgId);
+            if (payload.size() < 12 + 1)
+                payload = payload + Head(org ? 4261 : 4260);
+            Deliver(push, seq, payload);
+        }
+    }
+
+    const OrgDef* FindOrg(uint32_t id) const
+    {
+        for (auto& o : orgs)
+            if (o.id == id)
+                return &o;
+        return nullptr;
+    }
+
+    std::vector<uint32_t> IdsOf(uint32_t group, const std::vector<ContactDef>& contacts) const
+    {
+        auto it = idLists.find(group);
+        if (it != idLists.end())
+            return it->second;
+        std::vector<uint32_t> ids;
+        for (auto& c : contacts)
+            if (c.group == group)
+                ids.push_back(c.id);
+        return ids;
+    }
+
+    void Answer(const SentPacket& packet)
+    {
+        SeenRequest r = Parse(packet);
+        seen.push_back(r);
+        if (silent.count(r.command))
+            return;
+        const uint32_t answer = (r.command & 0x00FFFFFF) | 0x81000000;
+        const uint32_t result = results.count(r.command) ? results[r.command] : 0;
+        if (result != 0 && result != 1) {
+            Deliver(answer, r.sequence, U32(result));
+            return;
+        }
+        Bytes body = U32(result);
+        switch (r.command) {
+        case 0x11000213:
+            body = body + Head(4257);
+            for (size_t i = 0; i < orgs.size(); ++i) {
+                auto& o = orgs[i];
+                if (i)
+                    body = body + Head(4257);
+                body = body + Tlv(2, o.name) + Tlv(86, std::to_string(o.id)) + Tlv(87, std::to_string(o.root))
+                    + Tlv(21, o.name) + Tlv(517, "N");
+                if (!o.delTime.empty())
+                    body = body + Tlv(85, o.delTime);
+            }
+            break;
+        case 0x11000214: {
+            const OrgDef* o = FindOrg(uint32_t(std::stoul(r.Text(86))));
+            for (auto& d : o ? o->depts : std::vector<DeptDef>()) {
+                body = body + Head(4258) + Tlv(2, d.name) + Tlv(87, std::to_string(d.id))
+                    + Tlv(97, std::to_string(d.parent)) + Tlv(86, std::to_string(o->id)) + TlvU32(57, d.id);
+                if (!d.delTime.empty())
+                    body = body + Tlv(85, d.delTime);
+            }
+            break;
+        }
+        case 0x11000205:
+            for (auto& g : groups) {
+                body = body + Head(4259) + Tlv(2, g.name) + TlvU32(39, g.id) + TlvByte(41, 1) + TlvByte(54, 0);
+                if (!g.delTime.empty())
+                    body = body + Tlv(85, g.delTime);
+            }
+            break;
+        case 0x11000210:
+            for (uint32_t id : IdsOf(r.Number(39), privateContacts))
+                body = body + TlvU32(37, id);
+            break;
+        case 0x11000215: {
+            const OrgDef* o = FindOrg(uint32_t(std::stoul(r.orgId)));
+            const uint32_t dept = uint32_t(std::stoul(r.Text(87).empty() ? "0" : r.Text(87)));
+            for (uint32_t id : IdsOf(dept, o ? o->contacts : std::vector<ContactDef>()))
+                body = body + TlvU32(37, id);
+            break;
+        }
+        case 0x11000212: Pages(0x81000212, 0x80000212, r.sequence, privateContacts, false, 0); return;
+        case 0x11000217: {
+            const uint32_t orgId = uint32_t(std::stoul(r.Text(86)));
+            const OrgDef* o = FindOrg(orgId);
+            Pages(0x81000217, 0x80000217, r.sequence, o ? o->contacts : std::vector<ContactDef>(), true, orgId);
+            return;
+        }
+        case 0x11000202: body = body + TlvU32(39, ++nextId) + Tlv(40, now); break;
+        case 0x11000206: body = body + TlvU32(37, ++nextId) + Tlv(40, now); break;
+        case 0x11000204:
+        case 0x11000208:
+        case 0x11000209: body = body + Tlv(40, now); break;
+        default: break;
+        }
+        Deliver(answer, r.sequence, body);
+    }
+};
+
+// ---- Events ---------------------------------------------------------------------------------
+
+struct SeenEvent {
+    int kind = 0; // 1 department, 2 contact, 3 common
+    LONG type = 0;
+    LONG result = 0;
+    bool hasInfo = false;
+    VARTYPE infoType = 0;
+    tagContactEventInfo contact {};
+    tagDepartmentEventInfo department {};
+    ULONG cookie = 0;
+};
+
+class EventSink : public CComObjectRootEx<CComMultiThreadModel>, public _IContactAppEvents {
+public:
+    BEGIN_COM_MAP(EventSink)
+        COM_INTERFACE_ENTRY(_IContactAppEvents)
+    END_COM_MAP()
+
+    HRESULT OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies) override
+    {
+        SeenEvent e {1, eType, eResult, pInfo != nullptr, pInfo ? pInfo->vt : VARTYPE(0)};
+        if (auto* info = static_cast<tagDepartmentEventInfo*>(vl::com::ByRefAddress(pInfo)))
+            e.department = *info;
+        e.department.pDepartment = nullptr; // lives for the call only
+        e.cookie = nCookies;
+        Push(e);
+        return S_OK;
+    }
+    HRESULT OnContactEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies) override
+    {
+        SeenEvent e {2, eType, eResult, pInfo != nullptr, pInfo ? pInfo->vt : VARTYPE(0)};
+        if (auto* info = static_cast<tagContactEventInfo*>(vl::com::ByRefAddress(pInfo))) {
+            e.contact = *info;
+            hadContact.push_back(info->pContact != nullptr);
+        }
+        e.contact.pContact = nullptr;
+        e.cookie = nCookies;
+        Push(e);
+        return S_OK;
+    }
+    HRESULT OnCommonEvent(LONG nType, LONG nResult, ULONG) override
+    {
+        Push(SeenEvent {3, nType, nResult});
+        return S_OK;
+    }
+
+    // Waits for the n-th common event; false on time-out.
+    bool WaitCommon(size_t n = 1, int ms = 10000)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return CountLocked(3) >= n; });
+    }
+    size_t Count(int kind)
+    {
+        std::lock_guard lock(m_mutex);
+        return CountLocked(kind);
+    }
+    std::vector<SeenEvent> Take(int kind)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<SeenEvent> out;
+        for (auto& e : m_events)
+            if (e.kind == kind)
+                out.push_back(e);
+        std::erase_if(m_events, [&](const SeenEvent& e) { return e.kind == kind; });
+        return out;
+    }
+
+    std::vector<bool> hadContact;
+
+private:
+    size_t CountLocked(int kind) const
+    {
+        size_t n = 0;
+        for (auto& e : m_events)
+            n += e.kind == kind ? 1 : 0;
+        return n;
+    }
+    void Push(const SeenEvent& e)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(e);
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<SeenEvent> m_events;
+};
+
+// ---- The fixture ----------------------------------------------------------------------------
+
+inline std::wstring W(const std::string& utf8)
+{
+    return vl::Utf8ToWide(utf8);
+}
+
+class ContactAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeLogFile::Install();
+        FakeR5ABCom::Install();
+        FakeR5ABCom::RefuseCreation(false);
+        FakeR5ABCom::SendResult(S_OK);
+        FakeR5ABCom::TakeSent();
+        vl::DeleteFile(ContactDBHelper::ContactDbPath());
+        MakeApp();
+    }
+    void TearDown() override { ReleaseApp(); }
+
+    void MakeApp()
+    {
+        CComObject<CContactApp>* raw = nullptr;
+        ASSERT_EQ(CComObject<CContactApp>::CreateInstance(&raw), S_OK);
+        m_object = raw;
+        m_app = static_cast<IContactApp*>(raw);
+        m_app->QueryInterface(__uuidof(IMemberGroup), reinterpret_cast<void**>(&m_groups));
+        auto sink = vl::contacts::NewObject<EventSink>();
+        m_sink = sink.p;
+        ASSERT_EQ(AtlAdvise(m_app, static_cast<_IContactAppEvents*>(m_sink), __uuidof(_IContactAppEvents), &m_cookie),
+            S_OK);
+    }
+    void ReleaseApp()
+    {
+        if (!m_app)
+            return;
+        AtlUnadvise(m_app, __uuidof(_IContactAppEvents), m_cookie);
+        m_groups.Release();
+        m_object = nullptr;
+        m_app.Release();
+    }
+
+    // Starts the application for the user and answers until it is quiet; waits for the
+    // completion event when `complete`.
+    void Sync(bool complete = true, const wchar_t* user = L"10001")
+    {
+        const size_t before = m_sink->Count(3);
+        CComBSTR name(user);
+        ASSERT_EQ(m_app->StartupContactApp(name), S_OK);
+        server.Pump();
+        if (complete) {
+            ASSERT_TRUE(m_sink->WaitCommon(before + 1)) << "no completion event";
+        }
+    }
+
+    CComPtr<IOrg> Org(LONG id)
+    {
+        CComPtr<IOrg> org;
+        m_app->FindOrg(id, &org);
+        return org;
+    }
+    CComPtr<IContact> Contact(LONG org, LONG id)
+    {
+        CComPtr<IContact> c;
+        m_app->FindContact(org, id, &c);
+        return c;
+    }
+    CComPtr<IDepartment> Department(LONG org, LONG id)
+    {
+        CComPtr<IDepartment> d;
+        m_app->FindDepartment(org, id, &d);
+        return d;
+    }
+    static std::wstring Name(IContact* c)
+    {
+        CComBSTR n;
+        c->get_Name(&n);
+        return n.str();
+    }
+
+    ScriptedContactServer server;
+    CComPtr<IContactApp> m_app;
+    CComPtr<IMemberGroup> m_groups;
+    CContactApp* m_object = nullptr;
+    CComPtr<EventSink> m_sink;
+    DWORD m_cookie = 0;
+};
+
+} // namespace vltest

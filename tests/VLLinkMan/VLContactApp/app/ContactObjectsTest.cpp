@@ -1,0 +1,210 @@
+// The tree objects: counts, the merge of another contact's data, collections and strangers.
+#include "ContactAppTestSupport.h"
+
+using namespace vltest;
+using vl::contacts::FreeContactInfo;
+
+namespace {
+
+ContactDef WithMobile(uint32_t id, uint32_t group, int n)
+{
+    return {id, "员工" + std::to_string(n), group, {{0, "1380013800" + std::to_string(n % 10)}}};
+}
+
+// Organisation 500: department 5001 with eight mobiles, its sub-department 5002 with one
+// more, a contact without phone in the root group and one with a mailbox.
+void ScriptCounts(ScriptedContactServer& s)
+{
+    s.groups = {{2, "陌生人"}};
+    OrgDef org {500, "北方公司", 5000, "", {{5001, 5000, "销售部"}, {5002, 5001, "华北组"}}, {}};
+    for (int i = 0; i < 8; ++i)
+        org.contacts.push_back(WithMobile(100 + i, 5001, i));
+    org.contacts.push_back(WithMobile(120, 5002, 9));
+    org.contacts.push_back({130, "无号码", 5000});
+    org.contacts.push_back({131, "有邮箱", 5002, {}, {"a@example.com"}});
+    s.orgs = {org};
+}
+
+LPWSTR T(const wchar_t* text)
+{
+    return vl::contacts::TaskCopy(text);
+}
+
+// Content in task memory with the given phones (type, number).
+_structVLLM_CONTACTINFO Content(const wchar_t* name, std::vector<std::pair<int, const wchar_t*>> phones)
+{
+    _structVLLM_CONTACTINFO c {};
+    c.pName = name ? T(name) : nullptr;
+    if (!phones.empty()) {
+        c.pPhoneArray = vl::contacts::NewPhoneArray(int(phones.size()));
+        for (size_t i = 0; i < phones.size(); ++i) {
+            c.pPhoneArray->pPhone[i].Type = BYTE(phones[i].first);
+            c.pPhoneArray->pPhone[i].PhoneNumber = T(phones[i].second);
+        }
+    }
+    return c;
+}
+
+std::wstring Merge(_structVLLM_CONTACTINFO& current, const _structVLLM_CONTACTINFO& record)
+{
+    return vl::contacts::MergeContactContent(current, record,
+        [](const _structVLLM_PHONEINFO& p) { return std::wstring(L"#") + p.PhoneNumber; });
+}
+
+} // namespace
+
+TEST_F(ContactAppTest, DepartmentCountsStopAboveWhatTheirCallersNeedWhileOrganisationCountsAreExact)
+{
+    ScriptCounts(server);
+    Sync();
+    LONG n = 0;
+    CComPtr<IDepartment> sales = Department(500, 5001);
+    ASSERT_TRUE(sales);
+    sales->GetHavePhoneContactCount(&n);
+    EXPECT_EQ(n, 6) << "more than five, counted no further";
+    Org(500)->GetHavePhoneContactCount(&n);
+    EXPECT_EQ(n, 9);
+    // Two levels down counts for mobiles and mailboxes.
+    sales->GetHaveMobileContactCount(&n);
+    EXPECT_EQ(n, 9);
+    sales->GetHaveMailboxContactCount(&n);
+    EXPECT_EQ(n, 1);
+    Org(500)->GetHaveMailboxContactCount(&n);
+    EXPECT_EQ(n, 1);
+}
+
+TEST(ContactMerge, ItemsBeyondTheirLimitsGoToTheRemarkBehindABar)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, const wchar_t*>> have;
+        std::vector<std::pair<int, const wchar_t*>> add;
+        int phones;
+        const wchar_t* remark;
+    } cases[] = {
+        {"a repeated number adds nothing", {{0, L"13800000001"}}, {{0, L"13800000001"}}, 1, nullptr},
+        {"a fourth mobile", {{0, L"1"}, {0, L"2"}, {0, L"3"}}, {{0, L"4"}}, 3, L"#4"},
+        {"a second home phone", {{2, L"1"}}, {{2, L"2"}, {1, L"3"}}, 2, L"#2"},
+        {"a ninth phone", {{4, L"1"}, {4, L"2"}, {4, L"3"}, {4, L"4"}, {5, L"5"}, {5, L"6"}, {6, L"7"}, {7, L"8"}},
+            {{4, L"9"}, {4, L"10"}}, 8, L"#9|#10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _structVLLM_CONTACTINFO current = Content(L"甲", c.have);
+        _structVLLM_CONTACTINFO record = Content(nullptr, c.add);
+        const std::wstring overflow = Merge(current, record);
+        ASSERT_TRUE(current.pPhoneArray);
+        EXPECT_EQ(current.pPhoneArray->nPhoneCount, c.phones);
+        EXPECT_EQ(overflow, c.remark ? c.remark : L"");
+        FreeContactInfo(&current);
+        FreeContactInfo(&record);
+    }
+}
+
+TEST(ContactMerge, TextsFollowTheirOwnRules)
+{
+    _structVLLM_CONTACTINFO current = Content(L"甲", {});
+    current.pJobTitle = T(L"经理");
+    current.pRemark = T(L"老客户");
+    current.bSex = 0;
+    _structVLLM_CONTACTINFO record = Content(nullptr, {{0, L"1"}, {0, L"2"}, {0, L"3"}, {0, L"4"}});
+    record.pJobTitle = T(L"总监");
+    record.pCompanyName = T(L"北方公司");
+    record.bSex = 1;
+    record.nTradeCode = 1099;
+    EXPECT_EQ(Merge(current, record), L"|#4") << "the existing remark comes first";
+    EXPECT_STREQ(current.pName, L"甲");
+    EXPECT_STREQ(current.pJobTitle, L"经理");
+    EXPECT_STREQ(current.pCompanyName, L"北方公司");
+    EXPECT_EQ(current.bSex, 0);
+    EXPECT_EQ(current.nTradeCode, 1099);
+    FreeContactInfo(&current);
+    FreeContactInfo(&record);
+}
+
+TEST_F(ContactAppTest, CombineSendsTheMergedContentWithTheOverflowInTheRemark)
+{
+    ScriptCounts(server);
+    Sync();
+    CComPtr<IContact> contact = Contact(500, 100);
+    ASSERT_TRUE(contact);
+    _structVLLM_CONTACTINFO record = Content(nullptr, {{0, L"13911112222"}, {0, L"13933334444"}, {0, L"13955556666"}});
+    ASSERT_EQ(contact->Combine(&record), S_OK);
+    FreeContactInfo(&record);
+    server.Pump();
+    _structVLLM_CONTACTINFO got {};
+    contact->GetContactContent(&got);
+    ASSERT_TRUE(got.pPhoneArray);
+    EXPECT_EQ(got.pPhoneArray->nPhoneCount, 3);
+    ASSERT_TRUE(got.pRemark);
+    EXPECT_NE(std::wstring(got.pRemark).find(L"5556666"), std::wstring::npos) << got.pRemark;
+    FreeContactInfo(&got);
+}
+
+TEST_F(ContactAppTest, CollectionsRefuseBadIndexesAndFindNamesAmongDirectChildrenOnly)
+{
+    ScriptCounts(server);
+    Sync();
+    CComPtr<IDepartmentCollect> deps;
+    ASSERT_EQ(Org(500)->GetDepCollect(&deps), S_OK);
+    LONG count = 0;
+    deps->get_Count(&count);
+    EXPECT_EQ(count, 1);
+    CComPtr<IDepartment> d;
+    EXPECT_EQ(deps->get_Item(-1, &d), S_FALSE);
+    EXPECT_EQ(deps->get_Item(count, &d), S_FALSE);
+    EXPECT_EQ(deps->get_Item(0, &d), S_OK);
+    CComPtr<IDepartment> byName;
+    EXPECT_EQ(deps->FindDepartmentByName(CComBSTR(L"销售部"), &byName), S_OK);
+    byName.Release();
+    EXPECT_EQ(deps->FindDepartmentByName(CComBSTR(L"华北组"), &byName), S_FALSE) << "a grandchild";
+    CComBSTR upper(L"SALES");
+    EXPECT_EQ(deps->FindDepartmentByName(upper, &byName), S_FALSE);
+    // The sub-department knows its parent.
+    CComPtr<IDepartment> north = Department(500, 5002), parent;
+    ASSERT_TRUE(north);
+    ASSERT_EQ(north->get_ParentDepartment(&parent), S_OK);
+    LONG parentId = 0;
+    parent->get_GroupServerID(&parentId);
+    EXPECT_EQ(parentId, 5001);
+}
+
+TEST_F(ContactAppTest, RemovingAStrangerDeletesItAtOnceAndFiresWithoutAContact)
+{
+    ScriptCounts(server);
+    Sync();
+    LONG id = 0;
+    ASSERT_EQ(m_app->AddStranger(CComBSTR(L"075512345678"), &id), S_OK);
+    m_sink->Take(2);
+    CComPtr<IContactCollect> found;
+    ASSERT_EQ(m_app->FindStrangerByPhone(CComBSTR(L"075512345678"), &found), S_OK);
+    ASSERT_TRUE(found);
+    CComPtr<IContact> stranger;
+    ASSERT_EQ(found->get_Item(0, &stranger), S_OK);
+    ASSERT_EQ(stranger->Remove(), S_OK);
+    auto events = m_sink->Take(2);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, eVLCONTACT_Event_Type_DeleteContact);
+    EXPECT_EQ(events[0].contact.eType, eContactType_Stranger);
+    EXPECT_EQ(events[0].contact.nLMServerID, id);
+    EXPECT_FALSE(m_sink->hadContact.back());
+    EXPECT_TRUE(FakeR5ABCom::TakeSent().empty()) << "a stranger is not the server's";
+    CComPtr<IContactCollect> again;
+    m_app->FindStrangerByPhone(CComBSTR(L"075512345678"), &again);
+    EXPECT_FALSE(again);
+}
+
+TEST_F(ContactAppTest, MailboxQueriesLeaveTheCallersTextAloneWithoutAddress)
+{
+    ScriptCounts(server);
+    Sync();
+    BSTR untouched = reinterpret_cast<BSTR>(0x1);
+    LONG has = 5;
+    EXPECT_EQ(Contact(500, 100)->GetDefaultMailBox(&untouched), S_OK);
+    EXPECT_EQ(untouched, reinterpret_cast<BSTR>(0x1));
+    Contact(500, 100)->HasMailBox(&has);
+    EXPECT_EQ(has, 0);
+    CComBSTR mail;
+    EXPECT_EQ(Contact(500, 131)->GetDefaultMailBox(&mail), S_OK);
+    EXPECT_EQ(mail.str(), L"a@example.com");
+}

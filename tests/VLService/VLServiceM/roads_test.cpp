@@ -1,0 +1,61 @@
+// The seeds' roads end to end: the registered service manager, authentication layer and
+// telephony engine against the service double with the demo scenario over loopback.
+#include "Roads.h"
+
+#include "common/double_process.h"
+#include "com/com.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(ServiceManagerRoads, LoginMessagesAndLinkDropThroughTheRealStack)
+{
+    vltest::DoubleProcess dbl("access_double.py", {"--scenario-name", "demo", "--bind", "127.0.0.2"});
+    char tmpl[] = "/tmp/vlsm-roads-XXXXXX";
+    std::string folder = mkdtemp(tmpl);
+    vldemo::DoublePorts ports;
+    ports.locator = dbl.Port("LOCATOR");
+    ports.control = dbl.Port("CONTROL");
+    vldemo::RoadOptions options;
+    options.logFolder = folder;
+    std::vector<vldemo::Step> steps;
+    {
+        steps = vldemo::RunRoads(ports, options, nullptr);
+    }
+    for (const auto& s : steps)
+        EXPECT_TRUE(s.ok) << s.road << ": " << s.what << ": " << s.detail;
+    auto has = [&](const std::string& what) {
+        for (const auto& s : steps)
+            if (s.what == what)
+                return s.ok;
+        return false;
+    };
+    EXPECT_TRUE(has("wrong password refused"));
+    EXPECT_TRUE(has("account online"));
+    EXPECT_TRUE(has("account pulled"));
+    EXPECT_TRUE(has("status report arrived"));
+    EXPECT_TRUE(has("incoming message delivered (OnMessage)"));
+    EXPECT_TRUE(has("acknowledgement reached the double"));
+    EXPECT_TRUE(has("link drop gives the offline notice and state event"));
+
+    // No password or digest in the service manager's log.
+    std::string log;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        log += s.str();
+    }
+    EXPECT_NE(log.find("ConnectSver: Auth Server"), std::string::npos);
+    EXPECT_EQ(log.find("vm123456"), std::string::npos);
+    EXPECT_EQ(log.find("f97b38a115d1763e44afe7b35c4103c8"), std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+// The service manager over fakes of the authentication agent and the telephony engine:
+// registration rules, start, login digest, the login relay, engine and message relays,
+// the monitor filter and the log.
+#include "fakes.h"
+
+#include "Services.h"
+#include "win/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadLog(const std::string& folder)
+{
+    std::string all;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind("VLS_", 0) != 0)
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        all += s.str();
+    }
+    return all;
+}
+
+class ServiceManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vlsm-XXXXXX";
+        folder = mkdtemp(tmpl);
+        FakeAgent::created = 0;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // The session, its log folder and a started engine.
+    CComPtr<IVLServiceSession> StartSession(bool withServer = true)
+    {
+        CComPtr<IVLServiceSession> s;
+        EXPECT_EQ(vl::com::CreateInstance<IVLServiceSession>(CLSID_VLServiceSession, &s), S_OK);
+        CComBSTR path(vl::Utf8ToWide(folder).c_str());
+        s->SetLogPath(path);
+        if (withServer) {
+            VL_SERVER_INFO server {"127.0.0.1", 8000};
+            VL_SERVER_INFO_ARRAY list {1, &server};
+            s->SetServerParam(eVLSV_SERVER_AUTH, &list);
+        }
+        LONG res = 0;
+        EXPECT_EQ(s->StartServiceEngine(0, 0, &res), S_OK);
+        EXPECT_EQ(res, 1);
+        AtlAdvise(s, &session, __uuidof(_IVLServiceSessionEvents), &cookie);
+        return s;
+    }
+
+    // The service classes come from the library linked here, so the test sees the same core.
+    ClassRegistration sessionClass {CLSID_VLServiceSession, &CVLServiceSession::CreateInstance};
+    ClassRegistration accountClass {CLSID_VLAccountService, &CVLAccountService::CreateInstance};
+    ClassRegistration telephoneClass {CLSID_VLTelephoneService, &CVLTelephoneService::CreateInstance};
+    ClassRegistration msgClass {CLSID_VLMsgService, &CVLMsgService::CreateInstance};
+    ClassRegistration localeClass {CLSID_VLPNLocaleService, &CVLPNLocaleService::CreateInstance};
+    ClassRegistration busClass {CLSID_VLDIOBusService, &CVLDIOBusService::CreateInstance};
+    ClassRegistration monitorClass {CLSID_VLMonitorService, &CVLMonitorService::CreateInstance};
+    ClassRegistration agentClass {CLSID_VLAuthLayerAgent, &FakeAgent::CreateInstance};
+    ClassRegistration engineClass {CLSID_QPEngine, &FakeEngine::CreateInstance};
+    std::string folder;
+    SessionSink session;
+    DWORD cookie = 0;
+};
+
+TEST_F(ServiceManager, ServicesNeedAStartedSessionAndOnlyOneSessionExists)
+{
+    CComPtr<IVLMsgService> early;
+    EXPECT_EQ(vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &early), DISP_E_EXCEPTION);
+    EXPECT_EQ(vl::com::TakeErrorText(), L"必须先初始化服务管理模块");
+
+    auto s = StartSession();
+    CComPtr<IVLServiceSession> second;
+    EXPECT_EQ(vl::com::CreateInstance<IVLServiceSession>(CLSID_VLServiceSession, &second), DISP_E_EXCEPTION);
+    EXPECT_EQ(vl::com::TakeErrorText(), L"服务连接点只能建立唯一个");
+
+    CComPtr<IVLMonitorService> monitor;
+    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &monitor), S_OK);
+    LONG c[8] = {};
+    monitor->GetHook2ServiceCount(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+    // The refused message service did not stay in its list.
+    EXPECT_EQ((std::vector<LONG>(c, c + 8)), (std::vector<LONG> {1, 0, 0, 0, 0, 0, 0, 1}));
+
+    monitor.Release();
+    s.Release();
+    CComPtr<IVLServiceSession> again;
+    EXPECT_EQ(vl::com::CreateInstance<IVLServiceSession>(CLSID_VLServiceSession, &again), S_OK);
+}
+
+TEST_F(ServiceManager, StartWithoutServersCreatesTheAgentWithoutStartingIt)
+{
+    auto s = StartSession(false);
+    EXPECT_EQ(FakeAgent::created, 1);
+    EXPECT_EQ(FakeAgent::last->started, 0);
+    LONG res = 0;
+    s->StartServiceEngine(0, 0, &res);
+    EXPECT_EQ(res, 1);
+    EXPECT_EQ(FakeAgent::created, 1);
+    emVLSV_MODEL_STATE st;
+    s->GetModelState(eVLSV_MODEL_MAINAPP, &st);
+    EXPECT_EQ(st, eVLSV_MODEL_STATE_UNKNOWN);
+    s->GetModelState(eVLSV_MODEL_VLUSERAPP, &st);
+    EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREADY);
+    s->GetModelState(eVLSV_MODEL_VLCONTACTAPP, &st);
+    EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREG);
+    EXPECT_NE(ReadLog(folder).find(vl::WideToGbk(L"认证通讯模块启动失败,DMU服务器数目:0.")), std::string::npos);
+}
+
+TEST_F(ServiceManager, LoginSendsTheDigestOfTheGbkBytes)
+{
+    auto s = StartSession();
+    EXPECT_EQ(FakeAgent::last->started, 1);
+    struct Case {
+        const wchar_t* password;
+        LONG reserved;
+        const wchar_t* sent;
+    } cases[] = {
+        {L"", 0, L"d41d8cd98f00b204e9800998ecf8427e"},
+        {L"abc", 0, L"900150983cd24fb0d6963f7d28e17f72"},
+        {L"密码", 0, L"d2293e30f0c964c5f6242486aa8a483c"},
+        {L"900150983cd24fb0d6963f7d28e17f72", 1, L"900150983cd24fb0d6963f7d28e17f72"},
+    };
+    for (const auto& c : cases) {
+        CComBSTR user(L"alice"), pw(c.password);
+        EXPECT_EQ(s->Login(user, pw, c.reserved), S_OK);
+        EXPECT_EQ(FakeAgent::last->account, L"alice");
+        EXPECT_EQ(FakeAgent::last->password, c.sent) << c.password;
+    }
+    CComPtr<IVLAccountService> account;
+    ASSERT_EQ(vl::com::CreateInstance<IVLAccountService>(CLSID_VLAccountService, &account), S_OK);
+    CComBSTR user(std::wstring(200, L'a').c_str()), pw(L"abc");
+    s->Login(user, pw, 0);
+    BSTR a = nullptr, p = nullptr;
+    account->GetAccAndPassword(&a, &p);
+    EXPECT_EQ(WText(a), std::wstring(126, L'a'));
+    EXPECT_EQ(WText(p), L"900150983cd24fb0d6963f7d28e17f72");
+    SysFreeString(a);
+    SysFreeString(p);
+
+    VARIANT_BOOL matched = 7;
+    CComBSTR right(L"abc"), wrong(L"ABC");
+    account->CheckOldPassWord(right, &matched);
+    EXPECT_EQ(matched, 1);
+    account->CheckOldPassWord(wrong, &matched);
+    EXPECT_EQ(matched, 0);
+    BSTR digest = nullptr;
+    account->EnCryption(right, 9, &digest);
+    EXPECT_EQ(WText(digest), L"900150983cd24fb0d6963f7d28e17f72");
+    SysFreeString(digest);
+    // The layer's own utility object answers for the account service.
+    CComPtr<IVLAuthUtility> utility;
+    EXPECT_EQ(account->QueryInterface(__uuidof(IVLAuthUtility), reinterpret_cast<void**>(&utility)), S_OK);
+    EXPECT_NE(ReadLog(folder).find("ConnectSver: Auth Server"), std::string::npos);
+    EXPECT_EQ(ReadLog(folder).find("900150983cd24fb0d6963f7d28e17f72"), std::string::npos);
+}
+
+TEST_F(ServiceManager, LoginFailuresFireTheirTextTwiceOrNothing)
+{
+    auto s = StartSession();
+    FakeAgent::last->LoginStep(eALayer_Action_Login, 514);
+    FakeAgent::last->LoginStep(eALayer_Action_Login, 600);
+    EXPECT_EQ(session.Lines(), (std::vector<std::wstring> {L"notify 0 0 用户名或密码错误 2", L"state 0 0 用户名或密码错误 2"}));
+}
+
+TEST_F(ServiceManager, LoginStepsConnectTheEngineAndOfflineIsReported)
+{
+    auto s = StartSession();
+    CComBSTR user(L"alice"), pw(L"abc");
+    s->Login(user, pw, 0);
+    FakeAgent::last->LoginStep(eALayer_Action_Login, 0, 1001);
+    FakeAgent::last->LoginStep(eALayer_Action_PullLastOrg, 0, 2001);
+    FakeAgent::last->LoginStep(eALayer_Action_PullSeatPhoneList, 0);
+    FakeAgent::last->LoginStep(eALayer_Action_PullOutPhoneList, 0);
+    FakeAgent::last->LoginStep(eALayer_Action_PullXrcAccountList, 0);
+    FakeAgent::last->LoginStep(eALayer_Action_PullXrcIPAddrList, 0);
+    FakeAgent::last->LoginStep(eALayer_Action_InitFinished, 0);
+    FakeAgent::last->WorkMode(VLPROTOLAY_WORKMODE_ONLINE);
+    ASSERT_EQ(FakeEngine::last->connects.size(), 1u);
+    EXPECT_EQ(FakeEngine::last->connects[0], "xrc-1001/xrc-secret/7/87654321");
+    // The engine's login answer for the stored account reports it connected.
+    char xrcAccount[] = "xrc-1001";
+    VARIANT detail = vl::com::ByRefVariant(xrcAccount);
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { e->OnServerEvent(1, 1, 1, &detail); });
+    // Without the contacts application the login waits on the contacts.
+    FakeAgent::last->WorkMode(VLPROTOLAY_WORKMODE_OFFLINE);
+    EXPECT_EQ(session.Lines(), (std::vector<std::wstring> {
+                                   L"notify 0 0 正在登录       2",
+                                   L"notify 0 0 正在登录.      2",
+                                   L"notify 0 0 正在登录..     2",
+                                   L"notify 0 0 正在登录...    2",
+                                   L"notify 0 0 正在登录....   2",
+                                   L"notify 0 0 正在登录.....  2",
+                                   L"notify 0 0 正在下载联系人 1",
+                                   L"state 6 0 1 4",
+                                   L"notify 0 0 连接服务器超时，请重试！\r\n（错误码：0x00001） 2",
+                                   L"state 2 0 null 2",
+                               }));
+    emVLSV_MODEL_STATE st;
+    s->GetModelState(eVLSV_MODEL_VLUSERAPP, &st);
+    EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREADY);
+    std::string log = ReadLog(folder);
+    EXPECT_NE(log.find("psw:******** ,"), std::string::npos);
+    EXPECT_EQ(log.find("xrc-secret"), std::string::npos);
+}
+
+TEST_F(ServiceManager, SameCallServerAccountOnlySwitchesPhones)
+{
+    auto s = StartSession();
+    FakeAgent::last->LoginStep(eALayer_Action_PullXrcIPAddrList, 0);
+    ASSERT_TRUE(FakeEngine::last->WaitConnects(1));
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { e->OnServerEvent(1, 2, 1, nullptr); });
+    FakeAgent::last->LoginStep(eALayer_Action_PullXrcIPAddrList, 0);
+    EXPECT_EQ(FakeEngine::last->connects.size(), 1u);
+    EXPECT_EQ(FakeEngine::last->switches, 1);
+    // A broken call-control link reconnects on the engine's message thread.
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { e->OnServerEvent(1, 3, 8, nullptr); });
+    EXPECT_TRUE(FakeEngine::last->WaitConnects(2));
+}
+
+TEST_F(ServiceManager, MessageAndTelephoneRelays)
+{
+    MsgSink msgs; // outlives the services it is advised on
+    TelephoneSink tels;
+    auto s = StartSession();
+    CComPtr<IVLMsgService> msg;
+    ASSERT_EQ(vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &msg), S_OK);
+    CComPtr<IVLTelephoneService> tel;
+    ASSERT_EQ(vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &tel), S_OK);
+    DWORD c1 = 0, c2 = 0;
+    AtlAdvise(msg, &msgs, __uuidof(_IVLMsgServiceEvents), &c1);
+    AtlAdvise(tel, &tels, __uuidof(_IVLTelephoneServiceEvents), &c2);
+
+    wchar_t to[] = L"13900000000", text[] = L"hello", id[] = L"m1";
+    tagVLMSG_SEND_SM sm {2001, 2001, id, to, text, 0, nullptr, 0};
+    EXPECT_EQ(msg->SendShortMessage(&sm, 5), S_OK);
+    EXPECT_EQ(FakeAgent::last->sentTo, L"13900000000");
+
+    wchar_t when[] = L"2026-01-01 10:00:00";
+    tagVLALayerSMSResponse answer {0, when, nullptr, id};
+    struct Case {
+        USHORT requestError;
+        const wchar_t* line;
+    } cases[] = {{0, L"status m1 0 2026-01-01 10:00:00 5"}, {1, L"status m1 0 null 5"}};
+    for (const auto& c : cases) {
+        tagVLALayerRequestResultDetail request {eALayer_Action_SendSM, c.requestError, nullptr, 5};
+        VARIANT w = vl::com::ByRefVariant(&request), l = vl::com::ByRefVariant(&answer);
+        FakeAgent::last->Result(eALayer_Action_SendSM, &w, &l);
+        EXPECT_EQ(msgs.Lines().back(), c.line);
+    }
+
+    wchar_t report[] = L"DELIVRD";
+    tagVLALayerSMStateMessage state {1, id, 9, to, report};
+    VARIANT l = vl::com::ByRefVariant(&state);
+    FakeAgent::last->Message(eALayer_Message_SMState, &l);
+    EXPECT_EQ(msgs.Lines().back(), L"report m1 1 DELIVRD 13900000000");
+
+    wchar_t sender[] = L"13800000000", body[] = L"你好";
+    tagVLALayerUPSMMessage up {77, sender, when, 2001, 2001, body};
+    l = vl::com::ByRefVariant(&up);
+    FakeAgent::last->Message(eALayer_Message_UPSMS, &l);
+    EXPECT_EQ(msgs.Lines().back(), L"message 0 13800000000 你好");
+
+    // Balance answers go by service type: 1 messages, 2 telephone.
+    for (SHORT type : {1, 2}) {
+        tagVLALayerPullBalanceEtcResponse money {};
+        money.nServiceType = type;
+        tagVLALayerRequestResultDetail request {eALayer_Action_PullOrgBalanceEtc, 0, nullptr, 3};
+        VARIANT w = vl::com::ByRefVariant(&request), a = vl::com::ByRefVariant(&money);
+        FakeAgent::last->Result(eALayer_Action_PullOrgBalanceEtc, &w, &a);
+    }
+    EXPECT_EQ(msgs.Lines().back(), L"money 0 3");
+    EXPECT_EQ(tels.Lines(), (std::vector<std::wstring> {L"money 0 3"}));
+
+    CALL_TICKET ticket;
+    ticket.uRID = 42;
+    ticket.cDirect = 'O';
+    VARIANT t = vl::com::ByRefVariant(&ticket);
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { e->CallTicketNotify(t); });
+    EXPECT_EQ(tels.Lines().back(), L"ticket 42 O");
+
+    // The engine's pop-up requests reach the message services over the bus.
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { e->DisplayUserDetail(); });
+    EXPECT_EQ(msgs.Lines().back(), L"internal 13 0");
+}
+
+TEST_F(ServiceManager, MonitorsSeeOnlyTheirModelAndLevel)
+{
+    MonitorSink a, e;
+    auto s = StartSession();
+    CComPtr<IVLMonitorService> all, engineOnly;
+    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &all), S_OK);
+    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &engineOnly), S_OK);
+    DWORD c1 = 0, c2 = 0;
+    AtlAdvise(all, &a, __uuidof(_IVLMonitorServiceEvents), &c1);
+    AtlAdvise(engineOnly, &e, __uuidof(_IVLMonitorServiceEvents), &c2);
+    engineOnly->SetMonitorModel(eVLSV_MODEL_QPKERNEL);
+    engineOnly->SetMonitorLevel(eVLSV_MONITOR_DEBUG);
+    FakeAgent::last->LoginStep(eALayer_Action_Login, 600);
+    CComBSTR text(L"ring");
+    all->PutMsg2MonitorService(eVLSV_MODEL_QPKERNEL, eVLSV_MONITOR_DEBUG, text);
+    all->PutMsg2MonitorService(eVLSV_MODEL_QPKERNEL, eVLSV_MONITOR_ERROR, text);
+    EXPECT_EQ(a.Lines(), (std::vector<std::wstring> {L"4 0 ring"}));
+    EXPECT_EQ(e.Lines(), (std::vector<std::wstring> {L"4 2 ring", L"4 0 ring"}));
+}
+
+TEST_F(ServiceManager, LogLinesCarryTimeThreadAndACutMessage)
+{
+    auto s = StartSession();
+    auto* log = vlsm::ServiceLog::GetInstance();
+    std::wstring long600(600, L'x');
+    log->Write(L"%s", long600.c_str());
+    // A folder that is not a directory keeps the old one.
+    log->SetFolder(L"/nonexistent/velmor");
+    log->Write(L"after");
+    log->Release();
+    std::string all = ReadLog(folder);
+    EXPECT_NE(all.find(" ThreadId:0x"), std::string::npos);
+    EXPECT_NE(all.find(std::string(511, 'x') + "\r\n"), std::string::npos);
+    EXPECT_EQ(all.find(std::string(512, 'x')), std::string::npos);
+    EXPECT_NE(all.find("after\r\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Work modes and login codes that end in one state event each.
+TEST_F(ServiceManager, WorkModesAndRegistrationCodesGiveTheirStateEvents)
+{
+    auto s = StartSession();
+    struct Case {
+        std::function<void()> fire;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {[] { FakeAgent::last->WorkMode(VLPROTOLAY_WORKMODE_FORCEOFFLINE); }, {L"state 7 1 null 2"}},
+        {[] { FakeAgent::last->WorkMode(VLPROTOLAY_WORKMODE_IVRREGISTER); }, {L"state 3 0 null 2"}},
+        {[] { FakeAgent::last->LoginStep(eALayer_Action_Login, ALAYER_ERROR_IVRREGISTER); }, {L"state 3 0 record 2"}},
+        {[] { FakeAgent::last->LoginStep(eALayer_Action_Login, ALAYER_ERROR_HARDSEATREGISTER); },
+            {L"state 4 0 record 2"}},
+        {[] { FakeAgent::last->LoginStep(eALayer_Action_Login, 274); },
+            {L"notify 0 0 服务器内部错误 2", L"state 0 0 服务器内部错误 2"}},
+        {[] {
+             tagVLALayerEventDetail d {eALayer_Action_Logout, 3, nullptr, 0};
+             VARIANT l = vl::com::ByRefVariant(&d);
+             FakeAgent::last->Event(3, nullptr, &l);
+         },
+            {L"state 1 3 record 2"}},
+    };
+    size_t seen = 0;
+    for (auto& c : cases) {
+        c.fire();
+        auto lines = session.Lines();
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + seen, lines.end()), c.lines);
+        seen = lines.size();
+    }
+    emVLSV_MODEL_STATE st;
+    s->GetModelState(eVLSV_MODEL_VLUSERAPP, &st);
+    EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREADY);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServiceManager, MobileNumbersAreLocatedByTheServerFixedLinesLocally)
+{
+    auto s = StartSession();
+    CComPtr<IVLPNLocaleService> locale;
+    ASSERT_EQ(vl::com::CreateInstance<IVLPNLocaleService>(CLSID_VLPNLocaleService, &locale), S_OK);
+    BSTR text = nullptr;
+    BYTE async = 9;
+    CComBSTR mobile(L"13823456789");
+    EXPECT_EQ(locale->GetPhoneLocale(mobile, &text, &async, 1), S_OK);
+    EXPECT_EQ(async, 0);
+    EXPECT_EQ(FakeAgent::last->mobileAsked, L"13823456789");
+    EXPECT_EQ(WText(text), L"广东-深圳");
+    SysFreeString(text);
+    text = nullptr;
+
+    // A fixed line is not asked of the server.
+    FakeAgent::last->mobileAsked.clear();
+    wchar_t country[] = L"86", area[] = L"0755", number[] = L"26543210";
+    VLSV_PHONE_INFO fixed {0, country, area, number, nullptr};
+    EXPECT_EQ(locale->GetPhoneLocale2(&fixed, &text, &async, 1), S_OK);
+    EXPECT_EQ(FakeAgent::last->mobileAsked, L"");
+    SysFreeString(text);
+}
+
+} // namespace
+
+namespace {
+
+// Call queries fill the calling and display numbers from the bound phones; a short number
+// is dialled through the user's area.
+TEST_F(ServiceManager, CallQueriesBuildTheirNumbers)
+{
+    auto s = StartSession();
+    CComPtr<IVLTelephoneService> tel;
+    ASSERT_EQ(vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &tel), S_OK);
+    wchar_t shortNo[] = L"8001", mobile[] = L"13912345678";
+    VLSV_PHONE_INFO inOrg {6, nullptr, nullptr, shortNo, nullptr};
+    VLSV_PHONE_INFO cell {0, nullptr, nullptr, mobile, nullptr};
+    EXPECT_EQ(tel->GetMaxCallDur2(nullptr, &inOrg, nullptr, 1), S_OK);
+    EXPECT_EQ(FakeAgent::last->asked.substr(FakeAgent::last->asked.find(L'|')), L"|865918001|864008001234");
+    EXPECT_EQ(tel->QueryPhoneMoney2(nullptr, &cell, nullptr, 1), S_OK);
+    EXPECT_EQ(FakeAgent::last->asked.substr(0, 2), L"2|");
+    EXPECT_NE(FakeAgent::last->asked.find(L"13912345678"), std::wstring::npos);
+    VLSV_PHONE_INFO none {0, nullptr, nullptr, nullptr, nullptr};
+    EXPECT_EQ(tel->QueryPhoneMoney2(nullptr, &none, nullptr, 1), S_FALSE);
+}
+
+} // namespace
