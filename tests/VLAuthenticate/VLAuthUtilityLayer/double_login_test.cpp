@@ -86,16 +86,7 @@ TEST(AuthLayerDoubleLogin, LogsInOverTheAccessLinkAndHandlesPushes)
     tagVLALayerOutPhone out {};
     ASSERT_EQ(utility->GetBindOutPhone(&out), S_OK);
     EXPECT_EQ(out.llMainKeyId, 33001);
-    tagVLALayerXrcDistAccountArray accounts {};
-    ASSERT_EQ(agent->GetXrcDistributeAccountAndPsw(&accounts), S_OK);
-    ASSERT_EQ(accounts.nSize, 1);
-    EXPECT_STREQ(accounts.pArray[0].TAccount, L"vm20001_10086001");
-    CoTaskMemFree(accounts.pArray);
-    tagVLALayerXrcDistIPArray addresses {};
-    ASSERT_EQ(agent->GetXrcDistributeServer(&addresses), S_OK);
-    ASSERT_EQ(addresses.nSize, 1);
-    EXPECT_EQ(addresses.pArray[0].uPort, 5060u);
-    CoTaskMemFree(addresses.pArray);
+    ExpectCallServer(agent, L"vm20001_10086001", 5060);
     tagVLALayerOrgArray orgs {};
     ASSERT_EQ(utility->GetOrgList(&orgs), S_OK);
     ASSERT_EQ(orgs.nSize, 3) << "the personal organisation and the account's two";

@@ -5,6 +5,8 @@
 
 #include "com/atl.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -30,6 +32,21 @@ inline void FreeDetail(tagVLALayerLADetail* d)
     CoTaskMemFree(d->PhoneArray.pArray);
     CoTaskMemFree(d->IMArray.pArray);
     CoTaskMemFree(d->EmailArray.pArray);
+}
+
+// The call-server account and the one address the layer hands the telephony engine.
+inline void ExpectCallServer(IVLAuthLayerAgent* agent, const wchar_t* account, UINT port)
+{
+    tagVLALayerXrcDistAccountArray accounts {};
+    ASSERT_EQ(agent->GetXrcDistributeAccountAndPsw(&accounts), S_OK);
+    ASSERT_EQ(accounts.nSize, 1);
+    EXPECT_STREQ(accounts.pArray[0].TAccount, account);
+    CoTaskMemFree(accounts.pArray);
+    tagVLALayerXrcDistIPArray addresses {};
+    ASSERT_EQ(agent->GetXrcDistributeServer(&addresses), S_OK);
+    ASSERT_EQ(addresses.nSize, 1);
+    EXPECT_EQ(addresses.pArray[0].uPort, port);
+    CoTaskMemFree(addresses.pArray);
 }
 
 // One event of _IVLAuthLayerAgentEvents as the sink saw it.

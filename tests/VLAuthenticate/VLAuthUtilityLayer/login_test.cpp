@@ -44,16 +44,7 @@ TEST_F(LoginTest, FullLoginPullsInOrderAndGoesOnline)
     LONGLONG org = 0;
     m_utility->GetIdentify(&org);
     EXPECT_EQ(org, 20001);
-    tagVLALayerXrcDistAccountArray accounts {};
-    ASSERT_EQ(m_agent->GetXrcDistributeAccountAndPsw(&accounts), S_OK);
-    ASSERT_EQ(accounts.nSize, 1);
-    EXPECT_STREQ(accounts.pArray[0].TAccount, L"vm20001");
-    CoTaskMemFree(accounts.pArray);
-    tagVLALayerXrcDistIPArray servers {};
-    ASSERT_EQ(m_agent->GetXrcDistributeServer(&servers), S_OK);
-    ASSERT_EQ(servers.nSize, 1);
-    EXPECT_EQ(servers.pArray[0].uPort, 5060u);
-    CoTaskMemFree(servers.pArray);
+    ExpectCallServer(m_agent, L"vm20001", 5060);
     CComBSTR email;
     m_utility->GetUserRegisterEmail(&email);
     EXPECT_EQ(email.str(), L"") << "the registered e-mail comes from the personal organisation's detail only";
