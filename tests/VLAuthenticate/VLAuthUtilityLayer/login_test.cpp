@@ -56,6 +56,19 @@ TEST_F(LoginTest, FullLoginPullsInOrderAndGoesOnline)
     EXPECT_NE(log.find("开始登录"), std::string::npos);
 }
 
+TEST_F(LoginTest, LoginAnsweredOnTheCallersThread)
+{
+    // Every answer comes back inside the request that asked for it: the process runs to its
+    // end within the Login call.
+    ScriptAccount({});
+    ProtoScript::Get().SetInline(true);
+    Start();
+    ASSERT_EQ(Login(), S_OK);
+    EXPECT_EQ(State(), VLPROTOLAY_WORKMODE_AUTHENTICATED | VLPROTOLAY_WORKMODE_ONLINE);
+    EXPECT_EQ(Only(ProtoScript::Get().Methods(), PullOrder()), PullOrder());
+    EXPECT_EQ(Of(LayerEv::Result, eALayer_Action_Login).at(0).code, 0);
+}
+
 struct LoginAnswerCase {
     SHORT result;
     USHORT code;
