@@ -36,6 +36,19 @@ bool OnCurrentOrg(F&& f)
     return org && f(*org);
 }
 
+// Copies the entry `find(COrgData&)` finds in the current organisation; false when there
+// is none (or no current organisation).
+template <class T, class Find>
+bool CopyFromCurrentOrg(T* out, Find&& find)
+{
+    return out && OnCurrentOrg([&](COrgData& o) {
+        const T* found = find(o);
+        if (found)
+            *out = *found;
+        return found != nullptr;
+    });
+}
+
 bool InProcess()
 {
     return Store().State()
@@ -177,12 +190,7 @@ HRESULT SeatPhoneRequest(LONGLONG llMainKeyId, bool bind, UINT uCookies, const w
         return S_FALSE;
     const Ids ids = CurrentIds();
     tagVLALayerPhoneNode node {};
-    if (!OnCurrentOrg([&](COrgData& o) {
-            const tagVLALayerPhoneNode* found = o.FindSeatPhone(llMainKeyId);
-            if (found)
-                node = *found;
-            return found != nullptr;
-        }))
+    if (!CopyFromCurrentOrg(&node, [&](COrgData& o) { return o.FindSeatPhone(llMainKeyId); }))
         return S_FALSE;
     node.llOrgId = ids.org;
     node.llUserId = ids.user;
@@ -261,12 +269,7 @@ HRESULT CVLAuthLayerAgent::SwitchOutPhone(LONGLONG llMainKeyId, UINT uCookies)
         return S_FALSE;
     const Ids ids = CurrentIds();
     tagVLALayerOutPhone node {};
-    if (!OnCurrentOrg([&](COrgData& o) {
-            const tagVLALayerOutPhone* found = o.FindOutPhone(llMainKeyId);
-            if (found)
-                node = *found;
-            return found != nullptr;
-        }))
+    if (!CopyFromCurrentOrg(&node, [&](COrgData& o) { return o.FindOutPhone(llMainKeyId); }))
         return S_FALSE;
     node.llUserId = ids.user;
     node.llOrgId = ids.org;
@@ -475,26 +478,12 @@ HRESULT CVLAuthLayerAgent::GetUserRegisterEmail(BSTR* pstrEmail)
 
 HRESULT CVLAuthLayerAgent::GetBindSeatPhone(tagVLALayerPhoneNode* pBindSeatPhone)
 {
-    if (!pBindSeatPhone)
-        return S_FALSE;
-    return OnCurrentOrg([&](COrgData& o) {
-        const tagVLALayerPhoneNode* bound = o.BoundSeatPhone();
-        if (bound)
-            *pBindSeatPhone = *bound;
-        return bound != nullptr;
-    }) ? S_OK : S_FALSE;
+    return CopyFromCurrentOrg(pBindSeatPhone, [](COrgData& o) { return o.BoundSeatPhone(); }) ? S_OK : S_FALSE;
 }
 
 HRESULT CVLAuthLayerAgent::GetBindOutPhone(tagVLALayerOutPhone* pBindOutPhone)
 {
-    if (!pBindOutPhone)
-        return S_FALSE;
-    return OnCurrentOrg([&](COrgData& o) {
-        const tagVLALayerOutPhone* bound = o.BoundOutPhone();
-        if (bound)
-            *pBindOutPhone = *bound;
-        return bound != nullptr;
-    }) ? S_OK : S_FALSE;
+    return CopyFromCurrentOrg(pBindOutPhone, [](COrgData& o) { return o.BoundOutPhone(); }) ? S_OK : S_FALSE;
 }
 
 HRESULT CVLAuthLayerAgent::GetOrgSize(USHORT* pSize)
@@ -508,12 +497,8 @@ HRESULT CVLAuthLayerAgent::GetOrgSize(USHORT* pSize)
 
 HRESULT CVLAuthLayerAgent::GetSeatPhoneById(LONGLONG llMainKeyId, tagVLALayerPhoneNode* pSeatPhone)
 {
-    if (!pSeatPhone || llMainKeyId <= 0)
+    if (llMainKeyId <= 0)
         return S_FALSE;
-    return OnCurrentOrg([&](COrgData& o) {
-        const tagVLALayerPhoneNode* found = o.FindSeatPhone(llMainKeyId);
-        if (found)
-            *pSeatPhone = *found;
-        return found != nullptr;
-    }) ? S_OK : S_FALSE;
+    return CopyFromCurrentOrg(pSeatPhone, [&](COrgData& o) { return o.FindSeatPhone(llMainKeyId); }) ? S_OK
+                                                                                                      : S_FALSE;
 }

@@ -5,6 +5,30 @@
 
 namespace vlau {
 
+namespace {
+
+// The first entry of a list that `pred` accepts, or null.
+template <class T, class Pred>
+T* FindIn(std::vector<T>& list, Pred pred)
+{
+    auto it = std::find_if(list.begin(), list.end(), pred);
+    return it == list.end() ? nullptr : &*it;
+}
+
+template <class T>
+T* FindKey(std::vector<T>& list, LONGLONG llMainKeyId)
+{
+    return FindIn(list, [&](const T& n) { return n.llMainKeyId == llMainKeyId; });
+}
+
+template <class T>
+T* FindBound(std::vector<T>& list)
+{
+    return FindIn(list, [](const T& n) { return n.bBind != 0; });
+}
+
+} // namespace
+
 // ---- CUserDetailCache -----------------------------------------------------------------------
 
 void CUserDetailCache::SetFromProto(const tagVLAPLADetail& d)
@@ -80,15 +104,12 @@ bool COrgData::SetSeatPhones(const tagVLAPPhoneArray* a)
 
 tagVLALayerPhoneNode* COrgData::FindSeatPhone(LONGLONG llMainKeyId)
 {
-    auto it = std::find_if(seatPhones.begin(), seatPhones.end(),
-        [&](const tagVLALayerPhoneNode& n) { return n.llMainKeyId == llMainKeyId; });
-    return it == seatPhones.end() ? nullptr : &*it;
+    return FindKey(seatPhones, llMainKeyId);
 }
 
 tagVLALayerPhoneNode* COrgData::BoundSeatPhone()
 {
-    auto it = std::find_if(seatPhones.begin(), seatPhones.end(), [](const tagVLALayerPhoneNode& n) { return n.bBind; });
-    return it == seatPhones.end() ? nullptr : &*it;
+    return FindBound(seatPhones);
 }
 
 bool COrgData::BindSeatPhone(LONGLONG llMainKeyId)
@@ -125,10 +146,8 @@ void COrgData::RemoveSeatPhone(LONGLONG llMainKeyId)
 {
     if (seatPhones.size() < 2)
         return;
-    auto it = std::find_if(seatPhones.begin(), seatPhones.end(),
-        [&](const tagVLALayerPhoneNode& n) { return n.llMainKeyId == llMainKeyId; });
-    if (it != seatPhones.end())
-        seatPhones.erase(it);
+    if (tagVLALayerPhoneNode* node = FindSeatPhone(llMainKeyId))
+        seatPhones.erase(seatPhones.begin() + (node - seatPhones.data()));
 }
 
 void COrgData::SetUPSMReceiver(LONGLONG llMainKeyId)
@@ -158,22 +177,17 @@ void COrgData::SetOutPhones(const tagVLAPOutPhoneArray* a)
 
 tagVLALayerOutPhone* COrgData::FindOutPhone(LONGLONG llMainKeyId)
 {
-    auto it = std::find_if(outPhones.begin(), outPhones.end(),
-        [&](const tagVLALayerOutPhone& n) { return n.llMainKeyId == llMainKeyId; });
-    return it == outPhones.end() ? nullptr : &*it;
+    return FindKey(outPhones, llMainKeyId);
 }
 
 tagVLALayerOutPhone* COrgData::BoundOutPhone()
 {
-    auto it = std::find_if(outPhones.begin(), outPhones.end(), [](const tagVLALayerOutPhone& n) { return n.bBind; });
-    return it == outPhones.end() ? nullptr : &*it;
+    return FindBound(outPhones);
 }
 
 tagVLALayerOutPhone* COrgData::FindOutPhoneByType(tagEVLALayerOutPhoneType eType)
 {
-    auto it = std::find_if(outPhones.begin(), outPhones.end(),
-        [&](const tagVLALayerOutPhone& n) { return n.eType == eType; });
-    return it == outPhones.end() ? nullptr : &*it;
+    return FindIn(outPhones, [&](const tagVLALayerOutPhone& n) { return n.eType == eType; });
 }
 
 void COrgData::EnsureBoundOutPhone()

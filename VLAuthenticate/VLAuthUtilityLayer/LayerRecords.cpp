@@ -153,9 +153,9 @@ std::vector<T> LayerList(const T* items, INT count)
     return std::vector<T>(items, items + count);
 }
 
-} // namespace
-
-UserDetail DetailFromProto(const tagVLAPLADetail& d)
+// The fields both detail records name alike: the id, the numbers and the texts.
+template <class Record>
+UserDetail DetailFields(const Record& d)
 {
     UserDetail u;
     u.llUserDetailId = d.llUserDetailId;
@@ -165,6 +165,14 @@ UserDetail DetailFromProto(const tagVLAPLADetail& d)
 #define VLAU_COPY(f) u.f = Text(d.f);
     VLAU_LADETAIL_TEXTS(VLAU_COPY)
 #undef VLAU_COPY
+    return u;
+}
+
+} // namespace
+
+UserDetail DetailFromProto(const tagVLAPLADetail& d)
+{
+    UserDetail u = DetailFields(d);
     u.phones = ListFromProto<tagVLALayerPhoneNode>(d.PhoneArray, PhoneFromProto);
     u.ims = ListFromProto<tagVLALayerIMNode>(d.IMArray, IMFromProto);
     u.emails = ListFromProto<tagVLALayerEmailNode>(d.EmailArray, EmailFromProto);
@@ -173,14 +181,7 @@ UserDetail DetailFromProto(const tagVLAPLADetail& d)
 
 UserDetail DetailFromLayer(const tagVLALayerLADetail& d)
 {
-    UserDetail u;
-    u.llUserDetailId = d.llUserDetailId;
-#define VLAU_COPY(f) u.f = d.f;
-    VLAU_LADETAIL_NUMBERS(VLAU_COPY)
-#undef VLAU_COPY
-#define VLAU_COPY(f) u.f = Text(d.f);
-    VLAU_LADETAIL_TEXTS(VLAU_COPY)
-#undef VLAU_COPY
+    UserDetail u = DetailFields(d);
     u.phones = LayerList(d.PhoneArray.pArray, d.PhoneArray.nSize);
     u.ims = LayerList(d.IMArray.pArray, d.IMArray.nSize);
     u.emails = LayerList(d.EmailArray.pArray, d.EmailArray.nSize);

@@ -32,6 +32,17 @@ CDataCenter& Store()
     return CDataCenter::GetInstance();
 }
 
+// The current organisation's entry and its bound out phone (under the store's lock).
+struct BoundOutPhone {
+    COrgData* org = nullptr;
+    tagVLALayerOutPhone* phone = nullptr;
+};
+BoundOutPhone CurrentBoundOutPhone()
+{
+    COrgData* org = Store().CurrentOrg();
+    return {org, org ? org->BoundOutPhone() : nullptr};
+}
+
 void FireOwnWorkState(CVLAuthLayerAgent* self, LONG value)
 {
     VARIANT w;
@@ -194,10 +205,8 @@ HRESULT CVLAuthLayerAgent::GetMobilePhoneDetail(BSTR sMobilePhoneNO, tagVLALayer
 
 HRESULT CVLAuthLayerAgent::GetXrcDistributeAccountAndPsw(tagVLALayerXrcDistAccountArray* pAccountArray)
 {
-    auto& dc = Store();
-    auto lock = dc.Lock();
-    COrgData* org = dc.CurrentOrg();
-    tagVLALayerOutPhone* bound = org ? org->BoundOutPhone() : nullptr;
+    auto lock = Store().Lock();
+    auto [org, bound] = CurrentBoundOutPhone();
     if (!bound || !pAccountArray)
         return S_FALSE;
     org->CopyXrcAccount(bound->llBelongServerId > 0 ? bound->llBelongServerId : 0, pAccountArray);
@@ -206,10 +215,8 @@ HRESULT CVLAuthLayerAgent::GetXrcDistributeAccountAndPsw(tagVLALayerXrcDistAccou
 
 HRESULT CVLAuthLayerAgent::GetXrcDistributeServer(tagVLALayerXrcDistIPArray* pIPArray)
 {
-    auto& dc = Store();
-    auto lock = dc.Lock();
-    COrgData* org = dc.CurrentOrg();
-    tagVLALayerOutPhone* bound = org ? org->BoundOutPhone() : nullptr;
+    auto lock = Store().Lock();
+    auto [org, bound] = CurrentBoundOutPhone();
     if (!bound || !pIPArray || !org->xrcServerPull.bLoaded)
         return S_FALSE;
     const bool hidden = bound->eType == eALayer_OPhoneType_Hide;

@@ -44,16 +44,7 @@ TEST_F(LoginTest, FullLoginPullsInOrderAndGoesOnline)
     LONGLONG org = 0;
     m_utility->GetIdentify(&org);
     EXPECT_EQ(org, 20001);
-    tagVLALayerXrcDistAccountArray accounts {};
-    ASSERT_EQ(m_agent->GetXrcDistributeAccountAndPsw(&accounts), S_OK);
-    ASSERT_EQ(accounts.nSize, 1);
-    EXPECT_STREQ(accounts.pArray[0].TAccount, L"vm20001");
-    CoTaskMemFree(accounts.pArray);
-    tagVLALayerXrcDistIPArray servers {};
-    ASSERT_EQ(m_agent->GetXrcDistributeServer(&servers), S_OK);
-    ASSERT_EQ(servers.nSize, 1);
-    EXPECT_EQ(servers.pArray[0].uPort, 5060u);
-    CoTaskMemFree(servers.pArray);
+    ExpectCallServer(m_agent, L"vm20001", 5060);
     CComBSTR email;
     m_utility->GetUserRegisterEmail(&email);
     EXPECT_EQ(email.str(), L"") << "the registered e-mail comes from the personal organisation's detail only";
@@ -63,6 +54,19 @@ TEST_F(LoginTest, FullLoginPullsInOrderAndGoesOnline)
     EXPECT_EQ(log.find("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(log.find("xrc-2024"), std::string::npos);
     EXPECT_NE(log.find("开始登录"), std::string::npos);
+}
+
+TEST_F(LoginTest, LoginAnsweredOnTheCallersThread)
+{
+    // Every answer comes back inside the request that asked for it: the process runs to its
+    // end within the Login call.
+    ScriptAccount({});
+    ProtoScript::Get().SetInline(true);
+    Start();
+    ASSERT_EQ(Login(), S_OK);
+    EXPECT_EQ(State(), VLPROTOLAY_WORKMODE_AUTHENTICATED | VLPROTOLAY_WORKMODE_ONLINE);
+    EXPECT_EQ(Only(ProtoScript::Get().Methods(), PullOrder()), PullOrder());
+    EXPECT_EQ(Of(LayerEv::Result, eALayer_Action_Login).at(0).code, 0);
 }
 
 struct LoginAnswerCase {
