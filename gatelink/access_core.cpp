@@ -167,7 +167,7 @@ AccessAddress CAccessCore::OwnAddress() const
 
 // ---- building and queueing -----------------------------------------------------------
 
-PacketSpec CAccessCore::Spec(uint8_t cls, uint16_t command, AccessAddress dest, bool userId) const
+PacketSpec CAccessCore::Shape(uint8_t cls, uint16_t command, AccessAddress dest, bool userId) const
 {
     PacketSpec s;
     s.cls = cls;
@@ -202,9 +202,9 @@ uint32_t CAccessCore::Enqueue(std::vector<uint8_t> packet)
     return len;
 }
 
-uint32_t CAccessCore::BuildAndQueue(PacketSpec spec, const uint8_t* payload, size_t len)
+uint32_t CAccessCore::BuildAndQueue(PacketSpec shape, const uint8_t* payload, size_t len)
 {
-    return Enqueue(BuildPacket(spec, payload, len));
+    return Enqueue(BuildPacket(shape, payload, len));
 }
 
 std::vector<std::vector<uint8_t>> CAccessCore::QueuedPackets() const
@@ -216,11 +216,11 @@ std::vector<std::vector<uint8_t>> CAccessCore::QueuedPackets() const
     return out;
 }
 
-uint32_t CAccessCore::SendWhenLoggedIn(PacketSpec spec, const uint8_t* payload, size_t len)
+uint32_t CAccessCore::SendWhenLoggedIn(PacketSpec shape, const uint8_t* payload, size_t len)
 {
     if (m_state != kStateLoggedIn || (!payload && len))
         return 0;
-    return BuildAndQueue(spec, payload, len);
+    return BuildAndQueue(shape, payload, len);
 }
 
 namespace {
@@ -240,33 +240,33 @@ PacketSpec WithOrg(PacketSpec s, const char* orgId)
 
 uint32_t CAccessCore::SendContact(const uint8_t* payload, size_t len, const char* orgId)
 {
-    return SendWhenLoggedIn(WithOrg(Spec(kClassContact, kCmdContact, kDestContact, true), orgId), payload, len);
+    return SendWhenLoggedIn(WithOrg(Shape(kClassContact, kCmdContact, kDestContact, true), orgId), payload, len);
 }
 
 uint32_t CAccessCore::SendContactCompressed(const uint8_t* payload, size_t len, const char* orgId, int req, int ans)
 {
-    PacketSpec s = WithOrg(Spec(kClassContact, kCmdContact, kDestContact, true), orgId);
+    PacketSpec s = WithOrg(Shape(kClassContact, kCmdContact, kDestContact, true), orgId);
     return SendWhenLoggedIn(Compressed(s, req, ans), payload, len);
 }
 
 uint32_t CAccessCore::SendAuthRequest(const uint8_t* payload, size_t len)
 {
-    return SendWhenLoggedIn(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), payload, len);
+    return SendWhenLoggedIn(Shape(kClassAuth, kCmdAuthRequest, kDestAuth, true), payload, len);
 }
 
 uint32_t CAccessCore::SendAuthRequestCompressed(const uint8_t* payload, size_t len, int req, int ans)
 {
-    return SendWhenLoggedIn(Compressed(Spec(kClassAuth, kCmdAuthRequest, kDestAuth, true), req, ans), payload, len);
+    return SendWhenLoggedIn(Compressed(Shape(kClassAuth, kCmdAuthRequest, kDestAuth, true), req, ans), payload, len);
 }
 
 uint32_t CAccessCore::SendPushAck(const uint8_t* payload, size_t len)
 {
-    return SendWhenLoggedIn(Spec(kClassAuth, kCmdPushAck, kDestAuth, true), payload, len);
+    return SendWhenLoggedIn(Shape(kClassAuth, kCmdPushAck, kDestAuth, true), payload, len);
 }
 
 uint32_t CAccessCore::SendCallCtrl(uint16_t command, const uint8_t* payload, size_t len)
 {
-    return SendWhenLoggedIn(Spec(kClassCallCtrl, command, kDestCallCtrl, true), payload, len);
+    return SendWhenLoggedIn(Shape(kClassCallCtrl, command, kDestCallCtrl, true), payload, len);
 }
 
 uint32_t CAccessCore::SendWholePacket(const uint8_t* packet, size_t len)
@@ -295,7 +295,7 @@ uint32_t CAccessCore::SendLoginPacket(const uint8_t* record, size_t len)
     const int mode = m_loginMode;
     if (uint8_t kind = OwnKindForLoginMode(mode))
         m_ownKind = kind;
-    PacketSpec s = Spec(kClassAuth, kCmdLogin, kDestAuth, false);
+    PacketSpec s = Shape(kClassAuth, kCmdLogin, kDestAuth, false);
     s.loginMode = uint8_t(OwnKindForLoginMode(mode) ? mode : 0);
     return BuildAndQueue(s, record, len);
 }
@@ -359,7 +359,7 @@ uint32_t CAccessCore::SendLogoutRecord(const uint8_t* record, size_t len)
 {
     if (!record || m_state != kStateLoggedIn)
         return 0;
-    PacketSpec s = Spec(kClassAuth, kCmdLogout, kDestAuth, true);
+    PacketSpec s = Shape(kClassAuth, kCmdLogout, kDestAuth, true);
     const int mode = m_loginMode;
     s.loginMode = uint8_t(OwnKindForLoginMode(mode) ? mode : 0);
     return BuildAndQueue(s, record, len);
@@ -370,7 +370,7 @@ uint32_t CAccessCore::SendUpgradeCheck(const uint8_t* payload, size_t len, bool 
     const int16_t st = m_state;
     if ((!payload && len) || (st != kStateConnected && st != kStateLoggedIn))
         return 0;
-    std::vector<uint8_t> packet = BuildPacket(Spec(kClassAuth, kCmdUpgradeCheck, kDestAuth, false), payload, len);
+    std::vector<uint8_t> packet = BuildPacket(Shape(kClassAuth, kCmdUpgradeCheck, kDestAuth, false), payload, len);
     if (packet.empty())
         return 0;
     const uint32_t size = uint32_t(packet.size());
@@ -461,7 +461,7 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
         }
         if ((now - m_lastSend) / second >= m_settings.heartbeatSeconds) {
             m_lastSend = now;
-            std::vector<uint8_t> hb = BuildPacket(Spec(kClassLink, kCmdHeartbeat, kDestService, false), nullptr, 0);
+            std::vector<uint8_t> hb = BuildPacket(Shape(kClassLink, kCmdHeartbeat, kDestService, false), nullptr, 0);
             SendRoutine(link->sock, hb.data(), hb.size());
         }
     }

@@ -190,10 +190,10 @@ private:
     int64_t NowMs() const;
 
     uint32_t Enqueue(std::vector<uint8_t> packet);
-    uint32_t BuildAndQueue(PacketSpec spec, const uint8_t* payload, size_t len);
+    uint32_t BuildAndQueue(PacketSpec shape, const uint8_t* payload, size_t len);
     // The operations allowed only while logged in (state 9).
-    uint32_t SendWhenLoggedIn(PacketSpec spec, const uint8_t* payload, size_t len);
-    PacketSpec Spec(uint8_t cls, uint16_t command, AccessAddress dest, bool userId) const;
+    uint32_t SendWhenLoggedIn(PacketSpec shape, const uint8_t* payload, size_t len);
+    PacketSpec Shape(uint8_t cls, uint16_t command, AccessAddress dest, bool userId) const;
     uint32_t SendLoginPacket(const uint8_t* record, size_t len);
     void ApplyLoginMode(int mode);
     // Logs and sends one packet on `s` with the send time-out; 0 or the error code.

@@ -203,51 +203,51 @@ std::optional<std::vector<uint8_t>> GunzipMember(const uint8_t* data, size_t len
     return out;
 }
 
-std::vector<uint8_t> BuildPacket(const PacketSpec& spec, const uint8_t* payload, size_t len)
+std::vector<uint8_t> BuildPacket(const PacketSpec& shape, const uint8_t* payload, size_t len)
 {
-    const size_t orgLen = spec.orgId ? std::strlen(spec.orgId) : 0;
+    const size_t orgLen = shape.orgId ? std::strlen(shape.orgId) : 0;
     if (orgLen > 0xFFFF)
         return {};
-    const size_t headerLength = kHeaderSize + (spec.userId ? 12 : 0) + (spec.orgId ? orgLen + 4 : 0)
-        + (spec.compressionItem ? 8 : 0);
+    const size_t headerLength = kHeaderSize + (shape.userId ? 12 : 0) + (shape.orgId ? orgLen + 4 : 0)
+        + (shape.compressionItem ? 8 : 0);
     if (headerLength > 0xFFFF)
         return {};
 
     std::vector<uint8_t> gz;
-    if (spec.compressionItem && spec.requestCompressed == 1) {
+    if (shape.compressionItem && shape.requestCompressed == 1) {
         gz = GzipMember(payload, len);
         if (gz.empty())
             return {};
         payload = gz.data();
         len = gz.size();
     }
-    const bool modeItem = OwnKindForLoginMode(spec.loginMode) != 0;
+    const bool modeItem = OwnKindForLoginMode(shape.loginMode) != 0;
     const size_t total = headerLength + len + (modeItem ? kLoginModeItemSize : 0);
     if (total > kMaxPacketLength)
         return {};
 
     std::vector<uint8_t> packet(total, 0);
     AccessHeader h;
-    h.cls = spec.cls;
+    h.cls = shape.cls;
     h.flags = kFlagsClient;
-    h.command = spec.command;
+    h.command = shape.command;
     h.totalLength = uint32_t(total);
-    h.source = spec.source;
-    h.destination = spec.destination;
+    h.source = shape.source;
+    h.destination = shape.destination;
     h.sequence = NextSequence();
     h.headerLength = uint16_t(headerLength);
     uint8_t* p = packet.data();
     WriteHeader(p, h);
     p += kHeaderSize;
-    if (spec.userId)
-        p += WriteUserIdItem(p, *spec.userId);
-    p += WriteOrgItem(p, spec.orgId);
-    if (spec.compressionItem)
-        p += WriteCompressionItem(p, spec.requestCompressed, spec.answerCompressed);
+    if (shape.userId)
+        p += WriteUserIdItem(p, *shape.userId);
+    p += WriteOrgItem(p, shape.orgId);
+    if (shape.compressionItem)
+        p += WriteCompressionItem(p, shape.requestCompressed, shape.answerCompressed);
     if (len)
         std::memcpy(p, payload, len);
     if (modeItem)
-        WriteLoginModeItem(p + len, spec.loginMode);
+        WriteLoginModeItem(p + len, shape.loginMode);
     return packet;
 }
 

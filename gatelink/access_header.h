@@ -175,6 +175,6 @@ struct PacketSpec {
 // Builds header, items, payload (a gzip member instead when requestCompressed is 1) and the
 // login-mode item, taking the sequence with NextSequence. Empty when compression fails or
 // yields nothing, or the packet would exceed kMaxPacketLength.
-std::vector<uint8_t> BuildPacket(const PacketSpec& spec, const uint8_t* payload, size_t len);
+std::vector<uint8_t> BuildPacket(const PacketSpec& shape, const uint8_t* payload, size_t len);
 
 } // namespace gatelink

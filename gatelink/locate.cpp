@@ -292,7 +292,7 @@ void CAccessCore::Select(std::shared_ptr<LocateRun>)
         Spawn([this, e = entries[i], i, answered, probes] {
             (*answered)[i] = false;
             SOCKET u = UdpSocket();
-            std::vector<uint8_t> probe = BuildPacket(Spec(kClassLink, kCmdSpeedProbe, kDestService, false), nullptr, 0);
+            std::vector<uint8_t> probe = BuildPacket(Shape(kClassLink, kCmdSpeedProbe, kDestService, false), nullptr, 0);
             SendTo(u, e.address.c_str(), e.udpPort, probe.data(), probe.size());
             m_log.Line("发送VAS(%s:%d)测速包", e.address.c_str(), int(e.udpPort));
             int retries = 0;
@@ -317,7 +317,7 @@ void CAccessCore::Select(std::shared_ptr<LocateRun>)
                 }
                 m_log.Line("发送VAS(%s:%d %d)测速包", e.address.c_str(), int(e.udpPort), retries);
                 std::vector<uint8_t> again =
-                    BuildPacket(Spec(kClassLink, kCmdSpeedProbe, kDestService, false), nullptr, 0);
+                    BuildPacket(Shape(kClassLink, kCmdSpeedProbe, kDestService, false), nullptr, 0);
                 SendTo(u, e.address.c_str(), e.udpPort, again.data(), again.size());
                 if (!Pause(m_settings.probeResendPause))
                     break;

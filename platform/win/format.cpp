@@ -12,22 +12,22 @@ namespace {
 
 enum class Length { None, hh, h, l, ll, L, I64, I32, I, z, j, t, w };
 
-struct Spec {
+struct Shape {
     std::string flags;
     int width = -1;
     int precision = -1;
     Length length = Length::None;
 };
 
-// One conversion of numbers through the C library, with the spec rewritten for it.
+// One conversion of numbers through the C library, with the shape rewritten for it.
 template <typename Value>
-std::string CFormat(const Spec& spec, const char* lengthModifier, char conversion, Value value)
+std::string CFormat(const Shape& shape, const char* lengthModifier, char conversion, Value value)
 {
-    std::string f = "%" + spec.flags;
-    if (spec.width >= 0)
-        f += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        f += "." + std::to_string(spec.precision);
+    std::string f = "%" + shape.flags;
+    if (shape.width >= 0)
+        f += std::to_string(shape.width);
+    if (shape.precision >= 0)
+        f += "." + std::to_string(shape.precision);
     f += lengthModifier;
     f += conversion;
     int n = std::snprintf(nullptr, 0, f.c_str(), value);
@@ -116,20 +116,20 @@ std::basic_string<Ch> FromWide(std::wstring_view s)
 
 // Precision cuts, width pads; a narrow result is not cut inside a UTF-8 sequence.
 template <typename Ch>
-void AppendPadded(std::basic_string<Ch>& out, std::basic_string<Ch> text, const Spec& spec, bool applyPrecision)
+void AppendPadded(std::basic_string<Ch>& out, std::basic_string<Ch> text, const Shape& shape, bool applyPrecision)
 {
-    if (applyPrecision && spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-        size_t cut = static_cast<size_t>(spec.precision);
+    if (applyPrecision && shape.precision >= 0 && text.size() > static_cast<size_t>(shape.precision)) {
+        size_t cut = static_cast<size_t>(shape.precision);
         if constexpr (std::is_same_v<Ch, char>) {
             while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
                 --cut;
         }
         text.resize(cut);
     }
-    const bool left = spec.flags.find('-') != std::string::npos;
+    const bool left = shape.flags.find('-') != std::string::npos;
     // Like the Windows runtime, the 0 flag pads strings and characters with zeros.
-    const Ch fill = (!left && spec.flags.find('0') != std::string::npos) ? Ch('0') : Ch(' ');
-    size_t pad = spec.width > 0 && text.size() < static_cast<size_t>(spec.width) ? spec.width - text.size() : 0;
+    const Ch fill = (!left && shape.flags.find('0') != std::string::npos) ? Ch('0') : Ch(' ');
+    size_t pad = shape.width > 0 && text.size() < static_cast<size_t>(shape.width) ? shape.width - text.size() : 0;
     if (left) {
         out += text;
         out.append(pad, Ch(' '));
@@ -161,60 +161,60 @@ std::basic_string<Ch> Format(const Ch* fmt, va_list args)
             ++p;
             continue;
         }
-        Spec spec;
+        Shape shape;
         while (*p == Ch('-') || *p == Ch('+') || *p == Ch(' ') || *p == Ch('#') || *p == Ch('0'))
-            spec.flags += static_cast<char>(*p++);
+            shape.flags += static_cast<char>(*p++);
         if (*p == Ch('*')) {
             int w = va_arg(ap, int);
             if (w < 0) {
-                spec.flags += '-';
+                shape.flags += '-';
                 w = -w;
             }
-            spec.width = w;
+            shape.width = w;
             ++p;
         } else if (*p >= Ch('0') && *p <= Ch('9')) {
-            spec.width = 0;
+            shape.width = 0;
             while (*p >= Ch('0') && *p <= Ch('9'))
-                spec.width = spec.width * 10 + (*p++ - Ch('0'));
+                shape.width = shape.width * 10 + (*p++ - Ch('0'));
         }
         if (*p == Ch('.')) {
             ++p;
-            spec.precision = 0;
+            shape.precision = 0;
             if (*p == Ch('*')) {
                 int prec = va_arg(ap, int);
-                spec.precision = prec < 0 ? -1 : prec;
+                shape.precision = prec < 0 ? -1 : prec;
                 ++p;
             } else {
                 while (*p >= Ch('0') && *p <= Ch('9'))
-                    spec.precision = spec.precision * 10 + (*p++ - Ch('0'));
+                    shape.precision = shape.precision * 10 + (*p++ - Ch('0'));
             }
         }
         if (p[0] == Ch('h') && p[1] == Ch('h')) {
-            spec.length = Length::hh, p += 2;
+            shape.length = Length::hh, p += 2;
         } else if (p[0] == Ch('l') && p[1] == Ch('l')) {
-            spec.length = Length::ll, p += 2;
+            shape.length = Length::ll, p += 2;
         } else if (p[0] == Ch('I') && p[1] == Ch('6') && p[2] == Ch('4')) {
-            spec.length = Length::I64, p += 3;
+            shape.length = Length::I64, p += 3;
         } else if (p[0] == Ch('I') && p[1] == Ch('3') && p[2] == Ch('2')) {
-            spec.length = Length::I32, p += 3;
+            shape.length = Length::I32, p += 3;
         } else if (*p == Ch('h')) {
-            spec.length = Length::h, ++p;
+            shape.length = Length::h, ++p;
         } else if (*p == Ch('l')) {
-            spec.length = Length::l, ++p;
+            shape.length = Length::l, ++p;
         } else if (*p == Ch('L')) {
-            spec.length = Length::L, ++p;
+            shape.length = Length::L, ++p;
         } else if (*p == Ch('q')) {
-            spec.length = Length::ll, ++p;
+            shape.length = Length::ll, ++p;
         } else if (*p == Ch('I')) {
-            spec.length = Length::I, ++p;
+            shape.length = Length::I, ++p;
         } else if (*p == Ch('z')) {
-            spec.length = Length::z, ++p;
+            shape.length = Length::z, ++p;
         } else if (*p == Ch('j')) {
-            spec.length = Length::j, ++p;
+            shape.length = Length::j, ++p;
         } else if (*p == Ch('t')) {
-            spec.length = Length::t, ++p;
+            shape.length = Length::t, ++p;
         } else if (*p == Ch('w')) {
-            spec.length = Length::w, ++p;
+            shape.length = Length::w, ++p;
         }
 
         const Ch conv = *p;
@@ -226,14 +226,14 @@ std::basic_string<Ch> Format(const Ch* fmt, va_list args)
         switch (conv) {
         case Ch('d'):
         case Ch('i'):
-            AppendAscii(out, CFormat(spec, "ll", 'd', static_cast<long long>(SignedArg(spec.length, &ap))));
+            AppendAscii(out, CFormat(shape, "ll", 'd', static_cast<long long>(SignedArg(shape.length, &ap))));
             break;
         case Ch('u'):
         case Ch('o'):
         case Ch('x'):
         case Ch('X'):
-            AppendAscii(out, CFormat(spec, "ll", static_cast<char>(conv),
-                                     static_cast<unsigned long long>(UnsignedArg(spec.length, &ap))));
+            AppendAscii(out, CFormat(shape, "ll", static_cast<char>(conv),
+                                     static_cast<unsigned long long>(UnsignedArg(shape.length, &ap))));
             break;
         case Ch('f'):
         case Ch('F'):
@@ -243,13 +243,13 @@ std::basic_string<Ch> Format(const Ch* fmt, va_list args)
         case Ch('G'):
         case Ch('a'):
         case Ch('A'):
-            if (spec.length == Length::L)
-                AppendAscii(out, CFormat(spec, "L", static_cast<char>(conv), va_arg(ap, long double)));
+            if (shape.length == Length::L)
+                AppendAscii(out, CFormat(shape, "L", static_cast<char>(conv), va_arg(ap, long double)));
             else
-                AppendAscii(out, CFormat(spec, "", static_cast<char>(conv), va_arg(ap, double)));
+                AppendAscii(out, CFormat(shape, "", static_cast<char>(conv), va_arg(ap, double)));
             break;
         case Ch('p'): {
-            Spec hex;
+            Shape hex;
             hex.flags = "0";
             hex.width = static_cast<int>(2 * sizeof(void*));
             auto value = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
@@ -259,8 +259,8 @@ std::basic_string<Ch> Format(const Ch* fmt, va_list args)
         case Ch('c'):
         case Ch('C'): {
             // Which kind the character is depends on the result's kind, as on Windows.
-            bool wide = spec.length == Length::l || spec.length == Length::w ||
-                        (spec.length != Length::h && ((conv == Ch('c')) == wideResult));
+            bool wide = shape.length == Length::l || shape.length == Length::w ||
+                        (shape.length != Length::h && ((conv == Ch('c')) == wideResult));
             std::basic_string<Ch> text;
             if (wide) {
                 wchar_t c = static_cast<wchar_t>(va_arg(ap, wint_t));
@@ -269,13 +269,13 @@ std::basic_string<Ch> Format(const Ch* fmt, va_list args)
                 char c = static_cast<char>(va_arg(ap, int));
                 text = FromNarrow<Ch>(std::string_view(&c, 1));
             }
-            AppendPadded(out, std::move(text), spec, false);
+            AppendPadded(out, std::move(text), shape, false);
             break;
         }
         case Ch('s'):
         case Ch('S'): {
-            bool wide = spec.length == Length::l || spec.length == Length::w ||
-                        (spec.length != Length::h && ((conv == Ch('s')) == wideResult));
+            bool wide = shape.length == Length::l || shape.length == Length::w ||
+                        (shape.length != Length::h && ((conv == Ch('s')) == wideResult));
             std::basic_string<Ch> text;
             if (wide) {
                 auto s = va_arg(ap, const wchar_t*);
@@ -284,7 +284,7 @@ std::basic_string<Ch> Format(const Ch* fmt, va_list args)
                 auto s = va_arg(ap, const char*);
                 text = FromNarrow<Ch>(s ? s : "(null)");
             }
-            AppendPadded(out, std::move(text), spec, true);
+            AppendPadded(out, std::move(text), shape, true);
             break;
         }
         case Ch('n'):

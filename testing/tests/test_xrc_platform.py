@@ -95,13 +95,13 @@ class AnswerTest(PlatformTestCase):
             ("own header length", {"header_length": 32, "fields": {"ret": 6}},
              (0xE004, {"ret": 6, "res": 1, "seatstate": 8})),
         ]
-        for name, spec, (command, fields) in cases:
+        for name, shape, (command, fields) in cases:
             with self.subTest(name):
-                self.ok("xrc_set_answer", command="0x6004", answer=spec)
+                self.ok("xrc_set_answer", command="0x6004", answer=shape)
                 self.client.send(HOOK_SEAT)
                 got = self.read()
                 self.assertEqual((command, fields), (got[0], got[2]))
-                self.assertEqual(spec.get("header_length", 20), got[1])
+                self.assertEqual(shape.get("header_length", 20), got[1])
 
     def test_no_answer_and_late_answer(self):
         self.ok("xrc_set_answer", command="0x6004", answer={"answer": False})

@@ -176,8 +176,8 @@ def login_items(account):
         items = account["items"]
         if not isinstance(items, list):
             raise ScenarioError("account items needs a list")
-        return b"".join(codec.auth_item(parse_int(spec.get("type"), "item type"), item_value(spec))
-                        for spec in items)
+        return b"".join(codec.auth_item(parse_int(shape.get("type"), "item type"), item_value(shape))
+                        for shape in items)
     out = b""
     if account.get("user_id") is not None:
         out += codec.auth_item(codec.AUTH_ITEM_USER_ID,

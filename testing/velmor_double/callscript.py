@@ -30,7 +30,7 @@ DEFAULTS = {
     "first_callid": 1,
     "first_rid": 1001,
     "confid": 880001,
-    "answers": {},             # request command -> answer spec
+    "answers": {},             # request command -> answer shape
     "scripts": {},             # name -> list of steps
     "on_request": {},          # request command -> script name
 }
@@ -85,10 +85,10 @@ def request_key(value, what="request"):
     return command
 
 
-def answer_command_of(spec, request=None):
-    """The command an answer spec sends: its own "command", else the request's answer."""
-    if spec.get("command") is not None:
-        command = parse_int(spec["command"], "answer command")
+def answer_command_of(shape, request=None):
+    """The command an answer shape sends: its own "command", else the request's answer."""
+    if shape.get("command") is not None:
+        command = parse_int(shape["command"], "answer command")
         if not 0 <= command <= 0xFFFF:
             raise XrcError("answer command 0x%X does not fit 16 bits" % command)
         return command
@@ -108,8 +108,8 @@ def _check_header_length(value, what):
     return header_length
 
 
-def _check_nonnegative(spec, key, what):
-    if spec.get(key) is not None and parse_int(spec[key], what + " " + key) < 0:
+def _check_nonnegative(shape, key, what):
+    if shape.get(key) is not None and parse_int(shape[key], what + " " + key) < 0:
         raise XrcError("%s %s must not be negative" % (what, key))
 
 
@@ -140,44 +140,44 @@ def _check_values(fields, values, what):
             parse_int(value, "%s field %s" % (what, name))
 
 
-def _check_common(spec, what):
-    _check_nonnegative(spec, "delay_ms", what)
-    _check_nonnegative(spec, "cut", what)
-    if spec.get("header_length") is not None:
-        _check_header_length(spec["header_length"], what + " header_length")
-    if spec.get("payload_hex") is not None:
-        _check_hex(spec["payload_hex"], what + " payload_hex")
+def _check_common(shape, what):
+    _check_nonnegative(shape, "delay_ms", what)
+    _check_nonnegative(shape, "cut", what)
+    if shape.get("header_length") is not None:
+        _check_header_length(shape["header_length"], what + " header_length")
+    if shape.get("payload_hex") is not None:
+        _check_hex(shape["payload_hex"], what + " payload_hex")
 
 
-def check_answer_spec(spec, request=None, what="answer"):
-    """An answer spec: {"answer", "delay_ms", "header_length", "command", "fields", "payload_hex", "cut"}."""
-    if not isinstance(spec, dict):
+def check_answer_spec(shape, request=None, what="answer"):
+    """An answer shape: {"answer", "delay_ms", "header_length", "command", "fields", "payload_hex", "cut"}."""
+    if not isinstance(shape, dict):
         raise XrcError("%s needs an object" % what)
-    unknown = set(spec) - ANSWER_KEYS
+    unknown = set(shape) - ANSWER_KEYS
     if unknown:
         raise XrcError("%s: unknown keys %s" % (what, sorted(unknown)))
-    if "answer" in spec and not isinstance(spec["answer"], bool):
+    if "answer" in shape and not isinstance(shape["answer"], bool):
         raise XrcError("%s: answer must be true or false" % what)
-    _check_common(spec, what)
-    if spec.get("command") is not None or request is not None:
-        command = answer_command_of(spec, request)
+    _check_common(shape, what)
+    if shape.get("command") is not None or request is not None:
+        command = answer_command_of(shape, request)
         fields = ANSWERS.get(command)
         if fields is not None:
-            _check_values(fields, spec.get("fields") or {}, "%s 0x%04X" % (what, command))
-        elif spec.get("fields"):
+            _check_values(fields, shape.get("fields") or {}, "%s 0x%04X" % (what, command))
+        elif shape.get("fields"):
             raise XrcError("%s: 0x%04X is not an answer of the tables; give payload_hex" % (what, command))
 
 
-def check_event_spec(spec, what="event"):
-    if not isinstance(spec, dict):
+def check_event_spec(shape, what="event"):
+    if not isinstance(shape, dict):
         raise XrcError("%s needs an object" % what)
-    unknown = set(spec) - EVENT_KEYS
+    unknown = set(shape) - EVENT_KEYS
     if unknown:
         raise XrcError("%s: unknown keys %s" % (what, sorted(unknown)))
-    command = event_command(spec.get("event"))
-    _check_common(spec, what)
+    command = event_command(shape.get("event"))
+    _check_common(shape, what)
     name, fields = EVENTS[command]
-    _check_values(fields, spec.get("fields") or {}, name)
+    _check_values(fields, shape.get("fields") or {}, name)
     return command
 
 
@@ -244,8 +244,8 @@ def check(xrc):
     for key in ("answers", "scripts", "on_request"):
         if not isinstance(xrc[key], dict):
             raise XrcError("xrc.%s needs an object" % key)
-    for key, spec in xrc["answers"].items():
-        check_answer_spec(spec, request_key(key, "xrc.answers key"), "xrc.answers %s" % key)
+    for key, shape in xrc["answers"].items():
+        check_answer_spec(shape, request_key(key, "xrc.answers key"), "xrc.answers %s" % key)
     scripts = xrc["scripts"]
     for name, steps in scripts.items():
         check_steps(steps, scripts, "script %r" % name)

@@ -41,37 +41,37 @@ def _hex(request, key):
         raise ControlError("%s is not hex" % key) from None
 
 
-def _address(spec, default):
-    if spec is None:
+def _address(shape, default):
+    if shape is None:
         return default
-    if not isinstance(spec, dict):
+    if not isinstance(shape, dict):
         raise ControlError("an address needs an object {kind, sub, number}")
-    return codec.Address(_number(spec, "kind"), _number(spec, "sub", 0xFF), _number(spec, "number", 0xFFFF))
+    return codec.Address(_number(shape, "kind"), _number(shape, "sub", 0xFF), _number(shape, "number", 0xFFFF))
 
 
-def build_from_spec(spec, sequence):
+def build_from_spec(shape, sequence):
     """An access packet from a control request's description (see the README)."""
-    if not isinstance(spec, dict):
+    if not isinstance(shape, dict):
         raise ControlError("a packet needs an object")
     items = b""
-    for item in spec.get("items") or []:
+    for item in shape.get("items") or []:
         try:
             items += codec.ext_item(parse_int(item.get("type"), "item type"), item_value(item))
         except (ScenarioError, AttributeError) as e:
             raise ControlError("bad item %r: %s" % (item, e)) from None
     data = codec.build_packet(
-        _number(spec, "class"), _number(spec, "command"), _hex(spec, "payload_hex"),
-        items=items, sequence=_number(spec, "sequence", sequence.next()),
-        flags=_number(spec, "flags", codec.FLAGS_PACKET),
-        source=_address(spec.get("source"), codec.BROADCAST),
-        destination=_address(spec.get("destination"), codec.CLIENT_START),
-        compress=bool(spec.get("compress")), answer_flag=_number(spec, "answer_flag", 0),
-        trailer=_hex(spec, "trailer_hex"))
+        _number(shape, "class"), _number(shape, "command"), _hex(shape, "payload_hex"),
+        items=items, sequence=_number(shape, "sequence", sequence.next()),
+        flags=_number(shape, "flags", codec.FLAGS_PACKET),
+        source=_address(shape.get("source"), codec.BROADCAST),
+        destination=_address(shape.get("destination"), codec.CLIENT_START),
+        compress=bool(shape.get("compress")), answer_flag=_number(shape, "answer_flag", 0),
+        trailer=_hex(shape, "trailer_hex"))
     # Deliberately wrong lengths, for robustness tests of the receiver.
-    if spec.get("total_length") is not None:
-        data = data[:4] + struct.pack(">I", _number(spec, "total_length")) + data[8:]
-    if spec.get("header_length") is not None:
-        data = data[:18] + struct.pack(">H", _number(spec, "header_length")) + data[20:]
+    if shape.get("total_length") is not None:
+        data = data[:4] + struct.pack(">I", _number(shape, "total_length")) + data[8:]
+    if shape.get("header_length") is not None:
+        data = data[:18] + struct.pack(">H", _number(shape, "header_length")) + data[20:]
     return data
 
 
@@ -242,21 +242,21 @@ class ControlServer(TcpListener):
         if request.get("result") is not None:
             body += struct.pack(">H", _number(request, "result"))
         body += _hex(request, "body_hex")
-        spec = {
+        shape = {
             "class": codec.CLASS_AUTH,
             "command": request.get("access_command", codec.CMD_AUTH_ANSWER),
             "payload_hex": codec.auth_record(_number(request, "command"), _number(request, "serial", 0),
                                              body).hex(),
             "compress": request.get("compress", False),
         }
-        return self._send(request, build_from_spec(spec, self.service.sequence))
+        return self._send(request, build_from_spec(shape, self.service.sequence))
 
     def _send_raw(self, request):
         return self._send(request, _hex(request, "hex"))
 
     def _send_truncated(self, request):
-        spec = request.get("packet") or {"class": codec.CLASS_LINK, "command": codec.CMD_HEARTBEAT_ANSWER}
-        data = build_from_spec(spec, self.service.sequence)
+        shape = request.get("packet") or {"class": codec.CLASS_LINK, "command": codec.CMD_HEARTBEAT_ANSWER}
+        data = build_from_spec(shape, self.service.sequence)
         keep = _number(request, "keep")
         answer = self._send(request, data[:keep])
         if request.get("close", True):

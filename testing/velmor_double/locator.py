@@ -49,15 +49,15 @@ class LocatorServer(TcpListener):
     def entries(self):
         """The scenario's entries with the double's own host and ports filled in."""
         result = []
-        for spec in self.scenario.get("locator.entries"):
-            host = spec.get("host") or self.ports("host")
+        for shape in self.scenario.get("locator.entries"):
+            host = shape.get("host") or self.ports("host")
             result.append(codec.LocatorEntry(
                 host=host,
-                tcp_port=self._port(spec.get("tcp_port", "access")),
-                udp_port=self._port(spec.get("udp_port", "udp")),
-                kind=parse_int(spec.get("kind", 1), "kind"),
-                flags=parse_int(spec.get("flags", 0), "flags"),
-                load=parse_int(spec.get("load", 0), "load")))
+                tcp_port=self._port(shape.get("tcp_port", "access")),
+                udp_port=self._port(shape.get("udp_port", "udp")),
+                kind=parse_int(shape.get("kind", 1), "kind"),
+                flags=parse_int(shape.get("flags", 0), "flags"),
+                load=parse_int(shape.get("load", 0), "load")))
         return result
 
     def _port(self, value):

@@ -187,18 +187,18 @@ class Scenario:
             return copy.deepcopy(account) if account is not None else None
 
 
-def item_value(spec, what="item"):
+def item_value(shape, what="item"):
     """The value bytes of an item written in a scenario or control request.
 
-    spec is {"type": n, and one of "hex", "text" (UTF-8), "u64", "u32", "u16", "u8"}.
+    shape is {"type": n, and one of "hex", "text" (UTF-8), "u64", "u32", "u16", "u8"}.
     """
-    if not isinstance(spec, dict) or "type" not in spec:
+    if not isinstance(shape, dict) or "type" not in shape:
         raise ScenarioError("%s needs an object with a type" % what)
-    forms = [k for k in ("hex", "text", "u64", "u32", "u16", "u8") if k in spec]
+    forms = [k for k in ("hex", "text", "u64", "u32", "u16", "u8") if k in shape]
     if len(forms) != 1:
         raise ScenarioError("%s needs exactly one of hex, text, u64, u32, u16, u8" % what)
     form = forms[0]
-    value = spec[form]
+    value = shape[form]
     if form == "hex":
         try:
             return bytes.fromhex(value)

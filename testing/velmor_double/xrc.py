@@ -33,11 +33,11 @@ TRACKED = ("callid", "rid", "confid")
 
 
 class Trigger:
-    """The request a script answers: its command (None when run from the control channel) and answer spec."""
+    """The request a script answers: its command (None when run from the control channel) and answer shape."""
 
-    def __init__(self, command, spec):
+    def __init__(self, command, shape):
         self.command = command
-        self.spec = spec
+        self.shape = shape
 
 
 class CallPlatform:
@@ -46,7 +46,7 @@ class CallPlatform:
         self.scenario = service.scenario
         self.stopping = threading.Event()
         self._lock = threading.Condition()
-        self._once = {}              # request command -> [answer spec, ...] used before the scenario's
+        self._once = {}              # request command -> [answer shape, ...] used before the scenario's
         self._sent = []
         self._sent_numbers = itertools.count(1)
         self._running = 0
@@ -81,8 +81,8 @@ class CallPlatform:
         if not self.scenario.get("xrc.answer"):
             log.info("conn %d: %s left unanswered (xrc.answer is off)", conn.id, request.operation)
             return
-        spec = self._answer_spec(request.command)
-        trigger = Trigger(request.command, spec)
+        shape = self._answer_spec(request.command)
+        trigger = Trigger(request.command, shape)
         script = find_in(self.scenario.get("xrc.on_request"), request.command)
         if script is not None:
             scripts = self.scenario.get("xrc.scripts")
@@ -90,7 +90,7 @@ class CallPlatform:
             if not _answers(steps, scripts):
                 steps = [{"answer": True}] + steps
             self.start_script(conn, steps, trigger, name=script)
-        elif spec.get("delay_ms"):
+        elif shape.get("delay_ms"):
             self.start_script(conn, [{"answer": True}], trigger, name="late answer")
         else:
             self._send_answer(conn, trigger, None)
@@ -110,12 +110,12 @@ class CallPlatform:
             queue = self._once.get(command)
             if queue:
                 return queue.pop(0)
-        spec = find_in(self.scenario.get("xrc.answers"), command)
-        return copy.deepcopy(spec) if spec is not None else {}
+        shape = find_in(self.scenario.get("xrc.answers"), command)
+        return copy.deepcopy(shape) if shape is not None else {}
 
-    def set_once(self, command, spec):
+    def set_once(self, command, shape):
         with self._lock:
-            self._once.setdefault(command, []).append(spec)
+            self._once.setdefault(command, []).append(shape)
 
     # -- call variables -----------------------------------------------------
 
@@ -158,13 +158,13 @@ class CallPlatform:
 
     # -- sending ------------------------------------------------------------
 
-    def _send(self, conn, kind, command, name, fields, payload, spec):
+    def _send(self, conn, kind, command, name, fields, payload, shape):
         """Writes one platform packet; returns the sent entry (also kept for xrc_sent)."""
-        if spec.get("payload_hex") is not None:
-            payload = bytes.fromhex(spec["payload_hex"])
-        if spec.get("cut") is not None:
-            payload = payload[:parse_int(spec["cut"], "cut")]
-        header_length = parse_int(spec.get("header_length") or self.scenario.get("xrc.header_length"))
+        if shape.get("payload_hex") is not None:
+            payload = bytes.fromhex(shape["payload_hex"])
+        if shape.get("cut") is not None:
+            payload = payload[:parse_int(shape["cut"], "cut")]
+        header_length = parse_int(shape.get("header_length") or self.scenario.get("xrc.header_length"))
         user_id = self._vars_copy(conn).get("user_id", 0)
         data = xrccodec.build_platform_packet(command, payload, header_length=header_length,
                                               sequence=self.service.sequence.next(), user_id=user_id)
@@ -184,22 +184,22 @@ class CallPlatform:
         with self._lock:
             return dict(self._vars(conn))
 
-    def send_answer(self, conn, spec, request=None):
-        """Sends one answer now: spec as in xrc.answers; request: the request it answers, if any."""
-        command = answer_command_of(spec, request)
+    def send_answer(self, conn, shape, request=None):
+        """Sends one answer now: shape as in xrc.answers; request: the request it answers, if any."""
+        command = answer_command_of(shape, request)
         fields = {}
         if command in xrccodec.ANSWERS:
             fields = default_answer_fields(command)
-            fields.update(spec.get("fields") or {})
+            fields.update(shape.get("fields") or {})
             fields = resolve(fields, self._lookup(conn))
             payload = xrccodec.answer_payload(command, fields)
             self._keep(conn, fields)
         else:
             payload = b""
-        return self._send(conn, "answer", command, "0x%04X" % command, fields, payload, spec)
+        return self._send(conn, "answer", command, "0x%04X" % command, fields, payload, shape)
 
     def _send_answer(self, conn, trigger, step_spec):
-        """An answer step: the answer to the script's request, changed by the step's own spec.
+        """An answer step: the answer to the script's request, changed by the step's own shape.
 
         A script without a request (run from the control channel) answers as its step says,
         which then has to name the command.
@@ -208,28 +208,28 @@ class CallPlatform:
             if not step_spec or step_spec.get("command") is None:
                 raise XrcError("an answer step outside a request's script needs a command")
             trigger = Trigger(None, {})
-        spec = copy.deepcopy(trigger.spec)
+        shape = copy.deepcopy(trigger.shape)
         if step_spec:
-            fields = dict(spec.get("fields") or {})
+            fields = dict(shape.get("fields") or {})
             fields.update(step_spec.get("fields") or {})
-            spec.update(step_spec)
-            spec["fields"] = fields
-        if spec.get("answer", True) is False:
+            shape.update(step_spec)
+            shape["fields"] = fields
+        if shape.get("answer", True) is False:
             log.info("conn %d: answer 0x%04X left out as scripted", conn.id,
-                     answer_command_of(spec, trigger.command))
+                     answer_command_of(shape, trigger.command))
             return None
-        delay = parse_int(spec.get("delay_ms") or 0, "delay_ms")
+        delay = parse_int(shape.get("delay_ms") or 0, "delay_ms")
         if delay and self.stopping.wait(delay / 1000.0):
             return None
-        return self.send_answer(conn, spec, trigger.command)
+        return self.send_answer(conn, shape, trigger.command)
 
-    def send_event(self, conn, spec):
-        command = xrccodec.event_command(spec.get("event"))
+    def send_event(self, conn, shape):
+        command = xrccodec.event_command(shape.get("event"))
         name, _ = xrccodec.EVENTS[command]
-        fields = resolve(spec.get("fields"), self._lookup(conn))
+        fields = resolve(shape.get("fields"), self._lookup(conn))
         payload = xrccodec.event_payload(command, fields)
         self._keep(conn, fields)
-        return self._send(conn, "event", command, name, fields, payload, spec)
+        return self._send(conn, "event", command, name, fields, payload, shape)
 
     # -- scripts ------------------------------------------------------------
 
@@ -333,23 +333,23 @@ class CallPlatform:
         return {"sent": found}
 
     def _c_event(self, request):
-        spec = {k: v for k, v in request.items() if k not in ("cmd", "conn")}
-        check_event_spec(spec, "xrc_event")
-        return self._now_or_later(request, [dict(spec)])
+        shape = {k: v for k, v in request.items() if k not in ("cmd", "conn")}
+        check_event_spec(shape, "xrc_event")
+        return self._now_or_later(request, [dict(shape)])
 
     def _c_answer(self, request):
-        spec = {k: v for k, v in request.items() if k not in ("cmd", "conn")}
-        if spec.get("command") is None:
+        shape = {k: v for k, v in request.items() if k not in ("cmd", "conn")}
+        if shape.get("command") is None:
             raise ControlError("xrc_answer needs a command")
-        command = parse_int(spec["command"], "command")
+        command = parse_int(shape["command"], "command")
         if command in xrccodec.REQUESTS:
-            spec["command"] = command | xrccodec.ANSWER_BIT
-        check_answer_spec(spec, what="xrc_answer")
+            shape["command"] = command | xrccodec.ANSWER_BIT
+        check_answer_spec(shape, what="xrc_answer")
         conn = self._conn(request)
-        if spec.get("delay_ms"):
-            self.start_script(conn, [{"answer": True}], Trigger(None, spec), name="xrc_answer")
+        if shape.get("delay_ms"):
+            self.start_script(conn, [{"answer": True}], Trigger(None, shape), name="xrc_answer")
             return {"started": True}
-        return {"sent": [self.send_answer(conn, spec)]}
+        return {"sent": [self.send_answer(conn, shape)]}
 
     def _now_or_later(self, request, steps):
         conn = self._conn(request)
@@ -381,21 +381,21 @@ class CallPlatform:
 
     def _c_set_answer(self, request):
         command = request_key(request.get("command"), "command")
-        spec = request.get("answer")
+        shape = request.get("answer")
         key = "xrc.answers.0x%04X" % command
-        if spec is None:
+        if shape is None:
             answers = {k: v for k, v in self.scenario.get("xrc.answers").items()
                        if request_key(k) != command}
             self.scenario.set("xrc.answers", answers)
             with self._lock:
                 self._once.pop(command, None)
             return {}
-        check_answer_spec(spec, command, "xrc_set_answer")
+        check_answer_spec(shape, command, "xrc_set_answer")
         if request.get("once"):
-            self.set_once(command, copy.deepcopy(spec))
+            self.set_once(command, copy.deepcopy(shape))
         else:
             answers = {k: v for k, v in self.scenario.get("xrc.answers").items() if request_key(k) != command}
-            answers[key.split(".")[-1]] = spec
+            answers[key.split(".")[-1]] = shape
             self.scenario.set("xrc.answers", answers)
         return {}
 
