@@ -5,7 +5,7 @@
 
 #include "CallCtrl.h"
 #include "fake_access.h"
-#include "gatelink/double_control.h"
+#include "common/double_control.h"
 #include "xrc_test_util.h"
 
 #include "win/kernel.h"

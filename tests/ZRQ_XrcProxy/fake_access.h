@@ -3,6 +3,8 @@
 // inject link states and received packets, and a recording IEvCall and ILog.
 #pragma once
 
+#include "common/class_registration.h"
+
 #include "CallCtrl.h"
 #include "XrcLog.h"
 
@@ -189,21 +191,7 @@ private:
     CConnectionPoint<_IAccessComEvents> m_events {this};
 };
 
-// Registers a fake class for this process while it lives.
-class ClassRegistration {
-public:
-    ClassRegistration(const CLSID& clsid, vl::atl::CreatorFn create)
-    {
-        CComPtr<IClassFactory> factory(new vl::atl::ClassFactory(create));
-        CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~ClassRegistration() { CoRevokeClassObject(m_cookie); }
-    ClassRegistration(const ClassRegistration&) = delete;
-    ClassRegistration& operator=(const ClassRegistration&) = delete;
-
-private:
-    DWORD m_cookie = 0;
-};
+using vltest::ClassRegistration;
 
 // ---- recording sinks --------------------------------------------------------------------
 

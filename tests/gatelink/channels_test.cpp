@@ -1,6 +1,6 @@
 // The four channel classes as their callers use them: created through COM, one object per
 // class and process, events with by-reference VARIANTs, against the access double.
-#include "double_control.h"
+#include "common/double_control.h"
 #include "gatelink_i.h"
 
 #include "com/atl.h"

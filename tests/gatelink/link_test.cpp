@@ -1,6 +1,6 @@
 // The link core against the access double: connect, login, heartbeat, silence, drops,
 // reassembly of what arrives in pieces, protocol errors, and the locate run.
-#include "double_control.h"
+#include "common/double_control.h"
 #include "recording_sink.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "engine_fixture.h"
 
-#include "gatelink/double_control.h"
+#include "common/double_control.h"
 #include "gatelink/gatelink_i.h"
 
 #include <cstdlib>

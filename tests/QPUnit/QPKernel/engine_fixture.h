@@ -3,6 +3,8 @@
 // lines, and a fixture that starts an engine over the fake call-control library.
 #pragma once
 
+#include "common/class_registration.h"
+
 #include "fake_call_ctrl.h"
 
 #include "QPEngine.h"
@@ -35,20 +37,7 @@ inline constexpr int kWaitMs = 5000;
 
 // ---- small helpers ----------------------------------------------------------------------------
 
-class ClassRegistration {
-public:
-    ClassRegistration(const CLSID& clsid, vl::atl::CreatorFn create)
-    {
-        CComPtr<IClassFactory> factory(new vl::atl::ClassFactory(create));
-        CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~ClassRegistration() { CoRevokeClassObject(m_cookie); }
-    ClassRegistration(const ClassRegistration&) = delete;
-    ClassRegistration& operator=(const ClassRegistration&) = delete;
-
-private:
-    DWORD m_cookie = 0;
-};
+using vltest::ClassRegistration;
 
 inline std::string Str(const char* s)
 {

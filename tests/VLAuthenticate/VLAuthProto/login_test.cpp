@@ -2,7 +2,7 @@
 // server and the access client as registered COM servers, the double's demo account.
 #include "VLAuthProto_i.h"
 
-#include "gatelink/double_control.h"
+#include "common/double_control.h"
 #include "recording_sink.h"
 
 #include "com/atl.h"

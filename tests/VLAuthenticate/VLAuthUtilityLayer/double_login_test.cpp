@@ -1,6 +1,6 @@
 // One whole login of the layer over the real protocol object and access link, against the
 // service double's demo account; then a push, a synchronisation notice and forced offline.
-#include "gatelink/double_control.h"
+#include "common/double_control.h"
 #include "layer_log.h"
 #include "layer_sink.h"
 

@@ -2,6 +2,8 @@
 // and recording sinks of the service events.
 #pragma once
 
+#include "common/class_registration.h"
+
 #include "component_stubs.h"
 
 #include "VLServiceM_i.h"
@@ -221,19 +223,7 @@ private:
     CConnectionPoint<_IQPServerEvents> m_events {this};
 };
 
-// Registers a fake class for this process while it lives.
-class ClassRegistration {
-public:
-    ClassRegistration(const CLSID& clsid, vl::atl::CreatorFn create)
-    {
-        CComPtr<IClassFactory> factory(new vl::atl::ClassFactory(create));
-        CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~ClassRegistration() { CoRevokeClassObject(m_cookie); }
-
-private:
-    DWORD m_cookie = 0;
-};
+using vltest::ClassRegistration;
 
 // A sink object for one event interface, recording what arrives as lines of text.
 template <class Itf>

@@ -3,7 +3,7 @@
 // that link, and the contact server of the double answers.
 #include "ContactAppTestSupport.h"
 
-#include "gatelink/double_control.h"
+#include "common/double_control.h"
 #include "gatelink/gatelink_i.h"
 
 using namespace vltest;
