@@ -196,8 +196,11 @@ private:
             if (p + 1 == pages && !omitLastPage)
                 payload = payload + TlvByte(99, 1);
             payload = payload + Tlv(100, U32(uint32_t(p + 1)));
-            for (size_t i = p * 100; i < std::min(contacts.size(), (p + 1) * 100); ++i)
-                payload = payload + Head(org ? 4261 : 4260) + ContactItems(contacts[i], org, orgId);
+            // Appended in place: a page of a large script is built without copying it per item.
+            for (size_t i = p * 100; i < std::min(contacts.size(), (p + 1) * 100); ++i) {
+                const Bytes item = Head(org ? 4261 : 4260) + ContactItems(contacts[i], org, orgId);
+                payload.insert(payload.end(), item.begin(), item.end());
+            }
             if (payload.size() < 12 + 1)
                 payload = payload + Head(org ? 4261 : 4260);
             Deliver(push, seq, payload);
@@ -274,7 +277,8 @@ private:
         case 0x11000215: {
             const OrgDef* o = FindOrg(uint32_t(std::stoul(r.orgId)));
             const uint32_t dept = uint32_t(std::stoul(r.Text(87).empty() ? "0" : r.Text(87)));
-            for (uint32_t id : IdsOf(dept, o ? o->contacts : std::vector<ContactDef>()))
+            static const std::vector<ContactDef> none;
+            for (uint32_t id : IdsOf(dept, o ? o->contacts : none))
                 body = body + TlvU32(37, id);
             break;
         }
@@ -282,7 +286,8 @@ private:
         case 0x11000217: {
             const uint32_t orgId = uint32_t(std::stoul(r.Text(86)));
             const OrgDef* o = FindOrg(orgId);
-            Pages(0x81000217, 0x80000217, r.sequence, o ? o->contacts : std::vector<ContactDef>(), true, orgId);
+            static const std::vector<ContactDef> none;
+            Pages(0x81000217, 0x80000217, r.sequence, o ? o->contacts : none, true, orgId);
             return;
         }
         case 0x11000202: body = body + TlvU32(39, ++nextId) + Tlv(40, now); break;
