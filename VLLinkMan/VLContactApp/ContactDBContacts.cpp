@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 using vl::contacts::QueryInt;
@@ -702,12 +703,6 @@ struct PhoneRow {
     std::wstring parts[4]; // country, area, number, extension
 };
 
-// A (type, value) row of the IM and e-mail tables.
-struct ValueRow {
-    BYTE type = 0;
-    std::wstring value;
-};
-
 // Adds a phone row of one contact's rows read in type order: sub phones go in front of what
 // was gathered so far, so the one read last leads.
 void GatherPhone(std::vector<PhoneRow>& rows, PhoneRow&& row)
@@ -737,18 +732,6 @@ _structVLLM_PHONEINFO* PhoneItems(const std::vector<PhoneRow>& rows, int count)
         items[i].AreaCode = vl::contacts::TaskCopy(rows[i].parts[1]);
         items[i].PhoneNumber = vl::contacts::TaskCopy(rows[i].parts[2]);
         items[i].Extension = vl::contacts::TaskCopy(rows[i].parts[3]);
-    }
-    return items;
-}
-
-_structVLLM_EMAILINFO* EmailItems(const std::vector<ValueRow>& rows)
-{
-    auto* items = vl::contacts::TaskAllocItems<_structVLLM_EMAILINFO>(int(rows.size()));
-    if (!items)
-        return nullptr;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        items[i].Type = rows[i].type;
-        items[i].MailAddress = vl::contacts::TaskCopy(rows[i].value);
     }
     return items;
 }
@@ -833,36 +816,180 @@ int ContactDBHelper::SelectContactEmails(const wchar_t* userId, int orgId, int c
 
 // ---- The tree loader's read ---------------------------------------------------------------------------
 
+namespace {
+
+// A text of a read row as task memory, widened straight into its block when it is plain ASCII.
+LPWSTR TaskText(std::string_view utf8)
+{
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return vl::contacts::TaskCopy(vl::Utf8ToWide(utf8));
+    auto* text = static_cast<wchar_t*>(CoTaskMemAlloc((utf8.size() + 1) * sizeof(wchar_t)));
+    if (!text)
+        return nullptr;
+    std::copy(utf8.begin(), utf8.end(), text);
+    text[utf8.size()] = L'\0';
+    return text;
+}
+
+// The phones and e-mail addresses of every contact of a user, read in two statements and
+// kept as the arrays the contacts take over, by (organisation, contact).
+class ChildArrays {
+public:
+    ChildArrays() = default;
+    ChildArrays(const ChildArrays&) = delete;
+    ChildArrays& operator=(const ChildArrays&) = delete;
+    ~ChildArrays()
+    {
+        for (auto& [key, kids] : m_kids) {
+            vl::contacts::FreePhoneArray(kids.phones);
+            vl::contacts::FreeEmailArray(kids.emails);
+        }
+    }
+
+    static uint64_t Key(int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); }
+
+    // Rows come by organisation, contact, type and then as stored, so one contact's rows are
+    // together; each contact's rows end up in the order its own look-up gives them.
+    bool ReadPhones(ContactDBHelper& store, const wchar_t* userId)
+    {
+        StoreStatement st(store,
+            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
+            "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
+        if (!st)
+            return false;
+        st.Bind(userId);
+        std::vector<_structVLLM_PHONEINFO> pending;
+        uint64_t current = 0;
+        auto flush = [&] {
+            if (pending.empty())
+                return;
+            auto* array = vl::contacts::NewPhoneArray(0);
+            auto* items = vl::contacts::TaskAllocItems<_structVLLM_PHONEINFO>(int(pending.size()));
+            if (array && items) {
+                std::copy(pending.begin(), pending.end(), items);
+                array->nPhoneCount = int(pending.size());
+                array->pPhone = items;
+            } else {
+                CoTaskMemFree(items);
+                for (auto& p : pending)
+                    for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
+                        CoTaskMemFree(text);
+                if (array)
+                    CoTaskMemFree(array);
+                array = nullptr;
+            }
+            pending.clear();
+            Keep(current, array, &Kids::phones);
+        };
+        while (st.Step() == SQLITE_ROW) {
+            const uint64_t key = Key(st.Int(0), st.Int(1));
+            if (key != current)
+                flush();
+            current = key;
+            _structVLLM_PHONEINFO phone {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)),
+                TaskText(st.Utf8(5)), TaskText(st.Utf8(6))};
+            // Sub phones go in front of what was gathered so far, so the one read last leads.
+            if (phone.Type == 6)
+                pending.insert(pending.begin(), phone);
+            else
+                pending.push_back(phone);
+        }
+        flush();
+        return true;
+    }
+
+    bool ReadEmails(ContactDBHelper& store, const wchar_t* userId)
+    {
+        StoreStatement st(store,
+            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
+            "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
+        if (!st)
+            return false;
+        st.Bind(userId);
+        std::vector<_structVLLM_EMAILINFO> pending;
+        uint64_t current = 0;
+        auto flush = [&] {
+            if (pending.empty())
+                return;
+            auto* array = vl::contacts::NewEmailArray(0);
+            auto* items = vl::contacts::TaskAllocItems<_structVLLM_EMAILINFO>(int(pending.size()));
+            if (array && items) {
+                std::copy(pending.begin(), pending.end(), items);
+                array->nEmailCount = int(pending.size());
+                array->pEmail = items;
+            } else {
+                CoTaskMemFree(items);
+                for (auto& e : pending)
+                    CoTaskMemFree(e.MailAddress);
+                if (array)
+                    CoTaskMemFree(array);
+                array = nullptr;
+            }
+            pending.clear();
+            Keep(current, array, &Kids::emails);
+        };
+        while (st.Step() == SQLITE_ROW) {
+            const uint64_t key = Key(st.Int(0), st.Int(1));
+            if (key != current)
+                flush();
+            current = key;
+            pending.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
+        }
+        flush();
+        return true;
+    }
+
+    // The contact's arrays, taken out of the reader; an empty array for none.
+    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, vl::contacts::NewPhoneArray); }
+    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, vl::contacts::NewEmailArray); }
+
+private:
+    struct Kids {
+        _structVLLM_PHONEINFO_ARRAY* phones = nullptr;
+        _structVLLM_EMAILINFO_ARRAY* emails = nullptr;
+    };
+
+    template <class Array>
+    void Keep(uint64_t key, Array* array, Array* Kids::*field)
+    {
+        if (!array)
+            return;
+        Array*& slot = m_kids[key].*field;
+        if (slot) { // another spelling of the same ids: its own look-up would not find these
+            if constexpr (std::is_same_v<Array, _structVLLM_PHONEINFO_ARRAY>)
+                vl::contacts::FreePhoneArray(array);
+            else
+                vl::contacts::FreeEmailArray(array);
+            return;
+        }
+        slot = array;
+    }
+
+    template <class Array>
+    Array* Take(uint64_t key, Array* Kids::*field, Array* (*makeEmpty)(int))
+    {
+        auto it = m_kids.find(key);
+        if (it == m_kids.end() || !(it->second.*field))
+            return makeEmpty(0);
+        Array* array = it->second.*field;
+        it->second.*field = nullptr;
+        return array;
+    }
+
+    std::unordered_map<uint64_t, Kids> m_kids;
+};
+
+} // namespace
+
 void ContactDBHelper::LoadContacts(const wchar_t* userId, const ContactRowSink& sink)
 {
     auto lock = Lock();
     if (!userId || !sink)
         return;
-    // The children of all the user's contacts are read first, two reads in all, and handed to
-    // their contacts by (organisation, contact). Each contact's rows come in the order its own
-    // look-up gives them (by type, then as stored).
-    auto key = [](int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); };
-    std::unordered_map<uint64_t, std::vector<PhoneRow>> phonesOf;
-    std::unordered_map<uint64_t, std::vector<ValueRow>> emailsOf;
-    {
-        StoreStatement phones(*this,
-            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
-            "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        if (!phones)
-            return;
-        phones.Bind(userId);
-        while (phones.Step() == SQLITE_ROW)
-            GatherPhone(phonesOf[key(phones.Int(0), phones.Int(1))], ReadPhoneRow(phones, 2));
-        StoreStatement emails(*this,
-            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
-            "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        if (!emails)
-            return;
-        emails.Bind(userId);
-        while (emails.Step() == SQLITE_ROW)
-            emailsOf[key(emails.Int(0), emails.Int(1))].push_back(
-                {static_cast<BYTE>(emails.Int(2)), emails.Text(3)});
-    }
+    // Two reads for the children of all the contacts instead of two per contact.
+    ChildArrays children;
+    if (!children.ReadPhones(*this, userId) || !children.ReadEmails(*this, userId))
+        return;
 
     StoreStatement st(*this,
         "select F_ORGSERVERID, F_GROUPSERVERID, F_LMSERVERID, F_MAPUSERID, F_NAME, F_SEX, F_HEADSHIP, "
@@ -880,42 +1007,30 @@ void ContactDBHelper::LoadContacts(const wchar_t* userId, const ContactRowSink& 
         info.nLMServerID = st.Int(2);
         row.MapUserID = st.Int(3);
         _structVLLM_CONTACTINFO& c = info.ContactContent;
-        c.pName = vl::contacts::TaskCopy(st.Text(4));
+        c.pName = TaskText(st.Utf8(4));
         c.bSex = static_cast<BYTE>(st.Int(5));
-        c.pJobTitle = vl::contacts::TaskCopy(st.Text(6));
+        c.pJobTitle = TaskText(st.Utf8(6));
         c.bBirthdayType = static_cast<BYTE>(st.Int(7));
-        c.pBirthday = vl::contacts::TaskCopy(st.Text(8));
-        c.pHomeAddress = vl::contacts::TaskCopy(st.Text(9));
-        c.pHomeZipcode = vl::contacts::TaskCopy(st.Text(10));
+        c.pBirthday = TaskText(st.Utf8(8));
+        c.pHomeAddress = TaskText(st.Utf8(9));
+        c.pHomeZipcode = TaskText(st.Utf8(10));
         c.nTradeCode = st.Int(11);
-        c.pCompanyName = vl::contacts::TaskCopy(st.Text(12));
-        c.pComAddress = vl::contacts::TaskCopy(st.Text(13));
-        c.pComZipcode = vl::contacts::TaskCopy(st.Text(14));
-        c.pDepartmentName = vl::contacts::TaskCopy(st.Text(15));
-        c.pRemark = vl::contacts::TaskCopy(st.Text(16));
+        c.pCompanyName = TaskText(st.Utf8(12));
+        c.pComAddress = TaskText(st.Utf8(13));
+        c.pComZipcode = TaskText(st.Utf8(14));
+        c.pDepartmentName = TaskText(st.Utf8(15));
+        c.pRemark = TaskText(st.Utf8(16));
         info.nOrder = st.Int(17);
         row.ContactStatus = st.Int(18);
         info.nPublicFlag = st.Int(19);
-        c.pWebSite = vl::contacts::TaskCopy(st.Text(20));
+        c.pWebSite = TaskText(st.Utf8(20));
         row.SubPhone = st.Text(21);
-        c.pPhoneArray = vl::contacts::NewPhoneArray(0);
-        c.pEmailArray = vl::contacts::NewEmailArray(0);
+        const uint64_t key = ChildArrays::Key(info.nOrgServerID, info.nLMServerID);
+        c.pPhoneArray = children.TakePhones(key);
+        c.pEmailArray = children.TakeEmails(key);
         if (!c.pPhoneArray || !c.pEmailArray) {
             vl::contacts::FreeContactInfo(&c);
             return;
-        }
-        const uint64_t k = key(info.nOrgServerID, info.nLMServerID);
-        if (auto it = phonesOf.find(k); it != phonesOf.end() && !it->second.empty()) {
-            if (auto* items = PhoneItems(it->second, int(it->second.size()))) {
-                c.pPhoneArray->nPhoneCount = int(it->second.size());
-                c.pPhoneArray->pPhone = items;
-            }
-        }
-        if (auto it = emailsOf.find(k); it != emailsOf.end() && !it->second.empty()) {
-            if (auto* items = EmailItems(it->second)) {
-                c.pEmailArray->nEmailCount = int(it->second.size());
-                c.pEmailArray->pEmail = items;
-            }
         }
         const bool made = sink(row);
         vl::contacts::FreeContactInfo(&row.Info.ContactContent);

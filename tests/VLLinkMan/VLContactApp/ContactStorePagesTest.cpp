@@ -273,10 +273,10 @@ TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
         std::initializer_list<const wchar_t*> emails;
     };
     const Case cases[] = {
-        {5, 7, {Phone(1, L"86", L"10", L"w1"), Phone(0, nullptr, nullptr, L"m1"), Phone(1, nullptr, nullptr, L"w2"),
+        {5, 7, {Phone(1, L"86", L"10", L"w1"), Phone(0, nullptr, nullptr, L"m1"), Phone(1, nullptr, nullptr, L"分机w2"),
                    Phone(6, nullptr, nullptr, L"s1"), Phone(0, nullptr, nullptr, L"m2"),
                    Phone(6, nullptr, nullptr, L"s2")},
-            {L"b@x.cn", L"a@x.cn"}},
+            {L"b@x.cn", L"甲@x.cn"}},
         {6, 7, {Phone(0, nullptr, nullptr, L"other org")}, {}}, // the same id in another organisation
         {0, 8, {}, {L"only@x.cn"}},
         {5, 9, {}, {}},
@@ -327,7 +327,7 @@ TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
         vl::contacts::FreeEmailArray(emails);
     }
     EXPECT_EQ(loaded[std::make_pair(5, 7)].first,
-        L"6://s2/;6://s1/;0://m1/;0://m2/;1:86/10/w1/;1://w2/;");
+        L"6://s2/;6://s1/;0://m1/;0://m2/;1:86/10/w1/;1://分机w2/;");
 }
 
 } // namespace
