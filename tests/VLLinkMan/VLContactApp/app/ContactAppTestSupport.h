@@ -160,25 +160,46 @@ private:
         return r;
     }
 
-    static Bytes ContactItems(const ContactDef& c, bool org, uint32_t orgId)
+    // The items of one contact, appended to `out` (the same bytes as Tlv and Head make, written
+    // in place so that a script of many contacts is encoded quickly).
+    static void AppendContactItems(Bytes& out, const ContactDef& c, bool org, uint32_t orgId)
     {
-        Bytes out = Tlv(2, c.name) + TlvU32(37, c.id);
+        auto head = [&](uint16_t tag, uint32_t length) {
+            const uint8_t h[6] = {uint8_t(tag >> 8), uint8_t(tag), uint8_t(length >> 24), uint8_t(length >> 16),
+                uint8_t(length >> 8), uint8_t(length)};
+            out.insert(out.end(), h, h + 6);
+        };
+        auto text = [&](uint16_t tag, std::string_view value) {
+            head(tag, uint32_t(value.size()));
+            out.insert(out.end(), value.begin(), value.end());
+        };
+        auto number = [&](uint16_t tag, uint32_t v) {
+            head(tag, 4);
+            const Bytes b = U32(v);
+            out.insert(out.end(), b.begin(), b.end());
+        };
+        text(2, c.name);
+        number(37, c.id);
         if (org) {
-            out = out + Tlv(97, std::to_string(c.group)) + Tlv(86, std::to_string(orgId));
+            text(97, std::to_string(c.group));
+            text(86, std::to_string(orgId));
             if (c.mapUser)
-                out = out + Tlv(513, std::to_string(c.mapUser));
+                text(513, std::to_string(c.mapUser));
         } else {
-            out = out + TlvU32(39, c.group);
+            number(39, c.group);
         }
         for (auto& p : c.phones) {
-            out = out + Head(4116) + Tlv(69, std::to_string(p.type));
+            head(4116, 0);
+            text(69, std::to_string(p.type));
             if (!p.area.empty())
-                out = out + Tlv(71, p.area);
-            out = out + Tlv(72, p.number);
+                text(71, p.area);
+            text(72, p.number);
         }
-        for (auto& e : c.emails)
-            out = out + Head(4117) + Tlv(69, "0") + Tlv(80, e);
-        return out;
+        for (auto& e : c.emails) {
+            head(4117, 0);
+            text(69, "0");
+            text(80, e);
+        }
     }
 
     void Deliver(uint32_t command, uint32_t sequence, const Bytes& payload)
@@ -196,10 +217,10 @@ private:
             if (p + 1 == pages && !omitLastPage)
                 payload = payload + TlvByte(99, 1);
             payload = payload + Tlv(100, U32(uint32_t(p + 1)));
-            // Appended in place: a page of a large script is built without copying it per item.
             for (size_t i = p * 100; i < std::min(contacts.size(), (p + 1) * 100); ++i) {
-                const Bytes item = Head(org ? 4261 : 4260) + ContactItems(contacts[i], org, orgId);
-                payload.insert(payload.end(), item.begin(), item.end());
+                const Bytes head = Head(org ? 4261 : 4260);
+                payload.insert(payload.end(), head.begin(), head.end());
+                AppendContactItems(payload, contacts[i], org, orgId);
             }
             if (payload.size() < 12 + 1)
                 payload = payload + Head(org ? 4261 : 4260);
