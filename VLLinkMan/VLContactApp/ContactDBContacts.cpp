@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 
 using vl::contacts::QueryInt;
@@ -848,54 +849,17 @@ public:
 
     static uint64_t Key(int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); }
 
-    // Rows come by organisation, contact, type and then as stored, so one contact's rows are
-    // together; each contact's rows end up in the order its own look-up gives them.
     bool ReadPhones(ContactDBHelper& store, const wchar_t* userId)
     {
         StoreStatement st(store,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
             "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        if (!st)
-            return false;
-        st.Bind(userId);
-        std::vector<_structVLLM_PHONEINFO> pending;
-        uint64_t current = 0;
-        auto flush = [&] {
-            if (pending.empty())
-                return;
-            auto* array = vl::contacts::NewPhoneArray(0);
-            auto* items = vl::contacts::TaskAllocItems<_structVLLM_PHONEINFO>(int(pending.size()));
-            if (array && items) {
-                std::copy(pending.begin(), pending.end(), items);
-                array->nPhoneCount = int(pending.size());
-                array->pPhone = items;
-            } else {
-                CoTaskMemFree(items);
-                for (auto& p : pending)
-                    for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
-                        CoTaskMemFree(text);
-                if (array)
-                    CoTaskMemFree(array);
-                array = nullptr;
-            }
-            pending.clear();
-            Keep(current, array, &Kids::phones);
-        };
-        while (st.Step() == SQLITE_ROW) {
-            const uint64_t key = Key(st.Int(0), st.Int(1));
-            if (key != current)
-                flush();
-            current = key;
+        return Read(st, userId, &Kids::phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
             _structVLLM_PHONEINFO phone {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)),
                 TaskText(st.Utf8(5)), TaskText(st.Utf8(6))};
             // Sub phones go in front of what was gathered so far, so the one read last leads.
-            if (phone.Type == 6)
-                pending.insert(pending.begin(), phone);
-            else
-                pending.push_back(phone);
-        }
-        flush();
-        return true;
+            rows.insert(phone.Type == 6 ? rows.begin() : rows.end(), phone);
+        });
     }
 
     bool ReadEmails(ContactDBHelper& store, const wchar_t* userId)
@@ -903,77 +867,102 @@ public:
         StoreStatement st(store,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
             "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        if (!st)
-            return false;
-        st.Bind(userId);
-        std::vector<_structVLLM_EMAILINFO> pending;
-        uint64_t current = 0;
-        auto flush = [&] {
-            if (pending.empty())
-                return;
-            auto* array = vl::contacts::NewEmailArray(0);
-            auto* items = vl::contacts::TaskAllocItems<_structVLLM_EMAILINFO>(int(pending.size()));
-            if (array && items) {
-                std::copy(pending.begin(), pending.end(), items);
-                array->nEmailCount = int(pending.size());
-                array->pEmail = items;
-            } else {
-                CoTaskMemFree(items);
-                for (auto& e : pending)
-                    CoTaskMemFree(e.MailAddress);
-                if (array)
-                    CoTaskMemFree(array);
-                array = nullptr;
-            }
-            pending.clear();
-            Keep(current, array, &Kids::emails);
-        };
-        while (st.Step() == SQLITE_ROW) {
-            const uint64_t key = Key(st.Int(0), st.Int(1));
-            if (key != current)
-                flush();
-            current = key;
-            pending.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
-        }
-        flush();
-        return true;
+        return Read(st, userId, &Kids::emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
+            rows.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
+        });
     }
 
     // The contact's arrays, taken out of the reader; an empty array for none.
-    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, vl::contacts::NewPhoneArray); }
-    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, vl::contacts::NewEmailArray); }
+    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, Phones {}); }
+    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, Emails {}); }
 
 private:
     struct Kids {
         _structVLLM_PHONEINFO_ARRAY* phones = nullptr;
         _structVLLM_EMAILINFO_ARRAY* emails = nullptr;
     };
+    // How each kind of array is made, filled and freed.
+    struct Phones {
+        using Array = _structVLLM_PHONEINFO_ARRAY;
+        using Item = _structVLLM_PHONEINFO;
+        static Array* Make() { return vl::contacts::NewPhoneArray(0); }
+        static void Fill(Array* a, Item* items, int n) { a->pPhone = items; a->nPhoneCount = n; }
+        static void Free(Array* a) { vl::contacts::FreePhoneArray(a); }
+        static void FreeTexts(Item& p)
+        {
+            for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
+                CoTaskMemFree(text);
+        }
+    };
+    struct Emails {
+        using Array = _structVLLM_EMAILINFO_ARRAY;
+        using Item = _structVLLM_EMAILINFO;
+        static Array* Make() { return vl::contacts::NewEmailArray(0); }
+        static void Fill(Array* a, Item* items, int n) { a->pEmail = items; a->nEmailCount = n; }
+        static void Free(Array* a) { vl::contacts::FreeEmailArray(a); }
+        static void FreeTexts(Item& e) { CoTaskMemFree(e.MailAddress); }
+    };
 
-    template <class Array>
-    void Keep(uint64_t key, Array* array, Array* Kids::*field)
+    // Rows come by organisation, contact, type and then as stored, so one contact's rows are
+    // together; gather() adds the current row to its contact's rows, which end up in the
+    // order the contact's own look-up gives them.
+    template <class Kind, class Gather>
+    bool Read(StoreStatement& st, const wchar_t* userId, typename Kind::Array* Kids::*slot, Kind, Gather&& gather)
+    {
+        if (!st)
+            return false;
+        st.Bind(userId);
+        std::vector<typename Kind::Item> rows;
+        uint64_t current = 0;
+        auto flush = [&] {
+            if (rows.empty())
+                return;
+            auto* array = Kind::Make();
+            auto* items = vl::contacts::TaskAllocItems<typename Kind::Item>(int(rows.size()));
+            if (array && items) {
+                std::copy(rows.begin(), rows.end(), items);
+                Kind::Fill(array, items, int(rows.size()));
+            } else {
+                CoTaskMemFree(items);
+                for (auto& row : rows)
+                    Kind::FreeTexts(row);
+                Kind::Free(array);
+                array = nullptr;
+            }
+            rows.clear();
+            Keep(current, array, slot, Kind {});
+        };
+        while (st.Step() == SQLITE_ROW) {
+            const uint64_t key = Key(st.Int(0), st.Int(1));
+            if (key != current)
+                flush();
+            current = key;
+            gather(rows);
+        }
+        flush();
+        return true;
+    }
+
+    template <class Kind>
+    void Keep(uint64_t key, typename Kind::Array* array, typename Kind::Array* Kids::*slot, Kind)
     {
         if (!array)
             return;
-        Array*& slot = m_kids[key].*field;
-        if (slot) { // another spelling of the same ids: its own look-up would not find these
-            if constexpr (std::is_same_v<Array, _structVLLM_PHONEINFO_ARRAY>)
-                vl::contacts::FreePhoneArray(array);
-            else
-                vl::contacts::FreeEmailArray(array);
+        auto*& kept = m_kids[key].*slot;
+        if (kept) { // another spelling of the same ids: its own look-up would not find these
+            Kind::Free(array);
             return;
         }
-        slot = array;
+        kept = array;
     }
 
-    template <class Array>
-    Array* Take(uint64_t key, Array* Kids::*field, Array* (*makeEmpty)(int))
+    template <class Kind>
+    typename Kind::Array* Take(uint64_t key, typename Kind::Array* Kids::*slot, Kind)
     {
         auto it = m_kids.find(key);
-        if (it == m_kids.end() || !(it->second.*field))
-            return makeEmpty(0);
-        Array* array = it->second.*field;
-        it->second.*field = nullptr;
-        return array;
+        if (it == m_kids.end() || !(it->second.*slot))
+            return Kind::Make();
+        return std::exchange(it->second.*slot, nullptr);
     }
 
     std::unordered_map<uint64_t, Kids> m_kids;
