@@ -28,7 +28,7 @@ std::string Joined(std::initializer_list<std::string> parts)
 }
 
 // The call tickets a telephone service reports, one line each, while the sink lives.
-class TicketSink final : public _IVLTelephoneServiceEvents {
+class TicketSink final : public FrameSink<_IVLTelephoneServiceEvents> {
 public:
     explicit TicketSink(IVLTelephoneService* phone) : m_phone(phone)
     {
@@ -40,17 +40,6 @@ public:
 
     LineLog lines;
 
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(_IVLTelephoneServiceEvents)) {
-            *ppv = static_cast<_IVLTelephoneServiceEvents*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnQueryPhoneMoney(SHORT, VARIANT*, ULONG) override { return S_OK; }
     HRESULT OnQueryMaxCallDur(SHORT, VARIANT*, ULONG) override { return S_OK; }
     HRESULT OnCallTicketNotify(VARIANT* v) override

@@ -11,20 +11,9 @@ std::string W(BSTR s)
     return s ? U8(s) : "";
 }
 
-class MsgSink final : public _IVLMsgServiceEvents {
+class MsgSink final : public FrameSink<_IVLMsgServiceEvents> {
 public:
     explicit MsgSink(LineLog& lines) : m_lines(lines) {}
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(_IVLMsgServiceEvents)) {
-            *ppv = static_cast<_IVLMsgServiceEvents*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnQueryShortMessageMoney(SHORT, VARIANT*, ULONG) override { return S_OK; }
     HRESULT OnShortMessageReport(BSTR id, BYTE status, BSTR report, BSTR to) override
     {

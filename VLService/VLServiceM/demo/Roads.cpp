@@ -93,16 +93,6 @@ std::string EventLine(const char* kind, LONG type, LONG code, VARIANT* v, emVLSV
 
 } // namespace
 
-HRESULT SessionSink::QueryInterface(REFIID iid, void** ppv)
-{
-    if (iid == IID_IUnknown || iid == __uuidof(_IVLServiceSessionEvents)) {
-        *ppv = static_cast<_IVLServiceSessionEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT SessionSink::OnServiceNofityEvent(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
 {
     m_lines.Add(EventLine("notify", type, code, v, src));
