@@ -279,11 +279,17 @@ void RunCallRoad(RoadContext& ctx)
     }
     ctx.Report(kRoad, "engine states arrived in order", next == expected.size(), order);
 
-    // One ticket, and no second one behind it.
+    // One ticket, and no second one behind it: the contact's, with the result and length the
+    // platform gave and the record id it handed out with the dial (the engine reports that
+    // id to the window as OE(0,1,session,record)).
     std::string ticket = tickets.WaitForPrefix("ticket ", 0, kWaitMs);
     bool onlyOne = !tickets.WaitForCount(2, 500);
+    std::string record = window->Events().WaitForPrefix("OE(0,1," + s + ",", events, 0);
+    record = record.empty() ? "?" : record.substr(record.rfind(',') + 1, record.size() - record.rfind(',') - 2);
+    const std::string expectedTicket = "ticket " + U8(contactName) + " 86-" + U8(contactNumber) +
+        ", 30 s, normal, record " + record + ", outgoing";
     ctx.Report(kRoad, "one call ticket reached the telephone service (OnCallTicketNotify)",
-        !ticket.empty() && onlyOne && ticket.find(U8(contactName)) != std::string::npos,
+        onlyOne && ticket.rfind(expectedTicket, 0) == 0,
         ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
 }
 
