@@ -555,6 +555,9 @@ void ContactSyncStateMachine::OnAddGroup(const PendingContactRequest& request, i
         Store().InsertGroup(User().c_str(), &row);
     }
     tagDepartmentEventInfo info {request.orgId, newId, dept};
+    // An answered change is the user's own work: it reaches the file now, not at release,
+    // so that a crash or a kill afterwards cannot take it back.
+    m_app.SaveStore();
     m_app.FireDepartmentEvent(eVLCONTACT_Event_Type_AddGroup, eVLCONTACT_Event_Result_AddGroup_Succeeded, &info,
         ULONG(sequence));
 }
@@ -577,6 +580,7 @@ void ContactSyncStateMachine::OnRenameGroup(const PendingContactRequest& request
         }
     }
     tagDepartmentEventInfo info {request.orgId, request.groupId, dept};
+    m_app.SaveStore();
     m_app.FireDepartmentEvent(eVLCONTACT_Event_Type_ModifyGroup, eVLCONTACT_Event_Result_ModifyGroup_Succeeded, &info,
         ULONG(sequence));
 }
@@ -610,6 +614,7 @@ void ContactSyncStateMachine::OnDeleteGroup(const PendingContactRequest& request
         }
     }
     tagDepartmentEventInfo info {request.orgId, request.groupId, nullptr};
+    m_app.SaveStore();
     m_app.FireDepartmentEvent(eVLCONTACT_Event_Type_DeleteGroup, eVLCONTACT_Event_Result_DeleteGroup_Succeeded, &info,
         ULONG(sequence));
 }
@@ -655,6 +660,7 @@ void ContactSyncStateMachine::OnAddContact(const PendingContactRequest& request,
         Store().InsertContact(User().c_str(), &row);
     }
     tagContactEventInfo info {request.orgId, request.groupId, 0, newId, eContactType_Normal, contact};
+    m_app.SaveStore();
     m_app.FireContactEvent(eVLCONTACT_Event_Type_AddContact, eVLCONTACT_Event_Result_AddContact_Succeeded, &info,
         ULONG(sequence));
 }
@@ -703,6 +709,7 @@ void ContactSyncStateMachine::OnModifyContact(const PendingContactRequest& reque
         Store().UpdateContact(user.c_str(), &row);
     }
     tagContactEventInfo info {request.orgId, groupId, 0, request.contactId, emContactType(0), contact};
+    m_app.SaveStore();
     m_app.FireContactEvent(eVLCONTACT_Event_Type_ModifyContact, eVLCONTACT_Event_Result_ModifyContact_Succeeded, &info,
         ULONG(sequence));
 }
@@ -739,6 +746,7 @@ void ContactSyncStateMachine::OnMoveContact(const PendingContactRequest& request
         Store().MoveContactToGroup(User().c_str(), request.orgId, request.contactId, request.groupId);
     }
     tagContactEventInfo info {request.orgId, oldGroup, request.groupId, request.contactId, emContactType(0), nullptr};
+    m_app.SaveStore();
     m_app.FireContactEvent(eVLCONTACT_Event_Type_MoveContact, eVLCONTACT_Event_Result_MoveContact_Succeeded, &info,
         ULONG(sequence));
 }
@@ -767,6 +775,7 @@ void ContactSyncStateMachine::OnDeleteContact(const PendingContactRequest& reque
         }
     }
     tagContactEventInfo info {request.orgId, groupId, 0, request.contactId, emContactType(0), nullptr};
+    m_app.SaveStore();
     m_app.FireContactEvent(eVLCONTACT_Event_Type_DeleteContact, eVLCONTACT_Event_Result_DeleteContact_Succeeded, &info,
         ULONG(sequence));
 }

@@ -4,6 +4,8 @@
 
 #include "ContactSync.h"
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <thread>
 
@@ -290,6 +292,48 @@ TEST_F(ContactAppTest, StoreSurvivesAKillRightAfterACompletedSynchronisation)
     EXPECT_TRUE(file.ContactExists(L"10001", 500, 21));
     EXPECT_TRUE(file.PrivateContactExists(L"10001", 11));
     file.Close();
+}
+
+TEST_F(ContactAppTest, AnsweredChangesReachTheFileWithoutWaitingForRelease)
+{
+    ScriptBasic(server);
+    Sync();
+    _structVLLM_CONTACTINFO content {};
+    content.pName = const_cast<LPWSTR>(L"孙八");
+    LONG cookie = 0;
+    ASSERT_EQ(Department(500, 5001)->AddContact(&content, &cookie), S_OK);
+    content.pName = const_cast<LPWSTR>(L"李四四");
+    ASSERT_EQ(Contact(500, 21)->Update(&content, &cookie), S_OK);
+    ASSERT_EQ(Contact(500, 23)->MoveToOtherDepartment(5001), S_OK);
+    ASSERT_EQ(Contact(500, 22)->Remove(), S_OK);
+    server.Pump();
+    const LONG added = LONG(server.nextId);
+    ASSERT_EQ(m_sink->Take(2).size(), 4u) << "contact events";
+
+    // Read the file through a connection of its own while the application still runs.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(vl::WideToUtf8(ContactDBHelper::ContactDbPath()).c_str(), &db, SQLITE_OPEN_READONLY,
+                  nullptr),
+        SQLITE_OK);
+    auto row = [&](LONG id) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+            "select F_NAME, F_GROUPSERVERID from TLM where F_OAINTERNALID='10001' and F_ORGSERVERID=500 and "
+            "F_LMSERVERID=?;",
+            -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, int(id));
+        std::string out;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "/" +
+                std::to_string(sqlite3_column_int(st, 1));
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(row(added), "孙八/5001");
+    EXPECT_EQ(row(21), "李四四/5001");
+    EXPECT_EQ(row(23), "赵六/5001");
+    EXPECT_EQ(row(22), "");
+    sqlite3_close(db);
 }
 
 TEST(ContactSyncTime, LaterComparesInstantsAndAnswersNoForUnreadableTexts)
