@@ -1,10 +1,7 @@
 // The service manager over fakes of the authentication agent and the telephony engine:
 // registration rules, start, login digest, the login relay, engine and message relays,
 // the monitor filter and the log.
-#include "fakes.h"
-
-#include "Services.h"
-#include "win/codepage.h"
+#include "servicem_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,64 +12,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadLog(const std::string& folder)
-{
-    std::string all;
-    for (auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().filename().string().rfind("VLS_", 0) != 0)
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        all += s.str();
-    }
-    return all;
-}
-
-class ServiceManager : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vlsm-XXXXXX";
-        folder = mkdtemp(tmpl);
-        FakeAgent::created = 0;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    // The session, its log folder and a started engine.
-    CComPtr<IVLServiceSession> StartSession(bool withServer = true)
-    {
-        CComPtr<IVLServiceSession> s;
-        EXPECT_EQ(vl::com::CreateInstance<IVLServiceSession>(CLSID_VLServiceSession, &s), S_OK);
-        CComBSTR path(vl::Utf8ToWide(folder).c_str());
-        s->SetLogPath(path);
-        if (withServer) {
-            VL_SERVER_INFO server {"127.0.0.1", 8000};
-            VL_SERVER_INFO_ARRAY list {1, &server};
-            s->SetServerParam(eVLSV_SERVER_AUTH, &list);
-        }
-        LONG res = 0;
-        EXPECT_EQ(s->StartServiceEngine(0, 0, &res), S_OK);
-        EXPECT_EQ(res, 1);
-        AtlAdvise(s, &session, __uuidof(_IVLServiceSessionEvents), &cookie);
-        return s;
-    }
-
-    // The service classes come from the library linked here, so the test sees the same core.
-    ClassRegistration sessionClass {CLSID_VLServiceSession, &CVLServiceSession::CreateInstance};
-    ClassRegistration accountClass {CLSID_VLAccountService, &CVLAccountService::CreateInstance};
-    ClassRegistration telephoneClass {CLSID_VLTelephoneService, &CVLTelephoneService::CreateInstance};
-    ClassRegistration msgClass {CLSID_VLMsgService, &CVLMsgService::CreateInstance};
-    ClassRegistration localeClass {CLSID_VLPNLocaleService, &CVLPNLocaleService::CreateInstance};
-    ClassRegistration busClass {CLSID_VLDIOBusService, &CVLDIOBusService::CreateInstance};
-    ClassRegistration monitorClass {CLSID_VLMonitorService, &CVLMonitorService::CreateInstance};
-    ClassRegistration agentClass {CLSID_VLAuthLayerAgent, &FakeAgent::CreateInstance};
-    ClassRegistration engineClass {CLSID_QPEngine, &FakeEngine::CreateInstance};
-    std::string folder;
-    SessionSink session;
-    DWORD cookie = 0;
-};
 
 TEST_F(ServiceManager, ServicesNeedAStartedSessionAndOnlyOneSessionExists)
 {
