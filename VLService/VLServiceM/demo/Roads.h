@@ -1,6 +1,6 @@
 // The seeds' roads driven through the service manager against the running service double:
-// login, short message, incoming message and link drop. The demo program prints their
-// progress; the end-to-end test checks the outcome of each step.
+// login, a callback call, short message, incoming message and link drop. The demo program
+// prints their progress; the end-to-end test checks the outcome of each step.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace vldemo {
+
+class CallWindow;
 
 struct DoublePorts {
     std::string host = "127.0.0.2"; // the double's bind address (not 127.0.0.1: see the locator rule)
@@ -31,7 +33,14 @@ struct RoadOptions {
     std::string logFolder;
     bool wrongPassword = true;
     bool shortMessage = true;
+    bool call = true;
     bool linkDrop = true;
+    // The call-window stand-in registered for the process; without one the call road is
+    // skipped (the engine does not start without call windows).
+    CallWindow* callWindow = nullptr;
+    // The contact the call road calls (UTF-8).
+    std::string contactName = "王芳";
+    std::string contactNumber = "13912345678";
 };
 
 // Runs the roads in order; returns every step (also handed to `progress`).

@@ -1,12 +1,14 @@
 // velmor-demo: runs the seeds' roads through the service manager against a running service
 // double and prints their progress. Usage: velmor-demo <host> <locator port> <control port>
+// The call windows are not built yet: a console stand-in takes their place and prints what
+// the engine asks of it and the call events it hears.
+#include "CallWindow.h"
 #include "Roads.h"
 
 #include "com/com.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -23,15 +25,24 @@ int main(int argc, char** argv)
         options.logFolder = argv[4];
     CoInitialize(nullptr);
     int failed = 0;
-    auto steps = vldemo::RunRoads(ports, options, [&](const vldemo::Step& s) {
-        printf("[%-7s] %-4s %s%s%s\n", s.road.c_str(), s.ok ? "ok" : "FAIL", s.what.c_str(),
-            s.detail.empty() ? "" : ": ", s.detail.c_str());
-        fflush(stdout);
-        if (!s.ok)
-            ++failed;
-    });
-    printf("\n[call   ] skipped: the telephony engine needs the call windows (QPUI), which are not built yet.\n");
-    printf("%s: %d step(s), %d failed.\n", failed ? "FAILED" : "DONE", int(steps.size()), failed);
+    size_t count = 0;
+    {
+        vldemo::CallWindowServer callWindows;
+        callWindows.Window().SetObserver([](const std::string& line) {
+            printf("               call window: %s\n", line.c_str());
+            fflush(stdout);
+        });
+        options.callWindow = &callWindows.Window();
+        auto steps = vldemo::RunRoads(ports, options, [&](const vldemo::Step& s) {
+            printf("[%-7s] %-4s %s%s%s\n", s.road.c_str(), s.ok ? "ok" : "FAIL", s.what.c_str(),
+                s.detail.empty() ? "" : ": ", s.detail.c_str());
+            fflush(stdout);
+            if (!s.ok)
+                ++failed;
+        });
+        count = steps.size();
+    }
+    printf("%s: %d step(s), %d failed.\n", failed ? "FAILED" : "DONE", int(count), failed);
     CoUninitialize();
     return failed ? 1 : 0;
 }

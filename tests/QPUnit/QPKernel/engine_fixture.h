@@ -1,6 +1,7 @@
-// What the engine tests stand on: the call-window server and the account service as small
-// COM fakes registered for the test process, sinks that record the engine's events as text
-// lines, and a fixture that starts an engine over the fake call-control library.
+// What the engine tests stand on: the call-window stand-in (shared with the demo program) and
+// the account service as small COM fakes registered for the test process, sinks that record
+// the engine's events as text lines, and a fixture that starts an engine over the fake
+// call-control library.
 #pragma once
 
 #include "common/class_registration.h"
@@ -9,6 +10,7 @@
 
 #include "QPEngine.h"
 #include "neighbours/QPUI_i.h"
+#include "VLService/VLServiceM/demo/CallWindow.h"
 #include "VLService/VLServiceM/VLServiceM_i.h"
 
 #include "com/atl.h"
@@ -50,191 +52,17 @@ inline std::wstring WStr(const wchar_t* s)
 }
 
 // Lines recorded by a sink, with a wait for the ones that arrive from the engine's threads.
-class Recorder {
-public:
-    void Add(std::string line)
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.push_back(std::move(line));
-        m_changed.notify_all();
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_lines;
-    }
-    bool Has(const std::string& line) const
-    {
-        std::lock_guard lock(m_lock);
-        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
-    }
-    bool WaitFor(const std::string& line, int ms = kWaitMs)
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
-            [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
-    }
-    bool WaitForCount(size_t n, int ms = kWaitMs)
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_lines.size() >= n; });
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.clear();
-    }
+using Recorder = vldemo::LineLog;
 
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
+// ---- the call-window server (the stand-in the demo uses too) -------------------------------------
 
-// ---- the call-window server (what the engine uses of it) ----------------------------------------
-
-struct PartyCopy {
-    UINT who = 0;
-    INT contactType = 0;
-    UINT contactId = 0;
-    LONGLONG orgId = 0;
-    std::wstring name, department;
-    INT phoneType = 0;
-    std::string country, area, phone;
-    int phoneCount = -1; // entries of pPhoneArray, -1 without one
-};
-
-struct OpenedWindow {
-    int type = 0;
-    INT makeType = 0;
-    LONG reserved = 0;
-    std::vector<PartyCopy> parties;
-};
+using vldemo::OpenedWindow;
+using vldemo::PartyCopy;
+using FakeQPUI = vldemo::CallWindow;
 
 // A fake server's one object, handed out by the class factory the test registers.
 template <class T>
-struct RegisteredFake {
-    static inline T* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
-};
-
-class FakeQPUI : public CComObjectRootEx<CComMultiThreadModel>,
-                 public IDispatchImpl<IQPSUI>,
-                 public RegisteredFake<FakeQPUI> {
-public:
-    BEGIN_COM_MAP(FakeQPUI)
-        COM_INTERFACE_ENTRY(IQPSUI)
-        COM_INTERFACE_ENTRY2(IDispatch, IQPSUI)
-    END_COM_MAP()
-
-    Recorder calls;
-    std::atomic<BYTE> displayState {0};
-    std::atomic<bool> gotEngine {false};
-
-    std::vector<OpenedWindow> Windows()
-    {
-        std::lock_guard lock(m_lock);
-        return m_windows;
-    }
-
-    HRESULT InitSCallUI(IDispatch* engine) override
-    {
-        CComPtr<IQPCall> call;
-        gotEngine = engine && SUCCEEDED(engine->QueryInterface(&call)) && call;
-        calls.Add("InitSCallUI");
-        return S_OK;
-    }
-    HRESULT CloseSCallUI() override
-    {
-        calls.Add("CloseSCallUI");
-        return S_OK;
-    }
-    HRESULT OpenSCall(BYTE type, VARIANT* pvar) override
-    {
-        auto* array = static_cast<CALL_PARTY_ARRAY*>(vl::com::ByRefAddress(pvar));
-        OpenedWindow w;
-        w.type = type;
-        if (array) {
-            w.makeType = array->iMakeType;
-            w.reserved = array->nReserved;
-            for (int i = 0; i < array->nCallPartyCount; ++i) {
-                const CALL_PARTY_INFO& p = array->pCallPartyInfo[i];
-                PartyCopy c;
-                c.who = p.uWhoIsCall;
-                c.contactType = p.nContactType;
-                c.contactId = p.uContactPersonID;
-                c.orgId = p.uOrgID;
-                c.name = WStr(p.pstrUsr);
-                c.department = WStr(p.pstrDepartment);
-                if (p.pPhone) {
-                    c.phoneType = p.pPhone->nPhoneType;
-                    c.country = Str(p.pPhone->pstrCountry);
-                    c.area = Str(p.pPhone->pstrArea);
-                    c.phone = Str(p.pPhone->pstrPhone);
-                }
-                c.phoneCount = p.pPhoneArray ? p.pPhoneArray->nPhoneCount : -1;
-                w.parties.push_back(c);
-            }
-        }
-        {
-            std::lock_guard lock(m_lock);
-            m_windows.push_back(w);
-        }
-        calls.Add("OpenSCall(" + std::to_string(type) + ")");
-        return S_OK;
-    }
-    HRESULT FreeUIFactory() override
-    {
-        calls.Add("FreeUIFactory");
-        return S_OK;
-    }
-    HRESULT GetDisplayState(BYTE* state) override
-    {
-        *state = displayState;
-        return S_OK;
-    }
-    // The rest of the server is not the engine's business.
-    HRESULT OpenTalkingDlg(BYTE, VARIANT*) override { return S_OK; }
-    HRESULT MergeAllSCallDlg() override { return S_OK; }
-    HRESULT LayoutAllCallInWnd() override { return S_OK; }
-    HRESULT CreateSession(LONG*, LONG*, LONG*) override { return S_OK; }
-    HRESULT CloseSession(LONG) override { return S_OK; }
-    HRESULT MakeCall(LONG, VARIANT*) override { return S_OK; }
-    HRESULT HangUp(LONG) override { return S_OK; }
-    HRESULT KeepTalk(LONG) override { return S_OK; }
-    HRESULT AcceptCall(LONG) override { return S_OK; }
-    HRESULT ChangeUserTalkMode(LONG, LONG) override { return S_OK; }
-    HRESULT ChangeUserConfState(LONG, LONG) override { return S_OK; }
-    HRESULT TalkRecordStart(LONG) override { return S_OK; }
-    HRESULT TalkRecordStop(LONG) override { return S_OK; }
-    HRESULT ConfRecordStart() override { return S_OK; }
-    HRESULT ConfRecordStop() override { return S_OK; }
-    HRESULT PlayRecord(LONG) override { return S_OK; }
-    HRESULT SendDTMF(LONG, BSTR) override { return S_OK; }
-    HRESULT TranslatePhoneNumber(ULONG, VARIANT*, VARIANT*) override { return S_OK; }
-    HRESULT CallInTransfer(LONG, VARIANT*, VARIANT*, LPSTR) override { return S_OK; }
-    HRESULT TransferDecide(LONG, LPSTR) override { return S_OK; }
-    HRESULT GetFreeLine(LONG*) override { return S_OK; }
-    HRESULT RecvActionReturn(LONG, LONG, USHORT, LONG) override { return S_OK; }
-    HRESULT RecvStateEvent(LONG, SHORT, LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT RecvOtherEvent(LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT CreateMainSession(LONG*) override { return S_OK; }
-    HRESULT GetAllOrg(LONG, VARIANT*) override { return S_OK; }
-    HRESULT GetAllGroup(LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT GetAllNember(LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT DisplayContactPersonDetail(LONG, ULONG, LONG) override { return S_OK; }
-    HRESULT QueryContactPersonFromPhone(VARIANT*, VARIANT*, LONG) override { return S_OK; }
-    HRESULT RecvMainMsg(LONG, VARIANT*, LONG) override { return S_OK; }
-    HRESULT GetSessionState(LONG, LONG*) override { return S_OK; }
-    HRESULT GetQPKernel(IDispatch**) override { return S_OK; }
-
-private:
-    std::mutex m_lock;
-    std::vector<OpenedWindow> m_windows;
-};
+using RegisteredFake = vldemo::RegisteredInstance<T>;
 
 // ---- the service manager's account service ------------------------------------------------------
 
@@ -271,40 +99,7 @@ public:
 
 // _IQPCallEvents as lines: AR(session,result,res,type), SE(session,state,type,seatHook,callRes|-),
 // OE(source,event,value,detail|-).
-class CallSink : public CComObjectRootEx<CComMultiThreadModel>, public _IQPCallEvents {
-public:
-    BEGIN_COM_MAP(CallSink)
-        COM_INTERFACE_ENTRY(_IQPCallEvents)
-    END_COM_MAP()
-
-    Recorder lines;
-
-    HRESULT OnActionReturn(LONG a, LONG r, USHORT p, LONG t) override
-    {
-        lines.Add(vl::FormatA("AR(%d,%d,%d,%d)", a, r, int(p), t));
-        return S_OK;
-    }
-    HRESULT OnStateEvent(LONG a, SHORT s, LONG e, LONG x, VARIANT* callRes) override
-    {
-        std::string text = "-";
-        if (callRes) {
-            EXPECT_EQ(callRes->vt, VT_BYREF);
-            text = Str(static_cast<const char*>(vl::com::ByRefAddress(callRes)));
-        }
-        lines.Add(vl::FormatA("SE(%d,%d,%d,%d,%s)", a, int(s), e, x, text.c_str()));
-        return S_OK;
-    }
-    HRESULT OnOtherEvent(ULONG source, ULONG event, LONG value, VARIANT* detail) override
-    {
-        std::string d = "-";
-        if (detail && detail->vt == VT_I8)
-            d = std::to_string(detail->llVal);
-        else if (detail && detail->vt != VT_EMPTY)
-            d = "vt" + std::to_string(detail->vt);
-        lines.Add(vl::FormatA("OE(%u,%u,%d,%s)", source, event, value, d.c_str()));
-        return S_OK;
-    }
-};
+using CallSink = vldemo::CallEventLines;
 
 struct TicketCopy {
     LONGLONG orgId = 0;

@@ -1,5 +1,7 @@
-// The seeds' roads end to end: the registered service manager, authentication layer and
-// telephony engine against the service double with the demo scenario over loopback.
+// The seeds' roads end to end: the registered service manager, authentication layer,
+// telephony engine and call-control library against the service double with the demo
+// scenario over loopback; the call windows are the stand-in the demo program uses.
+#include "CallWindow.h"
 #include "Roads.h"
 
 #include "common/double_process.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +17,7 @@
 
 namespace {
 
-TEST(ServiceManagerRoads, LoginMessagesAndLinkDropThroughTheRealStack)
+TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
 {
     vltest::DoubleProcess dbl("access_double.py", {"--scenario-name", "demo", "--bind", "127.0.0.2"});
     char tmpl[] = "/tmp/vlsm-roads-XXXXXX";
@@ -25,8 +28,12 @@ TEST(ServiceManagerRoads, LoginMessagesAndLinkDropThroughTheRealStack)
     vldemo::RoadOptions options;
     options.logFolder = folder;
     std::vector<vldemo::Step> steps;
+    std::vector<std::string> windowRequests;
     {
+        vldemo::CallWindowServer callWindows;
+        options.callWindow = &callWindows.Window();
         steps = vldemo::RunRoads(ports, options, nullptr);
+        windowRequests = callWindows.Window().calls.Lines();
     }
     for (const auto& s : steps)
         EXPECT_TRUE(s.ok) << s.road << ": " << s.what << ": " << s.detail;
@@ -39,10 +46,24 @@ TEST(ServiceManagerRoads, LoginMessagesAndLinkDropThroughTheRealStack)
     EXPECT_TRUE(has("wrong password refused"));
     EXPECT_TRUE(has("account online"));
     EXPECT_TRUE(has("account pulled"));
+    EXPECT_TRUE(has("telephony engine logged in at the call-control platform"));
+    EXPECT_TRUE(has("callback call placed through the telephone service"));
+    EXPECT_TRUE(has("call window opened for the call"));
+    EXPECT_TRUE(has("the platform rings the seat and the seat answers"));
+    EXPECT_TRUE(has("the platform rings the contact and the contact answers"));
+    EXPECT_TRUE(has("the contact hangs up and the seat is hung up"));
+    EXPECT_TRUE(has("engine states arrived in order"));
+    EXPECT_TRUE(has("one call ticket reached the telephone service (OnCallTicketNotify)"));
     EXPECT_TRUE(has("status report arrived"));
     EXPECT_TRUE(has("incoming message delivered (OnMessage)"));
     EXPECT_TRUE(has("acknowledgement reached the double"));
     EXPECT_TRUE(has("link drop gives the offline notice and state event"));
+
+    // Each engine the sessions started opened the call windows and let them go at its end.
+    auto count = [&](const std::string& request) { return std::count(windowRequests.begin(), windowRequests.end(), request); };
+    EXPECT_EQ(count("InitSCallUI"), 2);
+    EXPECT_EQ(count("FreeUIFactory"), 2);
+    EXPECT_EQ(count("OpenSCall(1)"), 1);
 
     // No password or digest in the service manager's log.
     std::string log;
