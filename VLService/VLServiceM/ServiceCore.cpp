@@ -1403,6 +1403,11 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         auto* answer = static_cast<tagVLALayerPullMaxCallDurResponse*>(vl::com::ByRefAddress(lParam));
         if (!answer)
             return;
+        m_log->Write(L"ProcessAuthServerOperResponse:eALayer_Action_PullMaxcalldur nRetCode:%d llMaxCallDur:%I64d "
+                     L"llBalance:%I64d llAdditionalBalance:%I64d llPrice:%I64d bIsLimit:%d  llConsumeLimit:%I64d  "
+                     L"llConsumeed:%I64d  llOrgId:%I64d",
+            int(answer->nRetCode), answer->llMaxCallDur, answer->llBalance, answer->llAdditionalBalance,
+            answer->llPrice, int(answer->bIsLimit), answer->llConsumeLimit, answer->llConsumeed, answer->llOrgId);
         VARIANT v;
         VariantInit(&v);
         v.vt = VT_I4;
@@ -1415,6 +1420,13 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
     }
     if (type == eALayer_Action_PullOrgBalanceEtc) {
         auto* answer = static_cast<tagVLALayerPullBalanceEtcResponse*>(vl::com::ByRefAddress(lParam));
+        if (answer)
+            m_log->Write(L"ProcessAuthServerOperResponse: eALayer_Action_PullOrgBalanceEtc type:%d nRetCode:%d "
+                         L"llBalance:%I64d llAdditionalBalance:%I64d llPrice:%I64d bIsLimit:0x%02x "
+                         L"llConsumeLimit:%I64d llConsumeed:%I64d llOrgId:%I64d",
+                int(answer->nServiceType), int(answer->nRetCode), answer->llBalance, answer->llAdditionalBalance,
+                answer->llPrice, unsigned(answer->bIsLimit), answer->llConsumeLimit, answer->llConsumeed,
+                answer->llOrgId);
         if (answer && answer->nServiceType == 1) {
             for (auto* s : Listeners<CVLMsgService>(ServiceKind::Message))
                 s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
@@ -1431,14 +1443,35 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         }
     }
     // Answers that are account actions.
+    // The log line of each answer; a "%d" takes the answered action, or the request's error
+    // for the identity switch. The balance answer logged its own line above.
     static const struct {
         LONG layer;
         ULONG account;
-    } kActions[] = {{10, 13}, {14, 1}, {15, 3}, {16, 4}, {17, 6}, {21, 5}, {23, 7}, {27, 8}, {18, 9}, {19, 10},
-        {20, 2}, {22, 11}, {28, 12}, {24, 13}, {25, 14}, {32, 0}};
+        const wchar_t* log;
+    } kActions[] = {
+        {10, 13, L"ProcessAuthServerOperResponse: eALayer_Action_PullOrgBalance"},
+        {14, 1, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateLADetail"},
+        {15, 3, L"ProcessAuthServerOperResponse: eALayer_Action_ModifyPassword"},
+        {16, 4, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateDefaultAreaCode"},
+        {17, 6, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {21, 5, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {23, 7, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {27, 8, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {18, 9, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateSMSRecvType"},
+        {19, 10, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateSMSRecvMobile"},
+        {20, 2, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateLADetailAndConfigure"},
+        {22, 11, L"ProcessAuthServerOperResponse: Operate OutPhone %d"},
+        {28, 12, L"ProcessAuthServerOperResponse: Operate OutPhone %d"},
+        {24, 13, nullptr},
+        {25, 14, L"ProcessAuthServerOperResponse: eALayer_Action_PullConsumeLimited"},
+        {32, 0, L"ProcessAuthServerOperResponse: eALayer_Action_SwitchIndentify:%d"},
+    };
     for (const auto& a : kActions) {
         if (a.layer != type)
             continue;
+        if (a.log)
+            m_log->Write(a.log, type == 32 ? int(request->uErrorCode) : int(type));
         bool ok = request->uErrorCode == 0;
         if (ok && (type == 17 || type == 21 || type == 23 || type == 27)) {
             // The engine answers on the new seat phone; it is called without the core's lock.

@@ -346,6 +346,7 @@ TEST_F(WithContacts, PhoneChangePushesReachTheAccountServices)
     }
     EXPECT_EQ(FakeEngine::last->switches, before + 1);
     EXPECT_EQ(accounts.Lines().back(), L"answer 6 -1 4");
+    EXPECT_NE(ReadLog(folder).find("ProcessAuthServerOperResponse: Operate SeatPhone 17"), std::string::npos);
 
     // A done identity switch shows the new organisation in the address book.
     FakeContactApp::last->activeOrg = -1;
