@@ -69,21 +69,35 @@ _structVLLM_PHONEINFO OwnedPhone::View()
     return _structVLLM_PHONEINFO {type, Ptr(country), Ptr(area), Ptr(number), Ptr(extension)};
 }
 
-std::vector<CComPtr<IContact>> ContactsByPhone(IContactApp* app, BYTE direct, OwnedPhone phone)
+ContactFacts ContactFacts::Of(IContact* contact)
 {
-    std::vector<CComPtr<IContact>> out;
+    ContactFacts f;
+    contact->get_OrgServerID(&f.org);
+    contact->get_GroupServerID(&f.group);
+    contact->get_LMServerID(&f.id);
+    contact->get_SortOrder(&f.sort);
+    contact->get_Sex(&f.sex);
+    contact->get_ContactType(&f.type);
+    contact->get_Name(&f.name);
+    return f;
+}
+
+PhoneSearch ContactsByPhone(IContactApp* app, BYTE direct, OwnedPhone phone)
+{
+    PhoneSearch out;
     _structVLLM_PHONEINFO view = phone.View();
     CComPtr<IContactCollect> found;
     app->FindContactByPhone(direct, &view, &found);
     if (!found)
         return out;
+    out.answered = true;
     LONG count = 0;
     found->get_Count(&count);
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IContact> c;
         found->get_Item(i, &c);
         if (c)
-            out.push_back(c);
+            out.contacts.push_back(c);
     }
     return out;
 }
@@ -93,14 +107,10 @@ HRESULT FillContactPerson(IContactApp* app, LONG currentOrg, BYTE direct, const 
 {
     OwnedPhone search = phone;
     search.type = 0;
-    _structVLLM_PHONEINFO view = search.View();
-    CComPtr<IContactCollect> found;
-    app->FindContactByPhone(direct, &view, &found);
-    if (!found)
+    auto found = ContactsByPhone(app, direct, search);
+    if (!found.answered)
         return S_FALSE;
-    LONG count = 0;
-    found->get_Count(&count);
-    if (count == 0) {
+    if (found.contacts.empty()) {
         if (direct != 0) {
             person.nContactType = 0;
             person.pstrUsr = wcsdup(L"未命名");
@@ -109,23 +119,13 @@ HRESULT FillContactPerson(IContactApp* app, LONG currentOrg, BYTE direct, const 
         }
         return S_OK;
     }
-    if (count > 1) {
+    if (found.contacts.size() > 1) {
         person.nContactType = 3;
         return S_OK;
     }
-    CComPtr<IContact> c;
-    found->get_Item(0, &c);
-    if (!c)
-        return S_OK;
-    LONG org = 0, sort = 0, group = 0, id = 0;
-    BYTE sex = 0;
-    emContactType type = eContactType_Stranger;
-    c->get_OrgServerID(&org);
-    c->get_SortOrder(&sort);
-    c->get_GroupServerID(&group);
-    c->get_LMServerID(&id);
-    c->get_Sex(&sex);
-    c->get_ContactType(&type);
+    IContact* c = found.contacts[0];
+    auto facts = ContactFacts::Of(c);
+    LONG org = facts.org;
     person.uOrgID = LONGLONG(org);
     if (direct == 1 && org != currentOrg && org != 0) {
         // A caller of another organisation is shown under the current one.
@@ -134,15 +134,13 @@ HRESULT FillContactPerson(IContactApp* app, LONG currentOrg, BYTE direct, const 
     } else if (direct != 1 && currentOrg != 0 && org != currentOrg && org != 0) {
         person.nContactType = 0;
     } else {
-        person.nContactType = INT(type);
+        person.nContactType = INT(facts.type);
     }
-    person.uSort = sort;
-    person.uHeadImageID = UINT(sex) + 1;
-    person.uDepartmentID = UINT(group);
-    person.uContactPersonID = UINT(id);
-    CComBSTR name;
-    c->get_Name(&name);
-    person.pstrUsr = name ? wcsdup(name) : nullptr;
+    person.uSort = facts.sort;
+    person.uHeadImageID = UINT(facts.sex) + 1;
+    person.uDepartmentID = UINT(facts.group);
+    person.uContactPersonID = UINT(facts.id);
+    person.pstrUsr = facts.name ? wcsdup(facts.name) : nullptr;
     person.nDefaultPhoneNum = 0;
     _structVLLM_CONTACTINFO info {};
     c->GetContactContent(&info);
@@ -175,7 +173,7 @@ namespace {
 bool MatchTypedPhone(IContactApp* app, LONG currentOrg, BYTE direct, const OwnedPhone& search,
     const std::wstring& text, const std::wstring& searchNumber, TypedPhoneMatch& match)
 {
-    auto contacts = ContactsByPhone(app, direct, search);
+    auto contacts = ContactsByPhone(app, direct, search).contacts;
     bool matched = false;
     for (auto& c : contacts) {
         LONG org = 0;

@@ -20,11 +20,25 @@ struct OwnedPhone {
     _structVLLM_PHONEINFO View();
 };
 
+// What the call windows show of a contact.
+struct ContactFacts {
+    LONG org = 0, group = 0, id = 0, sort = 0;
+    BYTE sex = 0;
+    emContactType type = eContactType_Stranger;
+    CComBSTR name;
+    static ContactFacts Of(IContact* contact);
+};
+
 // A C-heap copy of the name of the contact's department, or of its organisation.
 wchar_t* HeapGroupName(IContact* contact);
 
-// The contacts the application holds for a phone, as a list with one reference each.
-std::vector<CComPtr<IContact>> ContactsByPhone(IContactApp* app, BYTE direct, OwnedPhone phone);
+// The contacts the application holds for a phone, with one reference each; answered is
+// false when the application gave no collection at all.
+struct PhoneSearch {
+    bool answered = false;
+    std::vector<CComPtr<IContact>> contacts;
+};
+PhoneSearch ContactsByPhone(IContactApp* app, BYTE direct, OwnedPhone phone);
 
 // Fills a call window's record for a number: one contact gives its data and phones, several
 // only the type 3, none an unnamed caller (incoming) or the type 3. S_FALSE when the

@@ -42,21 +42,7 @@ LPWSTR TaskCopy(const std::optional<std::wstring>& s)
 
 HRESULT CVLContactService::_InternalQueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(IVLContactService) || iid == __uuidof(IDispatch))
-        *ppv = static_cast<IVLContactService*>(this);
-    else if (iid == __uuidof(ISupportErrorInfo))
-        *ppv = static_cast<ISupportErrorInfo*>(this);
-    else if (iid == __uuidof(IConnectionPointContainer))
-        *ppv = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == __uuidof(IOrgCollect) && m_orgs)
-        return m_orgs->QueryInterface(iid, ppv);
-    if (!*ppv)
-        return E_NOINTERFACE;
-    static_cast<IUnknown*>(*ppv)->AddRef();
-    return S_OK;
+    return QueryServiceHandingOn<IVLContactService>(this, iid, ppv, __uuidof(IOrgCollect), m_orgs);
 }
 
 HRESULT CVLContactService::FinalConstruct()
@@ -334,7 +320,7 @@ HRESULT CVLContactService::FindContactByPhoneSp(VLSV_PHONE_INFO* pPhone, VARIANT
     if (!m_app || !pPhone)
         return S_OK;
     LONG current = CurrentOrg();
-    auto contacts = vlsm::ContactsByPhone(m_app, 0, PhoneOf(*pPhone, BYTE(pPhone->nPhoneType)));
+    auto contacts = vlsm::ContactsByPhone(m_app, 0, PhoneOf(*pPhone, BYTE(pPhone->nPhoneType))).contacts;
     CComPtr<IContact> inCurrent, personal;
     int currentCount = 0, personalCount = 0;
     for (auto& c : contacts) {

@@ -201,16 +201,27 @@ void ServiceLog::Write(const wchar_t* fmt, ...)
 
 // ---- Sinks --------------------------------------------------------------------------------
 
-HRESULT AuthSink::QueryInterface(REFIID iid, void** ppv)
+namespace {
+
+// The embedded sinks answer only their event interface and live as long as the core.
+template <class Itf, class Sink>
+HRESULT SinkQuery(Sink* self, REFIID iid, void** ppv)
 {
     if (!ppv)
         return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IVLAuthLayerAgentEvents)) {
-        *ppv = static_cast<_IVLAuthLayerAgentEvents*>(this);
+    if (iid == IID_IUnknown || iid == __uuidof(Itf)) {
+        *ppv = static_cast<Itf*>(self);
         return S_OK;
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
+}
+
+} // namespace
+
+HRESULT AuthSink::QueryInterface(REFIID iid, void** ppv)
+{
+    return SinkQuery<_IVLAuthLayerAgentEvents>(this, iid, ppv);
 }
 
 HRESULT AuthSink::OnServiceEvent(LONG nType, VARIANT* pWParam, VARIANT* pLParam)
@@ -236,14 +247,7 @@ HRESULT AuthSink::OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam
 
 HRESULT ContactSink::QueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IContactAppEvents)) {
-        *ppv = static_cast<_IContactAppEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return SinkQuery<_IContactAppEvents>(this, iid, ppv);
 }
 
 HRESULT ContactSink::OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies)
@@ -269,14 +273,7 @@ HRESULT ContactSink::OnCommonEvent(LONG, LONG, ULONG)
 
 HRESULT EngineSink::QueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IQPServerEvents)) {
-        *ppv = static_cast<_IQPServerEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return SinkQuery<_IQPServerEvents>(this, iid, ppv);
 }
 
 HRESULT EngineSink::IsEnoughMoney(VARIANT, VARIANT, LONG*, VARIANT_BOOL*, LONG reserved)
@@ -338,23 +335,15 @@ HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, V
     if (!match || match->phone.type != 6)
         return S_FALSE;
     IContact* c = match->contact;
-    LONG org = 0, sort = 0, id = 0;
-    BYTE sex = 0;
-    emContactType type = eContactType_Stranger;
-    c->get_OrgServerID(&org);
-    c->get_SortOrder(&sort);
-    c->get_LMServerID(&id);
-    c->get_Sex(&sex);
-    c->get_ContactType(&type);
-    CComBSTR name;
-    c->get_Name(&name);
-    person->pstrUsr = name ? wcsdup(name) : nullptr;
-    person->uSort = sort;
-    person->uContactPersonID = UINT(id);
-    person->uOrgID = LONGLONG(org);
-    person->nContactType = INT(type);
-    bool typeFits = org != 0 ? (type == 1 || type == 2) : type == 2;
-    person->uHeadImageID = !typeFits ? 0 : sex == 0 ? 1 : sex == 1 ? 2 : 0;
+    auto facts = ContactFacts::Of(c);
+    person->pstrUsr = facts.name ? wcsdup(facts.name) : nullptr;
+    person->uSort = facts.sort;
+    person->uContactPersonID = UINT(facts.id);
+    person->uOrgID = LONGLONG(facts.org);
+    person->nContactType = INT(facts.type);
+    // Organisation members and registered contacts have a head image by sex; others none.
+    bool typeFits = facts.org != 0 ? (facts.type == 1 || facts.type == 2) : facts.type == 2;
+    person->uHeadImageID = !typeFits ? 0 : facts.sex == 0 ? 1 : facts.sex == 1 ? 2 : 0;
     person->pstrDepartment = HeapGroupName(c);
     if (!person->pPhoneArray)
         person->pPhoneArray = static_cast<PHONE_ARRAY*>(calloc(1, sizeof(PHONE_ARRAY)));
@@ -505,6 +494,27 @@ void ServiceCore::Teardown()
         engine->Release();
 }
 
+// Creates one component, keeps it and advises the core's sink on it; without it, the model
+// is not registered and the failure is logged.
+template <class Itf, class Sink>
+Itf* ServiceCore::CreateComponent(const CLSID& clsid, Itf*& slot, Sink* sink, DWORD& cookie,
+    emVLSV_MODEL_STATE& state, const wchar_t* failure)
+{
+    Itf* created = nullptr;
+    if (FAILED(vl::com::CreateInstance<Itf>(clsid, &created)) || !created) {
+        m_log->Write(L"%s", failure);
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        state = eVLSV_MODEL_STATE_NOREG;
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        slot = created;
+    }
+    AtlAdvise(created, sink, sink->EventsIid(), &cookie);
+    return created;
+}
+
 HRESULT ServiceCore::Start()
 {
     {
@@ -514,17 +524,8 @@ HRESULT ServiceCore::Start()
     }
     std::wstring folder = m_log->Folder();
     if (!m_contacts) {
-        IContactApp* contacts = nullptr;
-        if (FAILED(vl::com::CreateInstance<IContactApp>(CLSID_ContactApp, &contacts)) || !contacts) {
-            m_log->Write(L"创建联系人组件失败.");
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_contactsState = eVLSV_MODEL_STATE_NOREG;
-        } else {
-            {
-                std::lock_guard<std::recursive_mutex> g(m_lock);
-                m_contacts = contacts;
-            }
-            AtlAdvise(contacts, &m_contactSink, __uuidof(_IContactAppEvents), &m_contactSink.cookie);
+        if (auto* contacts = CreateComponent(CLSID_ContactApp, m_contacts, &m_contactSink, m_contactSink.cookie,
+                m_contactsState, L"创建联系人组件失败.")) {
             CComBSTR path(folder.c_str());
             HRESULT hr = contacts->SetLogPath(path);
             if (FAILED(hr))
@@ -535,19 +536,10 @@ HRESULT ServiceCore::Start()
         }
     }
     if (!m_engine) {
-        IQPServer* engine = nullptr;
-        if (FAILED(vl::com::CreateInstance<IQPServer>(CLSID_QPEngine, &engine)) || !engine) {
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_engineState = eVLSV_MODEL_STATE_NOREG;
-            m_log->Write(L"创建QPKernel组件模块失败.");
-        } else {
-            {
-                std::lock_guard<std::recursive_mutex> g(m_lock);
-                m_engine = engine;
-            }
+        if (auto* engine = CreateComponent(CLSID_QPEngine, m_engine, &m_engineSink, m_engineSink.cookie,
+                m_engineState, L"创建QPKernel组件模块失败.")) {
             if (!m_engineThread.joinable())
                 m_engineThread = std::thread([this] { EngineMessageLoop(); });
-            AtlAdvise(engine, &m_engineSink, __uuidof(_IQPServerEvents), &m_engineSink.cookie);
             std::string path = vl::WideToGbk(folder);
             HRESULT hr = engine->SetLogPath(path.data());
             if (FAILED(hr))
@@ -563,17 +555,8 @@ HRESULT ServiceCore::Start()
         }
     }
     if (!m_agent) {
-        IVLAuthLayerAgent* agent = nullptr;
-        if (FAILED(vl::com::CreateInstance<IVLAuthLayerAgent>(CLSID_VLAuthLayerAgent, &agent)) || !agent) {
-            m_log->Write(L"创建认证通讯组件失败.");
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_authState = eVLSV_MODEL_STATE_NOREG;
-        } else {
-            {
-                std::lock_guard<std::recursive_mutex> g(m_lock);
-                m_agent = agent;
-            }
-            AtlAdvise(agent, &m_authSink, __uuidof(_IVLAuthLayerAgentEvents), &m_authSink.cookie);
+        if (auto* agent = CreateComponent(CLSID_VLAuthLayerAgent, m_agent, &m_authSink, m_authSink.cookie,
+                m_authState, L"创建认证通讯组件失败.")) {
             CComBSTR path(folder.c_str());
             HRESULT hr = agent->SetLogDirectPath(path);
             if (FAILED(hr))

@@ -70,6 +70,7 @@ class ServiceCore;
 class AuthSink final : public _IVLAuthLayerAgentEvents {
 public:
     explicit AuthSink(ServiceCore* core) : m_core(core) {}
+    static REFIID EventsIid() { return __uuidof(_IVLAuthLayerAgentEvents); }
     HRESULT QueryInterface(REFIID iid, void** ppv) override;
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
@@ -86,6 +87,7 @@ private:
 class ContactSink final : public _IContactAppEvents {
 public:
     explicit ContactSink(ServiceCore* core) : m_core(core) {}
+    static REFIID EventsIid() { return __uuidof(_IContactAppEvents); }
     HRESULT QueryInterface(REFIID iid, void** ppv) override;
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
@@ -102,6 +104,7 @@ private:
 class EngineSink final : public _IQPServerEvents {
 public:
     explicit EngineSink(ServiceCore* core) : m_core(core) {}
+    static REFIID EventsIid() { return __uuidof(_IQPServerEvents); }
     HRESULT QueryInterface(REFIID iid, void** ppv) override;
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
@@ -178,6 +181,9 @@ private:
     void Teardown();
     void EngineMessageLoop();
     void IdentitySwitchLoop();
+    template <class Itf, class Sink>
+    Itf* CreateComponent(const CLSID& clsid, Itf*& slot, Sink* sink, DWORD& cookie, emVLSV_MODEL_STATE& state,
+        const wchar_t* failure);
     void ActivateCurrentOrg();
     void SwitchEngineSeatPhone();
     void ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m);

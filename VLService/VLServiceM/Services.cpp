@@ -165,21 +165,7 @@ HRESULT CVLServiceSession::ClientIsReady()
 
 HRESULT CVLAccountService::_InternalQueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(IVLAccountService) || iid == __uuidof(IDispatch))
-        *ppv = static_cast<IVLAccountService*>(this);
-    else if (iid == __uuidof(ISupportErrorInfo))
-        *ppv = static_cast<ISupportErrorInfo*>(this);
-    else if (iid == __uuidof(IConnectionPointContainer))
-        *ppv = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == __uuidof(IVLAuthUtility) && m_utility)
-        return m_utility->QueryInterface(iid, ppv);
-    if (!*ppv)
-        return E_NOINTERFACE;
-    static_cast<IUnknown*>(*ppv)->AddRef();
-    return S_OK;
+    return QueryServiceHandingOn<IVLAccountService>(this, iid, ppv, __uuidof(IVLAuthUtility), m_utility);
 }
 
 HRESULT CVLAccountService::FinalConstruct()
@@ -305,10 +291,14 @@ const tagVLALayerPhoneNode* FirstPhone(const tagVLALayerLADetail& d, INT type)
 
 } // namespace
 
-// What both cards start from: a phone-number format object and the user's detail in the
-// current organisation.
-HRESULT CVLAccountService::CardSources(CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user, LONGLONG& org)
+// What both cards start from: a phone-number format object, the user's detail in the current
+// organisation, and the fields they share.
+template <class Card>
+HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user,
+    LONGLONG& org)
 {
+    if (!card || !m_utility)
+        return S_FALSE;
     HRESULT hr = vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
     if (FAILED(hr))
         return hr;
@@ -316,28 +306,26 @@ HRESULT CVLAccountService::CardSources(CComPtr<IPhoneFormat>& format, tagVLALaye
         return E_FAIL;
     org = 0;
     m_utility->GetIdentify(&org);
-    if (m_utility->GetUserDetail(org, &user) != S_OK)
+    if (m_utility->GetUserDetail(org, &user) != S_OK) {
+        FreeUserDetail(user);
         return S_FALSE;
+    }
+    card->lSex = BYTE(user.nSex);
+    card->Name = CardText(user.pstrName);
+    tagVLALayerOutPhone out {};
+    m_utility->GetBindOutPhone(&out);
+    card->VLNumber = CardText(CardNumber(format, out));
     return S_OK;
 }
 
 HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD* pCard)
 {
-    if (!pCard || !m_utility)
-        return S_FALSE;
     CComPtr<IPhoneFormat> format;
     tagVLALayerLADetail user {};
     LONGLONG org = 0;
-    HRESULT hr = CardSources(format, user, org);
-    if (hr != S_OK) {
-        FreeUserDetail(user);
+    HRESULT hr = BeginCard(pCard, format, user, org);
+    if (hr != S_OK)
         return hr;
-    }
-    pCard->lSex = BYTE(user.nSex);
-    pCard->Name = CardText(user.pstrName);
-    tagVLALayerOutPhone out {};
-    m_utility->GetBindOutPhone(&out);
-    pCard->VLNumber = CardText(CardNumber(format, out));
     for (INT i = 0; user.EmailArray.pArray && i < user.EmailArray.nSize; ++i) {
         if (user.EmailArray.pArray[i].nType == 0) {
             pCard->Email = CardText(user.EmailArray.pArray[i].TEmail);
@@ -358,23 +346,14 @@ HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD* pCard)
 
 HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard)
 {
-    if (!pCard || !m_utility)
-        return S_FALSE;
     CComPtr<IPhoneFormat> format;
     tagVLALayerLADetail user {};
     LONGLONG org = 0;
-    HRESULT hr = CardSources(format, user, org);
-    if (hr != S_OK) {
-        FreeUserDetail(user);
+    HRESULT hr = BeginCard(pCard, format, user, org);
+    if (hr != S_OK)
         return hr;
-    }
-    pCard->lSex = BYTE(user.nSex);
-    pCard->Name = CardText(user.pstrName);
     pCard->Department = CardText(user.pstrDepartment);
     pCard->Situation = CardText(user.pstrPosition);
-    tagVLALayerOutPhone out {};
-    m_utility->GetBindOutPhone(&out);
-    pCard->VLNumber = CardText(CardNumber(format, out));
     tagVLALayerOrgDetail detail {};
     if (m_utility->GetOrgDetail(org, &detail) == S_OK) {
         pCard->OrgName = CardText(detail.pstrName);

@@ -17,6 +17,27 @@ public:                                                                         
         return riid == __uuidof(Itf) ? S_OK : S_FALSE;                                         \
     }
 
+// QueryInterface of a service that hands one interface on to an object it holds.
+template <class Itf, class Service>
+HRESULT QueryServiceHandingOn(Service* self, REFIID iid, void** ppv, REFIID handedOn, IUnknown* holder)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(Itf) || iid == __uuidof(IDispatch))
+        *ppv = static_cast<Itf*>(self);
+    else if (iid == __uuidof(ISupportErrorInfo))
+        *ppv = static_cast<ISupportErrorInfo*>(self);
+    else if (iid == __uuidof(IConnectionPointContainer))
+        *ppv = static_cast<IConnectionPointContainer*>(self);
+    else if (iid == handedOn && holder)
+        return holder->QueryInterface(iid, ppv);
+    if (!*ppv)
+        return E_NOINTERFACE;
+    static_cast<IUnknown*>(*ppv)->AddRef();
+    return S_OK;
+}
+
 class CVLServiceSession : public CComObjectRootEx<CComSingleThreadModel>,
                           public CComCoClass<CVLServiceSession, &CLSID_VLServiceSession>,
                           public IDispatchImpl<IVLServiceSession>,
@@ -146,7 +167,8 @@ class CVLAccountService : public CComObjectRootEx<CComSingleThreadModel>,
     CConnectionPoint<_IVLAccountServiceEvents> m_cpEvents {this};
 
 private:
-    HRESULT CardSources(CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user, LONGLONG& org);
+    template <class Card>
+    HRESULT BeginCard(Card* card, CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user, LONGLONG& org);
 
     vlsm::ServiceCore* m_core = nullptr;
     vlsm::ServiceLog* m_log = nullptr;

@@ -5,6 +5,8 @@
 #include "VLServiceM_i.h"
 #include "VLContactAppCom_i.h"
 
+#include "service_log.h"
+
 #include "common/double_process.h"
 #include "com/atl.h"
 #include "win/codepage.h"
@@ -15,9 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace {
 
@@ -177,15 +177,7 @@ TEST(ServiceManagerContactsRoad, LoginSynchronisesTheAddressBookAndTheContactSer
     }
 
     // No password or digest in the service manager's log.
-    std::string log;
-    for (auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().filename().string().rfind("VLS_", 0) != 0)
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        log += s.str();
-    }
+    std::string log = ReadServiceLog(folder);
     EXPECT_NE(log.find("StartupContactApp: LinkMan Server"), std::string::npos);
     EXPECT_EQ(log.find("vm123456"), std::string::npos);
     EXPECT_EQ(log.find("f97b38a115d1763e44afe7b35c4103c8"), std::string::npos);

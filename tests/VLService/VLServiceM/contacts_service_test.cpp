@@ -115,10 +115,8 @@ TEST_F(WithContacts, ContactAnswersReachEveryContactServiceWithTheirResultValue)
 {
     ContactServiceSink a, b;
     auto s = StartWithBook();
-    auto first = ContactService(), second = ContactService();
-    DWORD c1 = 0, c2 = 0;
-    AtlAdvise(first, &a, __uuidof(_IVLContactServiceEvents), &c1);
-    AtlAdvise(second, &b, __uuidof(_IVLContactServiceEvents), &c2);
+    auto first = Advised<IVLContactService>(CLSID_VLContactService, a);
+    auto second = Advised<IVLContactService>(CLSID_VLContactService, b);
     tagContactEventInfo info {2001, 11, 0, 101, eContactType_Register, nullptr};
     VARIANT v = vl::com::ByRefVariant(&info);
     FakeContactApp::last->Fire([&](_IContactAppEvents* e) {
@@ -294,10 +292,7 @@ TEST_F(WithContacts, InternetMessagesTakeTheirSenderFromTheAddressBook)
 {
     MsgSink msgs;
     auto s = StartWithBook();
-    CComPtr<IVLMsgService> msg;
-    ASSERT_EQ(vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &msg), S_OK);
-    DWORD cookie = 0;
-    AtlAdvise(msg, &msgs, __uuidof(_IVLMsgServiceEvents), &cookie);
+    auto msg = Advised<IVLMsgService>(CLSID_VLMsgService, msgs);
     wchar_t text[] = L"明天开会", receiver[] = L"13823456789", id[] = L"i1";
     tagVLALayerUPInternetMessage known {2001, 2001, 9001, 5, id, receiver, text};
     VARIANT l = vl::com::ByRefVariant(&known);
@@ -314,13 +309,8 @@ TEST_F(WithContacts, PhoneChangePushesReachTheAccountServices)
     AccountSink accounts;
     MsgSink msgs;
     auto s = StartWithBook();
-    CComPtr<IVLAccountService> account;
-    ASSERT_EQ(vl::com::CreateInstance<IVLAccountService>(CLSID_VLAccountService, &account), S_OK);
-    CComPtr<IVLMsgService> msg;
-    ASSERT_EQ(vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &msg), S_OK);
-    DWORD c1 = 0, c2 = 0;
-    AtlAdvise(account, &accounts, __uuidof(_IVLAccountServiceEvents), &c1);
-    AtlAdvise(msg, &msgs, __uuidof(_IVLMsgServiceEvents), &c2);
+    auto account = Advised<IVLAccountService>(CLSID_VLAccountService, accounts);
+    auto msg = Advised<IVLMsgService>(CLSID_VLMsgService, msgs);
     FakeAgent::last->LoginStep(eALayer_Action_PullLastOrg, 0, 2001);
 
     // Seat-phone switches by IVR count only for the organisation of the login.

@@ -299,6 +299,7 @@ using vltest::ClassRegistration;
 template <class Itf>
 class RecordingSink : public Itf {
 public:
+    using Events = Itf;
     HRESULT QueryInterface(REFIID iid, void** ppv) override
     {
         if (iid == IID_IUnknown || iid == __uuidof(Itf)) {

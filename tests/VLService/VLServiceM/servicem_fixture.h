@@ -3,6 +3,7 @@
 #pragma once
 
 #include "contacts_fakes.h"
+#include "service_log.h"
 
 #include "Services.h"
 #include "win/codepage.h"
@@ -16,16 +17,7 @@
 
 inline std::string ReadLog(const std::string& folder)
 {
-    std::string all;
-    for (auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().filename().string().rfind("VLS_", 0) != 0)
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        all += s.str();
-    }
-    return all;
+    return ReadServiceLog(folder);
 }
 
 class ServiceManager : public ::testing::Test {
@@ -55,6 +47,18 @@ protected:
         EXPECT_EQ(res, 1);
         AtlAdvise(s, &session, __uuidof(_IVLServiceSessionEvents), &cookie);
         return s;
+    }
+
+    // A service object with a recording sink advised on its events; the sink outlives it.
+    template <class Itf, class Sink>
+    CComPtr<Itf> Advised(const CLSID& clsid, Sink& sink)
+    {
+        CComPtr<Itf> p;
+        EXPECT_EQ(vl::com::CreateInstance<Itf>(clsid, &p), S_OK);
+        DWORD c = 0;
+        if (p)
+            AtlAdvise(p, &sink, __uuidof(typename Sink::Events), &c);
+        return p;
     }
 
     // The service classes come from the library linked here, so the test sees the same core.

@@ -172,13 +172,8 @@ TEST_F(ServiceManager, MessageAndTelephoneRelays)
     MsgSink msgs; // outlives the services it is advised on
     TelephoneSink tels;
     auto s = StartSession();
-    CComPtr<IVLMsgService> msg;
-    ASSERT_EQ(vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &msg), S_OK);
-    CComPtr<IVLTelephoneService> tel;
-    ASSERT_EQ(vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &tel), S_OK);
-    DWORD c1 = 0, c2 = 0;
-    AtlAdvise(msg, &msgs, __uuidof(_IVLMsgServiceEvents), &c1);
-    AtlAdvise(tel, &tels, __uuidof(_IVLTelephoneServiceEvents), &c2);
+    auto msg = Advised<IVLMsgService>(CLSID_VLMsgService, msgs);
+    auto tel = Advised<IVLTelephoneService>(CLSID_VLTelephoneService, tels);
 
     wchar_t to[] = L"13900000000", text[] = L"hello", id[] = L"m1";
     tagVLMSG_SEND_SM sm {2001, 2001, id, to, text, 0, nullptr, 0};
@@ -237,12 +232,8 @@ TEST_F(ServiceManager, MonitorsSeeOnlyTheirModelAndLevel)
 {
     MonitorSink a, e;
     auto s = StartSession();
-    CComPtr<IVLMonitorService> all, engineOnly;
-    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &all), S_OK);
-    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &engineOnly), S_OK);
-    DWORD c1 = 0, c2 = 0;
-    AtlAdvise(all, &a, __uuidof(_IVLMonitorServiceEvents), &c1);
-    AtlAdvise(engineOnly, &e, __uuidof(_IVLMonitorServiceEvents), &c2);
+    auto all = Advised<IVLMonitorService>(CLSID_VLMonitorService, a);
+    auto engineOnly = Advised<IVLMonitorService>(CLSID_VLMonitorService, e);
     engineOnly->SetMonitorModel(eVLSV_MODEL_QPKERNEL);
     engineOnly->SetMonitorLevel(eVLSV_MONITOR_DEBUG);
     FakeAgent::last->LoginStep(eALayer_Action_Login, 600);
