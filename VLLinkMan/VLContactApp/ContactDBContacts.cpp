@@ -11,6 +11,12 @@
 #include "win/codepage.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <type_traits>
+#include <utility>
+#include <unordered_map>
 
 using vl::contacts::QueryInt;
 using vl::contacts::RunSql;
@@ -59,12 +65,12 @@ constexpr const char* kInsertContactColumns =
 
 // ---- Writing a contact -------------------------------------------------------------------------
 
-template <class Row, class Children>
-int ContactDBHelper::WriteContact(Row&& writeRow, Children&& replaceChildren)
+template <class Body>
+bool ContactDBHelper::InSavepoint(Body&& body)
 {
     auto lock = Lock();
     if (!Connect() || !RunSql(*this, "SAVEPOINT contact_write"))
-        return 0;
+        return false;
     bool done = false;
     struct Undo {
         ContactDBHelper& store;
@@ -78,8 +84,14 @@ int ContactDBHelper::WriteContact(Row&& writeRow, Children&& replaceChildren)
             ++store.m_generation; // a rollback changes rows that no change counter sees
         }
     } undo {*this, done};
-    done = writeRow() && replaceChildren() && RunSql(*this, "RELEASE contact_write");
-    return done ? 1 : 0;
+    done = body() && RunSql(*this, "RELEASE contact_write");
+    return done;
+}
+
+template <class Row, class Children>
+int ContactDBHelper::WriteContact(Row&& writeRow, Children&& replaceChildren)
+{
+    return InSavepoint([&] { return writeRow() && replaceChildren(); }) ? 1 : 0;
 }
 
 bool ContactDBHelper::ReplaceChildren(const wchar_t* userId, int orgId, int contactId,
@@ -108,18 +120,27 @@ bool ContactDBHelper::ReplaceChildren(const wchar_t* userId, int orgId, int cont
 bool ContactDBHelper::ReplaceChildren(const wchar_t* userId, int orgId, int contactId,
     const ProtoContactCommon& record)
 {
-    // The protocol item inserts refuse these ids without running, as the list inserts do.
-    const bool insertable = orgId >= 0 && contactId > 0;
     bool ok = DeleteContactPhones(userId, orgId, contactId) != 0;
-    for (size_t i = 0; insertable && i < record.phones.size(); ++i)
-        ok = InsertProtoPhone(userId, orgId, contactId, &record.phones[i]) && ok;
     ok = DeleteContactIMs(userId, orgId, contactId) && ok;
-    for (size_t i = 0; insertable && i < record.ims.size(); ++i)
-        ok = InsertProtoIM(userId, orgId, contactId, &record.ims[i]) && ok;
-    if (insertable)
+    // The e-mail delete refuses the ids the item inserts refuse, without running.
+    if (orgId >= 0 && contactId > 0)
         ok = DeleteContactEmails(userId, orgId, contactId) && ok;
-    for (size_t i = 0; insertable && i < record.emails.size(); ++i)
-        ok = InsertProtoEmail(userId, orgId, contactId, &record.emails[i]) && ok;
+    return InsertProtoChildren(userId, orgId, contactId, record) && ok;
+}
+
+bool ContactDBHelper::InsertProtoChildren(const wchar_t* userId, int orgId, int contactId,
+    const ProtoContactCommon& record)
+{
+    // The protocol item inserts refuse these ids without running, as the list inserts do.
+    if (orgId < 0 || contactId <= 0)
+        return true;
+    bool ok = true;
+    for (const ProtoPhoneItem& phone : record.phones)
+        ok = InsertProtoPhone(userId, orgId, contactId, &phone) && ok;
+    for (const ProtoIMItem& im : record.ims)
+        ok = InsertProtoIM(userId, orgId, contactId, &im) && ok;
+    for (const ProtoEmailItem& email : record.emails)
+        ok = InsertProtoEmail(userId, orgId, contactId, &email) && ok;
     return ok;
 }
 
@@ -220,32 +241,22 @@ int ContactDBHelper::MoveContactToGroup(const wchar_t* userId, int orgId, int co
         userId, orgId, contactId);
 }
 
-int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoContactRecord* contact)
+bool ContactDBHelper::WritePrivateContactRow(const wchar_t* userId, const ProtoContactRecord& r)
 {
-    if (!userId || !contact)
-        return 0;
-    const ProtoContactRecord& r = *contact;
     const std::string pinyin = vl::contacts::NamePinyinTextUtf8(FieldText(r.name));
     const std::wstring birthday = NormalizeDateTime(vl::Utf8ToWide(FieldText(r.birthday)).c_str());
-    return WriteContact(
-        [&] {
-            static const std::string sql = std::string(kInsertContactColumns) +
-                ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);";
-            return RunSql(*this, sql.c_str(),
-                userId, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
-                int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
-                TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
-                FieldText(r.departmentName), FieldText(r.jobTitle), std::string_view(r.remark),
-                FieldText(r.webSite), int(r.order), int(r.publicFlag), FieldText(r.lastUpdate));
-        },
-        [&] { return ReplaceChildren(userId, 0, int(r.contactId), r); });
+    static const std::string sql = std::string(kInsertContactColumns) +
+        ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);";
+    return RunSql(*this, sql.c_str(),
+        userId, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
+        int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
+        TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
+        FieldText(r.departmentName), FieldText(r.jobTitle), std::string_view(r.remark), FieldText(r.webSite),
+        int(r.order), int(r.publicFlag), FieldText(r.lastUpdate));
 }
 
-int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgContactRecord* contact)
+bool ContactDBHelper::WriteOrgContactRow(const wchar_t* userId, const ProtoOrgContactRecord& r)
 {
-    if (!userId || !contact)
-        return 0;
-    const ProtoOrgContactRecord& r = *contact;
     const std::string pinyin = vl::contacts::NamePinyinTextUtf8(FieldText(r.name));
     // The first sub phone's number (eSYSTEM_PType_SubPhone) is kept with the contact row.
     std::string_view subPhone;
@@ -255,20 +266,166 @@ int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgConta
             break;
         }
     }
-    return WriteContact(
-        [&] {
-            static const std::string sql = std::string(kInsertContactColumns) +
-                ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
-            return RunSql(*this, sql.c_str(),
-                userId, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId),
-                TextToInt(FieldText(r.mapUserId)), FieldText(r.name), pinyin, int(r.sex), FieldText(r.birthday),
-                int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
-                TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
-                FieldText(r.departmentName), FieldText(r.jobTitle), std::string_view(r.remark),
-                FieldText(r.webSite), int(r.order), int(r.status), int(r.publicFlag), subPhone,
-                FieldText(r.lastUpdate));
+    static const std::string sql = std::string(kInsertContactColumns) +
+        ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+    return RunSql(*this, sql.c_str(),
+        userId, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId), TextToInt(FieldText(r.mapUserId)),
+        FieldText(r.name), pinyin, int(r.sex), FieldText(r.birthday), int(r.birthdayType), FieldText(r.homeAddress),
+        FieldText(r.homePostCode), FieldText(r.companyName), TextToInt(FieldText(r.tradeCode)),
+        FieldText(r.companyAddress), FieldText(r.companyPostCode), FieldText(r.departmentName), FieldText(r.jobTitle),
+        std::string_view(r.remark), FieldText(r.webSite), int(r.order), int(r.status), int(r.publicFlag), subPhone,
+        FieldText(r.lastUpdate));
+}
+
+int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoContactRecord* contact)
+{
+    if (!userId || !contact)
+        return 0;
+    return WriteContact([&] { return WritePrivateContactRow(userId, *contact); },
+        [&] { return ReplaceChildren(userId, 0, int(contact->contactId), *contact); });
+}
+
+int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgContactRecord* contact)
+{
+    if (!userId || !contact)
+        return 0;
+    return WriteContact([&] { return WriteOrgContactRow(userId, *contact); },
+        [&] { return ReplaceChildren(userId, contact->orgId, int(contact->contactId), *contact); });
+}
+
+// ---- Pages of the synchronisation ------------------------------------------------------------------
+
+namespace {
+
+// The page statements take their ids in lists of this many; a shorter list is filled up with
+// its own first id, so each statement has one text.
+constexpr size_t kIdChunk = 100;
+
+std::string WithIdList(const char* head)
+{
+    std::string sql(head);
+    sql += " in (";
+    for (size_t i = 0; i < kIdChunk; ++i)
+        sql += i ? ",?" : "?";
+    sql += ");";
+    return sql;
+}
+
+// Runs `sql` (parameters: user, organisation, a list of ids) over `ids`, list by list, handing
+// each row to row(); false when a step fails.
+template <class Row>
+bool RunOverIds(ContactDBHelper& store, const std::string& sql, const wchar_t* userId, int orgId,
+    const std::vector<int>& ids, Row&& row)
+{
+    for (size_t at = 0; at < ids.size(); at += kIdChunk) {
+        StoreStatement st(store, sql.c_str());
+        if (!st)
+            return false;
+        st.BindAll(userId, orgId);
+        for (size_t i = 0; i < kIdChunk; ++i)
+            st.Bind(ids[at + i < ids.size() ? at + i : at]);
+        int rc = 0;
+        while ((rc = st.Step()) == SQLITE_ROW)
+            row(st);
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+bool RunOverIds(ContactDBHelper& store, const std::string& sql, const wchar_t* userId, int orgId,
+    const std::vector<int>& ids)
+{
+    return RunOverIds(store, sql, userId, orgId, ids, [](StoreStatement&) {});
+}
+
+} // namespace
+
+template <class Record, class OrgOf, class Replaced, class WriteRow>
+int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Record>& page, OrgOf&& orgOf,
+    Replaced&& replaced, WriteRow&& writeRow)
+{
+    auto lock = Lock();
+    if (!userId)
+        return 0;
+    if (page.empty())
+        return 1;
+    static const std::string findStored =
+        WithIdList("select F_LMSERVERID from TLM where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID");
+    static const std::string dropPhones =
+        WithIdList("delete from TLMPHONE where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID");
+    static const std::string dropIms =
+        WithIdList("delete from TLMIM where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID");
+    static const std::string dropEmails =
+        WithIdList("delete from TLMEMAIL where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID");
+
+    std::map<int, std::vector<int>> idsByOrg;
+    for (const Record& r : page)
+        idsByOrg[orgOf(r)].push_back(int(r.contactId));
+
+    const bool written = InSavepoint([&] {
+        // (organisation, contact) of the rows stored, and then of those the page wrote.
+        std::set<std::pair<int, int>> stored;
+        for (const auto& [org, ids] : idsByOrg) {
+            const int orgId = org;
+            if (!RunOverIds(*this, findStored, userId, orgId, ids,
+                    [&](StoreStatement& st) { stored.emplace(orgId, st.Int(0)); }))
+                return false;
+        }
+        // A contact's children are replaced whole, also those left behind by a contact that
+        // is gone; e-mail addresses only for the ids that may have them.
+        for (const auto& [org, ids] : idsByOrg) {
+            if (!RunOverIds(*this, dropPhones, userId, org, ids) || !RunOverIds(*this, dropIms, userId, org, ids))
+                return false;
+            std::vector<int> withEmails;
+            std::copy_if(ids.begin(), ids.end(), std::back_inserter(withEmails), [&](int id) { return org >= 0 && id > 0; });
+            if (!withEmails.empty() && !RunOverIds(*this, dropEmails, userId, org, withEmails))
+                return false;
+        }
+        for (const Record& r : page) {
+            const std::pair<int, int> key {orgOf(r), int(r.contactId)};
+            if (stored.count(key) && !replaced(r))
+                return false;
+            if (!writeRow(r) || !InsertProtoChildren(userId, key.first, key.second, r))
+                return false;
+            stored.insert(key);
+        }
+        return true;
+    });
+    if (!written)
+        VLWriteLog(L"保存联系人页失败，本页 %d 个联系人未写入", int(page.size()));
+    return written ? 1 : 0;
+}
+
+int ContactDBHelper::SavePrivateContactPage(const wchar_t* userId, const ProtoContactList& page)
+{
+    return SaveContactPage(
+        userId, page, [](const ProtoContactRecord&) { return 0; },
+        [&](const ProtoContactRecord& r) {
+            // The member groups the user put the contact in are local: they survive its
+            // replacement.
+            const int id = int(r.contactId);
+            auto* members = vl::contacts::TaskAllocItems<tagMemberDetailArray>(1);
+            if (!members || !GetMemberDetailsOfContact(userId, id, members)) {
+                vl::contacts::FreeMemberDetailArray(members);
+                return false;
+            }
+            VLWriteLog(L"登录保存私有联系人重复，联系人ID：%d", id);
+            bool ok = DeleteContact(userId, 0, id) != 0;
+            for (int i = 0; ok && i < members->nCount; ++i)
+                ok = InsertMemberDetail(userId, &members->pArray[i]) != FALSE;
+            vl::contacts::FreeMemberDetailArray(members);
+            return ok;
         },
-        [&] { return ReplaceChildren(userId, r.orgId, int(r.contactId), r); });
+        [&](const ProtoContactRecord& r) { return WritePrivateContactRow(userId, r); });
+}
+
+int ContactDBHelper::SaveOrgContactPage(const wchar_t* userId, const ProtoOrgContactList& page)
+{
+    return SaveContactPage(
+        userId, page, [](const ProtoOrgContactRecord& r) { return int(r.orgId); },
+        [&](const ProtoOrgContactRecord& r) { return DeleteContact(userId, r.orgId, int(r.contactId)) != 0; },
+        [&](const ProtoOrgContactRecord& r) { return WriteOrgContactRow(userId, r); });
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------------
@@ -539,6 +696,49 @@ int ContactDBHelper::InsertProtoEmails(const wchar_t* userId, int orgId, int con
 
 // ---- Reading the children ---------------------------------------------------------------------------
 
+namespace {
+
+// A phone row as read, before it becomes a task-memory item.
+struct PhoneRow {
+    BYTE type = 0;
+    std::wstring parts[4]; // country, area, number, extension
+};
+
+// Adds a phone row of one contact's rows read in type order: sub phones go in front of what
+// was gathered so far, so the one read last leads.
+void GatherPhone(std::vector<PhoneRow>& rows, PhoneRow&& row)
+{
+    if (row.type == 6)
+        rows.insert(rows.begin(), std::move(row));
+    else
+        rows.push_back(std::move(row));
+}
+
+PhoneRow ReadPhoneRow(const StoreStatement& st, int first)
+{
+    return {static_cast<BYTE>(st.Int(first)),
+        {st.Text(first + 1), st.Text(first + 2), st.Text(first + 3), st.Text(first + 4)}};
+}
+
+// At most `count` of the gathered rows as a task-memory item block; null when it cannot be had.
+_structVLLM_PHONEINFO* PhoneItems(const std::vector<PhoneRow>& rows, int count)
+{
+    auto* items = vl::contacts::TaskAllocItems<_structVLLM_PHONEINFO>(count);
+    if (!items)
+        return nullptr;
+    const size_t n = std::min(rows.size(), size_t(std::max(count, 0)));
+    for (size_t i = 0; i < n; ++i) {
+        items[i].Type = rows[i].type;
+        items[i].CountryCode = vl::contacts::TaskCopy(rows[i].parts[0]);
+        items[i].AreaCode = vl::contacts::TaskCopy(rows[i].parts[1]);
+        items[i].PhoneNumber = vl::contacts::TaskCopy(rows[i].parts[2]);
+        items[i].Extension = vl::contacts::TaskCopy(rows[i].parts[3]);
+    }
+    return items;
+}
+
+} // namespace
+
 int ContactDBHelper::SelectContactPhones(const wchar_t* userId, int orgId, int contactId,
     _structVLLM_PHONEINFO_ARRAY* phones)
 {
@@ -551,30 +751,13 @@ int ContactDBHelper::SelectContactPhones(const wchar_t* userId, int orgId, int c
     if (!st || st.BindAll(userId, orgId, contactId).Step() != SQLITE_ROW)
         return 0;
     const int count = CountContactPhones(userId, orgId, contactId);
-    auto* items = vl::contacts::TaskAllocItems<_structVLLM_PHONEINFO>(count);
+    std::vector<PhoneRow> rows;
+    do {
+        GatherPhone(rows, ReadPhoneRow(st, 0));
+    } while (st.Step() == SQLITE_ROW);
+    auto* items = PhoneItems(rows, count);
     if (!items)
         return 0;
-    struct Row {
-        BYTE type;
-        std::wstring parts[4];
-    };
-    // Sub phones go in front of what was gathered so far, so the one read last leads.
-    std::vector<Row> rows;
-    do {
-        Row row {static_cast<BYTE>(st.Int(0)), {st.Text(1), st.Text(2), st.Text(3), st.Text(4)}};
-        if (row.type == 6)
-            rows.insert(rows.begin(), std::move(row));
-        else
-            rows.push_back(std::move(row));
-    } while (st.Step() == SQLITE_ROW);
-    const size_t n = std::min(rows.size(), size_t(count));
-    for (size_t i = 0; i < n; ++i) {
-        items[i].Type = rows[i].type;
-        items[i].CountryCode = vl::contacts::TaskCopy(rows[i].parts[0]);
-        items[i].AreaCode = vl::contacts::TaskCopy(rows[i].parts[1]);
-        items[i].PhoneNumber = vl::contacts::TaskCopy(rows[i].parts[2]);
-        items[i].Extension = vl::contacts::TaskCopy(rows[i].parts[3]);
-    }
     phones->nPhoneCount = count;
     phones->pPhone = items;
     return 1;
@@ -634,11 +817,169 @@ int ContactDBHelper::SelectContactEmails(const wchar_t* userId, int orgId, int c
 
 // ---- The tree loader's read ---------------------------------------------------------------------------
 
+namespace {
+
+// A text of a read row as task memory, widened straight into its block when it is plain ASCII.
+LPWSTR TaskText(std::string_view utf8)
+{
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return vl::contacts::TaskCopy(vl::Utf8ToWide(utf8));
+    auto* text = static_cast<wchar_t*>(CoTaskMemAlloc((utf8.size() + 1) * sizeof(wchar_t)));
+    if (!text)
+        return nullptr;
+    std::copy(utf8.begin(), utf8.end(), text);
+    text[utf8.size()] = L'\0';
+    return text;
+}
+
+// The phones and e-mail addresses of every contact of a user, read in two statements and
+// kept as the arrays the contacts take over, by (organisation, contact).
+class ChildArrays {
+public:
+    ChildArrays() = default;
+    ChildArrays(const ChildArrays&) = delete;
+    ChildArrays& operator=(const ChildArrays&) = delete;
+    ~ChildArrays()
+    {
+        for (auto& [key, kids] : m_kids) {
+            vl::contacts::FreePhoneArray(kids.phones);
+            vl::contacts::FreeEmailArray(kids.emails);
+        }
+    }
+
+    static uint64_t Key(int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); }
+
+    bool ReadPhones(ContactDBHelper& store, const wchar_t* userId)
+    {
+        StoreStatement st(store,
+            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
+            "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
+        return Read(st, userId, &Kids::phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
+            _structVLLM_PHONEINFO phone {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)),
+                TaskText(st.Utf8(5)), TaskText(st.Utf8(6))};
+            // Sub phones go in front of what was gathered so far, so the one read last leads.
+            rows.insert(phone.Type == 6 ? rows.begin() : rows.end(), phone);
+        });
+    }
+
+    bool ReadEmails(ContactDBHelper& store, const wchar_t* userId)
+    {
+        StoreStatement st(store,
+            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
+            "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
+        return Read(st, userId, &Kids::emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
+            rows.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
+        });
+    }
+
+    // The contact's arrays, taken out of the reader; an empty array for none.
+    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, Phones {}); }
+    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, Emails {}); }
+
+private:
+    struct Kids {
+        _structVLLM_PHONEINFO_ARRAY* phones = nullptr;
+        _structVLLM_EMAILINFO_ARRAY* emails = nullptr;
+    };
+    // How each kind of array is made, filled and freed.
+    struct Phones {
+        using Array = _structVLLM_PHONEINFO_ARRAY;
+        using Item = _structVLLM_PHONEINFO;
+        static Array* Make() { return vl::contacts::NewPhoneArray(0); }
+        static void Fill(Array* a, Item* items, int n) { a->pPhone = items; a->nPhoneCount = n; }
+        static void Free(Array* a) { vl::contacts::FreePhoneArray(a); }
+        static void FreeTexts(Item& p)
+        {
+            for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
+                CoTaskMemFree(text);
+        }
+    };
+    struct Emails {
+        using Array = _structVLLM_EMAILINFO_ARRAY;
+        using Item = _structVLLM_EMAILINFO;
+        static Array* Make() { return vl::contacts::NewEmailArray(0); }
+        static void Fill(Array* a, Item* items, int n) { a->pEmail = items; a->nEmailCount = n; }
+        static void Free(Array* a) { vl::contacts::FreeEmailArray(a); }
+        static void FreeTexts(Item& e) { CoTaskMemFree(e.MailAddress); }
+    };
+
+    // Rows come by organisation, contact, type and then as stored, so one contact's rows are
+    // together; gather() adds the current row to its contact's rows, which end up in the
+    // order the contact's own look-up gives them.
+    template <class Kind, class Gather>
+    bool Read(StoreStatement& st, const wchar_t* userId, typename Kind::Array* Kids::*slot, Kind, Gather&& gather)
+    {
+        if (!st)
+            return false;
+        st.Bind(userId);
+        std::vector<typename Kind::Item> rows;
+        uint64_t current = 0;
+        auto flush = [&] {
+            if (rows.empty())
+                return;
+            auto* array = Kind::Make();
+            auto* items = vl::contacts::TaskAllocItems<typename Kind::Item>(int(rows.size()));
+            if (array && items) {
+                std::copy(rows.begin(), rows.end(), items);
+                Kind::Fill(array, items, int(rows.size()));
+            } else {
+                CoTaskMemFree(items);
+                for (auto& row : rows)
+                    Kind::FreeTexts(row);
+                Kind::Free(array);
+                array = nullptr;
+            }
+            rows.clear();
+            Keep(current, array, slot, Kind {});
+        };
+        while (st.Step() == SQLITE_ROW) {
+            const uint64_t key = Key(st.Int(0), st.Int(1));
+            if (key != current)
+                flush();
+            current = key;
+            gather(rows);
+        }
+        flush();
+        return true;
+    }
+
+    template <class Kind>
+    void Keep(uint64_t key, typename Kind::Array* array, typename Kind::Array* Kids::*slot, Kind)
+    {
+        if (!array)
+            return;
+        auto*& kept = m_kids[key].*slot;
+        if (kept) { // another spelling of the same ids: its own look-up would not find these
+            Kind::Free(array);
+            return;
+        }
+        kept = array;
+    }
+
+    template <class Kind>
+    typename Kind::Array* Take(uint64_t key, typename Kind::Array* Kids::*slot, Kind)
+    {
+        auto it = m_kids.find(key);
+        if (it == m_kids.end() || !(it->second.*slot))
+            return Kind::Make();
+        return std::exchange(it->second.*slot, nullptr);
+    }
+
+    std::unordered_map<uint64_t, Kids> m_kids;
+};
+
+} // namespace
+
 void ContactDBHelper::LoadContacts(const wchar_t* userId, const ContactRowSink& sink)
 {
     auto lock = Lock();
     if (!userId || !sink)
         return;
+    // Two reads for the children of all the contacts instead of two per contact.
+    ChildArrays children;
+    if (!children.ReadPhones(*this, userId) || !children.ReadEmails(*this, userId))
+        return;
+
     StoreStatement st(*this,
         "select F_ORGSERVERID, F_GROUPSERVERID, F_LMSERVERID, F_MAPUSERID, F_NAME, F_SEX, F_HEADSHIP, "
         "F_BIRTHDAYTYPE, F_BIRTHDAY, F_FAMILYADDRESS, F_FAMILYPOSTCODE, F_TRADECODE, F_COMPANYNAME, "
@@ -655,32 +996,31 @@ void ContactDBHelper::LoadContacts(const wchar_t* userId, const ContactRowSink& 
         info.nLMServerID = st.Int(2);
         row.MapUserID = st.Int(3);
         _structVLLM_CONTACTINFO& c = info.ContactContent;
-        c.pName = vl::contacts::TaskCopy(st.Text(4));
+        c.pName = TaskText(st.Utf8(4));
         c.bSex = static_cast<BYTE>(st.Int(5));
-        c.pJobTitle = vl::contacts::TaskCopy(st.Text(6));
+        c.pJobTitle = TaskText(st.Utf8(6));
         c.bBirthdayType = static_cast<BYTE>(st.Int(7));
-        c.pBirthday = vl::contacts::TaskCopy(st.Text(8));
-        c.pHomeAddress = vl::contacts::TaskCopy(st.Text(9));
-        c.pHomeZipcode = vl::contacts::TaskCopy(st.Text(10));
+        c.pBirthday = TaskText(st.Utf8(8));
+        c.pHomeAddress = TaskText(st.Utf8(9));
+        c.pHomeZipcode = TaskText(st.Utf8(10));
         c.nTradeCode = st.Int(11);
-        c.pCompanyName = vl::contacts::TaskCopy(st.Text(12));
-        c.pComAddress = vl::contacts::TaskCopy(st.Text(13));
-        c.pComZipcode = vl::contacts::TaskCopy(st.Text(14));
-        c.pDepartmentName = vl::contacts::TaskCopy(st.Text(15));
-        c.pRemark = vl::contacts::TaskCopy(st.Text(16));
+        c.pCompanyName = TaskText(st.Utf8(12));
+        c.pComAddress = TaskText(st.Utf8(13));
+        c.pComZipcode = TaskText(st.Utf8(14));
+        c.pDepartmentName = TaskText(st.Utf8(15));
+        c.pRemark = TaskText(st.Utf8(16));
         info.nOrder = st.Int(17);
         row.ContactStatus = st.Int(18);
         info.nPublicFlag = st.Int(19);
-        c.pWebSite = vl::contacts::TaskCopy(st.Text(20));
+        c.pWebSite = TaskText(st.Utf8(20));
         row.SubPhone = st.Text(21);
-        c.pPhoneArray = vl::contacts::NewPhoneArray(0);
-        c.pEmailArray = vl::contacts::NewEmailArray(0);
+        const uint64_t key = ChildArrays::Key(info.nOrgServerID, info.nLMServerID);
+        c.pPhoneArray = children.TakePhones(key);
+        c.pEmailArray = children.TakeEmails(key);
         if (!c.pPhoneArray || !c.pEmailArray) {
             vl::contacts::FreeContactInfo(&c);
             return;
         }
-        SelectContactPhones(userId, info.nOrgServerID, info.nLMServerID, c.pPhoneArray);
-        SelectContactEmails(userId, info.nOrgServerID, info.nLMServerID, c.pEmailArray);
         const bool made = sink(row);
         vl::contacts::FreeContactInfo(&row.Info.ContactContent);
         if (!made)

@@ -104,6 +104,14 @@ StoreStatement& StoreStatement::Bind(std::string_view utf8)
     return BindKept(std::string(utf8));
 }
 
+StoreStatement& StoreStatement::BindInPlace(std::string_view utf8)
+{
+    const int param = m_nextParam++;
+    if (m_stmt)
+        sqlite3_bind_text(m_stmt, param, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC);
+    return *this;
+}
+
 StoreStatement& StoreStatement::BindKept(std::string&& utf8)
 {
     const int param = m_nextParam++;

@@ -241,6 +241,13 @@ public:
     int InsertPrivateContact(const wchar_t* userId, const ProtoContactRecord* contact);
     int InsertOrgContact(const wchar_t* userId, const ProtoOrgContactRecord* contact);
 
+    // A page of contacts the server pushed, written in one savepoint: a contact the store
+    // already holds (or one met earlier in the page) is replaced whole, its children with it;
+    // a private contact keeps the member groups the user put it in. A failed write undoes the
+    // whole page and leaves what was stored; 1 when the page was written.
+    int SavePrivateContactPage(const wchar_t* userId, const ProtoContactList& page);
+    int SaveOrgContactPage(const wchar_t* userId, const ProtoOrgContactList& page);
+
     int ContactNameExists(const wchar_t* userId, int orgId, const wchar_t* name);
     int SelectLMIdByMapUser(const wchar_t* userId, int orgId);
     int SelectLMIdByPhone(const wchar_t* userId, int orgId, const _structVLLM_PHONEINFO* phone);
@@ -324,8 +331,19 @@ private:
     // statement undoes both.
     template <class Row, class Children>
     int WriteContact(Row&& writeRow, Children&& replaceChildren);
+    // Runs body() in a savepoint, kept when body() answers true and undone otherwise.
+    template <class Body>
+    bool InSavepoint(Body&& body);
     bool ReplaceChildren(const wchar_t* userId, int orgId, int contactId, const _structVLLM_CONTACTINFO& content);
     bool ReplaceChildren(const wchar_t* userId, int orgId, int contactId, const ProtoContactCommon& record);
+    bool InsertProtoChildren(const wchar_t* userId, int orgId, int contactId, const ProtoContactCommon& record);
+    bool WritePrivateContactRow(const wchar_t* userId, const ProtoContactRecord& r);
+    bool WriteOrgContactRow(const wchar_t* userId, const ProtoOrgContactRecord& r);
+    // The page writer both kinds share; `orgOf` gives a record's organisation, `replaced` is
+    // called for a stored contact before its row goes (false fails the page).
+    template <class Record, class OrgOf, class Replaced, class WriteRow>
+    int SaveContactPage(const wchar_t* userId, const std::vector<Record>& page, OrgOf&& orgOf, Replaced&& replaced,
+        WriteRow&& writeRow);
 
     // Prepared statements live while the connection does; a statement in use is never handed
     // out twice (a nested user gets a fresh one).

@@ -480,33 +480,12 @@ void ContactSyncStateMachine::ApplyPrivateGroups(const ProtoGroupList& list, con
 
 void ContactSyncStateMachine::SavePrivateContacts(const ProtoContactList& page)
 {
-    const wchar_t* user = m_run->user.c_str();
-    for (const ProtoContactRecord& record : page) {
-        const int id = int(record.contactId);
-        if (Store().PrivateContactExists(user, id)) {
-            // The member groups the user put the contact in are local: they survive its
-            // replacement.
-            auto* members = TaskAllocItems<tagMemberDetailArray>(1);
-            if (members)
-                Store().GetMemberDetailsOfContact(user, id, members);
-            VLWriteLog(L"登录保存私有联系人重复，联系人ID：%d", id);
-            Store().DeleteContact(user, 0, id);
-            for (int i = 0; members && i < members->nCount; ++i)
-                Store().InsertMemberDetail(user, &members->pArray[i]);
-            FreeMemberDetailArray(members);
-        }
-        Store().InsertPrivateContact(user, &record);
-    }
+    Store().SavePrivateContactPage(m_run->user.c_str(), page);
 }
 
 void ContactSyncStateMachine::SaveOrgContacts(const ProtoOrgContactList& page)
 {
-    const wchar_t* user = m_run->user.c_str();
-    for (const ProtoOrgContactRecord& record : page) {
-        if (Store().ContactExists(user, record.orgId, int(record.contactId)))
-            Store().DeleteContact(user, record.orgId, int(record.contactId));
-        Store().InsertOrgContact(user, &record);
-    }
+    Store().SaveOrgContactPage(m_run->user.c_str(), page);
 }
 
 // ---- The user's changes ----------------------------------------------------------------------

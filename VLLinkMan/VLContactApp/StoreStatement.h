@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vl::contacts {
 
@@ -42,6 +43,19 @@ public:
         return *this;
     }
 
+    // Binds a narrow text where it is, without a copy: the caller keeps it alive and unchanged
+    // until the statement is handed back. A null text binds as the empty text.
+    StoreStatement& BindInPlace(std::string_view utf8);
+
+    // BindAll for values that outlive the statement's use (the arguments of one call):
+    // narrow texts are bound in place, everything else as Bind does.
+    template <class... A>
+    StoreStatement& BindAllInPlace(const A&... values)
+    {
+        (BindOneInPlace(values), ...);
+        return *this;
+    }
+
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
     // Runs a write to its end; true when it completed.
@@ -53,6 +67,17 @@ public:
     std::wstring Text(int column) const;
 
 private:
+    template <class V>
+    void BindOneInPlace(const V& value)
+    {
+        if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
+            BindInPlace(value);
+        else if constexpr (std::is_same_v<std::decay_t<V>, const char*> || std::is_same_v<std::decay_t<V>, char*>)
+            BindInPlace(value ? std::string_view(value) : std::string_view());
+        else
+            Bind(value);
+    }
+
     // Binds a text the statement keeps until it is handed back.
     StoreStatement& BindKept(std::string&& utf8);
 
@@ -70,7 +95,7 @@ template <class... A>
 bool RunSql(ContactDBHelper& store, const char* sql, const A&... values)
 {
     StoreStatement st(store, sql);
-    return st && st.BindAll(values...).Run();
+    return st && st.BindAllInPlace(values...).Run();
 }
 
 // The first column of the first row as a number; `fallback` when there is no row or the

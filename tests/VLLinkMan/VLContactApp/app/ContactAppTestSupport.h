@@ -160,25 +160,46 @@ private:
         return r;
     }
 
-    static Bytes ContactItems(const ContactDef& c, bool org, uint32_t orgId)
+    // The items of one contact, appended to `out` (the same bytes as Tlv and Head make, written
+    // in place so that a script of many contacts is encoded quickly).
+    static void AppendContactItems(Bytes& out, const ContactDef& c, bool org, uint32_t orgId)
     {
-        Bytes out = Tlv(2, c.name) + TlvU32(37, c.id);
+        auto head = [&](uint16_t tag, uint32_t length) {
+            const uint8_t h[6] = {uint8_t(tag >> 8), uint8_t(tag), uint8_t(length >> 24), uint8_t(length >> 16),
+                uint8_t(length >> 8), uint8_t(length)};
+            out.insert(out.end(), h, h + 6);
+        };
+        auto text = [&](uint16_t tag, std::string_view value) {
+            head(tag, uint32_t(value.size()));
+            out.insert(out.end(), value.begin(), value.end());
+        };
+        auto number = [&](uint16_t tag, uint32_t v) {
+            head(tag, 4);
+            const Bytes b = U32(v);
+            out.insert(out.end(), b.begin(), b.end());
+        };
+        text(2, c.name);
+        number(37, c.id);
         if (org) {
-            out = out + Tlv(97, std::to_string(c.group)) + Tlv(86, std::to_string(orgId));
+            text(97, std::to_string(c.group));
+            text(86, std::to_string(orgId));
             if (c.mapUser)
-                out = out + Tlv(513, std::to_string(c.mapUser));
+                text(513, std::to_string(c.mapUser));
         } else {
-            out = out + TlvU32(39, c.group);
+            number(39, c.group);
         }
         for (auto& p : c.phones) {
-            out = out + Head(4116) + Tlv(69, std::to_string(p.type));
+            head(4116, 0);
+            text(69, std::to_string(p.type));
             if (!p.area.empty())
-                out = out + Tlv(71, p.area);
-            out = out + Tlv(72, p.number);
+                text(71, p.area);
+            text(72, p.number);
         }
-        for (auto& e : c.emails)
-            out = out + Head(4117) + Tlv(69, "0") + Tlv(80, e);
-        return out;
+        for (auto& e : c.emails) {
+            head(4117, 0);
+            text(69, "0");
+            text(80, e);
+        }
     }
 
     void Deliver(uint32_t command, uint32_t sequence, const Bytes& payload)
@@ -196,8 +217,11 @@ private:
             if (p + 1 == pages && !omitLastPage)
                 payload = payload + TlvByte(99, 1);
             payload = payload + Tlv(100, U32(uint32_t(p + 1)));
-            for (size_t i = p * 100; i < std::min(contacts.size(), (p + 1) * 100); ++i)
-                payload = payload + Head(org ? 4261 : 4260) + ContactItems(contacts[i], org, orgId);
+            for (size_t i = p * 100; i < std::min(contacts.size(), (p + 1) * 100); ++i) {
+                const Bytes head = Head(org ? 4261 : 4260);
+                payload.insert(payload.end(), head.begin(), head.end());
+                AppendContactItems(payload, contacts[i], org, orgId);
+            }
             if (payload.size() < 12 + 1)
                 payload = payload + Head(org ? 4261 : 4260);
             Deliver(push, seq, payload);
@@ -274,7 +298,8 @@ private:
         case 0x11000215: {
             const OrgDef* o = FindOrg(uint32_t(std::stoul(r.orgId)));
             const uint32_t dept = uint32_t(std::stoul(r.Text(87).empty() ? "0" : r.Text(87)));
-            for (uint32_t id : IdsOf(dept, o ? o->contacts : std::vector<ContactDef>()))
+            static const std::vector<ContactDef> none;
+            for (uint32_t id : IdsOf(dept, o ? o->contacts : none))
                 body = body + TlvU32(37, id);
             break;
         }
@@ -282,7 +307,8 @@ private:
         case 0x11000217: {
             const uint32_t orgId = uint32_t(std::stoul(r.Text(86)));
             const OrgDef* o = FindOrg(orgId);
-            Pages(0x81000217, 0x80000217, r.sequence, o ? o->contacts : std::vector<ContactDef>(), true, orgId);
+            static const std::vector<ContactDef> none;
+            Pages(0x81000217, 0x80000217, r.sequence, o ? o->contacts : none, true, orgId);
             return;
         }
         case 0x11000202: body = body + TlvU32(39, ++nextId) + Tlv(40, now); break;
