@@ -1,4 +1,5 @@
 #include "ServiceCore.h"
+#include "ContactLookup.h"
 #include "Services.h"
 
 #include "kxhelp/MD5.h"
@@ -14,10 +15,6 @@
 namespace vlsm {
 
 namespace {
-
-// The contacts application's class; its interface is not linked here yet, so the core holds
-// it only as an object when one is registered.
-VL_DEFINE_GUID(CLSID_ContactApp_, "{36A136FE-D9A1-44C7-85B9-2F76255CC294}");
 
 std::mutex g_coreLock;
 ServiceCore* g_core = nullptr;
@@ -61,6 +58,36 @@ VARIANT StringVariant(BSTR s)
 std::string MD5Hex(const std::wstring& text)
 {
     return CMD5::EncodeLowerCase(vl::WideToGbk(text));
+}
+
+void FreeContactContent(_structVLLM_CONTACTINFO& info)
+{
+    for (LPWSTR text : {info.pName, info.pJobTitle, info.pBirthday, info.pHomeAddress, info.pHomeZipcode,
+             info.pCompanyName, info.pComAddress, info.pComZipcode, info.pDepartmentName, info.pRemark,
+             info.pWebSite})
+        CoTaskMemFree(text);
+    if (auto* phones = info.pPhoneArray) {
+        for (INT i = 0; phones->pPhone && i < phones->nPhoneCount; ++i) {
+            auto& p = phones->pPhone[i];
+            for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
+                CoTaskMemFree(text);
+        }
+        CoTaskMemFree(phones->pPhone);
+        CoTaskMemFree(phones);
+    }
+    if (auto* ims = info.pImArray) {
+        for (INT i = 0; ims->pIM && i < ims->nIMCount; ++i)
+            CoTaskMemFree(ims->pIM[i].ImAccount);
+        CoTaskMemFree(ims->pIM);
+        CoTaskMemFree(ims);
+    }
+    if (auto* mails = info.pEmailArray) {
+        for (INT i = 0; mails->pEmail && i < mails->nEmailCount; ++i)
+            CoTaskMemFree(mails->pEmail[i].MailAddress);
+        CoTaskMemFree(mails->pEmail);
+        CoTaskMemFree(mails);
+    }
+    info = {};
 }
 
 PHONE_INFO StoredPhone::View()
@@ -174,16 +201,27 @@ void ServiceLog::Write(const wchar_t* fmt, ...)
 
 // ---- Sinks --------------------------------------------------------------------------------
 
-HRESULT AuthSink::QueryInterface(REFIID iid, void** ppv)
+namespace {
+
+// The embedded sinks answer only their event interface and live as long as the core.
+template <class Itf, class Sink>
+HRESULT SinkQuery(Sink* self, REFIID iid, void** ppv)
 {
     if (!ppv)
         return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IVLAuthLayerAgentEvents)) {
-        *ppv = static_cast<_IVLAuthLayerAgentEvents*>(this);
+    if (iid == IID_IUnknown || iid == __uuidof(Itf)) {
+        *ppv = static_cast<Itf*>(self);
         return S_OK;
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
+}
+
+} // namespace
+
+HRESULT AuthSink::QueryInterface(REFIID iid, void** ppv)
+{
+    return SinkQuery<_IVLAuthLayerAgentEvents>(this, iid, ppv);
 }
 
 HRESULT AuthSink::OnServiceEvent(LONG nType, VARIANT* pWParam, VARIANT* pLParam)
@@ -207,16 +245,35 @@ HRESULT AuthSink::OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam
     return S_OK;
 }
 
+HRESULT ContactSink::QueryInterface(REFIID iid, void** ppv)
+{
+    return SinkQuery<_IContactAppEvents>(this, iid, ppv);
+}
+
+HRESULT ContactSink::OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies)
+{
+    if (m_core)
+        m_core->RelayContactEvent(false, eType, eResult, pInfo, nCookies);
+    return S_OK;
+}
+
+HRESULT ContactSink::OnContactEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies)
+{
+    if (m_core)
+        m_core->RelayContactEvent(true, eType, eResult, pInfo, nCookies);
+    return S_OK;
+}
+
+HRESULT ContactSink::OnCommonEvent(LONG, LONG, ULONG)
+{
+    if (m_core)
+        m_core->OnContactsReady();
+    return S_OK;
+}
+
 HRESULT EngineSink::QueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IQPServerEvents)) {
-        *ppv = static_cast<_IQPServerEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return SinkQuery<_IQPServerEvents>(this, iid, ppv);
 }
 
 HRESULT EngineSink::IsEnoughMoney(VARIANT, VARIANT, LONG*, VARIANT_BOOL*, LONG reserved)
@@ -247,13 +304,61 @@ HRESULT EngineSink::DisplayUserDetail()
     return S_OK;
 }
 
-// The look-up needs the contacts application; without it nothing is filled and the engine
-// shows the number as it is.
-HRESULT EngineSink::QueryContactPersonFromPhone(BYTE, VARIANT, VARIANT pContactPerson, LONG)
+HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, VARIANT pContactPerson, LONG)
 {
     auto* person = static_cast<CONTACT_PERSON*>(vl::com::ByRefAddress(&pContactPerson));
+    auto* phone = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(&pPhone));
     if (!m_core || !person)
         return S_FALSE;
+    CComPtr<IContactApp> contacts;
+    contacts.p = m_core->GetContactApp();
+    if (!contacts || !phone)
+        return phone && phone->nPhoneType == 6 ? S_FALSE : S_OK;
+    auto wide = [](const char* s) -> std::optional<std::wstring> {
+        return s ? std::optional<std::wstring>(vl::GbkToWide(s)) : std::nullopt;
+    };
+    OwnedPhone asked {0, wide(phone->pstrCountry), wide(phone->pstrArea), wide(phone->pstrPhone),
+        wide(phone->pstrExtend)};
+    LONG current = LONG(m_core->GetIdentify());
+    if (phone->nPhoneType != 6) {
+        FillContactPerson(contacts, current, chDirect, asked, *person);
+        return S_OK;
+    }
+
+    // A short number of the organisation: only a sub phone answers it.
+    CComPtr<IPhoneFormat> format;
+    vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+    CComPtr<IVLAuthUtility> utility;
+    utility.p = m_core->GetUtility();
+    std::wstring text = asked.number.value_or(L"");
+    auto match = FindTypedPhone(contacts, current, chDirect, text.c_str(), format, utility);
+    if (!match || match->phone.type != 6)
+        return S_FALSE;
+    IContact* c = match->contact;
+    auto facts = ContactFacts::Of(c);
+    person->pstrUsr = facts.name ? wcsdup(facts.name) : nullptr;
+    person->uSort = facts.sort;
+    person->uContactPersonID = UINT(facts.id);
+    person->uOrgID = LONGLONG(facts.org);
+    person->nContactType = INT(facts.type);
+    // Organisation members and registered contacts have a head image by sex; others none.
+    bool typeFits = facts.org != 0 ? (facts.type == 1 || facts.type == 2) : facts.type == 2;
+    person->uHeadImageID = !typeFits ? 0 : facts.sex == 0 ? 1 : facts.sex == 1 ? 2 : 0;
+    person->pstrDepartment = HeapGroupName(c);
+    if (!person->pPhoneArray)
+        person->pPhoneArray = static_cast<PHONE_ARRAY*>(calloc(1, sizeof(PHONE_ARRAY)));
+    auto narrow = [](const std::optional<std::wstring>& s) -> char* {
+        return s ? strdup(vl::WideToGbk(*s).c_str()) : nullptr;
+    };
+    auto* entry = static_cast<PHONE_INFO*>(calloc(1, sizeof(PHONE_INFO)));
+    entry->nPhoneType = 6;
+    entry->pstrCountry = narrow(match->phone.country);
+    entry->pstrArea = narrow(match->phone.area);
+    entry->pstrPhone = narrow(match->phone.number);
+    entry->pstrExtend = narrow(match->phone.extension);
+    person->pPhoneArray->nPhoneCount = 1;
+    person->pPhoneArray->pPhone = entry;
+    person->nDefaultPhoneNum = 0;
     return S_OK;
 }
 
@@ -344,7 +449,7 @@ void ServiceCore::Teardown()
 {
     IQPServer* engine;
     IVLAuthLayerAgent* agent;
-    IUnknown* contacts;
+    IContactApp* contacts;
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         engine = m_engine;
@@ -356,6 +461,8 @@ void ServiceCore::Teardown()
         m_stopping = true;
         m_pendingIdentity = -1;
     }
+    if (contacts)
+        AtlUnadvise(contacts, __uuidof(_IContactAppEvents), m_contactSink.cookie);
     if (engine) {
         engine->StopProto();
         AtlUnadvise(engine, __uuidof(_IQPServerEvents), m_engineSink.cookie);
@@ -387,6 +494,27 @@ void ServiceCore::Teardown()
         engine->Release();
 }
 
+// Creates one component, keeps it and advises the core's sink on it; without it, the model
+// is not registered and the failure is logged.
+template <class Itf, class Sink>
+Itf* ServiceCore::CreateComponent(const CLSID& clsid, Itf*& slot, Sink* sink, DWORD& cookie,
+    emVLSV_MODEL_STATE& state, const wchar_t* failure)
+{
+    Itf* created = nullptr;
+    if (FAILED(vl::com::CreateInstance<Itf>(clsid, &created)) || !created) {
+        m_log->Write(L"%s", failure);
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        state = eVLSV_MODEL_STATE_NOREG;
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        slot = created;
+    }
+    AtlAdvise(created, sink, sink->EventsIid(), &cookie);
+    return created;
+}
+
 HRESULT ServiceCore::Start()
 {
     {
@@ -396,32 +524,22 @@ HRESULT ServiceCore::Start()
     }
     std::wstring folder = m_log->Folder();
     if (!m_contacts) {
-        IUnknown* contacts = nullptr;
-        if (FAILED(vl::com::CreateInstance<IUnknown>(CLSID_ContactApp_, &contacts)) || !contacts) {
-            m_log->Write(L"创建联系人组件失败.");
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_contactsState = eVLSV_MODEL_STATE_NOREG;
-        } else {
+        if (auto* contacts = CreateComponent(CLSID_ContactApp, m_contacts, &m_contactSink, m_contactSink.cookie,
+                m_contactsState, L"创建联系人组件失败.")) {
+            CComBSTR path(folder.c_str());
+            HRESULT hr = contacts->SetLogPath(path);
+            if (FAILED(hr))
+                return hr;
             m_log->Write(L"创建联系人组件成功.");
             std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_contacts = contacts;
             m_contactsState = eVLSV_MODEL_STATE_NOREADY;
         }
     }
     if (!m_engine) {
-        IQPServer* engine = nullptr;
-        if (FAILED(vl::com::CreateInstance<IQPServer>(CLSID_QPEngine, &engine)) || !engine) {
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_engineState = eVLSV_MODEL_STATE_NOREG;
-            m_log->Write(L"创建QPKernel组件模块失败.");
-        } else {
-            {
-                std::lock_guard<std::recursive_mutex> g(m_lock);
-                m_engine = engine;
-            }
+        if (auto* engine = CreateComponent(CLSID_QPEngine, m_engine, &m_engineSink, m_engineSink.cookie,
+                m_engineState, L"创建QPKernel组件模块失败.")) {
             if (!m_engineThread.joinable())
                 m_engineThread = std::thread([this] { EngineMessageLoop(); });
-            AtlAdvise(engine, &m_engineSink, __uuidof(_IQPServerEvents), &m_engineSink.cookie);
             std::string path = vl::WideToGbk(folder);
             HRESULT hr = engine->SetLogPath(path.data());
             if (FAILED(hr))
@@ -437,17 +555,8 @@ HRESULT ServiceCore::Start()
         }
     }
     if (!m_agent) {
-        IVLAuthLayerAgent* agent = nullptr;
-        if (FAILED(vl::com::CreateInstance<IVLAuthLayerAgent>(CLSID_VLAuthLayerAgent, &agent)) || !agent) {
-            m_log->Write(L"创建认证通讯组件失败.");
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_authState = eVLSV_MODEL_STATE_NOREG;
-        } else {
-            {
-                std::lock_guard<std::recursive_mutex> g(m_lock);
-                m_agent = agent;
-            }
-            AtlAdvise(agent, &m_authSink, __uuidof(_IVLAuthLayerAgentEvents), &m_authSink.cookie);
+        if (auto* agent = CreateComponent(CLSID_VLAuthLayerAgent, m_agent, &m_authSink, m_authSink.cookie,
+                m_authState, L"创建认证通讯组件失败.")) {
             CComBSTR path(folder.c_str());
             HRESULT hr = agent->SetLogDirectPath(path);
             if (FAILED(hr))
@@ -539,10 +648,21 @@ HRESULT ServiceCore::Connect(int model)
         return FAILED(hr) ? hr : 1;
     }
     if (model == 1) {
-        std::lock_guard<std::recursive_mutex> g(m_lock);
-        if (m_contacts && m_contactsState != eVLSV_MODEL_STATE_RUNNING)
-            m_log->Write(L"StartupContactApp: LinkMan Server");
-        return 1;
+        CComPtr<IContactApp> contacts;
+        std::string account;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            if (!m_contacts || m_contactsState == eVLSV_MODEL_STATE_RUNNING)
+                return 1;
+            contacts = m_contacts;
+            account = m_contactsAccount;
+        }
+        // The contacts application is called without the core's lock: its answers come
+        // back into the core on the link's threads.
+        m_log->Write(L"StartupContactApp: LinkMan Server");
+        CComBSTR user(Wide(account).c_str());
+        HRESULT hr = contacts->StartupContactApp(user);
+        return FAILED(hr) ? hr : 1;
     }
     if (model == 2) {
         CComPtr<IQPServer> engine;
@@ -703,6 +823,14 @@ IVLAuthUtility* ServiceCore::GetUtility()
     if (agent)
         agent->QueryInterface(__uuidof(IVLAuthUtility), reinterpret_cast<void**>(&utility));
     return utility;
+}
+
+IContactApp* ServiceCore::GetContactApp()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_contacts)
+        m_contacts->AddRef();
+    return m_contacts;
 }
 
 IQPServer* ServiceCore::GetEngine()
@@ -1044,6 +1172,7 @@ void ServiceCore::ProcessAuthServerEvent(LONG type, VARIANT* wParam, VARIANT* lP
                 std::lock_guard<std::recursive_mutex> g(m_lock);
                 m_lastOrg = last;
             }
+            ActivateCurrentOrg();
             if (session) {
                 CComBSTR s(L"正在登录.     ");
                 VARIANT v = StringVariant(s);
@@ -1105,6 +1234,11 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
     void* record = vl::com::ByRefAddress(lParam);
     if (!record)
         return;
+    if (type == eALayer_Message_UPInternetMS) {
+        // The sender is looked up in the contacts application without the core's lock held.
+        ProcessUpInternetMessage(*static_cast<tagVLALayerUPInternetMessage*>(record));
+        return;
+    }
     std::lock_guard<std::recursive_mutex> g(m_lock);
     auto messages = Listeners<CVLMsgService>(ServiceKind::Message);
     switch (type) {
@@ -1148,6 +1282,35 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
         VARIANT v = vl::com::ByRefVariant(&task);
         for (auto* s : messages)
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_QD_NEW_TASK, &v); });
+        break;
+    }
+    case eALayer_Message_IVRSwitchSeatPhone: {
+        auto* m = static_cast<tagVLALayerIVRSwitchSeatPhoneMessage*>(record);
+        m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_IVRSwitchSeatPhone llMainKeyId:%I64d llOrgId:%I64d ",
+            m->llMainKeyId, m->llOrgId);
+        if (m->llOrgId != m_lastOrg)
+            break;
+        for (auto* s : Listeners<CVLAccountService>(ServiceKind::Account))
+            s->m_cpEvents.Fire([&](_IVLAccountServiceEvents* e) {
+                e->OnAccountNotifyEvent(eVLAC_NOTIFY_IVR_LISTEN_PHONE_SWITCH, 0, lParam);
+            });
+        break;
+    }
+    case eALayer_Message_OrgMemberPhoneChanged: {
+        auto* m = static_cast<tagVLALayerIMPhoneOPMessage*>(record);
+        for (auto* s : messages)
+            s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_PHONE_MSG, lParam); });
+        if (m->bListenPhoneFlag)
+            m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_OrgMemberPhoneChanged Change ListenPhone!");
+        if (m->bDisplayPhoneFlag)
+            m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_OrgMemberPhoneChanged Change DisplayPhone! ");
+        for (auto* s : Listeners<CVLAccountService>(ServiceKind::Account))
+            s->m_cpEvents.Fire([&](_IVLAccountServiceEvents* e) {
+                if (m->bListenPhoneFlag)
+                    e->OnAccountNotifyEvent(eVLAC_NOTIFY_ADMIN_LISTEN_PHONE_CHANGE, 0, nullptr);
+                if (m->bDisplayPhoneFlag)
+                    e->OnAccountNotifyEvent(eVLAC_NOTIFY_ADMIN_DISPLAY_PHONE_CHANGE, 0, nullptr);
+            });
         break;
     }
     case eALayer_Message_OrgNotic:
@@ -1223,6 +1386,11 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         auto* answer = static_cast<tagVLALayerPullMaxCallDurResponse*>(vl::com::ByRefAddress(lParam));
         if (!answer)
             return;
+        m_log->Write(L"ProcessAuthServerOperResponse:eALayer_Action_PullMaxcalldur nRetCode:%d llMaxCallDur:%I64d "
+                     L"llBalance:%I64d llAdditionalBalance:%I64d llPrice:%I64d bIsLimit:%d  llConsumeLimit:%I64d  "
+                     L"llConsumeed:%I64d  llOrgId:%I64d",
+            int(answer->nRetCode), answer->llMaxCallDur, answer->llBalance, answer->llAdditionalBalance,
+            answer->llPrice, int(answer->bIsLimit), answer->llConsumeLimit, answer->llConsumeed, answer->llOrgId);
         VARIANT v;
         VariantInit(&v);
         v.vt = VT_I4;
@@ -1235,6 +1403,13 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
     }
     if (type == eALayer_Action_PullOrgBalanceEtc) {
         auto* answer = static_cast<tagVLALayerPullBalanceEtcResponse*>(vl::com::ByRefAddress(lParam));
+        if (answer)
+            m_log->Write(L"ProcessAuthServerOperResponse: eALayer_Action_PullOrgBalanceEtc type:%d nRetCode:%d "
+                         L"llBalance:%I64d llAdditionalBalance:%I64d llPrice:%I64d bIsLimit:0x%02x "
+                         L"llConsumeLimit:%I64d llConsumeed:%I64d llOrgId:%I64d",
+                int(answer->nServiceType), int(answer->nRetCode), answer->llBalance, answer->llAdditionalBalance,
+                answer->llPrice, unsigned(answer->bIsLimit), answer->llConsumeLimit, answer->llConsumeed,
+                answer->llOrgId);
         if (answer && answer->nServiceType == 1) {
             for (auto* s : Listeners<CVLMsgService>(ServiceKind::Message))
                 s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
@@ -1251,18 +1426,47 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         }
     }
     // Answers that are account actions.
+    // The log line of each answer; a "%d" takes the answered action, or the request's error
+    // for the identity switch. The balance answer logged its own line above.
     static const struct {
         LONG layer;
         ULONG account;
-    } kActions[] = {{10, 13}, {14, 1}, {15, 3}, {16, 4}, {17, 6}, {21, 5}, {23, 7}, {27, 8}, {18, 9}, {19, 10},
-        {20, 2}, {22, 11}, {28, 12}, {24, 13}, {25, 14}, {32, 0}};
+        const wchar_t* log;
+    } kActions[] = {
+        {10, 13, L"ProcessAuthServerOperResponse: eALayer_Action_PullOrgBalance"},
+        {14, 1, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateLADetail"},
+        {15, 3, L"ProcessAuthServerOperResponse: eALayer_Action_ModifyPassword"},
+        {16, 4, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateDefaultAreaCode"},
+        {17, 6, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {21, 5, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {23, 7, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {27, 8, L"ProcessAuthServerOperResponse: Operate SeatPhone %d"},
+        {18, 9, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateSMSRecvType"},
+        {19, 10, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateSMSRecvMobile"},
+        {20, 2, L"ProcessAuthServerOperResponse: eALayer_Action_UpdateLADetailAndConfigure"},
+        {22, 11, L"ProcessAuthServerOperResponse: Operate OutPhone %d"},
+        {28, 12, L"ProcessAuthServerOperResponse: Operate OutPhone %d"},
+        {24, 13, nullptr},
+        {25, 14, L"ProcessAuthServerOperResponse: eALayer_Action_PullConsumeLimited"},
+        {32, 0, L"ProcessAuthServerOperResponse: eALayer_Action_SwitchIndentify:%d"},
+    };
     for (const auto& a : kActions) {
         if (a.layer != type)
             continue;
+        if (a.log)
+            m_log->Write(a.log, type == 32 ? int(request->uErrorCode) : int(type));
         bool ok = request->uErrorCode == 0;
+        if (ok && (type == 17 || type == 21 || type == 23 || type == 27)) {
+            // The engine answers on the new seat phone; it is called without the core's lock.
+            g.unlock();
+            SwitchEngineSeatPhone();
+            g.lock();
+        }
         if (ok && (type == 22 || type == 28 || type == 32)) {
             // The engine is reconnected without the core's lock held.
             g.unlock();
+            if (type == 32)
+                ActivateCurrentOrg();
             StartConnectXRCTask();
             g.lock();
         }
@@ -1297,6 +1501,103 @@ void ServiceCore::FireCallTicket(VARIANT* ticket)
     std::lock_guard<std::recursive_mutex> g(m_lock);
     for (auto* s : Listeners<CVLTelephoneService>(ServiceKind::Telephone))
         s->m_cpEvents.Fire([&](_IVLTelephoneServiceEvents* e) { e->OnCallTicketNotify(ticket); });
+}
+
+void ServiceCore::ActivateCurrentOrg()
+{
+    CComPtr<IContactApp> contacts;
+    contacts.p = GetContactApp();
+    if (contacts)
+        contacts->SetActiveOrg(LONG(GetIdentify()));
+}
+
+void ServiceCore::SwitchEngineSeatPhone()
+{
+    CComPtr<IQPServer> engine;
+    engine.p = GetEngine();
+    CComPtr<IVLAuthUtility> utility;
+    utility.p = GetUtility();
+    if (!engine || !utility)
+        return;
+    tagVLALayerPhoneNode seat {};
+    utility->GetBindSeatPhone(&seat);
+    StoredPhone phone {vl::WideToGbk(seat.TCountryCode), vl::WideToGbk(seat.TAreaCode),
+        vl::WideToGbk(seat.TPhoneNumber), vl::WideToGbk(seat.TExtention)};
+    engine->SwitchCallingParty(phone.View());
+}
+
+void ServiceCore::ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m)
+{
+    tagVLMSG_SHORT_MSG msg {0, m.llOrgId, m.llBillOrgId, nullptr, nullptr, m.pstrMsgContent};
+    std::wstring sender;
+    bool found = false;
+    CComPtr<IContactApp> contacts;
+    contacts.p = GetContactApp();
+    if (contacts) {
+        CComPtr<IContact> contact;
+        contacts->FindContactByMapID(LONG(m.llOrgId), LONG(m.fromUserId), &contact);
+        if (!contact)
+            return; // a sender unknown to the address book: the message is dropped
+        if (msg.llOrgId <= 0) {
+            LONG org = 0;
+            contact->get_OrgServerID(&org);
+            msg.llOrgId = org;
+        }
+        _structVLLM_CONTACTINFO info {};
+        contact->GetContactContent(&info);
+        if (auto* phones = info.pPhoneArray) {
+            for (INT i = 0; phones->pPhone && i < phones->nPhoneCount; ++i) {
+                if (phones->pPhone[i].Type == 0) {
+                    found = phones->pPhone[i].PhoneNumber != nullptr;
+                    sender = found ? phones->pPhone[i].PhoneNumber : L"";
+                    break;
+                }
+            }
+        }
+        FreeContactContent(info);
+    }
+    if (!found)
+        sender = m.pstrReceiveMoblieNo ? m.pstrReceiveMoblieNo : L"";
+    msg.pstrSendUser = sender.data();
+    std::wstring content = m.pstrMsgContent ? m.pstrMsgContent : L"";
+    m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_UPInternetMS BillOrg:%I64d KeyID:%I64d OrgID:%I64d "
+                 L"SendUser:%s SendTime:%s Send:Content:%s",
+        msg.llBillOrgId, msg.llMKeyId, msg.llOrgId, sender.c_str(), L"", content.substr(0, 20).c_str());
+    VARIANT v = vl::com::ByRefVariant(&msg);
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    for (auto* s : Listeners<CVLMsgService>(ServiceKind::Message))
+        s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_SHORT, &v); });
+}
+
+void ServiceCore::RelayContactEvent(bool contact, LONG type, LONG result, VARIANT* info, ULONG cookies)
+{
+    VARIANT v = vl::com::ByRefVariant(vl::com::ByRefAddress(info));
+    // The event result itself travels in the success argument.
+    VARIANT_BOOL value = VARIANT_BOOL(SHORT(result & 0xFFFF));
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    for (auto* s : Listeners<CVLContactService>(ServiceKind::Contact))
+        s->m_cpEvents.Fire([&](_IVLContactServiceEvents* e) {
+            if (contact)
+                e->OnContactOperatResponse(&v, ULONG(type), value, UINT(cookies));
+            else
+                e->OnDepartMentOperatResponse(&v, ULONG(type), value, UINT(cookies));
+        });
+}
+
+void ServiceCore::OnContactsReady()
+{
+    bool authRunning;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (m_session)
+            m_contactsState = eVLSV_MODEL_STATE_RUNNING;
+        authRunning = m_authState == eVLSV_MODEL_STATE_RUNNING;
+    }
+    m_log->Write(L"OnContactsReady");
+    if (!authRunning)
+        return;
+    ActivateCurrentOrg();
+    FireSessionState(0, 1, nullptr, eVLSV_MODEL_VLUSERAPP);
 }
 
 } // namespace vlsm

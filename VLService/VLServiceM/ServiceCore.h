@@ -7,6 +7,7 @@
 
 #include "QPKernel_i.h"
 #include "VLAuthUtilityLayer_i.h"
+#include "VLContactAppCom_i.h"
 
 #include <condition_variable>
 #include <cstdarg>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class CVLServiceSession;
+class CVLContactService;
 class CVLAccountService;
 class CVLTelephoneService;
 class CVLMsgService;
@@ -26,6 +28,9 @@ namespace vlsm {
 
 // The one digest of passwords: MD5 of the ANSI (GBK) bytes, 32 lower-case hex digits.
 std::string MD5Hex(const std::wstring& text);
+
+// Frees every text and array a contact's content record holds and clears it.
+void FreeContactContent(_structVLLM_CONTACTINFO& info);
 
 // The daily "VLS_<date>.txt" file of the service manager.
 class ServiceLog {
@@ -65,6 +70,7 @@ class ServiceCore;
 class AuthSink final : public _IVLAuthLayerAgentEvents {
 public:
     explicit AuthSink(ServiceCore* core) : m_core(core) {}
+    static REFIID EventsIid() { return __uuidof(_IVLAuthLayerAgentEvents); }
     HRESULT QueryInterface(REFIID iid, void** ppv) override;
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
@@ -77,10 +83,28 @@ private:
     ServiceCore* m_core;
 };
 
+// Sink of the contacts application's events.
+class ContactSink final : public _IContactAppEvents {
+public:
+    explicit ContactSink(ServiceCore* core) : m_core(core) {}
+    static REFIID EventsIid() { return __uuidof(_IContactAppEvents); }
+    HRESULT QueryInterface(REFIID iid, void** ppv) override;
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies) override;
+    HRESULT OnContactEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies) override;
+    HRESULT OnCommonEvent(LONG nType, LONG nResult, ULONG nReserved) override;
+    DWORD cookie = 0;
+
+private:
+    ServiceCore* m_core;
+};
+
 // Sink of the telephony engine's events.
 class EngineSink final : public _IQPServerEvents {
 public:
     explicit EngineSink(ServiceCore* core) : m_core(core) {}
+    static REFIID EventsIid() { return __uuidof(_IQPServerEvents); }
     HRESULT QueryInterface(REFIID iid, void** ppv) override;
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
@@ -131,6 +155,7 @@ public:
     IVLAuthLayerAgent* GetAgent();
     IVLAuthUtility* GetUtility(); // reference-counted
     IQPServer* GetEngine();       // reference-counted
+    IContactApp* GetContactApp(); // reference-counted
     void StartConnectXRCTask();
     void AuthCredentials(std::string& account, std::string& password);
 
@@ -140,6 +165,9 @@ public:
     void ProcessAuthServerEvent(LONG type, VARIANT* wParam, VARIANT* lParam);
     void ProcessAuthServerMsg(LONG type, VARIANT* wParam, VARIANT* lParam);
     void ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARIANT* lParam);
+    // Department (false) or contact (true) answers of the contacts application.
+    void RelayContactEvent(bool contact, LONG type, LONG result, VARIANT* info, ULONG cookies);
+    void OnContactsReady();
     void ReportEngineConnected(bool connected);
     void PostEngineReconnect();
     void FireCallTicket(VARIANT* ticket);
@@ -153,6 +181,12 @@ private:
     void Teardown();
     void EngineMessageLoop();
     void IdentitySwitchLoop();
+    template <class Itf, class Sink>
+    Itf* CreateComponent(const CLSID& clsid, Itf*& slot, Sink* sink, DWORD& cookie, emVLSV_MODEL_STATE& state,
+        const wchar_t* failure);
+    void ActivateCurrentOrg();
+    void SwitchEngineSeatPhone();
+    void ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m);
     void FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
     void FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
     template <class T>
@@ -163,7 +197,8 @@ private:
     EngineSink m_engineSink {this};
     IVLAuthLayerAgent* m_agent = nullptr;
     AuthSink m_authSink {this};
-    IUnknown* m_contacts = nullptr; // the contacts application, when one is registered
+    IContactApp* m_contacts = nullptr;
+    ContactSink m_contactSink {this};
     LONG m_refs = 0;
     bool m_started = false;
     std::vector<VL_SERVER_INFO> m_servers;

@@ -34,6 +34,24 @@ BSTR AllocFromGbk(const std::string& s)
     return SysAllocString(vl::GbkToWide(s).c_str());
 }
 
+// The display text of a phone given in parts, for the database unless told otherwise.
+std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, const wchar_t* area,
+    const wchar_t* number, const wchar_t* extension,
+    emPHONE_NUMBER_SHOWDESTINATION_TYPE destination = eToDatabase)
+{
+    VLPhoneInfo info;
+    info.nPhoneType = type;
+    info.pCountryCode = const_cast<LPWSTR>(country);
+    info.pAreacode = const_cast<LPWSTR>(area);
+    info.pPhoneNumber = const_cast<LPWSTR>(number);
+    info.pExtention = const_cast<LPWSTR>(extension);
+    LPWSTR text = nullptr;
+    format->GetPhoneShowNumber(&info, destination, &text);
+    std::wstring out = text ? text : L"";
+    CoTaskMemFree(text);
+    return out;
+}
+
 } // namespace
 
 // ---- Session ------------------------------------------------------------------------------
@@ -147,21 +165,7 @@ HRESULT CVLServiceSession::ClientIsReady()
 
 HRESULT CVLAccountService::_InternalQueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(IVLAccountService) || iid == __uuidof(IDispatch))
-        *ppv = static_cast<IVLAccountService*>(this);
-    else if (iid == __uuidof(ISupportErrorInfo))
-        *ppv = static_cast<ISupportErrorInfo*>(this);
-    else if (iid == __uuidof(IConnectionPointContainer))
-        *ppv = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == __uuidof(IVLAuthUtility) && m_utility)
-        return m_utility->QueryInterface(iid, ppv);
-    if (!*ppv)
-        return E_NOINTERFACE;
-    static_cast<IUnknown*>(*ppv)->AddRef();
-    return S_OK;
+    return QueryServiceHandingOn<IVLAccountService>(this, iid, ppv, __uuidof(IVLAuthUtility), m_utility);
 }
 
 HRESULT CVLAccountService::FinalConstruct()
@@ -255,14 +259,173 @@ HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pIn
     return S_OK;
 }
 
-HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD*)
+namespace {
+
+BSTR CardText(const wchar_t* text)
 {
-    return E_NOTIMPL;
+    return text ? SysAllocString(text) : nullptr;
 }
 
-HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*)
+BSTR CardText(const std::wstring& text)
 {
-    return E_NOTIMPL;
+    return SysAllocString(text.c_str());
+}
+
+std::wstring CardNumber(IPhoneFormat* format, const tagVLALayerPhoneNode& p)
+{
+    return ShowNumber(format, 0, p.TCountryCode, p.TAreaCode, p.TPhoneNumber, p.TExtention, eToPersonCard);
+}
+
+std::wstring CardNumber(IPhoneFormat* format, const tagVLALayerOutPhone& p)
+{
+    return ShowNumber(format, 0, p.TCountryCode, p.TAreaCode, p.TPhoneNumber, p.TExtention, eToPersonCard);
+}
+
+const tagVLALayerPhoneNode* FirstPhone(const tagVLALayerLADetail& d, INT type)
+{
+    for (INT i = 0; d.PhoneArray.pArray && i < d.PhoneArray.nSize; ++i)
+        if (d.PhoneArray.pArray[i].nType == type)
+            return &d.PhoneArray.pArray[i];
+    return nullptr;
+}
+
+} // namespace
+
+// What both cards start from: a phone-number format object, the user's detail in the current
+// organisation, and the fields they share.
+template <class Card>
+HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user,
+    LONGLONG& org)
+{
+    if (!card || !m_utility)
+        return S_FALSE;
+    HRESULT hr = vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+    if (FAILED(hr))
+        return hr;
+    if (!format)
+        return E_FAIL;
+    org = 0;
+    m_utility->GetIdentify(&org);
+    if (m_utility->GetUserDetail(org, &user) != S_OK) {
+        FreeUserDetail(user);
+        return S_FALSE;
+    }
+    card->lSex = BYTE(user.nSex);
+    card->Name = CardText(user.pstrName);
+    tagVLALayerOutPhone out {};
+    m_utility->GetBindOutPhone(&out);
+    card->VLNumber = CardText(CardNumber(format, out));
+    return S_OK;
+}
+
+HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD* pCard)
+{
+    CComPtr<IPhoneFormat> format;
+    tagVLALayerLADetail user {};
+    LONGLONG org = 0;
+    HRESULT hr = BeginCard(pCard, format, user, org);
+    if (hr != S_OK)
+        return hr;
+    for (INT i = 0; user.EmailArray.pArray && i < user.EmailArray.nSize; ++i) {
+        if (user.EmailArray.pArray[i].nType == 0) {
+            pCard->Email = CardText(user.EmailArray.pArray[i].TEmail);
+            break;
+        }
+    }
+    pCard->Address = CardText(user.pstrFamilyAddr);
+    pCard->AddressCode = user.llLocation;
+    if (auto* mobile = FirstPhone(user, 0))
+        pCard->Mobile = CardText(mobile->TPhoneNumber);
+    if (auto* office = FirstPhone(user, 1))
+        pCard->OfficePhone = CardText(CardNumber(format, *office));
+    if (auto* home = FirstPhone(user, 2))
+        pCard->HomePhone = CardText(CardNumber(format, *home));
+    FreeUserDetail(user);
+    return S_OK;
+}
+
+HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard)
+{
+    CComPtr<IPhoneFormat> format;
+    tagVLALayerLADetail user {};
+    LONGLONG org = 0;
+    HRESULT hr = BeginCard(pCard, format, user, org);
+    if (hr != S_OK)
+        return hr;
+    pCard->Department = CardText(user.pstrDepartment);
+    pCard->Situation = CardText(user.pstrPosition);
+    tagVLALayerOrgDetail detail {};
+    if (m_utility->GetOrgDetail(org, &detail) == S_OK) {
+        pCard->OrgName = CardText(detail.pstrName);
+        pCard->WebSite = CardText(detail.pstrWebsite);
+        pCard->AddressDetail = CardText(detail.pstrOrgAddress);
+    }
+    FreeOrgDetail(detail);
+
+    // The card's one phone: a work phone wins over a home phone, a later work phone over an
+    // earlier one once a home phone came between; an "other" phone only when it came first.
+    enum class Kind { None, Work, Home } last = Kind::None;
+    bool seenFixed = false;
+    std::wstring phone;
+    bool mobileSet = false, faxSet = false;
+    for (INT i = 0; user.PhoneArray.pArray && i < user.PhoneArray.nSize; ++i) {
+        const auto& p = user.PhoneArray.pArray[i];
+        switch (p.nType) {
+        case 0:
+            if (!mobileSet)
+                pCard->Mobile = CardText(p.TPhoneNumber), mobileSet = true;
+            break;
+        case 1:
+            if (last != Kind::Work || phone.empty())
+                phone = CardNumber(format, p);
+            last = Kind::Work;
+            seenFixed = true;
+            break;
+        case 2:
+            if (last == Kind::None || phone.empty())
+                phone = CardNumber(format, p);
+            last = Kind::Home;
+            seenFixed = true;
+            break;
+        case 3:
+            if (!seenFixed)
+                phone = p.TPhoneNumber;
+            seenFixed = true;
+            break;
+        case 4:
+            if (!faxSet)
+                pCard->Fax = CardText(CardNumber(format, p)), faxSet = true;
+            break;
+        case 6:
+            SysFreeString(pCard->SubNumber);
+            pCard->SubNumber = CardText(p.TPhoneNumber);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!phone.empty() || seenFixed)
+        pCard->Phone = CardText(phone);
+    for (INT i = 0; user.IMArray.pArray && i < user.IMArray.nSize; ++i) {
+        if (user.IMArray.pArray[i].nType != 0) {
+            pCard->IM = CardText(user.IMArray.pArray[i].TIM);
+            pCard->imType = user.IMArray.pArray[i].nType;
+            break;
+        }
+    }
+    if (user.EmailArray.pArray && user.EmailArray.nSize > 0)
+        pCard->Email = CardText(user.EmailArray.pArray[0].TEmail);
+    tagVLALayerOutPhoneArray outs {};
+    m_utility->GetOutPhoneList(llOrgId, &outs);
+    for (INT i = 0; outs.pArray && i < outs.nSize; ++i) {
+        if (outs.pArray[i].eType == eALayer_OPhoneType_Fix) {
+            pCard->MainNumber = CardText(CardNumber(format, outs.pArray[i]));
+            break;
+        }
+    }
+    CoTaskMemFree(outs.pArray);
+    FreeUserDetail(user);
+    return S_OK;
 }
 
 HRESULT CVLAccountService::CheckOldPassWord(BSTR oldpassword, VARIANT_BOOL* bMatched)
@@ -370,23 +533,6 @@ HRESULT CVLTelephoneService::QueryPhoneMoney(BSTR sCallPhoneNo, BSTR sCalledPhon
 }
 
 namespace {
-
-// The display text for the database of a phone given in parts.
-std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, const wchar_t* area,
-    const wchar_t* number, const wchar_t* extension)
-{
-    VLPhoneInfo info;
-    info.nPhoneType = type;
-    info.pCountryCode = const_cast<LPWSTR>(country);
-    info.pAreacode = const_cast<LPWSTR>(area);
-    info.pPhoneNumber = const_cast<LPWSTR>(number);
-    info.pExtention = const_cast<LPWSTR>(extension);
-    LPWSTR text = nullptr;
-    format->GetPhoneShowNumber(&info, eToDatabase, &text);
-    std::wstring out = text ? text : L"";
-    CoTaskMemFree(text);
-    return out;
-}
 
 std::wstring ShowNumber(IPhoneFormat* format, const VLSV_PHONE_INFO& p)
 {

@@ -5,6 +5,8 @@
 
 #include "com/atl.h"
 
+#include "VLPhoneFormat_i.h"
+
 #define VLSM_SERVICE_CLASS_HEAD(Cls, Itf)                                                      \
 public:                                                                                        \
     DECLARE_VL_APPID_ID(L"VLServiceM", APPID_VLServiceM)                                       \
@@ -14,6 +16,27 @@ public:                                                                         
     {                                                                                          \
         return riid == __uuidof(Itf) ? S_OK : S_FALSE;                                         \
     }
+
+// QueryInterface of a service that hands one interface on to an object it holds.
+template <class Itf, class Service>
+HRESULT QueryServiceHandingOn(Service* self, REFIID iid, void** ppv, REFIID handedOn, IUnknown* holder)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(Itf) || iid == __uuidof(IDispatch))
+        *ppv = static_cast<Itf*>(self);
+    else if (iid == __uuidof(ISupportErrorInfo))
+        *ppv = static_cast<ISupportErrorInfo*>(self);
+    else if (iid == __uuidof(IConnectionPointContainer))
+        *ppv = static_cast<IConnectionPointContainer*>(self);
+    else if (iid == handedOn && holder)
+        return holder->QueryInterface(iid, ppv);
+    if (!*ppv)
+        return E_NOINTERFACE;
+    static_cast<IUnknown*>(*ppv)->AddRef();
+    return S_OK;
+}
 
 class CVLServiceSession : public CComObjectRootEx<CComSingleThreadModel>,
                           public CComCoClass<CVLServiceSession, &CLSID_VLServiceSession>,
@@ -54,6 +77,68 @@ private:
     USHORT m_type = 0, m_version = 0;
 };
 
+class CVLContactService : public CComObjectRootEx<CComSingleThreadModel>,
+                          public CComCoClass<CVLContactService, &CLSID_VLContactService>,
+                          public IDispatchImpl<IVLContactService>,
+                          public ISupportErrorInfo,
+                          public IConnectionPointContainerImpl<CVLContactService> {
+    VLSM_SERVICE_CLASS_HEAD(VLContactService, IVLContactService)
+    // IOrgCollect is answered with the organisation collection kept at creation.
+    HRESULT _InternalQueryInterface(REFIID iid, void** ppv);
+    IUnknown* GetUnknown() { return static_cast<IVLContactService*>(this); }
+    BEGIN_CONNECTION_POINT_MAP(CVLContactService)
+        CONNECTION_POINT_ENTRY(m_cpEvents)
+    END_CONNECTION_POINT_MAP()
+
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    HRESULT FuzzyQuery(BSTR strCondition, LONG bSearchAll, VARIANT* pContacts) override;
+    HRESULT FindOrg(LONG nOrgID, VARIANT* ppOrg) override;
+    HRESULT FindDepartment(LONG nOrgID, LONG nDepartmentID, VARIANT* ppDepartment) override;
+    HRESULT FindContact(LONG nOrgID, LONG nContactId, VARIANT* pContact) override;
+    HRESULT GetEngineState(SHORT* lState) override;
+    HRESULT GetOrgs(LONG nReserved, VARIANT* pOrgs) override;
+    HRESULT FindContactByPhone(BYTE chDirect, VLSV_PHONE_INFO* pPhone, VARIANT* pContactCollects) override;
+    HRESULT FormatPhoneToContact(VLSV_PHONE_INFO* pPhone, BYTE nType, VARIANT* pContactStruct) override;
+    HRESULT ContactExistByName(LONG nOrgID, BSTR bstrName, VARIANT_BOOL* bExist) override;
+    HRESULT GetLMServerIDByOAInternalID(BSTR bstrOAInternalID, LONG nOrgServerID, LONG* pLMServerID) override;
+    HRESULT GetLMServerIDByPhone(BSTR bstrOAInternalID, LONG nOrgServerID, VARIANT* pLMPhoneInfoStruct,
+        LONG* pLMServerID) override;
+    HRESULT GetAllTradeInfo(VARIANT* pvarTradeInfoArray) override;
+    HRESULT TradeCodeToName(LONG nCode, BSTR* pName) override;
+    HRESULT TradeNameToCode(BSTR bstrName, LONG* pCode) override;
+    HRESULT GetTradePCodeBySubCode(LONG nSubCode, LONG* pPCode) override;
+    HRESULT AddStranger(BSTR bstrPhone, LONG* pLMServerID) override;
+    HRESULT DelStranger(BSTR bstrPhone) override;
+    HRESULT FindContactByInputPhone(BYTE chDirect, BSTR bstrPhone, VLSV_PHONE_INFO* pFomatPhone,
+        VARIANT* pContact) override;
+    HRESULT FindSameNameContact(BSTR strName, VARIANT* pContactCollects) override;
+    HRESULT FindStrangerByPhone(BSTR bstrPhone, VARIANT* pContactCollects) override;
+    HRESULT FindContactByPhoneSp(VLSV_PHONE_INFO* pPhone, VARIANT* pContact) override;
+    HRESULT FindContactByMapID(LONG nOrgID, LONG nMapUserID, VARIANT* pContact) override;
+    HRESULT FindContactByLMID(LONG nContactId, VARIANT* pContact) override;
+    HRESULT AddNormalGroup(VARIANT* pMemberGroup) override;
+    HRESULT GetAllNormalGroup(VARIANT* pMGArray) override;
+    HRESULT ModifyNormalGroup(VARIANT* pMemberGroup) override;
+    HRESULT DelNormalGroup(BSTR strMGID) override;
+    HRESULT IsExistGroup(BSTR strName, BSTR* pID, LONG* pVal) override;
+    HRESULT FuzzyQueryNormalGroup(BSTR strCondition, VARIANT* pMGArray) override;
+    HRESULT FuzzyQueryDepartment(BSTR strCondition, VARIANT* pDepartmentCollect) override;
+    HRESULT GetAllContactByPhone(VLSV_PHONE_INFO* pPhone, VARIANT* pContactCollects) override;
+
+    CConnectionPoint<_IVLContactServiceEvents> m_cpEvents {this};
+
+private:
+    CComPtr<IMemberGroup> MemberGroups();
+    LONG CurrentOrg();
+
+    vlsm::ServiceCore* m_core = nullptr;
+    vlsm::ServiceLog* m_log = nullptr;
+    IContactApp* m_app = nullptr;
+    IOrgCollect* m_orgs = nullptr;
+};
+
 class CVLAccountService : public CComObjectRootEx<CComSingleThreadModel>,
                           public CComCoClass<CVLAccountService, &CLSID_VLAccountService>,
                           public IDispatchImpl<IVLAccountService>,
@@ -82,6 +167,9 @@ class CVLAccountService : public CComObjectRootEx<CComSingleThreadModel>,
     CConnectionPoint<_IVLAccountServiceEvents> m_cpEvents {this};
 
 private:
+    template <class Card>
+    HRESULT BeginCard(Card* card, CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user, LONGLONG& org);
+
     vlsm::ServiceCore* m_core = nullptr;
     vlsm::ServiceLog* m_log = nullptr;
     IVLAuthUtility* m_utility = nullptr;

@@ -2,6 +2,7 @@
 #include "Services.h"
 
 OBJECT_ENTRY_AUTO(CLSID_VLServiceSession, CVLServiceSession)
+OBJECT_ENTRY_AUTO(CLSID_VLContactService, CVLContactService)
 OBJECT_ENTRY_AUTO(CLSID_VLAccountService, CVLAccountService)
 OBJECT_ENTRY_AUTO(CLSID_VLTelephoneService, CVLTelephoneService)
 OBJECT_ENTRY_AUTO(CLSID_VLMsgService, CVLMsgService)

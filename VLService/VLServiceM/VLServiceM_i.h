@@ -153,8 +153,38 @@ struct tagVLAC_ACCOUNT_SIMPLE_INFO {
     VLSV_PHONE_INFO ListenPhone;
     VLSV_PHONE_INFO DisplayPhone;
 };
-struct tagVLAC_PERSON_CARD;
-struct tagVLAC_ENTERPRISE_CARD;
+struct tagVLAC_PERSON_CARD {
+    BYTE lSex;
+    LPWSTR Name;
+    LPWSTR VLNumber;
+    LPWSTR SubNumber;
+    LPWSTR MainNumber;
+    LPWSTR Department;
+    LPWSTR Mobile;
+    LPWSTR OfficePhone;
+    LPWSTR HomePhone;
+    LPWSTR Email;
+    LPWSTR Address;
+    LONGLONG AddressCode;
+};
+struct tagVLAC_ENTERPRISE_CARD {
+    BYTE lSex;
+    LPWSTR Name;
+    LPWSTR OrgName;
+    LPWSTR Department;
+    LPWSTR Situation;
+    LPWSTR VLNumber;
+    LPWSTR SubNumber;
+    LPWSTR MainNumber;
+    LPWSTR Mobile;
+    LPWSTR Phone;
+    LPWSTR Fax;
+    INT imType;
+    LPWSTR IM;
+    LPWSTR Email;
+    LPWSTR WebSite;
+    LPWSTR AddressDetail;
+};
 
 // ---- Session ------------------------------------------------------------------------------
 struct IVLServiceSession : IDispatch {
@@ -200,6 +230,57 @@ struct _IVLAccountServiceEvents : IUnknown {
     virtual HRESULT OnAccountNotifyEvent(LONG nNofityEventType, LONG nSubCode, VARIANT* pVarNofity) = 0;
 };
 VL_DEFINE_IID(_IVLAccountServiceEvents, "{D02D7D4C-C276-4B7B-A483-2BDCD01357AB}");
+
+// ---- Contacts -----------------------------------------------------------------------------
+// Interface and record results travel as VARIANTs of type VT_BYREF (0x4000) alone: an
+// interface carries one reference the caller releases; clearing the VARIANT releases nothing.
+struct IVLContactService : IDispatch {
+    virtual HRESULT FuzzyQuery(BSTR strCondition, LONG bSearchAll, VARIANT* pContacts) = 0;
+    virtual HRESULT FindOrg(LONG nOrgID, VARIANT* ppOrg) = 0;
+    virtual HRESULT FindDepartment(LONG nOrgID, LONG nDepartmentID, VARIANT* ppDepartment) = 0;
+    virtual HRESULT FindContact(LONG nOrgID, LONG nContactId, VARIANT* pContact) = 0;
+    virtual HRESULT GetEngineState(SHORT* lState) = 0;
+    virtual HRESULT GetOrgs(LONG nReserved, VARIANT* pOrgs) = 0;
+    virtual HRESULT FindContactByPhone(BYTE chDirect, VLSV_PHONE_INFO* pPhone, VARIANT* pContactCollects) = 0;
+    // Fills the caller's CONTACT_PERSON (the telephony engine's record) from the C heap.
+    virtual HRESULT FormatPhoneToContact(VLSV_PHONE_INFO* pPhone, BYTE nType, VARIANT* pContactStruct) = 0;
+    virtual HRESULT ContactExistByName(LONG nOrgID, BSTR bstrName, VARIANT_BOOL* bExist) = 0;
+    virtual HRESULT GetLMServerIDByOAInternalID(BSTR bstrOAInternalID, LONG nOrgServerID, LONG* pLMServerID) = 0;
+    virtual HRESULT GetLMServerIDByPhone(BSTR bstrOAInternalID, LONG nOrgServerID, VARIANT* pLMPhoneInfoStruct,
+        LONG* pLMServerID) = 0;
+    virtual HRESULT GetAllTradeInfo(VARIANT* pvarTradeInfoArray) = 0;
+    virtual HRESULT TradeCodeToName(LONG nCode, BSTR* pName) = 0;
+    virtual HRESULT TradeNameToCode(BSTR bstrName, LONG* pCode) = 0;
+    virtual HRESULT GetTradePCodeBySubCode(LONG nSubCode, LONG* pPCode) = 0;
+    virtual HRESULT AddStranger(BSTR bstrPhone, LONG* pLMServerID) = 0;
+    virtual HRESULT DelStranger(BSTR bstrPhone) = 0;
+    // The strings written into pFomatPhone are task memory the caller frees.
+    virtual HRESULT FindContactByInputPhone(BYTE chDirect, BSTR bstrPhone, VLSV_PHONE_INFO* pFomatPhone,
+        VARIANT* pContact) = 0;
+    virtual HRESULT FindSameNameContact(BSTR strName, VARIANT* pContactCollects) = 0;
+    virtual HRESULT FindStrangerByPhone(BSTR bstrPhone, VARIANT* pContactCollects) = 0;
+    virtual HRESULT FindContactByPhoneSp(VLSV_PHONE_INFO* pPhone, VARIANT* pContact) = 0;
+    virtual HRESULT FindContactByMapID(LONG nOrgID, LONG nMapUserID, VARIANT* pContact) = 0;
+    virtual HRESULT FindContactByLMID(LONG nContactId, VARIANT* pContact) = 0;
+    virtual HRESULT AddNormalGroup(VARIANT* pMemberGroup) = 0;
+    virtual HRESULT GetAllNormalGroup(VARIANT* pMGArray) = 0;
+    virtual HRESULT ModifyNormalGroup(VARIANT* pMemberGroup) = 0;
+    virtual HRESULT DelNormalGroup(BSTR strMGID) = 0;
+    virtual HRESULT IsExistGroup(BSTR strName, BSTR* pID, LONG* pVal) = 0;
+    virtual HRESULT FuzzyQueryNormalGroup(BSTR strCondition, VARIANT* pMGArray) = 0;
+    virtual HRESULT FuzzyQueryDepartment(BSTR strCondition, VARIANT* pDepartmentCollect) = 0;
+    virtual HRESULT GetAllContactByPhone(VLSV_PHONE_INFO* pPhone, VARIANT* pContactCollects) = 0;
+};
+VL_DEFINE_IID(IVLContactService, "{EF9A716D-6BF5-46C6-9013-7EBB5F85C982}");
+
+// bSuccess carries the contacts application's event result value itself, not a boolean.
+struct _IVLContactServiceEvents : IUnknown {
+    virtual HRESULT OnContactOperatResponse(VARIANT* pContact, ULONG nOperatType, VARIANT_BOOL bSuccess,
+        UINT ulCookies) = 0;
+    virtual HRESULT OnDepartMentOperatResponse(VARIANT* pDepartMent, ULONG nOperatType, VARIANT_BOOL bSuccess,
+        UINT ulCookies) = 0;
+};
+VL_DEFINE_IID(_IVLContactServiceEvents, "{C396133D-DA98-476D-B852-C0BE0AF18D38}");
 
 // ---- Telephone ----------------------------------------------------------------------------
 struct IVLTelephoneService : IDispatch {

@@ -83,3 +83,95 @@ public:
     HRESULT GetNetSpeek(LPSTR strIp, USHORT nPort, ULONG* pnSpeek) override { return E_NOTIMPL; }
     HRESULT SetLogPath(LPSTR strPath) override { return E_NOTIMPL; }
 };
+
+#include "VLContactAppCom_i.h"
+
+class ContactAppStub : public IDispatchImpl<IContactApp>, public IDispatchImpl<IMemberGroup> {
+public:
+    HRESULT get_Orgs(IOrgCollect** ppOrgs) override { return E_NOTIMPL; }
+    HRESULT get_ModuleState(emVLLM_MODULE_STATE* pState) override { return E_NOTIMPL; }
+    HRESULT SetLogPath(BSTR sLogPath) override { return E_NOTIMPL; }
+    HRESULT StartupContactApp(BSTR sUserName) override { return E_NOTIMPL; }
+    HRESULT FuzzyQuery(BSTR strCondition, LONG bSearchAll, IContactCollect** ppCollect) override { return E_NOTIMPL; }
+    HRESULT GetAtiveOrg(IOrg** ppOrg) override { return E_NOTIMPL; }
+    HRESULT SetActiveOrg(LONG nOrg) override { return E_NOTIMPL; }
+    HRESULT FindOrg(LONG nOrgID, IOrg** ppOrg) override { return E_NOTIMPL; }
+    HRESULT FindDepartment(LONG nOrgID, LONG nDepartmentID, IDepartment** ppDepartment) override { return E_NOTIMPL; }
+    HRESULT FindContact(LONG nOrgID, LONG nContactID, IContact** ppContact) override { return E_NOTIMPL; }
+    HRESULT GetUsrName(BSTR* pName) override { return E_NOTIMPL; }
+    HRESULT FindContactByPhone(BYTE bIsCallIn, _structVLLM_PHONEINFO* pPhone, IContactCollect** ppCollect) override { return E_NOTIMPL; }
+    HRESULT ContactExistByName(LONG nOrgID, BSTR bstrName, VARIANT_BOOL* bExist) override { return E_NOTIMPL; }
+    HRESULT GetLMServerIDByOAInternalID(BSTR bstrOAInternalID, LONG nOrgServerID, LONG* pLMServerID) override { return E_NOTIMPL; }
+    HRESULT GetLMServerIDByPhone(BSTR bstrOAInternalID, LONG nOrgServerID, _structVLLM_PHONEINFO* pPhone, LONG* pLMServerID) override { return E_NOTIMPL; }
+    HRESULT GetAllTradeInfo(tagTradeInfoArray** ppTrades) override { return E_NOTIMPL; }
+    HRESULT TradeCodeToName(LONG nCode, BSTR* pName) override { return E_NOTIMPL; }
+    HRESULT TradeNameToCode(BSTR bstrName, LONG* pCode) override { return E_NOTIMPL; }
+    HRESULT GetTradePCodeBySubCode(LONG nSubCode, LONG* pPCode) override { return E_NOTIMPL; }
+    HRESULT AddStranger(BSTR bstrPhone, LONG* pLMServerID) override { return E_NOTIMPL; }
+    HRESULT DelStranger(BSTR bstrPhone) override { return E_NOTIMPL; }
+    HRESULT FindSameNameContact(BSTR strName, IContactCollect** ppCollect) override { return E_NOTIMPL; }
+    HRESULT FindStrangerByPhone(BSTR bstrPhone, IContactCollect** ppCollect) override { return E_NOTIMPL; }
+    HRESULT FindContactByMapID(LONG nOrgID, LONG nMapUserID, IContact** ppContact) override { return E_NOTIMPL; }
+    HRESULT CreateLinkmanMemTree() override { return E_NOTIMPL; }
+    HRESULT FindContactByLMID(LONG nContactID, IContact** ppContact) override { return E_NOTIMPL; }
+    HRESULT FuzzyQueryDepartment(BSTR strCondition, IDepartmentCollect** ppCollect) override { return E_NOTIMPL; }
+    HRESULT AddNormalGroup(tagMemberGroup* pGroup) override { return E_NOTIMPL; }
+    HRESULT GetAllNormalGroup(tagMemberGroupArray** ppGroups) override { return E_NOTIMPL; }
+    HRESULT ModifyNormalGroup(tagMemberGroup* pGroup) override { return E_NOTIMPL; }
+    HRESULT DelNormalGroup(BSTR strMGID) override { return E_NOTIMPL; }
+    HRESULT IsExistGroup(BSTR strName, BSTR* pID, LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT FuzzyQueryNormalGroup(BSTR strCondition, tagMemberGroupArray** ppGroups) override { return E_NOTIMPL; }
+};
+
+class ContactStub : public IDispatchImpl<IContact> {
+public:
+    HRESULT get_OrgServerID(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT put_OrgServerID(LONG newVal) override { return E_NOTIMPL; }
+    HRESULT get_GroupServerID(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT put_GroupServerID(LONG newVal) override { return E_NOTIMPL; }
+    HRESULT get_LMServerID(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT put_LMServerID(LONG newVal) override { return E_NOTIMPL; }
+    HRESULT get_MapUserID(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT put_MapUserID(LONG newVal) override { return E_NOTIMPL; }
+    HRESULT get_Name(BSTR* pVal) override { return E_NOTIMPL; }
+    HRESULT get_Sex(BYTE* pVal) override { return E_NOTIMPL; }
+    HRESULT get_SortOrder(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT get_ContactStatus(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT get_PublicFlag(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT get_Org(IOrg** pVal) override { return E_NOTIMPL; }
+    HRESULT put_Org(IOrg* newVal) override { return E_NOTIMPL; }
+    HRESULT get_Department(IDepartment** pVal) override { return E_NOTIMPL; }
+    HRESULT put_Department(IDepartment* newVal) override { return E_NOTIMPL; }
+    HRESULT get_ContactType(emContactType* pVal) override { return E_NOTIMPL; }
+    HRESULT put_ContactType(emContactType newVal) override { return E_NOTIMPL; }
+    HRESULT get_SubPhone(BSTR* pVal) override { return E_NOTIMPL; }
+    HRESULT Update(_structVLLM_CONTACTINFO* pContactInfo, LONG* pCookies) override { return E_NOTIMPL; }
+    HRESULT Remove() override { return E_NOTIMPL; }
+    HRESULT MoveToOtherDepartment(LONG nNewGroupServerID) override { return E_NOTIMPL; }
+    HRESULT GetContactContent(_structVLLM_CONTACTINFO* pContactInfo) override { return E_NOTIMPL; }
+    HRESULT SetContactContent(_structVLLM_CONTACTINFO* pContactInfo) override { return E_NOTIMPL; }
+    HRESULT Combine(_structVLLM_CONTACTINFO* pContactInfo) override { return E_NOTIMPL; }
+    HRESULT HasMailBox(LONG* pHas) override { return E_NOTIMPL; }
+    HRESULT GetDefaultMailBox(BSTR* pMailBox) override { return E_NOTIMPL; }
+};
+
+class ContactCollectStub : public IDispatchImpl<IContactCollect> {
+public:
+    HRESULT get_Count(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT get_Item(LONG nIndex, IContact** ppContact) override { return E_NOTIMPL; }
+    HRESULT AddContact(IContact* pContact) override { return E_NOTIMPL; }
+    HRESULT Remove(IContact* pContact) override { return E_NOTIMPL; }
+    HRESULT RemoveAll() override { return E_NOTIMPL; }
+    HRESULT FindContactByID(LONG nLMServerID, IContact** ppContact) override { return E_NOTIMPL; }
+    HRESULT FindContactByMapID(LONG nMapUserID, IContact** ppContact) override { return E_NOTIMPL; }
+};
+
+class OrgCollectStub : public IDispatchImpl<IOrgCollect> {
+public:
+    HRESULT get_Count(LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT get_Item(LONG nIndex, IOrg** ppOrg) override { return E_NOTIMPL; }
+    HRESULT AddOrg(IOrg* pOrg) override { return E_NOTIMPL; }
+    HRESULT FindOrg(LONG nOrgServerID, IOrg** ppOrg) override { return E_NOTIMPL; }
+    HRESULT Remove(LONG nIndex) override { return E_NOTIMPL; }
+    HRESULT RemoveAll() override { return E_NOTIMPL; }
+};

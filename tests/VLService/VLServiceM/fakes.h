@@ -114,6 +114,74 @@ public:
         return S_OK;
     }
 
+    // The user's detail in an organisation: its phones are {type, number} with area 0755.
+    HRESULT GetUserDetail(LONGLONG org, tagVLALayerLADetail* d) override
+    {
+        *d = {};
+        d->llOrgId = org;
+        d->pstrName = vl::com::TaskStrDup(L"张伟");
+        d->nSex = 1;
+        d->pstrDepartment = vl::com::TaskStrDup(L"销售部");
+        d->pstrPosition = vl::com::TaskStrDup(L"销售经理");
+        d->pstrFamilyAddr = vl::com::TaskStrDup(L"深圳市福田区莲花路88号");
+        d->llLocation = 440300;
+        d->PhoneArray.nSize = INT(userPhones.size());
+        d->PhoneArray.pArray =
+            static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (userPhones.size() + 1)));
+        for (size_t i = 0; i < userPhones.size(); ++i) {
+            auto& n = d->PhoneArray.pArray[i];
+            n = {};
+            n.nType = userPhones[i].first;
+            wcscpy(n.TCountryCode, L"86");
+            wcscpy(n.TAreaCode, L"0755");
+            wcscpy(n.TPhoneNumber, userPhones[i].second.c_str());
+        }
+        d->IMArray.nSize = 2;
+        d->IMArray.pArray = static_cast<tagVLALayerIMNode*>(CoTaskMemAlloc(sizeof(tagVLALayerIMNode) * 2));
+        d->IMArray.pArray[0] = {};
+        wcscpy(d->IMArray.pArray[0].TIM, L"ignored");
+        d->IMArray.pArray[1] = {};
+        d->IMArray.pArray[1].nType = 1;
+        wcscpy(d->IMArray.pArray[1].TIM, L"88661234");
+        d->EmailArray.nSize = 1;
+        d->EmailArray.pArray = static_cast<tagVLALayerEmailNode*>(CoTaskMemAlloc(sizeof(tagVLALayerEmailNode)));
+        d->EmailArray.pArray[0] = {};
+        wcscpy(d->EmailArray.pArray[0].TEmail, L"zhangwei@velmor.example");
+        return S_OK;
+    }
+    HRESULT GetOrgDetail(LONGLONG org, tagVLALayerOrgDetail* d) override
+    {
+        *d = {};
+        d->llOrgId = org;
+        d->pstrName = vl::com::TaskStrDup(org == 2001 ? L"维摩通信" : L"其他公司");
+        d->pstrWebsite = vl::com::TaskStrDup(L"http://www.velmor.example");
+        d->pstrOrgAddress = vl::com::TaskStrDup(L"科苑路15号");
+        return S_OK;
+    }
+    // Organisation 3003 has a fixed main number; the others none.
+    HRESULT GetOutPhoneList(LONGLONG org, tagVLALayerOutPhoneArray* out) override
+    {
+        *out = {};
+        if (org != 3003)
+            return S_OK;
+        out->nSize = 2;
+        out->pArray = static_cast<tagVLALayerOutPhone*>(CoTaskMemAlloc(sizeof(tagVLALayerOutPhone) * 2));
+        out->pArray[0] = {};
+        out->pArray[0].eType = eALayer_OPhoneType_Mobile;
+        wcscpy(out->pArray[0].TPhoneNumber, L"13900000000");
+        out->pArray[1] = {};
+        out->pArray[1].eType = eALayer_OPhoneType_Fix;
+        wcscpy(out->pArray[1].TCountryCode, L"86");
+        wcscpy(out->pArray[1].TAreaCode, L"0755");
+        wcscpy(out->pArray[1].TPhoneNumber, L"26543200");
+        return S_OK;
+    }
+    HRESULT SwtichIdentify(LONGLONG org, UINT) override
+    {
+        switchedTo = org;
+        return S_OK;
+    }
+
     void Event(LONG type, VARIANT* w, VARIANT* l)
     {
         m_events.Fire([&](_IVLAuthLayerAgentEvents* s) { s->OnServiceEvent(type, w, l); });
@@ -148,6 +216,8 @@ public:
 
     std::wstring account, password, sentTo, mobileAsked, asked;
     int started = 0;
+    std::vector<std::pair<INT, std::wstring>> userPhones;
+    LONGLONG switchedTo = -1;
 
 private:
     CConnectionPoint<_IVLAuthLayerAgentEvents> m_events {this};
@@ -229,6 +299,7 @@ using vltest::ClassRegistration;
 template <class Itf>
 class RecordingSink : public Itf {
 public:
+    using Events = Itf;
     HRESULT QueryInterface(REFIID iid, void** ppv) override
     {
         if (iid == IID_IUnknown || iid == __uuidof(Itf)) {

@@ -1,10 +1,7 @@
 // The service manager over fakes of the authentication agent and the telephony engine:
 // registration rules, start, login digest, the login relay, engine and message relays,
 // the monitor filter and the log.
-#include "fakes.h"
-
-#include "Services.h"
-#include "win/codepage.h"
+#include "servicem_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,64 +12,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadLog(const std::string& folder)
-{
-    std::string all;
-    for (auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().filename().string().rfind("VLS_", 0) != 0)
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        all += s.str();
-    }
-    return all;
-}
-
-class ServiceManager : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vlsm-XXXXXX";
-        folder = mkdtemp(tmpl);
-        FakeAgent::created = 0;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    // The session, its log folder and a started engine.
-    CComPtr<IVLServiceSession> StartSession(bool withServer = true)
-    {
-        CComPtr<IVLServiceSession> s;
-        EXPECT_EQ(vl::com::CreateInstance<IVLServiceSession>(CLSID_VLServiceSession, &s), S_OK);
-        CComBSTR path(vl::Utf8ToWide(folder).c_str());
-        s->SetLogPath(path);
-        if (withServer) {
-            VL_SERVER_INFO server {"127.0.0.1", 8000};
-            VL_SERVER_INFO_ARRAY list {1, &server};
-            s->SetServerParam(eVLSV_SERVER_AUTH, &list);
-        }
-        LONG res = 0;
-        EXPECT_EQ(s->StartServiceEngine(0, 0, &res), S_OK);
-        EXPECT_EQ(res, 1);
-        AtlAdvise(s, &session, __uuidof(_IVLServiceSessionEvents), &cookie);
-        return s;
-    }
-
-    // The service classes come from the library linked here, so the test sees the same core.
-    ClassRegistration sessionClass {CLSID_VLServiceSession, &CVLServiceSession::CreateInstance};
-    ClassRegistration accountClass {CLSID_VLAccountService, &CVLAccountService::CreateInstance};
-    ClassRegistration telephoneClass {CLSID_VLTelephoneService, &CVLTelephoneService::CreateInstance};
-    ClassRegistration msgClass {CLSID_VLMsgService, &CVLMsgService::CreateInstance};
-    ClassRegistration localeClass {CLSID_VLPNLocaleService, &CVLPNLocaleService::CreateInstance};
-    ClassRegistration busClass {CLSID_VLDIOBusService, &CVLDIOBusService::CreateInstance};
-    ClassRegistration monitorClass {CLSID_VLMonitorService, &CVLMonitorService::CreateInstance};
-    ClassRegistration agentClass {CLSID_VLAuthLayerAgent, &FakeAgent::CreateInstance};
-    ClassRegistration engineClass {CLSID_QPEngine, &FakeEngine::CreateInstance};
-    std::string folder;
-    SessionSink session;
-    DWORD cookie = 0;
-};
 
 TEST_F(ServiceManager, ServicesNeedAStartedSessionAndOnlyOneSessionExists)
 {
@@ -233,13 +172,8 @@ TEST_F(ServiceManager, MessageAndTelephoneRelays)
     MsgSink msgs; // outlives the services it is advised on
     TelephoneSink tels;
     auto s = StartSession();
-    CComPtr<IVLMsgService> msg;
-    ASSERT_EQ(vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &msg), S_OK);
-    CComPtr<IVLTelephoneService> tel;
-    ASSERT_EQ(vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &tel), S_OK);
-    DWORD c1 = 0, c2 = 0;
-    AtlAdvise(msg, &msgs, __uuidof(_IVLMsgServiceEvents), &c1);
-    AtlAdvise(tel, &tels, __uuidof(_IVLTelephoneServiceEvents), &c2);
+    auto msg = Advised<IVLMsgService>(CLSID_VLMsgService, msgs);
+    auto tel = Advised<IVLTelephoneService>(CLSID_VLTelephoneService, tels);
 
     wchar_t to[] = L"13900000000", text[] = L"hello", id[] = L"m1";
     tagVLMSG_SEND_SM sm {2001, 2001, id, to, text, 0, nullptr, 0};
@@ -298,12 +232,8 @@ TEST_F(ServiceManager, MonitorsSeeOnlyTheirModelAndLevel)
 {
     MonitorSink a, e;
     auto s = StartSession();
-    CComPtr<IVLMonitorService> all, engineOnly;
-    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &all), S_OK);
-    ASSERT_EQ(vl::com::CreateInstance<IVLMonitorService>(CLSID_VLMonitorService, &engineOnly), S_OK);
-    DWORD c1 = 0, c2 = 0;
-    AtlAdvise(all, &a, __uuidof(_IVLMonitorServiceEvents), &c1);
-    AtlAdvise(engineOnly, &e, __uuidof(_IVLMonitorServiceEvents), &c2);
+    auto all = Advised<IVLMonitorService>(CLSID_VLMonitorService, a);
+    auto engineOnly = Advised<IVLMonitorService>(CLSID_VLMonitorService, e);
     engineOnly->SetMonitorModel(eVLSV_MODEL_QPKERNEL);
     engineOnly->SetMonitorLevel(eVLSV_MONITOR_DEBUG);
     FakeAgent::last->LoginStep(eALayer_Action_Login, 600);

@@ -1,0 +1,232 @@
+// A fake contacts application with an address book held in memory, for the contact service
+// and the contacts relay. A phone search finds every contact holding the number, and only
+// sub phones (type 6) when a sub phone is asked for.
+#pragma once
+
+#include "fakes.h"
+
+#include <cwctype>
+
+struct FakePhone {
+    BYTE type;
+    const wchar_t* country;
+    const wchar_t* area;
+    const wchar_t* number;
+    const wchar_t* extension;
+};
+
+struct FakeContactData {
+    LONG org = 0;
+    LONG group = 0;
+    LONG id = 0;
+    LONG map = 0;
+    std::wstring name;
+    BYTE sex = 0;
+    LONG sort = 0;
+    emContactType type = eContactType_Normal;
+    std::vector<FakePhone> phones;
+};
+
+class FakeContact : public CComObjectRootEx<CComMultiThreadModel>, public ContactStub {
+public:
+    BEGIN_COM_MAP(FakeContact)
+        COM_INTERFACE_ENTRY(IContact)
+    END_COM_MAP()
+
+    HRESULT get_OrgServerID(LONG* v) override { return *v = data.org, S_OK; }
+    HRESULT get_GroupServerID(LONG* v) override { return *v = data.group, S_OK; }
+    HRESULT get_LMServerID(LONG* v) override { return *v = data.id, S_OK; }
+    HRESULT get_MapUserID(LONG* v) override { return *v = data.map, S_OK; }
+    HRESULT get_Name(BSTR* v) override { return *v = SysAllocString(data.name.c_str()), S_OK; }
+    HRESULT get_Sex(BYTE* v) override { return *v = data.sex, S_OK; }
+    HRESULT get_SortOrder(LONG* v) override { return *v = data.sort, S_OK; }
+    HRESULT get_ContactType(emContactType* v) override { return *v = data.type, S_OK; }
+    HRESULT get_Org(IOrg** v) override { return *v = nullptr, S_FALSE; }
+    HRESULT get_Department(IDepartment** v) override { return *v = nullptr, S_FALSE; }
+    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
+    {
+        *info = {};
+        info->pName = vl::com::TaskStrDup(data.name.c_str());
+        auto* phones = static_cast<_structVLLM_PHONEINFO_ARRAY*>(CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO_ARRAY)));
+        phones->nPhoneCount = INT(data.phones.size());
+        phones->pPhone = static_cast<_structVLLM_PHONEINFO*>(
+            CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO) * (data.phones.size() + 1)));
+        auto dup = [](const wchar_t* s) { return s ? vl::com::TaskStrDup(s) : nullptr; };
+        for (size_t i = 0; i < data.phones.size(); ++i) {
+            const auto& p = data.phones[i];
+            phones->pPhone[i] = {p.type, dup(p.country), dup(p.area), dup(p.number), dup(p.extension)};
+        }
+        info->pPhoneArray = phones;
+        return S_OK;
+    }
+
+    FakeContactData data;
+};
+
+inline CComPtr<IContact> MakeContact(FakeContactData d)
+{
+    CComObject<FakeContact>* raw = nullptr;
+    CComObject<FakeContact>::CreateInstance(&raw);
+    raw->data = std::move(d);
+    return CComPtr<IContact>(static_cast<IContact*>(raw));
+}
+
+class FakeContactCollect : public CComObjectRootEx<CComMultiThreadModel>, public ContactCollectStub {
+public:
+    BEGIN_COM_MAP(FakeContactCollect)
+        COM_INTERFACE_ENTRY(IContactCollect)
+    END_COM_MAP()
+    HRESULT get_Count(LONG* v) override { return *v = LONG(items.size()), S_OK; }
+    HRESULT get_Item(LONG i, IContact** c) override
+    {
+        if (i < 0 || size_t(i) >= items.size())
+            return S_FALSE;
+        *c = items[size_t(i)];
+        (*c)->AddRef();
+        return S_OK;
+    }
+    std::vector<CComPtr<IContact>> items;
+};
+
+class FakeOrgCollect : public CComObjectRootEx<CComMultiThreadModel>, public OrgCollectStub {
+public:
+    BEGIN_COM_MAP(FakeOrgCollect)
+        COM_INTERFACE_ENTRY(IOrgCollect)
+    END_COM_MAP()
+    HRESULT get_Count(LONG* v) override { return *v = 2, S_OK; }
+};
+
+class FakeContactApp : public CComObjectRootEx<CComMultiThreadModel>,
+                       public CComCoClass<FakeContactApp, &CLSID_ContactApp>,
+                       public ContactAppStub,
+                       public IConnectionPointContainerImpl<FakeContactApp> {
+public:
+    BEGIN_COM_MAP(FakeContactApp)
+        COM_INTERFACE_ENTRY(IContactApp)
+        COM_INTERFACE_ENTRY(IMemberGroup)
+        COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+    BEGIN_CONNECTION_POINT_MAP(FakeContactApp)
+        CONNECTION_POINT_ENTRY(m_events)
+    END_CONNECTION_POINT_MAP()
+
+    static inline FakeContactApp* last = nullptr;
+    HRESULT FinalConstruct()
+    {
+        last = this;
+        CComObject<FakeOrgCollect>* orgs = nullptr;
+        CComObject<FakeOrgCollect>::CreateInstance(&orgs);
+        m_orgs = static_cast<IOrgCollect*>(orgs);
+        return S_OK;
+    }
+
+    HRESULT SetLogPath(BSTR) override { return S_OK; }
+    HRESULT StartupContactApp(BSTR user) override
+    {
+        startedAs.push_back(WText(user));
+        return S_OK;
+    }
+    HRESULT SetActiveOrg(LONG org) override
+    {
+        activeOrg = org;
+        return S_OK;
+    }
+    HRESULT get_Orgs(IOrgCollect** orgs) override
+    {
+        *orgs = m_orgs;
+        (*orgs)->AddRef();
+        return S_OK;
+    }
+    HRESULT get_ModuleState(emVLLM_MODULE_STATE* s) override { return *s = eVLLM_RUNNING, S_OK; }
+    // Every contact holding the number, in book order.
+    HRESULT FindContactByPhone(BYTE direct, _structVLLM_PHONEINFO* phone, IContactCollect** out) override
+    {
+        searches.push_back(std::to_wstring(direct) + L"/" + std::to_wstring(phone->Type) + L"/" +
+            WText(phone->CountryCode) + L"/" + WText(phone->AreaCode) + L"/" + WText(phone->PhoneNumber));
+        CComObject<FakeContactCollect>* found = nullptr;
+        CComObject<FakeContactCollect>::CreateInstance(&found);
+        found->AddRef();
+        for (auto& c : book) {
+            auto* fake = static_cast<FakeContact*>(static_cast<ContactStub*>(c.p));
+            for (auto& p : fake->data.phones)
+                if (p.number && phone->PhoneNumber && SameNoCase(p.number, phone->PhoneNumber) &&
+                    (phone->Type != 6 || p.type == 6)) {
+                    found->items.push_back(c);
+                    break;
+                }
+        }
+        *out = found;
+        return S_OK;
+    }
+    HRESULT FindContactByMapID(LONG org, LONG map, IContact** out) override
+    {
+        *out = nullptr;
+        for (auto& c : book) {
+            auto* fake = static_cast<FakeContact*>(static_cast<ContactStub*>(c.p));
+            if (fake->data.org == org && fake->data.map == map) {
+                *out = c;
+                c->AddRef();
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    }
+    HRESULT AddNormalGroup(tagMemberGroup*) override
+    {
+        ++groupsAdded;
+        return S_OK;
+    }
+
+    template <class F>
+    void Fire(F f)
+    {
+        m_events.Fire(f);
+    }
+    static bool SameNoCase(const wchar_t* a, const wchar_t* b)
+    {
+        for (; *a && *b; ++a, ++b)
+            if (std::towlower(*a) != std::towlower(*b))
+                return false;
+        return *a == *b;
+    }
+
+    std::vector<CComPtr<IContact>> book;
+    std::vector<std::wstring> startedAs, searches;
+    LONG activeOrg = -1;
+    int groupsAdded = 0;
+
+private:
+    CComPtr<IOrgCollect> m_orgs;
+    CConnectionPoint<_IContactAppEvents> m_events {this};
+};
+
+class ContactServiceSink : public RecordingSink<_IVLContactServiceEvents> {
+public:
+    HRESULT OnContactOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL result, UINT cookie) override
+    {
+        Add(L"contact " + std::to_wstring(type) + L" " + std::to_wstring(result) + L" " + std::to_wstring(cookie) +
+            L" " + Text(v));
+        return S_OK;
+    }
+    HRESULT OnDepartMentOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL result, UINT cookie) override
+    {
+        Add(L"department " + std::to_wstring(type) + L" " + std::to_wstring(result) + L" " +
+            std::to_wstring(cookie) + L" " + (vl::com::ByRefAddress(v) ? L"record" : L"null"));
+        return S_OK;
+    }
+};
+
+class AccountSink : public RecordingSink<_IVLAccountServiceEvents> {
+public:
+    HRESULT OnAccountOperatResponse(ULONG type, VARIANT_BOOL ok, VARIANT* v, UINT cookie) override
+    {
+        Add(L"answer " + std::to_wstring(type) + L" " + std::to_wstring(ok) + L" " + std::to_wstring(cookie));
+        return S_OK;
+    }
+    HRESULT OnAccountNotifyEvent(LONG type, LONG code, VARIANT* v) override
+    {
+        Add(L"notify " + std::to_wstring(type) + L" " + std::to_wstring(code) + L" " +
+            (vl::com::ByRefAddress(v) ? L"record" : L"null"));
+        return S_OK;
+    }
+};
