@@ -2,6 +2,8 @@
 // at the end a link drop after login.
 #include "RoadContext.h"
 
+#include "VLContactAppCom_i.h"
+
 namespace vldemo {
 
 namespace {
@@ -25,6 +27,37 @@ void ReportAccount(RoadContext& ctx)
              info.DisplayPhone.pstrCountry, info.DisplayPhone.pstrArea, info.DisplayPhone.pstrPhone,
              info.DisplayPhone.pstrExtend})
         SysFreeString(p);
+}
+
+// The number the call road calls, typed as the user would type it, looked up in the
+// synchronised address book.
+void ReportContactLookup(RoadContext& ctx)
+{
+    CComPtr<IVLContactService> contacts;
+    vl::com::CreateInstance<IVLContactService>(CLSID_VLContactService, &contacts);
+    if (!contacts) {
+        ctx.Report("login", "contact found by a typed number", false, "no contact service");
+        return;
+    }
+    const std::string typed = ctx.options.contactNumber;
+    CComBSTR input(Wide(typed).c_str());
+    VLSV_PHONE_INFO formatted {};
+    VARIANT found;
+    VariantInit(&found);
+    contacts->FindContactByInputPhone(0, input, &formatted, &found);
+    CComPtr<IContact> contact;
+    if (found.vt == 0x4000 && vl::com::ByRefAddress(&found))
+        contact.Attach(static_cast<IContact*>(vl::com::ByRefAddress(&found)));
+    CComBSTR name;
+    LONG org = 0;
+    if (contact) {
+        contact->get_Name(&name);
+        contact->get_OrgServerID(&org);
+    }
+    for (LPWSTR p : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
+        CoTaskMemFree(p);
+    ctx.Report("login", "contact found by a typed number", name && U8(std::wstring(name)) == ctx.options.contactName,
+        typed + " -> " + (name ? U8(std::wstring(name)) : std::string("nobody")) + " (org " + std::to_string(org) + ")");
 }
 
 } // namespace
@@ -75,12 +108,22 @@ bool RunLoginRoad(RoadContext& ctx)
     session->GetModelState(eVLSV_MODEL_VLUSERAPP, &auth);
     ctx.Report("login", "account online", loggedIn && auth == eVLSV_MODEL_STATE_RUNNING,
         online.empty() ? ready : "online; waiting for the contacts application (正在下载联系人)");
-    session->GetModelState(eVLSV_MODEL_VLCONTACTAPP, &contacts);
-    if (contacts == eVLSV_MODEL_STATE_NOREG)
-        ctx.Report("login",
-            "contacts synchronised and session ready: skipped, the contacts application is not built yet", true);
     if (!loggedIn)
         return false;
+    session->GetModelState(eVLSV_MODEL_VLCONTACTAPP, &contacts);
+    if (contacts == eVLSV_MODEL_STATE_NOREG) {
+        ctx.Report("login", "contacts synchronised and session ready: skipped, the contacts application is not "
+                            "registered beside the service manager",
+            true);
+    } else {
+        // The address book is synchronised after the account is online; the session is ready
+        // once the contacts application reports its first synchronisation done.
+        std::string state = ready.empty() ? ctx.events.WaitForPrefix("state 0 1 2", from) : ready;
+        session->GetModelState(eVLSV_MODEL_VLCONTACTAPP, &contacts);
+        ctx.Report("login", "contacts synchronised and session ready",
+            !state.empty() && contacts == eVLSV_MODEL_STATE_RUNNING, state);
+        ReportContactLookup(ctx);
+    }
     ReportAccount(ctx);
     return true;
 }

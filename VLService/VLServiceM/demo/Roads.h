@@ -38,9 +38,9 @@ struct RoadOptions {
     // The call-window stand-in registered for the process; without one the call road is
     // skipped (the engine does not start without call windows).
     CallWindow* callWindow = nullptr;
-    // The contact the call road calls (UTF-8).
-    std::string contactName = "王芳";
-    std::string contactNumber = "13912345678";
+    // The contact the call road calls (UTF-8), from the demo scenario's address book.
+    std::string contactName = "李娜";
+    std::string contactNumber = "13800138002";
 };
 
 // Runs the roads in order; returns every step (also handed to `progress`).

@@ -45,6 +45,8 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
     };
     EXPECT_TRUE(has("wrong password refused"));
     EXPECT_TRUE(has("account online"));
+    EXPECT_TRUE(has("contacts synchronised and session ready"));
+    EXPECT_TRUE(has("contact found by a typed number"));
     EXPECT_TRUE(has("account pulled"));
     EXPECT_TRUE(has("telephony engine logged in at the call-control platform"));
     EXPECT_TRUE(has("callback call placed through the telephone service"));
