@@ -819,9 +819,12 @@ int ContactDBHelper::SelectContactEmails(const wchar_t* userId, int orgId, int c
 
 namespace {
 
-// A text of a read row as task memory, widened straight into its block when it is plain ASCII.
+// A text of a read row as task memory, widened straight into its block when it is plain ASCII;
+// an empty one is the shared empty text.
 LPWSTR TaskText(std::string_view utf8)
 {
+    if (utf8.empty())
+        return vl::contacts::SharedEmptyText();
     if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return vl::contacts::TaskCopy(vl::Utf8ToWide(utf8));
     auto* text = static_cast<wchar_t*>(CoTaskMemAlloc((utf8.size() + 1) * sizeof(wchar_t)));
@@ -891,7 +894,7 @@ private:
         static void FreeTexts(Item& p)
         {
             for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
-                CoTaskMemFree(text);
+                vl::contacts::FreeTaskText(text);
         }
     };
     struct Emails {
@@ -900,7 +903,7 @@ private:
         static Array* Make() { return vl::contacts::NewEmailArray(0); }
         static void Fill(Array* a, Item* items, int n) { a->pEmail = items; a->nEmailCount = n; }
         static void Free(Array* a) { vl::contacts::FreeEmailArray(a); }
-        static void FreeTexts(Item& e) { CoTaskMemFree(e.MailAddress); }
+        static void FreeTexts(Item& e) { vl::contacts::FreeTaskText(e.MailAddress); }
     };
 
     // Rows come by organisation, contact, type and then as stored, so one contact's rows are

@@ -27,11 +27,23 @@ bool CopyText(LPWSTR* target, const wchar_t* source)
 
 void FreeText(LPWSTR* text)
 {
-    CoTaskMemFree(*text);
+    FreeTaskText(*text);
     *text = nullptr;
 }
 
 } // namespace
+
+LPWSTR SharedEmptyText()
+{
+    static wchar_t empty[1] = {L'\0'};
+    return empty;
+}
+
+void FreeTaskText(LPWSTR text)
+{
+    if (text != SharedEmptyText())
+        CoTaskMemFree(text);
+}
 
 LPWSTR TaskCopy(const wchar_t* text)
 {

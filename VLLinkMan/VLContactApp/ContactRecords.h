@@ -14,6 +14,13 @@ namespace vl::contacts {
 LPWSTR TaskCopy(const wchar_t* text);
 LPWSTR TaskCopy(std::wstring_view text);
 
+// The one empty text the tree's contacts share instead of a block each (a synchronised book
+// is mostly empty fields). It reads as any empty text, copies into a block of its own, and
+// the Free routines here pass it by; it must never reach CoTaskMemFree.
+LPWSTR SharedEmptyText();
+// Frees a task-memory text (null and the shared empty text are fine).
+void FreeTaskText(LPWSTR text);
+
 // A zero-filled task-memory block of `count` items; null for a count of 0 or less or when
 // the allocation fails.
 template <class Item>

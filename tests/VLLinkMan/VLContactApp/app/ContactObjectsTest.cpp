@@ -208,3 +208,84 @@ TEST_F(ContactAppTest, MailboxQueriesLeaveTheCallersTextAloneWithoutAddress)
     EXPECT_EQ(Contact(500, 131)->GetDefaultMailBox(&mail), S_OK);
     EXPECT_EQ(mail.str(), L"a@example.com");
 }
+
+namespace {
+
+// Every text of a content as the caller reads it; "(null)" for an absent one.
+std::vector<std::wstring> Texts(const _structVLLM_CONTACTINFO& c)
+{
+    auto text = [](const wchar_t* t) { return t ? L"'" + std::wstring(t) + L"'" : std::wstring(L"(null)"); };
+    std::vector<std::wstring> out;
+    for (const wchar_t* t : {c.pName, c.pJobTitle, c.pBirthday, c.pHomeAddress, c.pHomeZipcode, c.pCompanyName,
+             c.pComAddress, c.pComZipcode, c.pDepartmentName, c.pRemark, c.pWebSite})
+        out.push_back(text(t));
+    for (int i = 0; c.pPhoneArray && i < c.pPhoneArray->nPhoneCount; ++i) {
+        const _structVLLM_PHONEINFO& p = c.pPhoneArray->pPhone[i];
+        for (const wchar_t* t : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
+            out.push_back(text(t));
+    }
+    for (int i = 0; c.pEmailArray && i < c.pEmailArray->nEmailCount; ++i)
+        out.push_back(text(c.pEmailArray->pEmail[i].MailAddress));
+    return out;
+}
+
+// Frees a content's texts one by one as a caller of another allocator would, so that a text
+// the caller was handed but does not own shows up as a bad free.
+void FreeTextsOneByOne(_structVLLM_CONTACTINFO& c)
+{
+    for (LPWSTR* t : {&c.pName, &c.pJobTitle, &c.pBirthday, &c.pHomeAddress, &c.pHomeZipcode, &c.pCompanyName,
+             &c.pComAddress, &c.pComZipcode, &c.pDepartmentName, &c.pRemark, &c.pWebSite})
+        CoTaskMemFree(std::exchange(*t, nullptr));
+    for (int i = 0; c.pPhoneArray && i < c.pPhoneArray->nPhoneCount; ++i) {
+        _structVLLM_PHONEINFO& p = c.pPhoneArray->pPhone[i];
+        for (LPWSTR* t : {&p.CountryCode, &p.AreaCode, &p.PhoneNumber, &p.Extension})
+            CoTaskMemFree(std::exchange(*t, nullptr));
+    }
+    for (int i = 0; c.pEmailArray && i < c.pEmailArray->nEmailCount; ++i)
+        CoTaskMemFree(std::exchange(c.pEmailArray->pEmail[i].MailAddress, nullptr));
+    FreeContactInfo(&c);
+}
+
+} // namespace
+
+TEST_F(ContactAppTest, LoadedContactsHandOutEmptyAndFilledTextsAsCopiesOfTheirOwnThroughRebuilds)
+{
+    ScriptCounts(server);
+    server.orgs[0].contacts[0].phones[0].area = "010";
+    Sync();
+    struct Case {
+        LONG id;
+        std::vector<std::wstring> texts;
+    } cases[] = {
+        {100, {L"'员工0'", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", // contact
+                  L"''", L"'010'", L"'13800138000'", L"''"}},                                 // its phone
+        {130, {L"'无号码'", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''"}},
+        {131, {L"'有邮箱'", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"''", L"'a@example.com'"}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "contact " << c.id << ", round " << round);
+            CComPtr<IContact> contact = Contact(500, c.id);
+            ASSERT_TRUE(contact);
+            _structVLLM_CONTACTINFO got {};
+            ASSERT_EQ(contact->GetContactContent(&got), S_OK);
+            EXPECT_EQ(Texts(got), c.texts);
+            FreeTextsOneByOne(got);
+        }
+        ASSERT_EQ(m_app->CreateLinkmanMemTree(), S_OK);
+    }
+
+    // Content a caller sets keeps its absent texts absent and its empty ones empty.
+    CComPtr<IContact> contact = Contact(500, 130);
+    ASSERT_TRUE(contact);
+    _structVLLM_CONTACTINFO set = Content(L"乙", {{0, L"139"}});
+    set.pRemark = T(L"");
+    ASSERT_EQ(contact->SetContactContent(&set), S_OK);
+    FreeContactInfo(&set);
+    _structVLLM_CONTACTINFO got {};
+    ASSERT_EQ(contact->GetContactContent(&got), S_OK);
+    EXPECT_EQ(Texts(got), (std::vector<std::wstring> {L"'乙'", L"(null)", L"(null)", L"(null)", L"(null)",
+                              L"(null)", L"(null)", L"(null)", L"(null)", L"''", L"(null)", L"(null)", L"(null)",
+                              L"'139'", L"(null)"}));
+    FreeTextsOneByOne(got);
+}
