@@ -18,6 +18,7 @@
 #include <utility>
 #include <unordered_map>
 
+using vl::contacts::ConnectionHold;
 using vl::contacts::QueryInt;
 using vl::contacts::RunSql;
 using vl::contacts::StoreStatement;
@@ -363,6 +364,7 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
     for (const Record& r : page)
         idsByOrg[orgOf(r)].push_back(int(r.contactId));
 
+    ConnectionHold hold(m_db);
     const bool written = InSavepoint([&] {
         // (organisation, contact) of the rows stored, and then of those the page wrote.
         std::set<std::pair<int, int>> stored;
@@ -392,6 +394,7 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
         }
         return true;
     });
+    hold.Leave();
     if (!written)
         VLWriteLog(L"保存联系人页失败，本页 %d 个联系人未写入", int(page.size()));
     return written ? 1 : 0;
@@ -978,6 +981,8 @@ void ContactDBHelper::LoadContacts(const wchar_t* userId, const ContactRowSink& 
     auto lock = Lock();
     if (!userId || !sink)
         return;
+    // The row reads hold the connection; the sink runs without it.
+    ConnectionHold hold(m_db);
     // Two reads for the children of all the contacts instead of two per contact.
     ChildArrays children;
     if (!children.ReadPhones(*this, userId) || !children.ReadEmails(*this, userId))
@@ -1024,9 +1029,11 @@ void ContactDBHelper::LoadContacts(const wchar_t* userId, const ContactRowSink& 
             vl::contacts::FreeContactInfo(&c);
             return;
         }
+        hold.Leave();
         const bool made = sink(row);
         vl::contacts::FreeContactInfo(&row.Info.ContactContent);
         if (!made)
             return;
+        hold.Enter();
     }
 }

@@ -90,6 +90,34 @@ private:
     std::array<std::string, 32> m_texts; // the bound texts, by parameter number
 };
 
+// Holds the connection's own mutex over a run of calls the store lock already serialises, so
+// that each call inside re-enters it instead of taking it afresh. Only around store code: the
+// connection must stay open while it is held.
+class ConnectionHold {
+public:
+    explicit ConnectionHold(sqlite3* db) : m_mutex(db ? sqlite3_db_mutex(db) : nullptr) { Enter(); }
+    ~ConnectionHold() { Leave(); }
+    ConnectionHold(const ConnectionHold&) = delete;
+    ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+    void Enter()
+    {
+        if (m_mutex && !m_held)
+            sqlite3_mutex_enter(m_mutex);
+        m_held = m_mutex != nullptr;
+    }
+    void Leave()
+    {
+        if (m_held)
+            sqlite3_mutex_leave(m_mutex);
+        m_held = false;
+    }
+
+private:
+    sqlite3_mutex* m_mutex;
+    bool m_held = false;
+};
+
 // One write with its values; true when it completed.
 template <class... A>
 bool RunSql(ContactDBHelper& store, const char* sql, const A&... values)
