@@ -5,6 +5,7 @@
 #include "CallCtrl.h"
 #include "XrcPacket.h"
 
+#include "com/atl.h"
 #include "gatelink/gatelink_i.h"
 
 #include <atomic>
@@ -44,18 +45,9 @@ void CallHost(IEvCall* sink, const char* name, Call&& call)
 // One of the library's two sinks on the access objects, embedded in CProcCtrl: its count
 // never frees it, and it answers only for its event interface.
 template <class EventItf>
-class CEventSink : public EventItf {
+class CEventSink : public CEmbeddedSink<EventItf> {
 public:
     explicit CEventSink(CProcCtrl* owner) : m_owner(owner) {}
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = iid == IID_IUnknown || iid == __uuidof(EventItf) ? static_cast<EventItf*>(this) : nullptr;
-        return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     DWORD m_cookie = 0;
 
 protected:

@@ -125,18 +125,6 @@ struct CAuthProtoEventSink::Report {
     }
 };
 
-HRESULT CAuthProtoEventSink::QueryInterface(REFIID iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IVLAuthProtocolEvents)) {
-        *ppv = static_cast<_IVLAuthProtocolEvents*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 // Completion of an answer whose data are stored: wakes a waiter, raises OnRequestResult for
 // an asynchronous caller that is still there, lets go of the record and reports the step
 // to the process engine.

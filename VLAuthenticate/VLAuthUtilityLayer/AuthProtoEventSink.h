@@ -6,13 +6,15 @@
 #include "VLAuthProto_i.h"
 #include "VLAuthUtilityLayer_i.h"
 
+#include "com/atl.h"
+
 #include <mutex>
 
 namespace vlau {
 
 struct tagRequestCookie;
 
-class CAuthProtoEventSink final : public _IVLAuthProtocolEvents {
+class CAuthProtoEventSink final : public CEmbeddedSink<_IVLAuthProtocolEvents> {
 public:
     static constexpr DWORD kNotAdvised = 0xFEFEFEFE;
 
@@ -24,9 +26,6 @@ public:
     void SetAdviseCookie(DWORD cookie) { m_adviseCookie = cookie; }
 
     // Lives as long as the protocol agent that holds it: the counts count nothing.
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
 
     HRESULT OnProtoStateChangeNotify(tagEMAuthState eState) override;
     HRESULT OnPacketTimeoutNotify(LONG lRequestType, LONG lReserved, ULONG uCookies) override;

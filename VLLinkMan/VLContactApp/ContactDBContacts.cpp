@@ -380,7 +380,8 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
             if (!RunOverIds(*this, dropPhones, userId, org, ids) || !RunOverIds(*this, dropIms, userId, org, ids))
                 return false;
             std::vector<int> withEmails;
-            std::copy_if(ids.begin(), ids.end(), std::back_inserter(withEmails), [&](int id) { return org >= 0 && id > 0; });
+            if (org >= 0)
+                std::copy_if(ids.begin(), ids.end(), std::back_inserter(withEmails), [](int id) { return id > 0; });
             if (!withEmails.empty() && !RunOverIds(*this, dropEmails, userId, org, withEmails))
                 return false;
         }

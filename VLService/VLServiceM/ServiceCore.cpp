@@ -201,29 +201,6 @@ void ServiceLog::Write(const wchar_t* fmt, ...)
 
 // ---- Sinks --------------------------------------------------------------------------------
 
-namespace {
-
-// The embedded sinks answer only their event interface and live as long as the core.
-template <class Itf, class Sink>
-HRESULT SinkQuery(Sink* self, REFIID iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(Itf)) {
-        *ppv = static_cast<Itf*>(self);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-} // namespace
-
-HRESULT AuthSink::QueryInterface(REFIID iid, void** ppv)
-{
-    return SinkQuery<_IVLAuthLayerAgentEvents>(this, iid, ppv);
-}
-
 HRESULT AuthSink::OnServiceEvent(LONG nType, VARIANT* pWParam, VARIANT* pLParam)
 {
     if (m_core)
@@ -245,11 +222,6 @@ HRESULT AuthSink::OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam
     return S_OK;
 }
 
-HRESULT ContactSink::QueryInterface(REFIID iid, void** ppv)
-{
-    return SinkQuery<_IContactAppEvents>(this, iid, ppv);
-}
-
 HRESULT ContactSink::OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies)
 {
     if (m_core)
@@ -269,11 +241,6 @@ HRESULT ContactSink::OnCommonEvent(LONG, LONG, ULONG)
     if (m_core)
         m_core->OnContactsReady();
     return S_OK;
-}
-
-HRESULT EngineSink::QueryInterface(REFIID iid, void** ppv)
-{
-    return SinkQuery<_IQPServerEvents>(this, iid, ppv);
 }
 
 HRESULT EngineSink::IsEnoughMoney(VARIANT, VARIANT, LONG*, VARIANT_BOOL*, LONG reserved)

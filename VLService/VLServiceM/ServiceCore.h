@@ -9,6 +9,8 @@
 #include "VLAuthUtilityLayer_i.h"
 #include "VLContactAppCom_i.h"
 
+#include "com/atl.h"
+
 #include <condition_variable>
 #include <cstdarg>
 #include <deque>
@@ -67,13 +69,10 @@ struct StoredPhone {
 class ServiceCore;
 
 // Sink of the authentication agent's events.
-class AuthSink final : public _IVLAuthLayerAgentEvents {
+class AuthSink final : public CEmbeddedSink<_IVLAuthLayerAgentEvents> {
 public:
     explicit AuthSink(ServiceCore* core) : m_core(core) {}
     static REFIID EventsIid() { return __uuidof(_IVLAuthLayerAgentEvents); }
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnServiceEvent(LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
     HRESULT OnServiceMessage(LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
     HRESULT OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
@@ -84,13 +83,10 @@ private:
 };
 
 // Sink of the contacts application's events.
-class ContactSink final : public _IContactAppEvents {
+class ContactSink final : public CEmbeddedSink<_IContactAppEvents> {
 public:
     explicit ContactSink(ServiceCore* core) : m_core(core) {}
     static REFIID EventsIid() { return __uuidof(_IContactAppEvents); }
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies) override;
     HRESULT OnContactEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies) override;
     HRESULT OnCommonEvent(LONG nType, LONG nResult, ULONG nReserved) override;
@@ -101,13 +97,10 @@ private:
 };
 
 // Sink of the telephony engine's events.
-class EngineSink final : public _IQPServerEvents {
+class EngineSink final : public CEmbeddedSink<_IQPServerEvents> {
 public:
     explicit EngineSink(ServiceCore* core) : m_core(core) {}
     static REFIID EventsIid() { return __uuidof(_IQPServerEvents); }
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT GetAllContactPerson(LONGLONG, VARIANT, LONG) override { return S_OK; }
     HRESULT GetAllDepartment(LONGLONG, VARIANT, LONG) override { return S_OK; }
     HRESULT GetAllOrganization(VARIANT, LONG) override { return S_OK; }

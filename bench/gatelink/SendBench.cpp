@@ -145,19 +145,8 @@ private:
 };
 
 // Waits until the link reports a state.
-class StateSink final : public _IAccessComEvents {
+class StateSink final : public CEmbeddedSink<_IAccessComEvents> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(_IAccessComEvents)) {
-            *ppv = static_cast<_IAccessComEvents*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT OnStateChangeNotify(INT eState, VARIANT, SHORT) override
     {
         std::lock_guard lock(m_mutex);

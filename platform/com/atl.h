@@ -301,6 +301,23 @@ public:
     HRESULT Invoke(DISPID, DISPPARAMS*, VARIANT*) override { return E_NOTIMPL; }
 };
 
+// An event sink embedded in its owner (a member, or an object in the caller's frame) and
+// unadvised before the owner goes: the owner's lifetime is the sink's, so the count counts
+// nothing. It answers for IUnknown and its event interface only.
+template <class EventItf>
+class CEmbeddedSink : public EventItf {
+public:
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = iid == IID_IUnknown || iid == __uuidof(EventItf) ? static_cast<EventItf*>(this) : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+};
+
 // One connection point of an object for the event interface EventItf, kept as a member of
 // the object. Sinks are queried for EventItf at Advise. Fire() calls each sink that was
 // connected when the firing began, in connection order, on the calling thread.

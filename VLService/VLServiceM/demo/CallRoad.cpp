@@ -28,7 +28,7 @@ std::string Joined(std::initializer_list<std::string> parts)
 }
 
 // The call tickets a telephone service reports, one line each, while the sink lives.
-class TicketSink final : public FrameSink<_IVLTelephoneServiceEvents> {
+class TicketSink final : public CEmbeddedSink<_IVLTelephoneServiceEvents> {
 public:
     explicit TicketSink(IVLTelephoneService* phone) : m_phone(phone)
     {

@@ -11,7 +11,7 @@ std::string W(BSTR s)
     return s ? U8(s) : "";
 }
 
-class MsgSink final : public FrameSink<_IVLMsgServiceEvents> {
+class MsgSink final : public CEmbeddedSink<_IVLMsgServiceEvents> {
 public:
     explicit MsgSink(LineLog& lines) : m_lines(lines) {}
     HRESULT OnQueryShortMessageMoney(SHORT, VARIANT*, ULONG) override { return S_OK; }

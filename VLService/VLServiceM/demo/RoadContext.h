@@ -41,26 +41,8 @@ private:
 std::string U8(const std::wstring& w);
 std::wstring Wide(const std::string& utf8);
 
-// An event sink that lives in its road's frame and is unadvised before it goes, so COM's
-// counting is not its lifetime.
-template <class Itf>
-class FrameSink : public Itf {
-public:
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(Itf)) {
-            *ppv = static_cast<Itf*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-};
-
 // Records the session's events as lines: "notify|state <type> <code> <source> <text>".
-class SessionSink final : public FrameSink<_IVLServiceSessionEvents> {
+class SessionSink final : public CEmbeddedSink<_IVLServiceSessionEvents> {
 public:
     explicit SessionSink(LineLog& lines) : m_lines(lines) {}
     HRESULT OnServiceNofityEvent(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src) override;

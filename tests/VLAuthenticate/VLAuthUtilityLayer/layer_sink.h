@@ -76,19 +76,8 @@ struct LayerEv {
     ULONG state = 0; // the layer's state word when the event came
 };
 
-class LayerSink final : public _IVLAuthLayerAgentEvents {
+class LayerSink final : public CEmbeddedSink<_IVLAuthLayerAgentEvents> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(_IVLAuthLayerAgentEvents)) {
-            *ppv = static_cast<_IVLAuthLayerAgentEvents*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
 
     void Watch(IVLAuthLayerAgent* agent) { m_agent = agent; }
 

@@ -21,19 +21,8 @@
 
 namespace {
 
-class SessionEvents final : public _IVLServiceSessionEvents {
+class SessionEvents final : public CEmbeddedSink<_IVLServiceSessionEvents> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(_IVLServiceSessionEvents)) {
-            *ppv = static_cast<_IVLServiceSessionEvents*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnServiceNofityEvent(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src) override
     {
         Add(L"notify " + std::to_wstring(type) + L" " + std::to_wstring(code) + L" " + std::to_wstring(src) + L" " +

@@ -297,20 +297,9 @@ using vltest::ClassRegistration;
 
 // A sink object for one event interface, recording what arrives as lines of text.
 template <class Itf>
-class RecordingSink : public Itf {
+class RecordingSink : public CEmbeddedSink<Itf> {
 public:
     using Events = Itf;
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(Itf)) {
-            *ppv = static_cast<Itf*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     std::vector<std::wstring> Lines()
     {
         std::lock_guard<std::mutex> g(m_lock);
