@@ -86,6 +86,47 @@ int PinyinConverter::GetInitials(std::string_view gbText, std::string* out)
     return ConvertLowered(true, gbText, out);
 }
 
+int PinyinConverter::GetFullPinyinAndInitials(std::string_view gbText, std::string* full, std::string* initials)
+{
+    if (gbText.empty() || !full || !initials)
+        return 0;
+    std::string whole;
+    std::string first;
+    whole.reserve(gbText.size() * 3);
+    first.reserve(gbText.size());
+    size_t i = 0;
+    while (i < gbText.size()) {
+        const auto lead = static_cast<unsigned char>(gbText[i]);
+        if (lead < 0x80) {
+            whole += static_cast<char>(lead);
+            first += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // As Convert reads the text: a lone high byte is skipped, the end reads as below 0xA1.
+        const auto trail = i + 1 < gbText.size() ? static_cast<unsigned char>(gbText[i + 1]) : 0;
+        if (lead < kFirstDoubleByte || trail < kFirstDoubleByte) {
+            ++i;
+            continue;
+        }
+        const char* s = LookupSyllable((lead - 0xA0) * 100 + (trail - 0xA0));
+        if (!s) {
+            // The empty syllable lowered is one space, in both forms.
+            whole += ' ';
+            first += ' ';
+        } else {
+            const size_t n = std::min<size_t>(std::strlen(s), 7);
+            for (size_t k = 0; k < n; ++k)
+                whole += static_cast<char>(s[k] + kLowerStep);
+            first += static_cast<char>(s[0] + kLowerStep);
+        }
+        i += 2;
+    }
+    *full = std::move(whole);
+    *initials = std::move(first);
+    return 1;
+}
+
 namespace vl::contacts {
 
 namespace {
@@ -94,8 +135,7 @@ std::string PinyinTextOfGbk(const std::string& gbk)
 {
     std::string full;
     std::string initials;
-    PinyinConverter().GetFullPinyin(gbk, &full);
-    PinyinConverter().GetInitials(gbk, &initials);
+    PinyinConverter::GetFullPinyinAndInitials(gbk, &full, &initials);
     std::string text;
     text.reserve(full.size() + initials.size() + 2);
     text.append(full).append(1, '|').append(initials).append(1, '|');

@@ -15,6 +15,9 @@ public:
     int GetFullPinyin(std::string_view gbText, std::string* out);
     // The same cut to each syllable's first letter ("张三" -> "zs").
     int GetInitials(std::string_view gbText, std::string* out);
+    // Both forms from one walk of the text, each as the call of its own would give it; the
+    // case flags are neither read nor changed.
+    static int GetFullPinyinAndInitials(std::string_view gbText, std::string* full, std::string* initials);
 
     // The conversion under the current flags. ASCII bytes are copied as they are; a byte of
     // 0x80 or more that does not start a pair of two bytes from 0xA1 up is skipped alone; a

@@ -43,6 +43,27 @@ TEST(PinyinConverter, FullFormAndInitials)
         EXPECT_NE(PinyinConverter().GetInitials(c.gbk, &initials), 0);
         EXPECT_EQ(full, c.full);
         EXPECT_EQ(initials, c.initials);
+        // The one-walk form gives both the same.
+        std::string both[2] = {"untouched", "untouched"};
+        EXPECT_NE(PinyinConverter::GetFullPinyinAndInitials(c.gbk, &both[0], &both[1]), 0);
+        EXPECT_EQ(both[0], c.full);
+        EXPECT_EQ(both[1], c.initials);
+    }
+}
+
+TEST(PinyinConverter, OneWalkMatchesTheTwoCallsForEveryDoubleByteCode)
+{
+    for (int lead = 0xA1; lead <= 0xFE; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            // Between two ASCII letters, so that a wrong length shows too.
+            const std::string text {'a', char(lead), char(trail), 'b'};
+            std::string full, initials, oneFull, oneInitials;
+            PinyinConverter().GetFullPinyin(text, &full);
+            PinyinConverter().GetInitials(text, &initials);
+            PinyinConverter::GetFullPinyinAndInitials(text, &oneFull, &oneInitials);
+            ASSERT_EQ(oneFull, full) << lead << ' ' << trail;
+            ASSERT_EQ(oneInitials, initials) << lead << ' ' << trail;
+        }
     }
 }
 
@@ -51,7 +72,10 @@ TEST(PinyinConverter, EmptyTextLeavesTheBufferAndReturnsZero)
     std::string out = "before";
     EXPECT_EQ(PinyinConverter().GetFullPinyin("", &out), 0);
     EXPECT_EQ(PinyinConverter().GetInitials("", &out), 0);
+    std::string other = "before";
+    EXPECT_EQ(PinyinConverter::GetFullPinyinAndInitials("", &out, &other), 0);
     EXPECT_EQ(out, "before");
+    EXPECT_EQ(other, "before");
 }
 
 TEST(PinyinConverter, ConvertHonoursTheCaseFlags)
