@@ -126,10 +126,10 @@ bool ContactDBHelper::ReplaceChildren(const wchar_t* userId, int orgId, int cont
     // The e-mail delete refuses the ids the item inserts refuse, without running.
     if (orgId >= 0 && contactId > 0)
         ok = DeleteContactEmails(userId, orgId, contactId) && ok;
-    return InsertProtoChildren(userId, orgId, contactId, record) && ok;
+    return InsertProtoChildren(ToUtf8(userId), orgId, contactId, record) && ok;
 }
 
-bool ContactDBHelper::InsertProtoChildren(const wchar_t* userId, int orgId, int contactId,
+bool ContactDBHelper::InsertProtoChildren(std::string_view user, int orgId, int contactId,
     const ProtoContactCommon& record)
 {
     // The protocol item inserts refuse these ids without running, as the list inserts do.
@@ -137,11 +137,11 @@ bool ContactDBHelper::InsertProtoChildren(const wchar_t* userId, int orgId, int 
         return true;
     bool ok = true;
     for (const ProtoPhoneItem& phone : record.phones)
-        ok = InsertProtoPhone(userId, orgId, contactId, &phone) && ok;
+        ok = InsertProtoPhoneRow(user, orgId, contactId, phone) && ok;
     for (const ProtoIMItem& im : record.ims)
-        ok = InsertProtoIM(userId, orgId, contactId, &im) && ok;
+        ok = InsertProtoIMRow(user, orgId, contactId, im) && ok;
     for (const ProtoEmailItem& email : record.emails)
-        ok = InsertProtoEmail(userId, orgId, contactId, &email) && ok;
+        ok = InsertProtoEmailRow(user, orgId, contactId, email) && ok;
     return ok;
 }
 
@@ -242,21 +242,21 @@ int ContactDBHelper::MoveContactToGroup(const wchar_t* userId, int orgId, int co
         userId, orgId, contactId);
 }
 
-bool ContactDBHelper::WritePrivateContactRow(const wchar_t* userId, const ProtoContactRecord& r)
+bool ContactDBHelper::WritePrivateContactRow(std::string_view user, const ProtoContactRecord& r)
 {
     const std::string pinyin = vl::contacts::NamePinyinTextUtf8(FieldText(r.name));
     const std::wstring birthday = NormalizeDateTime(vl::Utf8ToWide(FieldText(r.birthday)).c_str());
     static const std::string sql = std::string(kInsertContactColumns) +
         ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);";
     return RunSql(*this, sql.c_str(),
-        userId, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
+        user, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
         int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
         TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
         FieldText(r.departmentName), FieldText(r.jobTitle), std::string_view(r.remark), FieldText(r.webSite),
         int(r.order), int(r.publicFlag), FieldText(r.lastUpdate));
 }
 
-bool ContactDBHelper::WriteOrgContactRow(const wchar_t* userId, const ProtoOrgContactRecord& r)
+bool ContactDBHelper::WriteOrgContactRow(std::string_view user, const ProtoOrgContactRecord& r)
 {
     const std::string pinyin = vl::contacts::NamePinyinTextUtf8(FieldText(r.name));
     // The first sub phone's number (eSYSTEM_PType_SubPhone) is kept with the contact row.
@@ -270,7 +270,7 @@ bool ContactDBHelper::WriteOrgContactRow(const wchar_t* userId, const ProtoOrgCo
     static const std::string sql = std::string(kInsertContactColumns) +
         ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
     return RunSql(*this, sql.c_str(),
-        userId, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId), TextToInt(FieldText(r.mapUserId)),
+        user, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId), TextToInt(FieldText(r.mapUserId)),
         FieldText(r.name), pinyin, int(r.sex), FieldText(r.birthday), int(r.birthdayType), FieldText(r.homeAddress),
         FieldText(r.homePostCode), FieldText(r.companyName), TextToInt(FieldText(r.tradeCode)),
         FieldText(r.companyAddress), FieldText(r.companyPostCode), FieldText(r.departmentName), FieldText(r.jobTitle),
@@ -282,7 +282,8 @@ int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoCont
 {
     if (!userId || !contact)
         return 0;
-    return WriteContact([&] { return WritePrivateContactRow(userId, *contact); },
+    const std::string user = ToUtf8(userId);
+    return WriteContact([&] { return WritePrivateContactRow(user, *contact); },
         [&] { return ReplaceChildren(userId, 0, int(contact->contactId), *contact); });
 }
 
@@ -290,7 +291,8 @@ int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgConta
 {
     if (!userId || !contact)
         return 0;
-    return WriteContact([&] { return WriteOrgContactRow(userId, *contact); },
+    const std::string user = ToUtf8(userId);
+    return WriteContact([&] { return WriteOrgContactRow(user, *contact); },
         [&] { return ReplaceChildren(userId, contact->orgId, int(contact->contactId), *contact); });
 }
 
@@ -315,14 +317,14 @@ std::string WithIdList(const char* head)
 // Runs `sql` (parameters: user, organisation, a list of ids) over `ids`, list by list, handing
 // each row to row(); false when a step fails.
 template <class Row>
-bool RunOverIds(ContactDBHelper& store, const std::string& sql, const wchar_t* userId, int orgId,
+bool RunOverIds(ContactDBHelper& store, const std::string& sql, std::string_view user, int orgId,
     const std::vector<int>& ids, Row&& row)
 {
     for (size_t at = 0; at < ids.size(); at += kIdChunk) {
         StoreStatement st(store, sql.c_str());
         if (!st)
             return false;
-        st.BindAll(userId, orgId);
+        st.BindInPlace(user).Bind(orgId);
         for (size_t i = 0; i < kIdChunk; ++i)
             st.Bind(ids[at + i < ids.size() ? at + i : at]);
         int rc = 0;
@@ -334,10 +336,10 @@ bool RunOverIds(ContactDBHelper& store, const std::string& sql, const wchar_t* u
     return true;
 }
 
-bool RunOverIds(ContactDBHelper& store, const std::string& sql, const wchar_t* userId, int orgId,
+bool RunOverIds(ContactDBHelper& store, const std::string& sql, std::string_view user, int orgId,
     const std::vector<int>& ids)
 {
-    return RunOverIds(store, sql, userId, orgId, ids, [](StoreStatement&) {});
+    return RunOverIds(store, sql, user, orgId, ids, [](StoreStatement&) {});
 }
 
 } // namespace
@@ -360,6 +362,7 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
     static const std::string dropEmails =
         WithIdList("delete from TLMEMAIL where F_OAINTERNALID=? and F_ORGSERVERID=? and F_LMSERVERID");
 
+    const std::string user = ToUtf8(userId);
     std::map<int, std::vector<int>> idsByOrg;
     for (const Record& r : page)
         idsByOrg[orgOf(r)].push_back(int(r.contactId));
@@ -370,26 +373,26 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
         std::set<std::pair<int, int>> stored;
         for (const auto& [org, ids] : idsByOrg) {
             const int orgId = org;
-            if (!RunOverIds(*this, findStored, userId, orgId, ids,
+            if (!RunOverIds(*this, findStored, user, orgId, ids,
                     [&](StoreStatement& st) { stored.emplace(orgId, st.Int(0)); }))
                 return false;
         }
         // A contact's children are replaced whole, also those left behind by a contact that
         // is gone; e-mail addresses only for the ids that may have them.
         for (const auto& [org, ids] : idsByOrg) {
-            if (!RunOverIds(*this, dropPhones, userId, org, ids) || !RunOverIds(*this, dropIms, userId, org, ids))
+            if (!RunOverIds(*this, dropPhones, user, org, ids) || !RunOverIds(*this, dropIms, user, org, ids))
                 return false;
             std::vector<int> withEmails;
             if (org >= 0)
                 std::copy_if(ids.begin(), ids.end(), std::back_inserter(withEmails), [](int id) { return id > 0; });
-            if (!withEmails.empty() && !RunOverIds(*this, dropEmails, userId, org, withEmails))
+            if (!withEmails.empty() && !RunOverIds(*this, dropEmails, user, org, withEmails))
                 return false;
         }
         for (const Record& r : page) {
             const std::pair<int, int> key {orgOf(r), int(r.contactId)};
             if (stored.count(key) && !replaced(r))
                 return false;
-            if (!writeRow(r) || !InsertProtoChildren(userId, key.first, key.second, r))
+            if (!writeRow(std::string_view(user), r) || !InsertProtoChildren(user, key.first, key.second, r))
                 return false;
             stored.insert(key);
         }
@@ -421,7 +424,7 @@ int ContactDBHelper::SavePrivateContactPage(const wchar_t* userId, const ProtoCo
             vl::contacts::FreeMemberDetailArray(members);
             return ok;
         },
-        [&](const ProtoContactRecord& r) { return WritePrivateContactRow(userId, r); });
+        [&](std::string_view user, const ProtoContactRecord& r) { return WritePrivateContactRow(user, r); });
 }
 
 int ContactDBHelper::SaveOrgContactPage(const wchar_t* userId, const ProtoOrgContactList& page)
@@ -429,7 +432,7 @@ int ContactDBHelper::SaveOrgContactPage(const wchar_t* userId, const ProtoOrgCon
     return SaveContactPage(
         userId, page, [](const ProtoOrgContactRecord& r) { return int(r.orgId); },
         [&](const ProtoOrgContactRecord& r) { return DeleteContact(userId, r.orgId, int(r.contactId)) != 0; },
-        [&](const ProtoOrgContactRecord& r) { return WriteOrgContactRow(userId, r); });
+        [&](std::string_view user, const ProtoOrgContactRecord& r) { return WriteOrgContactRow(user, r); });
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------------
@@ -494,6 +497,40 @@ int ContactDBHelper::SelectContactName(const wchar_t* userId, int contactId, std
     if (!st || st.BindAll(userId, contactId).Step() != SQLITE_ROW)
         return 0;
     *name = st.Text(0);
+    return 1;
+}
+
+int ContactDBHelper::GetGroupContactIds(const wchar_t* userId, int orgId, int groupId, std::vector<int>* ids)
+{
+    auto lock = Lock();
+    if (!ids)
+        return 0;
+    if (!userId || orgId < 0 || groupId < 0)
+        return int(ids->size());
+    StoreStatement st(*this,
+        "select F_LMSERVERID from TLM where  F_OAINTERNALID=? and F_ORGSERVERID=? and F_GROUPSERVERID=?;");
+    if (!st)
+        return int(ids->size());
+    st.BindAll(userId, orgId, groupId);
+    while (st.Step() == SQLITE_ROW)
+        ids->push_back(st.Int(0));
+    return int(ids->size());
+}
+
+int ContactDBHelper::SelectContactPlacement(const wchar_t* userId, int orgId, int contactId, int* group, int* order,
+    int* publicFlag)
+{
+    auto lock = Lock();
+    if (!userId || !group || !order || !publicFlag)
+        return 0;
+    StoreStatement st(*this,
+        "select F_GROUPSERVERID, F_LMORDER, F_PUBLICFLAG from TLM where F_OAINTERNALID=? and F_ORGSERVERID=? and "
+        "F_LMSERVERID=?;");
+    if (!st || st.BindAll(userId, orgId, contactId).Step() != SQLITE_ROW)
+        return 0;
+    *group = st.Int(0);
+    *order = st.Int(1);
+    *publicFlag = st.Int(2);
     return 1;
 }
 
@@ -634,13 +671,19 @@ int ContactDBHelper::InsertProtoPhone(const wchar_t* userId, int orgId, int cont
     auto lock = Lock();
     if (!userId || !phone || orgId < 0 || contactId <= 0)
         return 0;
+    return InsertProtoPhoneRow(ToUtf8(userId), orgId, contactId, *phone) ? 1 : 0;
+}
+
+bool ContactDBHelper::InsertProtoPhoneRow(std::string_view user, int orgId, int contactId, const ProtoPhoneItem& item)
+{
+    const ProtoPhoneItem* phone = &item;
     const std::string_view country = FieldText(phone->countryCode);
     const std::string_view area = FieldText(phone->areaCode);
     const std::string_view number = FieldText(phone->number);
     const std::string_view ext = FieldText(phone->extension);
     const std::string pure = std::string(country) + std::string(area) + std::string(number) + std::string(ext);
-    return RunLogged(*this, L"插入联系人联系电话失败", kInsertPhone, userId, orgId, contactId,
-        TextToInt(FieldText(phone->type)), country, area, number, ext, pure);
+    return RunLogged(*this, L"插入联系人联系电话失败", kInsertPhone, user, orgId, contactId,
+        TextToInt(FieldText(phone->type)), country, area, number, ext, pure) != 0;
 }
 
 int ContactDBHelper::InsertProtoIM(const wchar_t* userId, int orgId, int contactId, const ProtoIMItem* im)
@@ -648,7 +691,12 @@ int ContactDBHelper::InsertProtoIM(const wchar_t* userId, int orgId, int contact
     auto lock = Lock();
     if (!userId || !im || orgId < 0 || contactId <= 0)
         return 0;
-    return RunSql(*this, kInsertIm, userId, orgId, contactId, TextToInt(FieldText(im->type)), FieldText(im->account));
+    return InsertProtoIMRow(ToUtf8(userId), orgId, contactId, *im) ? 1 : 0;
+}
+
+bool ContactDBHelper::InsertProtoIMRow(std::string_view user, int orgId, int contactId, const ProtoIMItem& im)
+{
+    return RunSql(*this, kInsertIm, user, orgId, contactId, TextToInt(FieldText(im.type)), FieldText(im.account));
 }
 
 int ContactDBHelper::InsertProtoEmail(const wchar_t* userId, int orgId, int contactId, const ProtoEmailItem* email)
@@ -656,8 +704,14 @@ int ContactDBHelper::InsertProtoEmail(const wchar_t* userId, int orgId, int cont
     auto lock = Lock();
     if (!userId || !email || orgId < 0 || contactId <= 0)
         return 0;
-    return RunLogged(*this, L"插入联系人邮箱记录失败", kInsertEmail, userId, orgId, contactId,
-        TextToInt(FieldText(email->type)), FieldText(email->address));
+    return InsertProtoEmailRow(ToUtf8(userId), orgId, contactId, *email) ? 1 : 0;
+}
+
+bool ContactDBHelper::InsertProtoEmailRow(std::string_view user, int orgId, int contactId,
+    const ProtoEmailItem& email)
+{
+    return RunLogged(*this, L"插入联系人邮箱记录失败", kInsertEmail, user, orgId, contactId,
+        TextToInt(FieldText(email.type)), FieldText(email.address)) != 0;
 }
 
 namespace {

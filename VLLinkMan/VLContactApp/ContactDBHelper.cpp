@@ -223,7 +223,12 @@ BOOL ContactDBHelper::Open(const wchar_t* path, BOOL memory)
     if (!vl::FileExists(m_path) && !EnsureDbFile(m_path.c_str()))
         return FALSE;
     if (memory) {
-        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        // No connection mutex: nothing outside this class reaches the memory database, and
+        // every use of its connection here (statements from the cache and their steps, the
+        // backups, the search index rebuild) runs under the store lock, which already makes
+        // the calls one at a time. The file store keeps its mutex: the memory store's backups
+        // use it under this store's lock, not under its own.
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                 nullptr) != SQLITE_OK) {
             sqlite3_close(m_db);
             m_db = nullptr;

@@ -254,6 +254,13 @@ public:
     int PrivateContactExists(const wchar_t* userId, int contactId);
     int ContactExists(const wchar_t* userId, int orgId, int contactId);
     int SelectContactName(const wchar_t* userId, int contactId, std::wstring* name);
+    // The contact ids stored in one group of one organisation (appended to `ids`); the number
+    // of ids in the list.
+    int GetGroupContactIds(const wchar_t* userId, int orgId, int groupId, std::vector<int>* ids);
+    // The stored group, order and public flag of a contact; 0 (the three left alone) when the
+    // store does not hold it.
+    int SelectContactPlacement(const wchar_t* userId, int orgId, int contactId, int* group, int* order,
+        int* publicFlag);
     int SelectDefaultEmail(const wchar_t* userId, int contactId, std::wstring* address);
 
     int DeleteContactPhones(const wchar_t* userId, int orgId, int contactId);
@@ -336,11 +343,17 @@ private:
     bool InSavepoint(Body&& body);
     bool ReplaceChildren(const wchar_t* userId, int orgId, int contactId, const _structVLLM_CONTACTINFO& content);
     bool ReplaceChildren(const wchar_t* userId, int orgId, int contactId, const ProtoContactCommon& record);
-    bool InsertProtoChildren(const wchar_t* userId, int orgId, int contactId, const ProtoContactCommon& record);
-    bool WritePrivateContactRow(const wchar_t* userId, const ProtoContactRecord& r);
-    bool WriteOrgContactRow(const wchar_t* userId, const ProtoOrgContactRecord& r);
+    // The writers below take the user's id as UTF-8, made once by their caller (once per page
+    // for the synchronisation's pages), and run under the caller's store lock.
+    bool InsertProtoChildren(std::string_view user, int orgId, int contactId, const ProtoContactCommon& record);
+    bool InsertProtoPhoneRow(std::string_view user, int orgId, int contactId, const ProtoPhoneItem& phone);
+    bool InsertProtoIMRow(std::string_view user, int orgId, int contactId, const ProtoIMItem& im);
+    bool InsertProtoEmailRow(std::string_view user, int orgId, int contactId, const ProtoEmailItem& email);
+    bool WritePrivateContactRow(std::string_view user, const ProtoContactRecord& r);
+    bool WriteOrgContactRow(std::string_view user, const ProtoOrgContactRecord& r);
     // The page writer both kinds share; `orgOf` gives a record's organisation, `replaced` is
-    // called for a stored contact before its row goes (false fails the page).
+    // called for a stored contact before its row goes (false fails the page), writeRow(user,
+    // record) writes the row.
     template <class Record, class OrgOf, class Replaced, class WriteRow>
     int SaveContactPage(const wchar_t* userId, const std::vector<Record>& page, OrgOf&& orgOf, Replaced&& replaced,
         WriteRow&& writeRow);

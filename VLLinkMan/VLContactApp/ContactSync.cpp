@@ -3,7 +3,6 @@
 #include "ContactApp.h"
 #include "ContactObjects.h"
 #include "ContactRecords.h"
-#include "StoreStatement.h"
 
 #include "VLLogFile/VLLogClient.h"
 #include "win/codepage.h"
@@ -110,22 +109,6 @@ bool IsLaterTime(const std::wstring& first, const std::wstring& second)
     const auto a = ParseInstant(ContactDBHelper::NormalizeDateTime(first.c_str()));
     const auto b = ParseInstant(ContactDBHelper::NormalizeDateTime(second.c_str()));
     return a && b && *a > *b;
-}
-
-int GetGroupContactIds(ContactDBHelper& store, const wchar_t* userId, int orgId, int groupId, std::vector<int>* ids)
-{
-    if (!ids)
-        return 0;
-    if (!userId || orgId < 0 || groupId < 0)
-        return int(ids->size());
-    StoreStatement st(store,
-        "select F_LMSERVERID from TLM where  F_OAINTERNALID=? and F_ORGSERVERID=? and F_GROUPSERVERID=?;");
-    if (!st)
-        return int(ids->size());
-    st.BindAll(userId, orgId, groupId);
-    while (st.Step() == SQLITE_ROW)
-        ids->push_back(st.Int(0));
-    return int(ids->size());
 }
 
 // ---- The run --------------------------------------------------------------------------------
@@ -362,7 +345,7 @@ void ContactSyncStateMachine::OnContactIds(const PendingContactRequest& request,
     const bool ok = result == 0 || result == 1;
     if (ok) {
         std::vector<int> stored;
-        GetGroupContactIds(Store(), m_run->user.c_str(), orgId, group, &stored);
+        Store().GetGroupContactIds(m_run->user.c_str(), orgId, group, &stored);
         if (const auto* ids = DataOf<ProtoIdList>(data)) {
             std::erase_if(stored, [&](int id) {
                 return std::find(ids->begin(), ids->end(), uint32_t(id)) != ids->end();
@@ -512,11 +495,7 @@ struct Placement {
 Placement StoredPlacement(ContactDBHelper& store, const wchar_t* user, int orgId, int contactId)
 {
     Placement p;
-    StoreStatement st(store,
-        "select F_GROUPSERVERID, F_LMORDER, F_PUBLICFLAG from TLM where F_OAINTERNALID=? and F_ORGSERVERID=? and "
-        "F_LMSERVERID=?;");
-    if (st && st.BindAll(user, orgId, contactId).Step() == SQLITE_ROW)
-        p = {st.Int(0), st.Int(1), st.Int(2)};
+    store.SelectContactPlacement(user, orgId, contactId, &p.group, &p.order, &p.publicFlag);
     return p;
 }
 

@@ -88,8 +88,4 @@ private:
     DWORD m_startTick = 0;
 };
 
-// The contact ids stored in one group of one organisation (appended to `ids`); the number
-// of ids in the list.
-int GetGroupContactIds(ContactDBHelper& store, const wchar_t* userId, int orgId, int groupId, std::vector<int>* ids);
-
 } // namespace vl::contacts

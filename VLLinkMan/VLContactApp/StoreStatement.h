@@ -92,7 +92,8 @@ private:
 
 // Holds the connection's own mutex over a run of calls the store lock already serialises, so
 // that each call inside re-enters it instead of taking it afresh. Only around store code: the
-// connection must stay open while it is held.
+// connection must stay open while it is held. On a connection without a mutex of its own (the
+// memory store) it does nothing.
 class ConnectionHold {
 public:
     explicit ConnectionHold(sqlite3* db) : m_mutex(db ? sqlite3_db_mutex(db) : nullptr) { Enter(); }
