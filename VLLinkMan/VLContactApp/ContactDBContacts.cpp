@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <set>
 #include <type_traits>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 
 using vl::contacts::ConnectionHold;
 using vl::contacts::QueryInt;
@@ -370,11 +370,13 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
     ConnectionHold hold(m_db);
     const bool written = InSavepoint([&] {
         // (organisation, contact) of the rows stored, and then of those the page wrote.
-        std::set<std::pair<int, int>> stored;
+        std::unordered_set<uint64_t> stored;
+        stored.reserve(page.size());
+        auto keyOf = [](int org, int id) { return uint64_t(uint32_t(org)) << 32 | uint32_t(id); };
         for (const auto& [org, ids] : idsByOrg) {
             const int orgId = org;
             if (!RunOverIds(*this, findStored, user, orgId, ids,
-                    [&](StoreStatement& st) { stored.emplace(orgId, st.Int(0)); }))
+                    [&](StoreStatement& st) { stored.insert(keyOf(orgId, st.Int(0))); }))
                 return false;
         }
         // A contact's children are replaced whole, also those left behind by a contact that
@@ -389,10 +391,12 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
                 return false;
         }
         for (const Record& r : page) {
-            const std::pair<int, int> key {orgOf(r), int(r.contactId)};
+            const int org = orgOf(r);
+            const int id = int(r.contactId);
+            const uint64_t key = keyOf(org, id);
             if (stored.count(key) && !replaced(r))
                 return false;
-            if (!writeRow(std::string_view(user), r) || !InsertProtoChildren(user, key.first, key.second, r))
+            if (!writeRow(std::string_view(user), r) || !InsertProtoChildren(user, org, id, r))
                 return false;
             stored.insert(key);
         }
@@ -894,7 +898,8 @@ LPWSTR TaskText(std::string_view utf8)
 }
 
 // The phones and e-mail addresses of every contact of a user, read in two statements and
-// kept as the arrays the contacts take over, by (organisation, contact).
+// kept as the arrays the contacts take over, by (organisation, contact): two lists in key
+// order, which the contacts, read in the same order, mostly take from one after the other.
 class ChildArrays {
 public:
     ChildArrays() = default;
@@ -902,10 +907,10 @@ public:
     ChildArrays& operator=(const ChildArrays&) = delete;
     ~ChildArrays()
     {
-        for (auto& [key, kids] : m_kids) {
-            vl::contacts::FreePhoneArray(kids.phones);
-            vl::contacts::FreeEmailArray(kids.emails);
-        }
+        for (auto& kept : m_phones.entries)
+            vl::contacts::FreePhoneArray(kept.array);
+        for (auto& kept : m_emails.entries)
+            vl::contacts::FreeEmailArray(kept.array);
     }
 
     static uint64_t Key(int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); }
@@ -915,7 +920,7 @@ public:
         StoreStatement st(store,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
             "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        return Read(st, userId, &Kids::phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
+        return Read(st, userId, m_phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
             _structVLLM_PHONEINFO phone {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)),
                 TaskText(st.Utf8(5)), TaskText(st.Utf8(6))};
             // Sub phones go in front of what was gathered so far, so the one read last leads.
@@ -928,19 +933,25 @@ public:
         StoreStatement st(store,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
             "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        return Read(st, userId, &Kids::emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
+        return Read(st, userId, m_emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
             rows.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
         });
     }
 
     // The contact's arrays, taken out of the reader; an empty array for none.
-    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, Phones {}); }
-    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, Emails {}); }
+    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, m_phones, Phones {}); }
+    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, m_emails, Emails {}); }
 
 private:
-    struct Kids {
-        _structVLLM_PHONEINFO_ARRAY* phones = nullptr;
-        _structVLLM_EMAILINFO_ARRAY* emails = nullptr;
+    // One kind's arrays by key, and where the next look-up is likely to find its key.
+    template <class Array>
+    struct Kept {
+        struct Entry {
+            uint64_t key;
+            Array* array;
+        };
+        std::vector<Entry> entries;
+        size_t next = 0;
     };
     // How each kind of array is made, filled and freed.
     struct Phones {
@@ -968,7 +979,7 @@ private:
     // together; gather() adds the current row to its contact's rows, which end up in the
     // order the contact's own look-up gives them.
     template <class Kind, class Gather>
-    bool Read(StoreStatement& st, const wchar_t* userId, typename Kind::Array* Kids::*slot, Kind, Gather&& gather)
+    bool Read(StoreStatement& st, const wchar_t* userId, Kept<typename Kind::Array>& kept, Kind, Gather&& gather)
     {
         if (!st)
             return false;
@@ -991,7 +1002,8 @@ private:
                 array = nullptr;
             }
             rows.clear();
-            Keep(current, array, slot, Kind {});
+            if (array)
+                kept.entries.push_back({current, array});
         };
         while (st.Step() == SQLITE_ROW) {
             const uint64_t key = Key(st.Int(0), st.Int(1));
@@ -1001,32 +1013,50 @@ private:
             gather(rows);
         }
         flush();
+        Settle(kept, Kind {});
         return true;
     }
 
+    // Puts the arrays in key order (the statement's order, unless ids of another spelling or
+    // below zero came) and keeps only the first array read of a key: another spelling of the
+    // same ids would not be found by the contact's own look-up.
     template <class Kind>
-    void Keep(uint64_t key, typename Kind::Array* array, typename Kind::Array* Kids::*slot, Kind)
+    static void Settle(Kept<typename Kind::Array>& kept, Kind)
     {
-        if (!array)
-            return;
-        auto*& kept = m_kids[key].*slot;
-        if (kept) { // another spelling of the same ids: its own look-up would not find these
-            Kind::Free(array);
-            return;
+        auto& entries = kept.entries;
+        auto byKey = [](const auto& a, const auto& b) { return a.key < b.key; };
+        if (!std::is_sorted(entries.begin(), entries.end(), byKey))
+            std::stable_sort(entries.begin(), entries.end(), byKey);
+        size_t out = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (out > 0 && entries[out - 1].key == entries[i].key)
+                Kind::Free(entries[i].array);
+            else
+                entries[out++] = entries[i];
         }
-        kept = array;
+        entries.resize(out);
     }
 
     template <class Kind>
-    typename Kind::Array* Take(uint64_t key, typename Kind::Array* Kids::*slot, Kind)
+    static typename Kind::Array* Take(uint64_t key, Kept<typename Kind::Array>& kept, Kind)
     {
-        auto it = m_kids.find(key);
-        if (it == m_kids.end() || !(it->second.*slot))
+        auto& entries = kept.entries;
+        size_t at = kept.next;
+        if (at >= entries.size() || entries[at].key != key) {
+            auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                [](const auto& entry, uint64_t k) { return entry.key < k; });
+            if (it == entries.end() || it->key != key)
+                return Kind::Make();
+            at = size_t(it - entries.begin());
+        }
+        kept.next = at + 1;
+        if (!entries[at].array)
             return Kind::Make();
-        return std::exchange(it->second.*slot, nullptr);
+        return std::exchange(entries[at].array, nullptr);
     }
 
-    std::unordered_map<uint64_t, Kids> m_kids;
+    Kept<_structVLLM_PHONEINFO_ARRAY> m_phones;
+    Kept<_structVLLM_EMAILINFO_ARRAY> m_emails;
 };
 
 } // namespace

@@ -148,7 +148,9 @@ std::wstring StoreStatement::Text(int column) const
 sqlite3_stmt* ContactDBHelper::AcquireStatement(std::string_view sql, CachedStatement** entry)
 {
     *entry = nullptr;
-    if (!Connect())
+    // The caller holds the store lock, so the open connection can be seen without taking it
+    // again; only a missing one goes through Connect.
+    if ((!m_opened || !m_db) && !Connect())
         return nullptr;
     {
         std::lock_guard lock(m_cacheLock);

@@ -291,6 +291,11 @@ TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
     }
     // Two e-mail addresses of one type, stored in the order the later read must keep.
     ASSERT_TRUE(m_mem.ExecuteUtf8Sql("update TLMEMAIL set F_TYPE=3 where F_LMSERVERID=7;"));
+    // A phone row whose ids are spelled as texts reads as contact 5/7 again, after the rows of
+    // 6/7: the contact keeps what its own read gives, and no array is lost or freed twice.
+    ASSERT_TRUE(m_mem.ExecuteUtf8Sql(
+        "insert into TLMPHONE(F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_PHONENUMBER) "
+        "values('1001','5x','7x',0,'stray');"));
 
     auto phonesText = [](const _structVLLM_PHONEINFO_ARRAY* a) {
         std::wstring out;
