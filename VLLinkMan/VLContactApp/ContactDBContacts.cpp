@@ -881,19 +881,60 @@ int ContactDBHelper::SelectContactEmails(const wchar_t* userId, int orgId, int c
 
 namespace {
 
-// A text of a read row as task memory, widened straight into its block when it is plain ASCII;
-// an empty one is the shared empty text.
+// Decodes well-formed UTF-8 of `count` characters into `out`; false, with `out` partly
+// written, for anything else (a broken, overlong or surrogate sequence, a code point past
+// U+10FFFF), whose reading the general conversion decides.
+bool DecodeWellFormed(std::string_view utf8, size_t count, wchar_t* out)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        size_t len = 1;
+        if (lead < 0x80)
+            cp = lead;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            cp = lead & 0x1F, len = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            cp = lead & 0x0F, len = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            cp = lead & 0x07, len = 4;
+        else
+            return false;
+        if (len > utf8.size() - i || n >= count)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto trail = static_cast<unsigned char>(utf8[i + k]);
+            if ((trail & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (trail & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        out[n++] = static_cast<wchar_t>(cp);
+        i += len;
+    }
+    return n == count;
+}
+
+// A text of a read row as task memory, widened straight into its block (well-formed UTF-8, as
+// the store writes it); an empty one is the shared empty text.
 LPWSTR TaskText(std::string_view utf8)
 {
     if (utf8.empty())
         return vl::contacts::SharedEmptyText();
-    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return vl::contacts::TaskCopy(vl::Utf8ToWide(utf8));
-    auto* text = static_cast<wchar_t*>(CoTaskMemAlloc((utf8.size() + 1) * sizeof(wchar_t)));
+    // A character of well-formed UTF-8 is one byte that does not continue another.
+    const size_t count = size_t(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    auto* text = static_cast<wchar_t*>(CoTaskMemAlloc((count + 1) * sizeof(wchar_t)));
     if (!text)
         return nullptr;
-    std::copy(utf8.begin(), utf8.end(), text);
-    text[utf8.size()] = L'\0';
+    if (!DecodeWellFormed(utf8, count, text)) {
+        CoTaskMemFree(text);
+        return vl::contacts::TaskCopy(vl::Utf8ToWide(utf8));
+    }
+    text[count] = L'\0';
     return text;
 }
 

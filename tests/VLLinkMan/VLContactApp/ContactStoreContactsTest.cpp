@@ -2,6 +2,8 @@
 #include "FakeLogFile.h"
 #include "StoreTestSupport.h"
 
+#include <map>
+
 namespace {
 
 using vl::contactproto::CopyField;
@@ -262,6 +264,47 @@ TEST_F(StoreContactsTest, LoadContactsHandsOverPhonesAndMailButNoIms)
         return true;
     });
     EXPECT_EQ(calls, 1);
+}
+
+// The loader widens names itself; whatever bytes a stored name holds, it must read as the
+// general conversion reads them.
+TEST_F(StoreContactsTest, LoadContactsReadsAnyStoredNameAsTheGeneralConversionDoes)
+{
+    const struct {
+        const char* label;
+        const char* hex; // the name's bytes
+    } cases[] = {
+        {"ASCII", "416E6E61"},
+        {"two CJK characters", "E794B2E4B999"},
+        {"outside the basic plane", "F09F9880"},
+        {"mixed", "41E794B242"},
+        {"a lone lead byte", "41C3"},
+        {"a lone continuation byte", "8041"},
+        {"an overlong slash", "C0AF"},
+        {"an encoded surrogate", "EDA080"},
+        {"past U+10FFFF", "F4908080"},
+        {"a cut three-byte sequence", "E79441"},
+        {"a lead byte 0xF5", "F5808080"},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        const std::string sql = "insert into TLM(F_OAINTERNALID,F_ORGSERVERID,F_GROUPSERVERID,F_LMSERVERID,F_NAME) "
+                                "values('1001',5,10," +
+            std::to_string(id++) + ",CAST(X'" + c.hex + "' AS TEXT));";
+        ASSERT_TRUE(m_mem.ExecuteUtf8Sql(sql.c_str())) << c.label;
+    }
+    std::map<int, std::wstring> names;
+    m_mem.LoadContacts(kUser, [&](tagContactLoadRow& row) {
+        names[row.Info.nLMServerID] = row.Info.ContactContent.pName;
+        return true;
+    });
+    id = 1;
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (size_t i = 0; c.hex[i]; i += 2)
+            bytes += char(std::stoi(std::string(c.hex + i, 2), nullptr, 16));
+        EXPECT_EQ(names[id++], vl::Utf8ToWide(bytes)) << c.label;
+    }
 }
 
 } // namespace
