@@ -47,9 +47,7 @@ HRESULT CVLContactService::_InternalQueryInterface(REFIID iid, void** ppv)
 
 HRESULT CVLContactService::FinalConstruct()
 {
-    m_log = vlsm::ServiceLog::GetInstance();
-    m_core = vlsm::ServiceCore::GetInstance();
-    m_core->RegisterService(vlsm::ServiceKind::Contact, this);
+    vlsm::JoinCore(vlsm::ServiceKind::Contact, this, m_core, m_log);
     m_app = m_core->GetContactApp();
     if (!m_app)
         return Error(kNotStarted, DISP_E_EXCEPTION);
@@ -59,20 +57,14 @@ HRESULT CVLContactService::FinalConstruct()
 
 void CVLContactService::FinalRelease()
 {
+    // Off the core's list first, so no event reaches the service while it lets go.
+    vlsm::LeaveCore(vlsm::ServiceKind::Contact, this, m_core, m_log);
     if (m_orgs)
         m_orgs->Release();
     if (m_app)
         m_app->Release();
     m_orgs = nullptr;
     m_app = nullptr;
-    if (m_core) {
-        m_core->UnregisterService(vlsm::ServiceKind::Contact, this);
-        m_core->Release();
-    }
-    if (m_log)
-        m_log->Release();
-    m_core = nullptr;
-    m_log = nullptr;
 }
 
 LONG CVLContactService::CurrentOrg()

@@ -7,25 +7,6 @@
 
 namespace {
 
-// Steps every service object runs when it is built: the log writer, the core, then the
-// kind's own registration.
-template <class T>
-void TakeCore(T* self, vlsm::ServiceCore*& core, vlsm::ServiceLog*& log)
-{
-    (void)self;
-    log = vlsm::ServiceLog::GetInstance();
-    core = vlsm::ServiceCore::GetInstance();
-}
-
-void DropCore(vlsm::ServiceCore*& core, vlsm::ServiceLog*& log)
-{
-    if (core)
-        core->Release();
-    if (log)
-        log->Release();
-    core = nullptr;
-    log = nullptr;
-}
 
 const wchar_t kNotStarted[] = L"必须先初始化服务管理模块";
 
@@ -54,11 +35,36 @@ std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, 
 
 } // namespace
 
+namespace vlsm {
+
+void JoinCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log)
+{
+    log = ServiceLog::GetInstance();
+    core = ServiceCore::GetInstance();
+    if (kind != ServiceKind::Count)
+        core->RegisterService(kind, service);
+}
+
+void LeaveCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log)
+{
+    if (core) {
+        if (kind != ServiceKind::Count)
+            core->UnregisterService(kind, service);
+        core->Release();
+    }
+    if (log)
+        log->Release();
+    core = nullptr;
+    log = nullptr;
+}
+
+} // namespace vlsm
+
 // ---- Session ------------------------------------------------------------------------------
 
 HRESULT CVLServiceSession::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
+    vlsm::JoinCore(vlsm::ServiceKind::Count, this, m_core, m_log);
     if (!m_core->SetSession(this))
         return Error(L"服务连接点只能建立唯一个", DISP_E_EXCEPTION);
     m_registered = true;
@@ -69,7 +75,7 @@ void CVLServiceSession::FinalRelease()
 {
     if (m_core && m_registered)
         m_core->ClearSession(this);
-    DropCore(m_core, m_log);
+    vlsm::LeaveCore(vlsm::ServiceKind::Count, this, m_core, m_log);
 }
 
 HRESULT CVLServiceSession::StartServiceEngine(USHORT nType, USHORT nVersion, LONG* nRes)
@@ -170,8 +176,7 @@ HRESULT CVLAccountService::_InternalQueryInterface(REFIID iid, void** ppv)
 
 HRESULT CVLAccountService::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
-    m_core->RegisterService(vlsm::ServiceKind::Account, this);
+    vlsm::JoinCore(vlsm::ServiceKind::Account, this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_utility = m_core->GetUtility();
@@ -180,12 +185,11 @@ HRESULT CVLAccountService::FinalConstruct()
 
 void CVLAccountService::FinalRelease()
 {
-    if (m_core)
-        m_core->UnregisterService(vlsm::ServiceKind::Account, this);
+    // Off the core's list first, so no event reaches the service while it lets go.
+    vlsm::LeaveCore(vlsm::ServiceKind::Account, this, m_core, m_log);
     if (m_utility)
         m_utility->Release();
     m_utility = nullptr;
-    DropCore(m_core, m_log);
 }
 
 HRESULT CVLAccountService::SwitchIdentify(LONGLONG llOrgId, UINT ulCookies)
@@ -470,8 +474,7 @@ HRESULT CVLAccountService::EnCryption(BSTR sPlainText, BYTE, BSTR* ppTextEnCrypt
 
 HRESULT CVLTelephoneService::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
-    m_core->RegisterService(vlsm::ServiceKind::Telephone, this);
+    vlsm::JoinCore(vlsm::ServiceKind::Telephone, this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_agent = m_core->GetAgent();
@@ -480,9 +483,7 @@ HRESULT CVLTelephoneService::FinalConstruct()
 
 void CVLTelephoneService::FinalRelease()
 {
-    if (m_core)
-        m_core->UnregisterService(vlsm::ServiceKind::Telephone, this);
-    DropCore(m_core, m_log);
+    vlsm::LeaveCore(vlsm::ServiceKind::Telephone, this, m_core, m_log);
 }
 
 HRESULT CVLTelephoneService::MakeTelephoneCall(VARIANT* pPhone, LONG* plResult)
@@ -628,8 +629,7 @@ HRESULT CVLTelephoneService::GetEngineState(SHORT* lState)
 
 HRESULT CVLMsgService::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
-    m_core->RegisterService(vlsm::ServiceKind::Message, this);
+    vlsm::JoinCore(vlsm::ServiceKind::Message, this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_agent = m_core->GetAgent();
@@ -638,9 +638,7 @@ HRESULT CVLMsgService::FinalConstruct()
 
 void CVLMsgService::FinalRelease()
 {
-    if (m_core)
-        m_core->UnregisterService(vlsm::ServiceKind::Message, this);
-    DropCore(m_core, m_log);
+    vlsm::LeaveCore(vlsm::ServiceKind::Message, this, m_core, m_log);
 }
 
 HRESULT CVLMsgService::SendShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie)
@@ -698,8 +696,7 @@ void FreePhoneInfo(VLPhoneInfo& p)
 
 HRESULT CVLPNLocaleService::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
-    m_core->RegisterService(vlsm::ServiceKind::Locale, this);
+    vlsm::JoinCore(vlsm::ServiceKind::Locale, this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_agent = m_core->GetAgent();
@@ -708,9 +705,7 @@ HRESULT CVLPNLocaleService::FinalConstruct()
 
 void CVLPNLocaleService::FinalRelease()
 {
-    if (m_core)
-        m_core->UnregisterService(vlsm::ServiceKind::Locale, this);
-    DropCore(m_core, m_log);
+    vlsm::LeaveCore(vlsm::ServiceKind::Locale, this, m_core, m_log);
 }
 
 void CVLPNLocaleService::MobileLocale(BSTR number, BSTR* ppLocale)
@@ -789,7 +784,7 @@ HRESULT CVLPNLocaleService::GetPhoneLocale2(VLSV_PHONE_INFO* pPhone, BSTR* ppLoc
 
 HRESULT CVLDIOBusService::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
+    vlsm::JoinCore(vlsm::ServiceKind::Count, this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     return S_OK;
@@ -797,7 +792,7 @@ HRESULT CVLDIOBusService::FinalConstruct()
 
 void CVLDIOBusService::FinalRelease()
 {
-    DropCore(m_core, m_log);
+    vlsm::LeaveCore(vlsm::ServiceKind::Count, this, m_core, m_log);
 }
 
 HRESULT CVLDIOBusService::BroadCastMsg(emVLSV_MODEL_TYPE nSrc, emVLSV_MODEL_TYPE nDes, LONG nMsgType, VARIANT* pMsg,
@@ -814,8 +809,7 @@ HRESULT CVLDIOBusService::BroadCastMsg(emVLSV_MODEL_TYPE nSrc, emVLSV_MODEL_TYPE
 
 HRESULT CVLMonitorService::FinalConstruct()
 {
-    TakeCore(this, m_core, m_log);
-    m_core->RegisterService(vlsm::ServiceKind::Monitor, this);
+    vlsm::JoinCore(vlsm::ServiceKind::Monitor, this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     return S_OK;
@@ -823,9 +817,7 @@ HRESULT CVLMonitorService::FinalConstruct()
 
 void CVLMonitorService::FinalRelease()
 {
-    if (m_core)
-        m_core->UnregisterService(vlsm::ServiceKind::Monitor, this);
-    DropCore(m_core, m_log);
+    vlsm::LeaveCore(vlsm::ServiceKind::Monitor, this, m_core, m_log);
 }
 
 HRESULT CVLMonitorService::PutMsg2MonitorService(emVLSV_MODEL_TYPE nSrcModel, emVLSV_MONITOR_LEVEL nLevel,

@@ -17,6 +17,16 @@ public:                                                                         
         return riid == __uuidof(Itf) ? S_OK : S_FALSE;                                         \
     }
 
+namespace vlsm {
+
+// A service object takes the log writer and the core when it is built and joins the core's
+// list of its kind, so that the core's events reach it (ServiceKind::Count: a service that
+// hears none); when it goes it leaves the list and gives both back.
+void JoinCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log);
+void LeaveCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log);
+
+} // namespace vlsm
+
 // QueryInterface of a service that hands one interface on to an object it holds.
 template <class Itf, class Service>
 HRESULT QueryServiceHandingOn(Service* self, REFIID iid, void** ppv, REFIID handedOn, IUnknown* holder)
