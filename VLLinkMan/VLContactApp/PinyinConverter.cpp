@@ -14,6 +14,30 @@ constexpr unsigned char kFirstDoubleByte = 0xA1;
 // Raising a letter by 0x20 lowers it; an empty syllable then becomes a single space.
 constexpr char kLowerStep = 0x20;
 
+// Walks a GB2312 text: ascii(byte) for each byte below 0x80, pair(code) with the zone-position
+// code of each pair of two bytes from 0xA1 up; any other byte of 0x80 or more is skipped alone.
+template <class Ascii, class Pair>
+void WalkGbText(std::string_view gbText, Ascii&& ascii, Pair&& pair)
+{
+    size_t i = 0;
+    while (i < gbText.size()) {
+        const auto lead = static_cast<unsigned char>(gbText[i]);
+        if (lead < 0x80) {
+            ascii(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // The byte after the last one reads as the terminator, which is below 0xA1.
+        const auto trail = i + 1 < gbText.size() ? static_cast<unsigned char>(gbText[i + 1]) : 0;
+        if (lead < kFirstDoubleByte || trail < kFirstDoubleByte) {
+            ++i;
+            continue;
+        }
+        pair((lead - 0xA0) * 100 + (trail - 0xA0));
+        i += 2;
+    }
+}
+
 } // namespace
 
 const char* PinyinConverter::LookupSyllable(int code)
@@ -26,21 +50,7 @@ void PinyinConverter::Convert(std::string_view gbText, std::string* out) const
 {
     std::string result;
     result.reserve(gbText.size() * 3);
-    size_t i = 0;
-    while (i < gbText.size()) {
-        const auto lead = static_cast<unsigned char>(gbText[i]);
-        if (lead < 0x80) {
-            result += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // The byte after the last one reads as the terminator, which is below 0xA1.
-        const auto trail = i + 1 < gbText.size() ? static_cast<unsigned char>(gbText[i + 1]) : 0;
-        if (lead < kFirstDoubleByte || trail < kFirstDoubleByte) {
-            ++i;
-            continue;
-        }
-        const int code = (lead - 0xA0) * 100 + (trail - 0xA0);
+    WalkGbText(gbText, [&](char c) { result += c; }, [&](int code) {
         // The longest syllable has six letters ("ZHUANG").
         char syllable[8] = {};
         size_t n = 0;
@@ -60,8 +70,7 @@ void PinyinConverter::Convert(std::string_view gbText, std::string* out) const
                 syllable[k] = static_cast<char>(syllable[k] + kLowerStep);
         }
         result.append(syllable, n);
-        i += 2;
-    }
+    });
     *out = std::move(result);
 }
 
@@ -94,34 +103,25 @@ int PinyinConverter::GetFullPinyinAndInitials(std::string_view gbText, std::stri
     std::string first;
     whole.reserve(gbText.size() * 3);
     first.reserve(gbText.size());
-    size_t i = 0;
-    while (i < gbText.size()) {
-        const auto lead = static_cast<unsigned char>(gbText[i]);
-        if (lead < 0x80) {
-            whole += static_cast<char>(lead);
-            first += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // As Convert reads the text: a lone high byte is skipped, the end reads as below 0xA1.
-        const auto trail = i + 1 < gbText.size() ? static_cast<unsigned char>(gbText[i + 1]) : 0;
-        if (lead < kFirstDoubleByte || trail < kFirstDoubleByte) {
-            ++i;
-            continue;
-        }
-        const char* s = LookupSyllable((lead - 0xA0) * 100 + (trail - 0xA0));
-        if (!s) {
-            // The empty syllable lowered is one space, in both forms.
-            whole += ' ';
-            first += ' ';
-        } else {
+    WalkGbText(
+        gbText,
+        [&](char c) {
+            whole += c;
+            first += c;
+        },
+        [&](int code) {
+            const char* s = LookupSyllable(code);
+            if (!s) {
+                // The empty syllable lowered is one space, in both forms.
+                whole += ' ';
+                first += ' ';
+                return;
+            }
             const size_t n = std::min<size_t>(std::strlen(s), 7);
             for (size_t k = 0; k < n; ++k)
                 whole += static_cast<char>(s[k] + kLowerStep);
             first += static_cast<char>(s[0] + kLowerStep);
-        }
-        i += 2;
-    }
+        });
     *full = std::move(whole);
     *initials = std::move(first);
     return 1;
