@@ -60,13 +60,13 @@ namespace vl::contacts {
 
 StoreStatement::StoreStatement(ContactDBHelper& store, const char* sql) : m_store(store), m_sql(sql)
 {
-    m_stmt = m_store.AcquireStatement(m_sql, &m_entry);
+    m_stmt = m_store.AcquireStatement(m_sql, &m_entry, true);
 }
 
 StoreStatement::StoreStatement(ContactDBHelper& store, std::string&& sql)
     : m_store(store), m_ownedSql(std::move(sql)), m_sql(m_ownedSql)
 {
-    m_stmt = m_store.AcquireStatement(m_sql, &m_entry);
+    m_stmt = m_store.AcquireStatement(m_sql, &m_entry, false);
 }
 
 StoreStatement::~StoreStatement()
@@ -145,7 +145,7 @@ std::wstring StoreStatement::Text(int column) const
 
 } // namespace vl::contacts
 
-sqlite3_stmt* ContactDBHelper::AcquireStatement(std::string_view sql, CachedStatement** entry)
+sqlite3_stmt* ContactDBHelper::AcquireStatement(std::string_view sql, CachedStatement** entry, bool fixedText)
 {
     *entry = nullptr;
     // The caller holds the store lock, so the open connection can be seen without taking it
@@ -154,11 +154,24 @@ sqlite3_stmt* ContactDBHelper::AcquireStatement(std::string_view sql, CachedStat
         return nullptr;
     {
         std::lock_guard lock(m_cacheLock);
-        auto it = m_statements.find(sql);
-        if (it != m_statements.end() && !it->second.busy) {
-            it->second.busy = true;
-            *entry = &it->second;
-            return it->second.stmt;
+        StatementMap::value_type* found = nullptr;
+        if (fixedText) {
+            auto hint = m_byAddress.find(sql.data());
+            if (hint != m_byAddress.end() && hint->second->first == sql)
+                found = hint->second;
+        }
+        if (!found) {
+            auto it = m_statements.find(sql);
+            if (it != m_statements.end()) {
+                found = &*it;
+                if (fixedText)
+                    m_byAddress[sql.data()] = found;
+            }
+        }
+        if (found && !found->second.busy) {
+            found->second.busy = true;
+            *entry = &found->second;
+            return found->second.stmt;
         }
     }
     sqlite3_stmt* stmt = nullptr;
@@ -190,6 +203,7 @@ void ContactDBHelper::ReleaseStatement(sqlite3_stmt* stmt, CachedStatement* entr
 void ContactDBHelper::FinalizeStatements()
 {
     std::lock_guard lock(m_cacheLock);
+    m_byAddress.clear();
     for (auto it = m_statements.begin(); it != m_statements.end();) {
         if (it->second.busy) {
             ++it; // still in use: it stays until its holder hands it back

@@ -369,8 +369,9 @@ private:
         size_t operator()(std::string_view sql) const { return std::hash<std::string_view> {}(sql); }
     };
     // The statement of `sql`, from the cache (then `*entry` is its entry) or prepared for this
-    // use alone (`*entry` null); null when it does not compile.
-    sqlite3_stmt* AcquireStatement(std::string_view sql, CachedStatement** entry);
+    // use alone (`*entry` null); null when it does not compile. `fixedText`: the text stays at
+    // its address (a literal or a static), which then finds its entry without hashing it.
+    sqlite3_stmt* AcquireStatement(std::string_view sql, CachedStatement** entry, bool fixedText);
     void ReleaseStatement(sqlite3_stmt* stmt, CachedStatement* entry);
     void FinalizeStatements();
 
@@ -381,7 +382,11 @@ private:
     BOOL m_memory = FALSE;
 
     std::mutex m_cacheLock;
-    std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> m_statements;
+    using StatementMap = std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>>;
+    StatementMap m_statements;
+    // The entry last found for a fixed text, by the text's address; the text is compared before
+    // the entry is used, so an address that comes again with another text only misses.
+    std::unordered_map<const char*, StatementMap::value_type*> m_byAddress;
 
     std::unique_ptr<vl::contacts::ContactSearchIndex> m_index;
     bool m_indexEnabled = true;
