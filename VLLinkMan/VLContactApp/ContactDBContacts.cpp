@@ -342,6 +342,32 @@ bool RunOverIds(ContactDBHelper& store, const std::string& sql, std::string_view
     return RunOverIds(store, sql, user, orgId, ids, [](StoreStatement&) {});
 }
 
+// Whether a table may hold rows of the user and organisation for some of `ids`: false only
+// when it has none with a contact id from the least of them to the greatest, so that nothing
+// run over the list could meet a row (a page of new contacts costs one look each instead of a
+// search per id). True when the look fails. `sql` takes the user, the organisation and the
+// two bounds.
+bool MayHoldAnyOf(ContactDBHelper& store, const char* sql, std::string_view user, int orgId, const std::vector<int>& ids)
+{
+    if (ids.empty())
+        return false;
+    const auto bounds = std::minmax_element(ids.begin(), ids.end());
+    StoreStatement st(store, sql);
+    if (!st)
+        return true;
+    st.BindInPlace(user).BindAll(orgId, *bounds.first, *bounds.second);
+    return st.Step() != SQLITE_DONE;
+}
+
+constexpr const char* kAnyContactInRange = "select 1 from TLM where F_OAINTERNALID=? and F_ORGSERVERID=? and "
+                                           "F_LMSERVERID between ? and ? limit 1;";
+constexpr const char* kAnyPhoneInRange = "select 1 from TLMPHONE where F_OAINTERNALID=? and F_ORGSERVERID=? and "
+                                         "F_LMSERVERID between ? and ? limit 1;";
+constexpr const char* kAnyImInRange = "select 1 from TLMIM where F_OAINTERNALID=? and F_ORGSERVERID=? and "
+                                      "F_LMSERVERID between ? and ? limit 1;";
+constexpr const char* kAnyEmailInRange = "select 1 from TLMEMAIL where F_OAINTERNALID=? and F_ORGSERVERID=? and "
+                                         "F_LMSERVERID between ? and ? limit 1;";
+
 } // namespace
 
 template <class Record, class OrgOf, class Replaced, class WriteRow>
@@ -375,19 +401,23 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
         auto keyOf = [](int org, int id) { return uint64_t(uint32_t(org)) << 32 | uint32_t(id); };
         for (const auto& [org, ids] : idsByOrg) {
             const int orgId = org;
-            if (!RunOverIds(*this, findStored, user, orgId, ids,
+            if (MayHoldAnyOf(*this, kAnyContactInRange, user, orgId, ids) &&
+                !RunOverIds(*this, findStored, user, orgId, ids,
                     [&](StoreStatement& st) { stored.insert(keyOf(orgId, st.Int(0))); }))
                 return false;
         }
         // A contact's children are replaced whole, also those left behind by a contact that
         // is gone; e-mail addresses only for the ids that may have them.
         for (const auto& [org, ids] : idsByOrg) {
-            if (!RunOverIds(*this, dropPhones, user, org, ids) || !RunOverIds(*this, dropIms, user, org, ids))
+            if (MayHoldAnyOf(*this, kAnyPhoneInRange, user, org, ids) && !RunOverIds(*this, dropPhones, user, org, ids))
+                return false;
+            if (MayHoldAnyOf(*this, kAnyImInRange, user, org, ids) && !RunOverIds(*this, dropIms, user, org, ids))
                 return false;
             std::vector<int> withEmails;
             if (org >= 0)
                 std::copy_if(ids.begin(), ids.end(), std::back_inserter(withEmails), [](int id) { return id > 0; });
-            if (!withEmails.empty() && !RunOverIds(*this, dropEmails, user, org, withEmails))
+            if (MayHoldAnyOf(*this, kAnyEmailInRange, user, org, withEmails) &&
+                !RunOverIds(*this, dropEmails, user, org, withEmails))
                 return false;
         }
         for (const Record& r : page) {

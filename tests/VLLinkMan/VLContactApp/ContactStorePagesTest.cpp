@@ -263,6 +263,52 @@ TEST_F(StorePagesTest, PagesLongerThanOneIdListAndUnusualIds)
     EXPECT_EQ(Rows("TLMPHONE"), 250);
 }
 
+// A page only looks for stored rows among the ids from its least to its greatest: rows at
+// both ends are met, rows just outside are left alone.
+TEST_F(StorePagesTest, RowsAtTheEndsOfAPagesIdRangeAreReplaced)
+{
+    struct Case {
+        int org;
+        uint32_t low, high; // the page's ids for the organisation
+        std::vector<uint32_t> contacts, phones, ims, emails; // stored rows (children without contacts)
+    };
+    const Case cases[] = {
+        {5, 10, 20, {}, {10, 9}, {}, {}},
+        {6, 30, 40, {}, {}, {40, 41}, {}},
+        {7, 50, 60, {60}, {}, {}, {49, 61, 50}},
+        {8, 70, 80, {70}, {81}, {69}, {}},
+    };
+    ProtoOrgContactRecord items = OrgContact(0, 0, "", {{"0", "stored"}}, {"stored@x.cn"}, {"stored"});
+    StoreBoth([&](ContactDBHelper& store) {
+        for (const Case& c : cases) {
+            for (uint32_t id : c.contacts) {
+                auto r = OrgContact(c.org, id, "旧", {{"0", "old"}}, {"old@x.cn"}, {"old"});
+                ASSERT_EQ(store.InsertOrgContact(kUser, &r), 1);
+            }
+            for (uint32_t id : c.phones)
+                ASSERT_EQ(store.InsertProtoPhone(kUser, c.org, int(id), &items.phones[0]), 1);
+            for (uint32_t id : c.ims)
+                ASSERT_EQ(store.InsertProtoIM(kUser, c.org, int(id), &items.ims[0]), 1);
+            for (uint32_t id : c.emails)
+                ASSERT_EQ(store.InsertProtoEmail(kUser, c.org, int(id), &items.emails[0]), 1);
+        }
+    });
+    ProtoOrgContactList page;
+    for (const Case& c : cases) {
+        page.push_back(OrgContact(c.org, c.high, "新", {{"0", "new"}}));
+        page.push_back(OrgContact(c.org, c.low, "新"));
+    }
+    ASSERT_EQ(m_mem.SaveOrgContactPage(kUser, page), 1);
+    WriteOneByOne(m_other, page);
+    EXPECT_EQ(Dump(m_mem), Dump(m_other));
+    EXPECT_EQ(Rows("TLM"), 8);
+    EXPECT_EQ(Rows("TLMPHONE", "F_PHONENUMBER='new'"), 4);
+    // Left: what lies outside the ranges.
+    EXPECT_EQ(Rows("TLMPHONE", "F_PHONENUMBER<>'new'"), 2);
+    EXPECT_EQ(Rows("TLMIM"), 2);
+    EXPECT_EQ(Rows("TLMEMAIL"), 2);
+}
+
 // What LoadContacts hands over against what the one-contact reads give.
 TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
 {
