@@ -969,8 +969,7 @@ LPWSTR TaskText(std::string_view utf8)
 }
 
 // The phones and e-mail addresses of every contact of a user, read in two statements and
-// kept as the arrays the contacts take over, by (organisation, contact): two lists in key
-// order, which the contacts, read in the same order, mostly take from one after the other.
+// kept as the arrays the contacts take over, by (organisation, contact).
 class ChildArrays {
 public:
     ChildArrays() = default;
@@ -978,10 +977,10 @@ public:
     ChildArrays& operator=(const ChildArrays&) = delete;
     ~ChildArrays()
     {
-        for (auto& kept : m_phones.entries)
-            vl::contacts::FreePhoneArray(kept.array);
-        for (auto& kept : m_emails.entries)
-            vl::contacts::FreeEmailArray(kept.array);
+        for (auto& [key, kids] : m_kids) {
+            vl::contacts::FreePhoneArray(kids.phones);
+            vl::contacts::FreeEmailArray(kids.emails);
+        }
     }
 
     static uint64_t Key(int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); }
@@ -991,7 +990,7 @@ public:
         StoreStatement st(store,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
             "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        return Read(st, userId, m_phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
+        return Read(st, userId, &Kids::phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
             _structVLLM_PHONEINFO phone {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)),
                 TaskText(st.Utf8(5)), TaskText(st.Utf8(6))};
             // Sub phones go in front of what was gathered so far, so the one read last leads.
@@ -1004,25 +1003,19 @@ public:
         StoreStatement st(store,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
             "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        return Read(st, userId, m_emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
+        return Read(st, userId, &Kids::emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
             rows.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
         });
     }
 
     // The contact's arrays, taken out of the reader; an empty array for none.
-    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, m_phones, Phones {}); }
-    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, m_emails, Emails {}); }
+    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, Phones {}); }
+    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, Emails {}); }
 
 private:
-    // One kind's arrays by key, and where the next look-up is likely to find its key.
-    template <class Array>
-    struct Kept {
-        struct Entry {
-            uint64_t key;
-            Array* array;
-        };
-        std::vector<Entry> entries;
-        size_t next = 0;
+    struct Kids {
+        _structVLLM_PHONEINFO_ARRAY* phones = nullptr;
+        _structVLLM_EMAILINFO_ARRAY* emails = nullptr;
     };
     // How each kind of array is made, filled and freed.
     struct Phones {
@@ -1050,7 +1043,7 @@ private:
     // together; gather() adds the current row to its contact's rows, which end up in the
     // order the contact's own look-up gives them.
     template <class Kind, class Gather>
-    bool Read(StoreStatement& st, const wchar_t* userId, Kept<typename Kind::Array>& kept, Kind, Gather&& gather)
+    bool Read(StoreStatement& st, const wchar_t* userId, typename Kind::Array* Kids::*slot, Kind, Gather&& gather)
     {
         if (!st)
             return false;
@@ -1073,8 +1066,7 @@ private:
                 array = nullptr;
             }
             rows.clear();
-            if (array)
-                kept.entries.push_back({current, array});
+            Keep(current, array, slot, Kind {});
         };
         while (st.Step() == SQLITE_ROW) {
             const uint64_t key = Key(st.Int(0), st.Int(1));
@@ -1084,50 +1076,32 @@ private:
             gather(rows);
         }
         flush();
-        Settle(kept, Kind {});
         return true;
     }
 
-    // Puts the arrays in key order (the statement's order, unless ids of another spelling or
-    // below zero came) and keeps only the first array read of a key: another spelling of the
-    // same ids would not be found by the contact's own look-up.
     template <class Kind>
-    static void Settle(Kept<typename Kind::Array>& kept, Kind)
+    void Keep(uint64_t key, typename Kind::Array* array, typename Kind::Array* Kids::*slot, Kind)
     {
-        auto& entries = kept.entries;
-        auto byKey = [](const auto& a, const auto& b) { return a.key < b.key; };
-        if (!std::is_sorted(entries.begin(), entries.end(), byKey))
-            std::stable_sort(entries.begin(), entries.end(), byKey);
-        size_t out = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (out > 0 && entries[out - 1].key == entries[i].key)
-                Kind::Free(entries[i].array);
-            else
-                entries[out++] = entries[i];
+        if (!array)
+            return;
+        auto*& kept = m_kids[key].*slot;
+        if (kept) { // another spelling of the same ids: its own look-up would not find these
+            Kind::Free(array);
+            return;
         }
-        entries.resize(out);
+        kept = array;
     }
 
     template <class Kind>
-    static typename Kind::Array* Take(uint64_t key, Kept<typename Kind::Array>& kept, Kind)
+    typename Kind::Array* Take(uint64_t key, typename Kind::Array* Kids::*slot, Kind)
     {
-        auto& entries = kept.entries;
-        size_t at = kept.next;
-        if (at >= entries.size() || entries[at].key != key) {
-            auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                [](const auto& entry, uint64_t k) { return entry.key < k; });
-            if (it == entries.end() || it->key != key)
-                return Kind::Make();
-            at = size_t(it - entries.begin());
-        }
-        kept.next = at + 1;
-        if (!entries[at].array)
+        auto it = m_kids.find(key);
+        if (it == m_kids.end() || !(it->second.*slot))
             return Kind::Make();
-        return std::exchange(entries[at].array, nullptr);
+        return std::exchange(it->second.*slot, nullptr);
     }
 
-    Kept<_structVLLM_PHONEINFO_ARRAY> m_phones;
-    Kept<_structVLLM_EMAILINFO_ARRAY> m_emails;
+    std::unordered_map<uint64_t, Kids> m_kids;
 };
 
 } // namespace
