@@ -386,8 +386,9 @@ HRESULT COrg::FinalConstruct()
 
 void COrg::FinalRelease()
 {
-    ::OutputDebugStringW(
-        vl::FormatW(L"VLContactApp.dll 机构 %s(OrgID=%d) 被释放！\r\n", m_name.c_str(), m_orgId).c_str());
+    if (vl::DebugOutputEnabled())
+        ::OutputDebugStringW(
+            vl::FormatW(L"VLContactApp.dll 机构 %s(OrgID=%d) 被释放！\r\n", m_name.c_str(), m_orgId).c_str());
     TreeGuard tree(TreeMutex());
     m_children.Release();
 }
@@ -512,9 +513,10 @@ HRESULT CDepartment::FinalConstruct()
 
 void CDepartment::FinalRelease()
 {
-    ::OutputDebugStringW(vl::FormatW(L"VLContactApp.dll 部门 %s(OrgID=%d, PGroupID=%d, GroupID=%d) 被释放！\r\n",
-        m_name.c_str(), m_orgId, m_parentGroupId, m_groupId)
-                               .c_str());
+    if (vl::DebugOutputEnabled())
+        ::OutputDebugStringW(vl::FormatW(L"VLContactApp.dll 部门 %s(OrgID=%d, PGroupID=%d, GroupID=%d) 被释放！\r\n",
+            m_name.c_str(), m_orgId, m_parentGroupId, m_groupId)
+                                 .c_str());
     TreeGuard tree(TreeMutex());
     m_parentOrg.Release();
     m_parentDept.Release();
@@ -677,9 +679,12 @@ HRESULT CDepartment::GetHaveMailboxContactCount(LONG* pCount)
 
 void CContact::FinalRelease()
 {
-    ::OutputDebugStringW(vl::FormatW(L"VLContactApp.dll 联系人 %s(OrgID=%d, GroupID=%d, LMID=%d) 被释放！\r\n",
-        m_content.pName ? m_content.pName : L"", m_orgId, m_groupId, m_contactId)
-                               .c_str());
+    // A release per contact: 100,000 of them after a large book, so the text is made only
+    // when someone reads it.
+    if (vl::DebugOutputEnabled())
+        ::OutputDebugStringW(vl::FormatW(L"VLContactApp.dll 联系人 %s(OrgID=%d, GroupID=%d, LMID=%d) 被释放！\r\n",
+            m_content.pName ? m_content.pName : L"", m_orgId, m_groupId, m_contactId)
+                                 .c_str());
     TreeGuard tree(TreeMutex());
     m_org.Release();
     m_dept.Release();

@@ -144,6 +144,11 @@ void OutputDebugStringA(LPCSTR lpOutputString)
 
 namespace vl {
 
+bool DebugOutputEnabled()
+{
+    return DebugOutputOn();
+}
+
 void InstallCrashHandler(const std::wstring& dumpPath, const std::string& tag)
 {
     std::snprintf(g_dumpPath, sizeof(g_dumpPath), "%s", WideToUtf8(dumpPath).c_str());

@@ -15,6 +15,10 @@ inline void OutputDebugString(LPCWSTR text)
 
 namespace vl {
 
+// Whether OutputDebugString writes anywhere (VELMOR_DEBUG set): callers that build their
+// text at some cost ask first.
+bool DebugOutputEnabled();
+
 // On SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT: writes a text dump to `dumpPath` (the
 // tag, the signal, pid and thread id, the time, a backtrace), then lets the signal take
 // its default course, so the process still dies of it. Only the first crash is written;
