@@ -345,10 +345,19 @@ HRESULT EngineSink::TranslatePhoneNumber(ULONG aTo, VARIANT pPhone, VARIANT* pSt
         stored->area = narrow(info.pAreacode);
         stored->number = narrow(info.pPhoneNumber);
         stored->extension = narrow(info.pExtention);
-        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-            CoTaskMemFree(t);
+        // A part the analysis left out stays null: a text that could not be split has no number.
         PHONE_INFO view = stored->View();
         view.nPhoneType = INT(info.nPhoneType);
+        if (!info.pCountryCode)
+            view.pstrCountry = nullptr;
+        if (!info.pAreacode)
+            view.pstrArea = nullptr;
+        if (!info.pPhoneNumber)
+            view.pstrPhone = nullptr;
+        if (!info.pExtention)
+            view.pstrExtend = nullptr;
+        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
+            CoTaskMemFree(t);
         {
             // The thread's previous parts go only now: the engine copied them after that call.
             std::lock_guard<std::mutex> g(m_lock);

@@ -393,6 +393,13 @@ TEST_F(ServiceManager, EngineTranslatesNumbersBothWays)
     EXPECT_EQ(str(phone.pstrArea), "0755");
     EXPECT_EQ(str(phone.pstrPhone), "26543210");
 
+    // A text that is no number leaves the number null, which the windows test for.
+    char letters[] = "abc";
+    VARIANT lettersText = vl::com::ByRefVariant(letters);
+    PHONE_INFO unsplit {};
+    ASSERT_EQ(translate(0, unsplit, &lettersText), S_OK);
+    EXPECT_EQ(unsplit.pstrPhone, nullptr);
+
     // An empty or missing text clears the four texts and keeps the type.
     char empty[] = "";
     std::string tooLong(200, '1');
