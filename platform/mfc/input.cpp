@@ -230,7 +230,8 @@ bool RunInput(MSG& msg, const WindowPtr& w)
     msg.time = GetTickCount();
     msg.pt = g_lastPos;
     g_lastTime = msg.time;
-    PumpOne(msg, w->thread);
+    // While its thread sleeps or waits on an object the input waits in its queue.
+    PumpOne(msg, w->thread, true);
     return t_translate;
 }
 

@@ -16,20 +16,6 @@
 
 #include "mfc/wnd.h"
 
-// --- the logical threads' view of the kernel calls ---------------------------------------------
-//
-// Code of a UI thread calls these under their Win32 names (the macros below): the id of
-// the current logical thread, WM_QUIT to it, and thread messages that reach logical
-// threads as well as real ones.
-DWORD VlUiGetCurrentThreadId();
-void VlUiPostQuitMessage(int nExitCode);
-BOOL VlUiPostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
-
-#define GetCurrentThreadId VlUiGetCurrentThreadId
-#define PostQuitMessage VlUiPostQuitMessage
-#define PostThreadMessage VlUiPostThreadMessage
-#define PostThreadMessageW VlUiPostThreadMessage
-
 class CWinThread;
 using AFX_THREADPROC = UINT(*)(LPVOID);
 

@@ -8,6 +8,11 @@
 
 #include "mfc/geometry.h"
 #include "win/kernel.h"
+#include "mfc/ui_names.h"
+
+#if !defined(VL_MFC_AFX_ENTRY) && !defined(VL_MFC_BUILDING)
+#error "code above the window layer includes mfc/afx.h"
+#endif
 
 // --- handles --------------------------------------------------------------------------------
 
@@ -941,6 +946,25 @@ SHORT GetKeyState(int nVirtKey);
 SHORT GetAsyncKeyState(int vKey);
 BOOL GetCursorPos(LPPOINT lpPoint);
 BOOL SetCursorPos(int X, int Y);
+// What MsgWaitForMultipleObjects wakes for (the layer wakes for any message).
+#define QS_KEY 0x0001u
+#define QS_MOUSEMOVE 0x0002u
+#define QS_MOUSEBUTTON 0x0004u
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_PAINT 0x0020u
+#define QS_SENDMESSAGE 0x0040u
+#define QS_HOTKEY 0x0080u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_RAWINPUT 0x0400u
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+// Returns WAIT_OBJECT_0 + nCount when a message waits for the calling thread, else as
+// WaitForMultipleObjects. On a UI thread the other UI threads run meanwhile.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 DWORD GetMessagePos();
 LONG GetMessageTime();
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
