@@ -79,6 +79,10 @@ struct Window {
     bool erase = false;
     bool ncUpdate = false;
     bool internalPaint = false;
+    // Where the parent has painted anew under this child since the child last painted
+    // there (client coordinates): a paint without erase takes those pixels first.
+    QRegion staleBackdrop;
+    bool noRedraw = false;  // WM_SETREDRAW FALSE
 
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered

@@ -803,6 +803,21 @@ void CWnd::Invalidate(BOOL bErase)
     ::InvalidateRect(m_hWnd, nullptr, bErase);
 }
 
+void CWnd::SetRedraw(BOOL bRedraw)
+{
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, WPARAM(bRedraw), 0);
+}
+
+BOOL CWnd::LockWindowUpdate()
+{
+    return ::LockWindowUpdate(m_hWnd);
+}
+
+void CWnd::UnlockWindowUpdate()
+{
+    ::LockWindowUpdate(nullptr);
+}
+
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
 {
     ::InvalidateRect(m_hWnd, lpRect, bErase);

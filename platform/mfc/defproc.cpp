@@ -278,6 +278,12 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetCursor(NonClientCursor(ht));
         return FALSE;
     }
+    case WM_SETREDRAW:
+        // Off: invalidations collect without painting; on: what collected is painted.
+        w->noRedraw = wParam == FALSE;
+        if (wParam)
+            SchedulePaint();
+        return 0;
     case WM_MOUSEACTIVATE:
         if (w->IsChild()) {
             LRESULT r = SendMessageW(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
