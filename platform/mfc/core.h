@@ -262,6 +262,10 @@ void SyncHostGeometry(const WindowPtr& w);
 void SyncHostVisibility(const WindowPtr& w);
 void SyncHostZOrder(const WindowPtr& w);
 void SyncHostFlags(const WindowPtr& w);
+// The host of a top-level window follows its owner (transient for it).
+void SyncHostOwner(const WindowPtr& w);
+// Raises the top-level host where the platform keeps a window stack.
+void RaiseTopLevel(const WindowPtr& w);
 void SyncHostEnabled(const WindowPtr& w);
 void SyncHostCursor(const WindowPtr& w, HCURSOR cursor);
 void UpdateHost(const WindowPtr& w, const QRect& windowRect);

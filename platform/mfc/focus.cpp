@@ -202,7 +202,7 @@ BOOL SetForegroundWindow(HWND hWnd)
     auto root = RootOf(w);
     Activate(root, false);
     if (root->host && root->host->isVisible())
-        root->host->raise();
+        RaiseTopLevel(root);
     return TRUE;
 }
 

@@ -29,6 +29,7 @@ VL_DECLARE_HANDLE(HICON);
 VL_DECLARE_HANDLE(HMENU);
 VL_DECLARE_HANDLE(HHOOK);
 VL_DECLARE_HANDLE(HPALETTE);
+VL_DECLARE_HANDLE(HMONITOR);
 using HCURSOR = HICON;
 using HGDIOBJ = void*;
 using ATOM = WORD;
@@ -1095,3 +1096,60 @@ LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77
 int GetSystemMetrics(int nIndex);
+
+// --- monitors and the work area --------------------------------------------------------------
+
+#define MONITOR_DEFAULTTONULL 0x00000000u
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001u
+#define MONITOR_DEFAULTTONEAREST 0x00000002u
+#define MONITORINFOF_PRIMARY 0x00000001u
+
+struct MONITORINFO {
+    DWORD cbSize = sizeof(MONITORINFO);
+    RECT rcMonitor{};
+    RECT rcWork{};  // less the panels and docks the desktop keeps
+    DWORD dwFlags = 0;
+};
+using LPMONITORINFO = MONITORINFO*;
+
+// Screens in virtual-screen coordinates (one GDI pixel per Qt device-independent pixel).
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
+HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
+inline BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi)
+{
+    return GetMonitorInfoW(hMonitor, lpmi);
+}
+
+#define SPI_GETWORKAREA 0x0030u
+// SPI_GETWORKAREA: the primary screen's work area into the RECT at pvParam.
+BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+inline BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
+{
+    return SystemParametersInfoW(uiAction, uiParam, pvParam, fWinIni);
+}
+
+// --- drawing attention ------------------------------------------------------------------------
+
+#define FLASHW_STOP 0u
+#define FLASHW_CAPTION 0x00000001u
+#define FLASHW_TRAY 0x00000002u
+#define FLASHW_ALL (FLASHW_CAPTION | FLASHW_TRAY)
+#define FLASHW_TIMER 0x00000004u
+#define FLASHW_TIMERNOFG 0x0000000Cu
+
+struct FLASHWINFO {
+    UINT cbSize = sizeof(FLASHWINFO);
+    HWND hwnd = nullptr;
+    DWORD dwFlags = 0;
+    UINT uCount = 0;
+    DWORD dwTimeout = 0;
+};
+using PFLASHWINFO = FLASHWINFO*;
+
+// The desktop is asked to draw attention to the window (the window manager's urgency
+// hint) until it is activated, for the count of flashes, or until FLASHW_STOP. Returns
+// whether the window was active before the call.
+BOOL FlashWindowEx(PFLASHWINFO pfwi);
+BOOL FlashWindow(HWND hWnd, BOOL bInvert);

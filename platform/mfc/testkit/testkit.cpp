@@ -95,6 +95,12 @@ QObject* KeyReceiver(HWND hwnd)
 
 } // namespace
 
+QWindow* HostWindow(HWND hwnd)
+{
+    auto w = Peek(hwnd);
+    return w && w->host ? w->host->windowHandle() : nullptr;
+}
+
 void MouseMove(HWND hwnd, int x, int y)
 {
     SendMouse(hwnd, x, y, QEvent::MouseMove, Qt::NoButton);

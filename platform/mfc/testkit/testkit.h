@@ -9,6 +9,8 @@
 #include "mfc/winuser.h"
 
 #include <functional>
+
+class QWindow;
 #include <string>
 
 namespace vl::mfc::test {
@@ -34,6 +36,9 @@ void KeyDown(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModif
 void KeyUp(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Text committed by an input method (each character arrives as WM_CHAR).
 void TypeText(HWND hwnd, const std::wstring& text);
+
+// The Qt window that shows a top-level window (null before it has one).
+QWindow* HostWindow(HWND hwnd);
 
 // A pixel of the window's surface at client coordinates (CLR_INVALID outside).
 COLORREF SurfacePixel(HWND hwnd, int x, int y);
