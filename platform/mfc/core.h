@@ -18,6 +18,7 @@
 
 class CWnd;
 class CWinThread;
+class QMouseEvent;
 
 namespace vl::mfc::core {
 
@@ -304,6 +305,14 @@ void Activate(const WindowPtr& root, bool byClick);
 void ActivateOnShow(const WindowPtr& w);
 // Qt says a top-level window became active (a click or the window manager).
 void ActivatedByQt(const WindowPtr& w);
+
+// The layer's move/size loop for caption and edge drags (movesize.cpp). `ht` is the
+// hit-test code of the drag (HTCAPTION or an edge), `at` the pointer on the screen.
+void BeginMoveSize(const WindowPtr& w, LRESULT ht, POINT at);
+void EndMoveSize();
+bool MoveSizeActive();
+// Mouse input while the loop runs belongs to it; true when taken.
+bool MoveSizeMouse(QMouseEvent* e);
 
 // Non-client metrics from the styles (window.cpp).
 RECT NcInsets(DWORD style, DWORD exStyle);

@@ -266,6 +266,8 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     g_lastPos = POINT{global.x(), global.y()};
     NoteModifiers(e->modifiers());
     NoteButtons(e->buttons());
+    if (MoveSizeActive())
+        return MoveSizeMouse(e);
 
     WindowPtr target;
     bool captured = false;
