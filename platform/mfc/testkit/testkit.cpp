@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 #include "mfc/testkit/testkit.h"
@@ -193,6 +195,12 @@ bool SaveWindowPng(HWND hwnd, const std::string& path)
     if (w->host)
         return w->host->grab().save(file, "PNG");
     return w->surface.save(file, "PNG");
+}
+
+bool SaveScreenPng(const std::string& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace vl::mfc::test

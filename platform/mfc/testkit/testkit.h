@@ -44,5 +44,7 @@ QWindow* HostWindow(HWND hwnd);
 COLORREF SurfacePixel(HWND hwnd, int x, int y);
 // The window as it shows, children included, saved as PNG.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
+// The whole primary screen as the display shows it (a real X server), saved as PNG.
+bool SaveScreenPng(const std::string& path);
 
 } // namespace vl::mfc::test
