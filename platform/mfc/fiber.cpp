@@ -430,7 +430,8 @@ DWORD FiberWaitObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeo
             fn();
             continue;
         }
-        FiberWait(check, messages, true);
+        // Objects and clocks are looked at on a timer; messages wake the fiber themselves.
+        FiberWait(check, messages, count > 0 || timeout != INFINITE);
         if (result != WAIT_TIMEOUT || Left(clock, timeout) == 0)
             break;
     }
