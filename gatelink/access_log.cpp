@@ -1,6 +1,7 @@
 #include "access_log.h"
 
 #include "access_header.h"
+#include "win/private_file.h"
 #include "win/kernel.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void CAccessLog::SetFolder(const char* path)
     std::string dir = IsDirectory(m_folder) ? m_folder : std::string(".");
     if (dir.back() != '/')
         dir += '/';
-    m_file = std::fopen((dir + name).c_str(), "ab");
+    m_file = vl::OpenPrivateFile(dir + name, "ab");
     if (m_file)
         m_path = dir + name;
 }
