@@ -97,6 +97,7 @@ const char* SignalName(int sig)
 void OnFatalSignal(int sig, siginfo_t* info, void*)
 {
     if (!g_crashing.exchange(true)) {
+        // The dump shows what the process held: its owner alone reads it.
         int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, vl::kPrivateFileMode);
         if (fd >= 0) {
             WriteRaw(fd, "Crash of ");

@@ -20,9 +20,9 @@ namespace vl {
 bool DebugOutputEnabled();
 
 // On SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT: writes a text dump to `dumpPath` (the
-// tag, the signal, pid and thread id, the time, a backtrace; a new file is owner-only),
-// then lets the signal take its default course, so the process still dies of it. Only the
-// first crash is written; a later call replaces the path and tag.
+// tag, the signal, pid and thread id, the time, a backtrace), then lets the signal take
+// its default course, so the process still dies of it. Only the first crash is written;
+// a later call replaces the path and tag.
 void InstallCrashHandler(const std::wstring& dumpPath, const std::string& tag);
 
 } // namespace vl
