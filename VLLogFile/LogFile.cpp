@@ -2,9 +2,9 @@
 
 #include "win/codepage.h"
 #include "win/debug.h"
-#include "win/private_file.h"
 #include "win/format.h"
 #include "win/kernel.h"
+#include "win/private_file.h"
 #include "win/program_folder.h"
 
 #include <cerrno>

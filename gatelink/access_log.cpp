@@ -1,8 +1,8 @@
 #include "access_log.h"
 
 #include "access_header.h"
-#include "win/private_file.h"
 #include "win/kernel.h"
+#include "win/private_file.h"
 
 #include <algorithm>
 #include <cstdarg>
