@@ -7,7 +7,8 @@ made of the answer.
 
     web_double.py [--scenario FILE] [--port N]
 
-Prints "PORT <n>" on standard output once it listens on 127.0.0.1 (port 0: any free one).
+Prints "PORT <n>" on standard output once it listens on 127.0.0.1 (port 0: any free one), and
+serves until it is stopped or the process that started it is gone.
 
 A scenario is a JSON object mapping a page name (without ".do") to an answer, or to a list
 of answers given in turn (the last one stays). An answer is an object with:
@@ -33,11 +34,18 @@ Control pages (not recorded):
 import argparse
 import base64
 import json
+import os
 import select
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# Tests start the double from the source tree: leave no compiled files there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from velmor_double.lifetime import end_with_parent  # noqa: E402
 
 BASE_PATH = "/qz-website/client/"
 
@@ -274,6 +282,7 @@ def main():
     server = Server(("127.0.0.1", args.port), Handler)
     server.state = State(scenario)
     print("PORT %d" % server.server_address[1], flush=True)
+    end_with_parent(server.shutdown)
     try:
         server.serve_forever(poll_interval=0.1)
     except KeyboardInterrupt:
