@@ -122,6 +122,9 @@ TEST(AuthLayerDoubleLogin, AWrongPasswordThenTheRightOneInOneSession)
     ASSERT_TRUE(layer.sink.WaitFor([](const LayerEv& e) {
         return e.kind == LayerEv::Result && e.type == eALayer_Action_Login && e.code == ALAYER_ERROR_PASSWORD;
     }, 10000));
+    // The layer's own sink hears the result before the retrying one does: wait for the retry.
+    for (int waited = 0; retry.retried.load() == -1 && waited < 10000; waited += 10)
+        Sleep(10);
     EXPECT_EQ(retry.retried.load(), S_OK);
     EXPECT_EQ(layer.LoginStepCode(1, 30000), 0);
     EXPECT_TRUE(layer.sink.WaitWorkState(VLPROTOLAY_WORKMODE_ONLINE, 60000));
