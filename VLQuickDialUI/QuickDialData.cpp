@@ -165,14 +165,16 @@ void CQuickDialData::InitHttpData()
 void CQuickDialData::Clear()
 {
     LogPrint(L"enter func %s", L"CQuickDialData::Clear");
-    std::vector<QDTaskData> tasks;
+    auto tasks = std::make_shared<std::vector<QDTaskData>>();
     {
         Lock lock(m_dataLock);
         m_smTemplates.clear();
         m_followTemplates.clear();
-        tasks.swap(m_tasks);
+        tasks->swap(m_tasks);
     }
-    // The old cache is freed outside the lock.
+    // Freeing a large cache takes milliseconds: a worker does it, outside the lock.
+    if (!tasks->empty() && !m_pool.Start(vlqd::Lane::Entry, [tasks] { tasks->clear(); }))
+        tasks->clear();
 }
 
 void CQuickDialData::SetNotifyWnd(HWND hwnd, int key)

@@ -6,6 +6,7 @@
 #include "QuickDialLog.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -156,9 +157,15 @@ UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
     std::vector<QDPhoneData>* list = FindList(request.taskid, s);
     if (!list)
         return 0; // a status without a list appends nothing
+    // The intention list takes only numbers it does not hold yet (nor one this answer brought
+    // twice); its ids are looked up in a set rather than by walking the list per number.
+    std::unordered_set<UINT> intention;
+    if (s == EN_QD_PHONE_STATUS_HAVE_INTENTION)
+        for (const auto& p : *list)
+            intention.insert(p.brief.phoneid);
     size_t appended = 0;
     for (const ST_QDPhoneInfo& p : answer) {
-        if (s == EN_QD_PHONE_STATUS_HAVE_INTENTION && IsIntentionPhoneIdExist(request.taskid, int(p.phoneid)))
+        if (s == EN_QD_PHONE_STATUS_HAVE_INTENTION && !intention.insert(p.phoneid).second)
             continue;
         QDPhoneData phone;
         phone.brief = {0, p.phoneid, p.batchid, W(p.username), W(p.phonenum), W(p.description), W(p.province),

@@ -378,7 +378,9 @@ TEST_F(QuickDialData, DialCountsAndFollowUpRecordsAreFetchedOnce)
     EXPECT_EQ(data->GetPhoneDialInfo(7, 30, 2).result, 0);
     EXPECT_TRUE(data->GetPhoneFollowInfo(7, 30, 2).empty());
     Settle();
-    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, 1598}, {QD_KEY_DIAL_BUSY, 1604}}));
+    // two workers at once: either may merge first
+    EXPECT_THAT(spies.Log(),
+        testing::UnorderedElementsAreArray(std::vector<Received> {{QD_KEY_DIAL_BUSY, 1598}, {QD_KEY_DIAL_BUSY, 1604}}));
     auto counts = data->GetPhoneDialInfo(7, 30, 2);
     EXPECT_EQ(counts.dialedtime, 3);
     EXPECT_EQ(counts.lastdialtime, L"2015-09-30 10:00:00");

@@ -225,13 +225,23 @@ bool Play(vldemo::Control& control, const std::string& steps)
     return ok;
 }
 
+// A field of a form body, its %XX escapes and '+' decoded.
 std::string Field(const std::string& body, const std::string& name)
 {
     auto at = body.find(name + "=");
     if (at == std::string::npos)
         return "<none>";
     at += name.size() + 1;
-    return body.substr(at, body.find('&', at) - at);
+    std::string raw = body.substr(at, body.find('&', at) - at), text;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 2 < raw.size()) {
+            text += char(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            text += raw[i] == '+' ? ' ' : raw[i];
+        }
+    }
+    return text;
 }
 
 TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
@@ -356,8 +366,8 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
         EXPECT_EQ(Field(body, "duration"), "30");
         EXPECT_EQ(Field(body, "connectStatus"), "1");
         EXPECT_EQ(Field(body, "dialedStatus"), "5");
-        EXPECT_NE(body.find(std::string(when).substr(0, 10)), std::string::npos) << body;
-        EXPECT_NE(Field(body, "desc"), "<none>");
+        EXPECT_EQ(Field(body, "dialedTime"), when) << body;
+        EXPECT_EQ(Field(body, "desc"), "有意向，下周回访") << body;
         EXPECT_EQ(data.GetPhoneInfoById(11, 0, 501).phoneid, 0u);
 
         // The service refuses the next one.
