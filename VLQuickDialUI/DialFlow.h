@@ -84,7 +84,8 @@ public:
 
     // The process's instance, bound to the task data's instance; created on first use.
     static CDialFlow* GetInstance();
-    // Deletes the instance (the server's unload path); no-op without one.
+    // Deletes the instance (the server's unload path, before the task data's instance,
+    // which it reads the org id from); no-op without one.
     static void DestroyInstance();
 
     void Init();
