@@ -19,6 +19,7 @@ of answers given in turn (the last one stays). An answer is an object with:
     headers     extra answer headers {name: value}
     delay       seconds to wait before answering
     hang        true: read the request and never answer (until the client leaves)
+    hold        true: keep the request until POST /__release, then answer as scripted
     pieces      byte counts: the body leaves in pieces of these sizes (the rest last),
                 each flushed and followed by piece_delay seconds (default 0.05)
     stall_after send only this many bytes of the body, then nothing more (until the
@@ -29,6 +30,8 @@ Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
     POST /__reset      clears the record and the answers scripted since the start
     POST /__script     merges a JSON scenario into the current one
+    GET  /__held       the number of requests being held now
+    POST /__release    answers every request being held (and lets later ones through)
 """
 
 import argparse
@@ -108,6 +111,8 @@ class State:
         self.served = {}  # page -> answers handed out so far
         self.requests = []
         self.stopping = threading.Event()
+        self.released = threading.Event()
+        self.held = 0
 
     def script(self, more):
         with self.lock:
@@ -139,6 +144,20 @@ class State:
             self.requests = []
             self.scenario = dict(self.initial)
             self.served = {}
+        self.released.clear()
+
+    def hold(self):
+        """Waits until the held requests are released; False when the double stops."""
+        with self.lock:
+            self.held += 1
+        try:
+            while not self.released.wait(0.05):
+                if self.stopping.is_set():
+                    return False
+            return True
+        finally:
+            with self.lock:
+                self.held -= 1
 
 
 def body_bytes(answer):
@@ -211,6 +230,8 @@ class Handler(BaseHTTPRequestHandler):
         if answer.get("hang"):
             self.wait_for_client_to_leave()
             return
+        if answer.get("hold") and not state.hold():
+            return
         data = body_bytes(answer)
         self.send_response(int(answer.get("status", 200)))
         self.send_header("Content-Type", "application/json; charset=utf-8")
@@ -248,6 +269,13 @@ class Handler(BaseHTTPRequestHandler):
         state = self.server.state
         if path == "/__requests" and self.command == "GET":
             self.send_plain(200, state.record_json())
+        elif path == "/__held" and self.command == "GET":
+            with state.lock:
+                held = state.held
+            self.send_plain(200, json.dumps({"held": held}).encode("utf-8"))
+        elif path == "/__release" and self.command == "POST":
+            state.released.set()
+            self.send_plain(200, b"{}")
         elif path == "/__reset" and self.command == "POST":
             state.reset()
             self.send_plain(200, b"{}")
