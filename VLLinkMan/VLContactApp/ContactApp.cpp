@@ -10,8 +10,16 @@ using namespace vl::contacts;
 
 void CComEvent::OnResponse(int sequence, int result, VARIANT* data, VARIANT* extra)
 {
+    OnCommandResponse(kNoPacket, sequence, result, data, extra);
+}
+
+void CComEvent::OnCommandResponse(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra)
+{
+    // A packet never stands for the login record, which the application hands in itself.
+    if (command == kNoPacket)
+        command = ~0u;
     if (sequence >= 0 && result >= 0 && m_app)
-        m_app->OnAnswer(sequence, result, data, extra);
+        m_app->OnAnswer(command, sequence, result, data, extra);
 }
 
 CContactApp::CContactApp() : m_storePath(ContactDBHelper::ContactDbPath()) {}
@@ -106,16 +114,16 @@ HRESULT CContactApp::StartupContactApp(BSTR sUserName)
     login.type = kReqLogin;
     m_requests->AddPendingRequest(std::move(login));
     VLWriteLog(L"发送登录包 用户ID = %s！", vl::com::BstrToWString(sUserName).c_str());
-    m_sync->OnAnswer(1, 0, nullptr, nullptr);
+    m_sync->OnAnswer(kNoPacket, 1, 0, nullptr, nullptr);
     return S_OK;
 }
 
-void CContactApp::OnAnswer(int sequence, int result, VARIANT* data, VARIANT* extra)
+void CContactApp::OnAnswer(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra)
 {
     std::lock_guard answers(m_answerLock);
     if (m_closing || !m_sync)
         return;
-    m_sync->OnAnswer(sequence, result, data, extra);
+    m_sync->OnAnswer(command, sequence, result, data, extra);
 }
 
 bool CContactApp::SaveStore()
