@@ -106,8 +106,14 @@ HRESULT CContactApp::StartupContactApp(BSTR sUserName)
         std::lock_guard files(m_filesLock);
         if (!m_fileStore.Open(m_storePath.c_str(), FALSE))
             VLWriteLog(L"初始化数据库失败");
+        else
+            m_fileStore.BecomeCopyTarget();
+        // From a copy of the file on, the file is kept up to date with the rows each change
+        // writes; a memory store that is no copy of it goes to the file whole.
         if (!m_memStore.Open(m_storePath.c_str(), TRUE) || !m_memStore.LoadFromDb(m_fileStore.Connection()))
             VLWriteLog(L"初始化内存数据库失败");
+        else
+            m_memStore.TrackChanges();
     }
     PendingContactRequest login;
     login.sequence = 1;
@@ -126,12 +132,12 @@ void CContactApp::OnAnswer(uint32_t command, int sequence, int result, VARIANT* 
     m_sync->OnAnswer(command, sequence, result, data, extra);
 }
 
-bool CContactApp::SaveStore()
+bool CContactApp::SaveStore(bool durable)
 {
     std::lock_guard files(m_filesLock);
     if (!m_memStore.IsOpened() || !m_fileStore.IsOpened() || !m_fileStore.Connection())
         return false;
-    return m_memStore.SaveToDb(m_fileStore.Connection()) != FALSE;
+    return m_memStore.SaveChangesTo(m_fileStore, durable) != FALSE;
 }
 
 void CContactApp::StartCompletionThread(DWORD startTick)

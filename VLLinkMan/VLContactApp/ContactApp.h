@@ -119,8 +119,9 @@ public:
     // Starts the thread that rebuilds the tree after a finished synchronisation (the caller
     // holds the answer lock).
     void StartCompletionThread(DWORD startTick);
-    // Writes the memory store to its file; true when the copy completed.
-    bool SaveStore();
+    // Writes what changed in the memory store to its file; `durable`: on the disk when this
+    // returns (otherwise with the system, safe from the process ending). True when written.
+    bool SaveStore(bool durable = true);
     const vl::contacts::OwnerRef& OwnerLink() const { return m_ownerSlot; }
     // The organisation collection, or null before the first build (tree lock held by caller).
     IOrgCollect* OrgCollection() const { return m_orgs; }

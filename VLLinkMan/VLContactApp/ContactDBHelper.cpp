@@ -305,6 +305,10 @@ BOOL ContactDBHelper::Close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    // The notes belonged to the connection's database.
+    m_tracking = false;
+    m_unsynced = false;
+    ForgetChanges();
     m_opened = FALSE;
     ++m_generation;
     return TRUE;
@@ -399,6 +403,11 @@ BOOL ContactDBHelper::LoadFromDb(sqlite3* source)
         return FALSE;
     FinalizeStatements();
     ++m_generation;
+    // The copy replaces every row without a note: only a whole copy brings a file up to it.
+    if (m_tracking) {
+        ForgetChanges();
+        m_changesLost = true;
+    }
     sqlite3_backup* backup = sqlite3_backup_init(m_db, "main", source, "main");
     if (!backup)
         return FALSE;

@@ -310,4 +310,73 @@ void BM_SearchAfterChange(benchmark::State& state)
 }
 BENCHMARK(BM_SearchAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- One change on its way to the file ------------------------------------------------------
+
+// The book of 100,000 as the application holds it: a memory store whose file (beside the
+// other benchmark files) holds the same rows, kept up to date from the rows each change
+// writes, the file taking commits through its write-ahead log.
+struct MirroredBook {
+    std::wstring path;
+    ContactDBHelper file;
+    std::unique_ptr<ContactDBHelper> memory;
+};
+
+MirroredBook& Book()
+{
+    static const std::unique_ptr<MirroredBook> book = [] {
+        auto b = std::make_unique<MirroredBook>();
+        b->path = StorePath() + L".mirror";
+        vl::DeleteFile(b->path);
+        b->memory = std::make_unique<ContactDBHelper>();
+        b->memory->Open(b->path.c_str(), TRUE);
+        b->memory->ExecuteUtf8Sql("begin");
+        for (const auto& sample : Samples())
+            b->memory->InsertContact(kUser, &sample->info);
+        b->memory->ExecuteUtf8Sql("commit");
+        b->file.Open(b->path.c_str(), FALSE);
+        b->memory->SaveToDb(b->file.Connection());
+        b->file.BecomeCopyTarget();
+        b->memory->TrackChanges();
+        return b;
+    }();
+    return *book;
+}
+
+// One contact edited (its row and its three phones and e-mail address replaced) and then on
+// the disk. The argument 1 writes the changed rows and syncs the write-ahead log; 0 copies
+// the whole database into the file, as every change was saved before.
+void BM_ContactChangeDurable(benchmark::State& state)
+{
+    MirroredBook& book = Book();
+    const auto& samples = Samples();
+    const bool rows = state.range(0) != 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sample& s = *samples[next++ * 7919 % samples.size()];
+        CoTaskMemFree(s.info.ContactContent.pJobTitle);
+        s.info.ContactContent.pJobTitle = vl::contacts::TaskCopy(vl::FormatW(L"职务%zu", next).c_str());
+        state.ResumeTiming();
+        if (book.memory->UpdateContact(kUser, &s.info) != 1) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        const BOOL saved =
+            rows ? book.memory->SaveChangesTo(book.file, true) : book.memory->SaveToDb(book.file.Connection());
+        if (!saved) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    state.SetLabel(rows ? "changed rows, synced" : "whole copy");
+}
+BENCHMARK(BM_ContactChangeDurable)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
 } // namespace

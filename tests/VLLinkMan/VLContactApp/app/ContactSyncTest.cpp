@@ -296,6 +296,39 @@ TEST_F(ContactAppTest, StoreSurvivesAKillRightAfterACompletedSynchronisation)
     file.Close();
 }
 
+TEST_F(ContactAppTest, ChangesAreInTheFileWhenTheProcessIsKilledRightAfterThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptBasic(server);
+    EXPECT_EXIT(
+        {
+            Sync();
+            _structVLLM_CONTACTINFO content {};
+            content.pName = const_cast<LPWSTR>(L"李四四");
+            LONG cookie = 0;
+            Contact(500, 21)->Update(&content, &cookie);
+            server.Pump(); // the answer is applied: the change is the store's
+            Org(500)->put_Expand(VARIANT_TRUE); // a click in the tree, kept at once
+            LONG stranger = 0;
+            m_app->AddStranger(CComBSTR(L"075526001111"), &stranger);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ContactDBHelper file;
+    ASSERT_TRUE(file.Open(ContactDBHelper::ContactDbPath().c_str(), FALSE));
+    std::wstring name;
+    file.SelectContactName(L"10001", 21, &name);
+    EXPECT_EQ(name, L"李四四");
+    EXPECT_GT(file.GetStrangerId(L"10001", L"075526001111"), 0);
+    std::vector<std::unique_ptr<tagOrgInfo>> orgs;
+    file.GetActiveOrgs(L"10001", &orgs);
+    bool expanded = false;
+    for (const auto& org : orgs)
+        expanded |= org->OrgServerID == 500 && org->Expanded != 0;
+    EXPECT_TRUE(expanded);
+    file.Close();
+}
+
 TEST_F(ContactAppTest, AnsweredChangesReachTheFileWithoutWaitingForRelease)
 {
     ScriptBasic(server);
