@@ -1,6 +1,7 @@
 // The memory store reaches its file row by row: every row a write changes is noted by its
 // rowid (SQLite's pre-update hook, which also sees the rows the triggers change), and a save
 // writes those rows, as the memory database holds them now, into the file in one transaction.
+// The search index takes the contacts', phones' and addresses' rows from the same hook.
 // The two databases keep the same rowids: the memory one starts as a page copy of the file,
 // and every row written back keeps its rowid. A rolled-back write leaves a noted row as it
 // was, which is then written unchanged, so the notes need no savepoint bookkeeping.
@@ -9,6 +10,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 
 #include "ContactDBHelper.h"
+#include "ContactSearchIndex.h"
 
 #include <sqlite3.h>
 
@@ -19,6 +21,8 @@ namespace {
 
 // Beyond this many noted rows a whole copy is cheaper than the notes' memory.
 constexpr size_t kMaxNotedRows = 2000000;
+// Past this many rows unseen, reading the index again is cheaper than reading the rows.
+constexpr size_t kMaxIndexRows = 200000;
 // Below this many noted rows the rows are written whatever the database's size.
 constexpr size_t kWholeCopyMinRows = 1000;
 
@@ -38,14 +42,37 @@ std::string Quoted(std::string_view name)
 void ContactDBHelper::NoteChange(void* self, sqlite3*, int op, const char* dbName, const char* table,
     long long oldRow, long long newRow)
 {
-    if (!dbName || !table || std::strcmp(dbName, "main") != 0 || std::strncmp(table, "sqlite_", 7) == 0)
-        return;
     auto* store = static_cast<ContactDBHelper*>(self);
+    const bool index = store->m_index->Valid();
+    if ((!store->m_tracking && !index) || !dbName || !table || std::strcmp(dbName, "main") != 0 ||
+        std::strncmp(table, "sqlite_", 7) == 0)
+        return;
     // An insert knows only its new rowid, a delete its old one; an update may move a row.
-    if (op != SQLITE_INSERT)
-        store->NoteChangedRow(table, oldRow);
-    if (op == SQLITE_INSERT || (op == SQLITE_UPDATE && newRow != oldRow))
-        store->NoteChangedRow(table, newRow);
+    const bool moved = op == SQLITE_INSERT || (op == SQLITE_UPDATE && newRow != oldRow);
+    if (store->m_tracking) {
+        if (op != SQLITE_INSERT)
+            store->NoteChangedRow(table, oldRow);
+        if (moved)
+            store->NoteChangedRow(table, newRow);
+    }
+    if (!index)
+        return;
+    using Changed = vl::contacts::ChangedSearchRows;
+    Changed& seen = *store->m_indexChanges;
+    const int which = std::strcmp(table, "TLM") == 0 ? Changed::kContacts
+        : std::strcmp(table, "TLMPHONE") == 0        ? Changed::kPhones
+        : std::strcmp(table, "TLMEMAIL") == 0        ? Changed::kEmails
+                                                     : -1;
+    if (which < 0)
+        return;
+    if (op == SQLITE_DELETE || (op == SQLITE_UPDATE && newRow != oldRow))
+        seen.deleted[which].push_back(oldRow);
+    if (op != SQLITE_DELETE)
+        seen.written[which].push_back(op == SQLITE_INSERT || op == SQLITE_UPDATE ? newRow : oldRow);
+    if (seen.Count() > kMaxIndexRows) {
+        seen.Clear();
+        store->m_index->Invalidate();
+    }
 }
 
 void ContactDBHelper::NoteChangedRow(const char* table, int64_t row)
@@ -76,12 +103,17 @@ void ContactDBHelper::ForgetChanges()
     m_changesLost = false;
 }
 
+void ContactDBHelper::WatchChanges()
+{
+    if (m_memory && m_db)
+        sqlite3_preupdate_hook(m_db, &ContactDBHelper::NoteChange, this);
+}
+
 void ContactDBHelper::TrackChanges()
 {
     std::lock_guard lock(m_storeLock);
     if (!m_memory || !m_db)
         return;
-    sqlite3_preupdate_hook(m_db, &ContactDBHelper::NoteChange, this);
     ForgetChanges();
     m_tracking = true;
 }

@@ -28,6 +28,7 @@ struct sqlite3_stmt;
 
 namespace vl::contacts {
 class ContactSearchIndex;
+struct ChangedSearchRows;
 class StoreStatement;
 } // namespace vl::contacts
 
@@ -332,9 +333,11 @@ public:
     int FindSameNameContacts(const wchar_t* userId, int orgId, const wchar_t* name, ContactHitList* hits);
 
     // The fuzzy searches answer literal conditions from an in-memory index of the searched
-    // texts, rebuilt after any change; off, every search runs its SQL statement. The two give
-    // the same hits in the same order.
+    // texts, read once and then kept up to date with the rows each write changes; off, every
+    // search runs its SQL statement. The two give the same hits in the same order.
     void SetSearchIndexEnabled(bool enabled);
+    // Bytes the search index holds (0 before the first search builds it).
+    size_t SearchIndexBytes();
 
 private:
     friend class vl::contacts::StoreStatement;
@@ -349,7 +352,6 @@ private:
         ContactHitList* hits);
     int FuzzySearchSql(const std::string& user, bool inOrg, int orgId, const std::string& condition,
         unsigned fields, ContactHitList* hits);
-    uint64_t ChangeStamp();
 
     std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(m_storeLock); }
     void EnsureIndexes();
@@ -416,6 +418,9 @@ private:
     static void NoteChange(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long oldRow,
         long long newRow);
     void NoteChangedRow(const char* table, int64_t row);
+    // Memory store: the pre-update hook that notes the changed rows, for the file and for the
+    // search index.
+    void WatchChanges();
     void ForgetChanges();
     bool WriteChangedRows(ContactDBHelper& file);
     bool m_tracking = false;
@@ -425,6 +430,7 @@ private:
     std::vector<ChangedTable> m_changes;
 
     std::unique_ptr<vl::contacts::ContactSearchIndex> m_index;
+    std::unique_ptr<vl::contacts::ChangedSearchRows> m_indexChanges; // rows the index has not seen
     bool m_indexEnabled = true;
-    uint64_t m_generation = 0; // bumped when the database is replaced or reopened
+    uint64_t m_generation = 0; // bumped when the database is replaced or reopened: the index is read again
 };
