@@ -75,7 +75,10 @@ void ReadOutlookDataFile(const std::string* path, const Node* existing, Records&
         if (it->is_regular_file(ec) && !it->is_symlink(ec))
             files.push_back(it->path());
     }
-    std::sort(files.begin(), files.end());
+    // A folder's own files before those of its subfolders.
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return std::make_pair(a.parent_path(), a.filename()) < std::make_pair(b.parent_path(), b.filename());
+    });
 
     std::set<std::string> groups;
     for (const Node* n = existing; n; n = n->pNext)

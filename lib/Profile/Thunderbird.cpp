@@ -1,6 +1,8 @@
 #include "Desktop.h"
 #include "VCard.h"
 
+#include "win/debug.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -283,6 +285,7 @@ bool ReadThunderbirdBook(const std::string& path, const std::string& bookName, R
     std::string error;
     int rc = LoadBook(path, SQLITE_OPEN_READONLY, book, error);
     if (IsBusy(rc)) {
+        OutputDebugStringA(("address book " + path + " is busy; reading a private copy\n").c_str());
         book = Book {};
         rc = LoadBookCopy(path, book, error);
     }
@@ -322,7 +325,10 @@ void ReadThunderbird(Records& out, std::vector<ProfileReadProblem>& problems)
                 && name.compare(name.size() - 7, 7, ".sqlite") == 0)
                 files.push_back(name);
         }
-        std::sort(files.begin(), files.end());
+        // The personal book first, then the others by name.
+        std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+            return a == "abook.sqlite" ? b != a : b == "abook.sqlite" ? false : a < b;
+        });
         for (const std::string& file : files) {
             std::string bookName = names.count(file) ? names[file]
                 : file == "abook.sqlite" ? "Personal Address Book"

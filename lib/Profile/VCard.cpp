@@ -102,7 +102,8 @@ std::optional<Property> ParseProperty(std::string_view line)
                 p.encoding = v;
                 continue;
             }
-            for (std::string_view t : SplitOutsideQuotes(Unquote(value), ','))
+            std::string list = Unquote(value);
+            for (std::string_view t : SplitOutsideQuotes(list, ','))
                 p.types.insert(Upper(TrimView(Unquote(t))));
         } else if (key == "PREF") {
             p.types.insert("PREF");
