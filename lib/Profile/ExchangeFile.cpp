@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kPieceBytes = 5119; // a longer line goes on as the next line
 constexpr size_t kFieldBytes = 255;
 constexpr size_t kMaxFields = 50;
+// A line with an empty group falls into this one.
+const std::string kDefaultGroup = "我的好友";
 
 // The record field that holds each of the 23 columns on reading.
 std::string email_info::* const kReadColumns[23] = {
@@ -76,57 +78,47 @@ bool OnlySeparators(std::string_view s)
 
 } // namespace
 
+void AppendExchangeLine(std::string& out, const email_info& r)
+{
+    const size_t start = out.size();
+    const std::string* columns[] = {&r.strGroup, &r.strName, &r.strSex, &r.strMobile, &r.strOfficePhone,
+        &r.strHomePhone, &r.strOtherPhone, &r.strQQ, &r.strMSN, &r.strSkype, &r.strFetion, &r.strCompanyEmail,
+        &r.strPrivateEmail, &r.strBirthday};
+    for (const std::string* c : columns) {
+        out += *c;
+        out += ',';
+    }
+    out += r.strHomeCountry;
+    out += r.strHomeProvince;
+    out += r.strHomeCity;
+    out += r.strHomeStreet;
+    for (const std::string* c : {&r.strHomePostcode, &r.strCompany, &r.strIndustry}) {
+        out += ',';
+        out += *c;
+    }
+    out += ',';
+    out += r.strCompanyCountry;
+    out += r.strCompanyProvince;
+    out += r.strCompanyCity;
+    out += r.strCompanyStreet;
+    for (const std::string* c : {&r.strCompanyPostcode, &r.strDepartment, &r.strTitle, &r.strNote}) {
+        out += ',';
+        out += *c;
+    }
+    for (size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+}
+
 std::string FormatExchangeLine(const email_info& r)
 {
     std::string line;
-    line.reserve(256);
-    auto add = [&line](const std::string& v, bool first = false) {
-        if (!first)
-            line += ',';
-        line += v;
-    };
-    add(r.strGroup, true);
-    add(r.strName);
-    add(r.strSex);
-    add(r.strMobile);
-    add(r.strOfficePhone);
-    add(r.strHomePhone);
-    add(r.strOtherPhone);
-    add(r.strQQ);
-    add(r.strMSN);
-    add(r.strSkype);
-    add(r.strFetion);
-    add(r.strCompanyEmail);
-    add(r.strPrivateEmail);
-    add(r.strBirthday);
-    add(r.strHomeCountry + r.strHomeProvince + r.strHomeCity + r.strHomeStreet);
-    add(r.strHomePostcode);
-    add(r.strCompany);
-    add(r.strIndustry);
-    add(r.strCompanyCountry + r.strCompanyProvince + r.strCompanyCity + r.strCompanyStreet);
-    add(r.strCompanyPostcode);
-    add(r.strDepartment);
-    add(r.strTitle);
-    add(r.strNote);
-    for (char& c : line)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+    AppendExchangeLine(line, r);
     return line;
 }
 
 bool WriteExchangeFile(const Node* head, const std::string& path, std::string& error)
 {
-    std::string content = vl::Utf8ToGbk(kExchangeHeader);
-    std::string_view tail = path.size() >= 3 ? std::string_view(path).substr(path.size() - 3) : std::string_view();
-    if (tail != "csv")
-        content += '\n';
-    for (const Node* n = head; n; n = n->pNext) {
-        if (!n->pInfo)
-            continue;
-        content += "\r\n";
-        content += vl::Utf8ToGbk(FormatExchangeLine(*n->pInfo));
-    }
-
     std::string temp = path + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -135,7 +127,27 @@ bool WriteExchangeFile(const Node* head, const std::string& path, std::string& e
     }
     struct stat st {};
     ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+
+    // The text goes out in blocks, each converted whole: line ends and separators are
+    // ASCII in both encodings.
+    constexpr size_t kBlock = 1 << 20;
+    std::string text = kExchangeHeader;
+    text.reserve(kBlock + 4096);
+    std::string_view tail = path.size() >= 3 ? std::string_view(path).substr(path.size() - 3) : std::string_view();
+    if (tail != "csv")
+        text += '\n';
+    bool ok = true;
+    for (const Node* n = head; n && ok; n = n->pNext) {
+        if (!n->pInfo)
+            continue;
+        text += "\r\n";
+        AppendExchangeLine(text, *n->pInfo);
+        if (text.size() >= kBlock) {
+            ok = WriteAll(fd, EncodeGbk(text));
+            text.clear();
+        }
+    }
+    ok = ok && WriteAll(fd, EncodeGbk(text)) && ::fsync(fd) == 0;
     int savedErrno = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
@@ -159,10 +171,19 @@ ExchangeRead ParseExchangeFile(std::string_view bytes)
     } else {
         utf8 = IsValidUtf8(bytes);
     }
+    // A GBK file that decodes whole is read as its UTF-8 text; only a file with bad bytes
+    // is decoded line by line, so that those lines alone are skipped.
+    std::string decoded;
+    if (!utf8 && DecodeGbkStrict(bytes, decoded)) {
+        bytes = decoded;
+        utf8 = true;
+    }
 
     int lineNo = 0;
     std::string_view rest = bytes;
     std::string line, work;
+    std::vector<std::string_view> fields;
+    fields.reserve(kMaxFields);
     while (!rest.empty()) {
         ++lineNo;
         std::string_view piece = NextPiece(rest, utf8);
@@ -181,14 +202,14 @@ ExchangeRead ParseExchangeFile(std::string_view bytes)
 
         work = line;
         for (size_t pos = work.find(",,"); pos != std::string::npos; pos = work.find(",,", pos))
-            work.insert(pos + 1, " ");
+            work.insert(pos + 1, 1, ' ');
         ReplaceAll(work, "'", "’");
         if (OnlySeparators(work))
             continue;
         if (work.front() == ',')
-            work.insert(0, "我的好友");
+            work = kDefaultGroup + work;
 
-        std::vector<std::string_view> fields;
+        fields.clear();
         std::string_view w = work;
         size_t pos = 0;
         while (pos < w.size() && fields.size() < kMaxFields) {

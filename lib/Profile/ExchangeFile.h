@@ -13,6 +13,7 @@ extern const char* const kExchangeHeader;
 
 // One contact line, columns joined by ",", with the line's CR and LF made spaces (UTF-8).
 std::string FormatExchangeLine(const email_info& info);
+void AppendExchangeLine(std::string& out, const email_info& info);
 
 // Writes the header and one line per node through a temporary file beside `path` that
 // replaces it only once everything is written. False (and `error` set) on any failure.

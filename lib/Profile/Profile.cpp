@@ -145,7 +145,15 @@ Node* CProfile::LoadFileToInfo(std::string strPath)
         m_pReader->problems.push_back({0, "cannot open " + strPath});
         return nullptr;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
     profile::ExchangeRead read = profile::ParseExchangeFile(bytes);
     m_pReader->problems = std::move(read.problems);
     return profile::AppendRecords(nullptr, read.records, 0);

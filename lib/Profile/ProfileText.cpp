@@ -3,6 +3,7 @@
 #include "win/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace profile {
@@ -106,18 +107,111 @@ bool IsValidUtf8(std::string_view bytes)
                0) > 0;
 }
 
+namespace {
+
+// Memos of the layer's GBK codec, one answer per character, filled as characters are met;
+// a whole file then costs one table look-up per character instead of a codec call per
+// line. Entries are (length << 24) | bytes, 0 while unknown; racing threads store the
+// same value.
+constexpr uint32_t kInvalid = 0xFFFFFFFFu;
+std::atomic<uint32_t> g_encode[0x10000];
+std::atomic<uint32_t> g_decodePair[126 * 191]; // lead 0x81-0xFE, trail 0x40-0xFE
+std::atomic<uint32_t> g_decodeSingle[2];       // 0x80 and 0xFF
+
+uint32_t Pack(const std::string& bytes)
+{
+    uint32_t v = static_cast<uint32_t>(bytes.size()) << 24;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * (bytes.size() - 1 - i));
+    return v;
+}
+
+void Unpack(uint32_t v, std::string& out)
+{
+    size_t n = v >> 24;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(static_cast<char>((v >> (8 * (n - 1 - i))) & 0xFF));
+}
+
+uint32_t DecodeUnit(const char* bytes, int size)
+{
+    wchar_t wide[2] = {};
+    int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes, size, wide, 2);
+    if (n != 1)
+        return kInvalid;
+    std::string utf8 = vl::WideToUtf8(std::wstring_view(wide, 1));
+    return utf8.size() <= 3 ? Pack(utf8) : kInvalid;
+}
+
+} // namespace
+
+std::string EncodeGbk(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        size_t len = Utf8CharLength(utf8, i);
+        uint32_t cp = 0xFFFD; // a stray byte
+        if (len > 1) {
+            cp = b & (0xFF >> (len + 1));
+            for (size_t k = 1; k < len; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            out += vl::WideToGbk(std::wstring(1, static_cast<wchar_t>(cp)));
+            continue;
+        }
+        uint32_t v = g_encode[cp].load(std::memory_order_relaxed);
+        if (v == 0) {
+            v = Pack(vl::WideToGbk(std::wstring(1, static_cast<wchar_t>(cp))));
+            g_encode[cp].store(v, std::memory_order_relaxed);
+        }
+        Unpack(v, out);
+    }
+    return out;
+}
+
 bool DecodeGbkStrict(std::string_view gbk, std::string& utf8)
 {
-    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        utf8.assign(gbk);
-        return true;
+    utf8.clear();
+    utf8.reserve(gbk.size() + gbk.size() / 2);
+    for (size_t i = 0; i < gbk.size();) {
+        auto b = static_cast<unsigned char>(gbk[i]);
+        if (b < 0x80) {
+            utf8.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        std::atomic<uint32_t>* slot = nullptr;
+        int size = 1;
+        if (b == 0x80 || b == 0xFF) {
+            slot = &g_decodeSingle[b == 0xFF];
+        } else {
+            if (i + 1 >= gbk.size())
+                return false;
+            auto t = static_cast<unsigned char>(gbk[i + 1]);
+            if (t < 0x40 || t == 0xFF)
+                return false;
+            slot = &g_decodePair[(b - 0x81) * 191 + (t - 0x40)];
+            size = 2;
+        }
+        uint32_t v = slot->load(std::memory_order_relaxed);
+        if (v == 0) {
+            v = DecodeUnit(gbk.data() + i, size);
+            slot->store(v, std::memory_order_relaxed);
+        }
+        if (v == kInvalid)
+            return false;
+        Unpack(v, utf8);
+        i += static_cast<size_t>(size);
     }
-    int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-    if (n <= 0)
-        return false;
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
-    utf8 = vl::WideToUtf8(wide);
     return true;
 }
 

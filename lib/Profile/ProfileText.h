@@ -39,6 +39,8 @@ std::string Lower(std::string_view s);
 bool IsValidUtf8(std::string_view bytes);
 // Strict GBK (GB18030) to UTF-8: false when a byte sequence is not a character.
 bool DecodeGbkStrict(std::string_view gbk, std::string& utf8);
+// UTF-8 to GBK for whole files: the layer's codec asked once per distinct character.
+std::string EncodeGbk(std::string_view utf8);
 // UTF-8 as is when valid, else GBK with undecodable bytes as '?'.
 std::string DecodeOutsideText(std::string_view bytes);
 
