@@ -47,9 +47,9 @@ TemplateDownloadManager::~TemplateDownloadManager()
 
 std::shared_ptr<tagDownloadJob> TemplateDownloadManager::FindJob(emDLFileType type)
 {
-    std::lock_guard lock(m_lock);
-    Debug(vl::FormatA("Find assigned down load list size = %d.\n", static_cast<int>(m_jobs.size())));
-    for (const auto& job : m_jobs)
+    std::lock_guard lock(m_list->lock);
+    Debug(vl::FormatA("Find assigned down load list size = %d.\n", static_cast<int>(m_list->jobs.size())));
+    for (const auto& job : m_list->jobs)
         if (job->type == type)
             return job;
     return nullptr;
@@ -94,32 +94,31 @@ void TemplateDownloadManager::AddJob(emDLFileType type, const std::string& url, 
     job->owner = this;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     {
-        std::lock_guard lock(m_lock);
-        m_jobs.push_back(job);
+        std::lock_guard lock(m_list->lock);
+        m_list->jobs.push_back(job);
     }
     try {
-        m_workers.push_back({std::thread([this, job, ended] {
-                                 Run(job);
+        m_workers.push_back({std::thread([job, list = m_list, callback = m_callback, ended] {
+                                 Run(job, list, callback);
                                  ended->store(true);
                              }),
             ended});
     } catch (const std::system_error&) {
         ::unlink(job->partPath.c_str());
-        std::lock_guard lock(m_lock);
-        m_jobs.remove(job);
+        RemoveJob(*m_list, job);
     }
 }
 
-void TemplateDownloadManager::Run(std::shared_ptr<tagDownloadJob> job)
+void TemplateDownloadManager::Run(std::shared_ptr<tagDownloadJob> job, std::shared_ptr<JobList> list,
+                                  CComPtr<IDLTemplateStore> callback)
 {
-    IDLTemplateStore* callback = m_callback;
     vl::net::HttpRequest request;
     request.url = job->serverUrl;
     request.connectTimeout = std::chrono::milliseconds(2000);
     request.connectRetries = 1;
-    request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
 
     bool noLength = false;
+    IDLTemplateStore* const sink = callback;
     auto progress = [&](uint64_t received, uint64_t total) {
         if (job->stopped.load())
             return false;
@@ -133,7 +132,7 @@ void TemplateDownloadManager::Run(std::shared_ptr<tagDownloadJob> job)
         }
         job->total = static_cast<uint32_t>(total);
         job->received = static_cast<uint32_t>(received);
-        job->ReportProgress(callback, job->received);
+        job->ReportProgress(sink, job->received);
         return true;
     };
     vl::net::HttpResponse response = vl::net::Download(request, job->partPath, progress);
@@ -167,24 +166,24 @@ void TemplateDownloadManager::Run(std::shared_ptr<tagDownloadJob> job)
         Debug("Download of " + job->serverUrl + " ended: " + why + "\n");
     }
     // Off the list first, so that a sink hearing the end may start that type again.
-    RemoveJob(job);
+    RemoveJob(*list, job);
     if (callback)
         callback->SetDLState(job->type, job->finished ? eDLFinish : stopped ? eDLStop : eDLFail);
     Debug("Down load file thread exit!\n");
 }
 
-void TemplateDownloadManager::RemoveJob(const std::shared_ptr<tagDownloadJob>& job)
+void TemplateDownloadManager::RemoveJob(JobList& list, const std::shared_ptr<tagDownloadJob>& job)
 {
-    std::lock_guard lock(m_lock);
-    m_jobs.remove(job);
-    Debug(vl::FormatA("After delete down load list size = %d.\n", static_cast<int>(m_jobs.size())));
+    std::lock_guard lock(list.lock);
+    list.jobs.remove(job);
+    Debug(vl::FormatA("After delete down load list size = %d.\n", static_cast<int>(list.jobs.size())));
 }
 
 void TemplateDownloadManager::StopAll()
 {
     {
-        std::lock_guard lock(m_lock);
-        for (const auto& job : m_jobs) {
+        std::lock_guard lock(m_list->lock);
+        for (const auto& job : m_list->jobs) {
             Debug("\n\n线程尚未结束，即将发送消息到线程结束线程.\n");
             job->stopped.store(true);
         }

@@ -44,9 +44,17 @@ public:
     void StopAll();
 
 private:
+    // The job list, shared with the workers so that one may finish after the manager went
+    // (when a sink closes the store from one of the worker's own events).
+    struct JobList {
+        std::mutex lock;
+        std::list<std::shared_ptr<tagDownloadJob>> jobs;
+    };
+
     std::shared_ptr<tagDownloadJob> FindJob(emDLFileType type);
-    void RemoveJob(const std::shared_ptr<tagDownloadJob>& job);
-    void Run(std::shared_ptr<tagDownloadJob> job);
+    static void RemoveJob(JobList& list, const std::shared_ptr<tagDownloadJob>& job);
+    static void Run(std::shared_ptr<tagDownloadJob> job, std::shared_ptr<JobList> list,
+                    CComPtr<IDLTemplateStore> callback);
     void ReapEnded();
 
     struct Worker {
@@ -55,7 +63,6 @@ private:
     };
 
     CComPtr<IDLTemplateStore> m_callback;
-    std::mutex m_lock;
-    std::list<std::shared_ptr<tagDownloadJob>> m_jobs;
+    std::shared_ptr<JobList> m_list = std::make_shared<JobList>();
     std::vector<Worker> m_workers; // touched by the caller's thread only
 };

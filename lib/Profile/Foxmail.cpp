@@ -310,7 +310,12 @@ void ReadFoxmailFolder(const std::string& addressFolder, int kind, Records& out,
     std::string_view suffix = kind == kFoxmailIndx ? "INDX" : "IND";
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(addressFolder, ec)) {
+    fs::directory_iterator it(addressFolder, ec);
+    if (ec) {
+        problems.push_back({0, "cannot list the Foxmail address folder " + addressFolder + ": " + ec.message()});
+        return;
+    }
+    for (const auto& entry : it) {
         std::string name = entry.path().filename().string();
         if (entry.is_directory(ec) || !EndsWithNoCase(name, suffix) || name.size() > kMaxIndexName)
             continue;
