@@ -11,7 +11,9 @@ Prints "PORT <n>" on standard output once it listens on 127.0.0.1 (port 0: any f
 serves until it is stopped or the process that started it is gone.
 
 A scenario is a JSON object mapping a page name (without ".do") to an answer, or to a list
-of answers given in turn (the last one stays). An answer is an object with:
+of answers given in turn (the last one stays). A key starting with "/" names a whole path
+outside the service's pages instead (e.g. "/tpl/addressbook.csv"), for plain file
+downloads. An answer is an object with:
     status      HTTP status (default 200)
     body        the answer: a string is sent as UTF-8 text, anything else as JSON
     body_b64    the answer as raw bytes (base64), instead of body
@@ -24,6 +26,11 @@ of answers given in turn (the last one stays). An answer is an object with:
                 each flushed and followed by piece_delay seconds (default 0.05)
     stall_after send only this many bytes of the body, then nothing more (until the
                 client leaves)
+    length      the Content-Length to announce instead of the body's own (a short body
+                then ends when the connection closes)
+    no_length   true: no Content-Length; the body ends when the connection closes
+    chunked     true: an HTTP/1.1 answer in chunked transfer encoding (the pieces, if
+                given, are its chunks)
 Pages without an answer get the built-in demo answer below, unknown pages 404.
 
 Control pages (not recorded):
@@ -216,6 +223,8 @@ class Handler(BaseHTTPRequestHandler):
         route = path.split("?", 1)[0]
         if route.startswith(BASE_PATH) and route.endswith(".do"):
             page = route[len(BASE_PATH):-len(".do")]
+        elif route in state.scenario:
+            page = route
         answer = state.answer_for(page) if page else None
         if answer is None:
             self.send_plain(404, b"no such page", "text/plain")
@@ -233,13 +242,24 @@ class Handler(BaseHTTPRequestHandler):
         if answer.get("hold") and not state.hold():
             return
         data = body_bytes(answer)
+        chunked = bool(answer.get("chunked"))
+        if chunked:
+            self.protocol_version = "HTTP/1.1"
+            self.close_connection = True
         self.send_response(int(answer.get("status", 200)))
         self.send_header("Content-Type", "application/json; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+        elif not answer.get("no_length"):
+            self.send_header("Content-Length", str(answer.get("length", len(data))))
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)
         self.end_headers()
         self.wfile.flush()
+        if chunked:
+            self.write_chunked(data, answer)
+            return
         if "stall_after" in answer:
             self.wfile.write(data[:int(answer["stall_after"])])
             self.wfile.flush()
@@ -252,6 +272,20 @@ class Handler(BaseHTTPRequestHandler):
             start += int(size)
             time.sleep(float(answer.get("piece_delay", 0.05)))
         self.wfile.write(data[start:])
+        self.wfile.flush()
+
+    def write_chunked(self, data, answer):
+        sizes = [int(n) for n in answer.get("pieces", [])]
+        start = 0
+        for size in sizes + [len(data)]:
+            piece = data[start:start + size]
+            start += len(piece)
+            if piece:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+                if sizes:
+                    time.sleep(float(answer.get("piece_delay", 0.05)))
+        self.wfile.write(b"0\r\n\r\n")
         self.wfile.flush()
 
     def wait_for_client_to_leave(self):
