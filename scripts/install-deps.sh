@@ -11,6 +11,7 @@ PACKAGES="
   unicode-data
   qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-wqy-microhei
   libxtst-dev
+  pst-utils
 "
 missing=""
 for p in $PACKAGES; do
