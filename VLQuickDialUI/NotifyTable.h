@@ -3,7 +3,7 @@
 // it (a null window would mean the posting thread's own queue).
 #pragma once
 
-#include "mfc/winuser.h"
+#include "mfc/afx.h"
 
 #include <map>
 #include <mutex>

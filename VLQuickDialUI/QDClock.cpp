@@ -8,7 +8,7 @@ namespace {
 
 class CSystemClock final : public IQDClock {
 public:
-    void Sleep(DWORD ms) override { ::Sleep(ms); }
+    void Pause(DWORD ms) override { ::Sleep(ms); }
     ULONGLONG Now() override { return GetTickCount64(); }
 };
 

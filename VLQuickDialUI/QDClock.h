@@ -13,7 +13,7 @@ namespace vlqd {
 class IQDClock {
 public:
     virtual ~IQDClock() = default;
-    virtual void Sleep(DWORD ms) = 0;
+    virtual void Pause(DWORD ms) = 0;
     // Milliseconds of a monotonic clock.
     virtual ULONGLONG Now() = 0;
 };

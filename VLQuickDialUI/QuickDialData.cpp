@@ -147,7 +147,7 @@ void CQuickDialData::InitHttpData()
     // The pauses run on the entry worker, in order behind any recycling handed in before.
     if (m_orgId != 0) {
         if (!m_pool.Start(vlqd::Lane::Entry, [this] {
-                m_clock->Sleep(500);
+                m_clock->Pause(500);
                 if (!m_pool.Start(vlqd::Lane::Fetch, [this] { ThreadGetTaskList(); }))
                     LogPrint(L"func %s deal failed at %d", L"CQuickDialData::InitHttpData", 2);
             }))
@@ -156,7 +156,7 @@ void CQuickDialData::InitHttpData()
     }
     m_notify.Post(QD_KEY_MAINFRAME, WM_QD_UPDATE_TASK_LIST);
     if (!m_pool.Start(vlqd::Lane::Entry, [this] {
-            m_clock->Sleep(1000);
+            m_clock->Pause(1000);
             m_notify.Post(QD_KEY_MAINFRAME, WM_QD_CUR_ORG_HAVE_NO_TASK);
         }))
         LogPrint(L"func %s deal failed at %d", L"CQuickDialData::InitHttpData", 3);

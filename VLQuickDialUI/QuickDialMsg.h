@@ -3,7 +3,7 @@
 // is posted, never sent; most carry no data and tell the page to call the matching getter.
 #pragma once
 
-#include "mfc/winuser.h"
+#include "mfc/afx.h"
 
 #include <string>
 

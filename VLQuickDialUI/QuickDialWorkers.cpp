@@ -146,7 +146,7 @@ UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
         QD_FAIL(name, 3);
     if (answer.size() == 0 && s == EN_QD_PHONE_STATUS_UNDIAL) {
         LogPrint(L"func %s deal failed at %d: no number left in task %d", name, 4, request.taskid);
-        m_clock->Sleep(500);
+        m_clock->Pause(500);
         m_notify.Post(QD_KEY_MAINFRAME, WM_QD_TASK_PHONE_NUM_IS_OVER);
         return 1;
     }

@@ -16,7 +16,7 @@ namespace {
 
 class InstantClock final : public vlqd::IQDClock {
 public:
-    void Sleep(DWORD) override {}
+    void Pause(DWORD) override {}
     ULONGLONG Now() override { return 0; }
 };
 

@@ -23,7 +23,7 @@ namespace qdtest {
 // Pauses advance the clock and return at once.
 class FakeClock final : public vlqd::IQDClock {
 public:
-    void Sleep(DWORD ms) override
+    void Pause(DWORD ms) override
     {
         std::lock_guard lock(m_lock);
         m_now += ms;
