@@ -398,8 +398,9 @@ TEST(InputTest, AClickOnAnInactiveWindowAsksMouseActivateFirst)
         EXPECT_EQ(HIWORD(ask->lParam), WM_LBUTTONDOWN);
         auto down = std::find(got.begin(), got.end(), UINT(WM_LBUTTONDOWN));
         EXPECT_EQ(down != got.end(), c.buttonArrives);
-        if (down != got.end())
+        if (down != got.end()) {
             EXPECT_LT(std::find(got.begin(), got.end(), UINT(WM_MOUSEACTIVATE)), down);
+        }
         EXPECT_EQ(GetActiveWindow(), c.activates ? clicked.hwnd : active.hwnd);
     }
 }
