@@ -4,6 +4,7 @@
 #include "VLjsonParse.h"
 
 #include "VLLogFile/VLLogClient.h"
+#include "fuzz/common/asan_options.h"
 #include "fuzz/common/null_log_server.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
