@@ -199,9 +199,8 @@ HRESULT CVLContactService::GetAllTradeInfo(VARIANT* pvarTradeInfoArray)
 {
     if (!m_app || !pvarTradeInfoArray)
         return S_OK;
-    tagTradeInfoArray* trades = nullptr;
-    m_app->GetAllTradeInfo(&trades);
-    pvarTradeInfoArray->byref = trades;
+    // The by-reference slot holds the caller's own header, which the application fills.
+    m_app->GetAllTradeInfo(reinterpret_cast<tagTradeInfoArray**>(&pvarTradeInfoArray->byref));
     return S_OK;
 }
 

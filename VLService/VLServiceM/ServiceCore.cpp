@@ -272,6 +272,124 @@ HRESULT EngineSink::DisplayUserDetail()
     return S_OK;
 }
 
+void EngineSink::SetPhoneFormat(IPhoneFormat* format)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_format = format;
+}
+
+CComPtr<IPhoneFormat> EngineSink::PhoneFormat()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_format;
+}
+
+HRESULT EngineSink::QueryLocateFromPhone(VARIANT pPhone, VARIANT* ppLocate, LONG reserved)
+{
+    CComPtr<IVLPNLocaleService> locale;
+    HRESULT hr = vl::com::CreateInstance<IVLPNLocaleService>(CLSID_VLPNLocaleService, &locale);
+    if (hr == E_NOINTERFACE)
+        return S_FALSE;
+    if (FAILED(hr))
+        return hr;
+    auto* phone = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(&pPhone));
+    if (!phone || !locale)
+        return S_OK;
+    auto wide = [](const char* s) { return s ? vl::GbkToWide(s) : std::wstring(); };
+    std::wstring country = wide(phone->pstrCountry), area = wide(phone->pstrArea), number = wide(phone->pstrPhone),
+                 extension = wide(phone->pstrExtend);
+    VLSV_PHONE_INFO asked {0, phone->pstrCountry ? country.data() : nullptr, phone->pstrArea ? area.data() : nullptr,
+        phone->pstrPhone ? number.data() : nullptr, phone->pstrExtend ? extension.data() : nullptr};
+    CComBSTR text;
+    BYTE async = 0;
+    hr = locale->GetPhoneLocale2(&asked, &text, &async, ULONG(reserved));
+    if (FAILED(hr))
+        return hr;
+    // The engine's caller owns the copy and frees it from task memory.
+    auto** out = static_cast<LPWSTR*>(vl::com::ByRefAddress(ppLocate));
+    if (text && out)
+        *out = vl::com::TaskStrDup(std::wstring_view(text.m_str, text.Length()));
+    return S_OK;
+}
+
+HRESULT EngineSink::TranslatePhoneNumber(ULONG aTo, VARIANT pPhone, VARIANT* pStrVar)
+{
+    // The texts the call windows type fit a 127-character field; longer ones are no number.
+    constexpr size_t kMaxTypedChars = 127;
+    auto* phone = static_cast<PHONE_INFO*>(pPhone.byref);
+    if (!phone)
+        return S_OK;
+    CComPtr<IPhoneFormat> format = PhoneFormat();
+    if (aTo == 0 || aTo == 2) {
+        // The value slot holds the narrow text, whatever the VARIANT's type word says.
+        const char* typed = pStrVar ? static_cast<const char*>(pStrVar->byref) : nullptr;
+        std::wstring text = typed ? vl::GbkToWide(typed) : std::wstring();
+        if (text.size() > kMaxTypedChars) {
+            if (m_core)
+                m_core->Log()->Write(L"TranslatePhoneNumber: number text of %d characters refused", int(text.size()));
+            text.clear();
+        }
+        if (text.empty()) {
+            phone->pstrCountry = phone->pstrArea = phone->pstrPhone = phone->pstrExtend = nullptr;
+            return S_OK;
+        }
+        if (!format)
+            return S_FALSE;
+        CComBSTR number(text.c_str()), area(L"0755");
+        VLPhoneInfo info;
+        HRESULT hr = format->AnalyzePhone(number, area, aTo == 0 ? eInputFromMoreManCall : eFromXrcCallPhone, &info);
+        if (FAILED(hr))
+            return hr;
+        auto stored = std::make_unique<StoredPhone>();
+        auto narrow = [](LPWSTR s) { return s ? vl::WideToGbk(s) : std::string(); };
+        stored->country = narrow(info.pCountryCode);
+        stored->area = narrow(info.pAreacode);
+        stored->number = narrow(info.pPhoneNumber);
+        stored->extension = narrow(info.pExtention);
+        // A part the analysis left out stays null: a text that could not be split has no number.
+        PHONE_INFO view = stored->View();
+        view.nPhoneType = INT(info.nPhoneType);
+        if (!info.pCountryCode)
+            view.pstrCountry = nullptr;
+        if (!info.pAreacode)
+            view.pstrArea = nullptr;
+        if (!info.pPhoneNumber)
+            view.pstrPhone = nullptr;
+        if (!info.pExtention)
+            view.pstrExtend = nullptr;
+        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
+            CoTaskMemFree(t);
+        {
+            // The thread's previous parts go only now: the engine copied them after that call.
+            std::lock_guard<std::mutex> g(m_lock);
+            m_translated[GetCurrentThreadId()] = std::move(stored);
+        }
+        *phone = view;
+        return S_OK;
+    }
+
+    if (!format || !pStrVar)
+        return S_OK;
+    auto wide = [](const char* s) { return s ? vl::GbkToWide(s) : std::wstring(); };
+    std::wstring country = wide(phone->pstrCountry), area = wide(phone->pstrArea), number = wide(phone->pstrPhone),
+                 extension = wide(phone->pstrExtend);
+    VLPhoneInfo info;
+    info.nPhoneType = phone->nPhoneType;
+    info.pCountryCode = phone->pstrCountry ? country.data() : nullptr;
+    info.pAreacode = phone->pstrArea ? area.data() : nullptr;
+    info.pPhoneNumber = phone->pstrPhone ? number.data() : nullptr;
+    info.pExtention = phone->pstrExtend ? extension.data() : nullptr;
+    LPWSTR shown = nullptr;
+    HRESULT hr = format->GetPhoneShowNumber(&info, eToXRCService, &shown);
+    if (FAILED(hr))
+        return hr;
+    // Too short a number has no text for the call server: the caller gets an empty one.
+    pStrVar->vt = VT_BSTR;
+    pStrVar->bstrVal = SysAllocString(shown ? shown : L"");
+    CoTaskMemFree(shown);
+    return S_OK;
+}
+
 HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, VARIANT pContactPerson, LONG)
 {
     auto* person = static_cast<CONTACT_PERSON*>(vl::com::ByRefAddress(&pContactPerson));
@@ -434,6 +552,7 @@ void ServiceCore::Teardown()
     if (engine) {
         engine->StopProto();
         AtlUnadvise(engine, __uuidof(_IQPServerEvents), m_engineSink.cookie);
+        m_engineSink.SetPhoneFormat(nullptr);
     }
     if (agent) {
         agent->StopAuthLayer();
@@ -512,6 +631,9 @@ HRESULT ServiceCore::Start()
             HRESULT hr = engine->SetLogPath(path.data());
             if (FAILED(hr))
                 return hr;
+            CComPtr<IPhoneFormat> format;
+            vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
+            m_engineSink.SetPhoneFormat(format);
             hr = engine->StartProto(0);
             if (FAILED(hr))
                 return hr;

@@ -8,12 +8,15 @@
 #include "QPKernel_i.h"
 #include "VLAuthUtilityLayer_i.h"
 #include "VLContactAppCom_i.h"
+#include "VLPhoneFormat_i.h"
 
 #include "com/atl.h"
 
 #include <condition_variable>
 #include <cstdarg>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -110,17 +113,27 @@ public:
     HRESULT DisplayContactPersonDetail(LONGLONG nOrgId, ULONG nContactPersonID, LONG reserved) override;
     HRESULT QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, VARIANT pContactPerson,
         LONG reserved) override;
-    HRESULT QueryLocateFromPhone(VARIANT, VARIANT*, LONG) override { return S_OK; }
+    HRESULT QueryLocateFromPhone(VARIANT pPhone, VARIANT* ppLocate, LONG reserved) override;
     HRESULT CallTicketNotify(VARIANT pCallTicketDetail) override;
     HRESULT DisplayUserDetail() override;
     HRESULT OnServerEvent(ULONG source, ULONG event, LONG value, VARIANT* pEventDetail) override;
-    HRESULT TranslatePhoneNumber(ULONG, VARIANT, VARIANT*) override { return S_OK; }
+    HRESULT TranslatePhoneNumber(ULONG aTo, VARIANT pPhone, VARIANT* pStrVar) override;
     HRESULT GetUserConfigure(ULONG, VARIANT*) override { return S_OK; }
     HRESULT SetUserConfigure(ULONG, VARIANT*) override { return S_OK; }
     DWORD cookie = 0;
 
+    // The phone-format object of the running engine; null when the engine has gone.
+    void SetPhoneFormat(IPhoneFormat* format);
+
 private:
+    CComPtr<IPhoneFormat> PhoneFormat();
+
     ServiceCore* m_core;
+    std::mutex m_lock;
+    CComPtr<IPhoneFormat> m_format;
+    // The parts a translation hands the engine, kept per calling thread until that thread's
+    // next translation: the engine copies them after the call and frees none of them.
+    std::map<DWORD, std::unique_ptr<StoredPhone>> m_translated;
 };
 
 class ServiceCore {

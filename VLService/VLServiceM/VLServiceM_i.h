@@ -364,3 +364,139 @@ struct _IVLMonitorServiceEvents : IUnknown {
     virtual HRESULT OnMonitorMessage(LONG nSrcModel, USHORT nLevel, BSTR sContent) = 0;
 };
 VL_DEFINE_IID(_IVLMonitorServiceEvents, "{C134D4BE-B4A0-4AE4-A234-13DCC6E4CF49}");
+
+// ---- Late binding of the events ------------------------------------------------------------
+// The event interfaces' member tables (DISPIDs from 1 in slot order) and their dispatch
+// proxies: a sink that speaks only IDispatch (an IDispEventImpl with a sink map) hears the
+// events through Invoke; vtable sinks are called directly.
+inline constexpr const IID& DIID__IVLServiceSessionEvents = __uuidof(_IVLServiceSessionEvents);
+inline constexpr const IID& DIID__IVLAccountServiceEvents = __uuidof(_IVLAccountServiceEvents);
+inline constexpr const IID& DIID__IVLContactServiceEvents = __uuidof(_IVLContactServiceEvents);
+inline constexpr const IID& DIID__IVLTelephoneServiceEvents = __uuidof(_IVLTelephoneServiceEvents);
+inline constexpr const IID& DIID__IVLMsgServiceEvents = __uuidof(_IVLMsgServiceEvents);
+inline constexpr const IID& DIID__IVLPNLocaleServiceEvents = __uuidof(_IVLPNLocaleServiceEvents);
+inline constexpr const IID& DIID__IVLMonitorServiceEvents = __uuidof(_IVLMonitorServiceEvents);
+
+VL_DISP_TABLE(_IVLServiceSessionEvents,
+    VL_DISP_METHOD(1, _IVLServiceSessionEvents, OnServiceNofityEvent, VT_I4, VT_I4, VT_BYREF | VT_VARIANT, VT_I4),
+    VL_DISP_METHOD(2, _IVLServiceSessionEvents, OnServiceStateEvent, VT_I4, VT_I4, VT_BYREF | VT_VARIANT, VT_I4));
+VL_BEGIN_DISPATCH_PROXY(_IVLServiceSessionEvents)
+    HRESULT OnServiceNofityEvent(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src) override
+    {
+        return Fire<&_IVLServiceSessionEvents::OnServiceNofityEvent>(type, code, v, src);
+    }
+    HRESULT OnServiceStateEvent(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src) override
+    {
+        return Fire<&_IVLServiceSessionEvents::OnServiceStateEvent>(type, code, v, src);
+    }
+VL_END_DISPATCH_PROXY();
+
+VL_DISP_TABLE(_IVLAccountServiceEvents,
+    VL_DISP_METHOD(1, _IVLAccountServiceEvents, OnAccountOperatResponse, VT_UI4, VT_BOOL, VT_BYREF | VT_VARIANT,
+        VT_UINT),
+    VL_DISP_METHOD(2, _IVLAccountServiceEvents, OnAccountNotifyEvent, VT_I4, VT_I4, VT_BYREF | VT_VARIANT));
+VL_BEGIN_DISPATCH_PROXY(_IVLAccountServiceEvents)
+    HRESULT OnAccountOperatResponse(ULONG type, VARIANT_BOOL success, VARIANT* v, UINT cookies) override
+    {
+        return Fire<&_IVLAccountServiceEvents::OnAccountOperatResponse>(type, success, v, cookies);
+    }
+    HRESULT OnAccountNotifyEvent(LONG type, LONG code, VARIANT* v) override
+    {
+        return Fire<&_IVLAccountServiceEvents::OnAccountNotifyEvent>(type, code, v);
+    }
+VL_END_DISPATCH_PROXY();
+
+// bSuccess is carried as the 16-bit value it is, not made a boolean on the way.
+VL_DISP_TABLE(_IVLContactServiceEvents,
+    VL_DISP_METHOD(1, _IVLContactServiceEvents, OnContactOperatResponse, VT_BYREF | VT_VARIANT, VT_UI4, VT_BOOL,
+        VT_UINT),
+    VL_DISP_METHOD(2, _IVLContactServiceEvents, OnDepartMentOperatResponse, VT_BYREF | VT_VARIANT, VT_UI4, VT_BOOL,
+        VT_UINT));
+VL_BEGIN_DISPATCH_PROXY(_IVLContactServiceEvents)
+    HRESULT OnContactOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL success, UINT cookies) override
+    {
+        return Fire<&_IVLContactServiceEvents::OnContactOperatResponse>(v, type, success, cookies);
+    }
+    HRESULT OnDepartMentOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL success, UINT cookies) override
+    {
+        return Fire<&_IVLContactServiceEvents::OnDepartMentOperatResponse>(v, type, success, cookies);
+    }
+VL_END_DISPATCH_PROXY();
+
+VL_DISP_TABLE(_IVLTelephoneServiceEvents,
+    VL_DISP_METHOD(1, _IVLTelephoneServiceEvents, OnQueryPhoneMoney, VT_I2, VT_BYREF | VT_VARIANT, VT_UI4),
+    VL_DISP_METHOD(2, _IVLTelephoneServiceEvents, OnQueryMaxCallDur, VT_I2, VT_BYREF | VT_VARIANT, VT_UI4),
+    VL_DISP_METHOD(3, _IVLTelephoneServiceEvents, OnCallTicketNotify, VT_BYREF | VT_VARIANT));
+VL_BEGIN_DISPATCH_PROXY(_IVLTelephoneServiceEvents)
+    HRESULT OnQueryPhoneMoney(SHORT code, VARIANT* money, ULONG cookies) override
+    {
+        return Fire<&_IVLTelephoneServiceEvents::OnQueryPhoneMoney>(code, money, cookies);
+    }
+    HRESULT OnQueryMaxCallDur(SHORT code, VARIANT* duration, ULONG cookies) override
+    {
+        return Fire<&_IVLTelephoneServiceEvents::OnQueryMaxCallDur>(code, duration, cookies);
+    }
+    HRESULT OnCallTicketNotify(VARIANT* ticket) override
+    {
+        return Fire<&_IVLTelephoneServiceEvents::OnCallTicketNotify>(ticket);
+    }
+VL_END_DISPATCH_PROXY();
+
+VL_DISP_TABLE(_IVLMsgServiceEvents,
+    VL_DISP_METHOD(1, _IVLMsgServiceEvents, OnQueryShortMessageMoney, VT_I2, VT_BYREF | VT_VARIANT, VT_UI4),
+    VL_DISP_METHOD(2, _IVLMsgServiceEvents, OnShortMessageReport, VT_BSTR, VT_UI1, VT_BSTR, VT_BSTR),
+    VL_DISP_METHOD(3, _IVLMsgServiceEvents, OnShortMessageStatus, VT_BSTR, VT_UI4, VT_BSTR, VT_BSTR, VT_UI4),
+    VL_DISP_METHOD(4, _IVLMsgServiceEvents, OnMessage, VT_I4, VT_BYREF | VT_VARIANT),
+    VL_DISP_METHOD(5, _IVLMsgServiceEvents, OnInternalMessage, VT_I4, VT_BYREF | VT_VARIANT, VT_UI4),
+    VL_DISP_METHOD(6, _IVLMsgServiceEvents, OnGroupShortMessageStatus, VT_BSTR, VT_UI4, VT_BSTR, VT_BSTR, VT_UI4),
+    VL_DISP_METHOD(7, _IVLMsgServiceEvents, OnShortMessageTmpReport, VT_BSTR, VT_UI1, VT_BSTR),
+    VL_DISP_METHOD(8, _IVLMsgServiceEvents, OnOperSynMsgPush, VT_INT, VT_I8, VT_UI1));
+VL_BEGIN_DISPATCH_PROXY(_IVLMsgServiceEvents)
+    HRESULT OnQueryShortMessageMoney(SHORT code, VARIANT* money, ULONG cookies) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnQueryShortMessageMoney>(code, money, cookies);
+    }
+    HRESULT OnShortMessageReport(BSTR id, BYTE status, BSTR report, BSTR to) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnShortMessageReport>(id, status, report, to);
+    }
+    HRESULT OnShortMessageStatus(BSTR id, ULONG code, BSTR time, BSTR illegal, ULONG cookie) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnShortMessageStatus>(id, code, time, illegal, cookie);
+    }
+    HRESULT OnMessage(LONG type, VARIANT* msg) override { return Fire<&_IVLMsgServiceEvents::OnMessage>(type, msg); }
+    HRESULT OnInternalMessage(LONG type, VARIANT* msg, ULONG cookies) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnInternalMessage>(type, msg, cookies);
+    }
+    HRESULT OnGroupShortMessageStatus(BSTR id, ULONG code, BSTR time, BSTR illegal, ULONG cookie) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnGroupShortMessageStatus>(id, code, time, illegal, cookie);
+    }
+    HRESULT OnShortMessageTmpReport(BSTR id, BYTE status, BSTR to) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnShortMessageTmpReport>(id, status, to);
+    }
+    HRESULT OnOperSynMsgPush(INT type, LONGLONG org, BYTE resend) override
+    {
+        return Fire<&_IVLMsgServiceEvents::OnOperSynMsgPush>(type, org, resend);
+    }
+VL_END_DISPATCH_PROXY();
+
+VL_DISP_TABLE(_IVLPNLocaleServiceEvents,
+    VL_DISP_METHOD(1, _IVLPNLocaleServiceEvents, OnPhoneLocaleResponse, VT_BOOL, VT_BSTR, VT_UI4));
+VL_BEGIN_DISPATCH_PROXY(_IVLPNLocaleServiceEvents)
+    HRESULT OnPhoneLocaleResponse(VARIANT_BOOL success, BSTR locale, ULONG cookies) override
+    {
+        return Fire<&_IVLPNLocaleServiceEvents::OnPhoneLocaleResponse>(success, locale, cookies);
+    }
+VL_END_DISPATCH_PROXY();
+
+VL_DISP_TABLE(_IVLMonitorServiceEvents,
+    VL_DISP_METHOD(1, _IVLMonitorServiceEvents, OnMonitorMessage, VT_I4, VT_UI2, VT_BSTR));
+VL_BEGIN_DISPATCH_PROXY(_IVLMonitorServiceEvents)
+    HRESULT OnMonitorMessage(LONG model, USHORT level, BSTR text) override
+    {
+        return Fire<&_IVLMonitorServiceEvents::OnMonitorMessage>(model, level, text);
+    }
+VL_END_DISPATCH_PROXY();

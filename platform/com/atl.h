@@ -3,6 +3,7 @@
 // points that fire synchronously on the caller's thread on a snapshot of the sinks.
 #pragma once
 
+#include "com/dispatch.h"
 #include "com/runtime.h"
 
 #include <atomic>
@@ -288,17 +289,53 @@ public:
         return ::vl::atl::UnregisterServerClasses(&(libid), ::vl::atl::Module().classes);      \
     }
 
-// Default IDispatch members for dual interfaces: no late binding.
+// The IDispatch members of a dual interface from its member table (VL_DISP_TABLE); an
+// interface without a table has no late binding: no names, no members, no type information.
 template <class Itf>
 class IDispatchImpl : public Itf {
 public:
     HRESULT GetTypeInfoCount(UINT* pctinfo) override
     {
-        if (pctinfo)
-            *pctinfo = 0;
+        if (!pctinfo)
+            return E_POINTER;
+        *pctinfo = vl::com::HasDispTable<Itf> ? 1 : 0;
         return S_OK;
     }
-    HRESULT Invoke(DISPID, DISPPARAMS*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override
+    {
+        if (!ppTInfo)
+            return E_POINTER;
+        *ppTInfo = nullptr;
+        if constexpr (vl::com::HasDispTable<Itf>) {
+            if (iTInfo != 0)
+                return DISP_E_BADINDEX;
+            return vl::com::CreateDispTypeInfo(vl::com::DispTable<Itf>::Get(), ppTInfo);
+        } else {
+            return DISP_E_BADINDEX;
+        }
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override
+    {
+        return vl::com::DispGetIDsOfNames(Table(), riid, rgszNames, cNames, rgDispId);
+    }
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+        EXCEPINFO* pExcepInfo, UINT* puArgErr) override
+    {
+        const vl::com::DispInterface* table = Table();
+        if (!table)
+            return DISP_E_MEMBERNOTFOUND;
+        return vl::com::DispInvoke(*table, static_cast<Itf*>(this), dispIdMember, riid, wFlags, pDispParams,
+            pVarResult, pExcepInfo, puArgErr);
+    }
+
+private:
+    static const vl::com::DispInterface* Table()
+    {
+        if constexpr (vl::com::HasDispTable<Itf>)
+            return &vl::com::DispTable<Itf>::Get();
+        else
+            return nullptr;
+    }
 };
 
 // An event sink embedded in its owner (a member, or an object in the caller's frame) and
@@ -366,8 +403,16 @@ public:
             return E_POINTER;
         *cookie = 0;
         CComPtr<EventItf> itf;
-        if (FAILED(sink->QueryInterface(Iid(), reinterpret_cast<void**>(&itf))) || !itf)
-            return CONNECT_E_CANNOTCONNECT;
+        if (FAILED(sink->QueryInterface(Iid(), reinterpret_cast<void**>(&itf))) || !itf) {
+            // A sink that speaks only IDispatch hears the events through Invoke.
+            if constexpr (vl::com::HasDispatchProxy<EventItf>) {
+                CComPtr<IDispatch> disp;
+                if (SUCCEEDED(sink->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&disp))) && disp)
+                    itf = new (std::nothrow) vl::com::DispatchEventProxy<EventItf>(disp);
+            }
+            if (!itf)
+                return CONNECT_E_CANNOTCONNECT;
+        }
         std::lock_guard lock(m_mutex);
         DWORD c = ++m_lastCookie;
         m_sinks.push_back({c, itf});
@@ -487,3 +532,102 @@ inline HRESULT AtlUnadvise(IUnknown* container, REFIID iid, DWORD cookie)
         return hr;
     return cp->Unadvise(cookie);
 }
+
+// ---- dispatch event sinks ------------------------------------------------------------------
+
+namespace vl::atl {
+// One entry of a sink map: events of connection nID with this DISPID go to `call`.
+struct SinkMapEntry {
+    UINT id;
+    const IID* iid;
+    DISPID dispid;
+    vl::com::DispCaller call; // null ends the map
+};
+} // namespace vl::atl
+
+// A sink map names the handlers of a class's dispatch event sinks:
+//   BEGIN_SINK_MAP(CMySink)
+//       SINK_ENTRY_EX(1, DIID__IMyEvents, 3, &CMySink::OnThird)
+//   END_SINK_MAP()
+// A handler is a member function with the event's parameters, answering an HRESULT.
+#define BEGIN_SINK_MAP(cls)                                       \
+    using _VlSinkClass = cls;                                     \
+    static const ::vl::atl::SinkMapEntry* _GetSinkMap()           \
+    {                                                             \
+        static const ::vl::atl::SinkMapEntry map[] = {
+#define SINK_ENTRY_EX(id, iid, dispid, fn) {UINT(id), &(iid), DISPID(dispid), &::vl::com::CallMember<fn>},
+#define SINK_ENTRY(id, dispid, fn) {UINT(id), nullptr, DISPID(dispid), &::vl::com::CallMember<fn>},
+#define END_SINK_MAP()                   \
+    {0, nullptr, 0, nullptr}};           \
+        return map;                      \
+    }
+
+// A sink of the event interface *piid that hears its events through IDispatch::Invoke and
+// hands each to the handler T's sink map names for (nID, DISPID); events without a handler
+// are answered S_OK. The argument types come from the interface's member table. Like the
+// layer's other embedded sinks it lives inside its owner, which unadvises it before it goes,
+// so its count counts nothing. It answers for IUnknown and IDispatch: a connection point
+// fires into it through the event interface's dispatch proxy.
+template <UINT nID, class T, const IID* piid, const GUID* plibid = nullptr, WORD wMajor = 1, WORD wMinor = 0>
+class IDispEventImpl : public IDispatch {
+public:
+    DWORD m_dwEventCookie = 0xFEFEFEFE;
+
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = iid == IID_IUnknown || iid == __uuidof(IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override
+    {
+        if (!pctinfo)
+            return E_POINTER;
+        *pctinfo = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override
+    {
+        if (!ppTInfo)
+            return E_POINTER;
+        *ppTInfo = nullptr;
+        if (iTInfo != 0)
+            return DISP_E_BADINDEX;
+        return vl::com::CreateDispTypeInfo(Table(), ppTInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override
+    {
+        return vl::com::DispGetIDsOfNames(&Table(), riid, rgszNames, cNames, rgDispId);
+    }
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+        EXCEPINFO* pExcepInfo, UINT* puArgErr) override
+    {
+        const vl::com::DispMember* member = Table().Find(dispIdMember);
+        if (!member)
+            return DISP_E_MEMBERNOTFOUND;
+        for (const vl::atl::SinkMapEntry* e = T::_GetSinkMap(); e->call; ++e) {
+            if (e->id == nID && e->dispid == dispIdMember && (!e->iid || *e->iid == *piid))
+                return vl::com::DispInvokeMember(*member, e->call, static_cast<T*>(this), riid, wFlags, pDispParams,
+                    pVarResult, pExcepInfo, puArgErr);
+        }
+        return S_OK;
+    }
+
+    HRESULT DispEventAdvise(IUnknown* source, const IID* iid = piid)
+    {
+        return AtlAdvise(source, static_cast<IDispatch*>(this), *iid, &m_dwEventCookie);
+    }
+    HRESULT DispEventUnadvise(IUnknown* source, const IID* iid = piid)
+    {
+        HRESULT hr = AtlUnadvise(source, *iid, m_dwEventCookie);
+        m_dwEventCookie = 0xFEFEFEFE;
+        return hr;
+    }
+
+private:
+    static const vl::com::DispInterface& Table() { return vl::com::DispTableOf<piid>::Get(); }
+};

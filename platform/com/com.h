@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com/bstr.h"
+#include "com/dispatch.h"
 #include "com/guid.h"
 #include "com/hresult.h"
 #include "com/ptr.h"

@@ -1,6 +1,7 @@
 // The base interfaces every object and caller speaks.
 #pragma once
 
+#include "com/bstr.h"
 #include "com/guid.h"
 #include "com/hresult.h"
 
@@ -29,6 +30,10 @@ VL_DEFINE_IID(IClassFactory, "{00000001-0000-0000-C000-000000000046}");
 
 struct VARIANT;
 using DISPID = LONG;
+using MEMBERID = DISPID;
+inline constexpr DISPID DISPID_UNKNOWN = -1;
+
+// The arguments of a late-bound call, the last argument first (rgvarg[cArgs - 1] is the first).
 struct DISPPARAMS {
     VARIANT* rgvarg = nullptr;
     DISPID* rgdispidNamedArgs = nullptr;
@@ -36,12 +41,36 @@ struct DISPPARAMS {
     UINT cNamedArgs = 0;
 };
 
-// Dual interfaces derive from IDispatch so they can be handed where a Part passes an
-// IDispatch*. Late binding is not used by the system's callers; the layer answers
-// E_NOTIMPL unless an object supplies its own Invoke.
+// What a member that failed reports through Invoke (which then answers DISP_E_EXCEPTION).
+// The texts are BSTRs the caller frees.
+struct EXCEPINFO {
+    WORD wCode = 0;
+    WORD wReserved = 0;
+    BSTR bstrSource = nullptr;
+    BSTR bstrDescription = nullptr;
+    BSTR bstrHelpFile = nullptr;
+    DWORD dwHelpContext = 0;
+    void* pvReserved = nullptr;
+    HRESULT (*pfnDeferredFillIn)(EXCEPINFO*) = nullptr;
+    SCODE scode = 0;
+};
+
+// Invoke's wFlags.
+inline constexpr WORD DISPATCH_METHOD = 0x1;
+inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
+inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
+inline constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
+
+struct ITypeInfo;
+
+// Late binding. An interface's own methods follow these four, from slot 7; Invoke reaches
+// them by DISPID through the interface's static member table (com/dispatch.h).
 struct IDispatch : IUnknown {
     virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
-    virtual HRESULT Invoke(DISPID dispIdMember, DISPPARAMS* pDispParams, VARIANT* pVarResult) = 0;
+    virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) = 0;
+    virtual HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+        VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
 };
 VL_DEFINE_IID(IDispatch, "{00020400-0000-0000-C000-000000000046}");
 

@@ -73,6 +73,12 @@ using LPVARIANT = VARIANT*;
 void VariantInit(VARIANT* pv);
 HRESULT VariantClear(VARIANT* pv);
 HRESULT VariantCopy(VARIANT* dst, const VARIANT* src);
+// Converts src to type vt into dst (dst may be src). Numbers convert among themselves within
+// range (DISP_E_OVERFLOW), to and from VT_BOOL (true is -1) and to and from decimal text
+// (DISP_E_TYPEMISMATCH for text that is no number); a by-reference source is read through
+// its reference; VT_EMPTY reads as 0 or an empty text. Other types: DISP_E_BADVARTYPE or
+// DISP_E_TYPEMISMATCH.
+HRESULT VariantChangeType(VARIANT* dst, const VARIANT* src, USHORT flags, VARTYPE vt);
 
 namespace vl::com {
 // The system's convention for handing a record to an event sink: type word 0x4000, the

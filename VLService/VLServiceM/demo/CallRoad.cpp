@@ -212,6 +212,36 @@ void RunCallRoad(RoadContext& ctx)
             opened.empty() ? std::string("no OpenSCall") : opened + ": " + shown))
         return;
 
+    // The window splits the contact's number as typed, puts it together again for the call
+    // server and shows where it is: each question goes through the engine to the host.
+    {
+        PHONE_INFO split;
+        std::string typed = ctx.options.contactNumber;
+        VARIANT phoneVar = vl::com::ByRefVariant(&split), textVar = vl::com::ByRefVariant(typed.data());
+        HRESULT splitHr = window->TranslatePhoneNumber(0, &phoneVar, &textVar);
+        // The parts are the host's; copied at once, as the window does.
+        std::string parts = vl::GbkToUtf8(split.pstrCountry ? split.pstrCountry : "") + "|" +
+            vl::GbkToUtf8(split.pstrArea ? split.pstrArea : "") + "|" +
+            vl::GbkToUtf8(split.pstrPhone ? split.pstrPhone : "");
+        ctx.Report(kRoad, "typed number split into parts by the host (TranslatePhoneNumber)",
+            splitHr == S_OK && split.pstrPhone && typed == split.pstrPhone,
+            "type " + std::to_string(split.nPhoneType) + ", parts " + parts);
+
+        VARIANT joined;
+        HRESULT joinHr = window->TranslatePhoneNumber(1, &phoneVar, &joined);
+        std::string text = joined.vt == VT_BSTR && joined.bstrVal ? U8(joined.bstrVal) : std::string();
+        VariantClear(&joined);
+        ctx.Report(kRoad, "parts put together for the call server (TranslatePhoneNumber)",
+            joinHr == S_OK && text.find(typed) != std::string::npos, "\"" + text + "\"");
+
+        LPWSTR where = nullptr;
+        HRESULT locateHr = window->LocateNumber(&split, &where);
+        std::string locate = where ? U8(where) : std::string();
+        CoTaskMemFree(where);
+        ctx.Report(kRoad, "number located through the phone-locale service (QueryLocateFromPhone)",
+            locateHr == S_OK && !locate.empty(), locate.empty() ? std::string("no locality") : locate);
+    }
+
     // The window's controls: a session, the seat dialled first.
     LONG session = 0, detail = 0, created = -1;
     window->CreateSession(&session, &detail, &created);

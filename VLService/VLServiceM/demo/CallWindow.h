@@ -357,7 +357,26 @@ public:
     HRESULT ConfRecordStop() override { return S_OK; }
     HRESULT PlayRecord(LONG) override { return S_OK; }
     HRESULT SendDTMF(LONG, BSTR) override { return S_OK; }
-    HRESULT TranslatePhoneNumber(ULONG, VARIANT*, VARIANT*) override { return S_OK; }
+    // The window hands a number to the engine, which asks the host; the VARIANT's type is
+    // not looked at, only the record it points to.
+    HRESULT TranslatePhoneNumber(ULONG aTo, VARIANT* pvarPhone, VARIANT* pStrVar) override
+    {
+        Record("TranslatePhoneNumber(" + std::to_string(aTo) + ")");
+        auto* phone = pvarPhone ? static_cast<PHONE_INFO*>(pvarPhone->byref) : nullptr;
+        CComPtr<IQPCall> engine = Engine();
+        if (!phone)
+            return S_OK;
+        return engine ? engine->TranslatePhoneNumber(UINT(aTo), phone, pStrVar) : E_UNEXPECTED;
+    }
+    // Where a number is, as the window shows it beside the number; the text is task memory.
+    HRESULT LocateNumber(PHONE_INFO* phone, LPWSTR* locate)
+    {
+        Record("QueryLocateFromPhone");
+        CComPtr<IContactPerson> engine;
+        if (CComPtr<IQPCall> call = Engine())
+            call->QueryInterface(&engine);
+        return engine ? engine->QueryLocateFromPhone(phone, locate, 0) : E_UNEXPECTED;
+    }
     HRESULT CallInTransfer(LONG, VARIANT*, VARIANT*, LPSTR) override { return S_OK; }
     HRESULT TransferDecide(LONG, LPSTR) override { return S_OK; }
     HRESULT CreateMainSession(LONG*) override { return S_OK; }

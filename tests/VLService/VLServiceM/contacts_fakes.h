@@ -171,6 +171,18 @@ public:
         }
         return S_FALSE;
     }
+    // As the contacts application does: the caller's own header is filled with a new item block.
+    HRESULT GetAllTradeInfo(tagTradeInfoArray** trades) override
+    {
+        if (!trades || !*trades)
+            return S_FALSE;
+        auto* items = static_cast<tagTradeInfo*>(CoTaskMemAlloc(2 * sizeof(tagTradeInfo)));
+        items[0] = {1, 0, vl::com::TaskStrDup(L"高新技术")};
+        items[1] = {101, 1, vl::com::TaskStrDup(L"互联网/电子商务")};
+        (*trades)->nCount = 2;
+        (*trades)->pTradeInfo = items;
+        return S_OK;
+    }
     HRESULT AddNormalGroup(tagMemberGroup*) override
     {
         ++groupsAdded;

@@ -161,6 +161,18 @@ TEST(ServiceManagerContactsRoad, LoginSynchronisesTheAddressBookAndTheContactSer
         other->get_OrgName(&otherName);
         EXPECT_EQ(std::wstring(otherName), L"广州市天河区云帆贸易商行");
 
+        // The built-in trade list reaches the caller's own array.
+        tagTradeInfoArray trades {};
+        v = vl::com::ByRefVariant(&trades);
+        ASSERT_EQ(contacts->GetAllTradeInfo(&v), S_OK);
+        ASSERT_GT(trades.nCount, 20);
+        ASSERT_NE(trades.pTradeInfo, nullptr);
+        EXPECT_EQ(trades.pTradeInfo[0].nCode, 1);
+        EXPECT_EQ(std::wstring(trades.pTradeInfo[0].pName), L"高新技术");
+        for (INT i = 0; i < trades.nCount; ++i)
+            CoTaskMemFree(trades.pTradeInfo[i].pName);
+        CoTaskMemFree(trades.pTradeInfo);
+
         contacts.Release();
         AtlUnadvise(session, __uuidof(_IVLServiceSessionEvents), cookie);
     }

@@ -288,6 +288,25 @@ TEST_F(WithContacts, PhoneSearchesAndMemberGroupsForwardAsTheyShould)
     EXPECT_EQ(contacts->FuzzyQueryDepartment(nullptr, &v), S_FALSE);
 }
 
+TEST_F(WithContacts, AllTradesFillTheCallersOwnArray)
+{
+    auto s = StartWithBook();
+    auto contacts = ContactService();
+    tagTradeInfoArray trades {};
+    VARIANT v = vl::com::ByRefVariant(&trades);
+    ASSERT_EQ(contacts->GetAllTradeInfo(&v), S_OK);
+    EXPECT_EQ(vl::com::ByRefAddress(&v), &trades) << "the caller's header stays where it was";
+    ASSERT_EQ(trades.nCount, 2);
+    ASSERT_NE(trades.pTradeInfo, nullptr);
+    EXPECT_EQ(trades.pTradeInfo[0].nCode, 1);
+    EXPECT_EQ(WText(trades.pTradeInfo[1].pName), L"互联网/电子商务");
+    EXPECT_EQ(trades.pTradeInfo[1].nPCode, 1);
+    for (INT i = 0; i < trades.nCount; ++i)
+        CoTaskMemFree(trades.pTradeInfo[i].pName);
+    CoTaskMemFree(trades.pTradeInfo);
+    EXPECT_EQ(contacts->GetAllTradeInfo(nullptr), S_OK);
+}
+
 TEST_F(WithContacts, InternetMessagesTakeTheirSenderFromTheAddressBook)
 {
     MsgSink msgs;

@@ -51,6 +51,14 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
     EXPECT_TRUE(has("telephony engine logged in at the call-control platform"));
     EXPECT_TRUE(has("callback call placed through the telephone service"));
     EXPECT_TRUE(has("call window opened for the call"));
+    EXPECT_TRUE(has("typed number split into parts by the host (TranslatePhoneNumber)"));
+    EXPECT_TRUE(has("parts put together for the call server (TranslatePhoneNumber)"));
+    EXPECT_TRUE(has("number located through the phone-locale service (QueryLocateFromPhone)"));
+    for (const auto& s : steps) {
+        if (s.what == "number located through the phone-locale service (QueryLocateFromPhone)") {
+            EXPECT_EQ(s.detail, "广东-深圳");
+        }
+    }
     EXPECT_TRUE(has("the platform rings the seat and the seat answers"));
     EXPECT_TRUE(has("the platform rings the contact and the contact answers"));
     EXPECT_TRUE(has("the contact hangs up and the seat is hung up"));

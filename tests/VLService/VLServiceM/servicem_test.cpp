@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,97 @@ TEST_F(ServiceManager, MobileNumbersAreLocatedByTheServerFixedLinesLocally)
 } // namespace
 
 namespace {
+
+// The engine asks where a number is: the phone-locale service answers and the text lands
+// where the engine's VARIANT points.
+TEST_F(ServiceManager, EngineLocatesANumberThroughThePhoneLocaleService)
+{
+    auto s = StartSession();
+    char country[] = "86", mobile[] = "13823456789";
+    PHONE_INFO phone {0, country, nullptr, mobile, nullptr};
+    LPWSTR locate = nullptr;
+    VARIANT p = vl::com::ByRefVariant(&phone), where = vl::com::ByRefVariant(&locate);
+    HRESULT hr = E_FAIL;
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { hr = e->QueryLocateFromPhone(p, &where, 7); });
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(FakeAgent::last->mobileAsked, L"13823456789");
+    EXPECT_EQ(WText(locate), L"广东-深圳");
+    CoTaskMemFree(locate);
+
+    // No record: nothing is asked and nothing stored.
+    FakeAgent::last->mobileAsked.clear();
+    locate = nullptr;
+    VARIANT none;
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { hr = e->QueryLocateFromPhone(none, &where, 7); });
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(locate, nullptr);
+    EXPECT_EQ(FakeAgent::last->mobileAsked, L"");
+}
+
+// Typed numbers become parts for the call windows, and parts become the call server's text.
+TEST_F(ServiceManager, EngineTranslatesNumbersBothWays)
+{
+    auto s = StartSession();
+    auto translate = [](ULONG to, PHONE_INFO& phone, VARIANT* text) {
+        HRESULT hr = E_FAIL;
+        VARIANT p = vl::com::ByRefVariant(&phone);
+        FakeEngine::last->Fire([&](_IQPServerEvents* e) { hr = e->TranslatePhoneNumber(to, p, text); });
+        return hr;
+    };
+    auto str = [](const char* t) { return std::string(t ? t : "(null)"); };
+
+    // Text to parts, for both sources; the texts outlive the handler and stay the sink's.
+    for (ULONG to : {0u, 2u}) {
+        char typed[] = "13823456789";
+        VARIANT text = vl::com::ByRefVariant(typed);
+        PHONE_INFO phone {9, nullptr, nullptr, nullptr, nullptr};
+        ASSERT_EQ(translate(to, phone, &text), S_OK);
+        EXPECT_EQ(phone.nPhoneType, eChineMobile);
+        EXPECT_EQ(str(phone.pstrCountry), "86");
+        EXPECT_EQ(str(phone.pstrPhone), "13823456789");
+        std::memset(typed, 'x', sizeof typed - 1); // the caller's text is gone after the call
+        EXPECT_EQ(str(phone.pstrPhone), "13823456789");
+    }
+    // A fixed line typed with its area code; the text's VARIANT type is not looked at.
+    char fixed[] = "075526543210";
+    VARIANT text;
+    text.vt = VT_I4;
+    text.byref = fixed;
+    PHONE_INFO phone {};
+    ASSERT_EQ(translate(0, phone, &text), S_OK);
+    EXPECT_EQ(phone.nPhoneType, eChinaFixPhone);
+    EXPECT_EQ(str(phone.pstrArea), "0755");
+    EXPECT_EQ(str(phone.pstrPhone), "26543210");
+
+    // A text that is no number leaves the number null, which the windows test for.
+    char letters[] = "abc";
+    VARIANT lettersText = vl::com::ByRefVariant(letters);
+    PHONE_INFO unsplit {};
+    ASSERT_EQ(translate(0, unsplit, &lettersText), S_OK);
+    EXPECT_EQ(unsplit.pstrPhone, nullptr);
+
+    // An empty or missing text clears the four texts and keeps the type.
+    char empty[] = "";
+    std::string tooLong(200, '1');
+    VARIANT emptyText = vl::com::ByRefVariant(empty), longText = vl::com::ByRefVariant(tooLong.data());
+    for (VARIANT* t : {&emptyText, static_cast<VARIANT*>(nullptr), &longText}) {
+        char c[] = "86", n[] = "8002";
+        PHONE_INFO kept {6, c, nullptr, n, nullptr};
+        ASSERT_EQ(translate(0, kept, t), S_OK);
+        EXPECT_EQ(kept.nPhoneType, 6);
+        EXPECT_EQ(kept.pstrCountry, nullptr);
+        EXPECT_EQ(kept.pstrPhone, nullptr);
+    }
+
+    // Parts to text: a new BSTR the caller frees.
+    char country[] = "86", area[] = "0755", number[] = "26543210";
+    PHONE_INFO parts {1, country, area, number, nullptr};
+    VARIANT out;
+    ASSERT_EQ(translate(1, parts, &out), S_OK);
+    ASSERT_EQ(out.vt, VT_BSTR);
+    EXPECT_NE(WText(out.bstrVal).find(L"26543210"), std::wstring::npos) << WText(out.bstrVal);
+    VariantClear(&out);
+}
 
 // Call queries fill the calling and display numbers from the bound phones; a short number
 // is dialled through the user's area.

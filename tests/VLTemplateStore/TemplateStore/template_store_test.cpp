@@ -35,7 +35,9 @@ public:
             *n = 0;
         return S_OK;
     }
-    HRESULT Invoke(DISPID, DISPPARAMS*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
     HRESULT OnDLTemplateProgress(emDLFileType type, LONG pos) override { return Add({false, type, pos}); }
     HRESULT OnDLTemplateState(emDLFileType type, emDLStateType state) override { return Add({true, type, state}); }
 
