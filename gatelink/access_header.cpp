@@ -177,11 +177,12 @@ std::optional<std::vector<uint8_t>> GunzipMember(const uint8_t* data, size_t len
     z_stream zs {};
     if (inflateInit2(&zs, 15 + 16) != Z_OK)
         return std::nullopt;
-    // The trailer is the peer's word: the output grows with what really inflates, and a
-    // member that gives more than its trailer says is refused.
-    std::vector<uint8_t> out;
-    out.reserve(std::min<size_t>(size, 1u << 20));
+    // The trailer is the peer's word: the output grows with what really inflates (a forged
+    // trailer reserves no more than one piece), and a member that gives more than its
+    // trailer says is refused.
     uint8_t chunk[16384];
+    std::vector<uint8_t> out;
+    out.reserve(std::min<size_t>(size, sizeof chunk));
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = uInt(len);
     int rc = Z_OK;

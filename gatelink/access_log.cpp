@@ -92,6 +92,16 @@ std::string CAccessLog::Prefix()
 
 void CAccessLog::Line(const char* format, ...)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        // Without a file the line reports so and is not built at all: a peer that sends bad
+        // packets makes a line of each.
+        if (!m_file) {
+            std::fputs("LogFile writes failed\n", stdout);
+            std::fflush(stdout);
+            return;
+        }
+    }
     char text[512];
     va_list ap;
     va_start(ap, format);
@@ -105,12 +115,8 @@ void CAccessLog::Line(const char* format, ...)
     line += "\r\n";
 
     std::lock_guard lock(m_mutex);
-    if (!m_file) {
-        std::fputs("LogFile writes failed\n", stdout);
-        std::fflush(stdout);
-        return;
-    }
-    WriteLocked(line);
+    if (m_file)
+        WriteLocked(line);
 }
 
 void CAccessLog::Dump(const uint8_t* data, size_t len)

@@ -1,8 +1,13 @@
-// Every reader of the quick-dial answers over the same input: any bytes must give a clean
-// true or false, never a crash, a hang or a read out of bounds.
+// The readers of the quick-dial answers: any bytes must give a clean true or false, never a
+// crash, a hang or a read out of bounds. The last byte of an input picks the reader (each
+// answer goes to one reader in the client, too); the bytes before it are the answer text.
 #include "VLjsonParse.h"
 
 #include "VLLogFile/VLLogClient.h"
+#include "fuzz/common/asan_options.h"
+#include "fuzz/common/null_log_server.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +17,7 @@ VL_LOG_CLIENT_MODULE(23)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A registry folder that cannot exist: the log server is never found, so the readers'
-    // log lines are dropped instead of slowing every run.
-    setenv("VELMOR_REGISTRY_DIR", "/dev/null/no-registry", 1);
+    vlfuzz::NullLogServer::Install();
     return 0;
 }
 
@@ -34,27 +37,52 @@ void Read(bool (VLjsonParse::*parse)(const std::string&, Result&), const std::st
     Read(parse, text, out);
 }
 
+enum Reader : uint8_t {
+    kTasks,
+    kSubmit,
+    kPhones,
+    kFollow,
+    kRank,
+    kStatus,
+    kDialed,
+    kExecution,
+    kPhoneId,
+    kCallResult,
+    kSendSms,
+    kReaderCount
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    FuzzedDataProvider fdp(data, size);
+    const auto reader = Reader(fdp.ConsumeIntegralInRange<uint8_t>(0, kReaderCount - 1));
+    const std::string text = fdp.ConsumeRemainingBytesAsString();
 
-    QDList<QDTaskItem> tasks;
-    if (Read(&VLjsonParse::taskInfoParse, text, tasks) && tasks.datacount != tasks.data.size())
-        abort(); // the task list counts its own elements
-    QDSubmitResult submit;
-    if (Read(&VLjsonParse::SubmitDialResultResponese, text, submit) && submit.confirmed != (submit.result == 1))
-        abort();
-
-    Read(&VLjsonParse::phoneInfoParse, text);
-    Read(&VLjsonParse::followInfoParse, text);
-    Read(&VLjsonParse::rankInfoParse, text);
-    Read(&VLjsonParse::statusInfoParse, text);
-    Read(&VLjsonParse::dialedInfoParse, text);
-    Read(&VLjsonParse::taskExecutionInfoParse, text);
-    Read(&VLjsonParse::GetPhoneIdFromNum, text);
-    Read(&VLjsonParse::CallResultHandlerResp, text);
-    Read(&VLjsonParse::ParseSendSMSResp, text);
+    switch (reader) {
+    case kTasks: {
+        QDList<QDTaskItem> tasks;
+        if (Read(&VLjsonParse::taskInfoParse, text, tasks) && tasks.datacount != tasks.data.size())
+            abort(); // the task list counts its own elements
+        break;
+    }
+    case kSubmit: {
+        QDSubmitResult submit;
+        if (Read(&VLjsonParse::SubmitDialResultResponese, text, submit) && submit.confirmed != (submit.result == 1))
+            abort();
+        break;
+    }
+    case kPhones: Read(&VLjsonParse::phoneInfoParse, text); break;
+    case kFollow: Read(&VLjsonParse::followInfoParse, text); break;
+    case kRank: Read(&VLjsonParse::rankInfoParse, text); break;
+    case kStatus: Read(&VLjsonParse::statusInfoParse, text); break;
+    case kDialed: Read(&VLjsonParse::dialedInfoParse, text); break;
+    case kExecution: Read(&VLjsonParse::taskExecutionInfoParse, text); break;
+    case kPhoneId: Read(&VLjsonParse::GetPhoneIdFromNum, text); break;
+    case kCallResult: Read(&VLjsonParse::CallResultHandlerResp, text); break;
+    case kSendSms: Read(&VLjsonParse::ParseSendSMSResp, text); break;
+    case kReaderCount: break;
+    }
     return 0;
 }

@@ -3,10 +3,11 @@
 // masking. Nothing may read past what it holds, allocate without bound, or crash.
 #include "access_core.h"
 
+#include "fuzz/common/asan_options.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
-#include <cstring>
 
 using namespace gatelink;
 
@@ -62,12 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider fdp(data, size);
     ReceiveBuffer rb;
     while (fdp.remaining_bytes() > 0) {
-        const size_t n = fdp.ConsumeIntegralInRange<size_t>(1, rb.Want());
-        std::vector<uint8_t> bytes = fdp.ConsumeBytes<uint8_t>(n);
-        if (bytes.empty())
+        const size_t want = fdp.ConsumeIntegralInRange<size_t>(1, rb.Want());
+        const size_t n = fdp.ConsumeData(rb.Space(), want);
+        if (n == 0)
             break;
-        std::memcpy(rb.Space(), bytes.data(), bytes.size());
-        DispatchResult r = rb.Add(bytes.size(), core);
+        DispatchResult r = rb.Add(n, core);
         if (r == kDispatchComplete || r == kDispatchInvalid)
             rb.Restart();
     }

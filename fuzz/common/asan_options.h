@@ -1,0 +1,13 @@
+// The address sanitizer's built-in options of a fuzz target: include in the target's one
+// source. Options in ASAN_OPTIONS still take precedence.
+//
+// Freed blocks wait in a quarantine before reuse so that a late access is caught; one input
+// frees well under a megabyte, so 64 MB still holds the blocks of many inputs. The default
+// 256 MB makes every run walk that much fresh memory: half of the target's time went into
+// page faults and the resident size stood at half a gigabyte without any leak.
+#pragma once
+
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=64";
+}
