@@ -15,6 +15,7 @@
 #include "FakeR5ABCom.h"
 
 #include "VLLogFile/VLLogFile_i.h"
+#include "fuzz/common/null_log_server.h"
 
 #include "com/atl.h"
 
@@ -29,18 +30,6 @@
 namespace {
 
 using namespace vl::contacts;
-
-// Takes the log lines and drops them, so that no line waits for a log server.
-class NullLog : public CComObjectRootEx<CComMultiThreadModel>,
-                public CComCoClass<NullLog, &CLSID_LogFile>,
-                public IDispatchImpl<ILogFile> {
-public:
-    BEGIN_COM_MAP(NullLog)
-        COM_INTERFACE_ENTRY(ILogFile)
-    END_COM_MAP()
-    HRESULT SetModleName(emModleName) override { return S_OK; }
-    HRESULT WriteLog(BSTR, ULONG) override { return S_OK; }
-};
 
 template <size_t N>
 size_t Touch(const char (&field)[N])
@@ -138,26 +127,25 @@ struct Harness {
 
     Harness()
     {
-        struct Registration {
-            DWORD cookie = 0;
-            Registration()
-            {
-                auto* factory = new vl::atl::ClassFactory(&NullLog::CreateInstance);
-                factory->AddRef();
-                CoRegisterClassObject(CLSID_LogFile, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-                factory->Release();
-            }
-            ~Registration() { CoRevokeClassObject(cookie); }
-        };
-        static Registration registration;
+        vlfuzz::NullLogServer::Install();
         vltest::FakeR5ABCom::Install();
         // The store goes into a folder of its own (in memory when the system has one), so
         // that its writes neither wait for the disk nor touch a user's book.
         if (!std::getenv("VELMOR_HOME")) {
             std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
             std::string folder = (base / "velmor-contact-fuzz-XXXXXX").string();
-            if (mkdtemp(folder.data()))
+            if (mkdtemp(folder.data())) {
                 setenv("VELMOR_HOME", folder.c_str(), 1);
+                // Outlives the harness (constructed inside it), so the store is gone first.
+                static struct Remover {
+                    std::string path;
+                    ~Remover()
+                    {
+                        std::error_code ec;
+                        std::filesystem::remove_all(path, ec);
+                    }
+                } remover {folder};
+            }
         }
         CComObject<CContactApp>* raw = nullptr;
         if (SUCCEEDED(CComObject<CContactApp>::CreateInstance(&raw))) {

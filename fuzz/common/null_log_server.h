@@ -20,14 +20,21 @@ public:
     HRESULT SetModleName(emModleName) override { return S_OK; }
     HRESULT WriteLog(BSTR, ULONG) override { return S_OK; }
 
-    // For the whole run: call once from LLVMFuzzerInitialize.
+    // For the whole run: call from LLVMFuzzerInitialize (later calls do nothing). The
+    // registration is revoked at exit, so leak checks see the factory go.
     static void Install()
     {
-        auto* factory = new vl::atl::ClassFactory(&NullLogServer::CreateInstance);
-        factory->AddRef();
-        DWORD cookie = 0;
-        CoRegisterClassObject(CLSID_LogFile, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        factory->Release();
+        static struct Registration {
+            DWORD cookie = 0;
+            Registration()
+            {
+                auto* factory = new vl::atl::ClassFactory(&NullLogServer::CreateInstance);
+                factory->AddRef();
+                CoRegisterClassObject(CLSID_LogFile, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+                factory->Release();
+            }
+            ~Registration() { CoRevokeClassObject(cookie); }
+        } registration;
     }
 };
 
