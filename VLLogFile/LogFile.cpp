@@ -4,6 +4,7 @@
 #include "win/debug.h"
 #include "win/format.h"
 #include "win/kernel.h"
+#include "win/private_file.h"
 #include "win/program_folder.h"
 
 #include <cerrno>
@@ -60,7 +61,7 @@ HRESULT CLogFile::SetModleName(emModleName eModleName)
     std::wstring name = vl::FormatW(L"%s%04d%02d%02d.log", LogPrefixOfModule(eModleName), utc.wYear, utc.wMonth, utc.wDay);
     std::filesystem::path file = folder / vl::WideToUtf8(name);
 
-    m_file = std::fopen(file.c_str(), "ab");
+    m_file = vl::OpenPrivateFile(file.string(), "ab");
     if (!m_file) {
         m_state = FileState::Failed;
         return S_FALSE;

@@ -4,6 +4,7 @@
 #include "win/files.h"
 #include "win/format.h"
 #include "win/kernel.h"
+#include "win/private_file.h"
 #include "win/program_folder.h"
 
 #include <memory>
@@ -93,7 +94,7 @@ bool CLog::Open(const char* prefix, const char* mode)
     GetLocalTime(&st);
     std::string name = vl::FormatA("%s_%03d_%04d%02d%02d%02d%02d%02d.log", m_prefix.c_str(), m_fileNumber,
         st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
-    m_file = std::fopen(name.c_str(), mode ? mode : "w");
+    m_file = vl::OpenPrivateFile(name, mode ? mode : "w");
     if (m_file)
         m_fileName = name;
     return m_file != nullptr;

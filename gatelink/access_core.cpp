@@ -406,9 +406,14 @@ uint32_t CAccessCore::SendUpgradeCheck(const uint8_t* payload, size_t len, bool 
 
 int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len)
 {
+    return SendRoutine(s, packet, len, m_settings.sendTimeout);
+}
+
+int CAccessCore::SendRoutine(SOCKET s, const uint8_t* packet, size_t len, Ms timeout)
+{
     m_log.Packet("Send Data:", packet, len);
     std::lock_guard lock(m_sendMutex);
-    SetSendTimeout(s, m_settings.sendTimeout);
+    SetSendTimeout(s, timeout);
     int rc = SendAll(s, packet, len);
     SetSendTimeout(s, Ms(0));
     if (rc != 0)
@@ -523,6 +528,7 @@ void CAccessCore::StopLink()
         }
         JoinOrDetach(link->sendThread);
         JoinOrDetach(link->receiveThread);
+        FlushLogouts(*link);
         link->open = false;
         ShutdownSocket(link->sock);
     }
@@ -530,6 +536,29 @@ void CAccessCore::StopLink()
     // been answered as lost by the layers above.
     std::lock_guard lock(m_queueMutex);
     m_queue.clear();
+}
+
+void CAccessCore::FlushLogouts(Link& link)
+{
+    // A logout is typically the last thing sent before the link is let go; dropped with the
+    // rest of the queue, it would leave the account online at the server.
+    std::vector<SendNode> logouts;
+    {
+        std::lock_guard lock(m_queueMutex);
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (it->cls == kClassAuth && it->command == kCmdLogout) {
+                logouts.push_back(std::move(*it));
+                it = m_queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const SendNode& n : logouts) {
+        if (!link.open)
+            break;
+        SendRoutine(link.sock, n.packet.data(), n.packet.size(), m_settings.flushTimeout);
+    }
 }
 
 void CAccessCore::DropLink(Link& link)

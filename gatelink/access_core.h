@@ -198,6 +198,9 @@ private:
     void ApplyLoginMode(int mode);
     // Logs and sends one packet on `s` with the send time-out; 0 or the error code.
     int SendRoutine(vl::net::SOCKET s, const uint8_t* packet, size_t len);
+    int SendRoutine(vl::net::SOCKET s, const uint8_t* packet, size_t len, Ms timeout);
+    // Sends the logouts still queued on a link that is being stopped.
+    void FlushLogouts(Link& link);
 
     void SendThread(std::shared_ptr<Link> link);
     void ReceiveThread(std::shared_ptr<Link> link);

@@ -2,6 +2,7 @@
 
 #include "access_header.h"
 #include "win/kernel.h"
+#include "win/private_file.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -62,7 +63,7 @@ void CAccessLog::SetFolder(const char* path)
     std::string dir = IsDirectory(m_folder) ? m_folder : std::string(".");
     if (dir.back() != '/')
         dir += '/';
-    m_file = std::fopen((dir + name).c_str(), "ab");
+    m_file = vl::OpenPrivateFile(dir + name, "ab");
     if (m_file)
         m_path = dir + name;
 }

@@ -21,6 +21,7 @@ struct LinkSettings {
     Ms waitTime {10000};       // connect to an access server, locate reply, blocking upgrade check
     Ms sendPass {20};          // longest sleep of the send thread between passes
     Ms sendTimeout {60000};    // send time-out of the link socket while a packet goes out
+    Ms flushTimeout {2000};    // send time-out of a logout sent as the link stops
     Ms receivePoll {20};       // longest wait of the receive thread before it looks at its run flag
 
     Ms previousRunWait {2000}; // a new locate run waits this long for the previous one

@@ -30,7 +30,9 @@ constexpr LoginResult kLoginResults[] = {
     {3, kStateLoginRefused, kStateLoginRefused, "手机号未验证"},
     {4, kStateLoginRefused, kStateLoginRefused, "邮箱未激活"},
     {5, kStateLoggedIn, kStateLoginRefused, "IVR注册，且注册信息不完整"},
-    {6, kStateLoginRefused, kStateLoginRefused, "硬座席注册，没有手机号与邮箱"},
+    // The server lets the account in and the registration is completed on the web: the
+    // link stays logged in, so the login's pulls go out.
+    {6, kStateLoggedIn, kStateLoginRefused, "硬座席注册，没有手机号与邮箱"},
     {10, kStateLoginRefused, kStateLoginRefused, "系统内部错误"},
 };
 
@@ -228,7 +230,7 @@ void CAccessCore::HandleLoginAnswer(const uint8_t* payload, size_t len)
     if (len < 14)
         return;
     const uint16_t result = GetU16(payload + 12);
-    if (result == 0 || result == 5) {
+    if (result == 0 || result == 5 || result == 6) {
         VL_ACCESS_USER_INFO info {};
         size_t pos = 14;
         while (len - pos > 6) {

@@ -10,6 +10,8 @@ PACKAGES="
   libcurl4-openssl-dev libpugixml-dev libssl-dev libicu-dev
   unicode-data
   qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-wqy-microhei
+  libxtst-dev
+  pst-utils
 "
 missing=""
 for p in $PACKAGES; do

@@ -2,7 +2,8 @@
 """Starts the access-side service double: locator, UDP probe answerer, access server, control channel.
 
 Prints "LOCATOR <port>", "LOCATOR_HANG <port>", "UDP <port>", "UDP_SILENT <port>", "CONTROL <port>" and, last,
-"PORT <port>" (the access server), then runs until SIGTERM or SIGINT. See README.md.
+"PORT <port>" (the access server), then runs until SIGTERM or SIGINT, or until the process that started it is
+gone. See README.md.
 """
 
 import argparse
@@ -16,6 +17,7 @@ import threading
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from velmor_double.lifetime import end_with_parent  # noqa: E402
 from velmor_double.scenario import Scenario, ScenarioError  # noqa: E402
 from velmor_double.service import DoubleService  # noqa: E402
 
@@ -62,6 +64,7 @@ def main(argv=None):
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
+    end_with_parent(stop.set)
     for name, port in ports:
         print("%s %d" % (name, port), flush=True)
     # The launcher stops reading standard output after PORT: nothing more may go there.

@@ -7,10 +7,13 @@ made of the answer.
 
     web_double.py [--scenario FILE] [--port N]
 
-Prints "PORT <n>" on standard output once it listens on 127.0.0.1 (port 0: any free one).
+Prints "PORT <n>" on standard output once it listens on 127.0.0.1 (port 0: any free one), and
+serves until it is stopped or the process that started it is gone.
 
 A scenario is a JSON object mapping a page name (without ".do") to an answer, or to a list
-of answers given in turn (the last one stays). An answer is an object with:
+of answers given in turn (the last one stays). A key starting with "/" names a whole path
+outside the service's pages instead (e.g. "/tpl/addressbook.csv"), for plain file
+downloads. An answer is an object with:
     status      HTTP status (default 200)
     body        the answer: a string is sent as UTF-8 text, anything else as JSON
     body_b64    the answer as raw bytes (base64), instead of body
@@ -18,26 +21,41 @@ of answers given in turn (the last one stays). An answer is an object with:
     headers     extra answer headers {name: value}
     delay       seconds to wait before answering
     hang        true: read the request and never answer (until the client leaves)
+    hold        true: keep the request until POST /__release, then answer as scripted
     pieces      byte counts: the body leaves in pieces of these sizes (the rest last),
                 each flushed and followed by piece_delay seconds (default 0.05)
     stall_after send only this many bytes of the body, then nothing more (until the
                 client leaves)
+    length      the Content-Length to announce instead of the body's own (a short body
+                then ends when the connection closes)
+    no_length   true: no Content-Length; the body ends when the connection closes
+    chunked     true: an HTTP/1.1 answer in chunked transfer encoding (the pieces, if
+                given, are its chunks)
 Pages without an answer get the built-in demo answer below, unknown pages 404.
 
 Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
     POST /__reset      clears the record and the answers scripted since the start
     POST /__script     merges a JSON scenario into the current one
+    GET  /__held       the number of requests being held now
+    POST /__release    answers every request being held (and lets later ones through)
 """
 
 import argparse
 import base64
 import json
+import os
 import select
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# Tests start the double from the source tree: leave no compiled files there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from velmor_double.lifetime import end_with_parent  # noqa: E402
 
 BASE_PATH = "/qz-website/client/"
 
@@ -100,6 +118,8 @@ class State:
         self.served = {}  # page -> answers handed out so far
         self.requests = []
         self.stopping = threading.Event()
+        self.released = threading.Event()
+        self.held = 0
 
     def script(self, more):
         with self.lock:
@@ -131,6 +151,20 @@ class State:
             self.requests = []
             self.scenario = dict(self.initial)
             self.served = {}
+        self.released.clear()
+
+    def hold(self):
+        """Waits until the held requests are released; False when the double stops."""
+        with self.lock:
+            self.held += 1
+        try:
+            while not self.released.wait(0.05):
+                if self.stopping.is_set():
+                    return False
+            return True
+        finally:
+            with self.lock:
+                self.held -= 1
 
 
 def body_bytes(answer):
@@ -189,6 +223,8 @@ class Handler(BaseHTTPRequestHandler):
         route = path.split("?", 1)[0]
         if route.startswith(BASE_PATH) and route.endswith(".do"):
             page = route[len(BASE_PATH):-len(".do")]
+        elif route in state.scenario:
+            page = route
         answer = state.answer_for(page) if page else None
         if answer is None:
             self.send_plain(404, b"no such page", "text/plain")
@@ -203,14 +239,27 @@ class Handler(BaseHTTPRequestHandler):
         if answer.get("hang"):
             self.wait_for_client_to_leave()
             return
+        if answer.get("hold") and not state.hold():
+            return
         data = body_bytes(answer)
+        chunked = bool(answer.get("chunked"))
+        if chunked:
+            self.protocol_version = "HTTP/1.1"
+            self.close_connection = True
         self.send_response(int(answer.get("status", 200)))
         self.send_header("Content-Type", "application/json; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+        elif not answer.get("no_length"):
+            self.send_header("Content-Length", str(answer.get("length", len(data))))
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)
         self.end_headers()
         self.wfile.flush()
+        if chunked:
+            self.write_chunked(data, answer)
+            return
         if "stall_after" in answer:
             self.wfile.write(data[:int(answer["stall_after"])])
             self.wfile.flush()
@@ -223,6 +272,20 @@ class Handler(BaseHTTPRequestHandler):
             start += int(size)
             time.sleep(float(answer.get("piece_delay", 0.05)))
         self.wfile.write(data[start:])
+        self.wfile.flush()
+
+    def write_chunked(self, data, answer):
+        sizes = [int(n) for n in answer.get("pieces", [])]
+        start = 0
+        for size in sizes + [len(data)]:
+            piece = data[start:start + size]
+            start += len(piece)
+            if piece:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+                if sizes:
+                    time.sleep(float(answer.get("piece_delay", 0.05)))
+        self.wfile.write(b"0\r\n\r\n")
         self.wfile.flush()
 
     def wait_for_client_to_leave(self):
@@ -240,6 +303,13 @@ class Handler(BaseHTTPRequestHandler):
         state = self.server.state
         if path == "/__requests" and self.command == "GET":
             self.send_plain(200, state.record_json())
+        elif path == "/__held" and self.command == "GET":
+            with state.lock:
+                held = state.held
+            self.send_plain(200, json.dumps({"held": held}).encode("utf-8"))
+        elif path == "/__release" and self.command == "POST":
+            state.released.set()
+            self.send_plain(200, b"{}")
         elif path == "/__reset" and self.command == "POST":
             state.reset()
             self.send_plain(200, b"{}")
@@ -274,6 +344,7 @@ def main():
     server = Server(("127.0.0.1", args.port), Handler)
     server.state = State(scenario)
     print("PORT %d" % server.server_address[1], flush=True)
+    end_with_parent(server.shutdown)
     try:
         server.serve_forever(poll_interval=0.1)
     except KeyboardInterrupt:

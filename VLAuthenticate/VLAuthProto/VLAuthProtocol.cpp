@@ -10,6 +10,7 @@
 
 #include "win/codepage.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace vlap {
@@ -19,6 +20,9 @@ namespace {
 // Result codes the protocol puts into answers itself.
 constexpr SHORT kCodeLinkBreak = 258;
 constexpr SHORT kCodeLocateFailed = 275;
+// The access link would not carry the login (it takes one only while connected and not
+// logged in): answered at once rather than after the request's deadline.
+constexpr SHORT kCodeLoginNotCarried = 276;
 
 // Link states of the access channel that the protocol reacts to.
 constexpr INT kLinkLocating = 1;
@@ -296,9 +300,23 @@ void CVLAuthProtocol::SendPacket(std::unique_ptr<tagAPSendPacket> packet, SendKi
     case SendKind::UpgradeCheck: hr = channel->SendUpgradeCheckCommand(bytes, length, VARIANT_FALSE, &queued); break;
     default: return;
     }
+    if (kind == SendKind::Login && (FAILED(hr) || queued == 0)) {
+        RefuseLogin(packet->uSerialNo);
+        return;
+    }
     if (FAILED(hr))
         return;
     CRPacketTimeouter::Instance().Add(packet->uSerialNo, packet->llDeadline);
+}
+
+void CVLAuthProtocol::RefuseLogin(uint32_t serial)
+{
+    const SHORT state = GetLinkState();
+    char line[96];
+    std::snprintf(line, sizeof line, "登录请求未发出:接入链路状态%d不接受登录", int(state));
+    CSystemLog::Instance().WriteText(line);
+    if (RequestPtr request = m_pool.Take(serial))
+        AnswerRequest(std::move(request), kCodeLoginNotCarried);
 }
 
 void CVLAuthProtocol::SendLogin()

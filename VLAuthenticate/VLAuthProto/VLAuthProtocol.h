@@ -151,6 +151,8 @@ private:
     HRESULT Request(std::unique_ptr<tagAuthRequest> request, ULONG cookie, SendKind kind = SendKind::Request);
     bool SendRequest(const tagAuthRequest* request, SendKind kind);
     void SendPacket(std::unique_ptr<tagAPSendPacket> packet, SendKind kind);
+    // A login the access link would not carry is answered at once.
+    void RefuseLogin(uint32_t serial);
 
     // The channel, created on demand (not advised); null when it cannot be made.
     CComPtr<IVelmorCom> Channel();

@@ -314,8 +314,11 @@ HRESULT CAuthProtoEventSink::OnLoginResponse(VARIANT v, ULONG)
             ALAYER_ERROR_UNKNOWNRESULT);
         break;
     }
-    CProcessEngine::GetInstance().OnStepResult(eALayer_Action_Login, failed, code);
+    // The request is over once its answer is in, and so before anyone hears of it: a caller
+    // told of a refused login may send the next one at once, and that one's flag must not be
+    // cleared by this answer.
     dc.ClearState(VLPROTOLAY_WORKMODE_LOGINREQUEST);
+    CProcessEngine::GetInstance().OnStepResult(eALayer_Action_Login, failed, code);
     return S_OK;
 }
 

@@ -3,12 +3,19 @@
 #include "schema.h"
 #include "seed_data.h"
 
+#include "VLLogFile/VLLogClient.h"
+#include "VLLogFile/VLLogFile_i.h"
+#include "win/kernel.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The database server's lines go to its own day log of the log server.
+VL_LOG_CLIENT_MODULE(eDataBaseModle)
 
 namespace vl::database {
 
@@ -213,6 +220,7 @@ void SqliteStoreHelper::CloseConnection()
     }
     if (m_txnOwner.load() == std::this_thread::get_id()) {
         m_txnOwner.store(std::thread::id());
+        m_txnOwnerTid.store(0);
         m_lock.unlock();
     }
     m_open = false;
@@ -335,12 +343,40 @@ void SqliteStoreHelper::WriteTableVersions()
 
 // ---- transactions ------------------------------------------------------------------------
 
-bool SqliteStoreHelper::BeginTransaction()
+SqliteStoreHelper::Guard SqliteStoreHelper::WaitForLock(const char* caller)
+{
+    const uint64_t start = GetTickCount64();
+    // Only a transaction holds the lock for long: a routine that merely runs is waited for
+    // without a word.
+    const uint32_t owner = m_txnOwnerTid.load();
+    if (owner != 0) {
+        VLWriteLog(L"DataBase: %S waits for the store, held by the transaction of thread 0x%x (open for %llu ms)",
+            caller, unsigned(owner), static_cast<unsigned long long>(start - m_txnSince.load()));
+    }
+    Guard guard(m_lock, m_lockWait);
+    if (!guard) {
+        const uint32_t holder = m_txnOwnerTid.load();
+        if (holder != 0) {
+            VLWriteLog(L"DataBase: %S gave up after %llu ms: the transaction of thread 0x%x is still open (for %llu ms)",
+                caller, static_cast<unsigned long long>(GetTickCount64() - start), unsigned(holder),
+                static_cast<unsigned long long>(GetTickCount64() - m_txnSince.load()));
+        } else {
+            VLWriteLog(L"DataBase: %S gave up after %llu ms waiting for the store",
+                caller, static_cast<unsigned long long>(GetTickCount64() - start));
+        }
+    }
+    return guard;
+}
+
+bool SqliteStoreHelper::BeginTransaction(std::source_location caller)
 {
     if (InTransactionOnThisThread())
         return true;
-    if (!m_lock.try_lock_for(kLockWait))
+    Guard guard = Lock(caller);
+    if (!guard)
         return false;
+    // The lock stays held beyond this call when the transaction begins.
+    guard.release();
     // The transaction goes on the connection as it is; it is not opened here.
     bool begun = false;
     for (int attempt = 0; attempt < kBeginAttempts && m_db; ++attempt) {
@@ -355,6 +391,8 @@ bool SqliteStoreHelper::BeginTransaction()
         return false;
     }
     // The lock stays held by this thread until EndTransaction.
+    m_txnSince.store(GetTickCount64());
+    m_txnOwnerTid.store(GetCurrentThreadId());
     m_txnOwner.store(std::this_thread::get_id());
     return true;
 }
@@ -369,6 +407,7 @@ void SqliteStoreHelper::EndTransaction()
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     }
     m_txnOwner.store(std::thread::id());
+    m_txnOwnerTid.store(0);
     m_lock.unlock();
 }
 

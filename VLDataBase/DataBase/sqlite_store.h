@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <cstdint>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -104,20 +106,30 @@ public:
     }
 
     // The store lock: one recursive lock every table routine holds for its whole run. A
-    // thread waits at most kLockWait for it (it is only held that long by a transaction that
-    // was begun and not ended); on time-out the routine fails.
+    // thread waits at most the lock wait (kLockWait) for it (it is only held that long by a
+    // transaction that was begun and not ended); on time-out the routine fails. A caller
+    // that finds another thread's transaction open logs that it waits, and logs again when
+    // it gives up, naming the routine that waits and the thread that owns the transaction.
     using Guard = std::unique_lock<std::recursive_timed_mutex>;
-    Guard Lock() { return Guard(m_lock, kLockWait); }
+    Guard Lock(std::source_location caller = std::source_location::current())
+    {
+        Guard guard(m_lock, std::try_to_lock);
+        if (!guard)
+            guard = WaitForLock(caller.function_name());
+        return guard;
+    }
 
     // A transaction belongs to the thread that begins it: that thread keeps the store lock
     // until it ends the transaction, so no other thread's statement falls into it. A second
     // begin on the same thread changes nothing; an end on a thread without a transaction
     // does nothing.
-    bool BeginTransaction();
+    bool BeginTransaction(std::source_location caller = std::source_location::current());
     void EndTransaction();
     bool InTransactionOnThisThread() const { return m_txnOwner.load() == std::this_thread::get_id(); }
 
     static constexpr std::chrono::seconds kLockWait{30};
+    // Tests shorten the wait to see a caller give up.
+    void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
 private:
     friend class Statement;
@@ -131,8 +143,14 @@ private:
     void WriteSeed(const char* countSql, const char* insertSql, const Row (&rows)[N], Bind bind);
     void WriteTableVersions();
 
+    Guard WaitForLock(const char* caller);
+
     std::recursive_timed_mutex m_lock;
+    std::chrono::milliseconds m_lockWait{kLockWait};
     std::atomic<std::thread::id> m_txnOwner{};
+    // The owner's kernel thread id and when its transaction began (tick count), for the log.
+    std::atomic<uint32_t> m_txnOwnerTid{0};
+    std::atomic<uint64_t> m_txnSince{0};
     bool m_open = false;
     std::string m_path;
     sqlite3* m_db = nullptr;

@@ -10,8 +10,16 @@ using namespace vl::contacts;
 
 void CComEvent::OnResponse(int sequence, int result, VARIANT* data, VARIANT* extra)
 {
+    OnCommandResponse(kNoPacket, sequence, result, data, extra);
+}
+
+void CComEvent::OnCommandResponse(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra)
+{
+    // A packet never stands for the login record, which the application hands in itself.
+    if (command == kNoPacket)
+        command = ~0u;
     if (sequence >= 0 && result >= 0 && m_app)
-        m_app->OnAnswer(sequence, result, data, extra);
+        m_app->OnAnswer(command, sequence, result, data, extra);
 }
 
 CContactApp::CContactApp() : m_storePath(ContactDBHelper::ContactDbPath()) {}
@@ -98,32 +106,38 @@ HRESULT CContactApp::StartupContactApp(BSTR sUserName)
         std::lock_guard files(m_filesLock);
         if (!m_fileStore.Open(m_storePath.c_str(), FALSE))
             VLWriteLog(L"初始化数据库失败");
+        else
+            m_fileStore.BecomeCopyTarget();
+        // From a copy of the file on, the file is kept up to date with the rows each change
+        // writes; a memory store that is no copy of it goes to the file whole.
         if (!m_memStore.Open(m_storePath.c_str(), TRUE) || !m_memStore.LoadFromDb(m_fileStore.Connection()))
             VLWriteLog(L"初始化内存数据库失败");
+        else
+            m_memStore.TrackChanges();
     }
     PendingContactRequest login;
     login.sequence = 1;
     login.type = kReqLogin;
     m_requests->AddPendingRequest(std::move(login));
     VLWriteLog(L"发送登录包 用户ID = %s！", vl::com::BstrToWString(sUserName).c_str());
-    m_sync->OnAnswer(1, 0, nullptr, nullptr);
+    m_sync->OnAnswer(kNoPacket, 1, 0, nullptr, nullptr);
     return S_OK;
 }
 
-void CContactApp::OnAnswer(int sequence, int result, VARIANT* data, VARIANT* extra)
+void CContactApp::OnAnswer(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra)
 {
     std::lock_guard answers(m_answerLock);
     if (m_closing || !m_sync)
         return;
-    m_sync->OnAnswer(sequence, result, data, extra);
+    m_sync->OnAnswer(command, sequence, result, data, extra);
 }
 
-bool CContactApp::SaveStore()
+bool CContactApp::SaveStore(bool durable)
 {
     std::lock_guard files(m_filesLock);
     if (!m_memStore.IsOpened() || !m_fileStore.IsOpened() || !m_fileStore.Connection())
         return false;
-    return m_memStore.SaveToDb(m_fileStore.Connection()) != FALSE;
+    return m_memStore.SaveChangesTo(m_fileStore, durable) != FALSE;
 }
 
 void CContactApp::StartCompletionThread(DWORD startTick)

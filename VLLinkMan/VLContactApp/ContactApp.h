@@ -30,7 +30,9 @@ class CContactApp;
 class CComEvent final : public VLContactEvCtrl {
 public:
     void SetApp(CContactApp* app) { m_app = app; }
+    // Without its command an answer is taken for none the server sends, and is dropped.
     void OnResponse(int sequence, int result, VARIANT* data, VARIANT* extra) override;
+    void OnCommandResponse(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra) override;
 
 private:
     CContactApp* m_app = nullptr;
@@ -109,15 +111,17 @@ public:
     void LocalDataChanged() override { SaveStore(); }
 
     // ---- Used by the answer side ----
-    // An answer of the protocol library (or the login record of StartupContactApp).
-    void OnAnswer(int sequence, int result, VARIANT* data, VARIANT* extra);
+    // An answer of the protocol library with the command of its packet (or the login record
+    // of StartupContactApp, which no packet carried).
+    void OnAnswer(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra);
     void FireDepartmentEvent(LONG type, LONG result, const tagDepartmentEventInfo* info, ULONG cookie);
     void FireCommonEvent(LONG type, LONG result, ULONG reserved);
     // Starts the thread that rebuilds the tree after a finished synchronisation (the caller
     // holds the answer lock).
     void StartCompletionThread(DWORD startTick);
-    // Writes the memory store to its file; true when the copy completed.
-    bool SaveStore();
+    // Writes what changed in the memory store to its file; `durable`: on the disk when this
+    // returns (otherwise with the system, safe from the process ending). True when written.
+    bool SaveStore(bool durable = true);
     const vl::contacts::OwnerRef& OwnerLink() const { return m_ownerSlot; }
     // The organisation collection, or null before the first build (tree lock held by caller).
     IOrgCollect* OrgCollection() const { return m_orgs; }

@@ -82,7 +82,6 @@ bool ContactDBHelper::InSavepoint(Body&& body)
                 return;
             RunSql(store, "ROLLBACK TO contact_write");
             RunSql(store, "RELEASE contact_write");
-            ++store.m_generation; // a rollback changes rows that no change counter sees
         }
     } undo {*this, done};
     done = body() && RunSql(*this, "RELEASE contact_write");

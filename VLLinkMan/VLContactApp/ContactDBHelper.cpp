@@ -216,7 +216,11 @@ void ContactDBHelper::FinalizeStatements()
 
 // ---- Files and connection -------------------------------------------------------------------
 
-ContactDBHelper::ContactDBHelper() : m_index(std::make_unique<vl::contacts::ContactSearchIndex>()) {}
+ContactDBHelper::ContactDBHelper()
+    : m_index(std::make_unique<vl::contacts::ContactSearchIndex>()),
+      m_indexChanges(std::make_unique<vl::contacts::ChangedSearchRows>())
+{
+}
 
 ContactDBHelper::~ContactDBHelper()
 {
@@ -252,6 +256,7 @@ BOOL ContactDBHelper::Open(const wchar_t* path, BOOL memory)
         }
         m_memory = TRUE;
         m_opened = TRUE;
+        WatchChanges();
     }
     if (!Connect())
         return FALSE;
@@ -292,6 +297,8 @@ BOOL ContactDBHelper::Open(const wchar_t* path, BOOL memory)
         sqlite3_exec(m_db, "RELEASE open_store", nullptr, nullptr, nullptr);
     m_opened = TRUE;
     ++m_generation;
+    m_index->Invalidate();
+    m_indexChanges->Clear();
     return TRUE;
 }
 
@@ -305,8 +312,14 @@ BOOL ContactDBHelper::Close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    // The notes belonged to the connection's database.
+    m_tracking = false;
+    m_unsynced = false;
+    ForgetChanges();
     m_opened = FALSE;
     ++m_generation;
+    m_index->Invalidate();
+    m_indexChanges->Clear();
     return TRUE;
 }
 
@@ -399,6 +412,13 @@ BOOL ContactDBHelper::LoadFromDb(sqlite3* source)
         return FALSE;
     FinalizeStatements();
     ++m_generation;
+    m_index->Invalidate();
+    m_indexChanges->Clear();
+    // The copy replaces every row without a note: only a whole copy brings a file up to it.
+    if (m_tracking) {
+        ForgetChanges();
+        m_changesLost = true;
+    }
     sqlite3_backup* backup = sqlite3_backup_init(m_db, "main", source, "main");
     if (!backup)
         return FALSE;

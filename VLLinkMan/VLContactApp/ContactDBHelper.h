@@ -2,7 +2,8 @@
 // contacts with phones, IM accounts and e-mail addresses, strangers, member groups and the
 // trade list, in one SQLite database. The application keeps two instances: the file store
 // ("VLLinkManDate.db" beside the program) and a memory store (":memory:") that receives a
-// copy of the file at start-up and on which every routine below runs.
+// copy of the file at start-up and on which every routine below runs; the rows each change
+// writes there go back to the file (SaveChangesTo).
 //
 // Every routine filters on the signed-in user's id (F_OAINTERNALID); results written as
 // true/false are BOOL 1/0. Values reach SQLite as bound parameters, never inside the
@@ -27,6 +28,7 @@ struct sqlite3_stmt;
 
 namespace vl::contacts {
 class ContactSearchIndex;
+struct ChangedSearchRows;
 class StoreStatement;
 } // namespace vl::contacts
 
@@ -130,6 +132,24 @@ public:
     // in one backup step. True when the copy completed.
     BOOL LoadFromDb(sqlite3* source);
     BOOL SaveToDb(sqlite3* target);
+
+    // ---- Keeping the file up to date --------------------------------------------------------
+
+    // Memory store only: from now on every row a write changes is noted, the memory database
+    // being what the file holds (as right after LoadFromDb), so that SaveChangesTo writes
+    // those rows alone.
+    void TrackChanges();
+    // Memory store only: writes the rows changed since the last save into `file`, in one
+    // transaction of its connection with its triggers held off (the rows they changed here
+    // are among those written). `durable`: the commit is on the disk when the call returns;
+    // otherwise it is with the system, which a killed process does not lose. Without
+    // tracking, after more changes than are worth noting, or when a row cannot be written,
+    // the whole database is copied as SaveToDb does. True when the file holds this store.
+    BOOL SaveChangesTo(ContactDBHelper& file, bool durable);
+    // File store: from now on its connection only takes the memory store's rows. Commits go
+    // through a write-ahead log, so that a durable one costs the disk one sync, and the
+    // triggers stay still (the rows they would change arrive with the rest).
+    BOOL BecomeCopyTarget();
 
     BOOL CreateLMDeleteTrigger();
     BOOL CreateGroupDeleteTrigger();
@@ -313,9 +333,11 @@ public:
     int FindSameNameContacts(const wchar_t* userId, int orgId, const wchar_t* name, ContactHitList* hits);
 
     // The fuzzy searches answer literal conditions from an in-memory index of the searched
-    // texts, rebuilt after any change; off, every search runs its SQL statement. The two give
-    // the same hits in the same order.
+    // texts, read once and then kept up to date with the rows each write changes; off, every
+    // search runs its SQL statement. The two give the same hits in the same order.
     void SetSearchIndexEnabled(bool enabled);
+    // Bytes the search index holds (0 before the first search builds it).
+    size_t SearchIndexBytes();
 
 private:
     friend class vl::contacts::StoreStatement;
@@ -330,7 +352,6 @@ private:
         ContactHitList* hits);
     int FuzzySearchSql(const std::string& user, bool inOrg, int orgId, const std::string& condition,
         unsigned fields, ContactHitList* hits);
-    uint64_t ChangeStamp();
 
     std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(m_storeLock); }
     void EnsureIndexes();
@@ -388,7 +409,28 @@ private:
     // the entry is used, so an address that comes again with another text only misses.
     std::unordered_map<const char*, StatementMap::value_type*> m_byAddress;
 
+    // The rows writes changed since the last save, by table (rowids may repeat); guarded by
+    // the store lock, under which every write runs.
+    struct ChangedTable {
+        std::string name;
+        std::vector<int64_t> rows;
+    };
+    static void NoteChange(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long oldRow,
+        long long newRow);
+    void NoteChangedRow(const char* table, int64_t row);
+    // Memory store: the pre-update hook that notes the changed rows, for the file and for the
+    // search index.
+    void WatchChanges();
+    void ForgetChanges();
+    bool WriteChangedRows(ContactDBHelper& file);
+    bool m_tracking = false;
+    bool m_changesLost = false; // too many to note: the next save copies the whole database
+    bool m_unsynced = false;    // a commit of the file has not been synced to the disk yet
+    size_t m_changeCount = 0;
+    std::vector<ChangedTable> m_changes;
+
     std::unique_ptr<vl::contacts::ContactSearchIndex> m_index;
+    std::unique_ptr<vl::contacts::ChangedSearchRows> m_indexChanges; // rows the index has not seen
     bool m_indexEnabled = true;
-    uint64_t m_generation = 0; // bumped when the database is replaced or reopened
+    uint64_t m_generation = 0; // bumped when the database is replaced or reopened: the index is read again
 };

@@ -22,15 +22,12 @@ void ContactDBHelper::SetSearchIndexEnabled(bool enabled)
 {
     auto lock = Lock();
     m_indexEnabled = enabled;
-    m_index->Invalidate();
 }
 
-uint64_t ContactDBHelper::ChangeStamp()
+size_t ContactDBHelper::SearchIndexBytes()
 {
-    // Every row this connection changes, through triggers too, moves the change counter; the
-    // memory database changes in no other way except by LoadFromDb and rollbacks, which move
-    // the generation.
-    return (m_generation << 40) ^ uint64_t(sqlite3_total_changes64(m_db));
+    auto lock = Lock();
+    return m_index->Valid() ? m_index->MemoryBytes() : 0;
 }
 
 int ContactDBHelper::FuzzySearch(const wchar_t* userId, bool inOrg, int orgId, const wchar_t* condition,
@@ -43,8 +40,15 @@ int ContactDBHelper::FuzzySearch(const wchar_t* userId, bool inOrg, int orgId, c
     const std::string pattern = vl::WideToUtf8(condition);
     if (m_indexEnabled && m_memory) {
         if (auto literal = vl::contacts::LiteralOfLikeFragment(pattern)) {
-            const uint64_t stamp = ChangeStamp();
-            if (m_index->IsCurrent(user, stamp) || m_index->Rebuild(m_db, user, stamp))
+            // The rows written since the last search are read again; the whole index only at
+            // the first search of a user, and after the database was replaced.
+            if (m_index->IsBuiltFor(user, m_generation) && !m_indexChanges->Empty())
+                m_index->ApplyChanges(m_db, *m_indexChanges);
+            if (!m_index->IsBuiltFor(user, m_generation)) {
+                m_indexChanges->Clear();
+                m_index->Rebuild(m_db, user, m_generation);
+            }
+            if (m_index->IsBuiltFor(user, m_generation))
                 return m_index->Search(*literal, fields, inOrg, orgId, hits);
         }
     }

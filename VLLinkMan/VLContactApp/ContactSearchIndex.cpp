@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace vl::contacts {
 
@@ -77,82 +76,381 @@ std::optional<std::string> LiteralOfLikeFragment(std::string_view fragment)
     return literal;
 }
 
-void ContactSearchIndex::Texts::Add(std::string_view text, uint32_t owner)
+uint32_t ContactSearchIndex::Texts::Add(std::string_view text, uint32_t owner)
 {
+    const auto index = uint32_t(starts.size());
     starts.push_back(uint32_t(bytes.size()));
     owners.push_back(owner);
     for (char c : text)
         bytes += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     bytes += '\0';
+    return index;
 }
 
-bool ContactSearchIndex::IsCurrent(std::string_view user, uint64_t stamp) const
+void ContactSearchIndex::Texts::Remove(uint32_t index)
 {
-    return m_valid && m_stamp == stamp && m_user == user;
+    if (index >= owners.size() || owners[index] == kNone)
+        return;
+    owners[index] = kNone;
+    const size_t end = index + 1 < starts.size() ? starts[index + 1] : bytes.size();
+    deadBytes += end - starts[index];
+}
+
+void ContactSearchIndex::Texts::Compact(std::vector<uint32_t>& moved)
+{
+    moved.assign(starts.size(), kNone);
+    std::string keptBytes;
+    keptBytes.reserve(bytes.size() - deadBytes);
+    std::vector<uint32_t> keptStarts;
+    std::vector<uint32_t> keptOwners;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (owners[i] == kNone)
+            continue;
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        moved[i] = uint32_t(keptStarts.size());
+        keptStarts.push_back(uint32_t(keptBytes.size()));
+        keptOwners.push_back(owners[i]);
+        keptBytes.append(bytes, starts[i], end - starts[i]);
+    }
+    bytes = std::move(keptBytes);
+    starts = std::move(keptStarts);
+    owners = std::move(keptOwners);
+    deadBytes = 0;
+}
+
+ContactSearchIndex::~ContactSearchIndex()
+{
+    FinalizeStatements();
+}
+
+void ContactSearchIndex::FinalizeStatements()
+{
+    for (sqlite3_stmt*& st : m_statements) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    m_statementDb = nullptr;
+}
+
+sqlite3_stmt* ContactSearchIndex::Prepared(sqlite3* db, int slot, const char* sql)
+{
+    if (db != m_statementDb) {
+        FinalizeStatements();
+        m_statementDb = db;
+    }
+    sqlite3_stmt*& st = m_statements[slot];
+    if (!st && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    return st;
+}
+
+bool ContactSearchIndex::IsBuiltFor(std::string_view user, uint64_t generation) const
+{
+    return m_valid && m_generation == generation && m_user == user;
 }
 
 void ContactSearchIndex::Invalidate()
 {
+    FinalizeStatements();
     m_valid = false;
-    m_entries.clear();
+    m_sorted = true;
+    m_entries = {};
+    m_keys = {};
+    m_keyIds = {};
+    m_entryOfKey = {};
+    m_entryOfRow = {};
+    m_phoneOfRow = {};
+    m_emailOfRow = {};
     m_names = {};
     m_pinyins = {};
     m_numbers = {};
     m_emails = {};
 }
 
-bool ContactSearchIndex::Rebuild(sqlite3* db, std::string_view user, uint64_t stamp)
+uint32_t ContactSearchIndex::RowMap::Find(int64_t rowid) const
+{
+    if (rowid >= 0 && uint64_t(rowid) < m_dense.size())
+        return m_dense[size_t(rowid)];
+    auto it = m_sparse.find(rowid);
+    return it == m_sparse.end() ? kNone : it->second;
+}
+
+void ContactSearchIndex::RowMap::Set(int64_t rowid, uint32_t index)
+{
+    // The array grows to a rowid up to twice what it holds (and at least a million entries);
+    // beyond that a rowid is kept by itself.
+    const uint64_t limit = std::max<uint64_t>(uint64_t(1) << 20, 2 * uint64_t(m_dense.size()));
+    if (rowid >= 0 && uint64_t(rowid) < limit) {
+        if (uint64_t(rowid) >= m_dense.size()) {
+            if (index == kNone)
+                return;
+            m_dense.resize(std::max<size_t>(size_t(rowid) + 1, m_dense.size() * 3 / 2), kNone);
+        }
+        m_dense[size_t(rowid)] = index;
+        return;
+    }
+    if (index == kNone)
+        m_sparse.erase(rowid);
+    else
+        m_sparse[rowid] = index;
+}
+
+size_t ContactSearchIndex::RowMap::MemoryBytes() const
+{
+    return m_dense.capacity() * sizeof(uint32_t) +
+        m_sparse.size() * (sizeof(std::pair<int64_t, uint32_t>) + 2 * sizeof(void*)) +
+        m_sparse.bucket_count() * sizeof(void*);
+}
+
+uint32_t ContactSearchIndex::KeyOf(int org, int contact)
+{
+    const uint64_t key = Key(org, contact);
+    auto [it, added] = m_keyIds.try_emplace(key, uint32_t(m_keys.size()));
+    if (added) {
+        m_keys.push_back(key);
+        m_entryOfKey.push_back(kNone);
+    }
+    return it->second;
+}
+
+void ContactSearchIndex::RemoveContactRow(int64_t rowid)
+{
+    const uint32_t index = m_entryOfRow.Find(rowid);
+    if (index == kNone)
+        return;
+    Entry& e = m_entries[index];
+    m_names.Remove(e.name);
+    m_pinyins.Remove(e.pinyin);
+    e.name = e.pinyin = kNone;
+    m_entryOfRow.Erase(rowid);
+}
+
+void ContactSearchIndex::AddContactRow(int64_t rowid, int org, int group, int contact, std::string_view name,
+    std::string_view pinyin)
+{
+    const uint32_t key = KeyOf(org, contact);
+    // A contact written again (its row replaced, as a page or an edit does) takes its old
+    // place back, which keeps the entries in order.
+    uint32_t index = m_entryOfKey[key];
+    if (index == kNone || Alive(m_entries[index])) {
+        index = uint32_t(m_entries.size());
+        if (!m_entries.empty()) {
+            const Entry& tail = m_entries.back();
+            if (contact < tail.contact || (contact == tail.contact && org < tail.org))
+                m_sorted = false;
+        }
+        m_entries.push_back({org, group, contact, key, kNone, kNone});
+        m_entryOfKey[key] = index;
+    }
+    Entry& e = m_entries[index];
+    e.group = group;
+    e.name = m_names.Add(name, index);
+    e.pinyin = m_pinyins.Add(pinyin, index);
+    m_entryOfRow.Set(rowid, index);
+}
+
+bool ContactSearchIndex::Rebuild(sqlite3* db, std::string_view user, uint64_t generation)
 {
     Invalidate();
     struct Row {
-        Entry entry;
+        int64_t rowid;
+        int org, group, contact;
         std::string name;
         std::string pinyin;
     };
     std::vector<Row> rows;
     bool ok = ForEachRow(db,
-        "select F_ORGSERVERID,F_GROUPSERVERID,F_LMSERVERID,F_NAME,F_NAMEPINYIN from TLM where F_OAINTERNALID=?",
+        "select rowid,F_ORGSERVERID,F_GROUPSERVERID,F_LMSERVERID,F_NAME,F_NAMEPINYIN from TLM where F_OAINTERNALID=?",
         user, [&](sqlite3_stmt* st) {
-            const int contact = sqlite3_column_int(st, 2);
+            const int contact = sqlite3_column_int(st, 3);
             if (contact <= 0)
                 return; // never a search hit
-            rows.push_back({{sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), contact},
-                std::string(ColumnText(st, 3)), std::string(ColumnText(st, 4))});
+            rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2), contact,
+                std::string(ColumnText(st, 4)), std::string(ColumnText(st, 5))});
         });
     if (!ok)
         return false;
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return a.entry.contact != b.entry.contact ? a.entry.contact < b.entry.contact : a.entry.org < b.entry.org;
+        return a.contact != b.contact ? a.contact < b.contact : a.org < b.org;
     });
-
-    std::unordered_map<uint64_t, uint32_t> byKey;
-    byKey.reserve(rows.size());
     m_entries.reserve(rows.size());
-    for (const Row& r : rows) {
-        const auto owner = uint32_t(m_entries.size());
-        m_entries.push_back(r.entry);
-        byKey.emplace(Key(r.entry.org, r.entry.contact), owner);
-        m_names.Add(r.name, owner);
-        m_pinyins.Add(r.pinyin, owner);
-    }
-    auto addChildren = [&](const char* sql, Texts& texts) {
+    for (const Row& r : rows)
+        AddContactRow(r.rowid, r.org, r.group, r.contact, r.name, r.pinyin);
+    auto addChildren = [&](const char* sql, Texts& texts, RowMap& ofRow) {
         return ForEachRow(db, sql, user, [&](sqlite3_stmt* st) {
-            auto it = byKey.find(Key(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)));
-            if (it != byKey.end())
-                texts.Add(ColumnText(st, 2), it->second);
+            const uint32_t key = KeyOf(sqlite3_column_int(st, 1), sqlite3_column_int(st, 2));
+            ofRow.Set(sqlite3_column_int64(st, 0), texts.Add(ColumnText(st, 3), key));
         });
     };
-    ok = addChildren("select F_ORGSERVERID,F_LMSERVERID,F_PHONEPURENUMBER from TLMPHONE where F_OAINTERNALID=?",
-             m_numbers) &&
-        addChildren("select F_ORGSERVERID,F_LMSERVERID,F_VALUE from TLMEMAIL where F_OAINTERNALID=?", m_emails);
+    ok = addChildren(
+             "select rowid,F_ORGSERVERID,F_LMSERVERID,F_PHONEPURENUMBER from TLMPHONE where F_OAINTERNALID=?",
+             m_numbers, m_phoneOfRow) &&
+        addChildren("select rowid,F_ORGSERVERID,F_LMSERVERID,F_VALUE from TLMEMAIL where F_OAINTERNALID=?", m_emails,
+            m_emailOfRow);
     if (!ok) {
         Invalidate();
         return false;
     }
     m_user = user;
-    m_stamp = stamp;
+    m_generation = generation;
     m_valid = true;
     return true;
+}
+
+bool ContactSearchIndex::ApplyChanges(sqlite3* db, ChangedSearchRows& changed)
+{
+    using Table = ChangedSearchRows::Table;
+    if (!m_valid) {
+        changed.Clear();
+        return false;
+    }
+    for (int t = 0; t < ChangedSearchRows::kTables; ++t) {
+        for (std::vector<int64_t>* rows : {&changed.written[t], &changed.deleted[t]}) {
+            std::sort(rows->begin(), rows->end());
+            rows->erase(std::unique(rows->begin(), rows->end()), rows->end());
+        }
+    }
+    // A deleted row may be back (its delete undone by a rollback, which nothing reports):
+    // the deleted rowids are looked for run by run, and those found are read as written.
+    static const char* const kRanges[] = {"select rowid from TLM where rowid between ? and ?",
+        "select rowid from TLMPHONE where rowid between ? and ?",
+        "select rowid from TLMEMAIL where rowid between ? and ?"};
+    for (int t = 0; t < ChangedSearchRows::kTables; ++t) {
+        const std::vector<int64_t>& deleted = changed.deleted[t];
+        if (deleted.empty())
+            continue;
+        sqlite3_stmt* st = Prepared(db, 3 + t, kRanges[t]);
+        if (!st) {
+            Invalidate();
+            changed.Clear();
+            return false;
+        }
+        std::vector<int64_t>& written = changed.written[t];
+        const size_t before = written.size();
+        for (size_t i = 0; i < deleted.size();) {
+            size_t j = i + 1;
+            while (j < deleted.size() && deleted[j] == deleted[j - 1] + 1)
+                ++j;
+            sqlite3_bind_int64(st, 1, deleted[i]);
+            sqlite3_bind_int64(st, 2, deleted[j - 1]);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                written.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_reset(st);
+            i = j;
+        }
+        if (written.size() != before) {
+            std::sort(written.begin(), written.end());
+            written.erase(std::unique(written.begin(), written.end()), written.end());
+        }
+    }
+    // What the rows were goes first, then what they are: a row replaced under a new rowid
+    // then finds its contact's place free.
+    auto removeChild = [](int64_t rowid, Texts& texts, RowMap& ofRow) {
+        const uint32_t index = ofRow.Find(rowid);
+        if (index != kNone) {
+            texts.Remove(index);
+            ofRow.Erase(rowid);
+        }
+    };
+    for (const std::vector<int64_t>* rows : {&changed.deleted[Table::kContacts], &changed.written[Table::kContacts]})
+        for (int64_t rowid : *rows)
+            RemoveContactRow(rowid);
+    for (const std::vector<int64_t>* rows : {&changed.deleted[Table::kPhones], &changed.written[Table::kPhones]})
+        for (int64_t rowid : *rows)
+            removeChild(rowid, m_numbers, m_phoneOfRow);
+    for (const std::vector<int64_t>* rows : {&changed.deleted[Table::kEmails], &changed.written[Table::kEmails]})
+        for (int64_t rowid : *rows)
+            removeChild(rowid, m_emails, m_emailOfRow);
+
+    // Reads the rows still there, of this user, one statement per table.
+    auto readRows = [&](int slot, const char* sql, const std::vector<int64_t>& rowids, auto&& row) {
+        if (rowids.empty())
+            return true;
+        sqlite3_stmt* st = Prepared(db, slot, sql);
+        if (!st)
+            return false;
+        bool ok = true;
+        for (int64_t rowid : rowids) {
+            sqlite3_bind_int64(st, 1, rowid);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW && ColumnText(st, 0) == m_user)
+                row(rowid, st);
+            else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                ok = false;
+            sqlite3_reset(st);
+            if (!ok)
+                break;
+        }
+        return ok;
+    };
+    bool ok = readRows(0,
+        "select F_OAINTERNALID,F_ORGSERVERID,F_GROUPSERVERID,F_LMSERVERID,F_NAME,F_NAMEPINYIN from TLM where rowid=?",
+        changed.written[Table::kContacts], [&](int64_t rowid, sqlite3_stmt* st) {
+            const int contact = sqlite3_column_int(st, 3);
+            if (contact > 0)
+                AddContactRow(rowid, sqlite3_column_int(st, 1), sqlite3_column_int(st, 2), contact, ColumnText(st, 4),
+                    ColumnText(st, 5));
+        });
+    auto addChild = [&](Texts& texts, RowMap& ofRow) {
+        return [&](int64_t rowid, sqlite3_stmt* st) {
+            const uint32_t key = KeyOf(sqlite3_column_int(st, 1), sqlite3_column_int(st, 2));
+            ofRow.Set(rowid, texts.Add(ColumnText(st, 3), key));
+        };
+    };
+    ok = ok &&
+        readRows(1, "select F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_PHONEPURENUMBER from TLMPHONE where rowid=?",
+            changed.written[Table::kPhones], addChild(m_numbers, m_phoneOfRow)) &&
+        readRows(2, "select F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_VALUE from TLMEMAIL where rowid=?",
+            changed.written[Table::kEmails], addChild(m_emails, m_emailOfRow));
+    changed.Clear();
+    if (!ok) {
+        Invalidate();
+        return false;
+    }
+    CompactIfWasteful();
+    return true;
+}
+
+void ContactSearchIndex::CompactIfWasteful()
+{
+    // Removed texts are left in place until they are as many bytes as the living ones.
+    auto wasteful = [](const Texts& t) { return t.deadBytes > 65536 && t.deadBytes * 2 > t.bytes.size(); };
+    std::vector<uint32_t> moved;
+    auto remap = [&](uint32_t& index) { index = index == kNone ? kNone : moved[index]; };
+    if (wasteful(m_names) || wasteful(m_pinyins)) {
+        m_names.Compact(moved);
+        for (Entry& e : m_entries)
+            remap(e.name);
+        m_pinyins.Compact(moved);
+        for (Entry& e : m_entries)
+            remap(e.pinyin);
+    }
+    auto compactChildren = [&](Texts& texts, RowMap& ofRow) {
+        if (!wasteful(texts))
+            return;
+        texts.Compact(moved);
+        ofRow.ForEach(remap);
+    };
+    compactChildren(m_numbers, m_phoneOfRow);
+    compactChildren(m_emails, m_emailOfRow);
+}
+
+size_t ContactSearchIndex::MemoryBytes() const
+{
+    auto texts = [](const Texts& t) {
+        return t.bytes.capacity() + (t.starts.capacity() + t.owners.capacity()) * sizeof(uint32_t);
+    };
+    // A hash map node: the pair, the next pointer and its bucket.
+    auto map = [](const auto& m) {
+        using Node = typename std::decay_t<decltype(m)>::value_type;
+        return m.size() * (sizeof(Node) + 2 * sizeof(void*)) + m.bucket_count() * sizeof(void*);
+    };
+    return texts(m_names) + texts(m_pinyins) + texts(m_numbers) + texts(m_emails) +
+        m_entries.capacity() * sizeof(Entry) + m_keys.capacity() * sizeof(uint64_t) + map(m_keyIds) +
+        m_entryOfKey.capacity() * sizeof(uint32_t) + m_entryOfRow.MemoryBytes() + m_phoneOfRow.MemoryBytes() +
+        m_emailOfRow.MemoryBytes();
 }
 
 namespace {
@@ -266,7 +564,8 @@ void ContactSearchIndex::MarkMatches(const Texts& texts, std::string_view needle
                            uint32_t(pos)) -
                     starts.begin()) -
             1;
-        marks[texts.owners[index]] = 1;
+        if (texts.owners[index] != kNone)
+            marks[texts.owners[index]] = 1;
         // One match per text is enough: go on with the next text.
         return index + 1 < starts.size() ? size_t(starts[index + 1]) : hay.size();
     });
@@ -284,19 +583,30 @@ int ContactSearchIndex::Search(std::string_view literal, unsigned fields, bool i
         MarkMatches(m_names, needle, marks);
     if (fields & kPinyin)
         MarkMatches(m_pinyins, needle, marks);
-    if (fields & kNumber)
-        MarkMatches(m_numbers, needle, marks);
-    if (fields & kEmail)
-        MarkMatches(m_emails, needle, marks);
-    int count = 0;
+    std::vector<uint8_t> keyMarks;
+    if (fields & (kNumber | kEmail)) {
+        keyMarks.assign(m_keys.size(), 0);
+        if (fields & kNumber)
+            MarkMatches(m_numbers, needle, keyMarks);
+        if (fields & kEmail)
+            MarkMatches(m_emails, needle, keyMarks);
+    }
+    const size_t first = hits->size();
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if (!marks[i] || (inOrg && e.org != 0 && e.org != orgId))
+        if (!Alive(e) || !(marks[i] || (!keyMarks.empty() && keyMarks[e.key])) ||
+            (inOrg && e.org != 0 && e.org != orgId))
             continue;
         hits->push_back({e.org, e.group, e.contact});
-        ++count;
     }
-    return count;
+    // Contacts added since the index was read stand behind the others until sorted here.
+    if (!m_sorted)
+        std::stable_sort(hits->begin() + std::ptrdiff_t(first), hits->end(),
+            [](const tagContactStoreInfo& a, const tagContactStoreInfo& b) {
+                return a.nLMServerID != b.nLMServerID ? a.nLMServerID < b.nLMServerID
+                                                      : a.nOrgServerID < b.nOrgServerID;
+            });
+    return int(hits->size() - first);
 }
 
 } // namespace vl::contacts

@@ -152,6 +152,31 @@ void ContactSyncRun::RemovePendingGroupId(int groupId)
 
 // ---- Entry -----------------------------------------------------------------------------------
 
+bool AnswerFitsRequest(int type, uint32_t command)
+{
+    using namespace vl::contactproto;
+    switch (type) {
+    case kReqLoginSilent:
+    case kReqLogin: return command == kNoPacket;
+    case kReqJoinedOrgs: return command == AnswerOf(kJoinedOrgs);
+    case kReqDepartments: return command == AnswerOf(kOrgDepartments);
+    case kReqPrivateGroups: return command == AnswerOf(kPrivateGroups);
+    case kReqPrivateContactIds: return command == AnswerOf(kPrivateGroupContactIds);
+    case kReqDeptContactIds: return command == AnswerOf(kContactIds);
+    // The paged lists come as pushes; their own answer reaches here only with a failure.
+    case kReqPrivateContactPages: return command == kPrivateContactPush || command == AnswerOf(kPrivateContactPages);
+    case kReqOrgContactPages: return command == kOrgContactPush || command == AnswerOf(kOrgContactPages);
+    case kReqAddGroup: return command == AnswerOf(kAddGroup);
+    case kReqRenameGroup: return command == AnswerOf(kModifyGroup);
+    case kReqDeleteGroup: return command == AnswerOf(kDeleteGroup);
+    case kReqAddContact: return command == AnswerOf(kAddContact);
+    case kReqModifyContact: return command == AnswerOf(kModifyContact);
+    case kReqMoveContact: return command == AnswerOf(kMoveContact);
+    case kReqDeleteContact: return command == AnswerOf(kDeleteContact);
+    default: return false;
+    }
+}
+
 ContactDBHelper& ContactSyncStateMachine::Store()
 {
     return m_app.Store();
@@ -167,7 +192,7 @@ std::wstring ContactSyncStateMachine::User()
     return m_app.UserKey();
 }
 
-void ContactSyncStateMachine::OnAnswer(int sequence, int result, VARIANT* data, VARIANT* extra)
+void ContactSyncStateMachine::OnAnswer(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra)
 {
     ContactRequestManager* requests = Requests();
     PendingContactRequest* found = nullptr;
@@ -178,6 +203,13 @@ void ContactSyncStateMachine::OnAnswer(int sequence, int result, VARIANT* data, 
         return;
     }
     const PendingContactRequest& request = *found;
+    // The record behind `data` is the one the command carries: read as the request's record it
+    // would be another type. The request waits on for its own answer.
+    if (!AnswerFitsRequest(request.type, command)) {
+        VLWriteLog(L"应答命令0x%x与请求类型不符，已丢弃：序号=%d 类型=%d 结果=%d", command, sequence, request.type,
+            result);
+        return;
+    }
     VLWriteLog(L"请求包返回：序号=%d 类型=%d 结果=%d", sequence, request.type, result);
     const bool ok = result == 0 || result == 1;
     switch (request.type) {

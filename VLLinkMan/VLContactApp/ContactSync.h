@@ -43,14 +43,23 @@ std::wstring SyncDoneText(DWORD ms);
 // 08:00:00", or with a "T" and fractions); an empty or unreadable text answers no.
 bool IsLaterTime(const std::wstring& first, const std::wstring& second);
 
+// The command an answer comes with when no packet carried it: the login record that
+// StartupContactApp hands to the state machine itself.
+inline constexpr uint32_t kNoPacket = 0;
+
+// Can a packet of `command` answer a request of `type`? Only such an answer is read as the
+// record the request expects; a failed answer (null data) must come with the same command.
+bool AnswerFitsRequest(int type, uint32_t command);
+
 class ContactSyncStateMachine {
 public:
     static constexpr int kPageSize = 100;
 
     explicit ContactSyncStateMachine(CContactApp& app) : m_app(app) {}
 
-    // Runs under the application's answer lock.
-    void OnAnswer(int sequence, int result, VARIANT* data, VARIANT* extra);
+    // Runs under the application's answer lock. An answer whose command does not fit the
+    // pending request of its sequence is logged and dropped; the request stays pending.
+    void OnAnswer(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra);
 
     bool Running() const { return m_run != nullptr; }
 

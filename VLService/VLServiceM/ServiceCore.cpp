@@ -6,6 +6,7 @@
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/kernel.h"
+#include "win/private_file.h"
 
 #include <clocale>
 #include <cstring>
@@ -169,7 +170,7 @@ void ServiceLog::OpenLocked()
     std::error_code ec;
     std::string folder = vl::WideToUtf8(m_folder);
     std::string path = (!folder.empty() && std::filesystem::is_directory(folder, ec)) ? folder + "/" + name : name;
-    m_file = fopen(path.c_str(), "ab");
+    m_file = vl::OpenPrivateFile(path, "ab");
 }
 
 void ServiceLog::Write(const wchar_t* fmt, ...)

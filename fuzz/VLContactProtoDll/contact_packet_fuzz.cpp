@@ -1,16 +1,34 @@
 // Feeds arbitrary bytes, as the access link delivers them, to the contact protocol library's
-// receiver: header checks, the dispatcher and every record decoder. Nothing may read past
-// what it was given, allocate without bound or crash, and every record handed to the callback
-// must hold terminated fields.
-#include "ContactProtoReceiver.h"
+// receiver (through a stand-in of the link's contact channel): header checks, the dispatcher
+// and every record decoder. Nothing may read past what it was given, allocate without bound
+// or crash, and every record handed to the callback must hold terminated fields.
+//
+// The answers then go on to the contacts application, which holds a pending request of the
+// packet's sequence (its kind chosen by the input's last byte) over a store in a folder of
+// its own: the answer handling, the store writes and the tree must take whatever the decoder
+// makes of the bytes, and an answer whose command does not fit the request changes no row.
+#include "contact_fuzz_entry.h"
+
+#include "ContactApp.h"
+#include "ContactRequestManager.h"
+#include "ContactSync.h"
+#include "FakeR5ABCom.h"
 
 #include "VLLogFile/VLLogFile_i.h"
 
 #include "com/atl.h"
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
+
+using namespace vl::contacts;
 
 // Takes the log lines and drops them, so that no line waits for a log server.
 class NullLog : public CComObjectRootEx<CComMultiThreadModel>,
@@ -42,10 +60,12 @@ size_t Touch(const ProtoContactCommon& c)
     return bad;
 }
 
-// Reads everything it is handed; an unterminated field stops the run.
+// Checks every record it is handed (an unterminated field stops the run), then passes the
+// answer to the application as its own callback would.
 class Reader : public VLContactEvCtrl {
 public:
-    void OnResponse(int, int, VARIANT* data, VARIANT* extra) override
+    void OnResponse(int, int, VARIANT*, VARIANT*) override {}
+    void OnCommandResponse(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra) override
     {
         size_t bad = 0;
         if (extra && extra->vt == vl::contactproto::kVtLpstr)
@@ -54,7 +74,7 @@ public:
             bad += strnlen(static_cast<const char*>(data->byref), 25) == 25 ? 1 : 0;
         if (data && data->vt == VT_BYREF) {
             // The packet's command decides the record type, as it does for the library's caller.
-            switch (m_command) {
+            switch (command) {
             case 0x81000202:
             case 0x81000206: bad += Touch(static_cast<ProtoAddResult*>(data->byref)->text); break;
             case 0x81000205:
@@ -82,30 +102,113 @@ public:
         }
         if (bad)
             __builtin_trap();
+        if (m_app)
+            m_app->OnCommandResponse(command, sequence, result, data, extra);
     }
-    uint32_t m_command = 0;
+    CComEvent* m_app = nullptr;
 };
+
+// The request kinds an answer can find pending, with ids the store's rows may carry.
+struct PendingKind {
+    int type, org, group, contact;
+};
+constexpr PendingKind kKinds[] = {
+    {kReqJoinedOrgs, 0, 0, 0},
+    {kReqDepartments, 500, 0, 0},
+    {kReqPrivateGroups, 0, 0, 0},
+    {kReqPrivateContactPages, 0, 0, 0},
+    {kReqOrgContactPages, 500, 0, 0},
+    {kReqPrivateContactIds, 0, 1, 0},
+    {kReqDeptContactIds, 500, 5001, 0},
+    {kReqAddGroup, 500, -1, 0},
+    {kReqRenameGroup, 500, 5001, 0},
+    {kReqDeleteGroup, 500, 5001, 0},
+    {kReqAddContact, 500, 5001, 0},
+    {kReqModifyContact, 500, 0, 21},
+    {kReqMoveContact, 500, 5001, 21},
+    {kReqDeleteContact, 0, 0, 11},
+    {kReqLogin, 0, 0, 0},
+};
+
+struct Harness {
+    Reader reader;
+    CComPtr<IContactApp> app;
+    CContactApp* object = nullptr;
+    CComEvent event;
+
+    Harness()
+    {
+        struct Registration {
+            DWORD cookie = 0;
+            Registration()
+            {
+                auto* factory = new vl::atl::ClassFactory(&NullLog::CreateInstance);
+                factory->AddRef();
+                CoRegisterClassObject(CLSID_LogFile, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+                factory->Release();
+            }
+            ~Registration() { CoRevokeClassObject(cookie); }
+        };
+        static Registration registration;
+        vltest::FakeR5ABCom::Install();
+        // The store goes into a folder of its own (in memory when the system has one), so
+        // that its writes neither wait for the disk nor touch a user's book.
+        if (!std::getenv("VELMOR_HOME")) {
+            std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+            std::string folder = (base / "velmor-contact-fuzz-XXXXXX").string();
+            if (mkdtemp(folder.data()))
+                setenv("VELMOR_HOME", folder.c_str(), 1);
+        }
+        CComObject<CContactApp>* raw = nullptr;
+        if (SUCCEEDED(CComObject<CContactApp>::CreateInstance(&raw))) {
+            object = raw;
+            app = static_cast<IContactApp*>(raw);
+            app->StartupContactApp(CComBSTR(L"10001"));
+            event.SetApp(object);
+            reader.m_app = &event;
+        }
+        // The library hands its answers to the reader now, which passes them on.
+        SetContactEvCtrlBack(&reader);
+    }
+};
+
+Harness& TheHarness()
+{
+    static Harness* harness = new Harness; // lives as long as the process
+    return *harness;
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+namespace vlcontactfuzz {
+
+int FuzzContactPacket(const uint8_t* data, size_t size)
 {
-    auto* factory = new vl::atl::ClassFactory(&NullLog::CreateInstance);
-    factory->AddRef();
-    DWORD cookie = 0;
-    CoRegisterClassObject(CLSID_LogFile, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    factory->Release();
+    Harness& h = TheHarness();
+    const uint32_t command = size >= 8
+        ? (uint32_t(data[4]) << 24) | (uint32_t(data[5]) << 16) | (uint32_t(data[6]) << 8) | uint32_t(data[7])
+        : 0;
+    const uint32_t sequence = size >= 12
+        ? (uint32_t(data[8]) << 24) | (uint32_t(data[9]) << 16) | (uint32_t(data[10]) << 8) | uint32_t(data[11])
+        : 0;
+    ContactRequestManager* requests = h.object ? h.object->Requests() : nullptr;
+    const PendingKind& kind = kKinds[size ? data[size - 1] % std::size(kKinds) : 0];
+    if (requests) {
+        requests->ClearPendingRequests();
+        requests->AddPendingRequest(MakePending(int(sequence), kind.type, kind.org, kind.group, kind.contact));
+    }
+    sqlite3* db = h.object ? h.object->Store().Connection() : nullptr;
+    const int changesBefore = db ? sqlite3_total_changes(db) : 0;
+
+    vltest::FakeR5ABCom::Deliver(std::vector<uint8_t>(data, data + size));
+
+    if (db && !AnswerFitsRequest(kind.type, command) && sqlite3_total_changes(db) != changesBefore)
+        __builtin_trap(); // an answer read as another request's record
+    if (requests)
+        requests->ClearPendingRequests();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    static Reader reader;
-    static ContactProtoReceiver receiver(nullptr);
-    receiver.SetCallback(&reader);
-    reader.m_command = size >= 8 ? (uint32_t(data[4]) << 24) | (uint32_t(data[5]) << 16) |
-            (uint32_t(data[6]) << 8) | uint32_t(data[7])
-                                 : 0;
-    receiver.ReceivePacket(data, size);
-    return 0;
-}
+} // namespace vlcontactfuzz
+
+VLCONTACT_FUZZ_TARGET(vlcontactfuzz::FuzzContactPacket)

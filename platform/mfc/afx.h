@@ -1,6 +1,9 @@
 // Everything of the window layer in one include: the MFC classes, the Win32 window
-// manager and GDI calls they stand on, CString and the geometry classes.
+// manager and GDI calls they stand on, CString and the geometry classes. It is the one
+// include for code above the layer, so that every translation unit sees the same names.
 #pragma once
+
+#define VL_MFC_AFX_ENTRY 1
 
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
@@ -11,3 +14,4 @@
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
+

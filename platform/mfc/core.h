@@ -18,6 +18,7 @@
 
 class CWnd;
 class CWinThread;
+class QMouseEvent;
 
 namespace vl::mfc::core {
 
@@ -79,6 +80,10 @@ struct Window {
     bool erase = false;
     bool ncUpdate = false;
     bool internalPaint = false;
+    // Where the parent has painted anew under this child since the child last painted
+    // there (client coordinates): a paint without erase takes those pixels first.
+    QRegion staleBackdrop;
+    bool noRedraw = false;  // WM_SETREDRAW FALSE
 
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered
@@ -126,6 +131,8 @@ WindowPtr GuiWindow(HWND hwnd);
 
 // --- logical UI threads ----------------------------------------------------------------------
 
+struct Fiber;
+
 struct ThreadState {
     DWORD id = 0;
     CWinThread* thread = nullptr;  // the CWinThread, null for bare GUI-thread code
@@ -135,8 +142,64 @@ struct ThreadState {
     bool isApp = false;
     std::vector<std::function<void(int)>> modalExits;  // innermost last
     std::function<void(int)> runExit;                   // ends CWinApp::Run
+
+    // The stack the thread's code runs on (fiber.cpp); null for the application's thread,
+    // whose code runs on the GUI thread's own stack, and once the thread has ended.
+    Fiber* fiber = nullptr;
+    // Messages taken from the shared queue for this thread that its code has not run yet:
+    // a fiber's while it sleeps or waits, the application's while its own pump loop
+    // (GetMessage / PeekMessage) holds them.
+    std::deque<MSG> inbox;
+    int holdMessages = 0;
+    // Work that must run on the thread's own stack: messages sent to its windows and
+    // input, while the thread is suspended.
+    std::deque<std::function<void()>> tasks;
+    // A suspended fiber's wait: resumed when `ready` holds, or, with `pumping`, as soon
+    // as it has tasks or messages.
+    std::function<bool()> ready;
+    bool waiting = false;
+    bool pumping = false;
+    bool polled = false;      // `ready` looks at kernel objects or clocks: checked on a timer
+    bool outerLoop = false;   // waiting in its outermost message loop, nothing of its own on the stack
+    bool quit = false;        // WM_QUIT reached the outermost loop
+    int quitCode = 0;
 };
 using ThreadPtr = std::shared_ptr<ThreadState>;
+
+// What belongs to one stack of the GUI thread rather than to the OS thread: the current
+// logical thread, the dispatch depth, whether the running message was sent. The GUI
+// thread's own stack and each fiber have one; worker threads have their own.
+struct StackLocal {
+    ThreadPtr current;
+    int depth = 0;
+    bool inSend = false;
+};
+StackLocal& Here();
+
+// --- fibers (fiber.cpp) ------------------------------------------------------------------------
+
+// The logical thread whose fiber runs now, or null on the GUI thread's own stack (the Qt
+// loop) and on other OS threads.
+ThreadState* RunningFiber();
+ThreadPtr RunningFiberThread();
+// Starts t's code on a fiber of its own and runs it until it first waits. From a fiber
+// the start is left to the Qt loop.
+void StartFiber(const ThreadPtr& t, std::function<void()> body);
+// Suspends the running fiber until `ready` holds (or, with `pumping`, work for its thread
+// arrives) and returns once resumed. `polled` asks for `ready` to be checked on a timer.
+void FiberWait(std::function<bool()> ready, bool pumping, bool polled);
+// Runs the running fiber's messages and tasks until `stop` holds, suspending when idle.
+void FiberPump(const ThreadPtr& t, const std::function<bool()>& stop);
+// Runs fn on t's stack: at once when t's code is running or t has no fiber; by resuming t
+// when it waits in a message loop. Otherwise (t sleeps or waits on an object): with
+// `defer` the work waits for t's next message loop, else it runs here with t current.
+// True when fn has run to its end.
+bool RunOnThread(const ThreadPtr& t, std::function<void()> fn, bool defer);
+// Resumes the fibers whose wait is over (GUI stack only; elsewhere it is left to the loop).
+void WakeFibers();
+void WakeSoon();
+// No fiber holds anything of its own on its stack (temporary objects may go).
+bool FibersIdle();
 
 // The GUI thread's own logical thread (CWinApp's, when there is one); null when asked
 // off the GUI thread before the layer has started.
@@ -172,11 +235,15 @@ inline LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 
 // Queues a message for a logical thread (window messages carry their window).
 bool PostTo(const ThreadPtr& t, const MSG& msg);
+// A message posted to t waits in the shared queue.
+bool HasQueuedMessage(const ThreadPtr& t);
 // Runs `fn` on the GUI thread soon, after the messages already queued.
 void RunOnGui(std::function<void()> fn);
 // Runs one message the way a thread's message loop would: hooks, PreTranslateMessage,
-// dispatch. For messages coming out of the queue and for input from Qt alike.
-void PumpOne(MSG& msg, const ThreadPtr& t);
+// dispatch. For messages coming out of the queue and for input from Qt alike. It runs on
+// t's fiber; when t sleeps or waits on an object, `defer` leaves the message in t's queue.
+// True when the message ran to its end here.
+bool PumpOne(MSG& msg, const ThreadPtr& t, bool defer = false);
 // How deep the GUI thread is in window procedures and pumped messages.
 int DispatchDepth();
 // Called when the dispatcher has drained its queue at depth 0: temporary objects go.
@@ -196,6 +263,10 @@ void SyncHostGeometry(const WindowPtr& w);
 void SyncHostVisibility(const WindowPtr& w);
 void SyncHostZOrder(const WindowPtr& w);
 void SyncHostFlags(const WindowPtr& w);
+// The host of a top-level window follows its owner (transient for it).
+void SyncHostOwner(const WindowPtr& w);
+// Raises the top-level host where the platform keeps a window stack.
+void RaiseTopLevel(const WindowPtr& w);
 void SyncHostEnabled(const WindowPtr& w);
 void SyncHostCursor(const WindowPtr& w, HCURSOR cursor);
 void UpdateHost(const WindowPtr& w, const QRect& windowRect);
@@ -234,6 +305,14 @@ void Activate(const WindowPtr& root, bool byClick);
 void ActivateOnShow(const WindowPtr& w);
 // Qt says a top-level window became active (a click or the window manager).
 void ActivatedByQt(const WindowPtr& w);
+
+// The layer's move/size loop for caption and edge drags (movesize.cpp). `ht` is the
+// hit-test code of the drag (HTCAPTION or an edge), `at` the pointer on the screen.
+void BeginMoveSize(const WindowPtr& w, LRESULT ht, POINT at);
+void EndMoveSize();
+bool MoveSizeActive();
+// Mouse input while the loop runs belongs to it; true when taken.
+bool MoveSizeMouse(QMouseEvent* e);
 
 // Non-client metrics from the styles (window.cpp).
 RECT NcInsets(DWORD style, DWORD exStyle);

@@ -803,6 +803,21 @@ void CWnd::Invalidate(BOOL bErase)
     ::InvalidateRect(m_hWnd, nullptr, bErase);
 }
 
+void CWnd::SetRedraw(BOOL bRedraw)
+{
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, WPARAM(bRedraw), 0);
+}
+
+BOOL CWnd::LockWindowUpdate()
+{
+    return ::LockWindowUpdate(m_hWnd);
+}
+
+void CWnd::UnlockWindowUpdate()
+{
+    ::LockWindowUpdate(nullptr);
+}
+
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
 {
     ::InvalidateRect(m_hWnd, lpRect, bErase);
@@ -879,6 +894,19 @@ int CWnd::RunModalLoop(DWORD)
         return -1;
     m_nFlags |= WF_CONTINUEMODAL;
     m_nModalResult = -1;
+    if (auto fiber = RunningFiberThread()) {
+        // The thread's fiber waits while the Qt loop runs on; the other threads' dialogs
+        // go on and end on their own.
+        HWND hwnd = m_hWnd;
+        fiber->modalExits.push_back([hwnd](int code) {
+            if (CWnd* w = CWnd::FromHandlePermanent(hwnd))
+                w->EndModalLoop(code);
+        });
+        FiberPump(fiber, [this, hwnd] { return !::IsWindow(hwnd) || !ContinueModal(); });
+        if (!fiber->modalExits.empty())
+            fiber->modalExits.pop_back();
+        return m_nModalResult;
+    }
     QEventLoop loop;
     auto& loops = ModalLoops();
     QEventLoop* outer = loops.count(this) ? loops[this] : nullptr;
@@ -915,6 +943,7 @@ void CWnd::EndModalLoop(int nResult)
     m_nFlags &= ~WF_CONTINUEMODAL;
     if (auto it = ModalLoops().find(this); it != ModalLoops().end())
         it->second->exit(0);
+    WakeSoon();
 }
 
 // --- default handlers --------------------------------------------------------------------------------------------------
@@ -986,6 +1015,8 @@ HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT)
 
 void CWnd::OnNcDestroy()
 {
+    // A modal loop of this window, on a fiber, ends with it.
+    WakeSoon();
     CWinThread* thread = AfxGetThread();
     if (thread && thread->m_pMainWnd == this) {
         thread->m_pMainWnd = nullptr;

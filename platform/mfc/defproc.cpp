@@ -108,27 +108,39 @@ void PaintFrame(const WindowPtr& w)
     ReleaseDC(w->hwnd, hdc);
 }
 
-void StartSystemMoveOrSize(const WindowPtr& w, LRESULT ht)
+// WMSZ_* of an edge hit-test code, 0 for anything else; and back.
+UINT SizeEdge(LRESULT ht)
 {
-    if (w->IsChild() || !w->host || !w->host->windowHandle())
-        return;
-    QWindow* win = w->host->windowHandle();
-    Qt::Edges edges;
     switch (ht) {
-    case HTCAPTION:
-        win->startSystemMove();
-        return;
-    case HTLEFT: edges = Qt::LeftEdge; break;
-    case HTRIGHT: edges = Qt::RightEdge; break;
-    case HTTOP: edges = Qt::TopEdge; break;
-    case HTBOTTOM: edges = Qt::BottomEdge; break;
-    case HTTOPLEFT: edges = Qt::TopEdge | Qt::LeftEdge; break;
-    case HTTOPRIGHT: edges = Qt::TopEdge | Qt::RightEdge; break;
-    case HTBOTTOMLEFT: edges = Qt::BottomEdge | Qt::LeftEdge; break;
-    case HTBOTTOMRIGHT: edges = Qt::BottomEdge | Qt::RightEdge; break;
-    default: return;
+    case HTLEFT: return WMSZ_LEFT;
+    case HTRIGHT: return WMSZ_RIGHT;
+    case HTTOP: return WMSZ_TOP;
+    case HTTOPLEFT: return WMSZ_TOPLEFT;
+    case HTTOPRIGHT: return WMSZ_TOPRIGHT;
+    case HTBOTTOM: return WMSZ_BOTTOM;
+    case HTBOTTOMLEFT: return WMSZ_BOTTOMLEFT;
+    case HTBOTTOMRIGHT: return WMSZ_BOTTOMRIGHT;
     }
-    win->startSystemResize(edges);
+    return 0;
+}
+
+LRESULT SizeHit(UINT edge)
+{
+    for (LRESULT ht : {HTLEFT, HTRIGHT, HTTOP, HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT})
+        if (SizeEdge(ht) == edge)
+            return ht;
+    return HTNOWHERE;
+}
+
+// Where the drag starts: the screen point of the press, or the pointer now when the
+// command came without one.
+POINT PointerAt(LPARAM lParam)
+{
+    if (lParam)
+        return POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))};
+    POINT p;
+    GetCursorPos(&p);
+    return p;
 }
 
 HCURSOR NonClientCursor(LRESULT ht)
@@ -254,12 +266,19 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             ShowWindow(hWnd, SW_RESTORE);
             return 0;
         case SC_MOVE:
-            StartSystemMoveOrSize(w, HTCAPTION);
+            BeginMoveSize(w, HTCAPTION, PointerAt(lParam));
+            return 0;
+        case SC_SIZE:
+            BeginMoveSize(w, SizeHit(UINT(wParam & 0x000F)), PointerAt(lParam));
             return 0;
         }
         return 0;
     case WM_NCLBUTTONDOWN:
-        StartSystemMoveOrSize(w, LRESULT(wParam));
+        // A caption or edge press becomes the system command, which a window may refuse.
+        if (wParam == HTCAPTION)
+            SendMessageW(hWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        else if (UINT edge = SizeEdge(LRESULT(wParam)))
+            SendMessageW(hWnd, WM_SYSCOMMAND, SC_SIZE | edge, lParam);
         return 0;
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
@@ -278,13 +297,19 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetCursor(NonClientCursor(ht));
         return FALSE;
     }
+    case WM_SETREDRAW:
+        // Off: invalidations collect without painting; on: what collected is painted.
+        w->noRedraw = wParam == FALSE;
+        if (wParam)
+            SchedulePaint();
+        return 0;
     case WM_MOUSEACTIVATE:
         if (w->IsChild()) {
             LRESULT r = SendMessageW(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
             if (r)
                 return r;
         }
-        return MA_ACTIVATE;
+        return (w->exStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

@@ -6,9 +6,13 @@
 // goes first, as Windows delivers sent messages before posted ones. The pump drains a
 // bounded batch per turn of Qt's loop so that input and painting interleave.
 
+// This file calls the kernel's own thread and queue functions.
+#define VL_MFC_KERNEL_NAMES
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -79,8 +83,6 @@ QPointer<Dispatcher>& TheDispatcher()
 }
 
 std::atomic<Dispatcher*> g_dispatcher{nullptr};
-int g_depth = 0;
-thread_local bool t_inSend = false;
 
 void Schedule(Queue& q)
 {
@@ -132,15 +134,20 @@ void Drain()
         if (!have)
             break;
         if (sent) {
-            LRESULT r = 0;
             if (sent->call) {
                 sent->call();
+                Finish(sent, 0);
             } else if (auto w = Peek(sent->hwnd)) {
-                t_inSend = true;
-                r = CallProc(w, sent->msg, sent->wParam, sent->lParam);
-                t_inSend = false;
+                // Answered on the thread of the window; the sender waits for Finish.
+                RunOnThread(w->thread, [sent, w] {
+                    bool outer = std::exchange(Here().inSend, true);
+                    LRESULT r = CallProc(w, sent->msg, sent->wParam, sent->lParam);
+                    Here().inSend = outer;
+                    Finish(sent, r);
+                }, false);
+            } else {
+                Finish(sent, 0);
             }
-            Finish(sent, r);
             continue;
         }
         MSG& m = posted.msg;
@@ -150,6 +157,11 @@ void Drain()
             continue;  // its window is gone
         if (!posted.thread || (posted.thread->ended && !m.hwnd))
             continue;
+        if (posted.thread->fiber || posted.thread->holdMessages) {
+            // Its code takes it: a fiber when it next runs its loop, a pump loop of its own.
+            posted.thread->inbox.push_back(m);
+            continue;
+        }
         PumpOne(m, posted.thread);
     }
     {
@@ -157,7 +169,15 @@ void Drain()
         if (!q.sent.empty() || !q.posted.empty())
             Schedule(q);
     }
-    if (g_depth == 0)
+    WakeFibers();
+    // Messages the application's thread left while its own pump loop held them.
+    if (auto main = MainThread(); main && !main->holdMessages && !main->inbox.empty() && !RunningFiber()) {
+        std::deque<MSG> left;
+        left.swap(main->inbox);
+        for (auto& m : left)
+            PumpOne(m, main);
+    }
+    if (Here().depth == 0 && FibersIdle())
         OnIdle();
 }
 
@@ -190,8 +210,8 @@ void PollKernelQueue()
 }
 
 struct DepthGuard {
-    DepthGuard() { ++g_depth; }
-    ~DepthGuard() { --g_depth; }
+    DepthGuard() { ++Here().depth; }
+    ~DepthGuard() { --Here().depth; }
 };
 
 } // namespace
@@ -224,7 +244,7 @@ void EnsureLayer()
 
 int DispatchDepth()
 {
-    return g_depth;
+    return Here().depth;
 }
 
 bool PostTo(const ThreadPtr& t, const MSG& msg)
@@ -266,6 +286,79 @@ void RunOnGui(std::function<void()> fn)
     Schedule(q);
 }
 
+bool HasQueuedMessage(const ThreadPtr& t)
+{
+    if (!t)
+        return false;
+    auto& q = TheQueue();
+    std::lock_guard lock(q.lock);
+    auto it = q.perThread.find(t.get());
+    return it != q.perThread.end() && it->second > 0;
+}
+
+namespace {
+
+bool Matches(const MSG& m, HWND hWnd, UINT first, UINT last)
+{
+    if (hWnd == reinterpret_cast<HWND>(-1)) {
+        if (m.hwnd)
+            return false;
+    } else if (hWnd && m.hwnd != hWnd && !IsChild(hWnd, m.hwnd)) {
+        return false;
+    }
+    if (m.message == WM_QUIT)
+        return true;
+    return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
+}
+
+// The first message of t's queue that passes the filter: what it holds already, then
+// what waits in the shared queue.
+bool TakeMessage(const ThreadPtr& t, MSG* out, HWND hWnd, UINT first, UINT last, bool remove)
+{
+    for (auto it = t->inbox.begin(); it != t->inbox.end(); ++it)
+        if (Matches(*it, hWnd, first, last)) {
+            *out = *it;
+            if (remove)
+                t->inbox.erase(it);
+            return true;
+        }
+    auto& q = TheQueue();
+    std::unique_lock lock(q.lock);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (it->thread != t || !Matches(it->msg, hWnd, first, last))
+            continue;
+        *out = it->msg;
+        if (remove) {
+            if (auto c = q.perThread.find(t.get()); c != q.perThread.end() && --c->second == 0)
+                q.perThread.erase(c);
+            q.posted.erase(it);
+            lock.unlock();
+            if (out->message == WM_TIMER)
+                ClearTimerPending(out->hwnd, out->wParam);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Runs the messages sent to the running fiber's windows that wait for it.
+void RunSentTasks(ThreadState* self)
+{
+    while (self && !self->tasks.empty()) {
+        auto fn = std::move(self->tasks.front());
+        self->tasks.pop_front();
+        fn();
+    }
+}
+
+struct HoldMessages {
+    ThreadPtr t;
+    explicit HoldMessages(ThreadPtr thread) : t(std::move(thread)) { ++t->holdMessages; }
+    ~HoldMessages() { --t->holdMessages; }
+};
+
+} // namespace
+
 void SchedulePaint()
 {
     auto& q = TheQueue();
@@ -278,7 +371,9 @@ void SchedulePaint()
     QCoreApplication::postEvent(d, new QEvent(kPaintEvent), Qt::LowEventPriority);
 }
 
-void PumpOne(MSG& msg, const ThreadPtr& t)
+namespace {
+
+void PumpHere(MSG& msg, const ThreadPtr& t)
 {
     DepthGuard depth;
     ThreadScope scope(t);
@@ -293,7 +388,7 @@ void PumpOne(MSG& msg, const ThreadPtr& t)
     }
 }
 
-LRESULT CallProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent)
+LRESULT CallProcHere(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent)
 {
     WindowPtr keep = w;
     DepthGuard depth;
@@ -304,10 +399,44 @@ LRESULT CallProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, boo
         cwp.message = msg;
         cwp.wParam = wParam;
         cwp.lParam = lParam;
-        RunHooks(WH_CALLWNDPROC, w->thread, HC_ACTION, t_inSend ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
+        RunHooks(WH_CALLWNDPROC, w->thread, HC_ACTION, Here().inSend ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
     }
     WNDPROC proc = w->proc;
     return proc ? proc(w->hwnd, msg, wParam, lParam) : DefWindowProcW(w->hwnd, msg, wParam, lParam);
+}
+
+// The GUI thread's own stack waits for work it gave a fiber that suspended before its
+// end (a handler that went into a modal loop): the caller's arguments live in this frame.
+void AwaitOnGuiStack(const std::shared_ptr<bool>& done)
+{
+    while (!*done) {
+        QEventLoop loop;
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
+
+bool PumpOne(MSG& msg, const ThreadPtr& t, bool defer)
+{
+    if (!t || !t->fiber || t.get() == RunningFiber())
+        return PumpHere(msg, t), true;
+    return RunOnThread(t, [m = msg, t]() mutable { PumpHere(m, t); }, defer);
+}
+
+LRESULT CallProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent)
+{
+    const ThreadPtr& t = w->thread;
+    if (!t || !t->fiber || t.get() == RunningFiber() || RunningFiber())
+        return CallProcHere(w, msg, wParam, lParam, sent);
+    auto result = std::make_shared<LRESULT>(0);
+    auto done = std::make_shared<bool>(false);
+    RunOnThread(t, [=] {
+        *result = CallProcHere(w, msg, wParam, lParam, sent);
+        *done = true;
+    }, false);
+    AwaitOnGuiStack(done);
+    return *result;
 }
 
 // --- hooks ---------------------------------------------------------------------------------------------
@@ -633,7 +762,7 @@ BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 BOOL InSendMessage()
 {
-    return t_inSend ? TRUE : FALSE;
+    return Here().inSend ? TRUE : FALSE;
 }
 
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
@@ -715,4 +844,68 @@ UINT RegisterWindowMessageW(LPCWSTR name)
         ++next;
     }
     return it->second;
+}
+
+// --- a thread's own pump loop ---------------------------------------------------------------------------
+//
+// On the GUI thread PeekMessage, GetMessage and WaitMessage work over the layer's queue,
+// for the logical thread whose code calls them; elsewhere they are the kernel's.
+
+BOOL VlUiPeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+{
+    if (!OnGuiThread())
+        return ::PeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg);
+    EnsureLayer();
+    auto t = CurrentThread();
+    if (!t || !lpMsg)
+        return FALSE;
+    if (ThreadState* self = RunningFiber()) {
+        RunSentTasks(self);
+    } else if (!(wRemoveMsg & PM_NOYIELD)) {
+        // Input and sent messages get their turn; what is posted to this thread stays queued.
+        PollKernelQueue();
+        HoldMessages hold(t);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return TakeMessage(t, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL VlUiWaitMessage()
+{
+    if (!OnGuiThread())
+        return ::WaitMessage();
+    EnsureLayer();
+    auto t = CurrentThread();
+    if (!t)
+        return FALSE;
+    if (ThreadState* self = RunningFiber()) {
+        auto queued = [self, t] { return !self->inbox.empty() || HasQueuedMessage(t); };
+        while (!queued()) {
+            if (!self->tasks.empty()) {
+                RunSentTasks(self);
+                continue;
+            }
+            FiberWait(queued, true, false);
+        }
+        return TRUE;
+    }
+    HoldMessages hold(t);
+    while (t->inbox.empty() && !HasQueuedMessage(t)) {
+        PollKernelQueue();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return TRUE;
+}
+
+BOOL VlUiGetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+{
+    if (!OnGuiThread())
+        return ::GetMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax);
+    if (!lpMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    while (!VlUiPeekMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE))
+        VlUiWaitMessage();
+    return lpMsg->message == WM_QUIT ? FALSE : TRUE;
 }

@@ -2,6 +2,8 @@
 // sends the Win32 messages in the Win32 order; Qt only follows (keyboard focus of the
 // host widget, window activation on a real display).
 
+#include <QWidget>
+
 #include "mfc/host_widget.h"
 
 #include "mfc/core.h"
@@ -17,6 +19,14 @@ bool g_activating = false;
 // The window we last asked Qt to activate: Qt's activation events up to it are echoes
 // of the layer's own requests, not the user's.
 HWND g_requested = nullptr;
+
+void ReleaseGrab()
+{
+    if (MoveSizeActive())
+        return;  // the move/size loop holds the pointer until its button comes up
+    if (auto* grabber = dynamic_cast<HostWidget*>(QWidget::mouseGrabber()))
+        grabber->releaseMouse();
+}
 
 } // namespace
 
@@ -91,8 +101,10 @@ void DropInputState(HWND hwnd)
 {
     if (g_focus == hwnd)
         g_focus = nullptr;
-    if (g_capture == hwnd)
+    if (g_capture == hwnd) {
         g_capture = nullptr;
+        ReleaseGrab();
+    }
     if (g_active == hwnd) {
         g_active = nullptr;
         // The owner takes over, as Windows hands activation back to it.
@@ -155,6 +167,10 @@ HWND SetCapture(HWND hWnd)
     if (!w)
         return old;
     g_capture = hWnd;
+    // The pointer is grabbed: a press outside every window of the program reaches the
+    // capturing window too.
+    if (auto root = RootOf(w); root->host && root->host->isVisible() && QWidget::mouseGrabber() != root->host)
+        root->host->grabMouse();
     if (old && old != hWnd)
         if (auto o = Peek(old))
             CallProc(o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
@@ -172,6 +188,7 @@ BOOL ReleaseCapture()
         return FALSE;
     HWND old = CaptureWindow();
     g_capture = nullptr;
+    ReleaseGrab();
     if (auto o = Peek(old))
         CallProc(o, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
@@ -202,7 +219,7 @@ BOOL SetForegroundWindow(HWND hWnd)
     auto root = RootOf(w);
     Activate(root, false);
     if (root->host && root->host->isVisible())
-        root->host->raise();
+        RaiseTopLevel(root);
     return TRUE;
 }
 

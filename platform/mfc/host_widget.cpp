@@ -98,6 +98,34 @@ bool HasGui()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// Platforms without a window stack (offscreen) keep top-level order only in the layer's
+// own list; asking them to raise a window just draws a warning.
+bool PlatformStacksWindows()
+{
+    static const bool stacks = [] {
+        QString name = QGuiApplication::platformName();
+        return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+    }();
+    return stacks;
+}
+
+// An owned window stays above its owner and goes with it, as the window manager keeps a
+// transient window with the window it is transient for.
+void SyncTransient(const WindowPtr& w)
+{
+    if (!w->host || w->IsChild())
+        return;
+    auto owner = Peek(w->owner);
+    QWindow* ownerWindow = nullptr;
+    if (owner && owner->host) {
+        owner->host->winId();
+        ownerWindow = owner->host->windowHandle();
+    }
+    w->host->winId();
+    if (QWindow* win = w->host->windowHandle(); win && win->transientParent() != ownerWindow)
+        win->setTransientParent(ownerWindow);
+}
+
 } // namespace
 
 void CreateHost(const WindowPtr& w)
@@ -116,6 +144,7 @@ void CreateHost(const WindowPtr& w)
             host->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     w->host = host;
+    SyncTransient(w);
     SyncHostGeometry(w);
     SyncHostZOrder(w);
     SyncHostVisibility(w);
@@ -185,7 +214,7 @@ void SyncHostZOrder(const WindowPtr& w)
     } else {
         auto& order = TopLevelOrder();
         if (!order.empty() && order.front() == w->hwnd && w->host->isVisible())
-            w->host->raise();
+            RaiseTopLevel(w);
     }
 }
 
@@ -198,9 +227,21 @@ void SyncHostFlags(const WindowPtr& w)
         return;
     w->host->m_syncing = true;
     w->host->setWindowFlags(want);  // hides the widget
+    SyncTransient(w);
     w->host->setGeometry(HostGeometry(w));
     w->host->m_syncing = false;
     SyncHostVisibility(w);
+}
+
+void RaiseTopLevel(const WindowPtr& w)
+{
+    if (w->host && PlatformStacksWindows())
+        w->host->raise();
+}
+
+void SyncHostOwner(const WindowPtr& w)
+{
+    SyncTransient(w);
 }
 
 void SyncHostEnabled(const WindowPtr&)

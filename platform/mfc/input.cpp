@@ -27,11 +27,15 @@ std::array<BYTE, 256> g_keys{};
 POINT g_lastPos{0, 0};
 DWORD g_lastTime = 0;
 HWND g_mouseWindow = nullptr;
+// The pointer is over g_mouseWindow's frame (caption, borders) rather than its client area.
+bool g_mouseNonClient = false;
+LRESULT g_mouseHit = HTCLIENT;
 HCURSOR g_cursor = nullptr;
 thread_local bool t_translate = false;
 
 struct Tracking {
     DWORD flags = 0;
+    bool nonClient = false;  // TME_NONCLIENT: the frame is tracked, not the client area
     DWORD hoverTime = 400;
     QTimer* hover = nullptr;
 };
@@ -203,22 +207,28 @@ void PostLeave(HWND hwnd)
     auto it = tracked.find(hwnd);
     if (it == tracked.end() || !(it->second.flags & TME_LEAVE))
         return;
+    bool nonClient = it->second.nonClient;
     DropTracking(hwnd);
-    PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+    PostMessageW(hwnd, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
 }
 
-// The pointer is now over `hwnd`: every other tracked window has been left.
-void PointerOver(HWND hwnd)
+// The pointer is now over `hwnd`, in its frame or its client area: every other tracked
+// area has been left.
+void PointerOver(HWND hwnd, LRESULT ht)
 {
+    bool nonClient = ht != HTCLIENT;
     g_mouseWindow = hwnd;
+    g_mouseNonClient = nonClient;
+    g_mouseHit = ht;
     std::vector<HWND> left;
     for (auto& [h, t] : Tracked())
-        if (h != hwnd && (t.flags & TME_LEAVE))
+        if ((h != hwnd || t.nonClient != nonClient) && (t.flags & TME_LEAVE))
             left.push_back(h);
     for (HWND h : left)
         PostLeave(h);
     auto it = Tracked().find(hwnd);
-    if (it != Tracked().end() && (it->second.flags & TME_HOVER) && it->second.hover)
+    if (it != Tracked().end() && it->second.nonClient == nonClient && (it->second.flags & TME_HOVER) &&
+        it->second.hover)
         it->second.hover->start(int(it->second.hoverTime));
 }
 
@@ -230,7 +240,8 @@ bool RunInput(MSG& msg, const WindowPtr& w)
     msg.time = GetTickCount();
     msg.pt = g_lastPos;
     g_lastTime = msg.time;
-    PumpOne(msg, w->thread);
+    // While its thread sleeps or waits on an object the input waits in its queue.
+    PumpOne(msg, w->thread, true);
     return t_translate;
 }
 
@@ -255,6 +266,8 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     g_lastPos = POINT{global.x(), global.y()};
     NoteModifiers(e->modifiers());
     NoteButtons(e->buttons());
+    if (MoveSizeActive())
+        return MoveSizeMouse(e);
 
     WindowPtr target;
     bool captured = false;
@@ -316,7 +329,7 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     }
 
     if (!captured) {
-        PointerOver(hwnd);
+        PointerOver(hwnd, ht);
         UINT setCursorFor = msgId == WM_MOUSEMOVE ? WM_MOUSEMOVE : msgId;
         CallProc(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(ht), setCursorFor));
         if (!Peek(hwnd))
@@ -324,9 +337,21 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     }
     if (msgId != WM_MOUSEMOVE && msgId != WM_LBUTTONUP && msgId != WM_RBUTTONUP && msgId != WM_MBUTTONUP) {
         auto root = RootOf(target);
-        if (root->hwnd != ActiveWindow() && !(root->exStyle & WS_EX_NOACTIVATE)) {
-            Activate(root, true);
+        if (root->hwnd != ActiveWindow()) {
+            // The window under the pointer says whether the click activates its window and
+            // whether the click itself is kept.
+            UINT asked = (ht == HTCLIENT || captured) ? msgId : msgId - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+            LRESULT ma = CallProc(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root->hwnd),
+                                  MAKELPARAM(static_cast<WORD>(ht), static_cast<WORD>(asked)));
             if (!Peek(hwnd))
+                return true;
+            bool activate = ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT;
+            if (activate && !(root->exStyle & WS_EX_NOACTIVATE)) {
+                Activate(root, true);
+                if (!Peek(hwnd))
+                    return true;
+            }
+            if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
                 return true;
         }
     }
@@ -619,7 +644,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t)
         auto it = tracked.find(g_mouseWindow);
         TRACKMOUSEEVENT out;
         if (it != tracked.end()) {
-            out.dwFlags = it->second.flags;
+            out.dwFlags = it->second.flags | (it->second.nonClient ? TME_NONCLIENT : 0);
             out.hwndTrack = it->first;
             out.dwHoverTime = it->second.hoverTime;
         }
@@ -631,22 +656,26 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t)
         return FALSE;
     HWND hwnd = t->hwndTrack;
     DWORD flags = t->dwFlags & (TME_HOVER | TME_LEAVE);
+    bool nonClient = (t->dwFlags & TME_NONCLIENT) != 0;
     if (t->dwFlags & TME_CANCEL) {
         auto it = tracked.find(hwnd);
-        if (it != tracked.end()) {
+        if (it != tracked.end() && it->second.nonClient == nonClient) {
             it->second.flags &= ~flags;
             if (!it->second.flags)
                 DropTracking(hwnd);
         }
         return TRUE;
     }
-    // Tracking a window the pointer is not over ends at once, as on Windows.
-    if (g_mouseWindow != hwnd) {
+    // Tracking an area the pointer is not over ends at once, as on Windows.
+    if (g_mouseWindow != hwnd || g_mouseNonClient != nonClient) {
         if (flags & TME_LEAVE)
-            PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+            PostMessageW(hwnd, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
         return TRUE;
     }
     Tracking& tr = tracked[hwnd];
+    if (tr.nonClient != nonClient)
+        tr.flags = 0;
+    tr.nonClient = nonClient;
     tr.flags |= flags;
     if (flags & TME_HOVER) {
         tr.hoverTime = (t->dwHoverTime == HOVER_DEFAULT || t->dwHoverTime == 0) ? 400 : t->dwHoverTime;
@@ -656,9 +685,14 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t)
             QObject::connect(tr.hover, &QTimer::timeout, [hwnd]() {
                 auto& all = Tracked();
                 auto it = all.find(hwnd);
-                if (it == all.end() || !(it->second.flags & TME_HOVER) || g_mouseWindow != hwnd)
+                if (it == all.end() || !(it->second.flags & TME_HOVER) || g_mouseWindow != hwnd ||
+                    g_mouseNonClient != it->second.nonClient)
                     return;
                 it->second.flags &= ~TME_HOVER;
+                if (it->second.nonClient) {
+                    PostMessageW(hwnd, WM_NCMOUSEHOVER, WPARAM(g_mouseHit), MAKELPARAM(g_lastPos.x, g_lastPos.y));
+                    return;
+                }
                 POINT p = g_lastPos;
                 ScreenToClient(hwnd, &p);
                 UINT keys = 0;

@@ -15,6 +15,8 @@ namespace vl::mfc::core {
 
 namespace {
 
+HWND g_locked = nullptr;  // LockWindowUpdate
+
 QRect ClientRectOf(const WindowPtr& w)
 {
     return QRect(0, 0, w->ClientWidth(), w->ClientHeight());
@@ -23,6 +25,15 @@ QRect ClientRectOf(const WindowPtr& w)
 bool Pending(const WindowPtr& w)
 {
     return !w->update.isEmpty() || w->ncUpdate || w->internalPaint;
+}
+
+// Painting is held for a window with redraw off, the locked window, and what they hold.
+bool Held(const WindowPtr& w)
+{
+    for (WindowPtr c = w; c; c = c->IsChild() ? Peek(c->parent) : nullptr)
+        if (c->noRedraw || (g_locked && c->hwnd == g_locked))
+            return true;
+    return false;
 }
 
 bool ChildrenFollow(const WindowPtr& w, UINT flags)
@@ -77,7 +88,7 @@ void PaintWindow(const WindowPtr& w)
 
 void PaintTree(const WindowPtr& w)
 {
-    if (!IsVisibleTree(w))
+    if (!IsVisibleTree(w) || w->noRedraw || (g_locked && w->hwnd == g_locked))
         return;
     if (Pending(w))
         PaintWindow(w);
@@ -91,7 +102,7 @@ void PaintTree(const WindowPtr& w)
 bool AnyPending()
 {
     for (auto& w : AllWindows())
-        if (Pending(w) && IsVisibleTree(w))
+        if (Pending(w) && IsVisibleTree(w) && !Held(w))
             return true;
     return false;
 }
@@ -99,6 +110,8 @@ bool AnyPending()
 void UpdateNow(const WindowPtr& w, bool children)
 {
     HWND hwnd = w->hwnd;
+    if (Held(w))
+        return;
     if (IsVisibleTree(w) && Pending(w))
         PaintWindow(w);
     if (!children || !Peek(hwnd))
@@ -147,8 +160,11 @@ void Invalidate(const WindowPtr& w, const QRegion& clientRegion, bool erase, boo
                                  cw->ClientWidth(), cw->ClientHeight());
             if (!part.subtracted(QRegion(clientInParent)).isEmpty())
                 cw->ncUpdate = true;
-            Invalidate(cw, part.translated(-cw->rect.left - cw->client.left, -cw->rect.top - cw->client.top),
-                       erase, !(cw->style & WS_CLIPCHILDREN));
+            QRegion inChild = part.translated(-cw->rect.left - cw->client.left, -cw->rect.top - cw->client.top);
+            // The parent paints there anew; the child, painted after it, lies on those pixels.
+            if (!r.isEmpty())
+                cw->staleBackdrop |= inChild & ClientRectOf(cw);
+            Invalidate(cw, inChild, erase, !(cw->style & WS_CLIPCHILDREN));
         }
     }
     if (!r.isEmpty() || children)
@@ -215,6 +231,18 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     w->update = QRegion();
     w->erase = false;
     HDC hdc = NewWindowDc(hWnd, Dc::Target::Client, true, region);
+    QRegion stale = erase ? QRegion() : (w->staleBackdrop & region);
+    w->staleBackdrop -= region;
+    if (!stale.isEmpty()) {
+        // Painted without erase over a parent that has painted anew: its fresh pixels
+        // are what the child draws on, as on a shared screen.
+        QRect bounds = stale.boundingRect();
+        QImage backdrop = AncestorBackdrop(w, bounds);
+        QPainter p(&w->surface);
+        p.setClipRegion(stale.translated(w->client.left, w->client.top));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(bounds.topLeft() + QPoint(w->client.left, w->client.top), backdrop);
+    }
     if (erase && !region.isEmpty()) {
         QRect bounds = region.boundingRect();
         QImage backdrop = AncestorBackdrop(w, bounds);
@@ -340,7 +368,7 @@ BOOL UpdateWindow(HWND hWnd)
     auto w = GuiWindow(hWnd);
     if (!w)
         return FALSE;
-    if (IsVisibleTree(w) && Pending(w)) {
+    if (IsVisibleTree(w) && Pending(w) && !Held(w)) {
         if (w->ncUpdate) {
             w->ncUpdate = false;
             CallProc(w, WM_NCPAINT, 1, 0, false);
@@ -353,5 +381,26 @@ BOOL UpdateWindow(HWND hWnd)
             }
         }
     }
+    return TRUE;
+}
+
+BOOL LockWindowUpdate(HWND hWndLock)
+{
+    if (!RequireGuiThread())
+        return FALSE;
+    if (!hWndLock) {
+        HWND was = g_locked;
+        g_locked = nullptr;
+        // What it missed is painted now, as Windows repaints the unlocked window.
+        if (auto w = Peek(was))
+            InvalidateAll(w, true);
+        return TRUE;
+    }
+    // One window at a time.
+    if (g_locked && g_locked != hWndLock)
+        return FALSE;
+    if (!Get(hWndLock))
+        return FALSE;
+    g_locked = hWndLock;
     return TRUE;
 }

@@ -88,14 +88,45 @@ void EndLogical(const ThreadPtr& t, int code)
         thread->Delete();
 }
 
+// The thread's message loop: until WM_QUIT reaches it, on its own fiber.
+void RunLogical(const ThreadPtr& t)
+{
+    while (!t->quit) {
+        if (!t->tasks.empty()) {
+            auto fn = std::move(t->tasks.front());
+            t->tasks.pop_front();
+            fn();
+            continue;
+        }
+        if (!t->inbox.empty()) {
+            MSG m = t->inbox.front();
+            t->inbox.pop_front();
+            PumpOne(m, t);
+            continue;
+        }
+        t->outerLoop = true;
+        FiberWait([t] { return t->quit; }, true, false);
+        t->outerLoop = false;
+    }
+}
+
 void StartLogical(const ThreadPtr& t)
 {
     if (t->ended)
         return;
-    CWinThread* thread = t->thread;
-    ThreadScope scope(t);
-    if (!thread->InitInstance())
-        EndLogical(t, 0);
+    StartFiber(t, [t] {
+        CWinThread* thread = t->thread;
+        try {
+            if (!thread->InitInstance()) {
+                EndLogical(t, 0);
+                return;
+            }
+            RunLogical(t);
+            EndLogical(t, t->quitCode);
+        } catch (const EndThreadSignal& e) {
+            EndLogical(t, int(e.code));
+        }
+    });
 }
 
 DWORD WINAPI WorkerMain(LPVOID p)
@@ -141,6 +172,13 @@ void OnThreadQuit(const ThreadPtr& t, int exitCode)
     if (t->isApp) {
         if (t->runExit)
             t->runExit(exitCode);
+        return;
+    }
+    if (t->fiber) {
+        // The thread's own loop ends, on its fiber.
+        t->quit = true;
+        t->quitCode = exitCode;
+        WakeSoon();
         return;
     }
     if (t->thread)

@@ -1,34 +1,23 @@
 // Threads of the window layer.
 //
 // A UI thread (AfxBeginThread with a CWinThread class) is logical: its code runs on the
-// one GUI thread, but it has its own thread id, its own PreTranslateMessage, its own
-// InitInstance / ExitInstance and exit code, and a real thread handle that becomes
-// signalled when it ends, so WaitForSingleObject and GetExitCodeThread work on it. Its
-// main window is modeless; the thread ends when that window is destroyed, or when a
-// WM_QUIT reaches it. Thread messages posted to its id are dispatched on the GUI thread
-// with the thread current (AfxGetThread, GetCurrentThreadId).
+// one GUI thread, on a stack of its own (a fiber), with its own thread id, its own
+// PreTranslateMessage, its own InitInstance / ExitInstance and exit code, and a real
+// thread handle that becomes signalled when it ends, so WaitForSingleObject and
+// GetExitCodeThread work on it. InitInstance may run a modal loop (the thread's dialog)
+// and return FALSE, or leave a main window and return TRUE; then the thread runs its
+// message loop until that window is destroyed or a WM_QUIT reaches it. While its code
+// waits (a modal loop, Sleep, a wait on a handle, an idle message loop) the other UI
+// threads run; messages for its windows run on its own stack.
 //
 // A worker thread (AfxBeginThread with a function) is a real thread.
 //
 // CWinApp is the GUI thread's own UI thread: AfxWinMain runs InitInstance, the message
-// loop until WM_QUIT (or the main window's destruction), then ExitInstance.
+// loop until WM_QUIT (or the main window's destruction), then ExitInstance, on the GUI
+// thread's own stack.
 #pragma once
 
 #include "mfc/wnd.h"
-
-// --- the logical threads' view of the kernel calls ---------------------------------------------
-//
-// Code of a UI thread calls these under their Win32 names (the macros below): the id of
-// the current logical thread, WM_QUIT to it, and thread messages that reach logical
-// threads as well as real ones.
-DWORD VlUiGetCurrentThreadId();
-void VlUiPostQuitMessage(int nExitCode);
-BOOL VlUiPostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
-
-#define GetCurrentThreadId VlUiGetCurrentThreadId
-#define PostQuitMessage VlUiPostQuitMessage
-#define PostThreadMessage VlUiPostThreadMessage
-#define PostThreadMessageW VlUiPostThreadMessage
 
 class CWinThread;
 using AFX_THREADPROC = UINT(*)(LPVOID);

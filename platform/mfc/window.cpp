@@ -383,8 +383,11 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR v)
         w->instance = reinterpret_cast<HINSTANCE>(v);
         return old;
     case GWLP_HWNDPARENT:
-        if (!w->IsChild())
+        if (!w->IsChild()) {
             w->owner = reinterpret_cast<HWND>(v);
+            SyncHostFlags(w);
+            SyncHostOwner(w);
+        }
         return old;
     case GWLP_ID:
         w->id = UINT_PTR(v);

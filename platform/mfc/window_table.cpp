@@ -1,5 +1,8 @@
 // The handle table of windows, the registry of window classes and of logical threads.
 
+// This file calls the kernel's own thread and queue functions.
+#define VL_MFC_KERNEL_NAMES
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -61,8 +64,6 @@ ThreadRegistry& Threads()
     static auto* registry = new ThreadRegistry();
     return *registry;
 }
-
-thread_local ThreadPtr t_current;
 
 } // namespace
 
@@ -225,8 +226,8 @@ ThreadPtr MainThread()
 
 ThreadPtr CurrentThread()
 {
-    if (t_current)
-        return t_current;
+    if (auto& current = Here().current)
+        return current;
     return OnGuiThread() ? MainThread() : nullptr;
 }
 
@@ -254,14 +255,14 @@ void UnregisterThread(const ThreadPtr& t)
         reg.byId.erase(it);
 }
 
-ThreadScope::ThreadScope(ThreadPtr t) : m_previous(t_current)
+ThreadScope::ThreadScope(ThreadPtr t) : m_previous(Here().current)
 {
-    t_current = std::move(t);
+    Here().current = std::move(t);
 }
 
 ThreadScope::~ThreadScope()
 {
-    t_current = std::move(m_previous);
+    Here().current = std::move(m_previous);
 }
 
 } // namespace vl::mfc::core

@@ -23,6 +23,9 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
+// Holds the painting of one window and its children until LockWindowUpdate(nullptr),
+// which repaints it.
+BOOL LockWindowUpdate(HWND hWndLock);
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
 HWND WindowFromDC(HDC hDC);
 

@@ -8,6 +8,11 @@
 
 #include "mfc/geometry.h"
 #include "win/kernel.h"
+#include "mfc/ui_names.h"
+
+#if !defined(VL_MFC_AFX_ENTRY) && !defined(VL_MFC_BUILDING)
+#error "code above the window layer includes mfc/afx.h"
+#endif
 
 // --- handles --------------------------------------------------------------------------------
 
@@ -24,6 +29,7 @@ VL_DECLARE_HANDLE(HICON);
 VL_DECLARE_HANDLE(HMENU);
 VL_DECLARE_HANDLE(HHOOK);
 VL_DECLARE_HANDLE(HPALETTE);
+VL_DECLARE_HANDLE(HMONITOR);
 using HCURSOR = HICON;
 using HGDIOBJ = void*;
 using ATOM = WORD;
@@ -417,6 +423,15 @@ using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
 #define MA_NOACTIVATEANDEAT 4
 
 #define SC_SIZE 0xF000
+// The edge of a WM_SIZING drag (and the low bits of SC_SIZE).
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
 #define SC_MOVE 0xF010
 #define SC_MINIMIZE 0xF020
 #define SC_MAXIMIZE 0xF030
@@ -941,6 +956,25 @@ SHORT GetKeyState(int nVirtKey);
 SHORT GetAsyncKeyState(int vKey);
 BOOL GetCursorPos(LPPOINT lpPoint);
 BOOL SetCursorPos(int X, int Y);
+// What MsgWaitForMultipleObjects wakes for (the layer wakes for any message).
+#define QS_KEY 0x0001u
+#define QS_MOUSEMOVE 0x0002u
+#define QS_MOUSEBUTTON 0x0004u
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_PAINT 0x0020u
+#define QS_SENDMESSAGE 0x0040u
+#define QS_HOTKEY 0x0080u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_RAWINPUT 0x0400u
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+// Returns WAIT_OBJECT_0 + nCount when a message waits for the calling thread, else as
+// WaitForMultipleObjects. On a UI thread the other UI threads run meanwhile.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 DWORD GetMessagePos();
 LONG GetMessageTime();
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
@@ -1071,3 +1105,60 @@ LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77
 int GetSystemMetrics(int nIndex);
+
+// --- monitors and the work area --------------------------------------------------------------
+
+#define MONITOR_DEFAULTTONULL 0x00000000u
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001u
+#define MONITOR_DEFAULTTONEAREST 0x00000002u
+#define MONITORINFOF_PRIMARY 0x00000001u
+
+struct MONITORINFO {
+    DWORD cbSize = sizeof(MONITORINFO);
+    RECT rcMonitor{};
+    RECT rcWork{};  // less the panels and docks the desktop keeps
+    DWORD dwFlags = 0;
+};
+using LPMONITORINFO = MONITORINFO*;
+
+// Screens in virtual-screen coordinates (one GDI pixel per Qt device-independent pixel).
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
+HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
+inline BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi)
+{
+    return GetMonitorInfoW(hMonitor, lpmi);
+}
+
+#define SPI_GETWORKAREA 0x0030u
+// SPI_GETWORKAREA: the primary screen's work area into the RECT at pvParam.
+BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+inline BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
+{
+    return SystemParametersInfoW(uiAction, uiParam, pvParam, fWinIni);
+}
+
+// --- drawing attention ------------------------------------------------------------------------
+
+#define FLASHW_STOP 0u
+#define FLASHW_CAPTION 0x00000001u
+#define FLASHW_TRAY 0x00000002u
+#define FLASHW_ALL (FLASHW_CAPTION | FLASHW_TRAY)
+#define FLASHW_TIMER 0x00000004u
+#define FLASHW_TIMERNOFG 0x0000000Cu
+
+struct FLASHWINFO {
+    UINT cbSize = sizeof(FLASHWINFO);
+    HWND hwnd = nullptr;
+    DWORD dwFlags = 0;
+    UINT uCount = 0;
+    DWORD dwTimeout = 0;
+};
+using PFLASHWINFO = FLASHWINFO*;
+
+// The desktop is asked to draw attention to the window (the window manager's urgency
+// hint) until it is activated, for the count of flashes, or until FLASHW_STOP. Returns
+// whether the window was active before the call.
+BOOL FlashWindowEx(PFLASHWINFO pfwi);
+BOOL FlashWindow(HWND hWnd, BOOL bInvert);

@@ -1,6 +1,7 @@
 #include "win/debug.h"
 
 #include "win/codepage.h"
+#include "win/private_file.h"
 
 #include <atomic>
 #include <csignal>
@@ -96,7 +97,8 @@ const char* SignalName(int sig)
 void OnFatalSignal(int sig, siginfo_t* info, void*)
 {
     if (!g_crashing.exchange(true)) {
-        int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // The dump shows what the process held: its owner alone reads it.
+        int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, vl::kPrivateFileMode);
         if (fd >= 0) {
             WriteRaw(fd, "Crash of ");
             WriteRaw(fd, g_tag);

@@ -2,6 +2,7 @@
 
 #include "win/codepage.h"
 #include "win/kernel_object.h"
+#include "win/private_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -165,6 +166,40 @@ int64_t GetFileSize(const std::wstring& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+FILE* OpenPrivateFile(const std::string& utf8Path, const char* mode)
+{
+    if (!mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = O_CLOEXEC;
+    switch (mode[0]) {
+    case 'r':
+        flags |= update ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = ::open(utf8Path.c_str(), flags, kPrivateFileMode);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
 } // namespace vl
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
@@ -198,7 +233,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     }
     const std::string path = Utf8Path(lpFileName);
     const bool existed = ::access(path.c_str(), F_OK) == 0;
-    int fd = ::open(path.c_str(), flags, 0644);
+    int fd = ::open(path.c_str(), flags, vl::kPrivateFileMode);
     if (fd < 0) {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : vl::Win32ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;

@@ -110,7 +110,7 @@ class ExchangeTest(AuthTestCase):
              [(30001, 20001, 1), (30002, 20001, 0)]),
             (0x10000006, org, lambda a: [(p["pstrPhoneNumber"], p["llBelongServerId"], p["nType"])
                                          for p in a["OutPhoneArray"]],
-             [("075526543200", 1, 1), ("4008001234", 2, 2)]),
+             [("26543200", 1, 1), ("4008001234", 2, 2)]),
             (0x10000048, org, lambda a: [(x["pstrAccount"], x["bDefaultServer"]) for x in a["XrcAccountArray"]],
              [("vm20001_10086001", 1), ("vm20001_10086001b", 0)]),
             (0x10000047, org, lambda a: [(x["pstrXrcIp"], x["uPort"]) for x in a["XrcIPArray"]],

@@ -7,9 +7,25 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "access_double.py")
+TESTING = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCRIPT = os.path.join(TESTING, "access_double.py")
+WEB_SCRIPT = os.path.join(TESTING, "web_double.py")
+
+# A stand-in for a test program: starts a double, prints its pid once it listens, then waits
+# to be killed.
+LAUNCHER = """
+import subprocess, sys, time
+double = subprocess.Popen([sys.executable, "-u", sys.argv[1]], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+for line in double.stdout:
+    if line.startswith("PORT "):
+        break
+print(double.pid, flush=True)
+time.sleep(120)
+"""
 
 
 def start(*args):
@@ -89,6 +105,36 @@ class EntryTest(unittest.TestCase):
         ports = dict(read_ports(proc))
         with socket.create_connection(("127.0.0.2", ports["PORT"]), timeout=5):
             pass
+
+
+
+def running(pid):
+    """True while pid names a live process (a zombie waiting for its new parent counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class LifetimeTest(unittest.TestCase):
+    def test_a_double_ends_soon_after_the_process_that_started_it_dies(self):
+        for script in (SCRIPT, WEB_SCRIPT):
+            with self.subTest(script=os.path.basename(script)):
+                launcher = subprocess.Popen([sys.executable, "-c", LAUNCHER, script], stdout=subprocess.PIPE,
+                                            text=True)
+                self.addCleanup(launcher.stdout.close)
+                double = int(launcher.stdout.readline())
+                self.assertTrue(running(double))
+                launcher.kill()
+                launcher.wait(10)
+                deadline = time.monotonic() + 5
+                while running(double) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                ended = not running(double)
+                if not ended:
+                    os.kill(double, signal.SIGKILL)
+                self.assertTrue(ended, "the double outlived its parent")
 
 
 if __name__ == "__main__":

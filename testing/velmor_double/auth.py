@@ -177,7 +177,7 @@ class AuthServer:
         result, items = gate.login_outcome(request["sAccount"], request["sPassword"].encode("utf-8"))
         if forced is not None:
             result = parse_int(forced)
-        if result in (0, 5):
+        if result in (0, 5, 6):
             conn.session["logged_in"] = request["sAccount"]
         return struct.pack(">H", result & 0xFFFF) + items
 

@@ -115,7 +115,8 @@ class AuthGate:
             return
         result, items = self.login_outcome(name, password)
         log.info("conn %d: login of %r answered with result %d", conn.id, name, result)
-        if result in (0, 5):
+        # 5 and 6 let the account in with its registration left to complete.
+        if result in (0, 5, 6):
             conn.session["logged_in"] = name
         body = struct.pack(">H", result) + items
         conn.answer(packet, codec.CLASS_AUTH, codec.CMD_LOGIN_ANSWER,

@@ -1,4 +1,5 @@
 #include "VLLogFile/VLLogFile_i.h"
+#include "common/file_mode.h"
 #include "log_test_util.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,17 @@ TEST(LogFile, FileNamePrefixPerModule)
         EXPECT_TRUE(std::filesystem::exists(home.LogDir() / (std::string(c.prefix) + vltest::UtcDate() + ".log")))
             << c.module;
     }
+}
+
+TEST(LogFile, TheDayFileIsTheOwnersOnly)
+{
+    vltest::UsualUmask umask;
+    ProgramFolderScope home;
+    auto log = NewLog();
+    ASSERT_EQ(log->SetModleName(eVLServiceMModle), S_OK);
+    ASSERT_EQ(log->WriteLog(CComBSTR(L"13800000000 张伟"), 1), S_OK);
+    ASSERT_EQ(home.LogFiles().size(), 1u);
+    EXPECT_EQ(vltest::FileMode(home.LogFiles()[0].string()), 0600u);
 }
 
 TEST(LogFile, LineFormat)

@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         xrc::ReplaceProcessLog(&log);
-        ctrl = std::make_unique<CProcCtrl>(xrc::XrcSettings {kWait, kWait});
+        ctrl = std::make_unique<CProcCtrl>(xrc::XrcSettings {wait, wait});
     }
     void TearDown() override
     {
@@ -53,6 +53,7 @@ protected:
     CaptureLog log;
     RecordingSink sink;
     std::unique_ptr<CProcCtrl> ctrl;
+    DWORD wait = kWait;
 };
 
 class ProcCtrlTest : public CallCtrlFixture {
@@ -442,7 +443,14 @@ TEST_F(ProcCtrlTest, TimeOutLinesOfTheOperations)
     EXPECT_TRUE(log.Has("ILoginXrc(logid:1001,pwd:******(len:2),type:),info(timeout)"));
 }
 
-TEST_F(ProcCtrlTest, AnAnswerFromAnotherThreadWakesTheWaitingOperation)
+// The answering thread may be scheduled late on a loaded machine; the point is the wake-up,
+// so the wait is long and the test ends as soon as the answer lands.
+class ProcCtrlCrossThreadTest : public ProcCtrlTest {
+protected:
+    ProcCtrlCrossThreadTest() { wait = 10000; }
+};
+
+TEST_F(ProcCtrlCrossThreadTest, AnAnswerFromAnotherThreadWakesTheWaitingOperation)
 {
     std::thread late;
     xrcp->onSend = [&](const Bytes&) {

@@ -328,7 +328,7 @@ TEST(CoreDispatchTest, LoginAnswersSetStateAndFireTheirTexts)
         {3, 8, 8, "手机号未验证"},
         {4, 8, 8, "邮箱未激活"},
         {5, 9, 8, "IVR注册，且注册信息不完整"},
-        {6, 8, 8, "硬座席注册，没有手机号与邮箱"},
+        {6, 9, 8, "硬座席注册，没有手机号与邮箱"}, // logged in, the registration to complete
         {10, 8, 8, "系统内部错误"},
         {7, 4, -1, nullptr},
     };
@@ -365,6 +365,11 @@ TEST(CoreDispatchTest, LoginAnswerFillsTheUserInfo)
     EXPECT_EQ(std::string(u.qzid, 10), "QZ12345678"); // fills its field, no terminator
     EXPECT_STREQ(u.areaCode, "075512345");             // cut to 9 and terminated
     EXPECT_EQ(std::string(u.regPhoneNo), std::string(49, '8'));
+
+    // A hard-seat registration still to complete logs the account in with its user id.
+    Feed(*c.core, Received(3, 0xD001, LoginAnswer(6, {{2, U64(43)}})));
+    EXPECT_EQ(c.core->UserInfo().userid, 43);
+    EXPECT_EQ(c.core->UserInfo().qzid[0], 0);
 
     // An unlisted item before the user id ends the list.
     Feed(*c.core, Received(3, 0xD001, LoginAnswer(0, {{99, Text("x")}, {2, U64(42)}})));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace gatelink;
@@ -263,6 +264,25 @@ TEST_F(LinkTest, LogoutThenLoginAgainOnTheSameLink)
     EXPECT_GT(c.core->LogIn("alice", "pw"), 0u);
     ASSERT_TRUE(c.velmor.WaitState(kStateLoggedIn, "登录成功"));
     EXPECT_EQ(dbl.WaitReceived(3, "0x5001", 2).size(), 2u);
+}
+
+TEST_F(LinkTest, ALogoutQueuedAsTheLinkStopsStillReachesTheServer)
+{
+    // Disconnect, then the last channel object letting the core go, right behind the logout.
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"Disconnect", [&] { c.core->Disconnect(); }},
+        {"Shutdown", [&] { c.core->Shutdown(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        Login();
+        const uint8_t other[] = {1, 2, 3};
+        EXPECT_GT(c.core->SendContact(other, sizeof other, nullptr), 0u);
+        ASSERT_GT(c.core->LogOut(), 0u);
+        stop();
+        EXPECT_EQ(dbl.WaitReceived(3, "0x5005", 1, 5000).size(), 1u) << name;
+        EXPECT_TRUE(c.core->QueuedPackets().empty()) << name << ": nothing waits for a later link";
+        dbl.Do(R"({"cmd":"clear"})");
+    }
 }
 
 TEST_F(LinkTest, BlockingUpgradeCheckReadsTheAnswer)

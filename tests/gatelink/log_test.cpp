@@ -1,6 +1,7 @@
 // The access-client log: file name, line layout, hex dump and masked passwords.
 #include "access_header.h"
 #include "access_log.h"
+#include "common/file_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ TEST(AccessLogDumpTest, SixteenBytesEndWithAnExtraLineBreak)
 
 TEST(AccessLogTest, LinesGoToTheDayFileOfTheFirstGoodFolder)
 {
+    vltest::UsualUmask umask;
     TempDir dir, other;
     CAccessLog log;
     log.SetFolder(dir.Path().c_str());
@@ -102,6 +104,7 @@ TEST(AccessLogTest, LinesGoToTheDayFileOfTheFirstGoodFolder)
     log.Line("second");
 
     std::string text = ReadFile(file);
+    EXPECT_EQ(vltest::FileMode(file), 0600u) << "the log shows accounts and numbers";
     // "MM-DD hh:mm:ss.ms(thread_id:0xXXXXXXXX) " before each line's text.
     auto prefixEnd = [&](size_t at) {
         const std::string shape = "00-00 00:00:00.";

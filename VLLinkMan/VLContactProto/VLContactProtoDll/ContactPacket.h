@@ -4,6 +4,8 @@
 // terminator. Packing and unpacking only; no state, no link.
 #pragma once
 
+#include "ContactCommands.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,37 +18,6 @@ namespace vl::contactproto {
 inline constexpr size_t kHeaderSize = 12;
 // Bytes of an item head (tag and value length).
 inline constexpr size_t kItemHeadSize = 6;
-
-// Requests. An answer's command is the request's with its top byte 0x11 replaced by 0x81.
-enum Command : uint32_t {
-    kAddGroup = 0x11000202,
-    kDeleteGroup = 0x11000203,
-    kModifyGroup = 0x11000204,
-    kPrivateGroups = 0x11000205,
-    kAddContact = 0x11000206,
-    kDeleteContact = 0x11000207,
-    kModifyContact = 0x11000208,
-    kMoveContact = 0x11000209,
-    kPrivateGroupContactIds = 0x11000210,
-    kPrivateContactList = 0x11000211,
-    kPrivateContactPages = 0x11000212,
-    kJoinedOrgs = 0x11000213,
-    kOrgDepartments = 0x11000214,
-    kContactIds = 0x11000215, // of an organisation or of a department
-    kOrgContactPages = 0x11000217,
-    kIgnoredRequest = 0x11000003, // arrives without a result word and is dropped
-
-    kPrivateContactPush = 0x80000212,
-    kOrgContactPush = 0x80000217,
-    kResultOnly101 = 0x81000101,
-    kResultOnly102 = 0x81000102,
-    kResultOnly201 = 0x81000201,
-};
-
-constexpr uint32_t AnswerOf(uint32_t request)
-{
-    return (request & 0x00FFFFFFu) | 0x81000000u;
-}
 
 // Item tags.
 enum Tag : uint16_t {

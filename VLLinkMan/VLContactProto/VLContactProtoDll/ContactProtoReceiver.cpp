@@ -63,6 +63,11 @@ private:
 
 VLContactEvCtrl::~VLContactEvCtrl() = default;
 
+void VLContactEvCtrl::OnCommandResponse(uint32_t, int sequence, int result, VARIANT* data, VARIANT* extra)
+{
+    OnResponse(sequence, result, data, extra);
+}
+
 ContactProtoReceiver::ContactProtoReceiver(IR5ABCom* link) : m_link(link)
 {
     if (!m_link)
@@ -83,10 +88,11 @@ ContactProtoReceiver::~ContactProtoReceiver()
     }
 }
 
-void ContactProtoReceiver::Respond(uint32_t sequence, int32_t result, VARIANT* data, VARIANT* extra)
+void ContactProtoReceiver::Respond(uint32_t command, uint32_t sequence, int32_t result, VARIANT* data,
+    VARIANT* extra)
 {
     if (VLContactEvCtrl* callback = m_callback.load())
-        callback->OnResponse(int(sequence), int(result), data, extra);
+        callback->OnCommandResponse(command, int(sequence), int(result), data, extra);
 }
 
 void ContactProtoReceiver::ReceivePacket(const uint8_t* data, size_t delivered)
@@ -122,7 +128,7 @@ void ContactProtoReceiver::DispatchContactPacket(uint32_t command, uint32_t sequ
             return;
         }
         if (result != 0 && result != 1) {
-            Respond(sequence, int32_t(result), nullptr, nullptr);
+            Respond(command, sequence, int32_t(result), nullptr, nullptr);
             VLWriteLog(L"命令请求0x%x请求失败, 返回码错误码0x%x", command, result);
             return;
         }
@@ -140,7 +146,7 @@ void ContactProtoReceiver::DispatchContactPacket(uint32_t command, uint32_t sequ
                 CopyField(added.text, item.value);
         }
         VARIANT data = vl::com::ByRefVariant(&added);
-        Respond(sequence, int32_t(result), &data, nullptr);
+        Respond(command, sequence, int32_t(result), &data, nullptr);
         break;
     }
     case AnswerOf(kModifyGroup):
@@ -152,7 +158,7 @@ void ContactProtoReceiver::DispatchContactPacket(uint32_t command, uint32_t sequ
         VARIANT data;
         data.vt = kVtLpstr;
         data.byref = text;
-        Respond(sequence, int32_t(result), &data, nullptr);
+        Respond(command, sequence, int32_t(result), &data, nullptr);
         break;
     }
     case AnswerOf(kDeleteGroup):
@@ -160,31 +166,31 @@ void ContactProtoReceiver::DispatchContactPacket(uint32_t command, uint32_t sequ
     case kResultOnly101:
     case kResultOnly102:
     case kResultOnly201:
-        Respond(sequence, int32_t(result), nullptr, nullptr);
+        Respond(command, sequence, int32_t(result), nullptr, nullptr);
         break;
     case AnswerOf(kPrivateGroups): {
         ProtoGroupList groups = DecodeGroups(reader);
         VARIANT data = vl::com::ByRefVariant(&groups);
-        Respond(sequence, int32_t(result), &data, nullptr);
+        Respond(command, sequence, int32_t(result), &data, nullptr);
         break;
     }
     case AnswerOf(kJoinedOrgs): {
         ProtoOrgList orgs = DecodeOrgs(reader);
         VARIANT data = vl::com::ByRefVariant(&orgs);
-        Respond(sequence, int32_t(result), &data, nullptr);
+        Respond(command, sequence, int32_t(result), &data, nullptr);
         break;
     }
     case AnswerOf(kOrgDepartments): {
         ProtoDeptList depts = DecodeDepartments(reader);
         VARIANT data = vl::com::ByRefVariant(&depts);
-        Respond(sequence, int32_t(result), &data, nullptr);
+        Respond(command, sequence, int32_t(result), &data, nullptr);
         break;
     }
     case AnswerOf(kPrivateGroupContactIds):
     case AnswerOf(kContactIds): {
         ProtoIdList ids = DecodeIds(reader);
         VARIANT data = vl::com::ByRefVariant(&ids);
-        Respond(sequence, int32_t(result), &data, nullptr);
+        Respond(command, sequence, int32_t(result), &data, nullptr);
         break;
     }
     case AnswerOf(kPrivateContactPages):
@@ -216,7 +222,7 @@ void ContactProtoReceiver::DispatchContactPacket(uint32_t command, uint32_t sequ
         VARIANT stamp;
         stamp.vt = kVtLpstr;
         stamp.byref = m_timeStamp;
-        Respond(sequence, priv ? m_privatePageResult : m_orgPageResult, &data, lastPage ? &stamp : nullptr);
+        Respond(command, sequence, priv ? m_privatePageResult : m_orgPageResult, &data, lastPage ? &stamp : nullptr);
         break;
     }
     default:

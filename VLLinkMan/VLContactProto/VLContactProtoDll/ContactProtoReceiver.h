@@ -30,7 +30,7 @@ public:
     void DispatchContactPacket(uint32_t command, uint32_t sequence, const uint8_t* payload, size_t size);
 
 private:
-    void Respond(uint32_t sequence, int32_t result, VARIANT* data, VARIANT* extra);
+    void Respond(uint32_t command, uint32_t sequence, int32_t result, VARIANT* data, VARIANT* extra);
 
     std::atomic<VLContactEvCtrl*> m_callback {nullptr};
     int32_t m_privatePageResult = 0;

@@ -7,6 +7,8 @@
 // character boundary. Numbers are in host order.
 #pragma once
 
+#include "ContactCommands.h"
+
 #include "com/com.h"
 
 #include <cstdint>
@@ -238,6 +240,11 @@ class VL_EXPORT VLContactEvCtrl {
 public:
     virtual ~VLContactEvCtrl();
     virtual void OnResponse(int sequence, int result, VARIANT* data, VARIANT* extra) = 0;
+    // The library calls this one, with the command of the packet that carried the answer (an
+    // answer's 0x81000xxx, a push's 0x80000xxx): the sequence alone does not say which record
+    // `data` points to, since a packet may carry another request's sequence. By default it
+    // hands the rest to OnResponse.
+    virtual void OnCommandResponse(uint32_t command, int sequence, int result, VARIANT* data, VARIANT* extra);
 };
 
 // ---- Exports --------------------------------------------------------------------------------

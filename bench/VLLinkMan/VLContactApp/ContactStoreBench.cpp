@@ -3,6 +3,7 @@
 // insert of the same rows; the search box's fuzzy searches run over them.
 #include "ContactDBHelper.h"
 #include "ContactRecords.h"
+#include "ContactSearchIndex.h"
 #include "PinyinConverter.h"
 
 #include "win/codepage.h"
@@ -279,6 +280,8 @@ void Search(benchmark::State& state, bool index)
     }
     state.SetLabel(vl::WideToUtf8(c.condition) + " kind " + std::to_string(c.kind) + ", " +
         std::to_string(hits.size()) + " hits");
+    if (index)
+        state.counters["index_MB"] = double(store.SearchIndexBytes()) / (1024.0 * 1024.0);
 }
 
 void BM_Search(benchmark::State& state)
@@ -294,20 +297,150 @@ void BM_SearchSql(benchmark::State& state)
 }
 BENCHMARK(BM_SearchSql)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The first search after a change reads the user's texts again.
+// The first search after a change: the index reads the changed rows again. The argument 0
+// moves a contact to another group, 1 edits one (its row, three phones and its address).
 void BM_SearchAfterChange(benchmark::State& state)
 {
     ContactDBHelper& store = SearchStore();
     store.SetSearchIndexEnabled(true);
     ContactHitList hits;
+    store.SearchContacts(kUser, 5, TRUE, L"zhang", eSearch_NameOrPinyin, &hits); // builds the index
+    const auto& samples = Samples();
+    size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        store.MoveContactToGroup(kUser, 5, 1, 100);
+        Sample& s = *samples[next++ * 7919 % samples.size()];
+        if (state.range(0) == 0) {
+            store.MoveContactToGroup(kUser, 5, s.info.nLMServerID, 100 + int(next % 50));
+        } else {
+            CoTaskMemFree(s.info.ContactContent.pJobTitle);
+            s.info.ContactContent.pJobTitle = vl::contacts::TaskCopy(vl::FormatW(L"职务%zu", next).c_str());
+            store.UpdateContact(kUser, &s.info);
+        }
         hits.clear();
         state.ResumeTiming();
         benchmark::DoNotOptimize(store.SearchContacts(kUser, 5, TRUE, L"zhang", eSearch_NameOrPinyin, &hits));
     }
+    state.SetLabel(state.range(0) == 0 ? "after a move" : "after an edit");
 }
-BENCHMARK(BM_SearchAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchAfterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+
+// A synchronisation page of 100 contacts written again (row, phones, address each), then
+// applied to an index of the whole book: the rows the page changed, as the store's notes
+// name them, read again.
+void BM_IndexApplyPage(benchmark::State& state)
+{
+    ContactDBHelper& store = SearchStore();
+    sqlite3* db = store.Connection();
+    vl::contacts::ContactSearchIndex index;
+    index.Rebuild(db, "1001", 1);
+    const auto& samples = Samples();
+    size_t page = 0;
+    auto rowsOf = [&](const char* table, int first, std::vector<int64_t>& out) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+            (std::string("select rowid from ") + table +
+                " where F_OAINTERNALID='1001' and F_ORGSERVERID=5 and F_LMSERVERID between ? and ?")
+                .c_str(),
+            -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, first);
+        sqlite3_bind_int(st, 2, first + 99);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const size_t at = (page++ * 100 * 37) % (samples.size() - 100);
+        const int first = samples[at]->info.nLMServerID;
+        using Changed = vl::contacts::ChangedSearchRows;
+        Changed changed;
+        rowsOf("TLM", first, changed.written[Changed::kContacts]); // updated in place
+        rowsOf("TLMPHONE", first, changed.deleted[Changed::kPhones]);
+        rowsOf("TLMEMAIL", first, changed.deleted[Changed::kEmails]);
+        store.ExecuteUtf8Sql("begin");
+        for (size_t i = at; i < at + 100; ++i)
+            store.UpdateContact(kUser, &samples[i]->info);
+        store.ExecuteUtf8Sql("commit");
+        rowsOf("TLMPHONE", first, changed.written[Changed::kPhones]);
+        rowsOf("TLMEMAIL", first, changed.written[Changed::kEmails]);
+        state.ResumeTiming();
+        if (!index.ApplyChanges(db, changed)) {
+            state.SkipWithError("the index could not read the rows");
+            return;
+        }
+    }
+    state.counters["index_MB"] = double(index.MemoryBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_IndexApplyPage)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+
+// ---- One change on its way to the file ------------------------------------------------------
+
+// The book of 100,000 as the application holds it: a memory store whose file (beside the
+// other benchmark files) holds the same rows, kept up to date from the rows each change
+// writes, the file taking commits through its write-ahead log.
+struct MirroredBook {
+    std::wstring path;
+    ContactDBHelper file;
+    std::unique_ptr<ContactDBHelper> memory;
+};
+
+MirroredBook& Book()
+{
+    static const std::unique_ptr<MirroredBook> book = [] {
+        auto b = std::make_unique<MirroredBook>();
+        b->path = StorePath() + L".mirror";
+        vl::DeleteFile(b->path);
+        b->memory = std::make_unique<ContactDBHelper>();
+        b->memory->Open(b->path.c_str(), TRUE);
+        b->memory->ExecuteUtf8Sql("begin");
+        for (const auto& sample : Samples())
+            b->memory->InsertContact(kUser, &sample->info);
+        b->memory->ExecuteUtf8Sql("commit");
+        b->file.Open(b->path.c_str(), FALSE);
+        b->memory->SaveToDb(b->file.Connection());
+        b->file.BecomeCopyTarget();
+        b->memory->TrackChanges();
+        return b;
+    }();
+    return *book;
+}
+
+// One contact edited (its row and its three phones and e-mail address replaced) and then on
+// the disk. The argument 1 writes the changed rows and syncs the write-ahead log; 0 copies
+// the whole database into the file, as every change was saved before.
+void BM_ContactChangeDurable(benchmark::State& state)
+{
+    MirroredBook& book = Book();
+    const auto& samples = Samples();
+    const bool rows = state.range(0) != 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sample& s = *samples[next++ * 7919 % samples.size()];
+        CoTaskMemFree(s.info.ContactContent.pJobTitle);
+        s.info.ContactContent.pJobTitle = vl::contacts::TaskCopy(vl::FormatW(L"职务%zu", next).c_str());
+        state.ResumeTiming();
+        if (book.memory->UpdateContact(kUser, &s.info) != 1) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        const BOOL saved =
+            rows ? book.memory->SaveChangesTo(book.file, true) : book.memory->SaveToDb(book.file.Connection());
+        if (!saved) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    state.SetLabel(rows ? "changed rows, synced" : "whole copy");
+}
+BENCHMARK(BM_ContactChangeDurable)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 #include "mfc/testkit/testkit.h"
@@ -94,6 +96,12 @@ QObject* KeyReceiver(HWND hwnd)
 }
 
 } // namespace
+
+QWindow* HostWindow(HWND hwnd)
+{
+    auto w = Peek(hwnd);
+    return w && w->host ? w->host->windowHandle() : nullptr;
+}
 
 void MouseMove(HWND hwnd, int x, int y)
 {
@@ -187,6 +195,12 @@ bool SaveWindowPng(HWND hwnd, const std::string& path)
     if (w->host)
         return w->host->grab().save(file, "PNG");
     return w->surface.save(file, "PNG");
+}
+
+bool SaveScreenPng(const std::string& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace vl::mfc::test

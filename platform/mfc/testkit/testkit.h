@@ -9,6 +9,8 @@
 #include "mfc/winuser.h"
 
 #include <functional>
+
+class QWindow;
 #include <string>
 
 namespace vl::mfc::test {
@@ -35,9 +37,14 @@ void KeyUp(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifie
 // Text committed by an input method (each character arrives as WM_CHAR).
 void TypeText(HWND hwnd, const std::wstring& text);
 
+// The Qt window that shows a top-level window (null before it has one).
+QWindow* HostWindow(HWND hwnd);
+
 // A pixel of the window's surface at client coordinates (CLR_INVALID outside).
 COLORREF SurfacePixel(HWND hwnd, int x, int y);
 // The window as it shows, children included, saved as PNG.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
+// The whole primary screen as the display shows it (a real X server), saved as PNG.
+bool SaveScreenPng(const std::string& path);
 
 } // namespace vl::mfc::test

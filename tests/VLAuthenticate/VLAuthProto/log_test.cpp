@@ -1,6 +1,7 @@
 // The protocol's day log.
 #include "SystemLog.h"
 
+#include "common/file_mode.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +70,14 @@ protected:
 
 TEST_F(SystemLogTest, EntryLayoutAndFileName)
 {
+    vltest::UsualUmask umask;
     auto log = MakeLog();
     EXPECT_EQ(log->WriteText("abc"), 1);
     char tid[32];
     std::snprintf(tid, sizeof tid, "%x", unsigned(GetCurrentThreadId()));
     EXPECT_EQ(Read(m_folder / "VLAP_20261212.log"),
         std::string("Sat Dec 12 09:05:01 2026\n ThreadId:0x") + tid + "  abc\r\n");
+    EXPECT_EQ(vltest::FileMode((m_folder / "VLAP_20261212.log").string()), 0600u);
 }
 
 TEST_F(SystemLogTest, TheFirstEntryAfterMidnightGoesToTheNextDaysFile)

@@ -161,3 +161,42 @@ TEST(AuthProtoLogin, LogsInPullsDataAndLogsOutOverTheAccessLink)
     }
     EXPECT_TRUE(hasLog);
 }
+
+TEST(AuthProtoLogin, ALoginTheLoggedInLinkWillNotCarryIsAnsweredAtOnce)
+{
+    gltest::AccessDouble dbl(DemoScenario(), "127.0.0.2");
+    CComPtr<IVLAuthProtocol> proto;
+    ASSERT_EQ(vl::com::CreateInstance(CLSID_VLAuthProtocol, &proto), S_OK);
+    RecordingSink sink;
+    DWORD cookie = 0;
+    ASSERT_EQ(AtlAdvise(proto, &sink, __uuidof(_IVLAuthProtocolEvents), &cookie), S_OK);
+    const std::filesystem::path logs = std::filesystem::path(::testing::TempDir()) / "vlap_relogin_logs";
+    std::filesystem::create_directories(logs);
+    EXPECT_EQ(proto->SetLogDirectPath(CComBSTR(logs.wstring().c_str())), S_OK);
+    VL_AUTHSERVER_INFO locator {"127.0.0.2", USHORT(dbl.Port("LOCATOR"))};
+    VL_AUTHSERVER_INFO_ARRAY servers {1, &locator};
+    ASSERT_EQ(proto->StartProto(&servers), S_OK);
+    ASSERT_EQ(proto->Login(CComBSTR(L"zhangwei"), CComBSTR(kDigest)), S_OK);
+    ASSERT_TRUE(sink.WaitFor("OnLoginResponse", 1, std::chrono::seconds(30)));
+
+    // The access link is logged in (state 9) and takes no second login.
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(proto->Login(CComBSTR(L"zhangwei"), CComBSTR(kDigest)), S_OK);
+    ASSERT_TRUE(sink.WaitFor("OnLoginResponse", 2, std::chrono::seconds(40)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "not the request's deadline";
+    std::vector<Event> answers;
+    for (auto& e : sink.Events())
+        if (e.name == "OnLoginResponse")
+            answers.push_back(e);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].value, 0);
+    EXPECT_EQ(answers[1].value, 276);
+    EXPECT_EQ(answers[1].cookie, 0u);
+    EXPECT_EQ(dbl.Received(R"(,"class":3,"command":"0x5001")").size(), 1u);
+    // The link is still logged in and carries requests.
+    EXPECT_EQ(proto->GetOrgList(7), S_OK);
+    EXPECT_TRUE(sink.WaitFor("OnPullOrgListResponse", 1, std::chrono::seconds(30)));
+
+    EXPECT_EQ(proto->ReleaseProto(), S_OK);
+    AtlUnadvise(proto, __uuidof(_IVLAuthProtocolEvents), cookie);
+}

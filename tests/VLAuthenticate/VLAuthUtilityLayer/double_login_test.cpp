@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,115 @@ std::vector<std::string> RequestCommands(gltest::AccessDouble& dbl)
             out.push_back(command);
     }
     return out;
+}
+
+// The layer started against the double's demo account, its events recorded; stopped at the end.
+class LayerOverDouble {
+public:
+    LayerOverDouble() : dbl(DemoScenario(), "127.0.0.2")
+    {
+        EXPECT_EQ(vl::com::CreateInstance(CLSID_VLAuthLayerAgent, &agent), S_OK);
+        sink.Watch(agent);
+        EXPECT_EQ(AtlAdvise(agent, &sink, __uuidof(_IVLAuthLayerAgentEvents), &m_cookie), S_OK);
+        agent->SetLogDirectPath(CComBSTR(LogFolder().wstring().c_str()));
+        tagVLALayerServerInfo locator {"127.0.0.2", USHORT(dbl.Port("LOCATOR"))};
+        tagVLALayerServerInfoArray servers {1, &locator};
+        EXPECT_EQ(agent->StartAuthLayer(&servers), S_OK);
+    }
+    ~LayerOverDouble()
+    {
+        agent->StopAuthLayer();
+        AtlUnadvise(agent, __uuidof(_IVLAuthLayerAgentEvents), m_cookie);
+        sink.Watch(nullptr);
+    }
+    // Waits for the login process's report of the Login step; its code, or -1.
+    int LoginStepCode(size_t from, int timeoutMs)
+    {
+        auto isLoginStep = [](const LayerEv& e) {
+            return e.kind == LayerEv::Service && e.type == eALayer_Event_LoginProcess && e.hasDetail
+                && e.action == eALayer_Action_Login;
+        };
+        if (!sink.WaitCount(isLoginStep, from + 1, timeoutMs))
+            return -1;
+        size_t seen = 0;
+        for (const auto& e : sink.Events())
+            if (isLoginStep(e) && seen++ == from)
+                return e.code;
+        return -1;
+    }
+    ULONG State()
+    {
+        ULONG state = 0;
+        agent->GetState(&state);
+        return state;
+    }
+
+    gltest::AccessDouble dbl;
+    CComPtr<IVLAuthLayerAgent> agent;
+    LayerSink sink;
+
+private:
+    DWORD m_cookie = 0;
+};
+
+// Logs in again as soon as the layer reports a refused login, from inside the report, as a
+// caller does that hands the failure straight to the user's next attempt.
+class RetryOnRefusal final : public CEmbeddedSink<_IVLAuthLayerAgentEvents> {
+public:
+    explicit RetryOnRefusal(IVLAuthLayerAgent* agent) : m_agent(agent) {}
+    HRESULT OnRequestResult(LONG nType, VARIANT* w, VARIANT*) override
+    {
+        auto* d = static_cast<tagVLALayerRequestResultDetail*>(vl::com::ByRefAddress(w));
+        if (nType == eALayer_Action_Login && d && d->uErrorCode == ALAYER_ERROR_PASSWORD && retried == -1)
+            retried = m_agent->Login(CComBSTR(L"zhangwei"), CComBSTR(kDigest));
+        return S_OK;
+    }
+    HRESULT OnServiceEvent(LONG, VARIANT*, VARIANT*) override { return S_OK; }
+    HRESULT OnServiceMessage(LONG, VARIANT*, VARIANT*) override { return S_OK; }
+
+    std::atomic<HRESULT> retried {-1};
+
+private:
+    IVLAuthLayerAgent* m_agent;
+};
+
+TEST(AuthLayerDoubleLogin, AWrongPasswordThenTheRightOneInOneSession)
+{
+    LayerOverDouble layer;
+    RetryOnRefusal retry(layer.agent);
+    DWORD cookie = 0;
+    ASSERT_EQ(AtlAdvise(layer.agent, &retry, __uuidof(_IVLAuthLayerAgentEvents), &cookie), S_OK);
+    ASSERT_EQ(layer.agent->Login(CComBSTR(L"zhangwei"), CComBSTR(L"0123456789abcdef0123456789abcdef")), S_OK);
+    EXPECT_EQ(layer.LoginStepCode(0, 30000), ALAYER_ERROR_PASSWORD);
+
+    // The second attempt, with the right password, logs the same layer in.
+    ASSERT_TRUE(layer.sink.WaitFor([](const LayerEv& e) {
+        return e.kind == LayerEv::Result && e.type == eALayer_Action_Login && e.code == ALAYER_ERROR_PASSWORD;
+    }, 10000));
+    // The layer's own sink hears the result before the retrying one does: wait for the retry.
+    for (int waited = 0; retry.retried.load() == -1 && waited < 10000; waited += 10)
+        Sleep(10);
+    EXPECT_EQ(retry.retried.load(), S_OK);
+    EXPECT_EQ(layer.LoginStepCode(1, 30000), 0);
+    EXPECT_TRUE(layer.sink.WaitWorkState(VLPROTOLAY_WORKMODE_ONLINE, 60000));
+    EXPECT_EQ(layer.State(), VLPROTOLAY_WORKMODE_AUTHENTICATED | VLPROTOLAY_WORKMODE_ONLINE);
+    EXPECT_EQ(layer.dbl.WaitReceived(3, "0x5001", 2).size(), 2u);
+    AtlUnadvise(layer.agent, __uuidof(_IVLAuthLayerAgentEvents), cookie);
+}
+
+TEST(AuthLayerDoubleLogin, AHardSeatRegistrationToCompleteReports513AndTheLoginGoesOn)
+{
+    LayerOverDouble layer;
+    layer.dbl.Do(R"({"cmd":"set","key":"login.force_result","value":6})");
+    ASSERT_EQ(layer.agent->Login(CComBSTR(L"zhangwei"), CComBSTR(kDigest)), S_OK);
+    EXPECT_EQ(layer.LoginStepCode(0, 30000), ALAYER_ERROR_HARDSEATREGISTER);
+    // The pulls follow and the account comes online, the registration still to complete.
+    ASSERT_TRUE(layer.sink.WaitWorkState(VLPROTOLAY_WORKMODE_ONLINE, 60000));
+    EXPECT_EQ(layer.State(), VLPROTOLAY_WORKMODE_HARDSEATREGISTER | VLPROTOLAY_WORKMODE_ONLINE);
+    EXPECT_EQ(RequestCommands(layer.dbl).front(), "0x10000004");
+    for (const auto& e : layer.sink.Events())
+        EXPECT_FALSE(e.kind == LayerEv::Result && e.type == eALayer_Action_Login && e.code != 0)
+            << "the login failed with " << e.code;
 }
 
 TEST(AuthLayerDoubleLogin, LogsInOverTheAccessLinkAndHandlesPushes)

@@ -2,9 +2,14 @@
 // nothing; a store that cannot be opened or a statement that fails never reports success.
 #include "db_fixture.h"
 
+#include "win/kernel.h"
+#include "win/program_folder.h"
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 using namespace dbtest;
@@ -31,6 +36,21 @@ protected:
         LONG ok = 0;
         Db().AddCommRecord(Bstr(L"u1"), &r, &ok);
         return ok == 1;
+    }
+    // The database server's lines in the log server's day files.
+    static std::string DataBaseLog()
+    {
+        std::string text;
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(vl::ProgramFolder() + "log", ec)) {
+            if (e.path().filename().string().rfind("DataBase_", 0) != 0)
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text += ss.str();
+        }
+        return text;
     }
     // What another program reading the file sees: committed rows only.
     long long Visible(const std::string& id)
@@ -85,6 +105,44 @@ TEST_F(TransactionsTest, AnotherThreadsStatementWaitsOutsideTheTransaction)
     other.join();
     EXPECT_EQ(Visible("mine"), 1);
     EXPECT_EQ(Visible("theirs"), 1);
+}
+
+TEST_F(TransactionsTest, CallersKeptOutByAnOpenTransactionLogWhoHoldsIt)
+{
+    Db().Store().SetLockWait(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Db().BeginDBTransact());
+    char owner[16];
+    std::snprintf(owner, sizeof owner, "0x%x", unsigned(GetCurrentThreadId()));
+    const struct {
+        const char* routine;
+        std::function<bool()> call;
+    } cases[] = {
+        {"SM_AddRecord", [&] { return AddMessage(L"late"); }},
+        {"BeginDBTransact", [&] {
+             Db().BeginDBTransact();
+             return Db().Store().InTransactionOnThisThread();
+         }},
+    };
+    for (const auto& c : cases) {
+        bool done = true;
+        std::thread other([&] { done = c.call(); });
+        other.join();
+        EXPECT_FALSE(done) << c.routine;
+        const std::string log = DataBaseLog();
+        const std::string waits = std::string(c.routine) + "(";
+        auto line = [&](const std::string& what) {
+            for (size_t at = log.find(waits); at != std::string::npos; at = log.find(waits, at + 1)) {
+                const std::string l = log.substr(at, log.find('\n', at) - at);
+                if (l.find(what) != std::string::npos && l.find(std::string("thread ") + owner) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(line("waits for the store, held by the transaction")) << c.routine << "\n" << log;
+        EXPECT_TRUE(line("gave up after")) << c.routine << "\n" << log;
+    }
+    ASSERT_TRUE(Db().EndDBTransact());
+    EXPECT_TRUE(AddMessage(L"in time"));
 }
 
 TEST_F(TransactionsTest, DeleteByMessageIdInsideATransactionLeavesItOpen)

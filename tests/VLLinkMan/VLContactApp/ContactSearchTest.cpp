@@ -208,7 +208,10 @@ TEST_F(StoreTest, SameNameSearch)
 namespace {
 
 // Random contacts and random literal conditions (pieces of the stored texts with their letters'
-// case changed, and texts that are nowhere): the index must answer what the statements answer.
+// case changed, and texts that are nowhere), with random writes between the searches (new,
+// edited, moved and deleted contacts, children changed by hand, another user's contacts, a
+// write undone): the index, kept up to date with the changed rows, must answer what the
+// statements answer.
 TEST_F(StoreTest, TheIndexAnswersWhatTheStatementsAnswer)
 {
     std::mt19937 rng(7);
@@ -220,17 +223,52 @@ TEST_F(StoreTest, TheIndexAnswersWhatTheStatementsAnswer)
         return t;
     };
     std::vector<std::wstring> texts;
-    for (int id = 1; id <= 300; ++id) {
-        OwnedContact c(int(rng() % 3) * 5, 1, id % 250, randomText(1 + rng() % 12).c_str());
+    auto write = [&](const wchar_t* user, int org, int id, bool update) {
+        OwnedContact c(org, 1 + int(rng() % 3), id, randomText(1 + rng() % 12).c_str());
         const std::wstring number = randomText(5 + rng() % 15);
+        const std::wstring number2 = randomText(5 + rng() % 15);
         const std::wstring mail = randomText(3 + rng() % 20);
-        c.Phones({Phone(0, nullptr, nullptr, number.c_str())}).Emails({mail.c_str()});
+        c.Phones({Phone(0, nullptr, nullptr, number.c_str()), Phone(1, nullptr, nullptr, number2.c_str())})
+            .Emails({mail.c_str()});
         texts.push_back(c.info.ContactContent.pName);
         texts.push_back(number);
         texts.push_back(mail);
-        m_mem.InsertContact(kUser, &c.info); // some keys repeat and are refused
-    }
-    for (int round = 0; round < 400; ++round) {
+        // Some keys repeat and are refused.
+        update ? m_mem.UpdateContact(user, &c.info) : m_mem.InsertContact(user, &c.info);
+    };
+    for (int id = 1; id <= 300; ++id)
+        write(kUser, int(rng() % 3) * 5, id % 250, false);
+    auto sql = [&](const std::string& statement) {
+        sqlite3_exec(m_mem.Connection(), statement.c_str(), nullptr, nullptr, nullptr);
+    };
+    for (int round = 0; round < 600; ++round) {
+        if (round >= 200) {
+            const int org = int(rng() % 3) * 5;
+            const int id = 1 + int(rng() % 320);
+            switch (rng() % 9) {
+            case 0: write(kUser, org, id, false); break;
+            case 1: write(kUser, org, id, true); break;
+            case 2: m_mem.DeleteContact(kUser, org, id); break;
+            case 3: m_mem.MoveContactToGroup(kUser, org, id, 1 + int(rng() % 3)); break;
+            case 4: write(L"2002", org, id, false); break;
+            case 5:
+                sql("delete from TLMPHONE where rowid in (select rowid from TLMPHONE order by random() limit 1);");
+                break;
+            case 6:
+                sql("update TLMEMAIL set F_VALUE='" + vl::WideToUtf8(randomText(6)) +
+                    "' where rowid in (select rowid from TLMEMAIL order by random() limit 1);");
+                break;
+            case 7:
+                sql("savepoint undone; update TLM set F_NAME='zz' where F_LMSERVERID=" + std::to_string(id) +
+                    "; delete from TLMPHONE where F_LMSERVERID=" + std::to_string(id) +
+                    "; rollback to undone; release undone;");
+                break;
+            default:
+                sql("update TLM set F_NAMEPINYIN='" + vl::WideToUtf8(randomText(4)) +
+                    "' where F_LMSERVERID=" + std::to_string(id) + ";");
+                break;
+            }
+        }
         std::wstring condition;
         if (round % 4 == 3) {
             condition = randomText(1 + rng() % 4);
@@ -252,10 +290,11 @@ TEST_F(StoreTest, TheIndexAnswersWhatTheStatementsAnswer)
         m_mem.SearchContacts(kUser, org, allOrgs, marked.c_str(), kind, &byIndex);
         m_mem.SetSearchIndexEnabled(false);
         m_mem.SearchContacts(kUser, org, allOrgs, marked.c_str(), kind, &bySql);
-        ASSERT_EQ(Ids(byIndex), Ids(bySql)) << vl::WideToUtf8(condition) << " kind " << kind;
+        ASSERT_EQ(Ids(byIndex), Ids(bySql)) << vl::WideToUtf8(condition) << " kind " << kind << " round " << round;
         for (size_t i = 0; i < byIndex.size(); ++i)
-            ASSERT_EQ(byIndex[i].nGroupServerID, bySql[i].nGroupServerID);
+            ASSERT_EQ(byIndex[i].nGroupServerID, bySql[i].nGroupServerID) << "round " << round;
     }
+    EXPECT_GT(m_mem.SearchIndexBytes(), 0u);
 }
 
 } // namespace

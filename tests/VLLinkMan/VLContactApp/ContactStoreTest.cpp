@@ -2,6 +2,7 @@
 #include "StoreTestSupport.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -126,6 +127,141 @@ TEST_F(StoreFileTest, MemoryCopyGoesBackToTheFileWhole)
     ASSERT_TRUE(mem.LoadFromDb(file.Connection()));
     EXPECT_EQ(Text(mem, "select F_NAME from TLM"), "O'Neil");
     EXPECT_EQ(Scalar(mem, "select count(*) from TTRADE"), 162);
+}
+
+// Every row of every table, with its rowid, in one text.
+std::string Dump(sqlite3* db)
+{
+    std::string out;
+    for (const char* table : kTables) {
+        out += std::string("[") + table + "]\n";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, (std::string("select rowid, * from ") + table + " order by rowid").c_str(), -1, &st,
+            nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                out += v ? v : "<null>";
+                out += '|';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(st);
+    }
+    return out;
+}
+
+class StoreChangesTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_TRUE(m_file.BecomeCopyTarget());
+        m_mem.TrackChanges();
+    }
+    // What the file holds, read through a connection of its own.
+    std::string FileDump()
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(vl::WideToUtf8(m_path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::string out = Dump(db);
+        sqlite3_close(db);
+        return out;
+    }
+    // A row only the file has: a whole copy of the memory database would take it away.
+    void MarkFile()
+    {
+        ASSERT_TRUE(sqlite3_exec(m_file.Connection(),
+                        "insert into TVERSION(rowid,F_TABLENAME,F_TABLEVERSION) values(90000,'MARK','1');", nullptr,
+                        nullptr, nullptr) == SQLITE_OK);
+    }
+    bool FileMarked() { return Scalar(m_file, "select count(*) from TVERSION where F_TABLENAME='MARK'") == 1; }
+    std::string MemoryDumpWithMark()
+    {
+        std::string mem = Dump(m_mem.Connection());
+        mem.insert(mem.find("[TORG]"), "90000|MARK|1|\n");
+        return mem;
+    }
+};
+
+TEST_F(StoreChangesTest, EachSaveWritesTheChangedRowsAloneAndTheFileEndsAsTheMemoryCopy)
+{
+    MarkFile();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    OwnedContact a(5, 10, 7, L"A");
+    a.Phones({Phone(0, nullptr, nullptr, L"13800000001"), Phone(1, L"86", L"755", L"26000000")})
+        .Emails({L"a@x.cn"})
+        .Ims({L"a-im"});
+    OwnedContact b(5, 10, 8, L"B");
+    b.Phones({Phone(0, nullptr, nullptr, L"13800000002")});
+    OwnedContact a2(5, 10, 7, L"A 改名");
+    a2.Phones({Phone(0, nullptr, nullptr, L"13900000009")});
+    tagGroupInfo group;
+    group.OrgServerID = 5;
+    group.GroupServerID = 10;
+    group.GroupName = L"销售部";
+    tagMemberDetail member {const_cast<LPWSTR>(L"m1"), const_cast<LPWSTR>(L"g1"), 8, nullptr, nullptr, 0};
+    const Step steps[] = {
+        {"contacts with their children", [&] {
+             ASSERT_EQ(m_mem.InsertContact(kUser, &a.info), 1);
+             ASSERT_EQ(m_mem.InsertContact(kUser, &b.info), 1);
+         }},
+        {"a group", [&] { ASSERT_TRUE(m_mem.InsertGroup(kUser, &group)); }},
+        {"a contact replaced with new children", [&] { ASSERT_EQ(m_mem.UpdateContact(kUser, &a2.info), 1); }},
+        {"a membership and a stranger", [&] {
+             ASSERT_TRUE(m_mem.InsertMemberDetail(kUser, &member));
+             ASSERT_GT(m_mem.InsertStranger(kUser, 0, 0, L"075526001111"), 0);
+         }},
+        {"a contact deleted, its children by the trigger", [&] { ASSERT_EQ(m_mem.DeleteContact(kUser, 5, 8), 1); }},
+        {"groups dropped without the trigger, then one with it", [&] {
+             ASSERT_TRUE(m_mem.DropGroupDeleteTrigger());
+             ASSERT_TRUE(m_mem.DeleteAllGroups(kUser));
+             ASSERT_TRUE(m_mem.CreateGroupDeleteTrigger());
+             ASSERT_TRUE(m_mem.InsertGroup(kUser, &group));
+             ASSERT_TRUE(m_mem.DeleteGroup(kUser, 5, 10));
+         }},
+        {"a write undone by its savepoint", [&] {
+             ASSERT_TRUE(sqlite3_exec(m_mem.Connection(),
+                             "savepoint s; insert into TLM(F_OAINTERNALID,F_LMSERVERID) values('1001',99); "
+                             "delete from TTRADE where F_CODE=1; rollback to s; release s;",
+                             nullptr, nullptr, nullptr) == SQLITE_OK);
+         }},
+        {"the trade list emptied", [&] {
+             ASSERT_TRUE(sqlite3_exec(m_mem.Connection(), "delete from TTRADE;", nullptr, nullptr, nullptr) ==
+                 SQLITE_OK);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_TRUE(m_mem.SaveChangesTo(m_file, true));
+        EXPECT_TRUE(FileMarked()) << "the file was copied whole";
+        EXPECT_EQ(FileDump(), MemoryDumpWithMark());
+    }
+}
+
+TEST_F(StoreChangesTest, SaveWithoutNotesOrIntoADifferentFileCopiesTheWholeDatabase)
+{
+    OwnedContact a(5, 10, 7, L"A");
+    ASSERT_EQ(m_mem.InsertContact(kUser, &a.info), 1);
+    // A file whose table lacks a column the memory copy has cannot take the rows one by one.
+    ASSERT_TRUE(sqlite3_exec(m_file.Connection(), "drop table TSTRANGER; create table TSTRANGER(F_ID int);", nullptr,
+                    nullptr, nullptr) == SQLITE_OK);
+    ASSERT_GT(m_mem.InsertStranger(kUser, 0, 0, L"075526001111"), 0);
+    ASSERT_TRUE(m_mem.SaveChangesTo(m_file, true));
+    EXPECT_EQ(FileDump(), Dump(m_mem.Connection()));
+
+    // After a reload nothing is noted: the next save is a whole copy.
+    MarkFile();
+    ASSERT_TRUE(m_mem.LoadFromDb(m_file.Connection()));
+    ASSERT_TRUE(sqlite3_exec(m_mem.Connection(), "delete from TVERSION where F_TABLENAME='MARK';", nullptr, nullptr,
+                    nullptr) == SQLITE_OK);
+    ASSERT_TRUE(m_mem.SaveChangesTo(m_file, false));
+    EXPECT_FALSE(FileMarked());
+    EXPECT_EQ(FileDump(), Dump(m_mem.Connection()));
 }
 
 TEST_F(StoreFileTest, AClosedMemoryStoreNeverFallsBackToTheFile)

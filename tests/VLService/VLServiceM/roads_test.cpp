@@ -55,6 +55,10 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
     EXPECT_TRUE(has("the platform rings the contact and the contact answers"));
     EXPECT_TRUE(has("the contact hangs up and the seat is hung up"));
     EXPECT_TRUE(has("engine states arrived in order"));
+    // The seat is called showing the bound out phone as a subscriber number of its area.
+    for (const auto& s : steps)
+        if (s.what == "the platform rings the seat and the seat answers")
+            EXPECT_NE(s.detail.find("IDialSeat(8675526543200)"), std::string::npos) << s.detail;
     EXPECT_TRUE(has("one call ticket reached the telephone service (OnCallTicketNotify)"));
     EXPECT_TRUE(has("status report arrived"));
     EXPECT_TRUE(has("incoming message delivered (OnMessage)"));

@@ -1,5 +1,5 @@
 // CRect and the Win32 rectangle rules: right and bottom edges are outside.
-#include "mfc/geometry.h"
+#include "mfc/afx.h"
 
 #include <gtest/gtest.h>
 

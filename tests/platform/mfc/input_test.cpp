@@ -17,10 +17,19 @@ struct Seen {
 };
 
 std::vector<Seen> g_seen;
+// What WM_MOUSEACTIVATE answers (0: DefWindowProc's answer).
+LRESULT g_mouseActivate = 0;
 
 LRESULT CALLBACK SeeingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     switch (m) {
+    case WM_MOUSEACTIVATE:
+        g_seen.push_back({h, m, w, l});
+        if (g_mouseActivate)
+            return g_mouseActivate;
+        break;
+    case WM_NCMOUSELEAVE:
+    case WM_NCMOUSEHOVER:
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -348,4 +357,108 @@ TEST(InputTest, DialogKeysMoveFocusAndPressDefaultButtons)
     KeyPress(dlg, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     EXPECT_EQ(dlg.m_commands, (std::vector<int>{IDOK, IDCANCEL}));
     dlg.DestroyWindow();
+}
+
+TEST(InputTest, AClickOnAnInactiveWindowAsksMouseActivateFirst)
+{
+    struct Case {
+        LRESULT answer;
+        bool activates;
+        bool buttonArrives;
+    };
+    const Case cases[] = {
+        {MA_ACTIVATE, true, true},
+        {MA_ACTIVATEANDEAT, true, false},
+        {MA_NOACTIVATE, false, true},
+        {MA_NOACTIVATEANDEAT, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        WindowGuard active(CreateWindowExW(0, SeeingClass(), L"", WS_POPUP | WS_VISIBLE, 300, 40, 100, 80, nullptr,
+                                           nullptr, nullptr, nullptr));
+        WindowGuard clicked(SeeingTop());
+        HWND child = CreateWindowExW(0, SeeingClass(), L"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 40, clicked,
+                                     reinterpret_cast<HMENU>(3), nullptr, nullptr);
+        SetActiveWindow(active);
+        ASSERT_EQ(GetActiveWindow(), active.hwnd);
+        g_seen.clear();
+        g_mouseActivate = c.answer;
+        MouseDown(child, 5, 5);
+        g_mouseActivate = 0;
+        MouseUp(child, 5, 5);
+        // The window under the pointer is asked first, with its top-level window, the
+        // hit-test code and the button message.
+        auto got = MessagesOf(child);
+        ASSERT_FALSE(got.empty());
+        auto ask = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_MOUSEACTIVATE; });
+        ASSERT_NE(ask, g_seen.end());
+        EXPECT_EQ(ask->hwnd, child);
+        EXPECT_EQ(reinterpret_cast<HWND>(ask->wParam), clicked.hwnd);
+        EXPECT_EQ(LOWORD(ask->lParam), HTCLIENT);
+        EXPECT_EQ(HIWORD(ask->lParam), WM_LBUTTONDOWN);
+        auto down = std::find(got.begin(), got.end(), UINT(WM_LBUTTONDOWN));
+        EXPECT_EQ(down != got.end(), c.buttonArrives);
+        if (down != got.end()) {
+            EXPECT_LT(std::find(got.begin(), got.end(), UINT(WM_MOUSEACTIVATE)), down);
+        }
+        EXPECT_EQ(GetActiveWindow(), c.activates ? clicked.hwnd : active.hwnd);
+    }
+}
+
+TEST(InputTest, NonClientTrackingLeavesWithNcMouseLeave)
+{
+    WindowGuard top(CreateWindowExW(0, SeeingClass(), L"caption", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 200,
+                                    120, nullptr, nullptr, nullptr, nullptr));
+    PumpMessages(10);
+    RECT frame, client;
+    GetWindowRect(top, &frame);
+    GetClientRect(top, &client);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    int captionY = (frame.top - origin.y) / 2;  // client coordinates, above the client area
+    ASSERT_LT(captionY, 0);
+    ASSERT_EQ(SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM(origin.x + 20, origin.y + captionY)), HTCAPTION);
+
+    // Over the caption, tracking the frame.
+    MouseMove(top, 20, captionY);
+    TRACKMOUSEEVENT tme;
+    tme.dwFlags = TME_LEAVE | TME_HOVER | TME_NONCLIENT;
+    tme.hwndTrack = top;
+    tme.dwHoverTime = 40;
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    g_seen.clear();
+    ASSERT_TRUE(PumpUntil([&] {
+        auto got = MessagesOf(top);
+        return std::find(got.begin(), got.end(), UINT(WM_NCMOUSEHOVER)) != got.end();
+    }, 2000));
+    auto hover = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_NCMOUSEHOVER; });
+    EXPECT_EQ(hover->wParam, WPARAM(HTCAPTION));
+
+    // Into the client area: the frame is left, the client area was never tracked.
+    tme.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    g_seen.clear();
+    MouseMove(top, 20, 20);
+    PumpMessages(30);
+    auto got = MessagesOf(top);
+    EXPECT_EQ(std::count(got.begin(), got.end(), UINT(WM_NCMOUSELEAVE)), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), UINT(WM_MOUSELEAVE)), 0);
+
+    // Tracking the frame while the pointer is in the client area ends at once.
+    g_seen.clear();
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    PumpMessages(20);
+    got = MessagesOf(top);
+    EXPECT_EQ(std::count(got.begin(), got.end(), UINT(WM_NCMOUSELEAVE)), 1);
+
+    // Client tracking is left when the pointer moves onto the caption.
+    tme.dwFlags = TME_LEAVE;
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    g_seen.clear();
+    MouseMove(top, 20, captionY);
+    PumpMessages(30);
+    got = MessagesOf(top);
+    EXPECT_EQ(std::count(got.begin(), got.end(), UINT(WM_MOUSELEAVE)), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), UINT(WM_NCMOUSELEAVE)), 0);
+    (void)client;
 }

@@ -270,3 +270,128 @@ TEST(GdiTest, DrawTextAlignsAndMeasures)
         for (int x = 60; x < 200; ++x)
             ASSERT_EQ(mem.GetPixel(x, y), RGB(255, 255, 255)) << x << "," << y;
 }
+
+namespace {
+
+class CPanel : public CWnd {
+public:
+    COLORREF m_color = kRed;
+    int m_paints = 0;
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        ++m_paints;
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, m_color);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPanel, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A label with a transparent background: no erase of its own, text drawn over what lies
+// beneath.
+class CClearLabel : public CWnd {
+public:
+    int m_paints = 0;
+
+protected:
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        ++m_paints;
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.TextOut(2, 2, CString(L"Label"));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClearLabel, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+int DarkPixels(HWND hwnd, int width, int height)
+{
+    int dark = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            COLORREF c = SurfacePixel(hwnd, x, y);
+            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80)
+                ++dark;
+        }
+    return dark;
+}
+
+} // namespace
+
+TEST(PaintTest, AChildPaintedWithoutEraseShowsItsParentsFreshPixels)
+{
+    CPanel panel;
+    ASSERT_TRUE(panel.CreateEx(0, NoBackgroundClass(), L"", WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, nullptr,
+                               nullptr));
+    CClearLabel label;
+    CRect at(20, 20, 120, 50);
+    ASSERT_TRUE(label.Create(NoBackgroundClass(), L"", WS_VISIBLE, at, &panel, 1));
+    ASSERT_TRUE(PumpUntil([&] { return label.m_paints > 0; }));
+    EXPECT_EQ(SurfacePixel(label, 95, 25), kRed);
+    int dark = DarkPixels(label, 100, 30);
+    EXPECT_GT(dark, 0);
+
+    // The panel changes colour and repaints under the label without erasing.
+    panel.m_color = kBlue;
+    int paints = label.m_paints;
+    panel.InvalidateRect(&at, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return label.m_paints > paints; }));
+    EXPECT_EQ(SurfacePixel(label, 95, 25), kBlue);
+    EXPECT_EQ(SurfacePixel(label, 1, 1), kBlue);
+    // The text stays on top, no more and no less of it.
+    EXPECT_EQ(DarkPixels(label, 100, 30), dark);
+    panel.DestroyWindow();
+}
+
+TEST(PaintTest, RedrawOffAndALockedWindowHoldPaintingUntilReleased)
+{
+    enum class Hold { Redraw, Lock };
+    for (Hold hold : {Hold::Redraw, Hold::Lock}) {
+        SCOPED_TRACE(hold == Hold::Redraw ? "WM_SETREDRAW" : "LockWindowUpdate");
+        CPanel panel;
+        ASSERT_TRUE(panel.CreateEx(0, NoBackgroundClass(), L"", WS_POPUP | WS_VISIBLE, 30, 30, 100, 60, nullptr,
+                                   nullptr));
+        CPanel inner;
+        ASSERT_TRUE(inner.Create(NoBackgroundClass(), L"", WS_VISIBLE, CRect(10, 10, 40, 40), &panel, 1));
+        ASSERT_TRUE(PumpUntil([&] { return panel.m_paints > 0 && inner.m_paints > 0; }));
+        int paints = panel.m_paints;
+        int innerPaints = inner.m_paints;
+        if (hold == Hold::Redraw)
+            panel.SetRedraw(FALSE);
+        else
+            ASSERT_TRUE(panel.LockWindowUpdate());
+        panel.m_color = kGreen;
+        panel.Invalidate();
+        inner.Invalidate();
+        PumpMessages(60);
+        panel.UpdateWindow();
+        EXPECT_EQ(panel.m_paints, paints);
+        EXPECT_EQ(inner.m_paints, innerPaints);
+        EXPECT_EQ(SurfacePixel(panel, 80, 50), kRed);
+
+        if (hold == Hold::Redraw) {
+            panel.SetRedraw(TRUE);
+        } else {
+            // Only one window is locked at a time.
+            EXPECT_FALSE(inner.LockWindowUpdate());
+            panel.UnlockWindowUpdate();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return panel.m_paints > paints && inner.m_paints > innerPaints; }));
+        EXPECT_EQ(SurfacePixel(panel, 80, 50), kGreen);
+        panel.DestroyWindow();
+    }
+}

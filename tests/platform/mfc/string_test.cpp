@@ -1,5 +1,5 @@
 // CString: the members the windows use, with MFC's clamping of out-of-range arguments.
-#include "mfc/cstring.h"
+#include "mfc/afx.h"
 
 #include "com/bstr.h"
 

@@ -1,9 +1,12 @@
 // Windows: handles, creation and destruction order, fields, the tree and geometry.
+#include <QWindow>
+
 #include "mfc_test_util.h"
 
 #include <gtest/gtest.h>
 
 using mfctest::WindowGuard;
+using vl::mfc::test::HostWindow;
 
 namespace {
 
@@ -307,4 +310,64 @@ TEST(WindowTest, UnknownClassAndChildWithoutParentFail)
     RecordingClass();
     EXPECT_EQ(RegisterClassW(&dup), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+}
+
+TEST(DesktopTest, MonitorsAndTheWorkAreaComeFromTheScreens)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_GT(work.right - work.left, 0);
+    EXPECT_GT(work.bottom - work.top, 0);
+
+    HMONITOR primary = MonitorFromPoint(POINT{work.left + 1, work.top + 1}, MONITOR_DEFAULTTONULL);
+    ASSERT_NE(primary, nullptr);
+    MONITORINFO mi;
+    ASSERT_TRUE(GetMonitorInfo(primary, &mi));
+    EXPECT_TRUE(mi.dwFlags & MONITORINFOF_PRIMARY);
+    EXPECT_EQ(CRect(mi.rcWork), CRect(work));
+    EXPECT_EQ(mi.rcMonitor.right - mi.rcMonitor.left, GetSystemMetrics(SM_CXSCREEN));
+
+    // Far off every screen: none, the nearest or the primary one, as asked.
+    POINT far{-100000, -100000};
+    EXPECT_EQ(MonitorFromPoint(far, MONITOR_DEFAULTTONULL), nullptr);
+    EXPECT_EQ(MonitorFromPoint(far, MONITOR_DEFAULTTONEAREST), primary);
+    EXPECT_EQ(MonitorFromPoint(far, MONITOR_DEFAULTTOPRIMARY), primary);
+    mfctest::WindowGuard w(mfctest::TopLevel(10, 10, 100, 80));
+    EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), primary);
+    MONITORINFO small;
+    small.cbSize = 4;
+    EXPECT_FALSE(GetMonitorInfo(primary, &small));
+    EXPECT_FALSE(GetMonitorInfo(reinterpret_cast<HMONITOR>(99), &mi));
+}
+
+TEST(DesktopTest, OwnedWindowsAreTransientForTheirOwner)
+{
+    mfctest::WindowGuard owner(mfctest::TopLevel(10, 10, 200, 150));
+    mfctest::WindowGuard owned(CreateWindowExW(0, mfctest::PlainClass(), L"owned", WS_POPUP | WS_VISIBLE, 40, 40,
+                                               80, 60, owner, nullptr, nullptr, nullptr));
+    ASSERT_NE(HostWindow(owned), nullptr);
+    EXPECT_EQ(HostWindow(owned)->transientParent(), HostWindow(owner));
+    // A new owner through GWLP_HWNDPARENT; none at all.
+    mfctest::WindowGuard other(mfctest::TopLevel(300, 10, 100, 100));
+    SetWindowLongPtrW(owned, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(other.hwnd));
+    EXPECT_EQ(HostWindow(owned)->transientParent(), HostWindow(other));
+    SetWindowLongPtrW(owned, GWLP_HWNDPARENT, 0);
+    EXPECT_EQ(HostWindow(owned)->transientParent(), nullptr);
+}
+
+TEST(DesktopTest, FlashWindowExTellsWhetherTheWindowWasActive)
+{
+    mfctest::WindowGuard a(mfctest::TopLevel(10, 10, 100, 80));
+    mfctest::WindowGuard b(mfctest::TopLevel(200, 10, 100, 80));
+    SetActiveWindow(a);
+    FLASHWINFO f;
+    f.hwnd = b;
+    f.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+    EXPECT_FALSE(FlashWindowEx(&f));
+    f.hwnd = a;
+    f.dwFlags = FLASHW_STOP;
+    EXPECT_TRUE(FlashWindowEx(&f));
+    f.cbSize = 3;
+    EXPECT_FALSE(FlashWindowEx(&f));
+    EXPECT_FALSE(FlashWindow(nullptr, TRUE));
 }

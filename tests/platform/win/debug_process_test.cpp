@@ -1,3 +1,4 @@
+#include "common/file_mode.h"
 #include "win/codepage.h"
 #include "win/debug.h"
 #include "win/files.h"
@@ -41,6 +42,7 @@ TEST(OutputDebugString, WritesToStderrOnlyWhenAskedTo)
 TEST(CrashHandler, WritesADumpAndDiesOfTheSameSignal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    vltest::UsualUmask umask;
     struct Case {
         int sig;
         const char* name;
@@ -71,6 +73,7 @@ TEST(CrashHandler, WritesADumpAndDiesOfTheSameSignal)
         EXPECT_NE(text.find(std::string("Signal: ") + c.name), std::string::npos) << text;
         EXPECT_NE(text.find("Backtrace:\n"), std::string::npos) << text;
         EXPECT_NE(text.find(c.alsoWritten), std::string::npos) << text;
+        EXPECT_EQ(vltest::FileMode(dump), 0600u) << "a dump shows what the process held";
     }
 }
 

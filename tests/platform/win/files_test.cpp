@@ -1,11 +1,15 @@
+#include "common/file_mode.h"
 #include "win/codepage.h"
 #include "win/files.h"
+#include "win/private_file.h"
 #include "win/program_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -176,6 +180,62 @@ TEST_F(Files, ClosedFileHandleIsRefused)
     EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr));
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(Files, CreatedFilesAreTheOwnersOnly)
+{
+    vltest::UsualUmask umask;
+    auto viaHandle = [](DWORD access, DWORD share, DWORD disposition) {
+        return [=](const std::wstring& p) {
+            HANDLE h = CreateFileW(p.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+        };
+    };
+    auto viaFopen = [](const char* mode) {
+        return [=](const std::wstring& p) {
+            FILE* f = vl::OpenPrivateFile(vl::WideToUtf8(p), mode);
+            return f && std::fclose(f) == 0;
+        };
+    };
+    const struct {
+        const wchar_t* name;
+        std::function<bool(const std::wstring&)> create;
+    } cases[] = {
+        {L"new.log", viaHandle(GENERIC_WRITE, 0, CREATE_NEW)},
+        {L"always.log", viaHandle(GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)},
+        {L"contacts.db", viaHandle(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS)},
+        {L"day.log", viaFopen("ab")},
+        {L"run.log", viaFopen("w")},
+        {L"both.log", viaFopen("a+")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.create(Path(c.name))) << vl::WideToUtf8(c.name);
+        EXPECT_EQ(vltest::FileMode(vl::WideToUtf8(Path(c.name))), 0600u) << vl::WideToUtf8(c.name);
+    }
+}
+
+TEST_F(Files, PrivateFopenKeepsTheModesOfFopen)
+{
+    const std::string path = vl::WideToUtf8(Path(L"day.log"));
+    EXPECT_EQ(vl::OpenPrivateFile(path, "r"), nullptr) << "nothing to read yet";
+    EXPECT_EQ(vl::OpenPrivateFile(path, "x"), nullptr);
+    for (const char* line : {"one\n", "two\n"}) {
+        FILE* f = vl::OpenPrivateFile(path, "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(line, f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(Contents(Path(L"day.log")), "one\ntwo\n");
+    FILE* f = vl::OpenPrivateFile(path, "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(Contents(Path(L"day.log")), "new");
+    f = vl::OpenPrivateFile(path, "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 3u);
+    std::fclose(f);
 }
 
 TEST_F(Files, DirectoryHelpers)

@@ -4,6 +4,8 @@
 
 #include "ContactSync.h"
 
+#include "win/format.h"
+
 #include <sqlite3.h>
 
 #include <csignal>
@@ -294,6 +296,39 @@ TEST_F(ContactAppTest, StoreSurvivesAKillRightAfterACompletedSynchronisation)
     file.Close();
 }
 
+TEST_F(ContactAppTest, ChangesAreInTheFileWhenTheProcessIsKilledRightAfterThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptBasic(server);
+    EXPECT_EXIT(
+        {
+            Sync();
+            _structVLLM_CONTACTINFO content {};
+            content.pName = const_cast<LPWSTR>(L"李四四");
+            LONG cookie = 0;
+            Contact(500, 21)->Update(&content, &cookie);
+            server.Pump(); // the answer is applied: the change is the store's
+            Org(500)->put_Expand(VARIANT_TRUE); // a click in the tree, kept at once
+            LONG stranger = 0;
+            m_app->AddStranger(CComBSTR(L"075526001111"), &stranger);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ContactDBHelper file;
+    ASSERT_TRUE(file.Open(ContactDBHelper::ContactDbPath().c_str(), FALSE));
+    std::wstring name;
+    file.SelectContactName(L"10001", 21, &name);
+    EXPECT_EQ(name, L"李四四");
+    EXPECT_GT(file.GetStrangerId(L"10001", L"075526001111"), 0);
+    std::vector<std::unique_ptr<tagOrgInfo>> orgs;
+    file.GetActiveOrgs(L"10001", &orgs);
+    bool expanded = false;
+    for (const auto& org : orgs)
+        expanded |= org->OrgServerID == 500 && org->Expanded != 0;
+    EXPECT_TRUE(expanded);
+    file.Close();
+}
+
 TEST_F(ContactAppTest, AnsweredChangesReachTheFileWithoutWaitingForRelease)
 {
     ScriptBasic(server);
@@ -334,6 +369,143 @@ TEST_F(ContactAppTest, AnsweredChangesReachTheFileWithoutWaitingForRelease)
     EXPECT_EQ(row(23), "赵六/5001");
     EXPECT_EQ(row(22), "");
     sqlite3_close(db);
+}
+
+namespace {
+
+// Every row of every table of a store, in one text.
+std::string DumpStore(sqlite3* db)
+{
+    std::string out;
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' order by name;", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const auto& table : tables) {
+        out += "[" + table + "]\n";
+        sqlite3_prepare_v2(db, ("select * from " + table + " order by rowid;").c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const unsigned char* v = sqlite3_column_text(st, i);
+                out += v ? reinterpret_cast<const char*>(v) : "<null>";
+                out += '|';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(st);
+    }
+    return out;
+}
+
+// A well-formed packet of each command a contact server sends, each carrying something that,
+// read as another request's record, would change the store or the tree.
+struct ArrivingAnswer {
+    const char* name;
+    uint32_t command;
+    Bytes payload;
+};
+
+std::vector<ArrivingAnswer> ArrivingAnswers()
+{
+    const std::string now = "2024-06-01 10:00:00";
+    auto contactItems = [](bool org) {
+        Bytes b = Tlv(2, "冒名") + TlvU32(37, 21);
+        b = org ? b + Tlv(97, "5001") + Tlv(86, "500") : b + TlvU32(39, 1);
+        return b + Head(4116) + Tlv(69, "0") + Tlv(72, "13000000000");
+    };
+    return {
+        {"add group", 0x81000202, U32(0) + TlvU32(39, 4242) + Tlv(40, now)},
+        {"delete group", 0x81000203, U32(0)},
+        {"modify group", 0x81000204, U32(0) + Tlv(40, now)},
+        {"private groups", 0x81000205, U32(0) + Head(4259) + Tlv(2, "冒名组") + TlvU32(39, 77) + TlvByte(41, 1)},
+        {"add contact", 0x81000206, U32(0) + TlvU32(37, 4343) + Tlv(40, now)},
+        {"delete contact", 0x81000207, U32(0)},
+        {"modify contact", 0x81000208, U32(0) + Tlv(40, now)},
+        {"move contact", 0x81000209, U32(0) + Tlv(40, now)},
+        {"private ids", 0x81000210, U32(0) + TlvU32(37, 99)},
+        {"private pages failed", 0x81000212, U32(3)},
+        {"organisations", 0x81000213,
+            U32(0) + Head(4257) + Tlv(2, "冒名公司") + Tlv(86, "700") + Tlv(87, "7000") + Tlv(517, "N")},
+        {"departments", 0x81000214,
+            U32(0) + Head(4258) + Tlv(2, "冒名部") + Tlv(87, "5009") + Tlv(97, "5000") + Tlv(86, "500")},
+        {"contact ids", 0x81000215, U32(0) + TlvU32(37, 99)},
+        {"organisation pages failed", 0x81000217, U32(3)},
+        {"private page", 0x80000212, TlvByte(99, 1) + Head(4260) + contactItems(false)},
+        {"organisation page", 0x80000217, TlvByte(99, 1) + Head(4261) + contactItems(true)},
+        {"result only 101", 0x81000101, U32(0)},
+        {"result only 102", 0x81000102, U32(0)},
+        {"result only 201", 0x81000201, U32(0)},
+    };
+}
+
+} // namespace
+
+TEST_F(ContactAppTest, AnswerWhoseCommandDoesNotFitThePendingRequestIsRefusedAndChangesNothing)
+{
+    using namespace vl::contacts;
+    ScriptBasic(server);
+    Sync();
+    FakeR5ABCom::TakeSent();
+    const int seq = 7777;
+    struct Kind {
+        const char* name;
+        int type, org, group, contact;
+        uint32_t own; // the command that answers it; 0: none a packet carries
+    } kinds[] = {
+        {"silent login", kReqLoginSilent, 0, 0, 0, 0},
+        {"login", kReqLogin, 0, 0, 0, 0},
+        {"organisations", kReqJoinedOrgs, 0, 0, 0, 0x81000213},
+        {"departments", kReqDepartments, 500, 0, 0, 0x81000214},
+        {"private groups", kReqPrivateGroups, 0, 0, 0, 0x81000205},
+        {"private pages", kReqPrivateContactPages, 0, 0, 0, 0x80000212},
+        {"add group", kReqAddGroup, 500, -1, 0, 0x81000202},
+        {"rename group", kReqRenameGroup, 500, 5001, 0, 0x81000204},
+        {"delete group", kReqDeleteGroup, 500, 5001, 0, 0x81000203},
+        {"add contact", kReqAddContact, 500, 5001, 0, 0x81000206},
+        {"modify contact", kReqModifyContact, 500, 0, 21, 0x81000208},
+        {"move contact", kReqMoveContact, 500, 5001, 23, 0x81000209},
+        {"delete contact", kReqDeleteContact, 500, 0, 22, 0x81000207},
+        {"private ids", kReqPrivateContactIds, 0, 1, 0, 0x81000210},
+        {"department ids", kReqDeptContactIds, 500, 5001, 0, 0x81000215},
+        {"organisation pages", kReqOrgContactPages, 500, 0, 0, 0x80000217},
+    };
+    const std::string before = DumpStore(m_object->Store().Connection());
+    ContactRequestManager* requests = m_object->Requests();
+    int refused = 0;
+    for (const Kind& kind : kinds) {
+        for (const ArrivingAnswer& answer : ArrivingAnswers()) {
+            if (AnswerFitsRequest(kind.type, answer.command))
+                continue;
+            SCOPED_TRACE(std::string(kind.name) + " answered by " + answer.name);
+            requests->AddPendingRequest(MakePending(seq, kind.type, kind.org, kind.group, kind.contact));
+            FakeLogFile::Take();
+            const size_t events = m_sink->Count(1) + m_sink->Count(2) + m_sink->Count(3);
+            FakeR5ABCom::Deliver(Packet(answer.command, seq, answer.payload));
+            EXPECT_EQ(m_sink->Count(1) + m_sink->Count(2) + m_sink->Count(3), events) << "no event";
+            EXPECT_TRUE(FakeLogFile::Logged(vl::FormatW(L"应答命令0x%x与请求类型不符，已丢弃：序号=%d 类型=%d",
+                answer.command, seq, kind.type)));
+            EXPECT_FALSE(FakeLogFile::Logged(L"请求包返回："));
+            EXPECT_TRUE(requests->FindPendingRequest(seq)) << "the request waits for its own answer";
+            EXPECT_TRUE(FakeR5ABCom::TakeSent().empty());
+            requests->RemovePendingRequest(seq);
+            ++refused;
+        }
+        // Its own command is taken (the failure result keeps the store as it is).
+        if (kind.own) {
+            requests->AddPendingRequest(MakePending(seq, kind.type, kind.org, kind.group, kind.contact));
+            FakeLogFile::Take();
+            const bool push = (kind.own & 0xFF000000u) == 0x80000000u;
+            FakeR5ABCom::Deliver(Packet(push ? (kind.own | 0x01000000u) : kind.own, seq, U32(3)));
+            EXPECT_TRUE(FakeLogFile::Logged(vl::FormatW(L"请求包返回：序号=%d 类型=%d", seq, kind.type))) << kind.name;
+            requests->RemovePendingRequest(seq);
+            FakeR5ABCom::TakeSent();
+        }
+    }
+    EXPECT_GT(refused, 200);
+    EXPECT_EQ(DumpStore(m_object->Store().Connection()), before);
+    EXPECT_EQ(requests->PendingCount(), 0u);
 }
 
 TEST(ContactSyncTime, LaterComparesInstantsAndAnswersNoForUnreadableTexts)

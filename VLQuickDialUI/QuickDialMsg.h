@@ -1,0 +1,50 @@
+// The quick-dial server's window messages and notify keys: the contract between the data
+// object and the dial flow on one side and the quick-dial pages on the other. Every message
+// is posted, never sent; most carry no data and tell the page to call the matching getter.
+#pragma once
+
+#include "mfc/afx.h"
+
+#include <string>
+
+// Notify keys: a page registers its window under the key of what it shows.
+enum QDNotifyKey : int {
+    QD_KEY_MAINFRAME = 0,
+    QD_KEY_TASK = 1,
+    QD_KEY_FOLLOWUP = 2,
+    QD_KEY_RANK = 3,
+    QD_KEY_STATISTICS = 4,
+    QD_KEY_DIAL_UNDIAL = 5,        // dial page of the status 0 list
+    QD_KEY_INTENTION_CLIENT = 6,
+    QD_KEY_DIAL_INTENTION = 7,     // status 5
+    QD_KEY_DIAL_UNCONVENIENCE = 8, // status 7
+    QD_KEY_DIAL_SHUTDOWN = 9,      // status 1
+    QD_KEY_DIAL_BUSY = 10,         // status 2
+    QD_KEY_DIAL_NOANSWER = 11,     // status 3
+    QD_KEY_SM_TEMPLATE = 12,
+    QD_KEY_FOLLOW_TEMPLATE = 13,
+};
+
+// Messages of the task data.
+constexpr UINT WM_QD_UPDATE_SM_TEMPLATE = 1579;
+constexpr UINT WM_QD_UPDATE_FOLLOW_TEMPLATE = 1580;
+constexpr UINT WM_QD_UPDATE_TASK_LIST = 1581;
+constexpr UINT WM_QD_UPDATE_PHONE_INFO = 1582;        // + list position (1582-1587)
+constexpr UINT WM_QD_UPDATE_TASK_RANK = 1588;         // + rank target (1589-1592)
+constexpr UINT WM_QD_UPDATE_TASK_PHONE_STATUS_COUNT = 1593;
+constexpr UINT WM_QD_UPDATE_PHONE_DIAL_INFO = 1594;   // + list position (1594-1599)
+constexpr UINT WM_QD_UPDATE_PHONE_FOLLOW_INFO = 1600; // + list position (1600-1605)
+constexpr UINT WM_QD_UPDATE_TASK_PROGRESS = 1606;
+constexpr UINT WM_QD_TASK_PHONE_NUM_IS_OVER = 1610;
+constexpr UINT WM_QD_CUR_ORG_HAVE_NO_TASK = 1611;
+constexpr UINT WM_QD_SET_DIALED_INFO_RESULT = 1693; // lParam 1 submitted, 0 failed
+
+// Messages of the dial flow.
+constexpr UINT WM_QD_DIAL_ERROR_MSG = 1690;    // lParam: QDDialErrorMsg*, owned by the receiver
+constexpr UINT WM_QD_DIAL_UPDATE_STATE = 1691; // lParam: the new dial state 2, 3 or 4
+
+// The record of WM_QD_DIAL_ERROR_MSG: the receiving window deletes it.
+struct QDDialErrorMsg {
+    int code = 0;
+    std::wstring text;
+};

@@ -1,0 +1,25 @@
+// The Linux desktop's address books: the user's Thunderbird books, and Outlook data files
+// converted by readpst (pst-utils).
+#pragma once
+
+#include "ProfileText.h"
+
+#include <string>
+
+namespace profile {
+
+// Every abook*.sqlite of the profiles that ~/.thunderbird/profiles.ini names ($HOME).
+void ReadThunderbird(Records& out, std::vector<ProfileReadProblem>& problems);
+
+// One Thunderbird address book; contacts of a mailing list take its name as group, the
+// others `bookName`. A book busy or locked by Thunderbird is read from a private copy.
+// False when nothing could be read (`problems` tells why).
+bool ReadThunderbirdBook(const std::string& path, const std::string& bookName, Records& out,
+                         std::vector<ProfileReadProblem>& problems);
+
+// An Outlook data file through readpst, one group per Outlook folder; a folder is skipped
+// when a contact of `existing` or one read before already has its name as group.
+void ReadOutlookDataFile(const std::string* path, const Node* existing, Records& out,
+                         std::vector<ProfileReadProblem>& problems);
+
+} // namespace profile

@@ -1,0 +1,97 @@
+#include "xtest.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+namespace vl::mfc::xtest {
+
+namespace {
+
+using OpenDisplay = void* (*)(const char*);
+using CloseDisplay = int (*)(void*);
+using Sync = int (*)(void*, int);
+using FakeMotion = int (*)(void*, int, int, int, unsigned long);
+using FakeButton = int (*)(void*, unsigned int, int, unsigned long);
+
+struct Api {
+    std::string unavailable;
+    void* display = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+    Sync sync = nullptr;
+    FakeMotion motion = nullptr;
+    FakeButton button = nullptr;
+    bool tried = false;
+};
+
+Api& TheApi()
+{
+    static Api api;
+    return api;
+}
+
+Api& Loaded()
+{
+    Api& a = TheApi();
+    if (a.tried || !a.unavailable.empty())
+        return a;
+    a.tried = true;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst) {
+        a.unavailable = "libX11 or libXtst is not installed";
+        return a;
+    }
+    auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    a.closeDisplay = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+    a.sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    a.motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+    a.button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
+    if (!open || !a.closeDisplay || !a.sync || !a.motion || !a.button) {
+        a.unavailable = "XTest functions missing";
+        return a;
+    }
+    a.display = open(getenv("DISPLAY"));
+    if (!a.display)
+        a.unavailable = "no X display";
+    return a;
+}
+
+} // namespace
+
+std::string Unavailable()
+{
+    return Loaded().unavailable;
+}
+
+void SetUnavailable(const std::string& why)
+{
+    TheApi().unavailable = why;
+}
+
+void MoveTo(int x, int y)
+{
+    Api& a = Loaded();
+    if (!a.display)
+        return;
+    a.motion(a.display, -1, x, y, 0);
+    a.sync(a.display, 0);
+}
+
+void Button(int button, bool down)
+{
+    Api& a = Loaded();
+    if (!a.display)
+        return;
+    a.button(a.display, unsigned(button), down ? 1 : 0, 0);
+    a.sync(a.display, 0);
+}
+
+void Close()
+{
+    Api& a = TheApi();
+    if (a.display)
+        a.closeDisplay(a.display);
+    a.display = nullptr;
+}
+
+} // namespace vl::mfc::xtest

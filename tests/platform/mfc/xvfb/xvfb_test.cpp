@@ -1,0 +1,192 @@
+// What only a real X server shows: the layer's own move/size loop under a pointer drag
+// with no window manager, and the pointer grab of SetCapture.
+#include <QWindow>
+
+#include "mfc/afx.h"
+#include "mfc/testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include "xtest.h"
+
+using namespace vl::mfc::test;
+namespace xtest = vl::mfc::xtest;
+
+namespace {
+
+struct Seen {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    RECT rect;
+};
+
+std::vector<Seen> g_seen;
+int g_clampLeft = 0;   // WM_MOVING keeps the left edge at or left of this, when set
+POINT g_minTrack{0, 0};
+
+LRESULT CALLBACK DragProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m) {
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        g_seen.push_back({m, w, l, {}});
+        break;
+    case WM_MOVING: {
+        auto* r = reinterpret_cast<RECT*>(l);
+        if (g_clampLeft && r->left > g_clampLeft)
+            OffsetRect(r, g_clampLeft - r->left, 0);
+        g_seen.push_back({m, w, l, *r});
+        return TRUE;
+    }
+    case WM_SIZING:
+        g_seen.push_back({m, w, l, *reinterpret_cast<RECT*>(l)});
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+        if (g_minTrack.x)
+            mmi->ptMinTrackSize = g_minTrack;
+        return 0;
+    }
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+LPCWSTR DragClass()
+{
+    static bool ok = [] {
+        WNDCLASSW wc;
+        wc.lpfnWndProc = DragProc;
+        wc.lpszClassName = L"VlXvfbDrag";
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(ok);
+    return L"VlXvfbDrag";
+}
+
+std::vector<UINT> Order()
+{
+    std::vector<UINT> out;
+    for (auto& s : g_seen)
+        if (out.empty() || out.back() != s.msg)
+            out.push_back(s.msg);
+    return out;
+}
+
+bool Shown(HWND hwnd)
+{
+    return PumpUntil([&] {
+        QWindow* w = HostWindow(hwnd);
+        return w && w->isExposed();
+    });
+}
+
+// A left-button drag by the real pointer, in steps, from one screen point to another.
+void Drag(POINT from, POINT to)
+{
+    xtest::MoveTo(from.x, from.y);
+    PumpMessages(60);
+    xtest::Button(1, true);
+    PumpMessages(60);
+    for (int i = 1; i <= 5; ++i) {
+        xtest::MoveTo(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5);
+        PumpMessages(40);
+    }
+    xtest::Button(1, false);
+    PumpUntil([] { return !g_seen.empty() && g_seen.back().msg == WM_EXITSIZEMOVE; }, 2000);
+}
+
+class XvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string why = xtest::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        g_seen.clear();
+        g_clampLeft = 0;
+        g_minTrack = POINT{0, 0};
+    }
+};
+
+} // namespace
+
+TEST_F(XvfbTest, ACaptionDragRunsTheMoveLoopAndHoldsTheWindowAtTheClamp)
+{
+    HWND w = CreateWindowExW(0, DragClass(), L"drag", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 100, 100,
+                             300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(w));
+    g_clampLeft = 150;
+    // The caption lies above the client area, inside the frame.
+    Drag(POINT{100 + 60, 100 + 12}, POINT{100 + 60 + 100, 100 + 12 + 40});
+    auto order = Order();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.front(), UINT(WM_ENTERSIZEMOVE));
+    EXPECT_EQ(order[1], UINT(WM_MOVING));
+    EXPECT_EQ(order.back(), UINT(WM_EXITSIZEMOVE));
+    EXPECT_EQ(std::count(order.begin(), order.end(), UINT(WM_ENTERSIZEMOVE)), 1);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 150);
+    EXPECT_EQ(r.top, 140);
+    EXPECT_EQ(r.right - r.left, 300);
+    // The X window went there too.
+    EXPECT_EQ(HostWindow(w)->geometry().topLeft(), QPoint(150, 140));
+    DestroyWindow(w);
+}
+
+TEST_F(XvfbTest, AnEdgeDragStopsAtTheMinimumTrackingSize)
+{
+    HWND w = CreateWindowExW(0, DragClass(), L"size", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 100, 100,
+                             300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(w));
+    g_minTrack = POINT{250, 150};
+    Drag(POINT{100 + 298, 100 + 198}, POINT{100 + 98, 100 + 48});
+    auto order = Order();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.front(), UINT(WM_ENTERSIZEMOVE));
+    EXPECT_EQ(order.back(), UINT(WM_EXITSIZEMOVE));
+    auto sizing = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_SIZING; });
+    ASSERT_NE(sizing, g_seen.end());
+    EXPECT_EQ(sizing->wParam, WPARAM(WMSZ_BOTTOMRIGHT));
+    for (auto& s : g_seen)
+        if (s.msg == WM_SIZING) {
+            EXPECT_GE(s.rect.right - s.rect.left, 250);
+            EXPECT_GE(s.rect.bottom - s.rect.top, 150);
+        }
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(CRect(r), CRect(100, 100, 350, 250));
+    DestroyWindow(w);
+}
+
+TEST_F(XvfbTest, APopupHoldingCaptureGetsAClickOnTheBareDesktop)
+{
+    HWND popup = CreateWindowExW(0, DragClass(), L"popup", WS_POPUP | WS_VISIBLE, 300, 300, 100, 80, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(popup));
+    SetCapture(popup);
+    PumpMessages(50);
+    g_seen.clear();
+    // No button is down: the click lands outside every window of the program.
+    xtest::MoveTo(50, 60);
+    PumpMessages(50);
+    xtest::Button(1, true);
+    PumpMessages(50);
+    xtest::Button(1, false);
+    ASSERT_TRUE(PumpUntil([] { return !g_seen.empty() && g_seen.back().msg == WM_LBUTTONUP; }, 2000));
+    auto down = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_LBUTTONDOWN; });
+    ASSERT_NE(down, g_seen.end());
+    EXPECT_EQ(CPoint(down->lParam), CPoint(50 - 300, 60 - 300));
+    ReleaseCapture();
+    // Released, the desktop's clicks are no longer the popup's.
+    g_seen.clear();
+    xtest::Button(1, true);
+    xtest::Button(1, false);
+    PumpMessages(100);
+    EXPECT_TRUE(g_seen.empty());
+    DestroyWindow(popup);
+}
