@@ -3,7 +3,7 @@
 set -eu
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 PACKAGES="
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache lld pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-regex-dev
   libsqlite3-dev sqlite3 zlib1g-dev

@@ -11,5 +11,7 @@ trap 'rm -rf "$home"' EXIT
 export VELMOR_HOME="$home/"
 export VELMOR_REGISTRY_DIR="$home/registry"
 mkdir -p "$VELMOR_REGISTRY_DIR"
-for s in $servers; do "$regsvr" "$s" >/dev/null; done
+# One run of the registration tool for all of them: each start of a sanitizer build costs time.
+# shellcheck disable=SC2086
+if [ -n "$servers" ]; then "$regsvr" $servers >/dev/null; fi
 "$@"

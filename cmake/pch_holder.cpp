@@ -1,0 +1,5 @@
+// Compiles the test programs' precompiled headers with their flags; never run.
+int main()
+{
+    return 0;
+}
