@@ -21,23 +21,7 @@ constexpr size_t kBoxPieceBytes = 254;
 constexpr size_t kMaxIndexFiles = 99;
 constexpr size_t kMaxIndexName = 49;
 constexpr size_t kNoteBytes = 50;
-// Foxmail's own files are small; anything past this is not read.
-constexpr std::streamsize kMaxFileBytes = 64 << 20;
 const std::string_view kEndMarker("\x10\x10\x10\x10\x10\x10\x10\x11\x11\x11\x11\x11\x11" "S\r\n", 16);
-
-std::optional<std::string> ReadWholeFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    while (in && static_cast<std::streamsize>(bytes.size()) < kMaxFileBytes) {
-        in.read(buf, sizeof buf);
-        bytes.append(buf, static_cast<size_t>(in.gcount()));
-    }
-    return bytes;
-}
 
 std::string CStringAt(std::string_view bytes, size_t from, size_t maxLen)
 {

@@ -2,6 +2,8 @@
 
 #include "win/codepage.h"
 
+#include <fstream>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -250,6 +252,21 @@ Node* AppendRecords(Node* head, Records& records, int32_t groupPending)
     }
     records.clear();
     return head;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
+{
+    constexpr std::streamsize kMaxFileBytes = 64 << 20;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    while (in && static_cast<std::streamsize>(bytes.size()) < kMaxFileBytes) {
+        in.read(buf, sizeof buf);
+        bytes.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 } // namespace profile

@@ -4,7 +4,9 @@
 
 #include "Profile.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +50,9 @@ std::string DecodeOutsideText(std::string_view bytes);
 void FinishPhones(email_info& info);
 // Appends to the end of `head` one node per record (the list takes them); returns the head.
 Node* AppendRecords(Node* head, Records& records, int32_t groupPending);
+
+// The bytes of an outside file, at most the first 64 MiB (the address books read are far
+// smaller; a larger file is not read past that); nothing when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 } // namespace profile

@@ -15,7 +15,6 @@ namespace profile {
 
 namespace {
 
-constexpr std::streamsize kMaxFileBytes = 64 << 20;
 constexpr size_t kMaxEmailsEach = 3;
 
 struct Property {
@@ -304,20 +303,6 @@ private:
     bool m_homeAddress = false;
     bool m_workAddress = false;
 };
-
-std::optional<std::string> ReadWholeFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    while (in && static_cast<std::streamsize>(bytes.size()) < kMaxFileBytes) {
-        in.read(buf, sizeof buf);
-        bytes.append(buf, static_cast<size_t>(in.gcount()));
-    }
-    return bytes;
-}
 
 } // namespace
 

@@ -188,6 +188,8 @@ void StartFiber(const ThreadPtr& t, std::function<void()> body);
 // Suspends the running fiber until `ready` holds (or, with `pumping`, work for its thread
 // arrives) and returns once resumed. `polled` asks for `ready` to be checked on a timer.
 void FiberWait(std::function<bool()> ready, bool pumping, bool polled);
+// Runs one queued task of t, else one message of its inbox; false when both are empty.
+bool RunOneQueued(const ThreadPtr& t);
 // Runs the running fiber's messages and tasks until `stop` holds, suspending when idle.
 void FiberPump(const ThreadPtr& t, const std::function<bool()>& stop);
 // Runs fn on t's stack: at once when t's code is running or t has no fiber; by resuming t

@@ -296,22 +296,28 @@ void FiberWait(std::function<bool()> ready, bool pumping, bool polled)
     t.ready = nullptr;
 }
 
+bool RunOneQueued(const ThreadPtr& t)
+{
+    if (!t->tasks.empty()) {
+        auto fn = std::move(t->tasks.front());
+        t->tasks.pop_front();
+        fn();
+        return true;
+    }
+    if (!t->inbox.empty()) {
+        MSG m = t->inbox.front();
+        t->inbox.pop_front();
+        PumpOne(m, t);
+        return true;
+    }
+    return false;
+}
+
 void FiberPump(const ThreadPtr& t, const std::function<bool()>& stop)
 {
     while (!stop()) {
-        if (!t->tasks.empty()) {
-            auto fn = std::move(t->tasks.front());
-            t->tasks.pop_front();
-            fn();
-            continue;
-        }
-        if (!t->inbox.empty()) {
-            MSG m = t->inbox.front();
-            t->inbox.pop_front();
-            PumpOne(m, t);
-            continue;
-        }
-        FiberWait(stop, true, false);
+        if (!RunOneQueued(t))
+            FiberWait(stop, true, false);
     }
 }
 

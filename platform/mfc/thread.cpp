@@ -92,18 +92,8 @@ void EndLogical(const ThreadPtr& t, int code)
 void RunLogical(const ThreadPtr& t)
 {
     while (!t->quit) {
-        if (!t->tasks.empty()) {
-            auto fn = std::move(t->tasks.front());
-            t->tasks.pop_front();
-            fn();
+        if (RunOneQueued(t))
             continue;
-        }
-        if (!t->inbox.empty()) {
-            MSG m = t->inbox.front();
-            t->inbox.pop_front();
-            PumpOne(m, t);
-            continue;
-        }
         t->outerLoop = true;
         FiberWait([t] { return t->quit; }, true, false);
         t->outerLoop = false;
