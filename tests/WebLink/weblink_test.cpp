@@ -3,7 +3,7 @@
 #include "WebLink/log_tail.h"
 #include "WebLink_i.h"
 #include "platform/net_http/test_sockets.h"
-#include "platform/net_http/web_double_client.h"
+#include "common/web_double_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +57,8 @@ ST_QDCallResult SampleCall()
     return r;
 }
 
-class VLWebLinkTest : public ::testing::Test {
+class VLWebLinkTest : public vltest::WebDoubleSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        s_double = std::make_unique<vltest::WebDouble>();
-    }
-    static void TearDownTestSuite()
-    {
-        s_double.reset();
-        CoUninitialize();
-    }
     void SetUp() override
     {
         s_double->Reset();
@@ -86,10 +76,8 @@ protected:
         PointAt(link, std::wstring(host, host + strlen(host)).c_str(), port);
     }
 
-    static std::unique_ptr<vltest::WebDouble> s_double;
     CComPtr<IVLWebLink> m_link;
 };
-std::unique_ptr<vltest::WebDouble> VLWebLinkTest::s_double;
 
 TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
 {

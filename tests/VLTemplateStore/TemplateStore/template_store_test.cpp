@@ -1,7 +1,7 @@
 // The template download server against the web double: pieces and progress, the end
 // states, the user's file kept whole on failure, one job per type and the stop.
 #include "TemplateStore_i.h"
-#include "platform/net_http/web_double_client.h"
+#include "common/web_double_suite.h"
 
 #include "com/atl.h"
 #include "com/bstr.h"
@@ -129,18 +129,8 @@ std::string B64(const std::string& bytes)
     return out;
 }
 
-class TemplateStoreTest : public ::testing::Test {
+class TemplateStoreTest : public vltest::WebDoubleSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        s_double = std::make_unique<vltest::WebDouble>();
-    }
-    static void TearDownTestSuite()
-    {
-        s_double.reset();
-        CoUninitialize();
-    }
     void SetUp() override
     {
         s_double->Reset();
@@ -183,7 +173,6 @@ protected:
         return n;
     }
 
-    static inline std::unique_ptr<vltest::WebDouble> s_double;
     fs::path m_folder;
     IDLTemplateStore* m_store = nullptr;
     Sink m_sink;
