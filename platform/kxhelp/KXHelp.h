@@ -1,4 +1,4 @@
-// The utility library the Parts import, in one include.
+// The shared utility library, in one include.
 #pragma once
 
 #include "kxhelp/Base64.h"

@@ -1,5 +1,5 @@
-// Text code conversion at the boundaries the Parts name: the ANSI code page (GBK, code
-// page 936), UTF-8, and URL encoding of ANSI bytes.
+// Text code conversion where text leaves or enters the client: the ANSI code page (GBK,
+// code page 936), UTF-8, and URL encoding of ANSI bytes.
 #pragma once
 
 #include <string>

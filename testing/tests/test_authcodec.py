@@ -236,7 +236,7 @@ class RequestDecodeTest(unittest.TestCase):
 
 
 class AnswerEncodeTest(unittest.TestCase):
-    """Answer and push bodies the double sends, against the tables' offsets."""
+    """Answer and push bodies the double sends, against fixed byte offsets."""
 
     def test_organisation_item(self):
         org = {"llOrgId": 20001, "pstrName": "维摩", "pstrShortName": "VM", "nStatus": -1, "bHasRole": 1,

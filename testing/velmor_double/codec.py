@@ -1,4 +1,4 @@
-"""Wire formats of the access link, written from the wire tables.
+"""Wire formats of the access link, field by field, independently of the client's code.
 
 Everything here is big-endian except the two places the format itself says
 otherwise: the locator's address in the locate request (bytes reversed) and the

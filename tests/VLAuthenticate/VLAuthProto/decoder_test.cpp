@@ -1,4 +1,4 @@
-// Answer, push and notice decoders, fed with packets built from the wire tables.
+// Answer, push and notice decoders, fed with packets built field by field.
 #include "APDecoderAgent.h"
 #include "AuthCommand.h"
 #include "TLVCodec.h"

@@ -1,4 +1,4 @@
-// Request encoders: packet layouts and sizes as the wire tables give them.
+// Request encoders: packet layouts and sizes, byte for byte.
 #include "APRequestEncoder.h"
 #include "AuthCommand.h"
 #include "AuthRecords.h"

@@ -105,7 +105,7 @@ TEST(AuthProtoLogin, LogsInPullsDataAndLogsOutOverTheAccessLink)
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
         (std::vector<std::string> {"State1", "State3", "State4", "State6"}));
 
-    // The double saw the login record as the wire tables lay it out.
+    // The double saw the login record laid out field by field as the protocol has it.
     auto logins = dbl.WaitReceived(3, "0x5001");
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].get<std::string>("auth.account"), "zhangwei");

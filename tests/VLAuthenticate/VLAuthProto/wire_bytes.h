@@ -1,4 +1,4 @@
-// Builds byte vectors field by field as the wire tables lay them out, independently of the
+// Builds byte vectors field by field in the protocol's layout, independently of the
 // protocol's own writers, for feeding decoders and comparing encoders.
 #pragma once
 
