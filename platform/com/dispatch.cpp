@@ -20,30 +20,9 @@ bool SameName(const wchar_t* a, const wchar_t* b)
 }
 
 // Type information over one static table.
-class TableTypeInfo final : public ITypeInfo {
+class TableTypeInfo final : public CountedObject<ITypeInfo> {
 public:
     explicit TableTypeInfo(const DispInterface& table) : m_table(table) {}
-
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == __uuidof(ITypeInfo)) {
-            *ppv = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ULONG(m_refs.fetch_add(1, std::memory_order_relaxed) + 1); }
-    ULONG Release() override
-    {
-        LONG left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
 
     HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override
     {
@@ -80,7 +59,6 @@ public:
 
 private:
     const DispInterface& m_table;
-    std::atomic<LONG> m_refs {0};
 };
 
 } // namespace

@@ -287,23 +287,11 @@ HRESULT CreateDispTypeInfo(const DispInterface& table, ITypeInfo** out);
 // out of *excep (whose texts it frees), or the member's own result out of *result.
 HRESULT DispCallResult(HRESULT invoked, EXCEPINFO& excep, VARIANT& result);
 
-// ---- firing events into a dispatch sink --------------------------------------------------
-
-// Specialised for each event interface (VL_BEGIN_DISPATCH_PROXY): the event interface
-// implemented by Invoke calls on a sink that speaks only IDispatch.
+// A heap object answering one interface, counted, gone with its last reference: the
+// small objects late binding hands out (type information, event proxies).
 template <class Itf>
-class DispatchEventProxy;
-template <class Itf>
-concept HasDispatchProxy = HasDispTable<Itf> && requires(IDispatch* d) { new DispatchEventProxy<Itf>(d); };
-
-template <class Itf>
-class DispatchProxyBase : public Itf {
+class CountedObject : public Itf {
 public:
-    explicit DispatchProxyBase(IDispatch* sink) : m_sink(sink) { m_sink->AddRef(); }
-    DispatchProxyBase(const DispatchProxyBase&) = delete;
-    DispatchProxyBase& operator=(const DispatchProxyBase&) = delete;
-    virtual ~DispatchProxyBase() { m_sink->Release(); }
-
     HRESULT QueryInterface(REFIID iid, void** ppv) override
     {
         if (!ppv)
@@ -324,6 +312,32 @@ public:
             delete this;
         return ULONG(left);
     }
+
+protected:
+    CountedObject() = default;
+    CountedObject(const CountedObject&) = delete;
+    CountedObject& operator=(const CountedObject&) = delete;
+    virtual ~CountedObject() = default;
+
+private:
+    std::atomic<LONG> m_refs {0};
+};
+
+// ---- firing events into a dispatch sink --------------------------------------------------
+
+// Specialised for each event interface (VL_BEGIN_DISPATCH_PROXY): the event interface
+// implemented by Invoke calls on a sink that speaks only IDispatch.
+template <class Itf>
+class DispatchEventProxy;
+template <class Itf>
+concept HasDispatchProxy = HasDispTable<Itf> && requires(IDispatch* d) { new DispatchEventProxy<Itf>(d); };
+
+template <class Itf>
+class DispatchProxyBase : public CountedObject<Itf> {
+public:
+    explicit DispatchProxyBase(IDispatch* sink) : m_sink(sink) { m_sink->AddRef(); }
+    ~DispatchProxyBase() override { m_sink->Release(); }
+
     IDispatch* Sink() const { return m_sink; }
 
 protected:
@@ -352,7 +366,6 @@ protected:
 
 private:
     IDispatch* m_sink;
-    std::atomic<LONG> m_refs {0};
 };
 
 } // namespace vl::com
