@@ -35,44 +35,42 @@ std::vector<QDTemplateItem> TakeRows(Array& array, LPWSTR Row::*text)
     return items;
 }
 
+// Reloads one kind of template into `target`; a failed read leaves it as it was.
+template <class Array, class Row, class Fetch>
+void ReadTemplates(const wchar_t* name, IDataBase* db, std::vector<QDTemplateItem>& target, Fetch fetch,
+    LPWSTR Row::*text)
+{
+    LogPrint(L"enter func %s", name);
+    if (!db) {
+        LogPrint(L"func %s deal failed at %d", name, 1);
+        return;
+    }
+    Array array {};
+    HRESULT hr = fetch(db, &array);
+    std::vector<QDTemplateItem> items = TakeRows(array, text);
+    if (hr != S_OK) {
+        LogPrint(L"func %s deal failed at %d", name, 2);
+        return;
+    }
+    target = std::move(items);
+}
+
 } // namespace
 
 void CQuickDialData::GetSmTemplate()
 {
-    LogPrint(L"enter func %s", L"CQuickDialData::GetSmTemplate");
     Lock lock(m_dataLock);
-    CComPtr<IDataBase> db = DataBase();
-    if (!db) {
-        LogPrint(L"func %s deal failed at %d", L"CQuickDialData::GetSmTemplate", 1);
-        return;
-    }
-    tagQDSMTemplateArray array {};
-    HRESULT hr = db->QD_SmTemp_GetAll(m_userId, &array);
-    std::vector<QDTemplateItem> items = TakeRows(array, &tagQDSMTemplate::pstrSmTemplate);
-    if (hr != S_OK) {
-        LogPrint(L"func %s deal failed at %d", L"CQuickDialData::GetSmTemplate", 2);
-        return;
-    }
-    m_smTemplates = std::move(items);
+    ReadTemplates<tagQDSMTemplateArray>(L"CQuickDialData::GetSmTemplate", DataBase(), m_smTemplates,
+        [this](IDataBase* db, tagQDSMTemplateArray* array) { return db->QD_SmTemp_GetAll(m_userId, array); },
+        &tagQDSMTemplate::pstrSmTemplate);
 }
 
 void CQuickDialData::GetFollowTemplate()
 {
-    LogPrint(L"enter func %s", L"CQuickDialData::GetFollowTemplate");
     Lock lock(m_dataLock);
-    CComPtr<IDataBase> db = DataBase();
-    if (!db) {
-        LogPrint(L"func %s deal failed at %d", L"CQuickDialData::GetFollowTemplate", 1);
-        return;
-    }
-    tagQDFollowTemplateArray array {};
-    HRESULT hr = db->QD_FollowTemp_GetAll(m_userId, &array);
-    std::vector<QDTemplateItem> items = TakeRows(array, &tagQDFollowTemplate::pstrFollowTemplate);
-    if (hr != S_OK) {
-        LogPrint(L"func %s deal failed at %d", L"CQuickDialData::GetFollowTemplate", 2);
-        return;
-    }
-    m_followTemplates = std::move(items);
+    ReadTemplates<tagQDFollowTemplateArray>(L"CQuickDialData::GetFollowTemplate", DataBase(), m_followTemplates,
+        [this](IDataBase* db, tagQDFollowTemplateArray* array) { return db->QD_FollowTemp_GetAll(m_userId, array); },
+        &tagQDFollowTemplate::pstrFollowTemplate);
 }
 
 std::vector<QDTemplateItem> CQuickDialData::GetAllSmTemplate()
