@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vl::contacts {
 class ContactRequestManager;
@@ -155,6 +156,7 @@ private:
     // Guarded by the tree lock.
     CComPtr<IOrgCollect> m_orgs;
     CComPtr<IOrg> m_activeOrg;
+    std::vector<CComPtr<IDepartment>> m_treeDepartments; // every department BuildTree made
 
     // Guards the opening of the two stores against the copy of one into the other.
     std::recursive_mutex m_filesLock;

@@ -20,10 +20,23 @@ HRESULT CContactApp::CreateLinkmanMemTree()
 
 void CContactApp::DropTree()
 {
-    if (!m_orgs)
-        return;
-    m_orgs->RemoveAll();
+    if (m_orgs)
+        m_orgs->RemoveAll();
     m_orgs.Release();
+    // Clearing from the organisations down misses departments no organisation reaches and
+    // parent links that loop (a group named as its own parent by the server): every
+    // department built here lets go of its parent, children and contacts, so none outlives
+    // the tree.
+    for (auto& dept : m_treeDepartments) {
+        CComPtr<IDepartmentCollect> subs;
+        CComPtr<IContactCollect> contacts;
+        if (dept->GetSubDepCollect(&subs) == S_OK && subs)
+            subs->RemoveAll(VARIANT_FALSE);
+        if (dept->GetContactCollect(&contacts) == S_OK && contacts)
+            contacts->RemoveAll();
+        dept->put_ParentDepartment(nullptr);
+    }
+    m_treeDepartments.clear();
 }
 
 void CContactApp::BuildTree()
@@ -61,6 +74,7 @@ void CContactApp::BuildTree()
             return false;
         dept->Init(owner, row);
         departments.push_back(dept);
+        m_treeDepartments.emplace_back(static_cast<IDepartment*>(dept.p));
         groupRows.push_back(row);
         return true;
     });

@@ -289,3 +289,24 @@ TEST_F(ContactAppTest, LoadedContactsHandOutEmptyAndFilledTextsAsCopiesOfTheirOw
                               L"'139'", L"(null)"}));
     FreeTextsOneByOne(got);
 }
+
+TEST_F(ContactAppTest, ARebuiltTreeFreesDepartmentsThatLoopOrHangUnderNoOrganisation)
+{
+    // 5003 names itself as parent; 5004 hangs under a group no one has, with a child of its
+    // own; 5006 and 5007 are each other's parents.
+    server.groups = {{2, "陌生人"}};
+    OrgDef org {500, "北方公司", 5000, "",
+        {{5001, 5000, "销售部"}, {5003, 5003, "自环"}, {5004, 4999, "孤立"}, {5005, 5004, "孤立下级"},
+            {5006, 5007, "甲"}, {5007, 5006, "乙"}},
+        {}};
+    org.contacts.push_back(WithMobile(100, 5003, 1));
+    org.contacts.push_back(WithMobile(101, 5005, 2));
+    server.orgs = {org};
+    Sync();
+    m_app->CreateLinkmanMemTree();
+    const LONG built = vl::atl::Module().locks;
+    // The same rows again: the old tree must be gone entirely, leaving as many objects alive.
+    m_app->CreateLinkmanMemTree();
+    EXPECT_EQ(vl::atl::Module().locks, built);
+    EXPECT_TRUE(Department(500, 5001));
+}
