@@ -59,27 +59,6 @@ CGatelinkSink* CGatelinkSink::Create()
     return new CGatelinkSink();
 }
 
-HRESULT CGatelinkSink::QueryInterface(REFIID iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(_IVelmorComEvents)) {
-        *ppv = static_cast<_IVelmorComEvents*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CGatelinkSink::Release()
-{
-    const LONG r = --m_ref;
-    if (r == 0)
-        delete this;
-    return ULONG(r);
-}
-
 HRESULT CGatelinkSink::OnReceiveData(VARIANT varBuf, LONG length)
 {
     const auto* bytes = static_cast<const uint8_t*>(vl::com::ByRefAddress(&varBuf));

@@ -6,7 +6,8 @@
 
 #include "AuthWire.h"
 
-#include <atomic>
+#include "com/atl.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -32,14 +33,10 @@ private:
 
 // Counted on its own so that a channel still firing into it after Unadvise never reaches a
 // destroyed protocol object: it acts on the owner of the process, looked up per call.
-class CGatelinkSink final : public _IVelmorComEvents {
+class CGatelinkSink final : public CCountedSink<_IVelmorComEvents> {
 public:
     // A new sink with one reference.
     static CGatelinkSink* Create();
-
-    HRESULT QueryInterface(REFIID iid, void** ppv) override;
-    ULONG AddRef() override { return ULONG(++m_ref); }
-    ULONG Release() override;
 
     // varBuf of type VT_BYREF holds `length` received bytes; any other type is ignored.
     HRESULT OnReceiveData(VARIANT varBuf, LONG length) override;
@@ -50,7 +47,6 @@ private:
     CGatelinkSink() = default;
     ~CGatelinkSink() = default;
 
-    std::atomic<LONG> m_ref{1};
     PacketAssembler m_assembler;
 };
 

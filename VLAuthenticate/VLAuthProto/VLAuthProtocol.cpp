@@ -133,12 +133,8 @@ void CVLAuthProtocol::FinalRelease()
 
 bool CVLAuthProtocol::AddOwnerRef()
 {
-    // Only while the object is alive: a count of 0 means its destruction has begun.
-    LONG count = m_dwRef.load();
-    while (count > 0)
-        if (m_dwRef.compare_exchange_weak(count, count + 1))
-            return true;
-    return false;
+    // Only while the object is alive, never once its destruction has begun.
+    return InternalAddRefIfAlive();
 }
 
 void CVLAuthProtocol::ReleaseOwnerRef()

@@ -2,12 +2,27 @@
 
 #include "com/registry.h"
 #include "win/codepage.h"
+#include "win/debug.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
 namespace vl::atl {
+
+void ReleasedBelowZero(const void* object)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "COM object %p released below zero: a reference was dropped that was never taken\n",
+        object);
+#if !defined(NDEBUG) || defined(VL_CHECKED_BUILD)
+    std::fputs(text, stderr);
+    std::abort();
+#else
+    OutputDebugStringA(text);
+#endif
+}
 
 std::string ModulePathOf(const void* addressInModule)
 {

@@ -121,12 +121,38 @@ std::string ModulePathOf(const void* addressInModule);
 struct CComMultiThreadModel {};
 struct CComSingleThreadModel {};
 
+namespace vl::atl {
+// The count an object holds while it is being destroyed. The release that reaches 0 sets it
+// before FinalRelease and the destructors run, so a reference they take and drop on the way
+// never brings the count to 0 again (no second destruction), and InternalAddRefIfAlive can
+// tell a dying object from a live one.
+inline constexpr LONG kDestroyingRef = 0x40000000;
+
+// A release of an object whose count is already 0: a reference was dropped that was never
+// taken. In debug and sanitizer builds, where the tests run, it stops the program with a
+// message, as a double free would; a shipped program writes it to the debug output and
+// carries on with the count left at 0 (the object leaks rather than being destroyed under a
+// caller that may still hold it).
+void ReleasedBelowZero(const void* object);
+} // namespace vl::atl
+
 class CComObjectRootBase {
 public:
     HRESULT FinalConstruct() { return S_OK; }
     void FinalRelease() {}
     ULONG InternalAddRef() { return ULONG(++m_dwRef); }
     ULONG InternalRelease() { return ULONG(--m_dwRef); }
+    // Takes a reference only while the object is alive: not before its first reference and
+    // not once its destruction has begun. For owners that reach the object through a plain
+    // pointer from another thread.
+    bool InternalAddRefIfAlive()
+    {
+        LONG count = m_dwRef.load();
+        while (count > 0 && count < vl::atl::kDestroyingRef)
+            if (m_dwRef.compare_exchange_weak(count, count + 1))
+                return true;
+        return false;
+    }
 
 protected:
     std::atomic<LONG> m_dwRef{0};
@@ -150,10 +176,18 @@ public:
     ULONG AddRef() override { return this->InternalAddRef(); }
     ULONG Release() override
     {
-        ULONG r = this->InternalRelease();
-        if (r == 0)
-            delete this;
-        return r;
+        LONG r = --this->m_dwRef;
+        if (r > 0)
+            return ULONG(r);
+        if (r < 0) {
+            ++this->m_dwRef;
+            vl::atl::ReleasedBelowZero(this);
+            return 0;
+        }
+        // Stabilise before FinalRelease: see kDestroyingRef.
+        this->m_dwRef = vl::atl::kDestroyingRef;
+        delete this;
+        return 0;
     }
     HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
 
@@ -353,6 +387,84 @@ public:
     }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
+};
+
+// An event sink counted on its own, for a source that may still fire into it after its owner
+// has unadvised or gone (a link's receive thread, a channel that outlives its user). It is
+// born with one reference, its creator's, and goes with the last Release. With an Owner, the
+// events reach the owner through WithOwner until the owner calls Detach; Detach waits for an
+// event that is running and sends the later ones nowhere, so the owner may go right after it.
+//
+//   class CLinkSink final : public CCountedSink<_ILinkEvents, CReceiver> { ... };
+//   m_sink = new CLinkSink(this);  ...  Unadvise; m_sink->Detach(); m_sink->Release();
+template <class EventItf, class Owner = void>
+class CCountedSink;
+
+template <class EventItf>
+class CCountedSink<EventItf, void> : public EventItf {
+public:
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == __uuidof(EventItf)) {
+            *ppv = static_cast<EventItf*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ULONG(++m_ref); }
+    ULONG Release() override
+    {
+        const LONG r = --m_ref;
+        if (r > 0)
+            return ULONG(r);
+        if (r < 0) {
+            ++m_ref;
+            vl::atl::ReleasedBelowZero(this);
+            return 0;
+        }
+        delete this;
+        return 0;
+    }
+
+protected:
+    CCountedSink() = default;
+    virtual ~CCountedSink() = default;
+    CCountedSink(const CCountedSink&) = delete;
+    CCountedSink& operator=(const CCountedSink&) = delete;
+
+private:
+    std::atomic<LONG> m_ref {1};
+};
+
+template <class EventItf, class Owner>
+class CCountedSink : public CCountedSink<EventItf, void> {
+public:
+    // Sends the later events nowhere; returns once a running one has finished.
+    void Detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_owner = nullptr;
+    }
+
+protected:
+    explicit CCountedSink(Owner* owner) : m_owner(owner) {}
+
+    // Runs f(owner) unless the owner has detached; the owner cannot detach meanwhile.
+    template <class F>
+    void WithOwner(F&& f)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_owner)
+            f(*m_owner);
+    }
+
+private:
+    std::mutex m_mutex;
+    Owner* m_owner;
 };
 
 // One connection point of an object for the event interface EventItf, kept as a member of

@@ -2,7 +2,7 @@
 
 #include "ContactDecoder.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 #include "com/atl.h"
 
@@ -13,52 +13,20 @@ using namespace vl::contactproto;
 
 // The link's event sink. Events run on the link's receive thread; Detach waits for a running
 // one and stops the later ones, so the receiver can go while the link lives on.
-class CGatelinkEventSink final : public _IR5ABComEvents {
+class CGatelinkEventSink final : public CCountedSink<_IR5ABComEvents, ContactProtoReceiver> {
 public:
-    explicit CGatelinkEventSink(ContactProtoReceiver* receiver) : m_receiver(receiver) {}
-
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == __uuidof(_IR5ABComEvents)) {
-            *ppv = static_cast<_IR5ABComEvents*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ULONG(++m_ref); }
-    ULONG Release() override
-    {
-        const LONG r = --m_ref;
-        if (r == 0)
-            delete this;
-        return ULONG(r);
-    }
+    explicit CGatelinkEventSink(ContactProtoReceiver* receiver) : CCountedSink(receiver) {}
 
     HRESULT OnReceiveData(VARIANT varBuf, INT length) override
     {
         const void* data = vl::com::ByRefAddress(&varBuf);
         if (!data || length < 0)
             return S_OK;
-        std::lock_guard lock(m_mutex);
-        if (m_receiver)
-            m_receiver->ReceivePacket(static_cast<const uint8_t*>(data), size_t(length));
+        WithOwner([&](ContactProtoReceiver& receiver) {
+            receiver.ReceivePacket(static_cast<const uint8_t*>(data), size_t(length));
+        });
         return S_OK;
     }
-
-    void Detach()
-    {
-        std::lock_guard lock(m_mutex);
-        m_receiver = nullptr;
-    }
-
-private:
-    std::atomic<LONG> m_ref {0};
-    std::mutex m_mutex;
-    ContactProtoReceiver* m_receiver;
 };
 
 VLContactEvCtrl::~VLContactEvCtrl() = default;
@@ -73,7 +41,6 @@ ContactProtoReceiver::ContactProtoReceiver(IR5ABCom* link) : m_link(link)
     if (!m_link)
         return;
     m_sink = new CGatelinkEventSink(this);
-    m_sink->AddRef();
     if (FAILED(AtlAdvise(m_link, m_sink, __uuidof(_IR5ABComEvents), &m_cookie)))
         m_cookie = 0;
 }
