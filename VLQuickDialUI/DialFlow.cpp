@@ -7,7 +7,7 @@
 
 #include "neighbours/QPUI_i.h"
 
-#include "PhoneHelper.h"
+#include "kxhelp/PhoneHelper.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/kernel.h"

@@ -3,7 +3,7 @@
 
 #include "QuickDialLog.h"
 
-#include "VLLogFile/VLLogFile_i.h"
+#include "VLLogFile_i.h"
 
 #include <future>
 

@@ -1,6 +1,6 @@
 // The quick-dial server logs through the log server as module 22 (eVLQuickDialUI).
 #pragma once
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 #define LogPrint VLWriteLog

@@ -1,6 +1,6 @@
 #include "HttpConnect.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "net/http.h"
 #include "win/codepage.h"
 

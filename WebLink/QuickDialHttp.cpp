@@ -3,7 +3,7 @@
 #include "HttpConnect.h"
 #include "VLjsonParse.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "win/codepage.h"
 
 #include <algorithm>

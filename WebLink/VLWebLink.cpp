@@ -1,6 +1,6 @@
 #include "VLWebLink.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 VL_DECLARE_SERVER_MODULE(LIBID_WebLinkLib)
 

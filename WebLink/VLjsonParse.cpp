@@ -1,6 +1,6 @@
 #include "VLjsonParse.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>

@@ -6,7 +6,7 @@
 #include "XrcPacket.h"
 
 #include "com/atl.h"
-#include "gatelink/gatelink_i.h"
+#include "gatelink_i.h"
 
 #include <atomic>
 #include <functional>

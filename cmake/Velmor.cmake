@@ -7,13 +7,36 @@ function(vl_com_server target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE vlcom vlwin ${ARG_LIBS})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env VELMOR_REGISTRY_DIR=${VELMOR_BIN_DIR}/registry
             $<TARGET_FILE:vlregsvr> $<TARGET_FILE:${target}>
     COMMENT "Registering ${target}")
   add_dependencies(${target} vlregsvr)
   set_property(GLOBAL APPEND PROPERTY VELMOR_COM_SERVERS ${target})
+endfunction()
+
+# vl_api(<Lib> HEADERS ... [LIBS ...])
+# A deliverable's contract: the INTERFACE target <Lib>::api that carries its public headers
+# (the type-library header <Lib>_i.h, the records' free routines and owning wrappers in
+# <Lib>_records.h, the headers of what it exports) and, through LIBS, whatever those
+# routines are compiled into. The headers are linked into a folder of their own in the build
+# tree, so a user's include path reaches them and nothing else of the deliverable's folder.
+# Other deliverables, tests and fuzz targets use a deliverable only through this target;
+# scripts/check-includes reads these lists to check every include against them.
+function(vl_api lib)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  set(dir ${CMAKE_BINARY_DIR}/api/${lib})
+  file(REMOVE_RECURSE ${dir})
+  foreach(h ${ARG_HEADERS})
+    get_filename_component(sub ${h} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir}/${sub})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${h} ${dir}/${h} SYMBOLIC)
+  endforeach()
+  add_library(${lib}_api INTERFACE)
+  add_library(${lib}::api ALIAS ${lib}_api)
+  target_include_directories(${lib}_api INTERFACE ${dir})
+  target_link_libraries(${lib}_api INTERFACE vlcom vlwin ${ARG_LIBS})
 endfunction()
 
 # Precompiled headers of the test programs. Parsing GoogleTest and GoogleMock is a large
@@ -85,7 +108,9 @@ function(vl_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_link_libraries(${name} PRIVATE vlcom vlwin GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+  # tests/common and the program's own folder; a deliverable comes in through its ::api
+  # target or, for its own tests, its core library.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   set(pch ${ARG_PCH})
   if(NOT pch)
     _vl_links_qt(qt ${ARG_LIBS})

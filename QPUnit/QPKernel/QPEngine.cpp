@@ -3,7 +3,7 @@
 
 #include "QPEngine.h"
 
-#include "VLService/VLServiceM/VLServiceM_i.h"
+#include "VLServiceM_i.h"
 
 #include "win/codepage.h"
 #include "win/kernel.h"

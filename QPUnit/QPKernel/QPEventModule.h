@@ -5,7 +5,7 @@
 #include "QPKernel_i.h"
 #include "QPRecords.h"
 
-#include "ZRQ_XrcProxy/CallCtrl.h"
+#include "CallCtrl.h"
 
 #include <mutex>
 #include <string>

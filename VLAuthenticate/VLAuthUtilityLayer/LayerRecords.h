@@ -3,7 +3,7 @@
 #pragma once
 
 #include "VLAuthProto_i.h"
-#include "VLAuthUtilityLayer_i.h"
+#include "VLAuthUtilityLayer_records.h"
 
 #include <string>
 #include <vector>
@@ -164,8 +164,5 @@ struct ProtoDetailHolder {
     std::vector<tagVLAPEmailNode> emails;
 };
 tagVLAPLADetail DetailToProto(const UserDetail& d, ProtoDetailHolder& hold);
-
-// Frees what DetailCopyOut wrote into a record (tests and callers that own one).
-void FreeLayerDetail(tagVLALayerLADetail* d);
 
 } // namespace vlau

@@ -3,8 +3,8 @@
 #include "schema.h"
 #include "seed_data.h"
 
-#include "VLLogFile/VLLogClient.h"
-#include "VLLogFile/VLLogFile_i.h"
+#include "VLLogClient.h"
+#include "VLLogFile_i.h"
 #include "win/kernel.h"
 
 #include <sqlite3.h>

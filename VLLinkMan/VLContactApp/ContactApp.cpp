@@ -3,7 +3,7 @@
 #include "ContactRequestManager.h"
 #include "ContactSync.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "win/kernel.h"
 
 using namespace vl::contacts;

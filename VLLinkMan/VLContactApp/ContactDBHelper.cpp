@@ -3,7 +3,7 @@
 #include "ContactSearchIndex.h"
 #include "StoreStatement.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 #include "win/codepage.h"
 #include "win/files.h"

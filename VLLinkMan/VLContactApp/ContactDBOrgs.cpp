@@ -6,7 +6,7 @@
 #include "ContactRecords.h"
 #include "StoreStatement.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 #include "win/codepage.h"
 

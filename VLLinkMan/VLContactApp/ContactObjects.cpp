@@ -3,7 +3,7 @@
 #include "ContactRecords.h"
 #include "ContactRequestManager.h"
 
-#include "VLPhoneTool/VLPhoneFormat/VLPhoneFormat_i.h"
+#include "VLPhoneFormat_i.h"
 #include "win/debug.h"
 #include "win/format.h"
 

@@ -3,7 +3,7 @@
 #include "ContactConvert.h"
 #include "ContactRecords.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "win/codepage.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "ContactObjects.h"
 #include "ContactRecords.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/kernel.h"

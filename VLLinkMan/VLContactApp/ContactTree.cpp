@@ -3,7 +3,7 @@
 #include "ContactApp.h"
 #include "ContactSync.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "win/kernel.h"
 
 #include <unordered_map>

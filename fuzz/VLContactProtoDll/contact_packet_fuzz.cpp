@@ -12,10 +12,10 @@
 #include "ContactApp.h"
 #include "ContactRequestManager.h"
 #include "ContactSync.h"
-#include "FakeR5ABCom.h"
+#include "common/fake_contact_channel.h"
 
-#include "VLLogFile/VLLogFile_i.h"
-#include "fuzz/common/null_log_server.h"
+#include "VLLogFile_i.h"
+#include "common/null_log_server.h"
 
 #include "com/atl.h"
 

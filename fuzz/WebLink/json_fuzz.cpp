@@ -3,9 +3,9 @@
 // answer goes to one reader in the client, too); the bytes before it are the answer text.
 #include "VLjsonParse.h"
 
-#include "VLLogFile/VLLogClient.h"
-#include "fuzz/common/asan_options.h"
-#include "fuzz/common/null_log_server.h"
+#include "VLLogClient.h"
+#include "common/asan_options.h"
+#include "common/null_log_server.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -4,7 +4,7 @@
 // client connects once and every line still goes through its formatting.
 #pragma once
 
-#include "VLLogFile/VLLogFile_i.h"
+#include "VLLogFile_i.h"
 
 #include "com/atl.h"
 

@@ -3,7 +3,7 @@
 // masking. Nothing may read past what it holds, allocate without bound, or crash.
 #include "access_core.h"
 
-#include "fuzz/common/asan_options.h"
+#include "common/asan_options.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,5 +1,5 @@
-#include "VLLogFile/VLLogClient.h"
-#include "VLLogFile/VLLogFile_i.h"
+#include "VLLogClient.h"
+#include "VLLogFile_i.h"
 #include "common/regsvr.h"
 #include "log_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "VLLogFile/VLLogFile_i.h"
+#include "VLLogFile_i.h"
 #include "common/file_mode.h"
 #include "log_test_util.h"
 

@@ -4,7 +4,7 @@
 
 #include "DialFlow.h"
 
-#include "CallWindow.h"
+#include "common/CallWindow.h"
 
 #include <map>
 #include <mutex>

@@ -6,11 +6,11 @@
 
 #include "DialFlow.h"
 
-#include "CallWindow.h"
+#include "common/CallWindow.h"
 #include "RoadContext.h"
 
 #include "common/double_process.h"
-#include "platform/net_http/web_double_client.h"
+#include "common/web_double_client.h"
 
 #include "net/http.h"
 #include "win/codepage.h"

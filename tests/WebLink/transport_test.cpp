@@ -2,8 +2,8 @@
 #include "HttpConnect.h"
 #include "WebLink/log_tail.h"
 #include "win/codepage.h"
-#include "platform/net_http/test_sockets.h"
-#include "platform/net_http/web_double_client.h"
+#include "common/test_sockets.h"
+#include "common/web_double_client.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // it makes of the answers, and what it leaves alone when something fails.
 #include "WebLink/log_tail.h"
 #include "WebLink_i.h"
-#include "platform/net_http/test_sockets.h"
+#include "common/test_sockets.h"
 #include "common/web_double_suite.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "CallCtrl.h"
 #include "fake_access.h"
 #include "common/double_control.h"
+#include "common/scenario_file.h"
 #include "xrc_test_util.h"
 
 #include "win/kernel.h"
@@ -27,8 +28,7 @@ constexpr const char* kUserId = "12345678901"; // more digits than the system's 
 // The double's scenario of scripted calls, as its file gives it.
 std::string DemoCalls()
 {
-    const char* src = std::getenv("VELMOR_SOURCE_DIR");
-    return xrctest::ReadAll(std::string(src ? src : ".") + "/testing/scenarios/demo_calls.json");
+    return vltest::ScenarioText("demo_calls");
 }
 
 std::vector<std::string> Split(const std::string& call)

@@ -9,7 +9,7 @@
 #include "XrcLog.h"
 
 #include "com/atl.h"
-#include "gatelink/gatelink_i.h"
+#include "gatelink_i.h"
 
 #include <cstdio>
 #include <functional>

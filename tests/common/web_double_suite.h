@@ -2,7 +2,7 @@
 // on the suite's thread; each test resets the double's script and log before it runs.
 #pragma once
 
-#include "platform/net_http/web_double_client.h"
+#include "common/web_double_client.h"
 
 #include "com/runtime.h"
 

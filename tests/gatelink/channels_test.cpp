@@ -1,6 +1,7 @@
 // The four channel classes as their callers use them: created through COM, one object per
 // class and process, events with by-reference VARIANTs, against the access double.
 #include "common/double_control.h"
+#include "common/event_recorder.h"
 #include "gatelink_i.h"
 
 #include "com/atl.h"
@@ -78,31 +79,19 @@ public:
     // Called on the firing thread after a state event was recorded.
     std::function<void(int)> onState;
 
-    std::vector<Event> Events()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
+    std::vector<Event> Events() { return m_events.Events(); }
     bool WaitState(int state, std::chrono::seconds timeout = std::chrono::seconds(15))
     {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] {
-            for (auto& e : m_events)
-                if (e.kind == 0 && e.state == state)
-                    return true;
-            return false;
-        });
+        return m_events.WaitForAny([&](const Event& e) { return e.kind == 0 && e.state == state; }, timeout);
     }
     bool WaitData(size_t n, std::chrono::seconds timeout = std::chrono::seconds(15))
     {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] { return DataCount() >= n; });
+        return m_events.WaitForCount([](const Event& e) { return e.kind == 1; }, n, timeout);
     }
     std::vector<Event> DataEvents()
     {
-        std::lock_guard lock(m_mutex);
         std::vector<Event> out;
-        for (auto& e : m_events)
+        for (auto& e : m_events.Events())
             if (e.kind == 1)
                 out.push_back(e);
         return out;
@@ -115,24 +104,10 @@ private:
         Add({1, v.vt, 0, "", 0, command, p ? Bytes(p, p + length) : Bytes()});
         return S_OK;
     }
-    size_t DataCount() const
-    {
-        size_t n = 0;
-        for (auto& e : m_events)
-            n += e.kind == 1;
-        return n;
-    }
-    void Add(Event e)
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(e));
-        m_cv.notify_all();
-    }
+    void Add(Event e) { m_events.Add(std::move(e)); }
 
     std::atomic<ULONG> m_ref {1};
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<Event> m_events;
+    vltest::EventRecorder<Event> m_events;
 };
 
 template <class T>

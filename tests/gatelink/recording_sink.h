@@ -3,6 +3,8 @@
 
 #include "access_core.h"
 
+#include "common/event_recorder.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,11 +33,7 @@ class RecordingSink : public gatelink::ChannelSink {
 public:
     void OnLinkState(int16_t state, const char* text, int16_t reserved) override
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_states.push_back({state, text ? text : "", reserved});
-            m_cv.notify_all();
-        }
+        m_states.Add({state, text ? text : "", reserved});
         if (onState)
             onState(state);
     }
@@ -45,49 +43,30 @@ public:
     void OnPacket(const gatelink::AccessHeader& h, const uint8_t* whole, size_t wholeLen, const uint8_t* payload,
         size_t payloadLen) override
     {
-        std::lock_guard lock(m_mutex);
-        m_packets.push_back({h, Bytes(whole, whole + wholeLen), Bytes(payload, payload + payloadLen)});
-        m_cv.notify_all();
+        m_packets.Add({h, Bytes(whole, whole + wholeLen), Bytes(payload, payload + payloadLen)});
     }
 
-    std::vector<StateEvent> States() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_states;
-    }
-    std::vector<PacketEvent> Packets() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_packets;
-    }
+    std::vector<StateEvent> States() const { return m_states.Events(); }
+    std::vector<PacketEvent> Packets() const { return m_packets.Events(); }
     void Clear()
     {
-        std::lock_guard lock(m_mutex);
-        m_states.clear();
-        m_packets.clear();
+        m_states.Clear();
+        m_packets.Clear();
     }
     // Waits until a state event with `state` (and `text` when given) has come.
     bool WaitState(int16_t state, const char* text = nullptr, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] {
-            for (const StateEvent& e : m_states)
-                if (e.state == state && (!text || e.text == text))
-                    return true;
-            return false;
-        });
+        return m_states.WaitForAny(
+            [&](const StateEvent& e) { return e.state == state && (!text || e.text == text); }, timeout);
     }
     bool WaitPackets(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] { return m_packets.size() >= n; });
+        return m_packets.WaitUntil([&](const std::vector<PacketEvent>& p) { return p.size() >= n; }, timeout);
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<StateEvent> m_states;
-    std::vector<PacketEvent> m_packets;
+    vltest::EventRecorder<StateEvent> m_states;
+    vltest::EventRecorder<PacketEvent> m_packets;
 };
 
 // A core with a recording sink in each of its four slots.

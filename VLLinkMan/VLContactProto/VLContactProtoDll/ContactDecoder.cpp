@@ -1,6 +1,6 @@
 #include "ContactDecoder.h"
 
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 
 #include "win/codepage.h"
 

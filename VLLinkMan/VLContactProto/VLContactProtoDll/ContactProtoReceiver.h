@@ -6,7 +6,7 @@
 #include "ContactPacket.h"
 #include "VLContactProtoDll.h"
 
-#include "gatelink/gatelink_i.h"
+#include "gatelink_i.h"
 
 #include <atomic>
 #include <mutex>

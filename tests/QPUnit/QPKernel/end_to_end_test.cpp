@@ -5,7 +5,8 @@
 #include "engine_fixture.h"
 
 #include "common/double_control.h"
-#include "gatelink/gatelink_i.h"
+#include "common/scenario_file.h"
+#include "gatelink_i.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,11 +19,7 @@ using gltest::AccessDouble;
 
 std::string DemoCalls()
 {
-    const char* src = std::getenv("VELMOR_SOURCE_DIR");
-    std::ifstream in(std::string(src ? src : ".") + "/testing/scenarios/demo_calls.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return vltest::ScenarioText("demo_calls");
 }
 
 class EngineEndToEnd : public EngineTest {

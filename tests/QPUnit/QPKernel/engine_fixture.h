@@ -10,8 +10,8 @@
 
 #include "QPEngine.h"
 #include "neighbours/QPUI_i.h"
-#include "VLService/VLServiceM/demo/CallWindow.h"
-#include "VLService/VLServiceM/VLServiceM_i.h"
+#include "common/CallWindow.h"
+#include "VLServiceM_i.h"
 
 #include "com/atl.h"
 #include "win/codepage.h"

@@ -3,7 +3,7 @@
 // FakeCallCtrl(), which hands the test this control object.
 #pragma once
 
-#include "ZRQ_XrcProxy/CallCtrl.h"
+#include "CallCtrl.h"
 
 #include <string>
 #include <vector>

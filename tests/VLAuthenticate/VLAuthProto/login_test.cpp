@@ -3,6 +3,7 @@
 #include "VLAuthProto_i.h"
 
 #include "common/double_control.h"
+#include "common/scenario_file.h"
 #include "recording_sink.h"
 
 #include "com/atl.h"
@@ -20,11 +21,7 @@ namespace {
 
 std::string DemoScenario()
 {
-    const char* src = std::getenv("VELMOR_SOURCE_DIR");
-    std::ifstream in(std::string(src ? src : ".") + "/testing/scenarios/demo.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return vltest::ScenarioText("demo");
 }
 
 // MD5 of the demo account's password, as the authentication layer sends it.

@@ -8,7 +8,7 @@
 
 #include "win/codepage.h"
 
-#include "fake_channel.h"
+#include "common/fake_velmor_channel.h"
 #include "recording_sink.h"
 #include "wire_bytes.h"
 

@@ -5,6 +5,8 @@
 
 #include "VLAuthProto_i.h"
 
+#include "common/event_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -104,16 +106,8 @@ public:
     // Called with each record event during the call.
     std::function<void(const std::string& name, const void* record, ULONG cookie)> inspect;
 
-    std::vector<Event> Events()
-    {
-        std::lock_guard lock(m_lock);
-        return m_events;
-    }
-    std::vector<Event> Take()
-    {
-        std::lock_guard lock(m_lock);
-        return std::exchange(m_events, {});
-    }
+    std::vector<Event> Events() { return m_events.Events(); }
+    std::vector<Event> Take() { return m_events.Take(); }
     // The names of the recorded events, leaving out the access-state echoes.
     std::vector<std::string> Names(bool withAccess = false)
     {
@@ -126,25 +120,13 @@ public:
     // Waits (up to a reaper limit) until `count` events named `name` were recorded.
     bool WaitFor(const std::string& name, size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, limit, [&] {
-            size_t n = 0;
-            for (const Event& e : m_events)
-                n += e.name == name;
-            return n >= count;
-        });
+        return m_events.WaitForCount([&](const Event& e) { return e.name == name; }, count, limit);
     }
 
     // Waits (up to a reaper limit) for a protocol state event of that value.
     bool WaitForState(int state, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, limit, [&] {
-            for (const Event& e : m_events)
-                if (e.name == "State" && e.value == state)
-                    return true;
-            return false;
-        });
+        return m_events.WaitForAny([&](const Event& e) { return e.name == "State" && e.value == state; }, limit);
     }
 
 private:
@@ -159,18 +141,12 @@ private:
     }
     HRESULT Push(Event e)
     {
-        {
-            std::lock_guard lock(m_lock);
-            m_events.push_back(std::move(e));
-        }
-        m_changed.notify_all();
+        m_events.Add(std::move(e));
         return S_OK;
     }
 
     std::atomic<LONG> m_ref {0};
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<Event> m_events;
+    vltest::EventRecorder<Event> m_events;
 };
 
 } // namespace authtest

@@ -1,6 +1,7 @@
 // One whole login of the layer over the real protocol object and access link, against the
 // service double's demo account; then a push, a synchronisation notice and forced offline.
 #include "common/double_control.h"
+#include "common/scenario_file.h"
 #include "layer_log.h"
 #include "layer_sink.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 std::string DemoScenario()
 {
-    const char* src = std::getenv("VELMOR_SOURCE_DIR");
-    std::ifstream in(std::string(src ? src : ".") + "/testing/scenarios/demo.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return vltest::ScenarioText("demo");
 }
 
 // The MD5 digest of the demo account's password, as the service manager hands it over.

@@ -102,3 +102,27 @@ TEST(ContactRecords, NullRecordsCopyNothing)
 }
 
 } // namespace
+
+// The receivers' wrappers: a copy received into CContactInfo, and a copy taken over from a
+// filled record, each freed once by the record's routine when the holder goes (the sanitizer
+// build reports a leak or a second free).
+TEST(ContactRecords, OwningWrapperFreesWhatItReceivedOrAdopted)
+{
+    OwnedContact source(0, 1, 2, L"李四");
+    source.Phones({Phone(0, L"86", nullptr, L"13900139000")}).Emails({L"ls@example.com"});
+
+    vl::contacts::CContactInfo received;
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(received.Receive(), &source.info.ContactContent));
+    EXPECT_EQ(W(received->pName), L"李四");
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(received.Receive(), &source.info.ContactContent));
+    EXPECT_EQ(W(received->pPhoneArray->pPhone[0].PhoneNumber), L"13900139000");
+
+    _structVLLM_CONTACTINFO filled {};
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(&filled, &source.info.ContactContent));
+    auto adopted = vl::contacts::CContactInfo::Adopt(filled);
+    EXPECT_EQ(filled.pName, nullptr);
+    EXPECT_EQ(W(adopted->pEmailArray->pEmail[0].MailAddress), L"ls@example.com");
+
+    vl::contacts::TradeInfoArrayPtr none;
+    EXPECT_EQ(none.get(), nullptr);
+}

@@ -1,5 +1,5 @@
 // Contacts with their phones, IM accounts and e-mail addresses.
-#include "FakeLogFile.h"
+#include "common/fake_log_file.h"
 #include "StoreTestSupport.h"
 
 #include <map>

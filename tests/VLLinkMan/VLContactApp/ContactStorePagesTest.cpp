@@ -1,6 +1,6 @@
 // Pages of synchronised contacts written at once, and the tree loader's read of every
 // contact's children, checked against the one-contact routines they stand in for.
-#include "FakeLogFile.h"
+#include "common/fake_log_file.h"
 #include "StoreTestSupport.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Organisations, groups, trades, strangers and member groups of the store.
-#include "FakeLogFile.h"
+#include "common/fake_log_file.h"
 #include "StoreTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The seeds' roads end to end: the registered service manager, authentication layer,
 // telephony engine and call-control library against the service double with the demo
 // scenario over loopback; the call windows are the stand-in the demo program uses.
-#include "CallWindow.h"
+#include "common/CallWindow.h"
 #include "Roads.h"
 
 #include "common/double_process.h"

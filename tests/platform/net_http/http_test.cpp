@@ -1,7 +1,7 @@
 // The HTTP client against the loopback web double and against ports that misbehave.
 #include "net/http.h"
-#include "platform/net_http/test_sockets.h"
-#include "platform/net_http/web_double_client.h"
+#include "common/test_sockets.h"
+#include "common/web_double_client.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // The scripts are written as aggregates that leave the later fields at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include "VLLinkMan/VLContactProto/VLContactProtoDll/ProtoTestSupport.h"
+#include "common/contact_proto_support.h"
 
 #include "ContactApp.h"
 #include "ContactRecords.h"

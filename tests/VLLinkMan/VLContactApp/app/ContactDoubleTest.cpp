@@ -4,7 +4,7 @@
 #include "ContactAppTestSupport.h"
 
 #include "common/double_control.h"
-#include "gatelink/gatelink_i.h"
+#include "gatelink_i.h"
 
 using namespace vltest;
 

@@ -1,5 +1,5 @@
 // Answers and pushes: what each command hands to OnResponse, and packets that lie.
-#include "ProtoTestSupport.h"
+#include "common/contact_proto_support.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Requests: the exact bytes of every slot, how each goes out, and the sequence numbers.
-#include "ProtoTestSupport.h"
+#include "common/contact_proto_support.h"
 
 #include <functional>
 #include <set>

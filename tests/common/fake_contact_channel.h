@@ -3,7 +3,7 @@
 // packets to the connected sinks as the link's receive thread would.
 #pragma once
 
-#include "gatelink/gatelink_i.h"
+#include "gatelink_i.h"
 
 #include "com/atl.h"
 

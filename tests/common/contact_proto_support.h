@@ -2,9 +2,9 @@
 // hand, a callback that keeps copies of what each OnResponse handed over.
 #pragma once
 
-#include "FakeR5ABCom.h"
+#include "common/fake_contact_channel.h"
 #include "VLContactProtoDll.h"
-#include "VLLinkMan/VLContactApp/FakeLogFile.h"
+#include "common/fake_log_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // line the log client hands it, so tests can check the texts a deliverable logs.
 #pragma once
 
-#include "VLLogFile/VLLogFile_i.h"
+#include "VLLogFile_i.h"
 
 #include "com/atl.h"
 
