@@ -15,4 +15,5 @@
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
 #include "mfc/controls.h"
+#include "mfc/dialog.h"
 
