@@ -7,6 +7,7 @@
 
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
+#include "mfc/font.h"
 #include "mfc/geometry.h"
 #include "mfc/msgmap.h"
 #include "mfc/object.h"
@@ -16,4 +17,5 @@
 #include "mfc/wnd.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
+#include "mfc/resource.h"
 
