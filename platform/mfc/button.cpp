@@ -3,7 +3,10 @@
 // rectangles, etched lines, bitmaps and owner drawing. Drawn in the classic look, with
 // the colours the parent answers to WM_CTLCOLOR*.
 
+#include <QRegion>
+
 #include "mfc/control_core.h"
+#include "mfc/host_widget.h"
 #include "mfc/controls.h"
 
 #include <algorithm>
@@ -226,6 +229,16 @@ void PaintButton(HWND hwnd)
         SIZE ext{};
         GetTextExtentPoint32W(hdc, text.c_str(), int(text.size()), &ext);
         int lineY = ext.cy / 2;
+        // A group box shows only its frame and label: the controls inside it, created
+        // after it and so below it, show through the rest.
+        if (w->host) {
+            QRegion shape(0, lineY, client.right, client.bottom - lineY);
+            shape -= QRegion(2, lineY + 2, std::max(0, int(client.right) - 4), std::max(0, int(client.bottom) - lineY - 4));
+            if (!text.empty())
+                shape += QRegion(8, 0, std::min<int>(client.right - 8, int(ext.cx) + 4), int(ext.cy));
+            if (w->host->mask() != shape)
+                w->host->setMask(shape);
+        }
         RECT frame{0, lineY, client.right, client.bottom};
         Frame3D(hdc, frame, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHIGHLIGHT));
         RECT inner{1, lineY + 1, client.right - 1, client.bottom - 1};

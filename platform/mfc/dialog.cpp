@@ -303,9 +303,11 @@ void MoveDefaultLook(HWND hDlg, HWND newFocus)
     }
 }
 
+// By the control's own styles: the dialog itself may not show yet.
 bool Focusable(HWND h)
 {
-    return h && IsWindowVisible(h) && IsWindowEnabled(h);
+    DWORD style = h ? DWORD(GetWindowLongW(h, GWL_STYLE)) : 0;
+    return h && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 HWND FirstTabItem(HWND hDlg)
@@ -687,6 +689,9 @@ LRESULT DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
             }
             return MsgResult(hDlg);
         }
+        // FALSE: the procedure set the focus itself.
+        if (msg == WM_INITDIALOG)
+            return FALSE;
     }
     switch (msg) {
     case WM_INITDIALOG:

@@ -486,3 +486,75 @@ TEST(MessageBoxTest, ShownBoxOffersItsButtonsAndDefault)
         EXPECT_EQ(MessageBoxW(nullptr, L"Go on?", L"Question", c.type), c.expected) << c.type;
     }
 }
+
+namespace {
+
+#include "res/dialog_ids.h"
+
+class SettingsDialog : public CDialog {
+public:
+    SettingsDialog() : CDialog(IDD_SETTINGS) {}
+    CString name = L"张三";
+    int age = 30;
+    int remember = 1;
+    int mode = 1;
+    std::function<void(SettingsDialog&)> onShow;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, IDC_NAME, name);
+        DDV_MaxChars(pDX, name, 20);
+        DDX_Text(pDX, IDC_AGE, age);
+        DDX_Check(pDX, IDC_REMEMBER, remember);
+        DDX_Radio(pDX, IDC_MODE_A, mode);
+    }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        PostMessage(WM_APP);
+        return TRUE;
+    }
+    LRESULT OnShown(WPARAM, LPARAM)
+    {
+        if (onShow)
+            onShow(*this);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SettingsDialog, CDialog)
+ON_MESSAGE(WM_APP, OnShown)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(DialogTest, ResourceDialogRunsModalWithDataExchange)
+{
+    SettingsDialog dlg;
+    dlg.onShow = [](SettingsDialog& d) {
+        HWND h = d.GetSafeHwnd();
+        CString text;
+        d.GetDlgItemText(IDC_NAME, text);
+        EXPECT_EQ(text, CString(L"张三"));
+        EXPECT_EQ(IsDlgButtonChecked(h, IDC_MODE_B), UINT(BST_CHECKED));
+        // The first tab stop has the focus with its text selected; typing replaces it.
+        EXPECT_EQ(GetFocus(), GetDlgItem(h, IDC_NAME));
+        TypeText(GetFocus(), L"李四");
+        KeyPress(h, Qt::Key_Tab);
+        EXPECT_EQ(GetFocus(), GetDlgItem(h, IDC_AGE));
+        TypeText(GetFocus(), L"4x1");  // ES_NUMBER keeps the digits
+        // Alt+N (the label's mnemonic) goes to the name edit.
+        KeyPress(h, Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+        EXPECT_EQ(GetFocus(), GetDlgItem(h, IDC_NAME));
+        Click(GetDlgItem(h, IDC_MODE_A), 4, 4);
+        KeyPress(h, Qt::Key_Return);  // the default button: OnOK, UpdateData, EndDialog
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(std::wstring(dlg.name.GetString()), L"李四");
+    EXPECT_EQ(dlg.age, 41);
+    EXPECT_EQ(dlg.mode, 0);
+    EXPECT_EQ(dlg.remember, 1);
+
+    CDialog broken(IDD_BROKEN);
+    EXPECT_EQ(broken.DoModal(), -1);
+}
