@@ -73,7 +73,10 @@ public:
     }
     BOOL SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE)
     {
-        return ::SetScrollInfo(m_hWnd, SB_CTL, lpScrollInfo, bRedraw) != 0 || lpScrollInfo;
+        if (!lpScrollInfo || !::IsWindow(m_hWnd))
+            return FALSE;
+        ::SetScrollInfo(m_hWnd, SB_CTL, lpScrollInfo, bRedraw);
+        return TRUE;
     }
     BOOL GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL)
     {

@@ -322,3 +322,48 @@ TEST(ControlColorTest, OwnerDrawButtonAsksItsParentWithItsState)
     EXPECT_EQ(notes.Count(BN_CLICKED), 1);
     g_notes = nullptr;
 }
+
+namespace {
+
+// A label that picks its own colours from the reflected WM_CTLCOLORSTATIC.
+class ReflectingLabel : public CStatic {
+public:
+    HBRUSH m_brush = CreateSolidBrush(RGB(10, 200, 30));
+    ~ReflectingLabel() override { DeleteObject(m_brush); }
+
+protected:
+    HBRUSH CtlColor(CDC* pDC, UINT)
+    {
+        pDC->SetTextColor(RGB(250, 250, 0));
+        pDC->SetBkMode(TRANSPARENT);
+        return m_brush;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReflectingLabel, CStatic)
+ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(ControlColorTest, ReflectedColourRequestReachesTheControl)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_3DFACE)), L"parent",
+                                WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, nullptr, nullptr));
+    ReflectingLabel label;
+    ASSERT_TRUE(label.Create(L"WWWW", WS_CHILD | WS_VISIBLE, CRect(5, 5, 150, 40), &parent, 9));
+    parent.UpdateWindow();
+    PumpMessages(20);
+    EXPECT_EQ(SurfacePixel(label, 140, 30), RGB(10, 200, 30));
+    // The text colour (edges are blended with the brush).
+    int yellow = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) {
+            COLORREF c = SurfacePixel(label, x, y);
+            yellow += GetRValue(c) > 150 && GetBValue(c) < 80;
+        }
+    EXPECT_GT(yellow, 5);
+    parent.DestroyWindow();
+}
