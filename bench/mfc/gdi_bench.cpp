@@ -118,3 +118,27 @@ void BM_QPainterKeyedDraw10k(benchmark::State& state)
 BENCHMARK(BM_QPainterKeyedDraw10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// What one call costs beside its pixels: a 1 x 1 TransparentBlt.
+void BM_TransparentBltOnePixel(benchmark::State& state)
+{
+    HDC dst = CreateCompatibleDC(nullptr);
+    HBITMAP dstBmp = CreateCompatibleBitmap(nullptr, 4, 4);
+    HGDIOBJ oldDst = SelectObject(dst, dstBmp);
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP srcBmp = CreateCompatibleBitmap(nullptr, 4, 4);
+    HGDIOBJ oldSrc = SelectObject(src, srcBmp);
+    for (auto _ : state)
+        TransparentBlt(dst, 1, 1, 1, 1, src, 0, 0, 1, 1, kKey);
+    SelectObject(src, oldSrc);
+    SelectObject(dst, oldDst);
+    DeleteObject(srcBmp);
+    DeleteObject(dstBmp);
+    DeleteDC(src);
+    DeleteDC(dst);
+}
+BENCHMARK(BM_TransparentBltOnePixel);
+
+} // namespace

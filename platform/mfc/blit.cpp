@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace vl::mfc::gdi {
 
 namespace {
@@ -61,18 +65,87 @@ bool Is32(const QImage& img)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void KeyCopyRowAvx2(const QRgb* __restrict in, QRgb* __restrict out, int n,
+                                                    QRgb key)
+{
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), opaque = _mm256_set1_epi32(int(0xFF000000u)),
+                  k = _mm256_set1_epi32(int(key));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(v, rgb), k);
+        // Only the pixels that are not the key are written.
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + x), _mm256_xor_si256(keep, _mm256_set1_epi32(-1)),
+                               _mm256_or_si256(v, opaque));
+    }
+    for (; x < n; ++x)
+        if ((in[x] & 0xFFFFFFu) != key)
+            out[x] = in[x] | 0xFF000000u;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Copies a row of pixels except those of the key colour (24 bits compared).
+void KeyCopyRow(const QRgb* __restrict in, QRgb* __restrict out, int n, QRgb key)
+{
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHaveAvx2) {
+        KeyCopyRowAvx2(in, out, n, key);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(0xFF000000u)),
+                  k = _mm_set1_epi32(int(key));
+    for (; x + 4 <= n; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(v, rgb), k);
+        __m128i res = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_or_si128(v, opaque)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), res);
+    }
+#endif
+    for (; x < n; ++x)
+        if ((in[x] & 0xFFFFFFu) != key)
+            out[x] = in[x] | 0xFF000000u;
+}
+
+// The rectangles of `d` the DC may draw on: one, without a region to walk, in the usual
+// case of a DC clipped to its bitmap or window only.
+template <typename Fn>
+void ForEachArea(const Dc& dc, const Surface& s, const QRect& d, Fn&& fn)
+{
+    QRect bounds = d & s.image->rect();
+    if (bounds.isEmpty())
+        return;
+    if (!dc.s.clip && s.clip.rectCount() == 1) {
+        QRect r = bounds & s.clip.boundingRect();
+        if (!r.isEmpty())
+            fn(r);
+        return;
+    }
+    QRegion area = ClipFor(dc, s) & bounds;
+    for (const QRect& r : area)
+        fn(r);
+}
+
 // Per pixel over the part of `d` the DC may draw on: fn(x, y, dst) -> new value (24 bits
 // used, alpha kept opaque) or nullopt to leave the pixel.
 template <typename Fn>
 void ForEachPixel(const Dc& dc, Surface& s, const QRect& d, Fn&& fn)
 {
-    QRegion area = ClipFor(dc, s) & d & s.image->rect();
     QImage& img = *s.image;
     bool direct = Is32(img);
-    for (const QRect& r : area) {
+    uchar* bits = direct ? img.bits() : nullptr;
+    qsizetype bpl = img.bytesPerLine();
+    QRect touched;
+    ForEachArea(dc, s, d, [&](const QRect& r) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             if (direct) {
-                QRgb* row = Row(img, y);
+                auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
                 for (int x = r.left(); x <= r.right(); ++x)
                     if (auto v = fn(x, y, row[x]))
                         row[x] = *v;
@@ -82,8 +155,10 @@ void ForEachPixel(const Dc& dc, Surface& s, const QRect& d, Fn&& fn)
                         img.setPixel(x, y, *v);
             }
         }
-    }
-    Touched(s, area.boundingRect());
+        touched |= r;
+    });
+    if (!touched.isEmpty())
+        Touched(s, touched);
 }
 
 // The brush's pixels over the device rectangle d, or one colour for a solid brush.
@@ -384,15 +459,24 @@ BOOL TransparentBlt(HDC hdc, int x, int y, int w, int h, HDC hdcSrc, int xs, int
     QRgb k = ToQColor(key).rgb() & 0xFFFFFF;
     QPoint at = b.d.topLeft();
     if (b.sr.size() == b.d.size() && !b.ss.mono && !b.s.mono && Is32(*b.ss.image) && b.ss.image != b.s.image) {
-        // Straight from the source's rows.
+        // Straight from the source's rows, without a branch per pixel.
         const QImage& src = *b.ss.image;
+        QImage& img = *b.s.image;
+        uchar* bits = img.bits();
+        qsizetype bpl = img.bytesPerLine();
         QPoint off = b.sr.topLeft() - at;
-        ForEachPixel(*b.dc, b.s, b.d, [&](int px, int py, QRgb) -> std::optional<QRgb> {
-            QRgb v = reinterpret_cast<const QRgb*>(src.constScanLine(py + off.y()))[px + off.x()];
-            if ((v & 0xFFFFFF) == k)
-                return std::nullopt;
-            return v | 0xFF000000u;
+        QRect touched;
+        ForEachArea(*b.dc, b.s, b.d, [&](const QRect& r) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const QRgb* __restrict in =
+                    reinterpret_cast<const QRgb*>(src.constScanLine(y + off.y())) + off.x() + r.left();
+                QRgb* __restrict out = reinterpret_cast<QRgb*>(bits + y * bpl) + r.left();
+                KeyCopyRow(in, out, r.width(), k);
+            }
+            touched |= r;
         });
+        if (!touched.isEmpty())
+            Touched(b.s, touched);
         return TRUE;
     }
     QImage piece = b.ss.image->copy(b.sr).convertToFormat(QImage::Format_RGB32);

@@ -397,10 +397,16 @@ COLORREF FromQRgb(QRgb rgb)
     return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
+namespace {
+void ComposeScreen(const Dc& dc);
+} // namespace
+
 bool Resolve(const Dc& dc, Surface& out)
 {
     if (dc.target == Dc::Target::Screen) {
-        out.image = const_cast<QImage*>(&dc.screen);
+        if (dc.screen.isNull())
+            ComposeScreen(dc);
+        out.image = &dc.screen;
         out.origin = QPoint(0, 0);
         out.clip = QRegion(dc.screen.rect());
         return !dc.screen.isNull();
@@ -521,37 +527,42 @@ HDC NewScreenDc()
     dc->target = Dc::Target::Screen;
     Init(*dc);
     RetainState(dc->s);
-    // The client's own top-level windows where they stand, bottom of the z-order first,
-    // on the desktop colour.
+    return static_cast<HDC>(Add(dc));
+}
+
+namespace {
+
+// The client's own top-level windows where they stand, bottom of the z-order first, on
+// the desktop colour: made when the screen DC is first drawn on or read, as most screen
+// DCs only answer questions about the device.
+void ComposeScreen(const Dc& dc)
+{
     QRect desk(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     for (HWND h : vl::mfc::core::TopLevelOrder())
         if (auto w = vl::mfc::core::Peek(h); w && (w->style & WS_VISIBLE))
             desk |= QRect(w->rect.left, w->rect.top, w->Width(), w->Height());
-    desk.setTopLeft(QPoint(std::min(desk.left(), 0), std::min(desk.top(), 0)));
-    desk.setWidth(std::min(desk.width(), 16384));
-    desk.setHeight(std::min(desk.height(), 16384));
-    dc->screen = QImage(desk.right() + 1, desk.bottom() + 1, QImage::Format_RGB32);
-    dc->screen.fill(ToQColor(GetSysColor(COLOR_DESKTOP)));
-    {
-        QPainter p(&dc->screen);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        auto order = vl::mfc::core::TopLevelOrder();
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            auto w = vl::mfc::core::Peek(*it);
-            if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->surface.isNull())
-                continue;
-            p.save();
-            QPoint at(w->rect.left, w->rect.top);
-            if (w->shape)
-                p.setClipRegion(w->shape->translated(at));
-            if (w->layerShape)
-                p.setClipRegion(w->layerShape->translated(at), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-            p.drawImage(at, w->surface);
-            p.restore();
-        }
+    int width = std::clamp(desk.right() + 1, 1, 16384), height = std::clamp(desk.bottom() + 1, 1, 16384);
+    dc.screen = QImage(width, height, QImage::Format_RGB32);
+    dc.screen.fill(ToQColor(GetSysColor(COLOR_DESKTOP)));
+    QPainter p(&dc.screen);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    auto order = vl::mfc::core::TopLevelOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto w = vl::mfc::core::Peek(*it);
+        if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->surface.isNull())
+            continue;
+        QPoint at(w->rect.left, w->rect.top);
+        QRegion shown(QRect(at, w->surface.size()));
+        if (w->shape)
+            shown &= w->shape->translated(at);
+        if (w->layerShape)
+            shown &= w->layerShape->translated(at);
+        p.setClipRegion(shown);
+        p.drawImage(at, w->surface);
     }
-    return static_cast<HDC>(Add(dc));
 }
+
+} // namespace
 
 void FreeDc(HDC hdc)
 {

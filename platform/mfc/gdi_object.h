@@ -9,6 +9,7 @@
 
 #include "mfc/wingdi.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,7 +104,7 @@ struct Dc : Object {
     QRegion paintRegion;  // client coordinates, for BeginPaint's DC
     HBITMAP bitmap = nullptr;
     HBITMAP initialBitmap = nullptr;  // a memory DC's own 1 x 1 bitmap
-    QImage screen;                    // the screen DC's picture of the client's windows
+    mutable QImage screen;  // the screen DC's picture of the client's windows, once asked for
     DcState s;
     std::vector<DcState> saved;
 
@@ -191,6 +192,8 @@ void StrokePolyline(const Dc& dc, const Surface& s, QPainter& p, const QPolygon&
 // The pixels RoundRect fills in a device box with w x h corner ellipses (an ellipse when
 // they are the box's size); regions of the same shape are these pixels.
 QRegion RoundRectRegion(const QRect& box, int w, int h);
+// The pixels of a 32-bit image that pass, as a region.
+QRegion RegionWhere(const QImage& img, const std::function<bool(QRgb)>& pass);
 // The region's edge w pixels wide and h high (what FrameRgn paints).
 QRegion RegionRing(const QRegion& r, int w, int h);
 

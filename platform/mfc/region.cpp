@@ -44,9 +44,21 @@ RECT ToRect(const QRect& q)
     return q.isEmpty() ? RECT{} : RECT{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
 }
 
-// Pixels of a window surface that pass, as a region.
-template <typename Pred>
-QRegion RegionWhere(const QImage& img, Pred&& pass)
+// The offset of logical (0, 0) on the DC's surface, for regions given in logical units.
+bool RegionOnDc(HDC hdc, HRGN hrgn, std::shared_ptr<Dc>& dc, Surface& s, QRegion& out)
+{
+    dc = FindDc(hdc);
+    auto r = Find<Region>(hrgn);
+    if (!dc || !r || !Resolve(*dc, s))
+        return false;
+    QPoint o = ToDevice(*dc, s, 0, 0);
+    out = r->rgn.translated(o);
+    return true;
+}
+
+} // namespace
+
+QRegion RegionWhere(const QImage& img, const std::function<bool(QRgb)>& pass)
 {
     QList<QRect> rects;
     for (int y = 0; y < img.height(); ++y) {
@@ -67,20 +79,6 @@ QRegion RegionWhere(const QImage& img, Pred&& pass)
         out += r;
     return out;
 }
-
-// The offset of logical (0, 0) on the DC's surface, for regions given in logical units.
-bool RegionOnDc(HDC hdc, HRGN hrgn, std::shared_ptr<Dc>& dc, Surface& s, QRegion& out)
-{
-    dc = FindDc(hdc);
-    auto r = Find<Region>(hrgn);
-    if (!dc || !r || !Resolve(*dc, s))
-        return false;
-    QPoint o = ToDevice(*dc, s, 0, 0);
-    out = r->rgn.translated(o);
-    return true;
-}
-
-} // namespace
 
 bool InWindowShape(HWND hwnd, POINT screen)
 {
@@ -562,6 +560,8 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
         // The source's raw alpha bytes (a 32-bit DIB's own); premultiplied colours are
         // shown at full strength where the window is not clear.
         QImage raw = ss.image->copy(QRect(from, w->surface.size()));
+        if (raw.depth() != 32)
+            raw = raw.convertToFormat(QImage::Format_ARGB32);  // no alpha of its own: opaque
         for (int y = 0; y < pixels.height() && perPixel; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
             const QRgb* in = reinterpret_cast<const QRgb*>(raw.constScanLine(y));
@@ -579,21 +579,7 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
             p.drawImage(QPoint(0, 0), pixels);
         }
         if (perPixel) {
-            QRegion shape;
-            QList<QRect> rects;
-            for (int y = 0; y < raw.height(); ++y) {
-                const QRgb* in = reinterpret_cast<const QRgb*>(raw.constScanLine(y));
-                int x = 0;
-                while (x < raw.width()) {
-                    while (x < raw.width() && (in[x] >> 24) == 0)
-                        ++x;
-                    int start = x;
-                    while (x < raw.width() && (in[x] >> 24) != 0)
-                        ++x;
-                    if (x > start)
-                        shape += QRect(start, y, x - start, 1);
-                }
-            }
+            QRegion shape = RegionWhere(raw, [](QRgb v) { return (v >> 24) != 0; });
             w->layerShape = shape & QRegion(part.translated(-from));
         } else if (dwFlags & ULW_COLORKEY) {
             QRgb key = ToQColor(crKey).rgb() & 0xFFFFFF;

@@ -6,7 +6,6 @@
 
 #include "mfc/core.h"
 
-#include <QBitmap>
 #include <QPainterPath>
 
 #include <cmath>
@@ -877,7 +876,7 @@ BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC proc, LPARAM lData, WPARA
     DeleteDC(mem);
     DeleteObject(bmp);
     return Draw(hdc, [&](const Dc& dcRef, const Surface& s, QPainter& p) {
-        QRegion mask = QRegion(QBitmap::fromImage(shape.createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor)));
+        QRegion mask = RegionWhere(shape, [](QRgb v) { return (v & 0xFFFFFF) != 0xFFFFFF; });
         QPoint at = ToDevice(dcRef, s, x, y);
         auto paint = [&](QPoint where, QBrush b) {
             p.save();

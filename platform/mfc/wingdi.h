@@ -286,8 +286,7 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 #define DSTINVERT 0x00550009u
 #define BLACKNESS 0x00000042u
 #define WHITENESS 0x00FF0062u
-// SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY, PATCOPY, DSTINVERT, BLACKNESS and
-// WHITENESS; other operations fail with ERROR_NOT_SUPPORTED.
+// Any ternary raster operation (see PatBlt below for the pattern and the monochrome rules).
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 
 // --- text ---------------------------------------------------------------------------------------------

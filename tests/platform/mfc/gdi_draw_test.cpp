@@ -622,6 +622,109 @@ TEST(GdiDrawTest, EdgesAndThreeDRectanglesUseTheirColours)
     dc.SelectObject(old);
 }
 
+TEST(GdiDrawTest, BrushesPatternsMasksAndGradients)
+{
+    Canvas c(16, 16);
+    // Hatches: the line in the brush colour, the background colour between when opaque.
+    HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, RGB(200, 0, 0));
+    SetBkColor(c.dc, RGB(0, 0, 90));
+    RECT all{0, 0, 16, 16};
+    FillRect(c.dc, &all, hatch);
+    EXPECT_EQ(c.At(3, 7), RGB(200, 0, 0));
+    EXPECT_EQ(c.At(3, 15), RGB(200, 0, 0));
+    EXPECT_EQ(c.At(3, 3), RGB(0, 0, 90));
+    DeleteObject(hatch);
+
+    // A monochrome pattern: 0 bits in the text colour, 1 bits in the background colour.
+    const WORD rows[8] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};  // 1 on even rows
+    HBITMAP tile = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH pattern = CreatePatternBrush(tile);
+    SetTextColor(c.dc, RGB(1, 2, 3));
+    SetBkColor(c.dc, RGB(250, 240, 230));
+    FillRect(c.dc, &all, pattern);
+    EXPECT_EQ(c.At(5, 0), RGB(250, 240, 230));
+    EXPECT_EQ(c.At(5, 1), RGB(1, 2, 3));
+    EXPECT_EQ(c.At(5, 10), RGB(250, 240, 230));
+    DeleteObject(pattern);
+
+    // PATINVERT twice leaves the pixels as they were.
+    c.Fill(RGB(10, 200, 30));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
+    HGDIOBJ old = SelectObject(c.dc, brush);
+    PatBlt(c.dc, 0, 0, 16, 16, PATINVERT);
+    EXPECT_EQ(c.At(8, 8), RGB(10 ^ 255, 200, 30 ^ 255));
+    PatBlt(c.dc, 0, 0, 16, 16, PATINVERT);
+    EXPECT_EQ(c.At(8, 8), RGB(10, 200, 30));
+    SelectObject(c.dc, old);
+    DeleteObject(brush);
+
+    // MaskBlt: the source where the mask has 1, the destination left where 0.
+    Canvas src(16, 16);
+    src.Fill(RGB(0, 0, 255));
+    Canvas mask(16, 16, 1);
+    mask.Fill(RGB(255, 255, 255), 0, 0, 8, 16);
+    c.Fill(RGB(9, 9, 9));
+    ASSERT_TRUE(MaskBlt(c.dc, 0, 0, 16, 16, src.dc, 0, 0, mask.bmp, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029u)));
+    EXPECT_EQ(c.At(2, 2), RGB(0, 0, 255));
+    EXPECT_EQ(c.At(12, 2), RGB(9, 9, 9));
+    DeleteObject(tile);
+
+    // Horizontal gradient: the end colours at the ends.
+    TRIVERTEX v[2] = {{0, 0, 0xFF00, 0, 0, 0}, {16, 16, 0, 0, 0xFF00, 0}};
+    GRADIENT_RECT g{0, 1};
+    ASSERT_TRUE(GradientFill(c.dc, v, 2, &g, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_EQ(c.At(0, 5), RGB(255, 0, 0));
+    EXPECT_EQ(c.At(15, 5), RGB(0, 0, 255));
+    EXPECT_EQ(c.At(8, 0), c.At(8, 15));
+    GRADIENT_RECT bad{0, 7};
+    GradientFill(c.dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_V);  // a vertex past the end draws nothing
+    EXPECT_EQ(c.At(0, 5), RGB(255, 0, 0));
+}
+
+TEST(GdiDrawTest, MappingModesScaleLogicalUnits)
+{
+    Canvas c(40, 40);
+    c.Fill(RGB(255, 255, 255));
+    EXPECT_EQ(SetMapMode(c.dc, MM_LOMETRIC), 0);  // metric modes are not made
+    EXPECT_EQ(SetMapMode(c.dc, MM_ANISOTROPIC), MM_TEXT);
+    SetWindowExtEx(c.dc, 100, 100, nullptr);
+    SetViewportExtEx(c.dc, 200, 200, nullptr);
+    RECT r{0, 0, 10, 10};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(c.dc, &r, red);
+    POINT p[2] = {{10, 10}, {5, 0}};
+    LPtoDP(c.dc, p, 2);
+    EXPECT_EQ(p[0].x, 20);
+    EXPECT_EQ(p[1].x, 10);
+    DPtoLP(c.dc, p, 2);
+    EXPECT_EQ(p[0].x, 10);
+    SetMapMode(c.dc, MM_TEXT);
+    EXPECT_EQ(c.At(19, 19), RGB(255, 0, 0));
+    EXPECT_EQ(c.At(20, 20), RGB(255, 255, 255));
+    DeleteObject(red);
+
+    // The disabled look: the shape in the highlight colour one pixel down-right, then in
+    // the shadow colour.
+    HBITMAP shape = CreateCompatibleBitmap(nullptr, 6, 6);
+    {
+        // Drawn, then let go: a bitmap is in one DC at a time.
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, shape);
+        RECT all{0, 0, 6, 6}, square{0, 0, 3, 3};
+        FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(mem, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    c.Fill(RGB(100, 100, 100));
+    ASSERT_TRUE(DrawStateW(c.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(shape), 0, 0, 0, 6, 6,
+                           DST_BITMAP | DSS_DISABLED));
+    EXPECT_EQ(c.At(1, 1), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(c.At(3, 3), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(c.At(5, 5), RGB(100, 100, 100));
+    DeleteObject(shape);
+}
+
 // --- objects ------------------------------------------------------------------------------------------------------
 
 TEST(GdiDrawTest, ObjectsSelectedIntoADcAreNotDeletedUnderIt)
@@ -725,6 +828,10 @@ TEST(GdiDrawTest, AWindowRegionShapesPaintingAndThePointer)
     EXPECT_EQ(GetPixel(screen, 151, 151), RGB(0, 0, 255));
     EXPECT_EQ(GetPixel(screen, 200, 200), RGB(0, 200, 0));
     ReleaseDC(nullptr, screen);
+    HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetPixel(display, 300, 300), RGB(0, 0, 255));
+    DeleteDC(display);
+    EXPECT_EQ(CreateDCW(L"WINSPOOL", nullptr, nullptr, nullptr), nullptr);
 
     EXPECT_EQ(WindowFromPoint(POINT{151, 151}), behind.m_hWnd);
     EXPECT_EQ(WindowFromPoint(POINT{200, 200}), front.m_hWnd);
