@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 namespace vl::mfc::gdi {
 
@@ -160,9 +161,21 @@ void ReleaseState(const DcState& st)
     Release(st.font);
 }
 
-// DC painters by the image they draw on, per thread (a memory DC belongs to one thread
-// at a time; window surfaces to the GUI thread).
-thread_local std::vector<const Dc*> t_painting;
+// DCs with a painter, so that another painter on the same image ends theirs first. A
+// memory DC may be handed from thread to thread, so the list is shared; an image itself
+// is only drawn on by one thread at a time (window surfaces by the GUI thread).
+std::mutex g_paintingLock;
+std::vector<const Dc*> g_painting;
+
+std::vector<const Dc*> PaintingOn(const QImage* image)
+{
+    std::lock_guard lock(g_paintingLock);
+    std::vector<const Dc*> out;
+    for (const Dc* dc : g_painting)
+        if (dc->painterImage == image)
+            out.push_back(dc);
+    return out;
+}
 
 } // namespace
 
@@ -191,7 +204,10 @@ void Dc::EndPainter() const
     painter.reset();
     painterImage = nullptr;
     painterBits = nullptr;
-    std::erase(t_painting, this);
+    {
+        std::lock_guard lock(g_paintingLock);
+        std::erase(g_painting, this);
+    }
     painterKeep.reset();
 }
 
@@ -202,10 +218,8 @@ Dc::~Dc()
 
 void EndPainting(const QImage* image)
 {
-    auto painting = t_painting;
-    for (const Dc* dc : painting)
-        if (dc->painterImage == image)
-            dc->EndPainter();
+    for (const Dc* dc : PaintingOn(image))
+        dc->EndPainter();
 }
 
 Bitmap::~Bitmap()
@@ -487,7 +501,8 @@ Painter::Painter(const Dc& dc, const Surface& s)
         dc.painterImage = s.image;
         dc.painterBits = s.image->constBits();
         dc.painterKeep = s.keep;
-        t_painting.push_back(&dc);
+        std::lock_guard lock(g_paintingLock);
+        g_painting.push_back(&dc);
     }
     m_p = dc.painter.get();
     m_p->setClipRegion(ClipFor(dc, s));
