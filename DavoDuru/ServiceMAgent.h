@@ -8,10 +8,57 @@
 
 #include "DataBase_i.h"
 #include "Singleton.h"
+#include "PhoneText.h"
 #include "VLAuthUtilityLayer_i.h"
 
 #include <string>
 #include <vector>
+
+// A call request of the contact views: up to five members.
+struct tagCallMember {
+    INT nOrgId;
+    INT nDepartmentId;
+    INT nContactId;
+    INT nContactType;
+    WCHAR TName[64];
+    INT nHeadImage;
+    INT nSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    INT nPhoneType;
+    WCHAR TCountryCode[16];
+    WCHAR TAreaCode[16];
+    WCHAR TPhoneNumber[64];
+    WCHAR TExtention[16];
+};
+struct tagCallRequest {
+    INT nRequestType; // 0 one call, 3 multi-party call
+    INT nMemberCount; // 0 to 5
+    tagCallMember Members[5];
+};
+
+struct tagDialParty {
+    INT nOrgId;
+    INT nDepartmentId;
+    INT nContactId;
+    INT nContactType;
+    WCHAR TName[64];
+    INT nHeadImage;
+    INT nSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    INT nPhoneCount;
+    INT nDefaultPhone;
+    tagDialPhone Phones[15];
+};
+struct tagDialRecord {
+    INT nRequestType;
+    INT nMemberCount;
+    tagDialParty Parties[5];
+    INT nOwnPhoneCount;
+    INT nOwnDefaultPhone;
+    tagDialPhone OwnPhones[15];
+};
 
 class CVLServiceMAgent : public CSingleton<CVLServiceMAgent> {
 public:
@@ -30,6 +77,9 @@ public:
     std::wstring GetPasswordHash();
     int GetOrgDetail(LONGLONG orgId, tagVLALayerOrgDetail* detail);
     int GetSeatPhoneList(LONGLONG orgId, tagVLALayerPhoneArray* phones);
+    // The user's name and sex in an identity (empty and 0 when the detail cannot be had).
+    std::wstring GetUserNameByOrg(LONGLONG orgId);
+    INT GetUserDetailSex(LONGLONG orgId);
 
     void ClearOrgLists();
     void LoadKnownOrgs();
@@ -44,6 +94,14 @@ public:
     void OpenQuickDialCenter() {}
     void OpenHelpPage() {}
     void OpenPayPage(LONGLONG orgId) {}
+
+    // A call from any window: the called parties completed from the contacts, the user's
+    // own phones added, the state of the client checked, the call handed to the engine.
+    int DialRequest(const tagCallRequest* request);
+    int PlaceCall(tagDialRecord* record);
+    int SubmitCall(tagDialRecord* record);
+    int CheckEngineState(std::wstring& text, int& bringForward);
+    static INT GetHeadImageId(INT orgId, INT contactType, INT sex);
 
 
 private:

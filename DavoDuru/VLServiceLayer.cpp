@@ -2,6 +2,7 @@
 
 #include "kxhelp/KXHelp.h"
 #include "NormalTimeouter.h"
+#include "PhoneText.h"
 #include "ServiceMAgent.h"
 #include "ShellHooks.h"
 #include "StructProc.h"
@@ -924,17 +925,7 @@ namespace {
 
 std::wstring Widen(const char* text)
 {
-    return text ? vl::Utf8ToWide(text) : std::wstring();
-}
-
-// The show form of the telephony engine's phone record.
-std::wstring FormatKernelPhoneText(const PHONE_INFO& phone)
-{
-    std::wstring country = Widen(phone.pstrCountry), area = Widen(phone.pstrArea), number = Widen(phone.pstrPhone),
-                 ext = Widen(phone.pstrExtend);
-    std::wstring text;
-    CPhoneHelper::ShowPhoneNumber(country, area, number, ext, phone.nPhoneType, text, eToOnlyOneTel);
-    return text;
+    return text ? vl::GbkToWide(text) : std::wstring();
 }
 
 } // namespace
@@ -944,15 +935,14 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     auto* ticket = static_cast<CALL_TICKET*>(VariantPointer(v));
     if (!ticket)
         return S_FALSE;
-    AppLogWriteF(L"Ticket SeatPhone = %S, OutPhone = %S, BeginTime = %S,\t\t\t\t\t\t InPhone = %S, "
-                 L"ContactPersonName = %s, Description = %S,\t\t\t\t\t\t uRID = %d, CallDur = %S, "
+    AppLogWriteF(L"Ticket SeatPhone = %s, OutPhone = %s, BeginTime = %s,\t\t\t\t\t\t InPhone = %s, "
+                 L"ContactPersonName = %s, Description = %s,\t\t\t\t\t\t uRID = %d, CallDur = %s, "
                  L"ContactPersonID = %d, llOrgId = %I64d, ContactType = %d, makeType:%d, nConfId:%I64d",
-        ticket->pstrSeatPhone ? ticket->pstrSeatPhone : "", ticket->pstrOutPhone ? ticket->pstrOutPhone : "",
-        ticket->pstrBeginTime ? ticket->pstrBeginTime : "", ticket->Phone.pstrPhone ? ticket->Phone.pstrPhone : "",
-        ticket->pstrContactPersonName ? ticket->pstrContactPersonName : L"",
-        ticket->pstrDescription ? ticket->pstrDescription : "", int(ticket->uRID),
-        ticket->pstrCallDur ? ticket->pstrCallDur : "", int(ticket->uContactPersonID), (long long)ticket->llOrgId,
-        ticket->nContactType, ticket->iMakeType, (long long)ticket->nConfId);
+        Widen(ticket->pstrSeatPhone).c_str(), Widen(ticket->pstrOutPhone).c_str(),
+        Widen(ticket->pstrBeginTime).c_str(), Widen(ticket->Phone.pstrPhone).c_str(),
+        ticket->pstrContactPersonName ? ticket->pstrContactPersonName : L"", Widen(ticket->pstrDescription).c_str(),
+        int(ticket->uRID), Widen(ticket->pstrCallDur).c_str(), int(ticket->uContactPersonID),
+        (long long)ticket->llOrgId, ticket->nContactType, ticket->iMakeType, (long long)ticket->nConfId);
     if (!ticket->pstrSeatPhone || !ticket->pstrOutPhone || !ticket->Phone.pstrPhone || !ticket->pstrBeginTime)
         return S_FALSE;
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();

@@ -2,6 +2,8 @@
 // on the offscreen platform.
 #include <QApplication>
 
+#include "com/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,42 @@
+// Small helpers for telephone numbers in their several shapes: display texts, analysis of
+// a typed number into its parts, and classification.
+#pragma once
+
+#include "QPKernel_i.h"
+#include "VLAuthUtilityLayer_i.h"
+#include "VLPhoneFormat_i.h"
+
+#include <string>
+
+struct tagDialPhone {
+    INT nType;
+    WCHAR TCountryCode[16];
+    WCHAR TAreaCode[16];
+    WCHAR TPhoneNumber[64];
+    WCHAR TExtention[16];
+};
+
+// Show forms for one telephone (empty when the number cannot be shown).
+std::wstring FormatVLPhoneInfoText(const VLPhoneInfo* info);
+std::wstring FormatPhoneNumberText(const std::wstring& country, const std::wstring& area, const std::wstring& number,
+    const std::wstring& extension);
+std::wstring FormatSeatPhoneText(const tagVLALayerPhoneNode& phone);
+std::wstring FormatOutPhoneText(const tagVLALayerOutPhone& phone);
+// The telephony engine's record: its narrow texts are in the ANSI code page.
+std::wstring FormatKernelPhoneText(const PHONE_INFO& phone);
+
+// Rewrites the phone from the analysis of `text`; 1 on success, 0 (phone untouched) otherwise.
+int AnalyzePhoneToRecord(const std::wstring& text, tagDialPhone* phone);
+// The kind of a dial-record phone (1 mobile, 2 fixed, 3 service, 4 abroad, 0 unknown).
+int GetDialPhoneType(const tagDialPhone& phone, emPHONE_NUMBER_TYPE& type);
+
+// Copies at most `capacity` - 1 characters and terminates.
+template <size_t N>
+void CopyText(WCHAR (&dst)[N], const wchar_t* src)
+{
+    size_t i = 0;
+    for (; src && src[i] && i + 1 < N; ++i)
+        dst[i] = src[i];
+    for (; i < N; ++i)
+        dst[i] = 0;
+}
