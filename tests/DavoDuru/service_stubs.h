@@ -66,6 +66,36 @@ public:
     HRESULT GetEngineState(SHORT* lState) override { return E_NOTIMPL; }
 };
 
+class StubAccountService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAccountService> {
+public:
+    BEGIN_COM_MAP(StubAccountService)
+        COM_INTERFACE_ENTRY(IVLAccountService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT SwitchIdentify(LONGLONG llOrgId, UINT ulCookies) override { return E_NOTIMPL; }
+    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pInfo) override { return E_NOTIMPL; }
+    HRESULT GetPersonCard(tagVLAC_PERSON_CARD* pCard) override { return E_NOTIMPL; }
+    HRESULT GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard) override { return E_NOTIMPL; }
+    HRESULT CheckOldPassWord(BSTR oldpassword, VARIANT_BOOL* bMatched) override { return E_NOTIMPL; }
+    HRESULT GetDefaultArea(BSTR* ppDefaultArea) override { return E_NOTIMPL; }
+    HRESULT GetAccAndPassword(BSTR* ppAccount, BSTR* ppPassword) override { return E_NOTIMPL; }
+    HRESULT EnCryption(BSTR sPlainText, BYTE enCrypType, BSTR* ppTextEnCryption) override { return E_NOTIMPL; }
+};
+
+class StubMsgService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
+public:
+    BEGIN_COM_MAP(StubMsgService)
+        COM_INTERFACE_ENTRY(IVLMsgService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT SendShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie) override { return E_NOTIMPL; }
+    HRESULT GetShortMessageMaxLength(USHORT* puSingleSmsMaxLength, USHORT* puEnglishSmsMaxLength, USHORT* puEnAndChSmsMaxLength, USHORT* puLongSmsMaxLength) override { return E_NOTIMPL; }
+    HRESULT QueryShortMsgMoney(ULONG ulCookies) override { return E_NOTIMPL; }
+    HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie) override { return E_NOTIMPL; }
+};
+
 class StubAuthUtility : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAuthUtility> {
 public:
     BEGIN_COM_MAP(StubAuthUtility)
