@@ -9,6 +9,7 @@
 #include "DataBase_i.h"
 #include "Singleton.h"
 #include "PhoneText.h"
+#include "kxhelp/PhoneHelper.h"
 #include "VLAuthUtilityLayer_i.h"
 
 #include <string>
@@ -60,6 +61,12 @@ struct tagDialRecord {
     tagDialPhone OwnPhones[15];
 };
 
+// An e-mail entry of the contact edit windows.
+struct tagEmailInfoNode {
+    LONG nType = 0;
+    std::wstring strEmail;
+};
+
 class CVLServiceMAgent : public CSingleton<CVLServiceMAgent> {
 public:
     ~CVLServiceMAgent();
@@ -80,6 +87,39 @@ public:
     // The user's name and sex in an identity (empty and 0 when the detail cannot be had).
     std::wstring GetUserNameByOrg(LONGLONG orgId);
     INT GetUserDetailSex(LONGLONG orgId);
+
+    USHORT GetOrgSize();
+    int GetUserDetail(LONGLONG orgId, tagVLALayerLADetail* detail);
+    int GetCurrentUserDetail(tagVLALayerLADetail* detail);
+    int GetOutPhoneList(LONGLONG orgId, tagVLALayerOutPhoneArray* phones);
+    int GetBindSeatPhone(tagVLALayerPhoneNode* phone);
+    int GetBindOutPhone(tagVLALayerOutPhone* phone);
+    USHORT GetOrgUPSMRecvStrategy(LONGLONG orgId);
+    int GetOrgUPSMRecvMobile(LONGLONG orgId, tagVLALayerPhoneNode* phone);
+    BYTE GetAccountSex();
+    std::wstring EnCryption(const std::wstring& text);
+
+    // Display texts of the account; "正在获取..." while the service has none.
+    std::wstring GetListenPhoneText();
+    std::wstring GetDisplayPhoneText();
+    std::wstring GetDisplayName();
+
+    // Seat phones of the current identity.
+    void CountSeatPhoneKinds(int& mobile, int& office, int& home, int& other);
+    void GetAddablePhoneTypes(std::vector<std::wstring>& types);
+    void GetEditablePhoneTypes(std::vector<std::wstring>& types, int kind);
+    int HasSingleSeatPhone();
+    // The seat phone with the node's number parts (compared without case); false when none.
+    bool FindSeatPhone(const tagPhoneInfoNode& node, tagVLALayerPhoneNode& found);
+
+    // Checks of lists an edit window is about to save.
+    int FindDuplicatePhone(const std::vector<tagPhoneInfoNode*>& phones);
+    // 0 fine, 1 an address is malformed, 2 the same kind and address twice.
+    int CheckEmailList(const std::vector<tagEmailInfoNode*>& emails);
+
+    // Stored short-message settings of the user.
+    int UpdateSMSendMode(LONG mode);
+    int UpdateSMMsgMode(LONG mode);
 
     void ClearOrgLists();
     void LoadKnownOrgs();
