@@ -1,6 +1,7 @@
 #include "PhoneText.h"
 
 #include "kxhelp/KXHelp.h"
+#include "ServiceMAgent.h"
 #include "win/codepage.h"
 
 namespace {
@@ -79,4 +80,12 @@ int GetDialPhoneType(const tagDialPhone& phone, emPHONE_NUMBER_TYPE& type)
     info.pPhoneNumber = n.data();
     info.pExtention = e.data();
     return CPhoneHelper::GetPhoneType(&info, type);
+}
+
+int AnalyzePhoneWithAreaCode(const std::wstring& text, VLPhoneInfo* info)
+{
+    if (text.empty() || !info)
+        return 0;
+    std::wstring area = CVLServiceMAgent::GetInstance()->GetAreaCode();
+    return CPhoneHelper::AnalyzePhone(text, area, eAddNewAnswerPhoneNumber, info) ? 1 : 0;
 }

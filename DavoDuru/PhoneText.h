@@ -27,6 +27,9 @@ std::wstring FormatKernelPhoneText(const PHONE_INFO& phone);
 
 // Rewrites the phone from the analysis of `text`; 1 on success, 0 (phone untouched) otherwise.
 int AnalyzePhoneToRecord(const std::wstring& text, tagDialPhone* phone);
+// Analyses a typed number with the user's area code into `info` (its texts from the task
+// allocator, the caller's); 1 on success.
+int AnalyzePhoneWithAreaCode(const std::wstring& text, VLPhoneInfo* info);
 // The kind of a dial-record phone (1 mobile, 2 fixed, 3 service, 4 abroad, 0 unknown).
 int GetDialPhoneType(const tagDialPhone& phone, emPHONE_NUMBER_TYPE& type);
 

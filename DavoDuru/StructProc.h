@@ -3,6 +3,7 @@
 // (released with free); COM references they hold are counted.
 #pragma once
 
+#include "DataBase_i.h"
 #include "ServicePayloads.h"
 #include "Singleton.h"
 
@@ -20,6 +21,10 @@ public:
         tagVLALayerPullBalanceEtcResponse* dst);
     // The organisation notice with its texts duplicated.
     static void CopyOrgNotice(const tagVLALayerIMNoticeMessage* src, tagVLALayerIMNoticeMessage* dst);
+
+    // An organisation notice into the database's system message record (zeroed by the
+    // caller); texts longer than a buffer are cut to its capacity less the terminator.
+    static void OrgMsgToSysIMessage(const tagVLALayerIMNoticeMessage* src, tagSystemIMessageDetail* dst);
 
     static void FreePopRequest(tagVLMSG_INTER_POP_REQUEST* p);
     static void FreeMemoRequest(tagVLMSG_INTER_MEMO_REQUEST* p);

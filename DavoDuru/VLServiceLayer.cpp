@@ -3,6 +3,7 @@
 #include "kxhelp/KXHelp.h"
 #include "NormalTimeouter.h"
 #include "PhoneText.h"
+#include "ServiceWrappers.h"
 #include "ServiceMAgent.h"
 #include "ShellHooks.h"
 #include "StructProc.h"
@@ -13,6 +14,8 @@
 #include "win/codepage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cwchar>
 
 namespace {
@@ -690,9 +693,21 @@ void CVLServiceLayer::OnOrgMessage(const tagVLALayerIMNoticeMessage* notice)
     Shell().sound->PlaySound(L"SOUND_SYS");
     if (!notice)
         return;
-    // Stored for the instant-message controller, which shows it; the store belongs to the
-    // short-message windows.
-    Shell().messages->RestartInstantMsgTimer();
+    auto detail = std::make_unique<tagSystemIMessageDetail>();
+    memset(detail.get(), 0, sizeof(tagSystemIMessageDetail));
+    CStructProc::OrgMsgToSysIMessage(notice, detail.get());
+    const tagVLALayerIMessageDetail& d = notice->IMessageDetail;
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    if ((!d.pstrShortName || !*d.pstrShortName) && d.llOrgId > 0) {
+        tagVLALayerOrgDetail org {};
+        if (agent->GetOrgDetail(d.llOrgId, &org) && org.pstrShortName)
+            CopyText(detail->TOrgShortName, org.pstrShortName);
+        for (LPWSTR text : {org.pstrName, org.pstrShortName, org.pstrWebsite, org.pstrOrgAddress})
+            CoTaskMemFree(text);
+    }
+    // Stored for the user; the instant-message controller shows it from the store.
+    if (DataBase_INSTANTMESSAGE_AddRecord(agent->FormatUserId(), detail.get()))
+        Shell().messages->RestartInstantMsgTimer();
 }
 
 void CVLServiceLayer::OnUserDetailEdited(LONG_PTR bits)
@@ -949,12 +964,8 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
     std::wstring called = FormatKernelPhoneText(ticket->Phone);
     UINT contactId = ticket->uContactPersonID;
-    if (ticket->nContactType == 0 && ticket->cDirect == 'I' && layer->m_pContact) {
-        LONG id = 0;
-        CComBSTR phone(called.c_str());
-        ThrowIfFailed(layer->m_pContact->AddStranger(phone, &id));
-        contactId = UINT(id);
-    }
+    if (ticket->nContactType == 0 && ticket->cDirect == 'I')
+        contactId = UINT(ContactService_AddStranger(called));
     std::wstring userId = agent->GetUserIdString();
     std::wstring name = ticket->pstrContactPersonName ? ticket->pstrContactPersonName : L"";
     std::wstring phoneText = called.empty() ? Widen(ticket->Phone.pstrPhone) : called;
