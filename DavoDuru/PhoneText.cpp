@@ -2,6 +2,10 @@
 
 #include "kxhelp/KXHelp.h"
 #include "ServiceMAgent.h"
+#include "ShellHooks.h"
+#include "com/runtime.h"
+
+#include <cwctype>
 #include "win/codepage.h"
 
 namespace {
@@ -88,4 +92,97 @@ int AnalyzePhoneWithAreaCode(const std::wstring& text, VLPhoneInfo* info)
         return 0;
     std::wstring area = CVLServiceMAgent::GetInstance()->GetAreaCode();
     return CPhoneHelper::AnalyzePhone(text, area, eAddNewAnswerPhoneNumber, info) ? 1 : 0;
+}
+
+int AnalyzePhoneToNode(const std::wstring& text, tagPhoneInfoNode* node)
+{
+    if (text.empty() || !node)
+        return 0;
+    tagPhoneInfo parts;
+    if (!CPhoneHelper::AnalyzePhone(text, &parts, eAddNewAnswerPhoneNumber))
+        return 0;
+    node->nPhoneType = parts.nPhoneType;
+    node->strCountryCode = parts.strCountryCode;
+    node->strAreaCode = parts.strAreaCode;
+    node->strPhoneNumber = parts.strPhoneNumber;
+    node->strExtention = parts.strExtention;
+    return 1;
+}
+
+int GetPhoneNodeType(const tagPhoneInfoNode& node, emPHONE_NUMBER_TYPE& type)
+{
+    std::wstring c = node.strCountryCode, a = node.strAreaCode, n = node.strPhoneNumber, e = node.strExtention;
+    VLPhoneInfo info;
+    info.pCountryCode = c.data();
+    info.pAreacode = a.data();
+    info.pPhoneNumber = n.data();
+    info.pExtention = e.data();
+    return CPhoneHelper::GetPhoneType(&info, type);
+}
+
+void CopyPhoneInfoNode(const tagPhoneInfoNode* source, tagPhoneInfoNode* target)
+{
+    if (!source || !target)
+        return;
+    *target = *source;
+    if (target->strPhoneFullDescription.empty())
+        CPhoneHelper::ShowPhoneNumber(source, target->strPhoneFullDescription, eToPhoneStringResult);
+    if (target->strPhoneFullDescriptionWithoutFlag.empty())
+        CPhoneHelper::ShowPhoneNumber(source, target->strPhoneFullDescriptionWithoutFlag, eToPurePhoneStringResult);
+}
+
+void ResetPhoneInfoNode(tagPhoneInfoNode* node)
+{
+    if (node)
+        *node = tagPhoneInfoNode();
+}
+
+int HasDuplicatePhoneNode(const std::vector<tagPhoneInfoNode>& phones)
+{
+    auto same = [](const std::wstring& a, const std::wstring& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (towlower(a[i]) != towlower(b[i]))
+                return false;
+        return true;
+    };
+    for (size_t i = 0; i < phones.size(); ++i)
+        for (size_t j = i + 1; j < phones.size(); ++j)
+            if (same(phones[i].strCountryCode, phones[j].strCountryCode) &&
+                same(phones[i].strAreaCode, phones[j].strAreaCode) &&
+                same(phones[i].strPhoneNumber, phones[j].strPhoneNumber) &&
+                same(phones[i].strExtention, phones[j].strExtention))
+                return 1;
+    return 0;
+}
+
+int IsMobilePhoneNumber(const std::wstring& text)
+{
+    const ShellHooks& shell = Shell();
+    CComPtr<IPhoneFormat> format;
+    shell.create(CLSID_PhoneFormat, __uuidof(IPhoneFormat), reinterpret_cast<void**>(&format.p));
+    if (!format)
+        return 0;
+    std::wstring area = L"0755";
+    CComPtr<IVLAccountService> account;
+    shell.create(CLSID_VLAccountService, __uuidof(IVLAccountService), reinterpret_cast<void**>(&account.p));
+    if (account) {
+        CComPtr<IVLAuthUtility> utility;
+        account->QueryInterface(__uuidof(IVLAuthUtility), reinterpret_cast<void**>(&utility.p));
+        if (utility) {
+            BSTR code = nullptr;
+            ThrowIfFailed(utility->GetAreaCode(&code));
+            area = code ? code : L"";
+            SysFreeString(code);
+        }
+    }
+    CComBSTR number(text.c_str()), areaCode(area.c_str());
+    VLPhoneInfo info;
+    ThrowIfFailed(format->AnalyzePhone(number, areaCode, eInputFromMoreMessage, &info));
+    emPHONE_NUMBER_TYPE type = emPHONE_NUMBER_TYPE(0);
+    ThrowIfFailed(format->GetPhoneType(&info, &type));
+    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
+        CoTaskMemFree(t);
+    return type == emPHONE_NUMBER_TYPE(1) ? 1 : 0;
 }

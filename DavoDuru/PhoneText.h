@@ -5,6 +5,9 @@
 #include "QPKernel_i.h"
 #include "VLAuthUtilityLayer_i.h"
 #include "VLPhoneFormat_i.h"
+#include "kxhelp/PhoneHelper.h"
+
+#include <vector>
 
 #include <string>
 
@@ -32,6 +35,18 @@ int AnalyzePhoneToRecord(const std::wstring& text, tagDialPhone* phone);
 int AnalyzePhoneWithAreaCode(const std::wstring& text, VLPhoneInfo* info);
 // The kind of a dial-record phone (1 mobile, 2 fixed, 3 service, 4 abroad, 0 unknown).
 int GetDialPhoneType(const tagDialPhone& phone, emPHONE_NUMBER_TYPE& type);
+
+// The main program's phone records.
+int AnalyzePhoneToNode(const std::wstring& text, tagPhoneInfoNode* node);
+int GetPhoneNodeType(const tagPhoneInfoNode& node, emPHONE_NUMBER_TYPE& type);
+// Copies every field; empty full descriptions are made from the source's show forms.
+void CopyPhoneInfoNode(const tagPhoneInfoNode* source, tagPhoneInfoNode* target);
+void ResetPhoneInfoNode(tagPhoneInfoNode* node);
+// 1 when two entries have the same number parts (compared without case).
+int HasDuplicatePhoneNode(const std::vector<tagPhoneInfoNode>& phones);
+// 1 when the phone-format server classes the number as a mobile one; it asks with the
+// user's area code, "0755" when the account service cannot say.
+int IsMobilePhoneNumber(const std::wstring& text);
 
 // Copies at most `capacity` - 1 characters and terminates.
 template <size_t N>

@@ -416,7 +416,6 @@ void CVLServiceLayer::OnLoginResult(int result)
     }
     if (result == 0)
         return;
-    StopTimer(eTimer_LoginTimeout);
     if (m_bRelogin) {
         AppLogWriteF(L"客户端掉线，重新登录服务器成功，连接次数 %d", int(m_nReloginAttempts));
         m_bRelogin = 0;

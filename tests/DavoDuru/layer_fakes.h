@@ -86,9 +86,10 @@ public:
         *s = eVLSV_MODEL_STATE_RUNNING;
         return S_OK;
     }
+    USHORT ivrCode = 0;
     HRESULT CompleteIVRInfo(BSTR, BSTR, USHORT* code) override
     {
-        *code = 0;
+        *code = ivrCode;
         return S_OK;
     }
     HRESULT UpgradeCheck(BSTR, BSTR, BYTE, UINT* r) override

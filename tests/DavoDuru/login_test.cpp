@@ -1,6 +1,7 @@
 // Login, relogin and the session's events, against a scripted session, with the layer's
 // timers fired by hand; and the sinks' translations of service events.
 #include "layer_fakes.h"
+#include "service_stubs.h"
 #include "ServiceMAgent.h"
 
 #include "kxhelp/MD5.h"
@@ -103,7 +104,9 @@ TEST_F(LoginTest, SuccessPostsTheThreeNoticesInOrderAndTellsTheSessionItIsReady)
     EXPECT_EQ(layer.GetLoginCount(), 1);
     EXPECT_EQ(dialog.types, (std::vector<INT> {2, 301, 302, 315}));
     EXPECT_EQ(session->ready, 1);
-    EXPECT_FALSE(timers.running.count(eTimer_LoginTimeout));
+    // The time-out still runs and, once online, ends without effect.
+    Fire(eTimer_LoginTimeout);
+    EXPECT_EQ(layer.GetLoginState(), eLoginState_Online);
     // Online: another Login changes nothing.
     EXPECT_EQ(layer.Login(), 1);
     EXPECT_EQ(session->logins.size(), 1u);
@@ -276,4 +279,85 @@ TEST(SinkTest, ShortMessageStatusesAreRemapped)
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(id, L"sms-1");
     }
+}
+
+namespace {
+
+class IVRPrompts : public IPrompts {
+public:
+    bool confirm = true;
+    int answer = IDNO;
+    std::vector<std::wstring> boxes;
+    int MessageBox(const std::wstring& text, UINT) override
+    {
+        boxes.push_back(text);
+        return answer;
+    }
+    bool ShowIVRCheckDialog(std::wstring& name, std::wstring& email) override
+    {
+        name = L"王芳";
+        email = L"wf@example.com";
+        return confirm;
+    }
+};
+
+} // namespace
+
+TEST_F(LoginTest, ProfileCompletionAnswers)
+{
+    struct Case {
+        bool confirm;
+        USHORT code;
+        std::wstring box;
+        bool timeoutRuns;
+        bool loggedOut;
+    };
+    const Case cases[] = {
+        {true, 0, L"", true, false},
+        {true, 547, L"邮箱已经被使用，请重新输入！", false, false},
+        {true, 546, L"非IVR注册或注册信息已完善！", false, false},
+        {true, 1, L"基本资料保存失败，是否继续！", false, true},
+        {false, 0, L"", false, true},
+    };
+    IVRPrompts prompts;
+    ShellHooks h = Hooks();
+    h.prompts = &prompts;
+    HooksGuard guard(h);
+    CComObject<StubAccountService>* account = nullptr;
+    CComObject<StubAccountService>::CreateInstance(&account);
+    layer.m_pAccount = account;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        prompts.boxes.clear();
+        prompts.confirm = c.confirm;
+        session->ivrCode = c.code;
+        dialog.types.clear();
+        layer.SetLoginState(eLoginState_LoggingIn);
+        timers.running[eTimer_LoginTimeout] = 180000;
+        layer.m_SessionSink.OnServiceStateEvent(eVLSS_STATE_EVENT_IVRREG, 0, nullptr, eVLSV_MODEL_VLUSERAPP);
+        Drain();
+        if (c.box.empty())
+            EXPECT_TRUE(prompts.boxes.empty());
+        else
+            EXPECT_EQ(prompts.boxes, std::vector<std::wstring> {c.box});
+        EXPECT_EQ(timers.running.count(eTimer_LoginTimeout) == 1, c.timeoutRuns);
+        EXPECT_EQ(layer.GetLoginState() == eLoginState_Idle, c.loggedOut);
+        if (c.loggedOut) {
+            EXPECT_EQ(dialog.types.back(), eRouterMsg_LoginPanelMode);
+            EXPECT_EQ(dialog.values.back(), 0);
+        }
+    }
+    layer.m_pAccount.Release();
+}
+
+TEST_F(LoginTest, EditedUserDetailsFanOutInOrder)
+{
+    layer.m_pUtility.Release();
+    Recorder setup(eObserver_SetupDlg);
+    tagRouterMessage edited;
+    edited.nType = eRouterMsg_UserDetailEdited;
+    edited.lValue = 1 | 2 | 8 | 0x10 | 0x40 | 0x100;
+    PostRouterMessage(edited);
+    Drain();
+    EXPECT_EQ(setup.types, (std::vector<INT> {312, 305, 306, 316, 317, 318, 319, 313}));
 }

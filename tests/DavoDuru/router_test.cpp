@@ -131,8 +131,9 @@ TEST(RouterTest, TypedPayloadsAreDeepCopies)
             reported = static_cast<tagVLMSG_SHORT_MSG*>(m->pPayload)->pstrMsgContent;
         if (m->nType == 112)
             pushedOrg = static_cast<tagOperSynPush*>(m->pPayload)->llOrgId;
-        if (m->nType == 320)
+        if (m->nType == 320) {
             EXPECT_EQ(m->pPayload, nullptr);
+        }
     };
     {
         std::wstring temp = content;
