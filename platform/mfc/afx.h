@@ -7,6 +7,7 @@
 
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
+#include "mfc/font.h"
 #include "mfc/geometry.h"
 #include "mfc/msgmap.h"
 #include "mfc/object.h"
@@ -14,4 +15,5 @@
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
+#include "mfc/resource.h"
 
