@@ -62,32 +62,7 @@ std::string MD5Hex(const std::wstring& text)
 
 void FreeContactContent(_structVLLM_CONTACTINFO& info)
 {
-    for (LPWSTR text : {info.pName, info.pJobTitle, info.pBirthday, info.pHomeAddress, info.pHomeZipcode,
-             info.pCompanyName, info.pComAddress, info.pComZipcode, info.pDepartmentName, info.pRemark,
-             info.pWebSite})
-        CoTaskMemFree(text);
-    if (auto* phones = info.pPhoneArray) {
-        for (INT i = 0; phones->pPhone && i < phones->nPhoneCount; ++i) {
-            auto& p = phones->pPhone[i];
-            for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
-                CoTaskMemFree(text);
-        }
-        CoTaskMemFree(phones->pPhone);
-        CoTaskMemFree(phones);
-    }
-    if (auto* ims = info.pImArray) {
-        for (INT i = 0; ims->pIM && i < ims->nIMCount; ++i)
-            CoTaskMemFree(ims->pIM[i].ImAccount);
-        CoTaskMemFree(ims->pIM);
-        CoTaskMemFree(ims);
-    }
-    if (auto* mails = info.pEmailArray) {
-        for (INT i = 0; mails->pEmail && i < mails->nEmailCount; ++i)
-            CoTaskMemFree(mails->pEmail[i].MailAddress);
-        CoTaskMemFree(mails->pEmail);
-        CoTaskMemFree(mails);
-    }
-    info = {};
+    FreeVLLMContactInfo(&info);
 }
 
 PHONE_INFO StoredPhone::View()
