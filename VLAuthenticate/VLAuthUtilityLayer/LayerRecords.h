@@ -165,7 +165,4 @@ struct ProtoDetailHolder {
 };
 tagVLAPLADetail DetailToProto(const UserDetail& d, ProtoDetailHolder& hold);
 
-// Frees what DetailCopyOut wrote into a record (tests and callers that own one).
-void FreeLayerDetail(tagVLALayerLADetail* d);
-
 } // namespace vlau

@@ -45,7 +45,7 @@ _structVLLM_PHONEINFO_ARRAY* NewPhoneArray(int count);
 _structVLLM_IMINFO_ARRAY* NewImArray(int count);
 _structVLLM_EMAILINFO_ARRAY* NewEmailArray(int count);
 
-// Free an array with its items and texts (null is fine).
+// The releases of VLContactApp_i.h with the shared empty text passed by (null is fine).
 void FreePhoneArray(_structVLLM_PHONEINFO_ARRAY* array);
 void FreeImArray(_structVLLM_IMINFO_ARRAY* array);
 void FreeEmailArray(_structVLLM_EMAILINFO_ARRAY* array);
