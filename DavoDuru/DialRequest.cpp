@@ -16,45 +16,14 @@ namespace {
 
 void FreeDetail(tagVLALayerLADetail& d)
 {
-    for (LPWSTR text : {d.pstrName, d.pstrBirthdayDT, d.pstrFamilyAddr, d.pstrFamilyPostCode, d.pstrCompanyName,
-             d.pstrCompanyNameAbbreciation, d.pstrCompanyAddr, d.pstrCompanyPostCode, d.pstrDepartment,
-             d.pstrHeadShip, d.pstrPosition, d.pstrProfession, d.pstrRemark})
-        CoTaskMemFree(text);
-    CoTaskMemFree(d.PhoneArray.pArray);
-    CoTaskMemFree(d.IMArray.pArray);
-    CoTaskMemFree(d.EmailArray.pArray);
+    FreeVLALayerLADetail(&d);
     d = {};
 }
 
 // The contact content GetContactContent hands out belongs to the caller.
 void FreeContactContent(_structVLLM_CONTACTINFO& info)
 {
-    for (LPWSTR text : {info.pName, info.pJobTitle, info.pBirthday, info.pHomeAddress, info.pHomeZipcode,
-             info.pCompanyName, info.pComAddress, info.pComZipcode, info.pDepartmentName, info.pRemark,
-             info.pWebSite})
-        CoTaskMemFree(text);
-    if (auto* phones = info.pPhoneArray) {
-        for (INT i = 0; phones->pPhone && i < phones->nPhoneCount; ++i) {
-            CoTaskMemFree(phones->pPhone[i].CountryCode);
-            CoTaskMemFree(phones->pPhone[i].AreaCode);
-            CoTaskMemFree(phones->pPhone[i].PhoneNumber);
-            CoTaskMemFree(phones->pPhone[i].Extension);
-        }
-        CoTaskMemFree(phones->pPhone);
-        CoTaskMemFree(phones);
-    }
-    if (auto* ims = info.pImArray) {
-        for (INT i = 0; ims->pIM && i < ims->nIMCount; ++i)
-            CoTaskMemFree(ims->pIM[i].ImAccount);
-        CoTaskMemFree(ims->pIM);
-        CoTaskMemFree(ims);
-    }
-    if (auto* mails = info.pEmailArray) {
-        for (INT i = 0; mails->pEmail && i < mails->nEmailCount; ++i)
-            CoTaskMemFree(mails->pEmail[i].MailAddress);
-        CoTaskMemFree(mails->pEmail);
-        CoTaskMemFree(mails);
-    }
+    FreeVLLMContactInfo(&info);
     info = {};
 }
 
