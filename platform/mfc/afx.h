@@ -5,6 +5,7 @@
 
 #define VL_MFC_AFX_ENTRY 1
 
+#include "mfc/commctrl.h"
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
 #include "mfc/geometry.h"
