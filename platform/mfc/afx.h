@@ -16,4 +16,5 @@
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
 #include "mfc/resource.h"
+#include "mfc/controls.h"
 

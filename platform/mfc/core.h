@@ -91,6 +91,10 @@ struct Window {
     bool maximized = false;
     RECT restoreRect;
     HCURSOR cursor = nullptr;  // set by SetCursor while over this window
+    // The standard controls' and dialogs' own state (their class procedure's), and the
+    // window's scroll bars with any handler installed on them (scroll.cpp).
+    std::shared_ptr<void> classData;
+    std::shared_ptr<void> scrollBars;
 
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }

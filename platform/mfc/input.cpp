@@ -15,6 +15,7 @@
 
 #include "mfc/host_widget.h"
 
+#include "mfc/control_core.h"
 #include "mfc/core.h"
 
 #include <array>
@@ -268,6 +269,8 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     NoteButtons(e->buttons());
     if (MoveSizeActive())
         return MoveSizeMouse(e);
+    if (ScrollTrackActive())
+        return ScrollTrackMouse(e);
 
     WindowPtr target;
     bool captured = false;
