@@ -17,4 +17,5 @@
 #include "mfc/wnd.h"
 #include "mfc/resource.h"
 #include "mfc/controls.h"
+#include "mfc/afxcmn.h"
 

@@ -4,34 +4,11 @@
 // flat scroll bars; the system libraries a program may look up by name; MessageBeep.
 #pragma once
 
+#include "com/hresult.h"
+#include "win/module.h"
 #include "mfc/ownerdraw.h"
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
-
-// Scroll codes (up-down controls send them), until the window manager's header carries them.
-#ifndef SB_LINEUP
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-#endif
-#ifndef SB_HORZ
-#define SB_HORZ 0
-#define SB_VERT 1
-#define SB_CTL 2
-#define SB_BOTH 3
-#endif
 
 // --- class names -----------------------------------------------------------------------------------
 
@@ -572,21 +549,12 @@ struct DATETIMEPICKERINFO {
 using LPDATETIMEPICKERINFO = DATETIMEPICKERINFO*;
 
 // --- flat scroll bars --------------------------------------------------------------------------------------
-// The layer's scroll bars are flat already: these keep the classic bars' calls.
-
-#define ESB_ENABLE_BOTH 0x0000u
-#define ESB_DISABLE_BOTH 0x0003u
-#define ESB_DISABLE_LEFT 0x0001u
-#define ESB_DISABLE_RIGHT 0x0002u
-#define ESB_DISABLE_UP 0x0001u
-#define ESB_DISABLE_DOWN 0x0002u
+// The layer's scroll bars are flat already: these are the classic bars' calls.
 
 BOOL InitializeFlatSB(HWND hwnd);
 HRESULT UninitializeFlatSB(HWND hwnd);
-// Remembers which arrows are off; FALSE when nothing changed, as Windows answers.
+// EnableScrollBar: FALSE when nothing changed, as Windows answers.
 BOOL FlatSB_EnableScrollBar(HWND hwnd, int wSBflags, UINT wArrows);
-// The arrows FlatSB_EnableScrollBar turned off for that bar (SB_HORZ 0 / SB_VERT 1).
-UINT FlatSB_GetDisabledArrows(HWND hwnd, int wSBflags);
 
 // --- visual styles: nothing is themed -------------------------------------------------------------------
 
@@ -610,18 +578,8 @@ struct DLLVERSIONINFO {
 using DLLGETVERSIONPROC = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
 
 // --- system libraries looked up by name ------------------------------------------------------------------
-// A program probes comctl32, uxtheme and user32 for optional calls. The layer serves those
-// names from its own table of the calls above; other libraries are not found
-// (ERROR_MOD_NOT_FOUND). Names match without case and with or without ".dll".
-
-using FARPROC = INT_PTR(CALLBACK*)();
-HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
-// Looked-up calls are the layer's own functions; cast to their real type before calling.
-FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
-BOOL FreeLibrary(HMODULE hLibModule);
-#ifndef LoadLibrary
-#define LoadLibrary LoadLibraryW
-#endif
+// LoadLibrary / GetProcAddress of "comctl32", "uxtheme" and "user32" (win/module.h) answer
+// the calls above from the layer's own table: DllGetVersion says comctl32 6.0.
 
 // --- sounds ---------------------------------------------------------------------------------------------------------
 

@@ -8,20 +8,6 @@
 #include <string>
 #include <unordered_map>
 
-// The edit control's messages and styles a combo box passes to its edit, until the
-// window manager's header carries them.
-#ifndef EM_GETSEL
-#define EM_GETSEL 0x00B0
-#define EM_SETSEL 0x00B1
-#define EM_LIMITTEXT 0x00C5
-#endif
-#ifndef ES_AUTOHSCROLL
-#define ES_LEFT 0x0000u
-#define ES_UPPERCASE 0x0008u
-#define ES_LOWERCASE 0x0010u
-#define ES_AUTOHSCROLL 0x0080u
-#endif
-
 namespace vl::mfc::ctl {
 
 // Registers a class of the layer's own when the library loads.
@@ -79,16 +65,12 @@ HFONT ControlFont(HWND hwnd);
 // Line height of the font on a DC with it selected.
 int TextHeight(HDC hdc);
 
-// Vertical scroll state of a control's WS_VSCROLL bar. The bar is drawn and clicked here
-// until the layer's scroll-bar API takes it over.
+// The vertical bar of a control with WS_VSCROLL: a range of items, a page, a position.
+// The layer's scroll bars draw and track it and send the control WM_VSCROLL.
 struct VScroll {
     int min = 0, max = 0, page = 0, pos = 0;
 };
-void SetVScroll(HWND hwnd, const VScroll& s);
-void PaintVScroll(HWND hwnd, const VScroll& s);
-// What a press at a window point (window coordinates) on the bar asks: SB_LINEUP,
-// SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, or -1.
-int VScrollHit(HWND hwnd, const VScroll& s, POINT windowPoint);
+void SetVScroll(HWND hwnd, const VScroll& s, bool disableNoScroll);
 
 // Classic drawing pieces.
 void Fill(HDC hdc, const RECT& r, COLORREF c);

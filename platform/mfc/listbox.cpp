@@ -33,6 +33,7 @@ struct ListBox : StateBase {
     LCID locale = 0;
     bool focused = false;
     bool tracking = false;  // a press is being followed with the capture
+    bool bar = false;       // created with WS_VSCROLL: the bar comes and goes with the items
     HWND combo = nullptr;
 };
 
@@ -146,7 +147,8 @@ RECT ItemRect(const ListBox& lb, int i)
 void UpdateScroll(ListBox& lb)
 {
     VScroll s{0, std::max(0, Count(lb) - 1), PageSize(lb), lb.top};
-    SetVScroll(lb.hwnd, s);
+    if (lb.bar)
+        SetVScroll(lb.hwnd, s, StyleOf(lb.hwnd) & LBS_DISABLENOSCROLL);
 }
 
 void Redraw(ListBox& lb)
@@ -676,6 +678,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_NCCREATE) {
         auto lb = Lists().Create(hwnd);
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        lb->bar = cs && (cs->style & WS_VSCROLL);
         // Owner-drawn lists without LBS_HASSTRINGS keep data only; a sorted one asks.
         if (cs && (cs->style & LBS_MULTIPLESEL) && (cs->style & LBS_EXTENDEDSEL))
             SetWindowLongPtrW(hwnd, GWL_STYLE, cs->style & ~LONG(LBS_MULTIPLESEL));
@@ -703,22 +706,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT fills with the WM_CTLCOLORLISTBOX brush
-    case WM_NCPAINT:
-        DefWindowProcW(hwnd, msg, wParam, lParam);
-        PaintVScroll(hwnd, VScroll{0, std::max(0, Count(*lb) - 1), PageSize(*lb), lb->top});
-        return 0;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTVSCROLL) {
-            RECT wr;
-            GetWindowRect(hwnd, &wr);
-            POINT p{GET_X_LPARAM(lParam) - wr.left, GET_Y_LPARAM(lParam) - wr.top};
-            int code = VScrollHit(hwnd, VScroll{0, std::max(0, Count(*lb) - 1), PageSize(*lb), lb->top}, p);
-            if (code >= 0)
-                SendMessageW(hwnd, WM_VSCROLL, WPARAM(code), 0);
-            return 0;
-        }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_VSCROLL:
         Scroll(*lb, LOWORD(wParam), SHORT(HIWORD(wParam)));
         return 0;
