@@ -18,4 +18,5 @@
 #include "mfc/resource.h"
 #include "mfc/controls.h"
 #include "mfc/afxcmn.h"
+#include "mfc/commdlg.h"
 
