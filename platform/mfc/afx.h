@@ -8,6 +8,7 @@
 #include "mfc/commctrl.h"
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
+#include "mfc/font.h"
 #include "mfc/geometry.h"
 #include "mfc/msgmap.h"
 #include "mfc/object.h"
@@ -15,8 +16,9 @@
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
-#include "mfc/resource.h"
 #include "mfc/controls.h"
+#include "mfc/dialog.h"
+#include "mfc/resource.h"
 #include "mfc/afxcmn.h"
 #include "mfc/commdlg.h"
 

@@ -9,6 +9,8 @@
 
 class CWnd;
 class CDC;
+struct TEXTMETRICW;
+struct DRAWTEXTPARAMS;
 
 class CGdiObject : public CObject {
     DECLARE_DYNCREATE(CGdiObject)
@@ -167,6 +169,19 @@ public:
     int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
     CSize GetTextExtent(LPCWSTR lpszString, int nCount) const;
     CSize GetTextExtent(const CString& str) const;
+
+    // --- fonts and text (mfc/font.h, text.cpp) ---
+    BOOL GetTextMetrics(TEXTMETRICW* lpMetrics) const;
+    BOOL GetCharWidth(UINT nFirstChar, UINT nLastChar, INT* lpBuffer) const;
+    BOOL ExtTextOut(int x, int y, UINT nOptions, const RECT* lpRect, LPCWSTR lpszString, UINT nCount,
+                    INT* lpDxWidths);
+    BOOL ExtTextOut(int x, int y, UINT nOptions, const RECT* lpRect, const CString& str, INT* lpDxWidths);
+    int GetTextFace(int nCount, LPWSTR lpszFacename) const;
+    int GetTextFace(CString& rString) const;
+    int GetDeviceCaps(int nIndex) const;
+    CSize GetOutputTextExtent(LPCWSTR lpszString, int nCount) const;
+    CSize GetOutputTextExtent(const CString& str) const;
+    int DrawTextEx(LPWSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat, DRAWTEXTPARAMS* lpDTParams);
 };
 
 class CPaintDC : public CDC {

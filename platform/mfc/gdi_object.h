@@ -10,6 +10,7 @@
 #include "mfc/wingdi.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,14 @@ struct Pen : Object {
     COLORREF color = 0;
 };
 
+// The resolved face and its metrics, made once per font on first use (text.cpp).
+struct FontCache;
+
 struct Font : Object {
     LOGFONTW lf;
     QFont ToQFont() const;
+    mutable std::once_flag cacheOnce;
+    mutable std::shared_ptr<const FontCache> cache;
 };
 
 struct Bitmap : Object {

@@ -807,6 +807,9 @@ using WNDCLASSEX = WNDCLASSEXW;
 
 #define MAKEINTATOM(i) ((LPCWSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
+#ifndef MAKEINTRESOURCEW
+#define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+#endif
 
 // --- error codes of the window manager -------------------------------------------------------------
 
