@@ -27,6 +27,7 @@ struct Combo : StateBase {
     bool closing = false;
     bool focused = false;
     bool extendedUI = false;
+    bool syncing = false;  // the combo box itself sets the edit's text
 };
 
 StateTable<Combo>& Combos()
@@ -96,7 +97,12 @@ void SyncEdit(Combo& cb)
         return;
     int sel = CurSel(cb);
     std::wstring s = sel >= 0 && HasStrings(cb.hwnd) ? ItemText(cb, sel) : std::wstring();
+    // A choice from the list is not an edit: no CBN_EDITUPDATE / CBN_EDITCHANGE.
+    cb.syncing = true;
     SetWindowTextW(cb.edit, s.c_str());
+    if (!cb.alive)
+        return;
+    cb.syncing = false;
     if (GetFocus() == cb.edit)
         SendMessageW(cb.edit, EM_SETSEL, 0, -1);
 }
@@ -606,9 +612,12 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             case EN_UPDATE:
-                Notify(*cb, CBN_EDITUPDATE);
+                if (!cb->syncing)
+                    Notify(*cb, CBN_EDITUPDATE);
                 return 0;
             case EN_CHANGE: {
+                if (cb->syncing)
+                    return 0;
                 if (!Notify(*cb, CBN_EDITCHANGE))
                     return 0;
                 if (cb->dropped) {
@@ -679,8 +688,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_RESETCONTENT:
         ToList(*cb, LB_RESETCONTENT);
-        if (cb->edit)
-            SetWindowTextW(cb->edit, L"");
+        SyncEdit(*cb);
         InvalidateRect(hwnd, nullptr, TRUE);
         return CB_OKAY;
     case CB_GETCOUNT:

@@ -679,3 +679,32 @@ TEST(ComboBox, SimpleComboListSelectsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComboBox, DropDownEditTypingNotifiesAndTheListFollows)
+{
+    ComboFixture f(CBS_DROPDOWN, CBS_AUTOHSCROLL);
+    COMBOBOXINFO info;
+    GetComboBoxInfo(f.cb, &info);
+    ASSERT_NE(info.hwndItem, f.cb) << "a drop-down combo box has an edit";
+    wchar_t cls[16] = {};
+    GetClassNameW(info.hwndItem, cls, 16);
+    EXPECT_STREQ(cls, L"Edit");
+    SetFocus(f.cb);
+    EXPECT_EQ(GetFocus(), info.hwndItem) << "the focus goes on to the edit";
+    SendMessageW(f.cb, CB_SHOWDROPDOWN, TRUE, 0);
+    f.p.Clear();
+    TypeText(info.hwndItem, L"bl");
+    auto heard = f.Heard();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), UINT(CBN_EDITCHANGE)), heard.end());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), UINT(CBN_EDITUPDATE)), heard.end());
+    KeyPress(info.hwndItem, Qt::Key_Return);
+    EXPECT_EQ(SendMessageW(f.cb, CB_GETCURSEL, 0, 0), 2) << "Enter chooses the item the typed text found";
+    wchar_t text[32] = {};
+    GetWindowTextW(f.cb, text, 32);
+    EXPECT_STREQ(text, L"blue");
+    EXPECT_TRUE(SendMessageW(f.cb, CB_LIMITTEXT, 3, 0));
+}
+
+} // namespace
