@@ -462,6 +462,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
         Combos().Create(hwnd);
+        // Scroll styles are the list's: the combo box itself has no bars.
+        SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL | WS_HSCROLL));
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     auto cb = Combos().Find(hwnd);

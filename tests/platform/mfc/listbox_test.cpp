@@ -467,6 +467,7 @@ TEST(ComboBox, DropDownKindsKeepTheirFieldHeightAndAPopUpList)
         RECT wr;
         GetWindowRect(f.cb, &wr);
         EXPECT_LT(wr.bottom - wr.top, 40) << "the created height is the dropped list's, kind " << kind;
+        EXPECT_FALSE(GetWindowLongPtrW(f.cb, GWL_STYLE) & WS_VSCROLL) << "the bar is the list's";
         ASSERT_TRUE(IsWindow(f.list));
         EXPECT_TRUE(GetWindowLongPtrW(f.list, GWL_STYLE) & WS_POPUP);
         EXPECT_FALSE(IsWindowVisible(f.list));
@@ -705,6 +706,36 @@ TEST(ComboBox, DropDownEditTypingNotifiesAndTheListFollows)
     GetWindowTextW(f.cb, text, 32);
     EXPECT_STREQ(text, L"blue");
     EXPECT_TRUE(SendMessageW(f.cb, CB_LIMITTEXT, 3, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListBox, ScrollBarComesWithMoreItemsThanFitAndScrolls)
+{
+    Parent p;
+    HWND lb = p.Create(WC_LISTBOXW, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 10, 10, 120, 100, 100);
+    EXPECT_FALSE(GetWindowLongPtrW(lb, GWL_STYLE) & WS_VSCROLL) << "no bar while everything fits";
+    for (int i = 0; i < 30; ++i)
+        Add(lb, {std::to_wstring(i).c_str()});
+    EXPECT_TRUE(GetWindowLongPtrW(lb, GWL_STYLE) & WS_VSCROLL);
+    UpdateWindow(p);
+    PumpMessages(20);
+    HDC wdc = GetWindowDC(lb);
+    EXPECT_EQ(GetPixel(wdc, 120 - 9, 3), GetSysColor(COLOR_3DFACE)) << "the bar is painted";
+    ReleaseDC(lb, wdc);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(lb, SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 29);
+    EXPECT_EQ(int(si.nPage), 100 / ItemHeight(lb));
+    SendMessageW(lb, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(SendMessageW(lb, LB_GETTOPINDEX, 0, 0), int(si.nPage));
+    GetScrollInfo(lb, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, SendMessageW(lb, LB_GETTOPINDEX, 0, 0)) << "the bar follows the top index";
+    SendMessageW(lb, LB_RESETCONTENT, 0, 0);
+    EXPECT_FALSE(GetWindowLongPtrW(lb, GWL_STYLE) & WS_VSCROLL);
 }
 
 } // namespace
