@@ -276,6 +276,7 @@ bool IsCjk(QChar c)
 struct Line {
     QString text;
     int mnemonic = -1;  // the underlined character's index
+    int width = 0;
 };
 
 struct Layout {
@@ -354,15 +355,28 @@ struct Layout {
         return out;
     }
 
+    // The largest k in [0, most] for which fits(k) holds (0 when none does); widths grow with k.
+    template <typename Fits>
+    static qsizetype LongestFit(qsizetype most, Fits fits)
+    {
+        qsizetype lo = 0, hi = most;
+        while (lo < hi) {
+            qsizetype mid = (lo + hi + 1) / 2;
+            if (fits(mid))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    }
+
     // The longest start of s that fits with "..." after it.
     QString EndEllipsis(const QString& s, int width) const
     {
         static const QString dots = QStringLiteral("...");
         if (Width(s) <= width)
             return s;
-        qsizetype n = s.size();
-        while (n > 0 && Width(s.left(n) + dots) > width)
-            --n;
+        qsizetype n = LongestFit(s.size() - 1, [&](qsizetype k) { return Width(s.left(k) + dots) <= width; });
         if (n > 0 && s[n - 1].isHighSurrogate())
             --n;
         return s.left(n) + dots;
@@ -389,8 +403,8 @@ struct Layout {
             }
             return dots;
         }
-        qsizetype n = head.size();
-        while (n > 0 && Width(head.left(n) + dots + tail) > width)
+        qsizetype n = LongestFit(head.size(), [&](qsizetype k) { return Width(head.left(k) + dots + tail) <= width; });
+        if (n > 0 && head[n - 1].isHighSurrogate())
             --n;
         if (n == 0)
             return EndEllipsis(dots + tail, width);
@@ -437,7 +451,9 @@ DrawResult LayOut(const FontCache& fc, QString text, UINT format, int rectWidth,
 
     // Paragraphs, and where the mnemonic falls in them.
     std::vector<Line> paras;
-    if (format & DT_SINGLELINE) {
+    if ((format & DT_SINGLELINE) && !text.contains(u'\r') && !text.contains(u'\n')) {
+        paras.push_back({text, mnemonic});
+    } else if (format & DT_SINGLELINE) {
         QString one;
         one.reserve(text.size());
         int m = -1;
@@ -479,20 +495,21 @@ DrawResult LayOut(const FontCache& fc, QString text, UINT format, int rectWidth,
             r.lines.push_back(p);
         }
     }
-    if (!(format & DT_CALCRECT) && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))) {
-        for (Line& l : r.lines) {
+    const bool ellipsis =
+        !(format & DT_CALCRECT) && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS));
+    for (Line& l : r.lines) {
+        l.width = lay.Width(l.text);
+        if (ellipsis && l.width > rectWidth) {
             QString e = (format & DT_PATH_ELLIPSIS) ? lay.PathEllipsis(l.text, rectWidth)
                                                     : lay.EndEllipsis(l.text, rectWidth);
-            if (e != l.text) {
-                modified = true;
-                if (l.mnemonic >= e.size() - 3)
-                    l.mnemonic = -1;
-                l.text = e;
-            }
+            modified = true;
+            if (l.mnemonic >= e.size() - 3)
+                l.mnemonic = -1;
+            l.text = e;
+            l.width = lay.Width(e);
         }
+        r.maxWidth = std::max(r.maxWidth, l.width);
     }
-    for (const Line& l : r.lines)
-        r.maxWidth = std::max(r.maxWidth, lay.Width(l.text));
     return r;
 }
 
@@ -557,7 +574,7 @@ int DrawTextImpl(HDC hdc, LPWSTR text, int cchText, LPRECT lprc, UINT format, LP
         p->setPen(color);
         int y = top;
         for (const Line& l : r.lines) {
-            int w = lay.Width(l.text);
+            int w = l.width;
             int x = left;
             if (format & DT_CENTER)
                 x = left + (rectWidth - w) / 2;

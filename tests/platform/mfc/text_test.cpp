@@ -369,7 +369,7 @@ TEST(DrawText, PrefixMarksAreStrippedUnlessNoPrefix)
     dc.Clear();
     DrawTextW(dc, L"&File", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX);
     RECT hidden = dc.Ink();
-    EXPECT_GT(shown.bottom, hidden.bottom - 0);
+    EXPECT_GT(shown.bottom, hidden.bottom);
     EXPECT_GE(shown.bottom, dc.Metrics().tmAscent + 2);
 }
 
@@ -420,6 +420,31 @@ TEST(DrawText, OpaqueBackgroundAndTabs)
     RECT calc{0, 0, 0, 0};
     DrawTextW(dc, L"a\tb", -1, &calc, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
     EXPECT_EQ(calc.right, 8 * tm.tmAveCharWidth + dc.Extent(L"b").cx);
+}
+
+TEST(DrawText, DrawTextExMarginsNarrowTheLine)
+{
+    FontGuard f(MakeFont(L"Tahoma", -12));
+    TextDc dc(200, 30, f);
+    std::wstring text = L"margin";
+    SIZE ext = dc.Extent(text);
+    DRAWTEXTPARAMS p;
+    p.iLeftMargin = 10;
+    p.iRightMargin = 5;
+    RECT calc{0, 0, 0, 0};
+    DrawTextExW(dc, text.data(), -1, &calc, DT_CALCRECT | DT_SINGLELINE, &p);
+    EXPECT_EQ(calc.right, ext.cx + 15);
+    EXPECT_EQ(p.uiLengthDrawn, text.size());
+
+    RECT box{0, 0, 200, 30};
+    DrawTextExW(dc, text.data(), -1, &box, DT_SINGLELINE | DT_RIGHT, &p);
+    RECT ink = dc.Ink();
+    EXPECT_LE(ink.right, 195);
+    EXPECT_GE(ink.right, 193);
+
+    DRAWTEXTPARAMS bad;
+    bad.cbSize = 3;
+    EXPECT_EQ(DrawTextExW(dc, text.data(), -1, &box, DT_SINGLELINE, &bad), 0);
 }
 
 // --- TextOut and ExtTextOut -------------------------------------------------------------------------
