@@ -4,6 +4,8 @@
 // saves a PNG of the window, then drops a combo box's list and shows a tool tip and saves
 // a PNG of the screen, and closes.
 //
+// A date-time picker shows a fixed date.
+//
 //   vlmfc_controls_list_gallery [out.png] [screen.png]
 //   (examples/controls_list_gallery/run-xvfb.sh runs it under Xvfb)
 
@@ -33,6 +35,7 @@ enum Ids {
     kHotKey,
     kDisabledList,
     kDisabledCombo,
+    kDate,
 };
 
 const COLORREF kSwatches[] = {RGB(0xD9, 0x3A, 0x3A), RGB(0x2E, 0x9E, 0x4F), RGB(0x2D, 0x6C, 0xDF),
@@ -51,6 +54,7 @@ public:
     CSpinButtonCtrl m_spin;
     CHotKeyCtrl m_hotKey;
     CToolTipCtrl m_tips;
+    CDateTimeCtrl m_date;
 
 protected:
     void Label(int x, int y, LPCWSTR text)
@@ -156,6 +160,18 @@ protected:
         m_hotKey.Create(WS_VISIBLE | WS_BORDER, CRect(280, 352, 470, 376), this, kHotKey);
         font(m_hotKey);
         m_hotKey.SetHotKey('K', HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+
+        Label(480, 300, L"日期 Date");
+        m_date.Create(WS_VISIBLE, CRect(480, 320, 620, 344), this, kDate);
+        font(m_date);
+        m_date.SetFormat(L"yyyy-MM-dd HH:mm");
+        SYSTEMTIME st{};
+        st.wYear = 2026;
+        st.wMonth = 12;
+        st.wDay = 14;
+        st.wHour = 9;
+        st.wMinute = 30;
+        m_date.SetTime(&st);
 
         m_tips.Create(this);
         m_tips.SetMaxTipWidth(300);
