@@ -5,6 +5,7 @@
 
 #define VL_MFC_AFX_ENTRY 1
 
+#include "mfc/commctrl.h"
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
 #include "mfc/font.h"
@@ -18,4 +19,6 @@
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 #include "mfc/resource.h"
+#include "mfc/afxcmn.h"
+#include "mfc/commdlg.h"
 

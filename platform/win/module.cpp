@@ -1,6 +1,7 @@
 // Module handles over the dynamic linker.
 
 #include "win/module.h"
+#include "win/system_modules.h"
 
 #include "win/codepage.h"
 #include "win/error.h"
@@ -177,6 +178,8 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
         static HMODULE program = FirstMap();
         return program;
     }
+    if (HMODULE system = vl::FindSystemModule(vl::WideToUtf8(lpModuleName).c_str()))
+        return system;
     HMODULE m = FindLoaded(vl::WideToUtf8(lpModuleName));
     SetLastError(m ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND);
     return m;
@@ -186,6 +189,8 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName)
 {
     if (!lpModuleName)
         return GetModuleHandleW(nullptr);
+    if (HMODULE system = vl::FindSystemModule(lpModuleName))
+        return system;
     HMODULE m = FindLoaded(lpModuleName);
     SetLastError(m ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND);
     return m;
@@ -197,6 +202,8 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (HMODULE system = vl::FindSystemModule(vl::WideToUtf8(lpLibFileName).c_str()))
+        return system;
     return Load(vl::WideToUtf8(lpLibFileName));
 }
 
@@ -206,11 +213,15 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (HMODULE system = vl::FindSystemModule(lpLibFileName))
+        return system;
     return Load(lpLibFileName);
 }
 
 BOOL FreeLibrary(HMODULE hLibModule)
 {
+    if (vl::IsSystemModule(hLibModule))
+        return TRUE;
     void* handle = nullptr;
     {
         std::lock_guard lock(g_mutex);
@@ -230,6 +241,8 @@ BOOL FreeLibrary(HMODULE hLibModule)
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
+    if (vl::IsSystemModule(hModule))
+        return vl::SystemModuleProc(hModule, lpProcName);
     HMODULE module = vl::CanonicalModule(hModule);
     if (!module || !lpProcName || (reinterpret_cast<uintptr_t>(lpProcName) >> 16) == 0) {
         SetLastError(module ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
