@@ -8,6 +8,7 @@
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
 #include "mfc/geometry.h"
+#include "mfc/image.h"
 #include "mfc/msgmap.h"
 #include "mfc/object.h"
 #include "mfc/thread.h"
