@@ -9,6 +9,7 @@
 #include "mfc/dc.h"
 #include "mfc/geometry.h"
 #include "mfc/image.h"
+#include "mfc/ole.h"
 #include "mfc/msgmap.h"
 #include "mfc/object.h"
 #include "mfc/thread.h"

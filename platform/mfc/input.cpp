@@ -16,6 +16,7 @@
 #include "mfc/host_widget.h"
 
 #include "mfc/core.h"
+#include "mfc/image_object.h"
 
 #include <array>
 
@@ -754,7 +755,10 @@ void SyncHostCursor(const WindowPtr& w, HCURSOR cursor)
 {
     if (!w->host)
         return;
-    if (cursor)
+    // Cursors made from pictures (files, resources) carry their own pixels and hot spot.
+    if (QCursor own; vl::mfc::image::CustomCursor(cursor, own))
+        w->host->setCursor(own);
+    else if (cursor)
         w->host->setCursor(QCursor(ShapeOf(cursor)));
     else
         w->host->setCursor(QCursor(Qt::BlankCursor));
