@@ -317,6 +317,10 @@ bool DecodeWithQt(const uint8_t* data, size_t size, const char* format, Picture&
         return Fail(why, std::string(format) + " header unreadable");
     if (!SizeOk(s.width(), s.height(), why))
         return false;
+    // Compressed data holds at most about a thousand pixels a byte (eight for 1-bit ones):
+    // more is a header that lies, refused before the pixels are allocated.
+    if (int64_t(s.width()) * s.height() > int64_t(size) * 8192)
+        return Fail(why, std::string(format) + " claims more pixels than its data can hold");
     QImage img;
     if (!reader.read(&img) || img.isNull())
         return Fail(why, std::string(format) + " data: " + reader.errorString().toStdString());
@@ -350,9 +354,10 @@ bool SubBlocks(Bytes& b, std::vector<uint8_t>* into)
     }
 }
 
-// LZW as GIF uses it: variable code width from minimum + 1 up to 12 bits. Missing codes
-// at the end leave their pixels at index 0.
-void Lzw(const std::vector<uint8_t>& in, int minSize, std::vector<uint8_t>& indexes)
+// LZW as GIF uses it: variable code width from minimum + 1 up to 12 bits, up to `limit`
+// indexes. The output grows with what the codes really give, so a frame that claims more
+// pixels than its data holds takes no memory for them.
+void Lzw(const std::vector<uint8_t>& in, int minSize, std::vector<uint8_t>& indexes, size_t limit)
 {
     const int clear = 1 << minSize, end = clear + 1;
     std::vector<uint16_t> prefix(4096);
@@ -362,10 +367,10 @@ void Lzw(const std::vector<uint8_t>& in, int minSize, std::vector<uint8_t>& inde
     uint8_t first = 0;
     uint32_t acc = 0;
     int bits = 0;
-    size_t pos = 0, outAt = 0;
+    size_t pos = 0;
     for (int i = 0; i < clear; ++i)
         suffix[size_t(i)] = uint8_t(i);
-    while (outAt < indexes.size()) {
+    while (indexes.size() < limit) {
         while (bits < width && pos < in.size()) {
             acc |= uint32_t(in[pos++]) << bits;
             bits += 8;
@@ -388,7 +393,7 @@ void Lzw(const std::vector<uint8_t>& in, int minSize, std::vector<uint8_t>& inde
             if (code >= clear)
                 return;  // the first code after a clear must be a literal
             first = uint8_t(code);
-            indexes[outAt++] = first;
+            indexes.push_back(first);
             old = code;
             continue;
         }
@@ -404,8 +409,8 @@ void Lzw(const std::vector<uint8_t>& in, int minSize, std::vector<uint8_t>& inde
         }
         first = uint8_t(c);
         stack.push_back(first);
-        while (!stack.empty() && outAt < indexes.size()) {
-            indexes[outAt++] = stack.back();
+        while (!stack.empty() && indexes.size() < limit) {
+            indexes.push_back(stack.back());
             stack.pop_back();
         }
         stack.clear();
@@ -486,11 +491,19 @@ bool DecodeGif(const uint8_t* data, size_t size, Picture& out, std::string& why)
         std::vector<uint8_t> lzw;
         if (!SubBlocks(b, &lzw))
             return Fail(why, "image data block runs past the end");
-        int canvasW = std::max(screenW, left + w), canvasH = std::max(screenH, top + h);
+        std::vector<uint8_t> indexes;
+        Lzw(lzw, minSize, indexes, size_t(w) * size_t(h));
+        if (indexes.size() < size_t(w) * size_t(h))
+            return Fail(why, "image data ends before the frame's last pixel");
+        // The frame on its logical screen; a screen far larger than the frame (which only
+        // adds transparent pixels) is cut to the frame, so that a few bytes cannot ask for
+        // a gigabyte.
+        int extentW = left + w, extentH = top + h;
+        int canvasW = extentW, canvasH = extentH;
+        if (int64_t(std::max(screenW, extentW)) * std::max(screenH, extentH) <= 2 * int64_t(extentW) * extentH)
+            canvasW = std::max(screenW, extentW), canvasH = std::max(screenH, extentH);
         if (!SizeOk(canvasW, canvasH, why))
             return false;
-        std::vector<uint8_t> indexes(size_t(w) * size_t(h), 0);
-        Lzw(lzw, minSize, indexes);
         if (!NewPixels(out.pixels, canvasW, canvasH, why))
             return false;
         out.pixels.fill(0);  // outside the first frame: transparent
@@ -618,8 +631,11 @@ bool TgaPlausible(const TgaHeader& t)
     int base = t.type & 7;
     if ((t.type & ~8) < 1 || (t.type & ~8) > 3 || t.mapType > 1)
         return false;
+    // A colour map, even one a true-colour picture does not use, has entries of a depth read here.
+    if (t.mapType == 1 && t.mapBits != 15 && t.mapBits != 16 && t.mapBits != 24 && t.mapBits != 32)
+        return false;
     if (base == 1)
-        return t.mapType == 1 && t.bits == 8 && (t.mapBits == 15 || t.mapBits == 16 || t.mapBits == 24 || t.mapBits == 32);
+        return t.mapType == 1 && t.bits == 8;
     if (base == 2)
         return t.bits == 15 || t.bits == 16 || t.bits == 24 || t.bits == 32;
     return t.bits == 8;
@@ -666,8 +682,11 @@ bool DecodeTga(const uint8_t* data, size_t size, Picture& out, std::string& why)
         return Fail(why, "TGA data cut short");
     const int bytesPer = (t.bits + 7) / 8;
     const size_t count = size_t(t.w) * t.h;
+    // A run packet of at least two bytes gives at most 128 pixels.
+    if (b.n - b.at < (count + 127) / 128 * 2)
+        return Fail(why, "TGA data too short for its pixels");
     std::vector<QRgb> px;
-    px.reserve(count);
+    px.reserve(std::min<size_t>(count, (b.n - b.at) * 64));
     auto one = [&](const uint8_t* p) -> QRgb {
         if ((t.type & 7) == 1) {
             int i = p[0] - t.mapFirst;

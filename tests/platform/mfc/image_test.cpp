@@ -128,6 +128,26 @@ TEST(PictureDecodeTest, EachFormatGivesItsExactPixels)
     }
 }
 
+TEST(PictureDecodeTest, AGifScreenFarLargerThanItsFrameIsCutToTheFrame)
+{
+    Bytes gif = Gif(2, 2, {0, 1, 1, 0}, {0xFFFF0000, 0xFF0000FF});
+    Set16(gif, 6, 60000);
+    Set16(gif, 8, 60000);
+    img::Picture pic;
+    std::string why;
+    ASSERT_TRUE(img::Decode(gif.data(), gif.size(), pic, why)) << why;
+    EXPECT_EQ(pic.pixels.size(), QSize(2, 2));
+    EXPECT_EQ(pic.pixels.pixel(1, 0), 0xFF0000FFu);
+
+    // A screen a little larger keeps its transparent margin.
+    Set16(gif, 6, 2);
+    Set16(gif, 8, 3);
+    ASSERT_TRUE(img::Decode(gif.data(), gif.size(), pic, why)) << why;
+    EXPECT_EQ(pic.pixels.size(), QSize(2, 3));
+    EXPECT_EQ(qAlpha(pic.pixels.pixel(0, 2)), 0);
+    EXPECT_TRUE(pic.transparent);
+}
+
 TEST(PictureDecodeTest, JpegComesThroughWithinItsLoss)
 {
     QImage solid(8, 8, QImage::Format_RGB32);
@@ -187,6 +207,7 @@ TEST(PictureDecodeTest, MalformedFilesFailCleanly)
         {"GIF: zero-sized image", with(gif, [](Bytes& b) { Set16(b, 30, 0); })},
         {"GIF: 2^28 pixels and more", with(gif, [](Bytes& b) { Set16(b, 6, 65535), Set16(b, 8, 65535), Set16(b, 30, 65535), Set16(b, 32, 65535); })},
         {"GIF: LZW code size 0", with(gif, [](Bytes& b) { b[35] = 0; })},
+        {"GIF: data ends before the last pixel", with(gif, [](Bytes& b) { Set16(b, 8, 400), Set16(b, 32, 400); })},
         {"ICO: no entries", with(cut(ico, 6), [](Bytes& b) { Set16(b, 4, 0); })},
         {"ICO: directory past the end", with(ico, [](Bytes& b) { Set16(b, 4, 9); })},
         {"ICO: entry past the end", with(ico, [](Bytes& b) { Set32(b, 18, 100000); })},
@@ -198,6 +219,8 @@ TEST(PictureDecodeTest, MalformedFilesFailCleanly)
         {"TGA: too short", cut(tga, 10)},
         {"TGA: pixels cut", cut(tga, tga.size() - 1)},
         {"TGA: run-length cut", cut(tgaRle, tgaRle.size() - 2)},
+        {"TGA: runs too few for the size", with(tgaRle, [](Bytes& b) { Set16(b, 12, 4000), Set16(b, 14, 4000); })},
+        {"TGA: colour map of 2-bit entries", with(tga, [](Bytes& b) { b[1] = 1, Set16(b, 5, 4), b[7] = 2; })},
         {"TGA: 2^28 pixels and more", with(tga, [](Bytes& b) { Set16(b, 12, 65535), Set16(b, 14, 65535); })},
         {"PNG: cut", cut(png, 40)},
     };
