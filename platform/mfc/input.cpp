@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "mfc/image_object.h"
 #include "mfc/host_widget.h"
 
 #include "mfc/core.h"
-#include "mfc/image_object.h"
 
 #include <array>
 
