@@ -17,4 +17,5 @@
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
+#include "mfc/resource.h"
 

@@ -85,17 +85,6 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     return r;
 }
 
-HINSTANCE AfxGetInstanceHandle()
-{
-    static int self;
-    return &self;
-}
-
-HINSTANCE AfxGetResourceHandle()
-{
-    return AfxGetInstanceHandle();
-}
-
 BOOL AfxRegisterClass(WNDCLASSW* lpWndClass)
 {
     if (!lpWndClass)
