@@ -5,6 +5,7 @@
 
 #include "mfc/gdi_object.h"
 #include "mfc/image_object.h"
+#include "mfc/resource.h"
 
 #include <QPainterPath>
 
@@ -182,6 +183,22 @@ Bitmap* Bitmap::FromFile(const WCHAR* filename, BOOL)
 Bitmap* Bitmap::FromStream(IStream* stream, BOOL)
 {
     return new Bitmap(stream);
+}
+
+Bitmap* Bitmap::FromResource(HINSTANCE hInstance, const WCHAR* bitmapName)
+{
+    auto* bitmap = new Bitmap(0, 0);
+    DWORD size = 0;
+    auto* bytes = static_cast<const uint8_t*>(vl::mfc::ResourceBytes(hInstance, bitmapName, RT_BITMAP, &size));
+    if (!bytes) {
+        bitmap->m_status = InvalidParameter;
+        return bitmap;
+    }
+    img::Picture p;
+    std::string why;
+    bitmap->m_status = StatusOfDecode(img::DecodeDib(bytes, size, p, why));
+    bitmap->m_data->pixels = p.pixels;
+    return bitmap;
 }
 
 Status Bitmap::GetPixel(INT x, INT y, Color* color)

@@ -173,6 +173,8 @@ public:
     Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
     static Bitmap* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
     static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
+    // A bitmap resource (RT_BITMAP) of the module.
+    static Bitmap* FromResource(HINSTANCE hInstance, const WCHAR* bitmapName);
     Status GetPixel(INT x, INT y, Color* color);
     Status SetPixel(INT x, INT y, const Color& color);
     // A new GDI bitmap of the pixels laid over the background colour; the caller deletes it.

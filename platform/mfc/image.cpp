@@ -37,9 +37,6 @@ uint32_t IconId(HICON h)
     return v >= 0x40000000 && v <= 0xFFFFFFFFu ? uint32_t(v) : 0;
 }
 
-// GetSystemMetrics' cursor height index.
-constexpr int kCyCursor = 14;
-
 // The largest file a picture is read from.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
@@ -113,7 +110,7 @@ HANDLE LoadFromFile(LPCWSTR path, UINT type, int cx, int cy, UINT flags)
         if (!cx)
             cx = GetSystemMetrics(type == IMAGE_ICON ? SM_CXICON : SM_CXCURSOR);
         if (!cy)
-            cy = GetSystemMetrics(type == IMAGE_ICON ? SM_CYICON : kCyCursor);
+            cy = GetSystemMetrics(type == IMAGE_ICON ? SM_CYICON : kSmCyCursor);
     }
     Picture p;
     if (!Decode(bytes.data(), bytes.size(), p, why, QSize(cx, cy))) {
@@ -255,10 +252,18 @@ HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT
         }
         return LoadFromFile(name, type, cx, cy, fuLoad);
     }
-    if (!hInst && type == IMAGE_CURSOR && IS_INTRESOURCE(name))
-        return LoadCursorW(nullptr, name);
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!hInst) {
+        // The system's own pictures: of them the layer has the cursors.
+        if (type == IMAGE_CURSOR && IS_INTRESOURCE(name))
+            return LoadCursorW(nullptr, name);
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return LoadResourcePicture(hInst, name, type, cx, cy, fuLoad);
 }
 
 HCURSOR LoadCursorFromFileW(LPCWSTR lpFileName)
@@ -314,6 +319,8 @@ HICON CreateIconIndirect(PICONINFO ii)
 BOOL DestroyIcon(HICON hIcon)
 {
     uint32_t id = IconId(hIcon);
+    if (auto icon = id ? Icons().Get(id) : nullptr; icon && icon->shared)
+        return TRUE;
     if (!id || !Icons().Remove(id)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -374,7 +381,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT, HBRUSH
     if (!cx)
         cx = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(icon->isIcon ? SM_CXICON : SM_CXCURSOR) : px.width();
     if (!cy)
-        cy = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(icon->isIcon ? SM_CYICON : kCyCursor) : px.height();
+        cy = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(icon->isIcon ? SM_CYICON : kSmCyCursor) : px.height();
     QRect to(x, y, cx, cy);
     if (hbrFlickerFreeDraw) {
         RECT r{x, y, x + cx, y + cy};

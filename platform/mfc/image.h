@@ -28,12 +28,20 @@
 #define LR_SHARED 0x00008000u
 
 // From a file with LR_LOADFROMFILE (the name is a path); from the module's resources
-// otherwise. Bitmaps come at their own size; icons and cursors at (cx, cy), where 0 means
+// otherwise (hInst NULL: the system cursors only; LR_SHARED: one handle per resource and
+// size, as LoadIcon and LoadCursor give). Bitmaps come at their own size; icons and cursors at (cx, cy), where 0 means
 // the system size with LR_DEFAULTSIZE and the picture's own size without. A bitmap's
 // transparent parts come out black.
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 inline HANDLE LoadImage(HINSTANCE h, LPCWSTR n, UINT t, int cx, int cy, UINT f) { return LoadImageW(h, n, t, cx, cy, f); }
 HCURSOR LoadCursorFromFileW(LPCWSTR lpFileName);
+// A bitmap resource of the module.
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+inline HBITMAP LoadBitmap(HINSTANCE h, LPCWSTR n) { return LoadBitmapW(h, n); }
+// An icon resource of the module at the system icon size, shared: the same handle every
+// time, which DestroyIcon leaves alone.
+HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+inline HICON LoadIcon(HINSTANCE h, LPCWSTR n) { return LoadIconW(h, n); }
 inline HCURSOR LoadCursorFromFile(LPCWSTR f) { return LoadCursorFromFileW(f); }
 
 // --- icons and cursors -----------------------------------------------------------------------------

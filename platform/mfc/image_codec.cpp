@@ -573,17 +573,21 @@ bool DecodeIcon(const uint8_t* data, size_t size, Picture& out, std::string& why
                      : 32;
         entries.push_back(e);
     }
-    auto distance = [&](const Entry& e) {
-        // Larger entries shrink better than smaller ones grow.
-        int dw = e.w - want.width(), dh = e.h - want.height();
-        return (dw < 0 ? -2 * dw : dw) + (dh < 0 ? -2 * dh : dh);
+    // The exact size, else the smallest entry larger than asked (shrinking looks better
+    // than growing), else the largest; of equal sizes the deepest colour.
+    auto covers = [&](const Entry& e) { return e.w >= want.width() && e.h >= want.height(); };
+    auto better = [&](const Entry& e, const Entry& b) {
+        if (covers(e) != covers(b))
+            return covers(e);
+        int64_t ea = int64_t(e.w) * e.h, ba = int64_t(b.w) * b.h;
+        if (ea != ba)
+            return covers(e) ? ea < ba : ea > ba;
+        return e.bits > b.bits;
     };
     const Entry* best = &entries[0];
-    for (const Entry& e : entries) {
-        int d = distance(e), bd = distance(*best);
-        if (d < bd || (d == bd && e.bits > best->bits))
+    for (const Entry& e : entries)
+        if (better(e, *best))
             best = &e;
-    }
     const uint8_t* body = data + best->offset;
     bool ok;
     if (best->bytes >= 8 && std::memcmp(body, "\x89PNG", 4) == 0)

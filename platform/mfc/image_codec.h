@@ -35,9 +35,9 @@ struct Picture {
 // header is consistent.
 Format Sniff(const uint8_t* data, size_t size);
 
-// Decodes a whole file. `want` chooses among the pictures of an icon or cursor file (the
-// entry nearest that size, larger before smaller, then the deepest colour); an empty size
-// picks the entry nearest 32 x 32. The entry keeps its own size. On failure `why` says
+// Decodes a whole file. `want` chooses among the pictures of an icon or cursor file: the
+// exact size, else the smallest larger one, else the largest; of equal sizes the deepest
+// colour. An empty size asks for 32 x 32. The entry keeps its own size. On failure `why` says
 // what was wrong and a line goes to the layer's log.
 bool Decode(const uint8_t* data, size_t size, Picture& out, std::string& why, QSize want = {});
 

@@ -18,6 +18,7 @@ namespace vl::mfc::image {
 
 struct Icon {
     bool isIcon = true;
+    bool shared = false;  // LoadIcon/LoadCursor: lives for the process, DestroyIcon leaves it
     QPoint hotSpot;
     QImage pixels;  // Format_ARGB32, not premultiplied; alpha 0 where transparent
     int bitsPixel = 32;
@@ -42,6 +43,13 @@ enum class Blend {
 // Draws `src` (part `from`, scaled) into the logical rectangle `to` of the DC, clipped to
 // what the DC may draw on.
 bool DrawPixels(HDC hdc, const QRect& to, const QImage& src, const QRect& from, Blend mode, bool smooth = false);
+
+// A bitmap, icon or cursor from a module's resources (RT_BITMAP, RT_GROUP_ICON,
+// RT_GROUP_CURSOR); with LR_SHARED the same handle for the same resource and size.
+HANDLE LoadResourcePicture(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+
+// GetSystemMetrics' index of the cursor height (SM_CYCURSOR).
+inline constexpr int kSmCyCursor = 14;
 
 // Reads a whole picture file; false (with the reason) when missing, unreadable or too big.
 bool ReadFileBytes(LPCWSTR path, std::vector<uint8_t>& bytes, std::string& why);

@@ -234,7 +234,7 @@ TEST(PictureDecodeTest, MalformedFilesFailCleanly)
     }
 }
 
-TEST(LoadImageTest, IconAtAChosenSizePicksTheNearestEntry)
+TEST(LoadImageTest, IconAtAChosenSizePicksItsEntry)
 {
     TempFolder dir;
     std::wstring path = dir.Write(L"sizes.ico", IconFile({SolidIcon(16, R, 8), SolidIcon(32, G, 4), SolidIcon(32, B, 32),
@@ -249,9 +249,11 @@ TEST(LoadImageTest, IconAtAChosenSizePicksTheNearestEntry)
         {16, 16, 0, R, 16},
         {32, 32, 0, B, 32},  // of two 32 x 32 entries, the deeper one
         {48, 48, 0, Y, 48},
-        {24, 24, 0, B, 24},  // shrinking 32 beats growing 16, drawn at 24
+        {24, 24, 0, B, 24},  // the smallest larger entry, shrunk to 24
+        {17, 17, 0, B, 17},
         {44, 44, 0, Y, 44},
-        {0, 0, 0, B, 32},    // no size: the entry nearest 32 at its own size
+        {64, 64, 0, Y, 64},  // none larger: the largest, grown
+        {0, 0, 0, B, 32},    // no size: 32 x 32 at its own size
         {0, 0, LR_DEFAULTSIZE, B, 32},
     };
     for (const Case& c : cases) {
