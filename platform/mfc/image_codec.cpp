@@ -319,7 +319,8 @@ bool DecodeWithQt(const uint8_t* data, size_t size, const char* format, Picture&
         return false;
     // Compressed data holds at most about a thousand pixels a byte (eight for 1-bit ones):
     // more is a header that lies, refused before the pixels are allocated.
-    if (int64_t(s.width()) * s.height() > int64_t(size) * 8192)
+    // (a JPEG block of 64 pixels takes a few bits at least).
+    if (int64_t(s.width()) * s.height() > int64_t(size) * (std::strcmp(format, "JPEG") == 0 ? 1024 : 8192))
         return Fail(why, std::string(format) + " claims more pixels than its data can hold");
     QImage img;
     if (!reader.read(&img) || img.isNull())
@@ -495,15 +496,15 @@ bool DecodeGif(const uint8_t* data, size_t size, Picture& out, std::string& why)
         Lzw(lzw, minSize, indexes, size_t(w) * size_t(h));
         if (indexes.size() < size_t(w) * size_t(h))
             return Fail(why, "image data ends before the frame's last pixel");
-        // The frame on its logical screen; a screen far larger than the frame (which only
-        // adds transparent pixels) is cut to the frame, so that a few bytes cannot ask for
-        // a gigabyte.
-        int extentW = left + w, extentH = top + h;
-        int canvasW = extentW, canvasH = extentH;
-        if (int64_t(std::max(screenW, extentW)) * std::max(screenH, extentH) <= 2 * int64_t(extentW) * extentH)
-            canvasW = std::max(screenW, extentW), canvasH = std::max(screenH, extentH);
-        if (!SizeOk(canvasW, canvasH, why))
-            return false;
+        // The frame on its logical screen. A screen that does not hold the frame, or is far
+        // larger than it (adding only transparent pixels), gives way to the frame alone:
+        // a few bytes cannot ask for a gigabyte.
+        int canvasW = w, canvasH = h;
+        if (left + w <= screenW && top + h <= screenH && int64_t(screenW) * screenH <= 2 * int64_t(w) * h) {
+            canvasW = screenW, canvasH = screenH;
+        } else {
+            left = top = 0;
+        }
         if (!NewPixels(out.pixels, canvasW, canvasH, why))
             return false;
         out.pixels.fill(0);  // outside the first frame: transparent

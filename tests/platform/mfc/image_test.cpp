@@ -128,7 +128,7 @@ TEST(PictureDecodeTest, EachFormatGivesItsExactPixels)
     }
 }
 
-TEST(PictureDecodeTest, AGifScreenFarLargerThanItsFrameIsCutToTheFrame)
+TEST(PictureDecodeTest, AGifFrameOnAScreenFarLargerOrApartIsTakenAlone)
 {
     Bytes gif = Gif(2, 2, {0, 1, 1, 0}, {0xFFFF0000, 0xFF0000FF});
     Set16(gif, 6, 60000);
@@ -146,6 +146,13 @@ TEST(PictureDecodeTest, AGifScreenFarLargerThanItsFrameIsCutToTheFrame)
     EXPECT_EQ(pic.pixels.size(), QSize(2, 3));
     EXPECT_EQ(qAlpha(pic.pixels.pixel(0, 2)), 0);
     EXPECT_TRUE(pic.transparent);
+
+    // A frame placed far outside its screen is taken alone.
+    Set16(gif, 20, 3840);  // left, after a 2-colour table
+    Set16(gif, 22, 65000);  // top
+    ASSERT_TRUE(img::Decode(gif.data(), gif.size(), pic, why)) << why;
+    EXPECT_EQ(pic.pixels.size(), QSize(2, 2));
+    EXPECT_EQ(pic.pixels.pixel(0, 1), 0xFF0000FFu);
 }
 
 TEST(PictureDecodeTest, JpegComesThroughWithinItsLoss)

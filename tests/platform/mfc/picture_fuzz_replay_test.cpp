@@ -1,6 +1,7 @@
-// The picture fuzz target's seeds (fuzz/vlmfc/make_seeds.py), replayed through the same
-// function in this build: each seed is a picture the layer reads, and every cut of it is
-// refused or read without a fault.
+// The picture fuzz target's seeds, replayed through the same function in this build: each
+// seed of fuzz/vlmfc/make_seeds.py is a picture the layer reads, the regress_ ones are
+// inputs that once took the loaders too long; every cut of each is refused or read without
+// a fault.
 #include "vlmfc/image_fuzz_entry.h"
 
 #include "mfc/image_codec.h"
@@ -26,10 +27,12 @@ TEST(PictureFuzzSeeds, EachSeedReadsAndEveryCutFailsCleanly)
         SCOPED_TRACE(entry.path().filename().string());
         vl::mfc::image::Picture picture;
         std::string why;
-        bool packedDib = entry.path().filename().string().rfind("dib_", 0) == 0;
+        const std::string name = entry.path().filename().string();
+        bool packedDib = name.rfind("dib_", 0) == 0;
         bool read = packedDib ? vl::mfc::image::DecodeDib(bytes.data(), bytes.size(), picture, why)
                               : vl::mfc::image::Decode(bytes.data(), bytes.size(), picture, why);
-        EXPECT_TRUE(read) << why;
+        if (name.rfind("regress_", 0) != 0)
+            EXPECT_TRUE(read) << why;
         EXPECT_EQ(vlmfcfuzz::FuzzPicture(bytes.data(), bytes.size()), 0);
         for (size_t cut = 0; cut < bytes.size(); ++cut)
             vlmfcfuzz::FuzzPicture(bytes.data(), cut);
