@@ -3,6 +3,8 @@
 // resources the way the skin code reads them.
 #include "image_test_util.h"
 
+#include "mfc/image_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,4 +161,40 @@ TEST(ResourcePictureTest, GdiplusImagesFromResourcesInGlobalMemory)
     EXPECT_NE(none->GetLastStatus(), Gdiplus::Ok);  // a PNG is not a bitmap resource
     EXPECT_EQ(none->GetWidth(), 0u);
     delete none;
+}
+
+TEST(ResourcePictureTest, WindowsShowTheirClassCursorByHitTest)
+{
+    HCURSOR hand = LoadCursor(Program(), MAKEINTRESOURCE(kCursor));
+    ASSERT_NE(hand, nullptr);
+    LPCWSTR cls = AfxRegisterWndClass(0, hand, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HWND hwnd = CreateWindowExW(0, cls, L"cursor", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 10, 10, 100, 80, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    struct Case {
+        const char* name;
+        int hit;
+        HCURSOR want;
+    };
+    const Case cases[] = {
+        {"client area: the class cursor", HTCLIENT, hand},
+        {"left edge", HTLEFT, LoadCursor(nullptr, IDC_SIZEWE)},
+        {"bottom edge", HTBOTTOM, LoadCursor(nullptr, IDC_SIZENS)},
+        {"top-left corner", HTTOPLEFT, LoadCursor(nullptr, IDC_SIZENWSE)},
+        {"caption", HTCAPTION, LoadCursor(nullptr, IDC_ARROW)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCursor(nullptr);
+        SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(c.hit, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), c.want);
+    }
+    // Over a window the pointer takes the cursor's own pixels and hot spot.
+    QCursor shape;
+    ASSERT_TRUE(vl::mfc::image::CustomCursor(hand, shape));
+    EXPECT_EQ(shape.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(shape.hotSpot(), QPoint(6, 0));
+    EXPECT_FALSE(vl::mfc::image::CustomCursor(LoadCursor(nullptr, IDC_ARROW), shape));
+    DestroyWindow(hwnd);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
