@@ -137,3 +137,12 @@ function(velmor_add_resources target)
   endforeach()
   target_link_libraries(${target} PRIVATE vlmfc)
 endfunction()
+
+# vl_xvfb_test(<test>): the test program runs against the run's one shared Xvfb (the "xvfb"
+# CTest fixture; its display name is read from VELMOR_TEST_DISPLAY_FILE) and never beside
+# another such program, since input tests grab the pointer and the focus of the one server.
+function(vl_xvfb_test name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb.display")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_display)
+endfunction()

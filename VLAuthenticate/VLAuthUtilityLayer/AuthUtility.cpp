@@ -85,7 +85,7 @@ bool CVLAuthLayerAgent::EnsureUserDetail(LONGLONG llOrgId)
     auto loaded = [&] { return OnOrg(llOrgId, [](COrgData& o) { return o.detail.pull.bLoaded != FALSE; }); };
     if (loaded())
         return true;
-    WaitedRequest(kUserDetailFail, kUserDetailTimeout, kWaitMs,
+    WaitedRequest(kUserDetailFail, kUserDetailTimeout, RequestWaitMs(),
         [&](IVLAuthProtocol* p, ULONG cookie) { return p->GetUserDetail(llOrgId, cookie); });
     return loaded();
 }
@@ -95,7 +95,7 @@ bool CVLAuthLayerAgent::EnsureSeatPhones(LONGLONG llOrgId)
     auto loaded = [&] { return OnOrg(llOrgId, [](COrgData& o) { return o.seatPull.bLoaded != FALSE; }); };
     if (loaded())
         return true;
-    WaitedRequest(kSeatPhonesFail, kSeatPhonesTimeout, kWaitMs,
+    WaitedRequest(kSeatPhonesFail, kSeatPhonesTimeout, RequestWaitMs(),
         [&](IVLAuthProtocol* p, ULONG cookie) { return p->GetSeatPhoneList(llOrgId, cookie); });
     return loaded();
 }
@@ -258,7 +258,7 @@ HRESULT CVLAuthLayerAgent::GetOutPhoneList(LONGLONG llOrgId, tagVLALayerOutPhone
     };
     if (copyIfLoaded())
         return S_OK;
-    WaitedRequest(L"获取组织Velmor号码列表请求失败", L"获取组织Velmor号码列表请求超时", kWaitMs,
+    WaitedRequest(L"获取组织Velmor号码列表请求失败", L"获取组织Velmor号码列表请求超时", RequestWaitMs(),
         [&](IVLAuthProtocol* p, ULONG cookie) { return p->GetOutPhoneList(llOrgId, cookie); });
     return copyIfLoaded() ? S_OK : S_FALSE;
 }
@@ -307,7 +307,7 @@ HRESULT CVLAuthLayerAgent::GetPhoneOPPermission(USHORT* pAnswerPhoneFlag, USHORT
     if (!hasOrg)
         return S_FALSE;
     const LONGLONG org = CurrentIds().org;
-    WaitedRequest(L"请求接听话机、显示号码操作权限请求发送失败", L"请求接听话机、显示号码操作权限请求超时", kWaitMs,
+    WaitedRequest(L"请求接听话机、显示号码操作权限请求发送失败", L"请求接听话机、显示号码操作权限请求超时", RequestWaitMs(),
         [&](IVLAuthProtocol* p, ULONG cookie) { return p->PullPhoneOPPermission(org, cookie); });
     return writeIfBoth() ? S_OK : S_FALSE;
 }
@@ -342,7 +342,7 @@ HRESULT CVLAuthLayerAgent::GetAreaCode(BSTR* pstrAreaCode)
     }
     // Asked once per login data: later calls answer from the store, whatever the first gave.
     if (ask) {
-        WaitOutcome outcome = WaitedRequest(L"查询缺省区号请求失败", L"查询缺省区号请求超时", kWaitMs,
+        WaitOutcome outcome = WaitedRequest(L"查询缺省区号请求失败", L"查询缺省区号请求超时", RequestWaitMs(),
             [](IVLAuthProtocol* p, ULONG cookie) { return p->GetAreaCode(cookie); });
         if (outcome != WaitOutcome::Answered)
             return S_FALSE;

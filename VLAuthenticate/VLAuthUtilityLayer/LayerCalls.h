@@ -6,9 +6,24 @@
 #include "LayerLog.h"
 #include "RequestCookie.h"
 
+#include <cstdlib>
+
 namespace vlau {
 
 inline constexpr DWORD kWaitMs = 30000;
+
+// How long a waited request blocks its caller: kWaitMs, or VELMOR_AUTH_WAIT_MS (1 to kWaitMs)
+// so that tests of the time-out path need not sit through the full wait.
+inline DWORD RequestWaitMs()
+{
+    if (const char* text = std::getenv("VELMOR_AUTH_WAIT_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && ms > 0 && ms <= long(kWaitMs))
+            return DWORD(ms);
+    }
+    return kWaitMs;
+}
 inline constexpr DWORD kMobileDetailWaitMs = 3000;
 
 // `call(IVLAuthProtocol*, ULONG cookie)` returns the protocol method's result. S_OK when

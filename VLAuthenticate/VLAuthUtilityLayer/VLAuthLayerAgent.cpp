@@ -162,7 +162,7 @@ HRESULT CVLAuthLayerAgent::CompleteIVRInfo(BSTR sLName, BSTR sLEmail, USHORT* pu
 {
     auto& assistant = CSyncInvokeAssitant::GetInstance();
     assistant.SetIVRResult(CSyncInvokeAssitant::kNone);
-    WaitOutcome outcome = WaitedRequest(L"完善IVR注册资料请求失败", L"完善IVR注册资料请求超时失败", kWaitMs,
+    WaitOutcome outcome = WaitedRequest(L"完善IVR注册资料请求失败", L"完善IVR注册资料请求超时失败", RequestWaitMs(),
         [&](IVLAuthProtocol* p, ULONG cookie) { return p->CompleteIVRInfo(sLName, sLEmail, cookie); });
     USHORT code;
     if (outcome == WaitOutcome::Answered) {
@@ -178,7 +178,7 @@ HRESULT CVLAuthLayerAgent::CompleteIVRInfo(BSTR sLName, BSTR sLEmail, USHORT* pu
 
 HRESULT CVLAuthLayerAgent::ClientInitReady()
 {
-    WaitOutcome outcome = WaitedRequest(L"客户端初始化完毕通知请求失败", L"客户端初始化完毕通知请求超时", kWaitMs,
+    WaitOutcome outcome = WaitedRequest(L"客户端初始化完毕通知请求失败", L"客户端初始化完毕通知请求超时", RequestWaitMs(),
         [](IVLAuthProtocol* p, ULONG cookie) { return p->ClientInitReady(cookie); });
     return outcome == WaitOutcome::Answered ? S_OK : S_FALSE;
 }
@@ -271,7 +271,7 @@ HRESULT CVLAuthLayerAgent::GetSMMaxLength(USHORT* puSingleSmsMaxLength, USHORT* 
         return dc.GlobalSettings.bLengthsLoaded != FALSE;
     };
     if (!loaded()) {
-        WaitedRequest(L"客户端请求短信长度限制失败", L"客户端请求短信长度限制请求超时失败", kWaitMs,
+        WaitedRequest(L"客户端请求短信长度限制失败", L"客户端请求短信长度限制请求超时失败", RequestWaitMs(),
             [](IVLAuthProtocol* p, ULONG cookie) { return p->PullSMMaxLength(cookie); });
         if (!loaded())
             return S_FALSE;

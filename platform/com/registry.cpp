@@ -33,12 +33,25 @@ namespace vl::reg {
 namespace {
 
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00";
-constexpr auto kLockWait = std::chrono::seconds(10);
+constexpr auto kLockWait = std::chrono::milliseconds(10000);
 // A file changed less than this long before we read it may change again without its
 // time stamp moving (coarse file-system clocks), so its cached parse is not trusted.
 constexpr auto kSettled = std::chrono::seconds(2);
 // Enough messages to find the fault in a damaged hive without flooding the terminal.
 constexpr int kMaxLineMessages = 20;
+
+// How long a commit waits for another process's lock: kLockWait, or VELMOR_REGISTRY_LOCK_WAIT_MS
+// (1 to kLockWait) so that tests of a lock never let go need not sit through the full wait.
+std::chrono::milliseconds LockWait()
+{
+    if (const char* text = std::getenv("VELMOR_REGISTRY_LOCK_WAIT_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && ms > 0 && ms <= kLockWait.count())
+            return std::chrono::milliseconds(ms);
+    }
+    return kLockWait;
+}
 
 const char* RootName(Hive hive)
 {
@@ -683,7 +696,7 @@ bool LockWithin(int fd)
         return false;
     }
     std::unique_lock lock(wait->mutex);
-    if (wait->cv.wait_for(lock, kLockWait, [&] { return wait->done; }))
+    if (wait->cv.wait_for(lock, LockWait(), [&] { return wait->done; }))
         return wait->locked;
     wait->abandoned = true;
     return false;

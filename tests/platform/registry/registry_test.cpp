@@ -379,13 +379,16 @@ TEST_F(RegistryStore, CommitWaitsForTheLockWithinItsBound)
     release.join();
     EXPECT_EQ(GetString(Hive::ClassesRoot, L"K"), L"after the wait");
 
-    // A lock that is never let go: the commit gives up and the hive stays as it was.
+    // A lock that is never let go: the commit gives up after its (here shortened) wait and the
+    // hive stays as it was.
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    ::setenv("VELMOR_REGISTRY_LOCK_WAIT_MS", "1000", 1);
     Batch stuck(Hive::ClassesRoot);
     stuck.SetString(L"K", L"", L"never");
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(stuck.Commit());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    ::unsetenv("VELMOR_REGISTRY_LOCK_WAIT_MS");
     EXPECT_EQ(GetString(Hive::ClassesRoot, L"K"), L"after the wait");
     ::close(holder);
 }

@@ -1,6 +1,8 @@
-// The window layer's tests that need a real X server: each run starts its own Xvfb on a
-// free display (Xvfb picks it and reports it through -displayfd) and ends it on exit,
-// so runs side by side never meet. Without Xvfb every test is skipped.
+// The window layer's tests that need a real X server: under CTest they use the run's shared
+// Xvfb (its display name in the file VELMOR_TEST_DISPLAY_FILE names; CTest keeps such programs
+// from running side by side); run alone, the program starts its own Xvfb on a free display
+// (Xvfb picks it and reports it through -displayfd) and ends it on exit. Without Xvfb every
+// test is skipped.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "xtest.h"
@@ -73,12 +76,28 @@ std::string StartServer()
     return ":" + number;
 }
 
+// The display of the run's shared server, empty when there is none or it has gone.
+std::string SharedDisplay()
+{
+    const char* file = std::getenv("VELMOR_TEST_DISPLAY_FILE");
+    if (!file)
+        return {};
+    std::ifstream in(file);
+    std::string display;
+    if (!std::getline(in, display) || display.size() < 2 || display[0] != ':')
+        return {};
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    return access(socket.c_str(), F_OK) == 0 ? display : std::string();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    std::string display = StartServer();
+    std::string display = SharedDisplay();
+    if (display.empty())
+        display = StartServer();
     if (display.empty()) {
         vl::mfc::xtest::SetUnavailable("Xvfb could not be started");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
