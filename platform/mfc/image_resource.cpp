@@ -136,3 +136,13 @@ HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const
 {
     return ::LoadCursorW(nullptr, lpszCursorName);
 }
+
+HICON CWinApp::LoadIcon(HINSTANCE hInstance, LPCWSTR lpIconName)
+{
+    return ::LoadIconW(hInstance, lpIconName);
+}
+
+HCURSOR CWinApp::LoadCursor(HINSTANCE hInstance, LPCWSTR lpCursorName)
+{
+    return ::LoadCursorW(hInstance, lpCursorName);
+}

@@ -91,6 +91,10 @@ public:
     HCURSOR LoadCursor(LPCWSTR lpszResourceName) const;
     HCURSOR LoadCursor(UINT nIDResource) const;
     HCURSOR LoadStandardCursor(LPCWSTR lpszCursorName) const;
+    // The members above hide the global calls of the same names in an application class;
+    // these let its code call them unqualified all the same.
+    static HICON LoadIcon(HINSTANCE hInstance, LPCWSTR lpIconName);
+    static HCURSOR LoadCursor(HINSTANCE hInstance, LPCWSTR lpCursorName);
 
 private:
     std::wstring m_appName;
