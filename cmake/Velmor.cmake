@@ -117,6 +117,15 @@ function(vl_gtest name)
     ENVIRONMENT "VELMOR_TEST_PYTHON=python3;VELMOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELMOR_BIN_DIR=${VELMOR_BIN_DIR}")
 endfunction()
 
+# vl_xvfb_test(<test>): the test program runs against the run's one shared Xvfb (the "xvfb"
+# CTest fixture; its display name is read from VELMOR_TEST_DISPLAY_FILE) and never beside
+# another such program, since input tests grab the pointer and the focus of the one server.
+function(vl_xvfb_test name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb.display")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_display)
+endfunction()
+
 # velmor_add_resources(<target> <script.rc>...)
 # Compiles each resource script into the target's resource table (scripts/rcgen.py): the
 # module then finds its bitmaps, icons, strings, menus and dialogs with FindResource,
@@ -136,13 +145,4 @@ function(velmor_add_resources target)
     target_sources(${target} PRIVATE ${out})
   endforeach()
   target_link_libraries(${target} PRIVATE vlmfc)
-endfunction()
-
-# vl_xvfb_test(<test>): the test program runs against the run's one shared Xvfb (the "xvfb"
-# CTest fixture; its display name is read from VELMOR_TEST_DISPLAY_FILE) and never beside
-# another such program, since input tests grab the pointer and the focus of the one server.
-function(vl_xvfb_test name)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb.display")
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_display)
 endfunction()

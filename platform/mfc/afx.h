@@ -7,6 +7,7 @@
 
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
+#include "mfc/font.h"
 #include "mfc/gdiplus.h"
 #include "mfc/geometry.h"
 #include "mfc/image.h"

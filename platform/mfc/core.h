@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,13 @@ struct Window {
     // there (client coordinates): a paint without erase takes those pixels first.
     QRegion staleBackdrop;
     bool noRedraw = false;  // WM_SETREDRAW FALSE
+
+    // Shape (SetWindowRgn, window coordinates) and layering (WS_EX_LAYERED).
+    std::optional<QRegion> shape;
+    DWORD layerFlags = 0;  // LWA_COLORKEY | LWA_ALPHA as last set
+    COLORREF layerKey = 0;
+    BYTE layerAlpha = 255;
+    std::optional<QRegion> layerShape;  // where UpdateLayeredWindow's pixels are not clear
 
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered

@@ -17,6 +17,7 @@
 #include "mfc/host_widget.h"
 
 #include "mfc/core.h"
+#include "mfc/gdi_object.h"
 
 #include <array>
 
@@ -275,6 +276,16 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     if (HWND cap = CaptureWindow()) {
         target = Peek(cap);
         captured = target != nullptr;
+    }
+    if (!target && (!vl::mfc::gdi::InWindowShape(RootOf(hostWindow)->hwnd, g_lastPos) ||
+                    !vl::mfc::gdi::InWindowShape(hostWindow->hwnd, g_lastPos))) {
+        // Outside the window's shape the pointer is over whatever lies beneath.
+        HWND beneath = WindowFromPoint(g_lastPos);
+        if (!beneath)
+            return true;
+        target = EnabledTarget(Peek(beneath));
+        if (!target)
+            return true;
     }
     if (!target)
         target = EnabledTarget(hostWindow);
