@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "mfc/image_object.h"
 #include "mfc/host_widget.h"
 
 #include "mfc/control_core.h"
@@ -759,6 +760,9 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR name)
         if ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651))
             return reinterpret_cast<HCURSOR>(id);
     }
+    // A cursor resource of the module, shared as the system shares it.
+    if (hInstance && name)
+        return static_cast<HCURSOR>(LoadImageW(hInstance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
@@ -768,7 +772,10 @@ void SyncHostCursor(const WindowPtr& w, HCURSOR cursor)
 {
     if (!w->host)
         return;
-    if (cursor)
+    // Cursors made from pictures (files, resources) carry their own pixels and hot spot.
+    if (QCursor own; vl::mfc::image::CustomCursor(cursor, own))
+        w->host->setCursor(own);
+    else if (cursor)
         w->host->setCursor(QCursor(ShapeOf(cursor)));
     else
         w->host->setCursor(QCursor(Qt::BlankCursor));
