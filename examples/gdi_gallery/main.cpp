@@ -334,7 +334,7 @@ protected:
         CPaintDC paint(this);
         CRect client;
         GetClientRect(&client);
-        // Drawn off screen in one go, as the Parts double-buffer.
+        // Drawn off screen in one go, as the client's windows double-buffer.
         CDC dc;
         dc.CreateCompatibleDC(&paint);
         CBitmap buffer;
