@@ -27,24 +27,6 @@ void FreeContactContent(_structVLLM_CONTACTINFO& info)
     info = {};
 }
 
-// What FormatPhoneToContact fills comes from the C heap, texts and phones included.
-void FreeContactPerson(CONTACT_PERSON& person)
-{
-    free(person.pstrDepartment);
-    free(person.pstrUsr);
-    if (auto* array = person.pPhoneArray) {
-        for (INT i = 0; array->pPhone && i < array->nPhoneCount; ++i) {
-            free(array->pPhone[i].pstrCountry);
-            free(array->pPhone[i].pstrArea);
-            free(array->pPhone[i].pstrPhone);
-            free(array->pPhone[i].pstrExtend);
-        }
-        free(array->pPhone);
-        free(array);
-    }
-    person = {};
-}
-
 void ShowBox(const std::wstring& text)
 {
     Shell().prompts->MessageBox(text, 0x30);
@@ -200,7 +182,7 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
                 if (person.pstrUsr && *person.pstrUsr)
                     CopyText(p.TName, person.pstrUsr);
             }
-            FreeContactPerson(person);
+            FreeContactPerson(&person);
         }
         p.nHeadImage = GetHeadImageId(p.nOrgId, p.nContactType, p.nSex);
         if (!p.TOrgName[0]) {

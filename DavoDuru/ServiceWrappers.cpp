@@ -20,23 +20,6 @@ CComPtr<IDataBase> Database()
     return CVLServiceLayer::GetInstance()->GetDataBase();
 }
 
-void FreeContactPerson(CONTACT_PERSON& person)
-{
-    free(person.pstrDepartment);
-    free(person.pstrUsr);
-    if (auto* array = person.pPhoneArray) {
-        for (INT i = 0; array->pPhone && i < array->nPhoneCount; ++i) {
-            free(array->pPhone[i].pstrCountry);
-            free(array->pPhone[i].pstrArea);
-            free(array->pPhone[i].pstrPhone);
-            free(array->pPhone[i].pstrExtend);
-        }
-        free(array->pPhone);
-        free(array);
-    }
-    person = {};
-}
-
 } // namespace
 
 int ContactService_FindContact(LONG orgId, LONG contactId, VARIANT* contact)
@@ -112,7 +95,7 @@ int ContactService_FormatPhoneToContact(IVLContactService* service, const std::w
         result = 1;
     }
     // The analysed texts and everything the service filled are released here.
-    FreeContactPerson(person);
+    FreeContactPerson(&person);
     for (LPWSTR text : {analysed.pCountryCode, analysed.pAreacode, analysed.pPhoneNumber, analysed.pExtention})
         CoTaskMemFree(text);
     ThrowIfFailed(hr);
