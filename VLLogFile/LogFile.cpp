@@ -4,18 +4,15 @@
 #include "win/debug.h"
 #include "win/format.h"
 #include "win/kernel.h"
-#include "win/private_file.h"
 #include "win/program_folder.h"
 
-#include <cerrno>
-#include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <mutex>
 
 namespace {
 
-// One lock for every LogFile object of the process: the six pieces of a line are never
-// interleaved with another line.
+// One lock for every LogFile object of the process, over their states and files.
 std::mutex g_logLock;
 
 const wchar_t* const kPrefixes[] = {
@@ -37,10 +34,7 @@ const wchar_t* LogPrefixOfModule(int module)
 void CLogFile::FinalRelease()
 {
     std::lock_guard lock(g_logLock);
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    m_file.Close();
 }
 
 HRESULT CLogFile::SetModleName(emModleName eModleName)
@@ -58,27 +52,13 @@ HRESULT CLogFile::SetModleName(emModleName eModleName)
     // The file is named after the UTC date when it is opened and kept past midnight.
     SYSTEMTIME utc;
     GetSystemTime(&utc);
-    std::wstring name = vl::FormatW(L"%s%04d%02d%02d.log", LogPrefixOfModule(eModleName), utc.wYear, utc.wMonth, utc.wDay);
-    std::filesystem::path file = folder / vl::WideToUtf8(name);
-
-    m_file = vl::OpenPrivateFile(file.string(), "ab");
-    if (!m_file) {
+    const std::string name = vl::DayFileName(vl::WideToUtf8(LogPrefixOfModule(eModleName)), utc);
+    if (!m_file.Open((folder / name).string())) {
         m_state = FileState::Failed;
         return S_FALSE;
     }
     m_state = FileState::Open;
     return S_OK;
-}
-
-bool CLogFile::WritePiece(const std::wstring& piece)
-{
-    // Logs are UTF-8 so that Linux tools read them.
-    std::string bytes = vl::WideToUtf8(piece);
-    if (!m_file || bytes.empty())
-        return false;
-    size_t n = std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-    std::fflush(m_file);
-    return n > 0;
 }
 
 HRESULT CLogFile::WriteLog(BSTR bstrText, ULONG dwThreadID)
@@ -89,13 +69,11 @@ HRESULT CLogFile::WriteLog(BSTR bstrText, ULONG dwThreadID)
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    WritePiece(vl::FormatW(L"%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-        now.wSecond));
-    WritePiece(L"  ");
-    WritePiece(vl::FormatW(L"ThreadId:0x%x", dwThreadID));
-    WritePiece(L"  ");
-    WritePiece(std::wstring(bstrText)); // up to the first zero, the text's own end
-    return WritePiece(L"\r\n") ? S_OK : S_FALSE;
+    std::string entry = vl::FormatA("%04d-%02d-%02d %02d:%02d:%02d  ThreadId:0x%x  ", now.wYear, now.wMonth,
+        now.wDay, now.wHour, now.wMinute, now.wSecond, unsigned(dwThreadID));
+    entry += vl::WideToUtf8(std::wstring_view(bstrText, std::wcslen(bstrText))); // up to the first zero
+    entry += "\r\n";
+    return m_file.Write(entry) ? S_OK : S_FALSE;
 }
 
 OBJECT_ENTRY_AUTO(CLSID_LogFile, CLogFile)

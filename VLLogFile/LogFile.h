@@ -3,8 +3,8 @@
 #include "VLLogFile_i.h"
 
 #include "com/atl.h"
+#include "win/log_file.h"
 
-#include <cstdio>
 #include <string>
 
 // The file-name prefix of a module; any value outside the table is "Unknow_".
@@ -29,8 +29,7 @@ public:
 
 private:
     enum class FileState { None, Open, Failed };
-    bool WritePiece(const std::wstring& piece);
 
     FileState m_state = FileState::None;
-    std::FILE* m_file = nullptr;
+    vl::LogFile m_file;
 };

@@ -5,10 +5,8 @@
 #include "win/format.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstdlib>
-#include <cstring>
-#include <cwchar>
 #include <mutex>
 
 namespace {
@@ -18,13 +16,8 @@ namespace {
 std::mutex g_connectLock;
 CComPtr<ILogFile> g_log;
 
-constexpr size_t kTextChars = 512;
-
-// The line block handed on: the writer's thread id, then the text.
-struct LineBlock {
-    uint32_t threadId;
-    wchar_t text[kTextChars];
-};
+// The longest text a line carries, in characters.
+constexpr size_t kMaxTextChars = 511;
 
 CComPtr<ILogFile> Connection()
 {
@@ -45,30 +38,19 @@ CComPtr<ILogFile> Connection()
 
 int VLWriteLog(const wchar_t* format, ...)
 {
+    CComPtr<ILogFile> log = Connection();
+    if (!log)
+        return 1;
+
     va_list args;
     va_start(args, format);
     std::wstring text = vl::VFormatW(format ? format : L"", args);
     va_end(args);
-    if (text.size() > kTextChars - 1)
-        text.resize(kTextChars - 1);
-
-    CComPtr<ILogFile> log = Connection();
-
-    auto* block = static_cast<LineBlock*>(std::calloc(1, sizeof(LineBlock)));
-    if (!block)
-        return 1;
-    std::wmemcpy(block->text, text.data(), text.size());
-    block->threadId = GetCurrentThreadId();
-
-    if (log) {
-        CComBSTR line(block->text);
-        HRESULT hr = log->WriteLog(line, block->threadId);
-        if (FAILED(hr)) {
-            std::free(block);
-            ThrowIfFailed(hr);
-        }
-    }
-    std::free(block);
+    // The server takes the text up to its first zero and at most 511 characters; a line
+    // costs one formatted string and the BSTR that carries it.
+    const size_t end = std::min(text.find(L'\0'), kMaxTextChars);
+    const CComBSTR line(std::wstring_view(text).substr(0, end));
+    ThrowIfFailed(log->WriteLog(line, GetCurrentThreadId()));
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "kxhelp/MD5.h"
 #include "win/codepage.h"
 #include "win/format.h"
+#include "win/hexdump.h"
 #include "win/kernel.h"
 #include "win/program_folder.h"
 
@@ -284,11 +285,8 @@ bool CProcCtrl::Send(const Request& req)
     const std::vector<BYTE>& bytes = req.Bytes();
     if (req.Command() == kLoginXrc) {
         std::vector<BYTE> shown = bytes;
-        for (size_t i = 0; i < kLoginPasswordWidth; ++i) {
-            BYTE& b = shown[kHeaderLength + kLoginPasswordOffset + i];
-            if (b)
-                b = '*';
-        }
+        const size_t password = kHeaderLength + kLoginPasswordOffset;
+        vl::MaskSecret(shown.data(), shown.size(), password, password + kLoginPasswordWidth, true);
         WriteLogDump(kLogSource, __LINE__, "REQ", "", shown.data(), shown.size());
     } else {
         WriteLogDump(kLogSource, __LINE__, "REQ", "", bytes.data(), bytes.size());

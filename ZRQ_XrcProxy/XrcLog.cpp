@@ -3,8 +3,8 @@
 #include "win/codepage.h"
 #include "win/files.h"
 #include "win/format.h"
+#include "win/hexdump.h"
 #include "win/kernel.h"
-#include "win/private_file.h"
 #include "win/program_folder.h"
 
 #include <memory>
@@ -15,7 +15,6 @@ namespace xrc {
 namespace {
 
 constexpr size_t kLevelWidth = 21;
-constexpr size_t kDumpRowWidth = 62; // 16 "XX " groups and 14 blanks
 
 const char* BaseName(const char* path)
 {
@@ -24,18 +23,6 @@ const char* BaseName(const char* path)
         if (*p == '\\' || *p == '/')
             name = p + 1;
     return name;
-}
-
-bool IsLetterOrDigit(BYTE b)
-{
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
-void AppendRowChars(std::string& out, const BYTE* row, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        out += IsLetterOrDigit(row[i]) ? char(row[i]) : '.';
-    out += '\n';
 }
 
 } // namespace
@@ -53,27 +40,7 @@ std::string FormatLogLine(const char* file, int line, const char* level, const c
 
 std::string FormatHexDump(const BYTE* buf, size_t len)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    if (!buf)
-        return out;
-    out.reserve(len * 4 + 32);
-    size_t rowStart = 0;
-    for (size_t i = 0; i < len; ++i) {
-        out += kHex[buf[i] >> 4];
-        out += kHex[buf[i] & 0xF];
-        out += ' ';
-        if ((i + 1) % 16 == 0) {
-            out.append(kDumpRowWidth - 48, ' ');
-            AppendRowChars(out, buf + rowStart, 16);
-            rowStart = i + 1;
-        }
-    }
-    if (size_t rest = len - rowStart) {
-        out.append(kDumpRowWidth - 3 * rest, ' ');
-        AppendRowChars(out, buf + rowStart, rest);
-    }
-    return out;
+    return vl::HexDump(buf, len);
 }
 
 // ---- CLog ---------------------------------------------------------------------------------
@@ -94,10 +61,11 @@ bool CLog::Open(const char* prefix, const char* mode)
     GetLocalTime(&st);
     std::string name = vl::FormatA("%s_%03d_%04d%02d%02d%02d%02d%02d.log", m_prefix.c_str(), m_fileNumber,
         st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
-    m_file = vl::OpenPrivateFile(name, mode ? mode : "w");
-    if (m_file)
+    // "a" modes keep what the file held; the others start it empty.
+    const bool append = mode && mode[0] == 'a';
+    if (m_file.Open(name, vl::LogFile::Writers::Shared, append ? vl::LogFile::Start::Append : vl::LogFile::Start::Empty))
         m_fileName = name;
-    return m_file != nullptr;
+    return m_file.IsOpen();
 }
 
 bool CLog::Close()
@@ -108,11 +76,9 @@ bool CLog::Close()
 
 bool CLog::CloseLocked()
 {
-    if (!m_file)
+    if (!m_file.IsOpen())
         return false;
-    std::fflush(m_file);
-    std::fclose(m_file);
-    m_file = nullptr;
+    m_file.Close();
     m_fileName.clear();
     return true;
 }
@@ -120,10 +86,9 @@ bool CLog::CloseLocked()
 bool CLog::WriteText(const std::string& text)
 {
     std::lock_guard lock(m_fileLock);
-    if (!m_file)
+    if (!m_file.IsOpen())
         return false;
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    std::fflush(m_file);
+    m_file.Write(text);
     return true;
 }
 

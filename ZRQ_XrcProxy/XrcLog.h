@@ -2,9 +2,9 @@
 // thread of their own, one line per call-control step and a hex dump of every request.
 #pragma once
 
+#include "win/log_file.h"
 #include "win/types.h"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -74,7 +74,7 @@ private:
     mutable std::mutex m_fileLock;
     std::string m_prefix;
     int m_fileNumber = 0;
-    std::FILE* m_file = nullptr;
+    vl::LogFile m_file;
     std::string m_fileName;
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;

@@ -1,5 +1,6 @@
 #include "XrcPacket.h"
 
+#include "win/bytes.h"
 #include "win/codepage.h"
 
 #include <climits>
@@ -8,20 +9,6 @@
 namespace xrc {
 
 namespace {
-
-void PutBig(BYTE* p, ULONGLONG v, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        p[i] = BYTE(v >> (8 * (size - 1 - i)));
-}
-
-ULONGLONG GetBig(const BYTE* p, size_t size)
-{
-    ULONGLONG v = 0;
-    for (size_t i = 0; i < size; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 // Source and destination nodes of every request: the client (2.0) and the call-control
 // platform (8.0), each with the "any" last part.
@@ -40,19 +27,19 @@ Request::Request(USHORT command, size_t total, USHORT sequence, ULONGLONG userId
     BYTE* h = m_bytes.data();
     h[0] = kClass;
     h[1] = kFlags;
-    PutBig(h + 2, command, 2);
-    PutBig(h + 4, m_bytes.size(), 4);
+    vl::be::PutU16(h + 2, command);
+    vl::be::PutU32(h + 4, uint32_t(m_bytes.size()));
     h[8] = kSourceFirst;
     h[9] = 0;
-    PutBig(h + 10, kAnyNode, 2);
+    vl::be::PutU16(h + 10, kAnyNode);
     h[12] = kDestinationFirst;
     h[13] = 0;
-    PutBig(h + 14, kAnyNode, 2);
-    PutBig(h + 16, sequence, 2);
-    PutBig(h + 18, kHeaderLength, 2);
-    PutBig(h + 20, kItemUserId, 2);
-    PutBig(h + 22, kUserIdItemLength, 2);
-    PutBig(h + 24, userId, 8);
+    vl::be::PutU16(h + 14, kAnyNode);
+    vl::be::PutU16(h + 16, sequence);
+    vl::be::PutU16(h + 18, kHeaderLength);
+    vl::be::PutU16(h + 20, kItemUserId);
+    vl::be::PutU16(h + 22, kUserIdItemLength);
+    vl::be::PutU64(h + 24, userId);
 }
 
 BYTE* Request::At(size_t off, size_t size)
@@ -73,14 +60,14 @@ Request& Request::U8(size_t off, BYTE v)
 Request& Request::U16(size_t off, USHORT v)
 {
     if (BYTE* p = At(off, 2))
-        PutBig(p, v, 2);
+        vl::be::PutU16(p, v);
     return *this;
 }
 
 Request& Request::U64(size_t off, ULONGLONG v)
 {
     if (BYTE* p = At(off, 8))
-        PutBig(p, v, 8);
+        vl::be::PutU64(p, v);
     return *this;
 }
 
@@ -138,8 +125,8 @@ int DecimalPrefix(const char* text)
 PacketReader::PacketReader(const BYTE* data, size_t len) : m_data(data), m_len(data ? len : 0)
 {
     if (m_len >= kAccessHeaderLength) {
-        m_command = USHORT(GetBig(m_data + 2, 2));
-        m_headerLength = USHORT(GetBig(m_data + 18, 2));
+        m_command = vl::be::GetU16(m_data + 2);
+        m_headerLength = vl::be::GetU16(m_data + 18);
     }
 }
 
@@ -167,19 +154,19 @@ BYTE PacketReader::U8(size_t off)
 USHORT PacketReader::U16(size_t off)
 {
     const BYTE* p = Field(off, 2);
-    return p ? USHORT(GetBig(p, 2)) : 0;
+    return p ? vl::be::GetU16(p) : 0;
 }
 
 ULONG PacketReader::U32(size_t off)
 {
     const BYTE* p = Field(off, 4);
-    return p ? ULONG(GetBig(p, 4)) : 0;
+    return p ? vl::be::GetU32(p) : 0;
 }
 
 LONGLONG PacketReader::I64(size_t off)
 {
     const BYTE* p = Field(off, 8);
-    return p ? LONGLONG(GetBig(p, 8)) : 0;
+    return p ? LONGLONG(vl::be::GetU64(p)) : 0;
 }
 
 namespace {

@@ -150,3 +150,24 @@ function(vl_xvfb_test name)
     "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb.display")
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_display)
 endfunction()
+
+# velmor_add_resources(<target> <script.rc>...)
+# Compiles each resource script into the target's resource table (scripts/rcgen.py): the
+# module then finds its bitmaps, icons, strings, menus and dialogs with FindResource,
+# LoadString, LoadMenu... A fault in a script fails the build with its file and line.
+function(velmor_add_resources target)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  foreach(rc ${ARGN})
+    get_filename_component(abs ${rc} ABSOLUTE)
+    get_filename_component(stem ${rc} NAME_WE)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_rc.cpp)
+    add_custom_command(OUTPUT ${out}
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/rcgen.py ${abs} -o ${out} --depfile ${out}.d
+      DEPENDS ${abs} ${CMAKE_SOURCE_DIR}/scripts/rcgen.py
+      DEPFILE ${out}.d
+      COMMENT "Compiling resources ${rc}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+  target_link_libraries(${target} PRIVATE vlmfc)
+endfunction()

@@ -3,6 +3,8 @@
 // two authentication records the client builds itself and the gzip payload member.
 #pragma once
 
+#include "win/bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -87,36 +89,12 @@ struct AccessHeader {
     uint16_t headerLength = 0;
 };
 
-// Big-endian helpers.
-inline void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-inline void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-inline void PutU64(uint8_t* p, uint64_t v)
-{
-    PutU32(p, uint32_t(v >> 32));
-    PutU32(p + 4, uint32_t(v));
-}
-inline uint16_t GetU16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-inline uint32_t GetU32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-inline uint64_t GetU64(const uint8_t* p)
-{
-    return (uint64_t(GetU32(p)) << 32) | GetU32(p + 4);
-}
+using vl::be::GetU16;
+using vl::be::GetU32;
+using vl::be::GetU64;
+using vl::be::PutU16;
+using vl::be::PutU32;
+using vl::be::PutU64;
 
 // Writes the 20 header bytes; returns the total length.
 uint32_t WriteHeader(uint8_t* out, const AccessHeader& h);

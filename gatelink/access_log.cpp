@@ -1,8 +1,9 @@
 #include "access_log.h"
 
 #include "access_header.h"
+#include "win/hexdump.h"
 #include "win/kernel.h"
-#include "win/private_file.h"
+#include "win/utf8.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -12,38 +13,16 @@ namespace gatelink {
 
 namespace {
 
+// The longest text of a line, in bytes.
+constexpr size_t kMaxLineText = 511;
+
 bool IsDirectory(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-// Cuts `len` bytes of UTF-8 back to the last whole character.
-size_t Utf8Boundary(const char* s, size_t len)
-{
-    size_t i = len;
-    while (i > 0 && (uint8_t(s[i - 1]) & 0xC0) == 0x80)
-        --i;
-    if (i == 0)
-        return len;
-    uint8_t lead = uint8_t(s[i - 1]);
-    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return (len - (i - 1) >= need) ? len : i - 1;
-}
-
-char DumpChar(uint8_t b)
-{
-    bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-    return alnum ? char(b) : '.';
-}
-
 } // namespace
-
-CAccessLog::~CAccessLog()
-{
-    if (m_file)
-        std::fclose(m_file);
-}
 
 void CAccessLog::SetFolder(const char* path)
 {
@@ -54,18 +33,14 @@ void CAccessLog::SetFolder(const char* path)
     if (folder == m_folder)
         return;
     m_folder = folder;
-    if (m_file)
+    if (m_file.IsOpen())
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char name[64];
-    std::snprintf(name, sizeof name, "VASC_%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
     std::string dir = IsDirectory(m_folder) ? m_folder : std::string(".");
     if (dir.back() != '/')
         dir += '/';
-    m_file = vl::OpenPrivateFile(dir + name, "ab");
-    if (m_file)
-        m_path = dir + name;
+    m_file.Open(vl::DayFileName(dir + "VASC_", now));
 }
 
 std::string CAccessLog::Folder() const
@@ -76,8 +51,7 @@ std::string CAccessLog::Folder() const
 
 std::string CAccessLog::FilePath() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_path;
+    return m_file.Path();
 }
 
 std::string CAccessLog::Prefix()
@@ -96,35 +70,35 @@ void CAccessLog::Line(const char* format, ...)
         std::lock_guard lock(m_mutex);
         // Without a file the line reports so and is not built at all: a peer that sends bad
         // packets makes a line of each.
-        if (!m_file) {
+        if (!m_file.IsOpen()) {
             std::fputs("LogFile writes failed\n", stdout);
             std::fflush(stdout);
             return;
         }
     }
-    char text[512];
+    // The whole text is formatted so the cut can see the character that crosses it.
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(text, sizeof text, format, ap);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
-    size_t len = n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof text - 1);
-    len = Utf8Boundary(text, len);
+    std::string text(n < 0 ? 0 : size_t(n), '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
 
     std::string line = Prefix();
-    line.append(text, len);
+    line += vl::Utf8Cut(text, kMaxLineText);
     line += "\r\n";
 
-    std::lock_guard lock(m_mutex);
-    if (m_file)
-        WriteLocked(line);
+    m_file.Write(line);
 }
 
 void CAccessLog::Dump(const uint8_t* data, size_t len)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_file)
-        return;
-    WriteLocked(FormatDump(data, len) + "\r\n");
+    if (m_file.IsOpen())
+        m_file.Write(FormatDump(data, len) + "\r\n");
 }
 
 std::string CAccessLog::MaskedDump(const uint8_t* packet, size_t len)
@@ -144,7 +118,7 @@ void CAccessLog::Packets(const char* title, const std::vector<Bytes>& packets)
     {
         std::lock_guard lock(m_mutex);
         // Without a file each title line reports so, and the dumps are not built at all.
-        if (!m_file) {
+        if (!m_file.IsOpen()) {
             for (size_t i = 0; i < packets.size(); ++i)
                 std::fputs("LogFile writes failed\n", stdout);
             std::fflush(stdout);
@@ -160,43 +134,16 @@ void CAccessLog::Packets(const char* title, const std::vector<Bytes>& packets)
         text += MaskedDump(p.data, p.len);
         text += "\r\n";
     }
-    std::lock_guard lock(m_mutex);
-    if (m_file)
-        WriteLocked(text);
-}
-
-void CAccessLog::WriteLocked(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    std::fflush(m_file);
+    m_file.Write(text);
 }
 
 std::string CAccessLog::FormatDump(const uint8_t* data, size_t len)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(len * 5 + 64);
-    char chars[16];
-    size_t inGroup = 0;
-    for (size_t i = 0; i < len; ++i) {
-        out += hex[data[i] >> 4];
-        out += hex[data[i] & 15];
-        out += ' ';
-        chars[inGroup++] = DumpChar(data[i]);
-        if (inGroup == 16) {
-            out.append(14, ' ');
-            out.append(chars, 16);
-            out += "\r\n";
-            inGroup = 0;
-        }
-    }
-    if (len % 16 == 0) {
+    // Full rows end in CR LF, a short last row in a line feed alone, and a dump of whole
+    // rows (or of nothing) with one more CR LF.
+    std::string out = vl::HexDump(data, len, "\r\n", "\n");
+    if (len % 16 == 0)
         out += "\r\n";
-    } else {
-        out.append(62 - 3 * inGroup, ' ');
-        out.append(chars, inGroup);
-        out += "\n";
-    }
     return out;
 }
 
@@ -204,9 +151,7 @@ namespace {
 
 void Mask(std::vector<uint8_t>& copy, size_t from, size_t to)
 {
-    to = std::min(to, copy.size());
-    for (size_t i = from; i < to; ++i)
-        copy[i] = '*';
+    vl::MaskSecret(copy.data(), copy.size(), from, to);
 }
 
 // Authentication items (u16 type, u32 length, value) from `pos` to `end`; calls

@@ -3,8 +3,9 @@
 // hex dump of every packet sent and received, with passwords masked.
 #pragma once
 
+#include "win/log_file.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,7 +16,6 @@ namespace gatelink {
 class CAccessLog {
 public:
     CAccessLog() = default;
-    ~CAccessLog();
     CAccessLog(const CAccessLog&) = delete;
     CAccessLog& operator=(const CAccessLog&) = delete;
 
@@ -46,14 +46,12 @@ public:
     static std::string FormatDump(const uint8_t* data, size_t len);
 
 private:
-    void WriteLocked(const std::string& text);
     static std::string Prefix();
     static std::string MaskedDump(const uint8_t* packet, size_t len);
 
     mutable std::mutex m_mutex;
     std::string m_folder;
-    std::string m_path;
-    std::FILE* m_file = nullptr;
+    vl::LogFile m_file;
 };
 
 // A copy of an access packet with every password byte replaced by '*' (the length stays

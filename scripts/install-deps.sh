@@ -9,7 +9,7 @@ PACKAGES="
   libsqlite3-dev sqlite3 zlib1g-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev libicu-dev
   unicode-data
-  qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-wqy-microhei
+  qt6-base-dev qt6-qpa-plugins xvfb xauth libfontconfig-dev fonts-wqy-microhei fonts-dejavu-core
   libxtst-dev
   pst-utils
 "

@@ -33,6 +33,12 @@ downloads. An answer is an object with:
                 given, are its chunks)
 Pages without an answer get the built-in demo answer below, unknown pages 404.
 
+The web API of the settings pages lives under /qz-website/webapi/<page>.do (sendRetCode,
+validRetCode, sendEmailToValid): form posts whose result is the answer header "QZ-RTCODE".
+Unscripted, a request without the "QZ-ACCOUNT" and "QZ-PWD" headers gets "000004", a
+confirmation code other than the scenario's (default "123456") "000202", anything else
+"000000".
+
 Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
     POST /__reset      clears the record and the answers scripted since the start
@@ -58,6 +64,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from velmor_double.lifetime import end_with_parent  # noqa: E402
 
 BASE_PATH = "/qz-website/client/"
+WEBAPI_PATH = "/qz-website/webapi/"
+WEBAPI_PAGES = ("sendRetCode", "validRetCode", "sendEmailToValid")
+WEBAPI_CODE = "123456"
+
+
+def webapi_answer(page, headers):
+    """The unscripted answer of a web-API page: only the "QZ-RTCODE" header counts."""
+    if not headers.get("QZ-ACCOUNT") or not headers.get("QZ-PWD"):
+        code = "000004"
+    elif page == "validRetCode" and headers.get("QZ-VALIDATECODE") != WEBAPI_CODE:
+        code = "000202"
+    else:
+        code = "000000"
+    return {"status": 200, "body": "", "headers": {"QZ-RTCODE": code}}
 
 # Demo answers, one per page of the service, with the keys each answer carries.
 DEMO = {
@@ -226,6 +246,10 @@ class Handler(BaseHTTPRequestHandler):
         elif route in state.scenario:
             page = route
         answer = state.answer_for(page) if page else None
+        if answer is None and route.startswith(WEBAPI_PATH) and route.endswith(".do"):
+            name = route[len(WEBAPI_PATH):-len(".do")]
+            if name in WEBAPI_PAGES:
+                answer = webapi_answer(name, self.headers)
         if answer is None:
             self.send_plain(404, b"no such page", "text/plain")
             return

@@ -15,20 +15,7 @@ namespace {
 
 constexpr size_t kMaxEntry = 511;
 
-// Several engines of one process may write the same day file; their entries must not mix.
-std::mutex& FileWriteLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 } // namespace
-
-CQPLog::~CQPLog()
-{
-    if (m_file)
-        CloseHandle(m_file);
-}
 
 void CQPLog::SetFolder(const std::string& folder)
 {
@@ -38,7 +25,7 @@ void CQPLog::SetFolder(const std::string& folder)
     if (folder == m_folder)
         return;
     m_folder = folder;
-    if (!m_file)
+    if (!m_file.IsOpen())
         OpenLocked();
 }
 
@@ -52,14 +39,8 @@ bool CQPLog::OpenLocked()
     }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::string path = dir + vl::FormatA("QPK_%04d%02d%02d.txt", now.wYear, now.wMonth, now.wDay);
-    HANDLE file = CreateFileW(vl::Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    m_file = file;
-    m_path = path;
-    return true;
+    // Several engines of one process may write the same day file; each entry goes in whole.
+    return m_file.Open(vl::DayFileName(dir + "QPK_", now, ".txt"));
 }
 
 void CQPLog::Write(const wchar_t* format, ...)
@@ -84,21 +65,14 @@ void CQPLog::WriteText(std::wstring_view text)
     entry += "\r\n";
 
     std::lock_guard lock(m_lock);
-    bool written = false;
-    if (m_file || OpenLocked()) {
-        std::lock_guard fileLock(FileWriteLock());
-        DWORD done = 0;
-        written = SetFilePointer(m_file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER
-            && WriteFile(m_file, entry.data(), DWORD(entry.size()), &done, nullptr) && done == entry.size();
-    }
+    const bool written = (m_file.IsOpen() || OpenLocked()) && m_file.Write(entry);
     if (!written)
         std::fputs("LogFile writes failed\n", stdout);
 }
 
 std::string CQPLog::FilePath() const
 {
-    std::lock_guard lock(m_lock);
-    return m_path;
+    return m_file.Path();
 }
 
 } // namespace qpk

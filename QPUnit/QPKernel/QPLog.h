@@ -2,6 +2,7 @@
 // set) and kept for the life of the engine; it does not change at midnight.
 #pragma once
 
+#include "win/log_file.h"
 #include "win/types.h"
 
 #include <mutex>
@@ -15,7 +16,6 @@ public:
     CQPLog() = default;
     CQPLog(const CQPLog&) = delete;
     CQPLog& operator=(const CQPLog&) = delete;
-    ~CQPLog();
 
     // An existing folder (UTF-8) becomes the log's folder; a text that names no folder is
     // ignored. Opens the file there when none is open yet.
@@ -33,8 +33,7 @@ private:
 
     mutable std::mutex m_lock;
     std::string m_folder;
-    std::string m_path;
-    HANDLE m_file = nullptr;
+    vl::LogFile m_file;
 };
 
 } // namespace qpk

@@ -155,22 +155,7 @@ ContactCopy ContactCopy::From(const CONTACT_PERSON& c)
 
 void FreeHostContact(CONTACT_PERSON& c)
 {
-    std::free(c.pstrDepartment);
-    std::free(c.pstrUsr);
-    if (PHONE_ARRAY* array = c.pPhoneArray) {
-        if (array->pPhone) {
-            for (int i = 0; i < Count(array->nPhoneCount); ++i) {
-                PHONE_INFO& p = array->pPhone[i];
-                std::free(p.pstrCountry);
-                std::free(p.pstrArea);
-                std::free(p.pstrPhone);
-                std::free(p.pstrExtend);
-            }
-            std::free(array->pPhone);
-        }
-        std::free(array);
-    }
-    c = CONTACT_PERSON {};
+    FreeContactPerson(&c);
 }
 
 } // namespace qpk

@@ -323,9 +323,11 @@ bool CAPDecoderAgent::Decode(const uint8_t* packet, size_t length, tagAuthAnswer
 {
     if (!packet || length < kHeaderLen)
         return false;
-    const uint32_t total = GetU32(packet);
-    const uint32_t command = GetU32(packet + 4);
-    const uint32_t serial = GetU32(packet + 8);
+    vl::tlv::Header header;
+    vl::tlv::UnpackHeader(packet, length, &header);
+    const uint32_t total = header.length;
+    const uint32_t command = header.command;
+    const uint32_t serial = header.sequence;
     CSystemLog::Instance().Print(3, 1, "ProHeader info:TotalLen = %d,CommandID = 0x%08x, SerialNo = %d,Description=%s.",
         int32_t(total), command, int32_t(serial), AuthCommandName(command));
     if (total != length)

@@ -2,6 +2,7 @@
 
 #include "com/runtime.h"
 #include "win/codepage.h"
+#include "win/utf8.h"
 
 #include <climits>
 #include <cstring>
@@ -15,7 +16,8 @@ bool PutByte(CAPByteBuffer& b, uint8_t v)
 
 bool PutU16(CAPByteBuffer& b, uint16_t v)
 {
-    const uint8_t bytes[2] = {uint8_t(v >> 8), uint8_t(v)};
+    uint8_t bytes[2];
+    vl::be::PutU16(bytes, v);
     return b.WriteBytes(bytes, 2);
 }
 
@@ -31,12 +33,15 @@ bool PutU64(CAPByteBuffer& b, uint64_t v)
 
 bool PutHeader(CAPByteBuffer& b, uint32_t command, uint32_t serial)
 {
-    return PutU32(b, 0) && PutU32(b, command) && PutU32(b, serial);
+    uint8_t bytes[kHeaderLen];
+    vl::tlv::PackHeader(bytes, {0, command, serial});
+    return b.WriteBytes(bytes, kHeaderLen);
 }
 
 bool PatchU32(CAPByteBuffer& b, uint64_t pos, uint32_t v)
 {
-    const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    uint8_t bytes[4];
+    vl::be::PutU32(bytes, v);
     return b.WriteBytes(bytes, 4, pos);
 }
 
@@ -45,25 +50,9 @@ bool PatchTotalLen(CAPByteBuffer& b)
     return PatchU32(b, 0, uint32_t(b.Length()));
 }
 
-namespace {
-
-// The longest prefix of at most `width` bytes that does not end inside a character.
-size_t WholeCharacterPrefix(std::string_view utf8, size_t width)
-{
-    if (utf8.size() <= width)
-        return utf8.size();
-    size_t cut = width;
-    // Step back over continuation bytes to the lead byte of the character that was cut.
-    while (cut > 0 && (uint8_t(utf8[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
-} // namespace
-
 bool PutFixedText(CAPByteBuffer& b, std::string_view utf8, size_t width)
 {
-    const size_t n = WholeCharacterPrefix(utf8, width);
+    const size_t n = vl::Utf8CutLength(utf8, width);
     const uint64_t start = b.Length();
     if (!b.WriteBytes(utf8.data(), n))
         return false;
@@ -91,7 +80,9 @@ bool PutDecimal(CAPByteBuffer& b, int value, size_t width)
 
 bool PutItemHeader(CAPByteBuffer& b, uint16_t type, uint32_t length)
 {
-    return PutU16(b, type) && PutU32(b, length);
+    uint8_t bytes[kItemHeaderLen];
+    vl::tlv::PackItemHead(bytes, type, length);
+    return b.WriteBytes(bytes, kItemHeaderLen);
 }
 
 bool PutItemBytes(CAPByteBuffer& b, uint16_t type, const void* value, size_t length)
@@ -231,21 +222,6 @@ bool FieldReader::Decimal(size_t width, int& v)
 bool FieldReader::Raw(size_t width, const uint8_t*& p)
 {
     return Take(width, p);
-}
-
-ItemView ItemAt(const uint8_t* data, size_t length, size_t at)
-{
-    ItemView item;
-    if (!data || at > length || length - at < kItemHeaderLen)
-        return item;
-    item.type = GetU16(data + at);
-    item.length = GetU32(data + at + 2);
-    if (item.length > length - at - kItemHeaderLen)
-        return item;
-    item.value = data + at + kItemHeaderLen;
-    item.next = at + kItemHeaderLen + item.length;
-    item.whole = true;
-    return item;
 }
 
 } // namespace vlap

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "APByteBuffer.h"
+#include "TlvPacket.h"
 
+#include "win/bytes.h"
 #include "win/types.h"
 
 #include <cstddef>
@@ -14,22 +16,13 @@
 namespace vlap {
 
 // The number of bytes of a packet header: TotalLen, CommandID, SerialNo.
-inline constexpr size_t kHeaderLen = 12;
+inline constexpr size_t kHeaderLen = vl::tlv::kHeaderSize;
 // The number of bytes of an item header: type and length.
-inline constexpr size_t kItemHeaderLen = 6;
+inline constexpr size_t kItemHeaderLen = vl::tlv::kItemHeadSize;
 
-inline uint16_t GetU16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-inline uint32_t GetU32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline uint64_t GetU64(const uint8_t* p)
-{
-    return (uint64_t(GetU32(p)) << 32) | GetU32(p + 4);
-}
+using vl::be::GetU16;
+using vl::be::GetU32;
+using vl::be::GetU64;
 
 // ---- writing --------------------------------------------------------------------------------
 // Each returns false only when memory ran out.
@@ -132,15 +125,8 @@ private:
     bool m_ok = true;
 };
 
-// One item of a body: where it starts, its type and value. `Whole` is false when the header
-// or the value runs past the end of the data.
-struct ItemView {
-    uint16_t type = 0;
-    uint32_t length = 0;
-    const uint8_t* value = nullptr;
-    size_t next = 0; // offset after the item
-    bool whole = false;
-};
-ItemView ItemAt(const uint8_t* data, size_t length, size_t at);
+// One item of a body (the shared packet codec's view).
+using vl::tlv::ItemAt;
+using vl::tlv::ItemView;
 
 } // namespace vlap

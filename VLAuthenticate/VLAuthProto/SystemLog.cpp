@@ -1,6 +1,7 @@
 #include "SystemLog.h"
 
 #include "win/codepage.h"
+#include "win/utf8.h"
 #include "win/files.h"
 #include "win/format.h"
 #include "win/kernel.h"
@@ -24,16 +25,6 @@ std::string CtimeStamp(const SYSTEMTIME& t)
         int(t.wDay), int(t.wHour), int(t.wMinute), int(t.wSecond), int(t.wYear));
 }
 
-// Cuts UTF-8 text to at most n bytes without splitting a character.
-void CutUtf8(std::string& s, size_t n)
-{
-    if (s.size() <= n)
-        return;
-    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80)
-        --n;
-    s.resize(n);
-}
-
 } // namespace
 
 CSystemLog& CSystemLog::Instance()
@@ -42,15 +33,9 @@ CSystemLog& CSystemLog::Instance()
     return log;
 }
 
-CSystemLog::CSystemLog(TimeSource clock) : m_clock(clock ? clock : &GetLocalTime), m_file(INVALID_HANDLE_VALUE)
+CSystemLog::CSystemLog(TimeSource clock) : m_clock(clock ? clock : &GetLocalTime)
 {
     m_clock(&m_fileDate);
-}
-
-CSystemLog::~CSystemLog()
-{
-    if (m_file != INVALID_HANDLE_VALUE)
-        CloseHandle(m_file);
 }
 
 void CSystemLog::SetFolder(const wchar_t* folder)
@@ -75,30 +60,22 @@ void CSystemLog::DayCheck(const SYSTEMTIME& now)
     if (now.wYear == m_fileDate.wYear && now.wMonth == m_fileDate.wMonth && now.wDay == m_fileDate.wDay)
         return;
     m_fileDate = now;
-    if (m_file != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
-    }
+    m_file.Close();
     m_failed = false;
 }
 
 bool CSystemLog::EnsureFile()
 {
-    if (m_file != INVALID_HANDLE_VALUE)
+    if (m_file.IsOpen())
         return true;
     if (m_failed)
         return false;
-    const std::wstring name
-        = vl::FormatW(L"%s_%04d%02d%02d.log", m_tag.c_str(), m_fileDate.wYear, m_fileDate.wMonth, m_fileDate.wDay);
-    const std::wstring path = vl::FromPath(vl::ToPath(m_folder) / vl::ToPath(name));
-    // Shared for reading only: a second writer of the same file is refused.
-    m_file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-        nullptr);
-    if (m_file == INVALID_HANDLE_VALUE) {
+    const std::string name = vl::DayFileName(vl::WideToUtf8(m_tag) + "_", m_fileDate);
+    // A second writer of the same file is refused.
+    if (!m_file.Open((vl::ToPath(m_folder) / name).string(), vl::LogFile::Writers::Alone)) {
         m_failed = true;
         return false;
     }
-    SetFilePointer(m_file, 0, nullptr, FILE_END);
     return true;
 }
 
@@ -120,8 +97,7 @@ int CSystemLog::WriteText(const char* text)
     entry += "  ";
     entry += text;
     entry += "\r\n";
-    DWORD written = 0;
-    return WriteFile(m_file, entry.data(), DWORD(entry.size()), &written, nullptr) ? 1 : 0;
+    return m_file.Write(entry) ? 1 : 0;
 }
 
 int CSystemLog::WriteTextW(const wchar_t* text)
@@ -139,7 +115,7 @@ int CSystemLog::Print(int, int level, const char* format, ...)
     va_start(args, format);
     std::string text = vl::VFormatA(format, args);
     va_end(args);
-    CutUtf8(text, kMaxTextUnits);
+    text.resize(vl::Utf8CutLength(text, kMaxTextUnits));
     return WriteText(text.c_str());
 }
 

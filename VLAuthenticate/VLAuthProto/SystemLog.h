@@ -4,6 +4,7 @@
 // interleave. Nothing reads the log back.
 #pragma once
 
+#include "win/log_file.h"
 #include "win/types.h"
 
 #include <mutex>
@@ -20,7 +21,6 @@ public:
 
     // A log of its own, reading the local time from `clock` (GetLocalTime when null).
     explicit CSystemLog(TimeSource clock = nullptr);
-    ~CSystemLog();
     CSystemLog(const CSystemLog&) = delete;
     CSystemLog& operator=(const CSystemLog&) = delete;
 
@@ -45,7 +45,7 @@ private:
 
     TimeSource m_clock;
     std::mutex m_lock;
-    HANDLE m_file;
+    vl::LogFile m_file;
     bool m_failed = false;
     SYSTEMTIME m_fileDate {};
     std::wstring m_folder;

@@ -21,12 +21,11 @@ size_t CTLVCodecer::WalkItems(const uint8_t* data, size_t length, size_t start, 
         // An item whose header ends exactly at the end of the data is not handed on.
         if (length - i <= kItemHeaderLen)
             break;
-        const uint16_t type = GetU16(data + i);
-        const uint32_t len = GetU32(data + i + 2);
-        if (len > length - i - kItemHeaderLen)
+        const ItemView item = ItemAt(data, length, i);
+        if (!item.whole)
             break;
-        OnItem(type, data + i + kItemHeaderLen, std::min<size_t>(len, ValueLimit()), record);
-        i += kItemHeaderLen + len;
+        OnItem(item.type, item.value, std::min<size_t>(item.length, ValueLimit()), record);
+        i = item.next;
     }
     return i;
 }

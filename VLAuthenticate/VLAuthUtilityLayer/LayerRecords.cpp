@@ -227,21 +227,4 @@ tagVLAPLADetail DetailToProto(const UserDetail& u, ProtoDetailHolder& hold)
     return p;
 }
 
-void FreeLayerDetail(tagVLALayerLADetail* d)
-{
-    if (!d)
-        return;
-#define VLAU_FREE(f)         \
-    CoTaskMemFree(d->f);     \
-    d->f = nullptr;
-    VLAU_LADETAIL_TEXTS(VLAU_FREE)
-#undef VLAU_FREE
-    CoTaskMemFree(d->PhoneArray.pArray);
-    CoTaskMemFree(d->IMArray.pArray);
-    CoTaskMemFree(d->EmailArray.pArray);
-    d->PhoneArray = {};
-    d->IMArray = {};
-    d->EmailArray = {};
-}
-
 } // namespace vlau

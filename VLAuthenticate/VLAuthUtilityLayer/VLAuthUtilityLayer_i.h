@@ -452,6 +452,27 @@ struct tagVLALayerLADetail {
     tagVLALayerEmailArray EmailArray;
 };
 
+// The one release of a user detail the layer filled: its texts and the blocks of its three
+// arrays are task memory. They are freed and cleared; the numbers stay, and the record itself
+// is the caller's.
+inline void FreeVLALayerLADetail(tagVLALayerLADetail* d)
+{
+    if (!d)
+        return;
+    for (LPWSTR* text : {&d->pstrName, &d->pstrBirthdayDT, &d->pstrFamilyAddr, &d->pstrFamilyPostCode,
+             &d->pstrCompanyName, &d->pstrCompanyNameAbbreciation, &d->pstrCompanyAddr, &d->pstrCompanyPostCode,
+             &d->pstrDepartment, &d->pstrHeadShip, &d->pstrPosition, &d->pstrProfession, &d->pstrRemark}) {
+        CoTaskMemFree(*text);
+        *text = nullptr;
+    }
+    CoTaskMemFree(d->PhoneArray.pArray);
+    CoTaskMemFree(d->IMArray.pArray);
+    CoTaskMemFree(d->EmailArray.pArray);
+    d->PhoneArray = {};
+    d->IMArray = {};
+    d->EmailArray = {};
+}
+
 struct tagVLALayerOutPhone {
     LONGLONG llOrgId;
     LONGLONG llUserId;

@@ -1020,14 +1020,6 @@ Array* MakeArray(std::vector<Item>& items, Array* (*make)(int), Item* Array::*fi
     return array;
 }
 
-void FreePhone(_structVLLM_PHONEINFO& p)
-{
-    CoTaskMemFree(p.CountryCode);
-    CoTaskMemFree(p.AreaCode);
-    CoTaskMemFree(p.PhoneNumber);
-    CoTaskMemFree(p.Extension);
-}
-
 void ReplaceText(LPWSTR& field, const wchar_t* value)
 {
     if (!value)
@@ -1104,7 +1096,7 @@ std::wstring MergeContactContent(_structVLLM_CONTACTINFO& current, const _struct
     };
     for (auto& p : phones.overflow) {
         piece(phoneText(p));
-        FreePhone(p);
+        FreeVLLMPhoneInfo(p, &FreeTaskText);
     }
     for (auto& m : ims.overflow) {
         piece(m.ImAccount ? m.ImAccount : L"");
@@ -1122,7 +1114,7 @@ std::wstring MergeContactContent(_structVLLM_CONTACTINFO& current, const _struct
     if (!emails.kept.empty())
         current.pEmailArray = MakeArray(emails.kept, &NewEmailArray, &_structVLLM_EMAILINFO_ARRAY::pEmail);
     for (auto& p : phones.kept)
-        FreePhone(p);
+        FreeVLLMPhoneInfo(p, &FreeTaskText);
     for (auto& m : ims.kept)
         CoTaskMemFree(m.ImAccount);
     for (auto& e : emails.kept)

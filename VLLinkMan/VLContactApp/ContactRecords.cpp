@@ -92,37 +92,17 @@ _structVLLM_EMAILINFO_ARRAY* NewEmailArray(int count)
 
 void FreePhoneArray(_structVLLM_PHONEINFO_ARRAY* array)
 {
-    if (!array)
-        return;
-    for (int i = 0; array->pPhone && i < array->nPhoneCount; ++i) {
-        _structVLLM_PHONEINFO& p = array->pPhone[i];
-        FreeText(&p.CountryCode);
-        FreeText(&p.AreaCode);
-        FreeText(&p.PhoneNumber);
-        FreeText(&p.Extension);
-    }
-    CoTaskMemFree(array->pPhone);
-    CoTaskMemFree(array);
+    FreeVLLMPhoneArray(array, &FreeTaskText);
 }
 
 void FreeImArray(_structVLLM_IMINFO_ARRAY* array)
 {
-    if (!array)
-        return;
-    for (int i = 0; array->pIM && i < array->nIMCount; ++i)
-        FreeText(&array->pIM[i].ImAccount);
-    CoTaskMemFree(array->pIM);
-    CoTaskMemFree(array);
+    FreeVLLMImArray(array, &FreeTaskText);
 }
 
 void FreeEmailArray(_structVLLM_EMAILINFO_ARRAY* array)
 {
-    if (!array)
-        return;
-    for (int i = 0; array->pEmail && i < array->nEmailCount; ++i)
-        FreeText(&array->pEmail[i].MailAddress);
-    CoTaskMemFree(array->pEmail);
-    CoTaskMemFree(array);
+    FreeVLLMEmailArray(array, &FreeTaskText);
 }
 
 bool CopyContactInfo(_structVLLM_CONTACTINFO* target, const _structVLLM_CONTACTINFO* source)
@@ -181,16 +161,7 @@ bool CopyContactInfo(_structVLLM_CONTACTINFO* target, const _structVLLM_CONTACTI
 
 void FreeContactInfo(_structVLLM_CONTACTINFO* info)
 {
-    if (!info)
-        return;
-    for (LPWSTR* text : {&info->pName, &info->pJobTitle, &info->pBirthday, &info->pHomeAddress,
-             &info->pHomeZipcode, &info->pCompanyName, &info->pComAddress, &info->pComZipcode,
-             &info->pDepartmentName, &info->pRemark, &info->pWebSite})
-        FreeText(text);
-    FreePhoneArray(info->pPhoneArray);
-    FreeImArray(info->pImArray);
-    FreeEmailArray(info->pEmailArray);
-    *info = {};
+    FreeVLLMContactInfo(info, &FreeTaskText);
 }
 
 void FreeTradeInfoArray(tagTradeInfoArray* array)

@@ -70,6 +70,69 @@ struct _structVLLM_CONTACTINFO {
     _structVLLM_EMAILINFO_ARRAY* pEmailArray;
 };
 
+// ---- Releasing contact content ------------------------------------------------------------
+// The one release of the records above under the memory rule. `freeText` releases one text:
+// CoTaskMemFree, or the owner's own routine where it shares some texts among records. Null
+// records and arrays are fine.
+
+using VLLM_FreeTextFn = void (*)(LPWSTR);
+
+// The texts of one phone, cleared; the item itself belongs to its array's block.
+inline void FreeVLLMPhoneInfo(_structVLLM_PHONEINFO& phone, VLLM_FreeTextFn freeText = nullptr)
+{
+    for (LPWSTR* text : {&phone.CountryCode, &phone.AreaCode, &phone.PhoneNumber, &phone.Extension}) {
+        freeText ? freeText(*text) : CoTaskMemFree(*text);
+        *text = nullptr;
+    }
+}
+
+// An array with its item block, its texts and its header.
+inline void FreeVLLMPhoneArray(_structVLLM_PHONEINFO_ARRAY* array, VLLM_FreeTextFn freeText = nullptr)
+{
+    if (!array)
+        return;
+    for (INT i = 0; array->pPhone && i < array->nPhoneCount; ++i)
+        FreeVLLMPhoneInfo(array->pPhone[i], freeText);
+    CoTaskMemFree(array->pPhone);
+    CoTaskMemFree(array);
+}
+
+inline void FreeVLLMImArray(_structVLLM_IMINFO_ARRAY* array, VLLM_FreeTextFn freeText = nullptr)
+{
+    if (!array)
+        return;
+    for (INT i = 0; array->pIM && i < array->nIMCount; ++i)
+        freeText ? freeText(array->pIM[i].ImAccount) : CoTaskMemFree(array->pIM[i].ImAccount);
+    CoTaskMemFree(array->pIM);
+    CoTaskMemFree(array);
+}
+
+inline void FreeVLLMEmailArray(_structVLLM_EMAILINFO_ARRAY* array, VLLM_FreeTextFn freeText = nullptr)
+{
+    if (!array)
+        return;
+    for (INT i = 0; array->pEmail && i < array->nEmailCount; ++i)
+        freeText ? freeText(array->pEmail[i].MailAddress) : CoTaskMemFree(array->pEmail[i].MailAddress);
+    CoTaskMemFree(array->pEmail);
+    CoTaskMemFree(array);
+}
+
+// Everything the record points to; the record is then the cleared record. The record itself
+// is the caller's.
+inline void FreeVLLMContactInfo(_structVLLM_CONTACTINFO* info, VLLM_FreeTextFn freeText = nullptr)
+{
+    if (!info)
+        return;
+    for (LPWSTR text : {info->pName, info->pJobTitle, info->pBirthday, info->pHomeAddress, info->pHomeZipcode,
+             info->pCompanyName, info->pComAddress, info->pComZipcode, info->pDepartmentName, info->pRemark,
+             info->pWebSite})
+        freeText ? freeText(text) : CoTaskMemFree(text);
+    FreeVLLMPhoneArray(info->pPhoneArray, freeText);
+    FreeVLLMImArray(info->pImArray, freeText);
+    FreeVLLMEmailArray(info->pEmailArray, freeText);
+    *info = {};
+}
+
 // ---- Enumerations -----------------------------------------------------------------------
 
 enum emContactType : LONG {

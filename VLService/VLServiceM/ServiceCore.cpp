@@ -6,7 +6,6 @@
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/kernel.h"
-#include "win/private_file.h"
 
 #include <clocale>
 #include <cstring>
@@ -63,32 +62,7 @@ std::string MD5Hex(const std::wstring& text)
 
 void FreeContactContent(_structVLLM_CONTACTINFO& info)
 {
-    for (LPWSTR text : {info.pName, info.pJobTitle, info.pBirthday, info.pHomeAddress, info.pHomeZipcode,
-             info.pCompanyName, info.pComAddress, info.pComZipcode, info.pDepartmentName, info.pRemark,
-             info.pWebSite})
-        CoTaskMemFree(text);
-    if (auto* phones = info.pPhoneArray) {
-        for (INT i = 0; phones->pPhone && i < phones->nPhoneCount; ++i) {
-            auto& p = phones->pPhone[i];
-            for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
-                CoTaskMemFree(text);
-        }
-        CoTaskMemFree(phones->pPhone);
-        CoTaskMemFree(phones);
-    }
-    if (auto* ims = info.pImArray) {
-        for (INT i = 0; ims->pIM && i < ims->nIMCount; ++i)
-            CoTaskMemFree(ims->pIM[i].ImAccount);
-        CoTaskMemFree(ims->pIM);
-        CoTaskMemFree(ims);
-    }
-    if (auto* mails = info.pEmailArray) {
-        for (INT i = 0; mails->pEmail && i < mails->nEmailCount; ++i)
-            CoTaskMemFree(mails->pEmail[i].MailAddress);
-        CoTaskMemFree(mails->pEmail);
-        CoTaskMemFree(mails);
-    }
-    info = {};
+    FreeVLLMContactInfo(&info);
 }
 
 PHONE_INFO StoredPhone::View()
@@ -130,11 +104,7 @@ void ServiceLog::Release()
                 g_log = nullptr;
         }
     }
-    if (dead) {
-        if (dead->m_file)
-            fclose(dead->m_file);
-        delete dead;
-    }
+    delete dead;
 }
 
 void ServiceLog::SetFolder(const std::wstring& folder)
@@ -146,11 +116,8 @@ void ServiceLog::SetFolder(const std::wstring& folder)
     if (folder == m_folder)
         return;
     m_folder = folder;
-    if (m_file) {
-        fclose(m_file);
-        m_file = nullptr;
+    if (m_file.IsOpen())
         OpenLocked();
-    }
 }
 
 std::wstring ServiceLog::Folder()
@@ -161,16 +128,12 @@ std::wstring ServiceLog::Folder()
 
 void ServiceLog::OpenLocked()
 {
-    char date[16];
-    time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    strftime(date, sizeof date, "%Y%m%d", &local);
-    std::string name = std::string("VLS_") + date + ".txt";
+    SYSTEMTIME now;
+    GetLocalTime(&now);
     std::error_code ec;
-    std::string folder = vl::WideToUtf8(m_folder);
-    std::string path = (!folder.empty() && std::filesystem::is_directory(folder, ec)) ? folder + "/" + name : name;
-    m_file = vl::OpenPrivateFile(path, "ab");
+    const std::string folder = vl::WideToUtf8(m_folder);
+    const std::string dir = (!folder.empty() && std::filesystem::is_directory(folder, ec)) ? folder + "/" : "";
+    m_file.Open(vl::DayFileName(dir + "VLS_", now, ".txt"));
 }
 
 void ServiceLog::Write(const wchar_t* fmt, ...)
@@ -188,16 +151,13 @@ void ServiceLog::Write(const wchar_t* fmt, ...)
     char thread[32];
     snprintf(thread, sizeof thread, " ThreadId:0x%x ", unsigned(GetCurrentThreadId()));
     line += thread;
-    line += vl::WideToGbk(text);
+    line += vl::WideToUtf8(text);
     line += "\r\n";
     std::lock_guard<std::mutex> g(m_lock);
-    if (!m_file)
+    if (!m_file.IsOpen())
         OpenLocked();
-    if (!m_file || fwrite(line.data(), 1, line.size(), m_file) != line.size()) {
+    if (!m_file.Write(line))
         fputs("LogFile writes failed\n", stdout);
-        return;
-    }
-    fflush(m_file);
 }
 
 // ---- Sinks --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "VLPhoneFormat_i.h"
 
 #include "com/atl.h"
+#include "win/log_file.h"
 
 #include <condition_variable>
 #include <cstdarg>
@@ -51,7 +52,7 @@ private:
     void OpenLocked();
     std::mutex m_lock;
     std::wstring m_folder;
-    FILE* m_file = nullptr;
+    vl::LogFile m_file;
     LONG m_refs = 0;
 };
 

@@ -201,18 +201,6 @@ HRESULT CVLAccountService::SwitchIdentify(LONGLONG llOrgId, UINT ulCookies)
 
 namespace {
 
-void FreeUserDetail(tagVLALayerLADetail& d)
-{
-    for (LPWSTR p : {d.pstrName, d.pstrBirthdayDT, d.pstrFamilyAddr, d.pstrFamilyPostCode, d.pstrCompanyName,
-             d.pstrCompanyNameAbbreciation, d.pstrCompanyAddr, d.pstrCompanyPostCode, d.pstrDepartment,
-             d.pstrHeadShip, d.pstrPosition, d.pstrProfession, d.pstrRemark})
-        CoTaskMemFree(p);
-    CoTaskMemFree(d.PhoneArray.pArray);
-    CoTaskMemFree(d.IMArray.pArray);
-    CoTaskMemFree(d.EmailArray.pArray);
-    d = {};
-}
-
 void FreeOrgDetail(tagVLALayerOrgDetail& d)
 {
     for (LPWSTR p : {d.pstrName, d.pstrShortName, d.pstrWebsite, d.pstrOrgAddress})
@@ -250,7 +238,7 @@ HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pIn
         if (user.pstrName)
             pInfo->Name = SysAllocString(user.pstrName);
     }
-    FreeUserDetail(user);
+    FreeVLALayerLADetail(&user);
     BSTR mobile = nullptr;
     m_utility->GetUserRegisteMobilePhone(&mobile);
     pInfo->RegistMobile = mobile;
@@ -311,7 +299,7 @@ HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, 
     org = 0;
     m_utility->GetIdentify(&org);
     if (m_utility->GetUserDetail(org, &user) != S_OK) {
-        FreeUserDetail(user);
+        FreeVLALayerLADetail(&user);
         return S_FALSE;
     }
     card->lSex = BYTE(user.nSex);
@@ -344,7 +332,7 @@ HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD* pCard)
         pCard->OfficePhone = CardText(CardNumber(format, *office));
     if (auto* home = FirstPhone(user, 2))
         pCard->HomePhone = CardText(CardNumber(format, *home));
-    FreeUserDetail(user);
+    FreeVLALayerLADetail(&user);
     return S_OK;
 }
 
@@ -428,7 +416,7 @@ HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRIS
         }
     }
     CoTaskMemFree(outs.pArray);
-    FreeUserDetail(user);
+    FreeVLALayerLADetail(&user);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include "com/atl.h"
 #include "net/socket.h"
+#include "win/bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,20 +22,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void PutU32(uint8_t* p, uint32_t v)
-{
-    PutU16(p, uint16_t(v >> 16));
-    PutU16(p + 2, uint16_t(v));
-}
-uint32_t GetU32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+using vl::be::GetU32;
+using vl::be::PutU16;
+using vl::be::PutU32;
 
 std::vector<uint8_t> Packet(uint8_t cls, uint16_t cmd, const std::vector<uint8_t>& payload)
 {

@@ -6,6 +6,8 @@
 #include "APDecoderAgent.h"
 #include "TLVCodec.h"
 
+#include "win/bytes.h"
+
 #include <iterator>
 #include <vector>
 
@@ -36,10 +38,7 @@ int FuzzDecoder(const uint8_t* data, size_t size)
     std::vector<uint8_t> packet(12, 0);
     for (size_t i = 0; i < 4 && 2 + i < size; ++i)
         packet[i] = data[2 + i];
-    packet[4] = uint8_t(command >> 24);
-    packet[5] = uint8_t(command >> 16);
-    packet[6] = uint8_t(command >> 8);
-    packet[7] = uint8_t(command);
+    vl::be::PutU32(packet.data() + 4, command);
     if (size > 6)
         packet.insert(packet.end(), data + 6, data + size);
     vlap::tagAuthAnswer answer;

@@ -18,6 +18,7 @@
 #include "common/null_log_server.h"
 
 #include "com/atl.h"
+#include "win/bytes.h"
 
 #include <sqlite3.h>
 
@@ -173,12 +174,8 @@ namespace vlcontactfuzz {
 int FuzzContactPacket(const uint8_t* data, size_t size)
 {
     Harness& h = TheHarness();
-    const uint32_t command = size >= 8
-        ? (uint32_t(data[4]) << 24) | (uint32_t(data[5]) << 16) | (uint32_t(data[6]) << 8) | uint32_t(data[7])
-        : 0;
-    const uint32_t sequence = size >= 12
-        ? (uint32_t(data[8]) << 24) | (uint32_t(data[9]) << 16) | (uint32_t(data[10]) << 8) | uint32_t(data[11])
-        : 0;
+    const uint32_t command = size >= 8 ? vl::be::GetU32(data + 4) : 0;
+    const uint32_t sequence = size >= 12 ? vl::be::GetU32(data + 8) : 0;
     ContactRequestManager* requests = h.object ? h.object->Requests() : nullptr;
     const PendingKind& kind = kKinds[size ? data[size - 1] % std::size(kKinds) : 0];
     if (requests) {

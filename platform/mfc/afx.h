@@ -5,13 +5,23 @@
 
 #define VL_MFC_AFX_ENTRY 1
 
+#include "mfc/commctrl.h"
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
+#include "mfc/font.h"
+#include "mfc/gdiplus.h"
 #include "mfc/geometry.h"
+#include "mfc/image.h"
+#include "mfc/ole.h"
 #include "mfc/msgmap.h"
 #include "mfc/object.h"
 #include "mfc/thread.h"
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
 #include "mfc/wnd.h"
+#include "mfc/controls.h"
+#include "mfc/dialog.h"
+#include "mfc/resource.h"
+#include "mfc/afxcmn.h"
+#include "mfc/commdlg.h"
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,23 @@ struct Window {
     QRegion staleBackdrop;
     bool noRedraw = false;  // WM_SETREDRAW FALSE
 
+    // Shape (SetWindowRgn, window coordinates) and layering (WS_EX_LAYERED).
+    std::optional<QRegion> shape;
+    DWORD layerFlags = 0;  // LWA_COLORKEY | LWA_ALPHA as last set
+    COLORREF layerKey = 0;
+    BYTE layerAlpha = 255;
+    std::optional<QRegion> layerShape;  // where UpdateLayeredWindow's pixels are not clear
+
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered
     bool minimized = false;
     bool maximized = false;
     RECT restoreRect;
     HCURSOR cursor = nullptr;  // set by SetCursor while over this window
+    // The standard controls' and dialogs' own state (their class procedure's), and the
+    // window's scroll bars with any handler installed on them (scroll.cpp).
+    std::shared_ptr<void> classData;
+    std::shared_ptr<void> scrollBars;
 
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }

@@ -85,17 +85,6 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     return r;
 }
 
-HINSTANCE AfxGetInstanceHandle()
-{
-    static int self;
-    return &self;
-}
-
-HINSTANCE AfxGetResourceHandle()
-{
-    return AfxGetInstanceHandle();
-}
-
 BOOL AfxRegisterClass(WNDCLASSW* lpWndClass)
 {
     if (!lpWndClass)
@@ -833,9 +822,9 @@ void CWnd::UpdateWindow()
     ::UpdateWindow(m_hWnd);
 }
 
-BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn*, UINT flags)
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags)
 {
-    return ::RedrawWindow(m_hWnd, lpRectUpdate, nullptr, flags);
+    return ::RedrawWindow(m_hWnd, lpRectUpdate, prgnUpdate ? static_cast<HRGN>(prgnUpdate->m_hObject) : nullptr, flags);
 }
 
 BOOL CWnd::GetUpdateRect(LPRECT lpRect, BOOL bErase)

@@ -2,6 +2,7 @@
 // to the objects that own them and to temporary wrappers.
 
 #include "mfc/dc.h"
+#include "mfc/gdi_object.h"
 #include "mfc/wnd.h"
 
 #include <mutex>
@@ -123,6 +124,8 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
         return Wrap<CFont>(h);
     case OBJ_BITMAP:
         return Wrap<CBitmap>(h);
+    case OBJ_REGION:
+        return Wrap<CRgn>(h);
     }
     return Wrap<CGdiObject>(h);
 }
@@ -154,7 +157,7 @@ BOOL CGdiObject::DeleteObject()
 {
     if (!m_hObject)
         return FALSE;
-    return ::DeleteObject(Detach());
+    return vl::mfc::gdi::DeleteWhenReleased(Detach());
 }
 
 int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
@@ -587,4 +590,479 @@ CWindowDC::~CWindowDC()
 {
     if (m_hDC)
         ::ReleaseDC(m_hWnd, Detach());
+}
+
+// --- drawing: pens, brushes, bitmaps and regions -------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, const LOGBRUSH* pLogBrush, int nStyleCount, const DWORD* lpStyle)
+{
+    return Attach(::ExtCreatePen(DWORD(nPenStyle), DWORD(nWidth), pLogBrush, DWORD(nStyleCount), lpStyle));
+}
+
+BOOL CPen::CreatePenIndirect(LPLOGPEN lpLogPen)
+{
+    return Attach(::CreatePenIndirect(lpLogPen));
+}
+
+BOOL CBrush::CreateHatchBrush(int nIndex, COLORREF crColor)
+{
+    return Attach(::CreateHatchBrush(nIndex, crColor));
+}
+
+BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap)
+{
+    return Attach(::CreatePatternBrush(pBitmap ? static_cast<HBITMAP>(pBitmap->m_hObject) : nullptr));
+}
+
+BOOL CBitmap::CreateBitmapIndirect(LPBITMAP bm)
+{
+    return bm && Attach(::CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits));
+}
+
+DWORD CBitmap::GetBitmapBits(DWORD dwCount, LPVOID lpBits) const
+{
+    return DWORD(::GetBitmapBits(static_cast<HBITMAP>(m_hObject), LONG(dwCount), lpBits));
+}
+
+DWORD CBitmap::SetBitmapBits(DWORD dwCount, const void* lpBits)
+{
+    return DWORD(::SetBitmapBits(static_cast<HBITMAP>(m_hObject), dwCount, lpBits));
+}
+
+CRgn* CRgn::FromHandle(HRGN hRgn)
+{
+    return static_cast<CRgn*>(CGdiObject::FromHandle(hRgn));
+}
+
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
+{
+    return Attach(::CreateRectRgn(x1, y1, x2, y2));
+}
+
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT lpRect)
+{
+    return Attach(::CreateRectRgnIndirect(lpRect));
+}
+
+BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2)
+{
+    return Attach(::CreateEllipticRgn(x1, y1, x2, y2));
+}
+
+BOOL CRgn::CreateEllipticRgnIndirect(LPCRECT lpRect)
+{
+    return Attach(::CreateEllipticRgnIndirect(lpRect));
+}
+
+BOOL CRgn::CreatePolygonRgn(const POINT* lpPoints, int nCount, int nMode)
+{
+    return Attach(::CreatePolygonRgn(lpPoints, nCount, nMode));
+}
+
+BOOL CRgn::CreatePolyPolygonRgn(const POINT* lpPoints, const INT* lpPolyCounts, int nCount, int nPolyFillMode)
+{
+    return Attach(::CreatePolyPolygonRgn(lpPoints, lpPolyCounts, nCount, nPolyFillMode));
+}
+
+BOOL CRgn::CreateRoundRectRgn(int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    return Attach(::CreateRoundRectRgn(x1, y1, x2, y2, x3, y3));
+}
+
+BOOL CRgn::CreateFromData(const void* lpXForm, int nCount, const RGNDATA* pRgnData)
+{
+    return nCount >= 0 && Attach(::ExtCreateRegion(lpXForm, DWORD(nCount), pRgnData));
+}
+
+int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode)
+{
+    return ::CombineRgn(*this, pRgn1 ? HRGN(*pRgn1) : nullptr, pRgn2 ? HRGN(*pRgn2) : nullptr, nCombineMode);
+}
+
+int CRgn::CopyRgn(const CRgn* pRgnSrc)
+{
+    return ::CombineRgn(*this, pRgnSrc ? HRGN(*pRgnSrc) : nullptr, nullptr, RGN_COPY);
+}
+
+BOOL CRgn::EqualRgn(const CRgn* pRgn) const
+{
+    return pRgn && ::EqualRgn(*this, *pRgn);
+}
+
+int CRgn::OffsetRgn(int x, int y)
+{
+    return ::OffsetRgn(*this, x, y);
+}
+
+int CRgn::OffsetRgn(POINT point)
+{
+    return ::OffsetRgn(*this, point.x, point.y);
+}
+
+int CRgn::GetRgnBox(LPRECT lpRect) const
+{
+    return ::GetRgnBox(*this, lpRect);
+}
+
+BOOL CRgn::PtInRegion(int x, int y) const
+{
+    return ::PtInRegion(*this, x, y);
+}
+
+BOOL CRgn::PtInRegion(POINT point) const
+{
+    return ::PtInRegion(*this, point.x, point.y);
+}
+
+BOOL CRgn::RectInRegion(LPCRECT lpRect) const
+{
+    return ::RectInRegion(*this, lpRect);
+}
+
+void CRgn::SetRectRgn(int x1, int y1, int x2, int y2)
+{
+    ::SetRectRgn(*this, x1, y1, x2, y2);
+}
+
+void CRgn::SetRectRgn(LPCRECT lpRect)
+{
+    if (lpRect)
+        ::SetRectRgn(*this, lpRect->left, lpRect->top, lpRect->right, lpRect->bottom);
+}
+
+int CRgn::GetRegionData(LPRGNDATA lpRgnData, int nCount) const
+{
+    return int(::GetRegionData(*this, DWORD(std::max(nCount, 0)), lpRgnData));
+}
+
+// --- CDC: drawing ------------------------------------------------------------------------------------------
+
+namespace {
+
+HDC HdcOf(const CDC* dc)
+{
+    return dc ? dc->m_hDC : nullptr;
+}
+
+HRGN RgnOf(const CRgn* r)
+{
+    return r ? static_cast<HRGN>(r->m_hObject) : nullptr;
+}
+
+HBRUSH BrushOf(const CBrush* b)
+{
+    return b ? static_cast<HBRUSH>(b->m_hObject) : nullptr;
+}
+
+} // namespace
+
+BOOL CDC::CreateDC(LPCWSTR lpszDriverName, LPCWSTR lpszDeviceName, LPCWSTR lpszOutput, const void* lpInitData)
+{
+    return Attach(::CreateDCW(lpszDriverName, lpszDeviceName, lpszOutput, lpInitData));
+}
+
+int CDC::SelectObject(CRgn* pRgn)
+{
+    return ::SelectClipRgn(m_hDC, RgnOf(pRgn));
+}
+
+int CDC::SelectClipRgn(CRgn* pRgn)
+{
+    return ::SelectClipRgn(m_hDC, RgnOf(pRgn));
+}
+
+int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
+{
+    return ::ExtSelectClipRgn(m_hDC, RgnOf(pRgn), nMode);
+}
+
+BOOL CDC::PtVisible(int x, int y) const
+{
+    return ::PtVisible(m_hDC, x, y);
+}
+
+BOOL CDC::RectVisible(LPCRECT lpRect) const
+{
+    return ::RectVisible(m_hDC, lpRect);
+}
+
+int CDC::SetROP2(int nDrawMode)
+{
+    return ::SetROP2(m_hDC, nDrawMode);
+}
+
+int CDC::GetROP2() const
+{
+    return ::GetROP2(m_hDC);
+}
+
+int CDC::SetStretchBltMode(int nStretchMode)
+{
+    return ::SetStretchBltMode(m_hDC, nStretchMode);
+}
+
+int CDC::GetStretchBltMode() const
+{
+    return ::GetStretchBltMode(m_hDC);
+}
+
+int CDC::SetPolyFillMode(int nPolyFillMode)
+{
+    return ::SetPolyFillMode(m_hDC, nPolyFillMode);
+}
+
+int CDC::SetMapMode(int nMapMode)
+{
+    return ::SetMapMode(m_hDC, nMapMode);
+}
+
+int CDC::GetMapMode() const
+{
+    return ::GetMapMode(m_hDC);
+}
+
+CSize CDC::SetWindowExt(int cx, int cy)
+{
+    SIZE old{};
+    ::SetWindowExtEx(m_hDC, cx, cy, &old);
+    return CSize(old.cx, old.cy);
+}
+
+CSize CDC::SetViewportExt(int cx, int cy)
+{
+    SIZE old{};
+    ::SetViewportExtEx(m_hDC, cx, cy, &old);
+    return CSize(old.cx, old.cy);
+}
+
+CPoint CDC::SetBrushOrg(int x, int y)
+{
+    POINT old{};
+    ::SetBrushOrgEx(m_hDC, x, y, &old);
+    return CPoint(old.x, old.y);
+}
+
+void CDC::LPtoDP(LPPOINT lpPoints, int nCount) const
+{
+    ::LPtoDP(m_hDC, lpPoints, nCount);
+}
+
+void CDC::DPtoLP(LPPOINT lpPoints, int nCount) const
+{
+    ::DPtoLP(m_hDC, lpPoints, nCount);
+}
+
+void CDC::LPtoDP(LPRECT lpRect) const
+{
+    ::LPtoDP(m_hDC, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
+
+void CDC::DPtoLP(LPRECT lpRect) const
+{
+    ::DPtoLP(m_hDC, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
+
+CPoint CDC::GetCurrentPosition() const
+{
+    POINT p{};
+    ::GetCurrentPositionEx(m_hDC, &p);
+    return CPoint(p.x, p.y);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
+                     int nSrcHeight, DWORD dwRop)
+{
+    return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, HdcOf(pSrcDC), xSrc, ySrc, nSrcWidth, nSrcHeight, dwRop);
+}
+
+BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
+{
+    return ::PatBlt(m_hDC, x, y, nWidth, nHeight, dwRop);
+}
+
+BOOL CDC::MaskBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, CBitmap& maskBitmap,
+                  int xMask, int yMask, DWORD dwRop)
+{
+    return ::MaskBlt(m_hDC, x, y, nWidth, nHeight, HdcOf(pSrcDC), xSrc, ySrc, maskBitmap, xMask, yMask, dwRop);
+}
+
+BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                         int nSrcWidth, int nSrcHeight, UINT clrTransparent)
+{
+    return ::TransparentBlt(m_hDC, xDest, yDest, nDestWidth, nDestHeight, HdcOf(pSrcDC), xSrc, ySrc, nSrcWidth,
+                            nSrcHeight, clrTransparent);
+}
+
+BOOL CDC::AlphaBlend(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                     int nSrcWidth, int nSrcHeight, BLENDFUNCTION blend)
+{
+    return ::AlphaBlend(m_hDC, xDest, yDest, nDestWidth, nDestHeight, HdcOf(pSrcDC), xSrc, ySrc, nSrcWidth,
+                        nSrcHeight, blend);
+}
+
+BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    return ::RoundRect(m_hDC, x1, y1, x2, y2, x3, y3);
+}
+
+BOOL CDC::RoundRect(LPCRECT r, POINT point)
+{
+    return r && ::RoundRect(m_hDC, r->left, r->top, r->right, r->bottom, point.x, point.y);
+}
+
+BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
+{
+    return ::Ellipse(m_hDC, x1, y1, x2, y2);
+}
+
+BOOL CDC::Ellipse(LPCRECT r)
+{
+    return r && ::Ellipse(m_hDC, r->left, r->top, r->right, r->bottom);
+}
+
+BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    return ::Arc(m_hDC, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+BOOL CDC::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    return ::Pie(m_hDC, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+BOOL CDC::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    return ::Chord(m_hDC, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+BOOL CDC::Polygon(const POINT* lpPoints, int nCount)
+{
+    return ::Polygon(m_hDC, lpPoints, nCount);
+}
+
+BOOL CDC::Polyline(const POINT* lpPoints, int nCount)
+{
+    return ::Polyline(m_hDC, lpPoints, nCount);
+}
+
+BOOL CDC::PolyPolygon(const POINT* lpPoints, const INT* lpPolyCounts, int nCount)
+{
+    return ::PolyPolygon(m_hDC, lpPoints, lpPolyCounts, nCount);
+}
+
+void CDC::InvertRect(LPCRECT lpRect)
+{
+    ::InvertRect(m_hDC, lpRect);
+}
+
+void CDC::DrawFocusRect(LPCRECT lpRect)
+{
+    ::DrawFocusRect(m_hDC, lpRect);
+}
+
+void CDC::Draw3dRect(LPCRECT r, COLORREF clrTopLeft, COLORREF clrBottomRight)
+{
+    if (r)
+        Draw3dRect(r->left, r->top, r->right - r->left, r->bottom - r->top, clrTopLeft, clrBottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF clrTopLeft, COLORREF clrBottomRight)
+{
+    FillSolidRect(x, y, cx - 1, 1, clrTopLeft);
+    FillSolidRect(x, y, 1, cy - 1, clrTopLeft);
+    FillSolidRect(x + cx - 1, y, 1, cy, clrBottomRight);
+    FillSolidRect(x, y + cy - 1, cx, 1, clrBottomRight);
+}
+
+BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags)
+{
+    return ::DrawEdge(m_hDC, lpRect, nEdge, nFlags);
+}
+
+BOOL CDC::DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState)
+{
+    return ::DrawFrameControl(m_hDC, lpRect, nType, nState);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HBITMAP hBitmap, UINT nFlags, HBRUSH hBrush)
+{
+    return ::DrawStateW(m_hDC, hBrush, nullptr, reinterpret_cast<LPARAM>(hBitmap), 0, pt.x, pt.y, size.cx, size.cy,
+                        nFlags | DST_BITMAP);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* pBitmap, UINT nFlags, CBrush* pBrush)
+{
+    return DrawState(pt, size, pBitmap ? static_cast<HBITMAP>(pBitmap->m_hObject) : nullptr, nFlags,
+                     BrushOf(pBrush));
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, LPCWSTR lpszText, UINT nFlags, BOOL bPrefixText, int nTextLen,
+                    CBrush* pBrush)
+{
+    return ::DrawStateW(m_hDC, BrushOf(pBrush), nullptr, reinterpret_cast<LPARAM>(lpszText), WPARAM(nTextLen),
+                        pt.x, pt.y, size.cx, size.cy, nFlags | (bPrefixText ? DST_PREFIXTEXT : DST_TEXT));
+}
+
+BOOL CDC::GradientFill(TRIVERTEX* pVertices, ULONG nVertices, void* pMesh, ULONG nMeshElements, DWORD dwMode)
+{
+    return ::GradientFill(m_hDC, pVertices, nVertices, pMesh, nMeshElements, dwMode);
+}
+
+BOOL CDC::ExtFloodFill(int x, int y, COLORREF crColor, UINT nFillType)
+{
+    return ::ExtFloodFill(m_hDC, x, y, crColor, nFillType);
+}
+
+BOOL CDC::FloodFill(int x, int y, COLORREF crColor)
+{
+    return ::FloodFill(m_hDC, x, y, crColor);
+}
+
+BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush)
+{
+    return ::FillRgn(m_hDC, RgnOf(pRgn), BrushOf(pBrush));
+}
+
+BOOL CDC::FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight)
+{
+    return ::FrameRgn(m_hDC, RgnOf(pRgn), BrushOf(pBrush), nWidth, nHeight);
+}
+
+BOOL CDC::InvertRgn(CRgn* pRgn)
+{
+    return ::InvertRgn(m_hDC, RgnOf(pRgn));
+}
+
+BOOL CDC::PaintRgn(CRgn* pRgn)
+{
+    return ::PaintRgn(m_hDC, RgnOf(pRgn));
+}
+
+// --- CWnd: shapes and update regions ------------------------------------------------------------------------
+
+int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw)
+{
+    return ::SetWindowRgn(m_hWnd, hRgn, bRedraw);
+}
+
+int CWnd::GetWindowRgn(HRGN hRgn) const
+{
+    return ::GetWindowRgn(m_hWnd, hRgn);
+}
+
+void CWnd::InvalidateRgn(CRgn* pRgn, BOOL bErase)
+{
+    ::InvalidateRgn(m_hWnd, RgnOf(pRgn), bErase);
+}
+
+void CWnd::ValidateRgn(CRgn* pRgn)
+{
+    ::ValidateRgn(m_hWnd, RgnOf(pRgn));
+}
+
+int CWnd::GetUpdateRgn(CRgn* pRgn, BOOL bErase)
+{
+    return ::GetUpdateRgn(m_hWnd, RgnOf(pRgn), bErase);
 }

@@ -4,6 +4,7 @@
 
 #include "mfc/host_widget.h"
 
+#include "mfc/control_core.h"
 #include "mfc/core.h"
 #include "mfc/wingdi.h"
 
@@ -192,10 +193,21 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_NCHITTEST:
-        return HitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCHITTEST: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        LRESULT ht;
+        if (ScrollBarHitTest(w, p, ht))
+            return ht;
+        return HitTest(w, p);
+    }
     case WM_NCPAINT:
         PaintFrame(w);
+        if ((w->style & (WS_HSCROLL | WS_VSCROLL)) && Peek(hWnd)) {
+            if (HDC hdc = GetWindowDC(hWnd)) {
+                PaintWindowScrollBars(w, hdc);
+                ReleaseDC(hWnd, hdc);
+            }
+        }
         return 0;
     case WM_NCACTIVATE:
         if ((w->style & WS_CAPTION) == WS_CAPTION) {
@@ -274,6 +286,10 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_NCLBUTTONDOWN:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            ScrollBarNcPress(w, LRESULT(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
         // A caption or edge press becomes the system command, which a window may refuse.
         if (wParam == HTCAPTION)
             SendMessageW(hWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
@@ -281,6 +297,10 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             SendMessageW(hWnd, WM_SYSCOMMAND, SC_SIZE | edge, lParam);
         return 0;
     case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            ScrollBarNcPress(w, LRESULT(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
         if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             ShowWindow(hWnd, w->maximized ? SW_RESTORE : SW_MAXIMIZE);
         return 0;
@@ -343,6 +363,11 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC: {
         HDC hdc = reinterpret_cast<HDC>(wParam);
+        if (Msg == WM_CTLCOLORSCROLLBAR) {
+            SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(hdc, GetSysColor(COLOR_SCROLLBAR));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+        }
         bool window = Msg == WM_CTLCOLOREDIT || Msg == WM_CTLCOLORLISTBOX;
         SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(hdc, GetSysColor(window ? COLOR_WINDOW : COLOR_3DFACE));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 namespace vl::mfc::gdi {
 
@@ -100,8 +101,12 @@ struct Stock {
         objects[WHITE_PEN] = MakeStock(MakePen(PS_SOLID, 1, RGB(255, 255, 255)));
         objects[BLACK_PEN] = MakeStock(MakePen(PS_SOLID, 1, RGB(0, 0, 0)));
         objects[NULL_PEN] = MakeStock(MakePen(PS_NULL, 1, 0));
-        objects[DC_BRUSH] = MakeStock(SolidBrush(RGB(255, 255, 255)));
-        objects[DC_PEN] = MakeStock(MakePen(PS_SOLID, 1, RGB(0, 0, 0)));
+        auto dcBrush = SolidBrush(RGB(255, 255, 255));
+        dcBrush->dcBrush = true;
+        objects[DC_BRUSH] = MakeStock(dcBrush);
+        auto dcPen = MakePen(PS_SOLID, 1, RGB(0, 0, 0));
+        dcPen->dcPen = true;
+        objects[DC_PEN] = MakeStock(dcPen);
         HGDIOBJ gui = MakeStock(MakeFont(GuiFont()));
         for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT,
                       SYSTEM_FIXED_FONT, DEFAULT_GUI_FONT})
@@ -125,6 +130,55 @@ void Init(Dc& dc)
     dc.s.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
+// A DC holds what it has selected: the count keeps DeleteObject off it.
+void Retain(HGDIOBJ h)
+{
+    if (auto o = Find(h))
+        ++o->selections;
+}
+
+void Release(HGDIOBJ h)
+{
+    auto o = Find(h);
+    if (!o || --o->selections > 0)
+        return;
+    o->selections = 0;
+    if (o->deletePending)
+        Objects().Remove(IdOf(h));
+}
+
+void RetainState(const DcState& st)
+{
+    Retain(st.pen);
+    Retain(st.brush);
+    Retain(st.font);
+}
+
+void ReleaseState(const DcState& st)
+{
+    Release(st.pen);
+    Release(st.brush);
+    Release(st.font);
+}
+
+// DCs with a painter, so that another painter on the same image ends theirs first. A
+// memory DC may be handed from thread to thread, so the list is shared; an image itself
+// is only drawn on by one thread at a time (window surfaces by the GUI thread).
+std::mutex g_paintingLock;
+std::vector<const Dc*> g_painting;
+
+std::vector<const Dc*> PaintingOn(const QImage* image)
+{
+    std::lock_guard lock(g_paintingLock);
+    std::vector<const Dc*> out;
+    for (const Dc* dc : g_painting)
+        if (dc->painterImage == image)
+            out.push_back(dc);
+    return out;
+}
+
+} // namespace
+
 QRegion ClipFor(const Dc& dc, const Surface& s)
 {
     QRegion r = s.clip;
@@ -133,7 +187,68 @@ QRegion ClipFor(const Dc& dc, const Surface& s)
     return r;
 }
 
-} // namespace
+size_t LiveObjectCount()
+{
+    size_t n = 0;
+    for (auto& [id, o] : Objects().Snapshot())
+        if (!o->stock)
+            ++n;
+    return n;
+}
+
+void Dc::EndPainter() const
+{
+    if (!painter)
+        return;
+    painter->end();
+    painter.reset();
+    painterImage = nullptr;
+    painterBits = nullptr;
+    {
+        std::lock_guard lock(g_paintingLock);
+        std::erase(g_painting, this);
+    }
+    painterKeep.reset();
+}
+
+Dc::~Dc()
+{
+    EndPainter();
+}
+
+void EndPainting(const QImage* image)
+{
+    for (const Dc* dc : PaintingOn(image))
+        dc->EndPainter();
+}
+
+Bitmap::~Bitmap()
+{
+    EndPainting(&image);
+    if (dib) {
+        image = QImage();
+        delete[] bits;
+    }
+}
+
+void Bitmap::SyncIn()
+{
+    if (!dib || !bottomUp)
+        return;
+    int rowBytes = std::min<int>(stride, int(image.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), bits + size_t(image.height() - 1 - y) * size_t(stride), size_t(rowBytes));
+}
+
+void Bitmap::SyncOut(const QRect& rect)
+{
+    if (!dib || !bottomUp)
+        return;
+    QRect r = rect & image.rect();
+    int rowBytes = std::min<int>(stride, int(image.bytesPerLine()));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(bits + size_t(image.height() - 1 - y) * size_t(stride), image.constScanLine(y), size_t(rowBytes));
+}
 
 HGDIOBJ Add(std::shared_ptr<Object> object)
 {
@@ -181,6 +296,111 @@ std::shared_ptr<Font> CurrentFont(const Dc& dc)
     return f ? f : Find<Font>(GetStockObject(SYSTEM_FONT));
 }
 
+COLORREF PenColor(const Dc& dc, const Pen& pen)
+{
+    return pen.dcPen ? dc.s.dcPenColor : pen.color;
+}
+
+COLORREF BrushColor(const Dc& dc, const Brush& brush)
+{
+    return brush.dcBrush ? dc.s.dcBrushColor : brush.color;
+}
+
+namespace {
+
+// 8 x 8 hatch tiles: 1 where the hatch line is.
+bool HatchBit(int hatch, int x, int y)
+{
+    switch (hatch) {
+    case HS_HORIZONTAL: return y == 7;
+    case HS_VERTICAL: return x == 7;
+    case HS_FDIAGONAL: return x == y;
+    case HS_BDIAGONAL: return x == 7 - y;
+    case HS_CROSS: return x == 7 || y == 7;
+    case HS_DIAGCROSS: return x == y || x == 7 - y;
+    }
+    return false;
+}
+
+} // namespace
+
+QBrush ToQBrush(const Dc& dc, const Surface& s, const Brush& brush)
+{
+    if (brush.null)
+        return QBrush(Qt::NoBrush);
+    QBrush out;
+    if (brush.style == BS_HATCHED) {
+        // Hatches have the background colour between their lines when the DC is opaque.
+        QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+        QRgb line = SurfaceColor(s, brush.color).rgb();
+        QRgb back = dc.s.bkMode == OPAQUE ? SurfaceColor(s, dc.s.bk).rgb() : qRgba(0, 0, 0, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                tile.setPixel(x, y, HatchBit(brush.hatch, x, y) ? line : back);
+        out = QBrush(tile);
+    } else if (brush.style == BS_PATTERN && !brush.pattern.isNull()) {
+        if (brush.monoPattern || s.mono) {
+            QImage tile = brush.pattern.convertToFormat(QImage::Format_RGB32);
+            QRgb zero = SurfaceColor(s, dc.s.text).rgb(), one = SurfaceColor(s, dc.s.bk).rgb();
+            if (!brush.monoPattern)
+                zero = qRgb(0, 0, 0), one = qRgb(255, 255, 255);
+            for (int y = 0; y < tile.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+                for (int x = 0; x < tile.width(); ++x) {
+                    bool bit = brush.monoPattern ? (row[x] & 0xFFFFFF) != 0
+                                                 : MonoOf(FromQRgb(row[x])) != 0;
+                    row[x] = bit ? one : zero;
+                }
+            }
+            out = QBrush(tile);
+        } else {
+            out = QBrush(brush.pattern);
+        }
+    } else {
+        return QBrush(SurfaceColor(s, BrushColor(dc, brush)));
+    }
+    QPoint org = ToDevice(dc, s, 0, 0) - QPoint(dc.s.viewportOrg.x, dc.s.viewportOrg.y) +
+                 QPoint(dc.s.brushOrg.x, dc.s.brushOrg.y) + QPoint(dc.s.windowOrg.x, dc.s.windowOrg.y);
+    out.setTransform(QTransform::fromTranslate(org.x(), org.y()));
+    return out;
+}
+
+bool SetupRop2(QPainter& p, const Dc& dc, QColor& color)
+{
+    using M = QPainter::CompositionMode;
+    M mode = M::CompositionMode_SourceOver;
+    switch (dc.s.rop2) {
+    case R2_NOP: return false;
+    case R2_BLACK: color = Qt::black; break;
+    case R2_WHITE: color = Qt::white; break;
+    case R2_NOT: mode = M::RasterOp_NotDestination; break;
+    case R2_NOTCOPYPEN: mode = M::RasterOp_NotSource; break;
+    case R2_XORPEN: mode = M::RasterOp_SourceXorDestination; break;
+    case R2_NOTXORPEN: mode = M::RasterOp_NotSourceXorDestination; break;
+    case R2_MASKPEN: mode = M::RasterOp_SourceAndDestination; break;
+    case R2_MERGEPEN: mode = M::RasterOp_SourceOrDestination; break;
+    case R2_NOTMASKPEN: mode = M::RasterOp_NotSourceOrNotDestination; break;
+    case R2_NOTMERGEPEN: mode = M::RasterOp_NotSourceAndNotDestination; break;
+    case R2_MASKNOTPEN: mode = M::RasterOp_NotSourceAndDestination; break;
+    case R2_MASKPENNOT: mode = M::RasterOp_SourceAndNotDestination; break;
+    case R2_MERGENOTPEN: mode = M::RasterOp_NotSourceOrDestination; break;
+    case R2_MERGEPENNOT: mode = M::RasterOp_SourceOrNotDestination; break;
+    default: break;
+    }
+    p.setCompositionMode(mode);
+    return true;
+}
+
+COLORREF MonoOf(COLORREF c)
+{
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384 ? RGB(255, 255, 255) : 0;
+}
+
+QColor SurfaceColor(const Surface& s, COLORREF c)
+{
+    return ToQColor(s.mono ? MonoOf(c) : c);
+}
+
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -191,21 +411,38 @@ COLORREF FromQRgb(QRgb rgb)
     return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
+namespace {
+void ComposeScreen(const Dc& dc);
+} // namespace
+
 bool Resolve(const Dc& dc, Surface& out)
 {
+    if (dc.target == Dc::Target::Screen) {
+        if (dc.screen.isNull())
+            ComposeScreen(dc);
+        out.image = &dc.screen;
+        out.origin = QPoint(0, 0);
+        out.clip = QRegion(dc.screen.rect());
+        return !dc.screen.isNull();
+    }
     if (dc.target == Dc::Target::Memory) {
         auto bmp = Find<Bitmap>(dc.bitmap);
         if (!bmp || bmp->image.isNull())
             return false;
+        bmp->SyncIn();
         out.image = &bmp->image;
         out.origin = QPoint(0, 0);
         out.clip = QRegion(bmp->image.rect());
+        out.bitmap = bmp;
+        out.keep = bmp;
+        out.mono = bmp->bitsPixel == 1;
         return true;
     }
     auto w = vl::mfc::core::Peek(dc.hwnd);
     if (!w || w->surface.isNull())
         return false;
     out.image = &w->surface;
+    out.keep = w;
     out.hwnd = dc.hwnd;
     if (dc.target == Dc::Target::Window) {
         out.origin = QPoint(0, 0);
@@ -217,33 +454,72 @@ bool Resolve(const Dc& dc, Surface& out)
         if (dc.paint)
             out.clip &= dc.paintRegion.translated(out.origin);
     }
+    if (w->shape)
+        out.clip &= *w->shape;
     return true;
 }
 
 QPoint ToDevice(const Dc& dc, const Surface& s, int x, int y)
 {
-    return QPoint(x - dc.s.windowOrg.x + dc.s.viewportOrg.x + s.origin.x(),
-                  y - dc.s.windowOrg.y + dc.s.viewportOrg.y + s.origin.y());
+    if (dc.s.mapMode == MM_TEXT || dc.s.windowExt.cx == 0 || dc.s.windowExt.cy == 0)
+        return QPoint(x - dc.s.windowOrg.x + dc.s.viewportOrg.x + s.origin.x(),
+                      y - dc.s.windowOrg.y + dc.s.viewportOrg.y + s.origin.y());
+    auto scale = [](int v, int org, int vext, int wext) {
+        return int(std::lround(double(v - org) * vext / wext));
+    };
+    return QPoint(scale(x, dc.s.windowOrg.x, dc.s.viewportExt.cx, dc.s.windowExt.cx) + dc.s.viewportOrg.x + s.origin.x(),
+                  scale(y, dc.s.windowOrg.y, dc.s.viewportExt.cy, dc.s.windowExt.cy) + dc.s.viewportOrg.y + s.origin.y());
 }
 
 QRect ToDevice(const Dc& dc, const Surface& s, const RECT& r)
 {
     QPoint tl = ToDevice(dc, s, r.left, r.top);
-    return QRect(tl, QSize(r.right - r.left, r.bottom - r.top));
+    if (dc.s.mapMode == MM_TEXT)
+        return QRect(tl, QSize(r.right - r.left, r.bottom - r.top));
+    QPoint br = ToDevice(dc, s, r.right, r.bottom);
+    return QRect(tl, QSize(br.x() - tl.x(), br.y() - tl.y()));
 }
 
 void Touched(const Surface& s, const QRect& deviceRect)
 {
+    if (s.bitmap && s.bitmap->bottomUp)
+        s.bitmap->SyncOut(deviceRect);
     if (!s.hwnd)
         return;
     if (auto w = vl::mfc::core::Peek(s.hwnd))
         vl::mfc::core::UpdateHost(w, deviceRect);
 }
 
-Painter::Painter(const Dc& dc, const Surface& s) : m_p(s.image)
+Painter::Painter(const Dc& dc, const Surface& s)
 {
-    m_p.setClipRegion(ClipFor(dc, s));
-    m_p.setRenderHint(QPainter::Antialiasing, false);
+    if (dc.painter && (dc.painterImage != s.image || dc.painterBits != s.image->constBits()))
+        dc.EndPainter();
+    if (!dc.painter) {
+        EndPainting(s.image);  // one painter per device
+        dc.painter = std::make_unique<QPainter>();
+        dc.painter->begin(s.image);
+        dc.painterImage = s.image;
+        dc.painterBits = s.image->constBits();
+        dc.painterKeep = s.keep;
+        std::lock_guard lock(g_paintingLock);
+        g_painting.push_back(&dc);
+    }
+    m_p = dc.painter.get();
+    m_p->setClipRegion(ClipFor(dc, s));
+}
+
+Painter::~Painter()
+{
+    // What the caller set lasts for its own use only.
+    m_p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_p->setRenderHint(QPainter::Antialiasing, false);
+    m_p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_p->setPen(QPen());
+    m_p->setBrush(QBrush());
+    m_p->setOpacity(1.0);
+    if (m_p->transform().type() != QTransform::TxNone)
+        m_p->resetTransform();
+    m_p->setBrushOrigin(0, 0);
 }
 
 HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRegion)
@@ -256,16 +532,64 @@ HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRe
     Init(*dc);
     if (auto w = vl::mfc::core::Peek(hwnd); w && w->font)
         dc->s.font = w->font;
+    RetainState(dc->s);
     return static_cast<HDC>(Add(dc));
 }
+
+HDC NewScreenDc()
+{
+    auto dc = std::make_shared<Dc>();
+    dc->target = Dc::Target::Screen;
+    Init(*dc);
+    RetainState(dc->s);
+    return static_cast<HDC>(Add(dc));
+}
+
+namespace {
+
+// The client's own top-level windows where they stand, bottom of the z-order first, on
+// the desktop colour: made when the screen DC is first drawn on or read, as most screen
+// DCs only answer questions about the device.
+void ComposeScreen(const Dc& dc)
+{
+    QRect desk(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    for (HWND h : vl::mfc::core::TopLevelOrder())
+        if (auto w = vl::mfc::core::Peek(h); w && (w->style & WS_VISIBLE))
+            desk |= QRect(w->rect.left, w->rect.top, w->Width(), w->Height());
+    int width = std::clamp(desk.right() + 1, 1, 16384), height = std::clamp(desk.bottom() + 1, 1, 16384);
+    dc.screen = QImage(width, height, QImage::Format_RGB32);
+    dc.screen.fill(ToQColor(GetSysColor(COLOR_DESKTOP)));
+    QPainter p(&dc.screen);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    auto order = vl::mfc::core::TopLevelOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto w = vl::mfc::core::Peek(*it);
+        if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->surface.isNull())
+            continue;
+        QPoint at(w->rect.left, w->rect.top);
+        QRegion shown(QRect(at, w->surface.size()));
+        if (w->shape)
+            shown &= w->shape->translated(at);
+        if (w->layerShape)
+            shown &= w->layerShape->translated(at);
+        p.setClipRegion(shown);
+        p.drawImage(at, w->surface);
+    }
+}
+
+} // namespace
 
 void FreeDc(HDC hdc)
 {
     auto dc = Find<Dc>(hdc);
     if (!dc)
         return;
-    if (auto bmp = Find<Bitmap>(dc->bitmap); bmp && bmp->selectedInto == hdc)
+    dc->EndPainter();
+    ReleaseState(dc->s);
+    if (auto bmp = Find<Bitmap>(dc->bitmap); bmp && bmp->selectedInto == hdc) {
         bmp->selectedInto = nullptr;
+        Release(dc->bitmap);
+    }
     if (dc->initialBitmap)
         Objects().Remove(IdOf(dc->initialBitmap));
     Objects().Remove(IdOf(hdc));
@@ -309,13 +633,46 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (lb->lbStyle == BS_NULL)
+    switch (lb->lbStyle) {
+    case BS_NULL:
         return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    if (lb->lbStyle != BS_SOLID) {
-        SetLastError(ERROR_NOT_SUPPORTED);
+    case BS_SOLID:
+        return CreateSolidBrush(lb->lbColor);
+    case BS_HATCHED:
+        return CreateHatchBrush(int(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN:
+        return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+HBRUSH CreateHatchBrush(int iHatch, COLORREF color)
+{
+    if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return CreateSolidBrush(lb->lbColor);
+    auto b = SolidBrush(color);
+    b->style = BS_HATCHED;
+    b->hatch = iHatch;
+    return static_cast<HBRUSH>(Add(b));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP hbm)
+{
+    auto bmp = Find<Bitmap>(hbm);
+    if (!bmp) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    bmp->SyncIn();
+    auto b = SolidBrush(0);
+    b->style = BS_PATTERN;
+    // A deep copy: a shared image would detach a DIB section from its memory.
+    b->pattern = bmp->image.convertToFormat(QImage::Format_RGB32).copy();
+    b->monoPattern = bmp->bitsPixel == 1;
+    return static_cast<HBRUSH>(Add(b));
 }
 
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
@@ -325,6 +682,33 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
         return nullptr;
     }
     return static_cast<HPEN>(Add(MakePen(iStyle, cWidth, color)));
+}
+
+HPEN CreatePenIndirect(const LOGPEN* lp)
+{
+    if (!lp) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreatePen(int(lp->lopnStyle), lp->lopnWidth.x, lp->lopnColor);
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* lb, DWORD cStyle, const DWORD* pstyle)
+{
+    DWORD kind = style & PS_STYLE_MASK;
+    bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+    if (!lb || kind > PS_ALTERNATE || (kind == PS_USERSTYLE && (!pstyle || cStyle == 0)) ||
+        (!geometric && width != 1) || (geometric && kind == PS_ALTERNATE) || width > 0x7FFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (lb->lbStyle == BS_NULL)
+        return static_cast<HPEN>(GetStockObject(NULL_PEN));
+    auto p = MakePen(kind == PS_USERSTYLE ? PS_DASH : int(kind), int(width), lb->lbColor);
+    p->geometric = geometric;
+    p->endCap = style & PS_ENDCAP_MASK;
+    p->join = style & PS_JOIN_MASK;
+    return static_cast<HPEN>(Add(p));
 }
 
 HFONT CreateFontIndirectW(const LOGFONTW* lplf)
@@ -411,13 +795,23 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    auto swap = [&](auto& field) {
+        using H = std::remove_reference_t<decltype(field)>;
+        Retain(h);
+        H old = std::exchange(field, static_cast<H>(h));
+        Release(old);
+        return static_cast<HGDIOBJ>(old);
+    };
     switch (o->type) {
     case OBJ_PEN:
-        return std::exchange(dc->s.pen, static_cast<HPEN>(h));
+        return swap(dc->s.pen);
     case OBJ_BRUSH:
-        return std::exchange(dc->s.brush, static_cast<HBRUSH>(h));
+        return swap(dc->s.brush);
     case OBJ_FONT:
-        return std::exchange(dc->s.font, static_cast<HFONT>(h));
+        return swap(dc->s.font);
+    case OBJ_REGION:
+        // As SelectClipRgn, answering with the kind of region.
+        return reinterpret_cast<HGDIOBJ>(uintptr_t(SelectClipRgn(hdc, static_cast<HRGN>(h))));
     case OBJ_BITMAP: {
         if (dc->target != Dc::Target::Memory)
             return nullptr;
@@ -425,10 +819,16 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         if (bmp->selectedInto && bmp->selectedInto != hdc)
             return nullptr;  // one DC at a time, as on Windows
         HBITMAP old = dc->bitmap;
-        if (auto ob = Find<Bitmap>(old))
-            ob->selectedInto = nullptr;
+        if (old == h)
+            return old;
+        dc->EndPainter();
         bmp->selectedInto = hdc;
+        Retain(h);
         dc->bitmap = static_cast<HBITMAP>(h);
+        if (auto ob = Find<Bitmap>(old)) {
+            ob->selectedInto = nullptr;
+            Release(old);
+        }
         return old;
     }
     }
@@ -447,11 +847,29 @@ BOOL DeleteObject(HGDIOBJ h)
         return TRUE;
     if (o->type == OBJ_DC || o->type == OBJ_MEMDC)
         return FALSE;
-    if (auto b = std::dynamic_pointer_cast<Bitmap>(o); b && b->selectedInto && Find<Dc>(b->selectedInto))
+    if (o->selections > 0) {
+        // Selected into a DC: refused; the caller still owns it.
+        SetLastError(ERROR_BUSY);
         return FALSE;
+    }
     Objects().Remove(IdOf(h));
     return TRUE;
 }
+
+namespace vl::mfc::gdi {
+
+BOOL DeleteWhenReleased(HGDIOBJ h)
+{
+    if (::DeleteObject(h))
+        return TRUE;
+    auto o = Find(h);
+    if (!o || o->stock || o->selections == 0)
+        return FALSE;
+    o->deletePending = true;
+    return TRUE;
+}
+
+} // namespace vl::mfc::gdi
 
 DWORD GetObjectType(HGDIOBJ h)
 {
@@ -482,14 +900,27 @@ int GetObjectW(HGDIOBJ h, int c, LPVOID pv)
         bm.bmPlanes = 1;
         bm.bmBitsPixel = WORD(b->bitsPixel);
         bm.bmWidthBytes = b->bitsPixel == 1 ? ((bm.bmWidth + 15) / 16) * 2 : bm.bmWidth * 4;
-        return copy(bm);
+        if (!b->dib || (pv && c < int(sizeof(DIBSECTION))))
+            return copy(bm);
+        bm.bmWidthBytes = b->stride;
+        bm.bmBits = b->bits;
+        DIBSECTION ds;
+        ds.dsBm = bm;
+        ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+        ds.dsBmih.biWidth = bm.bmWidth;
+        ds.dsBmih.biHeight = b->bottomUp ? bm.bmHeight : -bm.bmHeight;
+        ds.dsBmih.biPlanes = 1;
+        ds.dsBmih.biBitCount = WORD(b->dibBitCount);
+        ds.dsBmih.biCompression = BI_RGB;
+        ds.dsBmih.biSizeImage = DWORD(b->stride) * DWORD(bm.bmHeight);
+        return copy(ds);
     }
     case OBJ_FONT:
         return copy(std::static_pointer_cast<Font>(o)->lf);
     case OBJ_PEN: {
         auto p = std::static_pointer_cast<Pen>(o);
         LOGPEN lp;
-        lp.lopnStyle = UINT(p->style);
+        lp.lopnStyle = UINT(p->style) | (p->geometric ? PS_GEOMETRIC | p->endCap | p->join : 0u);
         lp.lopnWidth = POINT{p->width, 0};
         lp.lopnColor = p->color;
         return copy(lp);
@@ -497,8 +928,9 @@ int GetObjectW(HGDIOBJ h, int c, LPVOID pv)
     case OBJ_BRUSH: {
         auto b = std::static_pointer_cast<Brush>(o);
         LOGBRUSH lb;
-        lb.lbStyle = b->null ? BS_NULL : BS_SOLID;
+        lb.lbStyle = b->null ? BS_NULL : UINT(b->style);
         lb.lbColor = b->color;
+        lb.lbHatch = ULONG_PTR(b->hatch);
         return copy(lb);
     }
     }
@@ -530,12 +962,14 @@ HDC CreateCompatibleDC(HDC)
     auto dc = std::make_shared<Dc>();
     dc->target = Dc::Target::Memory;
     Init(*dc);
+    RetainState(dc->s);
     HDC h = static_cast<HDC>(Add(dc));
     // Every memory DC starts with a 1 x 1 monochrome bitmap of its own.
     HBITMAP initial = CreateBitmap(1, 1, 1, 1, nullptr);
     if (auto b = Find<Bitmap>(initial)) {
         b->stock = true;
         b->selectedInto = h;
+        b->selections = 1;
         dc->bitmap = initial;
         dc->initialBitmap = initial;
     }
@@ -569,6 +1003,8 @@ BOOL RestoreDC(HDC hdc, int n)
     int index = n < 0 ? count + n : n - 1;
     if (index < 0 || index >= count)
         return FALSE;
+    RetainState(dc->saved[size_t(index)]);
+    ReleaseState(dc->s);
     dc->s = dc->saved[size_t(index)];
     dc->saved.resize(size_t(index));
     return TRUE;
@@ -748,7 +1184,7 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH hbr)
     QRect d = ToDevice(*dc, s, *r);
     {
         Painter p(*dc, s);
-        p->fillRect(d, ToQColor(brush->color));
+        p->fillRect(d, ToQBrush(*dc, s, *brush));
     }
     Touched(s, d);
     return 1;
@@ -764,7 +1200,7 @@ int FrameRect(HDC hdc, const RECT* r, HBRUSH hbr)
     if (brush->null || IsRectEmpty(r))
         return 1;
     QRect d = ToDevice(*dc, s, *r);
-    QColor c = ToQColor(brush->color);
+    QBrush c = ToQBrush(*dc, s, *brush);
     {
         Painter p(*dc, s);
         p->fillRect(QRect(d.left(), d.top(), d.width(), 1), c);
@@ -791,11 +1227,13 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     auto brush = CurrentBrush(*dc);
     {
         Painter p(*dc, s);
+        QColor c = SurfaceColor(s, PenColor(*dc, *pen));
+        if (!SetupRop2(*p, *dc, c))
+            return TRUE;
         int inset = pen->style == PS_NULL ? 0 : pen->width;
         if (!brush->null)
-            p->fillRect(d.adjusted(inset, inset, -inset, -inset), ToQColor(brush->color));
+            p->fillRect(d.adjusted(inset, inset, -inset, -inset), ToQBrush(*dc, s, *brush));
         if (pen->style != PS_NULL) {
-            QColor c = ToQColor(pen->color);
             int pw = pen->width;
             p->fillRect(QRect(d.left(), d.top(), d.width(), pw), c);
             p->fillRect(QRect(d.left(), d.bottom() - pw + 1, d.width(), pw), c);
@@ -829,46 +1267,12 @@ BOOL LineTo(HDC hdc, int x, int y)
     auto pen = CurrentPen(*dc);
     if (pen->style == PS_NULL)
         return TRUE;
-    QPoint a = ToDevice(*dc, s, from.x, from.y);
-    QPoint b = ToDevice(*dc, s, x, y);
-    QColor c = ToQColor(pen->color);
-    QRect touched = QRect(a, b).normalized().adjusted(-pen->width, -pen->width, pen->width, pen->width);
+    QPolygon pts;
+    pts << ToDevice(*dc, s, from.x, from.y) << ToDevice(*dc, s, x, y);
+    QRect touched = pts.boundingRect().adjusted(-pen->width, -pen->width, pen->width, pen->width);
     {
         Painter p(*dc, s);
-        if (pen->width <= 1 && pen->style == PS_SOLID) {
-            // Bresenham, leaving out the last point as GDI does.
-            int dx = std::abs(b.x() - a.x()), sx = a.x() < b.x() ? 1 : -1;
-            int dy = -std::abs(b.y() - a.y()), sy = a.y() < b.y() ? 1 : -1;
-            int err = dx + dy;
-            QPoint cur = a;
-            QVector<QPoint> pts;
-            while (cur != b) {
-                pts.push_back(cur);
-                int e2 = 2 * err;
-                if (e2 >= dy) {
-                    err += dy;
-                    cur.rx() += sx;
-                }
-                if (e2 <= dx) {
-                    err += dx;
-                    cur.ry() += sy;
-                }
-            }
-            p->setPen(QPen(c, 1));
-            p->drawPoints(pts.data(), int(pts.size()));
-        } else {
-            QPen qp(c, pen->width);
-            switch (pen->style) {
-            case PS_DASH: qp.setStyle(Qt::DashLine); break;
-            case PS_DOT: qp.setStyle(Qt::DotLine); break;
-            case PS_DASHDOT: qp.setStyle(Qt::DashDotLine); break;
-            case PS_DASHDOTDOT: qp.setStyle(Qt::DashDotDotLine); break;
-            default: break;
-            }
-            qp.setCapStyle(Qt::FlatCap);
-            p->setPen(qp);
-            p->drawLine(a, b);
-        }
+        StrokePolyline(*dc, s, *p, pts, false);
     }
     Touched(s, touched);
     return TRUE;
@@ -883,6 +1287,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     QPoint d = ToDevice(*dc, s, x, y);
     if (!ClipFor(*dc, s).contains(d) || !s.image->rect().contains(d))
         return CLR_INVALID;
+    if (s.mono)
+        color = MonoOf(color);
     s.image->setPixel(d, qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
     Touched(s, QRect(d, QSize(1, 1)));
     return color & 0x00FFFFFF;
@@ -898,63 +1304,4 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!ClipFor(*dc, s).contains(d) || !s.image->rect().contains(d))
         return CLR_INVALID;
     return FromQRgb(s.image->pixel(d));
-}
-
-BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
-{
-    auto dc = FindDc(hdc);
-    Surface s;
-    if (!dc || !Resolve(*dc, s))
-        return FALSE;
-    QRect d = ToDevice(*dc, s, RECT{x, y, x + cx, y + cy}).normalized();
-    auto fill = [&](QColor c, QPainter::CompositionMode mode) {
-        {
-            Painter p(*dc, s);
-            p->setCompositionMode(mode);
-            p->fillRect(d, c);
-        }
-        Touched(s, d);
-        return TRUE;
-    };
-    switch (rop) {
-    case BLACKNESS:
-        return fill(Qt::black, QPainter::CompositionMode_Source);
-    case WHITENESS:
-        return fill(Qt::white, QPainter::CompositionMode_Source);
-    case DSTINVERT:
-        return fill(Qt::white, QPainter::RasterOp_SourceXorDestination);
-    case PATCOPY: {
-        auto brush = CurrentBrush(*dc);
-        return brush->null ? TRUE : fill(ToQColor(brush->color), QPainter::CompositionMode_Source);
-    }
-    case SRCCOPY:
-    case SRCAND:
-    case SRCPAINT:
-    case SRCINVERT:
-    case NOTSRCCOPY:
-        break;
-    default:
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    auto src = FindDc(hdcSrc);
-    Surface ss;
-    if (!src || !Resolve(*src, ss))
-        return FALSE;
-    QRect sr = ToDevice(*src, ss, RECT{x1, y1, x1 + cx, y1 + cy}).normalized();
-    // A copy first: source and destination may be the same surface.
-    QImage piece = ss.image->copy(sr);
-    {
-        Painter p(*dc, s);
-        switch (rop) {
-        case SRCAND: p->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-        case SRCPAINT: p->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-        case SRCINVERT: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-        case NOTSRCCOPY: p->setCompositionMode(QPainter::RasterOp_NotSource); break;
-        default: p->setCompositionMode(QPainter::CompositionMode_Source); break;
-        }
-        p->drawImage(d.topLeft(), piece);
-    }
-    Touched(s, d);
-    return TRUE;
 }

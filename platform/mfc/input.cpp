@@ -13,9 +13,12 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "mfc/image_object.h"
 #include "mfc/host_widget.h"
 
+#include "mfc/control_core.h"
 #include "mfc/core.h"
+#include "mfc/gdi_object.h"
 
 #include <array>
 
@@ -268,12 +271,24 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
     NoteButtons(e->buttons());
     if (MoveSizeActive())
         return MoveSizeMouse(e);
+    if (ScrollTrackActive())
+        return ScrollTrackMouse(e);
 
     WindowPtr target;
     bool captured = false;
     if (HWND cap = CaptureWindow()) {
         target = Peek(cap);
         captured = target != nullptr;
+    }
+    if (!target && (!vl::mfc::gdi::InWindowShape(RootOf(hostWindow)->hwnd, g_lastPos) ||
+                    !vl::mfc::gdi::InWindowShape(hostWindow->hwnd, g_lastPos))) {
+        // Outside the window's shape the pointer is over whatever lies beneath.
+        HWND beneath = WindowFromPoint(g_lastPos);
+        if (!beneath)
+            return true;
+        target = EnabledTarget(Peek(beneath));
+        if (!target)
+            return true;
     }
     if (!target)
         target = EnabledTarget(hostWindow);
@@ -745,6 +760,9 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR name)
         if ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651))
             return reinterpret_cast<HCURSOR>(id);
     }
+    // A cursor resource of the module, shared as the system shares it.
+    if (hInstance && name)
+        return static_cast<HCURSOR>(LoadImageW(hInstance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
@@ -754,7 +772,10 @@ void SyncHostCursor(const WindowPtr& w, HCURSOR cursor)
 {
     if (!w->host)
         return;
-    if (cursor)
+    // Cursors made from pictures (files, resources) carry their own pixels and hot spot.
+    if (QCursor own; vl::mfc::image::CustomCursor(cursor, own))
+        w->host->setCursor(own);
+    else if (cursor)
         w->host->setCursor(QCursor(ShapeOf(cursor)));
     else
         w->host->setCursor(QCursor(Qt::BlankCursor));
@@ -775,140 +796,5 @@ HCURSOR GetCursor()
     return g_cursor;
 }
 
-// --- dialog navigation ----------------------------------------------------------------------------------
-
-namespace {
-
-void CollectTabbable(const WindowPtr& w, std::vector<HWND>& out, bool tabStopOnly)
-{
-    for (HWND c : w->children) {
-        auto cw = Peek(c);
-        if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED))
-            continue;
-        if (cw->exStyle & WS_EX_CONTROLPARENT) {
-            CollectTabbable(cw, out, tabStopOnly);
-            continue;
-        }
-        if (!tabStopOnly || (cw->style & WS_TABSTOP))
-            out.push_back(c);
-    }
-}
-
-} // namespace
-
-HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
-{
-    auto dlg = Get(hDlg);
-    if (!dlg)
-        return nullptr;
-    std::vector<HWND> items;
-    CollectTabbable(dlg, items, true);
-    if (items.empty())
-        return hCtl;
-    auto it = std::find(items.begin(), items.end(), hCtl);
-    if (it == items.end())
-        return bPrevious ? items.back() : items.front();
-    if (bPrevious)
-        return it == items.begin() ? items.back() : *(it - 1);
-    return it + 1 == items.end() ? items.front() : *(it + 1);
-}
-
-HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
-{
-    auto dlg = Get(hDlg);
-    auto ctl = Peek(hCtl);
-    if (!dlg || !ctl || !ctl->IsChild())
-        return hCtl;
-    auto parent = Peek(ctl->parent);
-    if (!parent)
-        return hCtl;
-    auto& sib = parent->children;
-    auto pos = std::find(sib.begin(), sib.end(), hCtl);
-    if (pos == sib.end())
-        return hCtl;
-    // The group runs from the nearest WS_GROUP window at or before the control up to the
-    // next WS_GROUP window.
-    auto first = pos;
-    while (first != sib.begin()) {
-        auto f = Peek(*first);
-        if (f && (f->style & WS_GROUP))
-            break;
-        --first;
-    }
-    auto last = pos + 1;
-    while (last != sib.end()) {
-        auto l = Peek(*last);
-        if (l && (l->style & WS_GROUP))
-            break;
-        ++last;
-    }
-    std::vector<HWND> group;
-    for (auto it = first; it != last; ++it)
-        if (auto g = Peek(*it); g && (g->style & WS_VISIBLE) && !(g->style & WS_DISABLED))
-            group.push_back(*it);
-    if (group.empty())
-        return hCtl;
-    auto it = std::find(group.begin(), group.end(), hCtl);
-    if (it == group.end())
-        return group.front();
-    if (bPrevious)
-        return it == group.begin() ? group.back() : *(it - 1);
-    return it + 1 == group.end() ? group.front() : *(it + 1);
-}
-
-BOOL IsDialogMessageW(HWND hDlg, LPMSG msg)
-{
-    if (!msg || !hDlg || !IsWindow(hDlg))
-        return FALSE;
-    if (msg->hwnd != hDlg && !IsChild(hDlg, msg->hwnd))
-        return FALSE;
-    auto code = [&]() -> UINT {
-        return msg->hwnd ? UINT(SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)))
-                         : 0u;
-    };
-    bool shift = GetKeyState(VK_SHIFT) < 0;
-    if (msg->message == WM_KEYDOWN) {
-        UINT dlgCode = code();
-        if (!(dlgCode & DLGC_WANTALLKEYS)) {
-            switch (msg->wParam) {
-            case VK_TAB:
-                if (dlgCode & DLGC_WANTTAB)
-                    break;
-                if (HWND next = GetNextDlgTabItem(hDlg, msg->hwnd, shift))
-                    SetFocus(next);
-                return TRUE;
-            case VK_LEFT:
-            case VK_UP:
-            case VK_RIGHT:
-            case VK_DOWN:
-                if (dlgCode & DLGC_WANTARROWS)
-                    break;
-                if (HWND next = GetNextDlgGroupItem(hDlg, msg->hwnd, msg->wParam == VK_LEFT || msg->wParam == VK_UP))
-                    SetFocus(next);
-                return TRUE;
-            case VK_RETURN: {
-                DWORD def = DWORD(SendMessageW(hDlg, DM_GETDEFID, 0, 0));
-                int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-                HWND button = GetDlgItem(hDlg, id);
-                if (button && !IsWindowEnabled(button))
-                    return TRUE;
-                SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-                return TRUE;
-            }
-            case VK_ESCAPE:
-                SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDCANCEL)));
-                return TRUE;
-            }
-        }
-    } else if (msg->message == WM_CHAR) {
-        UINT dlgCode = code();
-        bool wants = dlgCode & (DLGC_WANTCHARS | DLGC_WANTALLKEYS);
-        if (!wants && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B) &&
-            !(msg->wParam == '\t' && (dlgCode & DLGC_WANTTAB)))
-            return TRUE;  // its key went to navigation
-    }
-    TranslateMessage(msg);
-    DispatchMessageW(msg);
-    return TRUE;
-}
+// Dialog navigation (GetNextDlgTabItem, GetNextDlgGroupItem, IsDialogMessage) lives with
+// the dialog manager in dialog.cpp.

@@ -2,6 +2,7 @@
 // child first), and the argument cracking for each handler signature.
 
 #include "mfc/dc.h"
+#include "mfc/ownerdraw.h"
 #include "mfc/thread.h"
 
 using vl::mfc::MsgMapEntry;
@@ -150,6 +151,32 @@ BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
     return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+namespace {
+
+// The control behind an owner-draw request to its parent, or null.
+HWND OwnerDrawItem(HWND parent, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam)
+        return nullptr;
+    switch (message) {
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        return dis->CtlType == ODT_MENU ? nullptr : dis->hwndItem;
+    }
+    case WM_COMPAREITEM:
+        return reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_DELETEITEM:
+        return reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_MEASUREITEM: {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        return mis->CtlType == ODT_MENU ? nullptr : GetDlgItem(parent, int(mis->CtlID ? mis->CtlID : wParam));
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     LRESULT lResult = 0;
@@ -182,6 +209,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         // Scroll bars tell their parent; the control gets its notification back first.
         if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam &&
             ReflectLastMsg(reinterpret_cast<HWND>(lParam), pResult))
+            return TRUE;
+        // Owner-draw requests go back to the control that asked (its DrawItem, MeasureItem,
+        // CompareItem, DeleteItem), found by handle or, for measuring, by id.
+        if (HWND item = OwnerDrawItem(m_hWnd, message, wParam, lParam); item && ReflectLastMsg(item, pResult))
             return TRUE;
         return FALSE;
     }

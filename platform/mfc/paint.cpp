@@ -78,6 +78,9 @@ void PaintWindow(const WindowPtr& w)
     m.hwnd = hwnd;
     m.message = WM_PAINT;
     PumpOne(m, w->thread);
+    // A colour-keyed layered window's holes follow what it painted.
+    if (auto live = Peek(hwnd); live && (live->layerFlags & LWA_COLORKEY))
+        vl::mfc::gdi::ApplyWindowShape(hwnd);
     // A window that never calls BeginPaint would be asked again and again; Windows
     // would spin, the layer takes the hint.
     if (auto live = Peek(hwnd)) {
@@ -129,6 +132,7 @@ void ResizeSurface(const WindowPtr& w)
     QSize size(std::max(w->Width(), 1), std::max(w->Height(), 1));
     if (w->surface.size() == size)
         return;
+    vl::mfc::gdi::EndPainting(&w->surface);
     QImage next(size, QImage::Format_RGB32);
     next.fill(Qt::white);
     if (!w->surface.isNull()) {
@@ -233,6 +237,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     HDC hdc = NewWindowDc(hWnd, Dc::Target::Client, true, region);
     QRegion stale = erase ? QRegion() : (w->staleBackdrop & region);
     w->staleBackdrop -= region;
+    EndPainting(&w->surface);
     if (!stale.isEmpty()) {
         // Painted without erase over a parent that has painted anew: its fresh pixels
         // are what the child draws on, as on a shared screen.
@@ -275,7 +280,7 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps)
 HDC GetDC(HWND hWnd)
 {
     if (!hWnd)
-        return CreateCompatibleDC(nullptr);
+        return NewScreenDc();
     if (!RequireGuiThread() || !Get(hWnd))
         return nullptr;
     return NewWindowDc(hWnd, Dc::Target::Client, false, QRegion());
@@ -284,7 +289,7 @@ HDC GetDC(HWND hWnd)
 HDC GetWindowDC(HWND hWnd)
 {
     if (!hWnd)
-        return CreateCompatibleDC(nullptr);
+        return NewScreenDc();
     if (!RequireGuiThread() || !Get(hWnd))
         return nullptr;
     return NewWindowDc(hWnd, Dc::Target::Window, false, QRegion());
@@ -304,7 +309,7 @@ HWND WindowFromDC(HDC hDC)
     return dc ? dc->hwnd : nullptr;
 }
 
-BOOL RedrawWindow(HWND hWnd, const RECT* rc, HRGN, UINT flags)
+BOOL RedrawWindow(HWND hWnd, const RECT* rc, HRGN hrgn, UINT flags)
 {
     if (!RequireGuiThread())
         return FALSE;
@@ -318,6 +323,12 @@ BOOL RedrawWindow(HWND hWnd, const RECT* rc, HRGN, UINT flags)
         return FALSE;
     QRegion region = rc ? QRegion(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top))
                         : QRegion(ClientRectOf(w));
+    if (hrgn) {
+        auto r = Find<Region>(hrgn);
+        if (!r)
+            return FALSE;
+        region = r->rgn;
+    }
     bool children = ChildrenFollow(w, flags);
     if (flags & RDW_INVALIDATE) {
         Invalidate(w, region, (flags & RDW_ERASE) != 0, children);

@@ -85,6 +85,17 @@ public:
     // Pumps messages until WM_QUIT reaches the application's thread; returns ExitInstance().
     int Run() override;
 
+    // Icons and cursors from the resource chain (shared handles); the system cursors.
+    HICON LoadIcon(LPCWSTR lpszResourceName) const;
+    HICON LoadIcon(UINT nIDResource) const;
+    HCURSOR LoadCursor(LPCWSTR lpszResourceName) const;
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCWSTR lpszCursorName) const;
+    // The members above hide the global calls of the same names in an application class;
+    // these let its code call them unqualified all the same.
+    static HICON LoadIcon(HINSTANCE hInstance, LPCWSTR lpIconName);
+    static HCURSOR LoadCursor(HINSTANCE hInstance, LPCWSTR lpCursorName);
+
 private:
     std::wstring m_appName;
     std::wstring m_cmdLine;

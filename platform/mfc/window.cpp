@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "mfc/core.h"
+#include "mfc/gdi_object.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1032,7 +1033,7 @@ HWND ChildAt(const WindowPtr& w, POINT screen, UINT skip, bool deep)
         if ((skip & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT))
             continue;
         RECT r = WindowRectOnScreen(cw);
-        if (PtInRect(&r, screen)) {
+        if (PtInRect(&r, screen) && vl::mfc::gdi::InWindowShape(c, screen)) {
             if (!deep)
                 return c;
             HWND inner = ChildAt(cw, screen, skip, deep);
@@ -1051,7 +1052,7 @@ HWND WindowFromPoint(POINT pt)
         if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->messageOnly)
             continue;
         RECT r = w->rect;
-        if (!PtInRect(&r, pt))
+        if (!PtInRect(&r, pt) || !vl::mfc::gdi::InWindowShape(h, pt))
             continue;
         HWND inner = ChildAt(w, pt, CWP_SKIPINVISIBLE, true);
         return inner ? inner : h;

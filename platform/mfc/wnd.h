@@ -166,6 +166,12 @@ public:
     // --- painting ---
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+    // Shapes and update regions (drawing layer).
+    int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
+    int GetWindowRgn(HRGN hRgn) const;
+    void InvalidateRgn(CRgn* pRgn, BOOL bErase = TRUE);
+    void ValidateRgn(CRgn* pRgn);
+    int GetUpdateRgn(CRgn* pRgn, BOOL bErase = FALSE);
     void ValidateRect(LPCRECT lpRect);
     void UpdateWindow();
     void SetRedraw(BOOL bRedraw = TRUE);

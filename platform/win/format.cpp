@@ -1,6 +1,7 @@
 #include "win/format.h"
 
 #include "win/codepage.h"
+#include "win/utf8.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -120,10 +121,8 @@ void AppendPadded(std::basic_string<Ch>& out, std::basic_string<Ch> text, const 
 {
     if (applyPrecision && shape.precision >= 0 && text.size() > static_cast<size_t>(shape.precision)) {
         size_t cut = static_cast<size_t>(shape.precision);
-        if constexpr (std::is_same_v<Ch, char>) {
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-                --cut;
-        }
+        if constexpr (std::is_same_v<Ch, char>)
+            cut = vl::Utf8CutLength(text, cut);
         text.resize(cut);
     }
     const bool left = shape.flags.find('-') != std::string::npos;

@@ -8,6 +8,7 @@
 #include "win/format.h"
 #include "win/handle_table.h"
 #include "win/kernel.h"
+#include "win/module.h"
 #include "win/process.h"
 #include "win/program_folder.h"
 #include "win/types.h"

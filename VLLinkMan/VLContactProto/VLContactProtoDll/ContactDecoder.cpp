@@ -40,7 +40,7 @@ bool ApplyCommon(ProtoContactCommon& r, const Item& item)
     case kTagOrder: r.order = item.U32(); return true;
     case kTagRemark:
         // The remark block holds 1000 chars with its terminator.
-        r.remark.assign(item.value.substr(0, Utf8PrefixLength(item.value, 999)));
+        r.remark.assign(item.value.substr(0, vl::Utf8CutLength(item.value, 999)));
         return true;
     default: return false;
     }

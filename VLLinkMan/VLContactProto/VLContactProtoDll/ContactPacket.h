@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ContactCommands.h"
+#include "TlvPacket.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,9 @@
 namespace vl::contactproto {
 
 // Bytes of the packet header.
-inline constexpr size_t kHeaderSize = 12;
+inline constexpr size_t kHeaderSize = vl::tlv::kHeaderSize;
 // Bytes of an item head (tag and value length).
-inline constexpr size_t kItemHeadSize = 6;
+inline constexpr size_t kItemHeadSize = vl::tlv::kItemHeadSize;
 
 // Item tags.
 enum Tag : uint16_t {
@@ -107,13 +108,9 @@ private:
 // The whole packet: header (length = payload + 12, command, sequence) and payload.
 std::vector<uint8_t> PackPacket(uint32_t command, uint32_t sequence, const PayloadWriter& payload);
 
-struct PacketHeader {
-    uint32_t length = 0;
-    uint32_t command = 0;
-    uint32_t sequence = 0;
-};
-// The header of the first 12 bytes; false when fewer are given.
-bool UnpackHeader(const uint8_t* data, size_t size, PacketHeader* header);
+// The header of the first 12 bytes (the shared packet codec's); false when fewer are given.
+using PacketHeader = vl::tlv::Header;
+using vl::tlv::UnpackHeader;
 
 struct Item {
     uint16_t tag = 0;

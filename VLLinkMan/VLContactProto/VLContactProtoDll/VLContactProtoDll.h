@@ -10,6 +10,7 @@
 #include "ContactCommands.h"
 
 #include "com/com.h"
+#include "win/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -145,22 +146,10 @@ namespace vl::contactproto {
 // VT_LPSTR: the VARIANT type of the text answers, a char pointer in VARIANT::byref's place.
 inline constexpr VARTYPE kVtLpstr = 30;
 
-// The length of the longest prefix of `text` that is at most `limit` bytes and ends on a
-// UTF-8 character boundary.
-inline size_t Utf8PrefixLength(std::string_view text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-
 // Copies text into a field of `width` bytes, cut to the width less the terminator.
 inline void CopyText(char* field, size_t width, std::string_view text)
 {
-    const size_t n = Utf8PrefixLength(text, width - 1);
+    const size_t n = vl::Utf8CutLength(text, width - 1);
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }

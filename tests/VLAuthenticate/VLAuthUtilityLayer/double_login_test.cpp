@@ -185,7 +185,7 @@ TEST(AuthLayerDoubleLogin, LogsInOverTheAccessLinkAndHandlesPushes)
     EXPECT_STREQ(detail.pstrName, L"张伟");
     EXPECT_STREQ(detail.pstrPosition, L"销售经理");
     EXPECT_EQ(detail.PhoneArray.nSize, 1);
-    FreeDetail(&detail);
+    FreeVLALayerLADetail(&detail);
     tagVLALayerPhoneNode seat {};
     ASSERT_EQ(utility->GetBindSeatPhone(&seat), S_OK);
     EXPECT_EQ(seat.llMainKeyId, 30001);

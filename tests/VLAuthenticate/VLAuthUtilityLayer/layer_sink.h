@@ -20,20 +20,6 @@ inline LPWSTR W(const wchar_t* s)
     return const_cast<LPWSTR>(s);
 }
 
-// Frees what the layer wrote into a caller's user detail.
-inline void FreeDetail(tagVLALayerLADetail* d)
-{
-    for (LPWSTR* text : {&d->pstrName, &d->pstrBirthdayDT, &d->pstrFamilyAddr, &d->pstrFamilyPostCode,
-             &d->pstrCompanyName, &d->pstrCompanyNameAbbreciation, &d->pstrCompanyAddr, &d->pstrCompanyPostCode,
-             &d->pstrDepartment, &d->pstrHeadShip, &d->pstrPosition, &d->pstrProfession, &d->pstrRemark}) {
-        CoTaskMemFree(*text);
-        *text = nullptr;
-    }
-    CoTaskMemFree(d->PhoneArray.pArray);
-    CoTaskMemFree(d->IMArray.pArray);
-    CoTaskMemFree(d->EmailArray.pArray);
-}
-
 // The call-server account and the one address the layer hands the telephony engine.
 inline void ExpectCallServer(IVLAuthLayerAgent* agent, const wchar_t* account, UINT port)
 {

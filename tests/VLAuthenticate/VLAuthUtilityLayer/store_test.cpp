@@ -277,7 +277,7 @@ TEST_F(StoreTest, PersonalUserDetailGivesTheRegisteredEmailAndTheReceiveStrategy
     EXPECT_EQ(out.pstrRemark, nullptr) << "an empty text is handed out as null";
     EXPECT_EQ(out.EmailArray.nSize, 2);
     EXPECT_EQ(out.PhoneArray.pArray, nullptr);
-    FreeLayerDetail(&out);
+    FreeVLALayerLADetail(&out);
 }
 
 TEST_F(StoreTest, AnswersForAnUncachedOrgStoreNothing)

@@ -88,7 +88,7 @@ TEST_F(UtilityTest, GettersThatLoadTheirItem)
     EXPECT_EQ(detail.llOrgId, 20002);
     EXPECT_EQ(detail.llUserId, 10086001);
     EXPECT_STREQ(detail.pstrName, L"张伟");
-    FreeDetail(&detail);
+    FreeVLALayerLADetail(&detail);
     tagVLALayerPhoneArray seats {};
     ASSERT_EQ(m_utility->GetSeatPhoneList(20002, &seats), S_OK);
     EXPECT_EQ(seats.nSize, 2);

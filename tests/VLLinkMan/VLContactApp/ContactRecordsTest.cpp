@@ -1,7 +1,10 @@
 // Deep copy of contact content and the task-allocator ownership of what it hands out.
 #include "StoreTestSupport.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -13,36 +16,11 @@ std::wstring W(const wchar_t* text)
     return text ? text : L"<null>";
 }
 
-// Frees a handed-out record the way a receiver does: every text, item block and header with
-// CoTaskMemFree, one by one. The sanitizer build reports anything left or freed twice.
+// Frees a handed-out record the way a receiver does, with the type library's release and
+// CoTaskMemFree. The sanitizer build reports anything left or freed twice.
 void ReceiverFrees(_structVLLM_CONTACTINFO& c)
 {
-    for (LPWSTR t : {c.pName, c.pJobTitle, c.pBirthday, c.pHomeAddress, c.pHomeZipcode, c.pCompanyName,
-             c.pComAddress, c.pComZipcode, c.pDepartmentName, c.pRemark, c.pWebSite})
-        CoTaskMemFree(t);
-    if (auto* a = c.pPhoneArray) {
-        for (int i = 0; i < a->nPhoneCount; ++i) {
-            CoTaskMemFree(a->pPhone[i].CountryCode);
-            CoTaskMemFree(a->pPhone[i].AreaCode);
-            CoTaskMemFree(a->pPhone[i].PhoneNumber);
-            CoTaskMemFree(a->pPhone[i].Extension);
-        }
-        CoTaskMemFree(a->pPhone);
-        CoTaskMemFree(a);
-    }
-    if (auto* a = c.pImArray) {
-        for (int i = 0; i < a->nIMCount; ++i)
-            CoTaskMemFree(a->pIM[i].ImAccount);
-        CoTaskMemFree(a->pIM);
-        CoTaskMemFree(a);
-    }
-    if (auto* a = c.pEmailArray) {
-        for (int i = 0; i < a->nEmailCount; ++i)
-            CoTaskMemFree(a->pEmail[i].MailAddress);
-        CoTaskMemFree(a->pEmail);
-        CoTaskMemFree(a);
-    }
-    c = {};
+    FreeVLLMContactInfo(&c);
 }
 
 TEST(ContactRecords, DeepCopyOwnsEveryTextAndArray)
@@ -99,6 +77,37 @@ TEST(ContactRecords, NullRecordsCopyNothing)
     _structVLLM_CONTACTINFO record {};
     EXPECT_FALSE(vl::contacts::CopyContactInfo(nullptr, &record));
     EXPECT_FALSE(vl::contacts::CopyContactInfo(&record, nullptr));
+}
+
+// The release hands every text to the owner's routine exactly once, frees the blocks and
+// leaves the cleared record; null records and arrays are nothing to free.
+TEST(ContactRecords, TheReleaseHandsEachTextToTheOwnersRoutineOnce)
+{
+    OwnedContact source(1, 2, 3, L"张伟");
+    source.Phones({Phone(1, L"86", L"10", L"12345678", L"9")}).Emails({L"a@example.com"}).Ims({L"im-account"});
+    _structVLLM_CONTACTINFO copy {};
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(&copy, &source.info.ContactContent));
+    copy.pRemark = vl::contacts::SharedEmptyText();
+
+    static std::vector<std::wstring> freed;
+    freed.clear();
+    FreeVLLMContactInfo(&copy, [](LPWSTR text) {
+        if (text)
+            freed.push_back(text);
+        vl::contacts::FreeTaskText(text);
+    });
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, (std::vector<std::wstring> {L"", L"10", L"12345678", L"86", L"9", L"a@example.com",
+                         L"im-account", L"张伟"}));
+    EXPECT_EQ(copy.pName, nullptr);
+    EXPECT_EQ(copy.pPhoneArray, nullptr);
+    EXPECT_EQ(copy.pImArray, nullptr);
+    EXPECT_EQ(copy.pEmailArray, nullptr);
+
+    FreeVLLMContactInfo(nullptr);
+    FreeVLLMPhoneArray(nullptr);
+    FreeVLLMImArray(nullptr);
+    FreeVLLMEmailArray(nullptr);
 }
 
 } // namespace

@@ -21,24 +21,6 @@ std::wstring NameOf(IContact* c)
     return WText(name);
 }
 
-void FreePerson(CONTACT_PERSON& p)
-{
-    free(p.pstrUsr);
-    free(p.pstrDepartment);
-    if (p.pPhoneArray) {
-        for (INT i = 0; i < p.pPhoneArray->nPhoneCount; ++i) {
-            auto& e = p.pPhoneArray->pPhone[i];
-            free(e.pstrCountry);
-            free(e.pstrArea);
-            free(e.pstrPhone);
-            free(e.pstrExtend);
-        }
-        free(p.pPhoneArray->pPhone);
-        free(p.pPhoneArray);
-    }
-    p = {};
-}
-
 TEST_F(ServiceManager, ContactServiceIsRefusedWithoutTheContactsApplication)
 {
     auto s = StartSession();
@@ -156,7 +138,7 @@ TEST_F(WithContacts, FormatPhoneToContactFillsTheCallWindowsRecord)
         EXPECT_EQ(person.uOrgID, c.org) << c.number << " " << int(c.type);
         EXPECT_EQ(person.nContactType, c.contactType) << c.number << " " << int(c.type);
         EXPECT_EQ(WText(person.pstrUsr), c.name);
-        FreePerson(person);
+        FreeContactPerson(&person);
     }
     // The search goes with type 0 whatever the phone's type.
     EXPECT_EQ(FakeContactApp::last->searches.back(), L"1/0///13700000001");
@@ -176,7 +158,7 @@ TEST_F(WithContacts, FormatPhoneToContactFillsTheCallWindowsRecord)
     ASSERT_EQ(person.pPhoneArray->nPhoneCount, 2);
     EXPECT_STREQ(person.pPhoneArray->pPhone[1].pstrArea, "0755");
     EXPECT_EQ(person.pPhoneArray->pPhone[0].pstrArea, nullptr);
-    FreePerson(person);
+    FreeContactPerson(&person);
 
     VARIANT none = vl::com::ByRefVariant(nullptr);
     EXPECT_EQ(contacts->FormatPhoneToContact(&phone, 0, &none), S_FALSE);
@@ -383,7 +365,7 @@ TEST_F(WithContacts, CallWindowLookupsOfTheEngine)
     ASSERT_EQ(person.pPhoneArray->nPhoneCount, 1);
     EXPECT_EQ(person.pPhoneArray->pPhone[0].nPhoneType, 6);
     EXPECT_STREQ(person.pPhoneArray->pPhone[0].pstrPhone, "8002");
-    FreePerson(person);
+    FreeContactPerson(&person);
 
     PHONE_INFO plain {0, nullptr, nullptr, unknown, nullptr};
     p = vl::com::ByRefVariant(&plain);
@@ -391,7 +373,7 @@ TEST_F(WithContacts, CallWindowLookupsOfTheEngine)
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(WText(person.pstrUsr), L"未命名");
     EXPECT_EQ(person.nContactType, 0);
-    FreePerson(person);
+    FreeContactPerson(&person);
 }
 
 void FreeCard(tagVLAC_ENTERPRISE_CARD& c)

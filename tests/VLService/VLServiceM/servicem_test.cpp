@@ -54,7 +54,7 @@ TEST_F(ServiceManager, StartWithoutServersCreatesTheAgentWithoutStartingIt)
     EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREADY);
     s->GetModelState(eVLSV_MODEL_VLCONTACTAPP, &st);
     EXPECT_EQ(st, eVLSV_MODEL_STATE_NOREG);
-    EXPECT_NE(ReadLog(folder).find(vl::WideToGbk(L"认证通讯模块启动失败,DMU服务器数目:0.")), std::string::npos);
+    EXPECT_NE(ReadLog(folder).find(vl::WideToUtf8(L"认证通讯模块启动失败,DMU服务器数目:0.")), std::string::npos);
 }
 
 TEST_F(ServiceManager, LoginSendsTheDigestOfTheGbkBytes)

@@ -1,4 +1,5 @@
 #include "win/codepage.h"
+#include "win/utf8.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,36 @@ TEST(WideCharToMultiByte, SizeQueryConversionAndDefaultChar)
     SetLastError(0);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"x", -1, out, sizeof(out), nullptr, &usedDefault), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A cut never leaves half a character: it steps back to the lead byte of the character it
+// would split, and keeps a text that fits whole.
+TEST(CodePage, Utf8CutKeepsWholeCharacters)
+{
+    const std::string mixed = "a\xE4\xB8\xAD\xF0\x9F\x98\x80" "b"; // a, 中 (3 bytes), U+1F600 (4 bytes), b
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t maxBytes;
+        std::string expected;
+    } cases[] = {
+        {"fits whole", mixed, 99, mixed},
+        {"exactly the size", mixed, mixed.size(), mixed},
+        {"zero bytes", mixed, 0, ""},
+        {"before a lead byte", mixed, 1, "a"},
+        {"inside a 3-byte character", mixed, 2, "a"},
+        {"last byte of a 3-byte character missing", mixed, 3, "a"},
+        {"after a 3-byte character", mixed, 4, "a\xE4\xB8\xAD"},
+        {"inside a 4-byte character", mixed, 7, "a\xE4\xB8\xAD"},
+        {"after a 4-byte character", mixed, 8, mixed.substr(0, 8)},
+        {"empty text", "", 5, ""},
+        {"continuation bytes only", "\x80\x80\x80", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vl::Utf8CutLength(c.text, c.maxBytes), c.expected.size());
+        EXPECT_EQ(vl::Utf8Cut(c.text, c.maxBytes), c.expected);
+    }
 }
 
 } // namespace

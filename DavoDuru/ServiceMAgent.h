@@ -1,0 +1,156 @@
+// The main program's question desk for the signed-in account: its identities, user id,
+// texts stored with it, the organisation lists after a login, the login history and the
+// dial request. It holds no interfaces of its own; each call takes those the service layer
+// holds at that moment.
+#pragma once
+
+#include "mfc/afx.h"
+
+#include "DataBase_i.h"
+#include "Singleton.h"
+#include "PhoneText.h"
+#include "kxhelp/PhoneHelper.h"
+#include "VLAuthUtilityLayer_i.h"
+
+#include <string>
+#include <vector>
+
+// A call request of the contact views: up to five members.
+struct tagCallMember {
+    INT nOrgId;
+    INT nDepartmentId;
+    INT nContactId;
+    INT nContactType;
+    WCHAR TName[64];
+    INT nHeadImage;
+    INT nSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    INT nPhoneType;
+    WCHAR TCountryCode[16];
+    WCHAR TAreaCode[16];
+    WCHAR TPhoneNumber[64];
+    WCHAR TExtention[16];
+};
+struct tagCallRequest {
+    INT nRequestType; // 0 one call, 3 multi-party call
+    INT nMemberCount; // 0 to 5
+    tagCallMember Members[5];
+};
+
+struct tagDialParty {
+    INT nOrgId;
+    INT nDepartmentId;
+    INT nContactId;
+    INT nContactType;
+    WCHAR TName[64];
+    INT nHeadImage;
+    INT nSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    INT nPhoneCount;
+    INT nDefaultPhone;
+    tagDialPhone Phones[15];
+};
+struct tagDialRecord {
+    INT nRequestType;
+    INT nMemberCount;
+    tagDialParty Parties[5];
+    INT nOwnPhoneCount;
+    INT nOwnDefaultPhone;
+    tagDialPhone OwnPhones[15];
+};
+
+// An e-mail entry of the contact edit windows.
+struct tagEmailInfoNode {
+    LONG nType = 0;
+    std::wstring strEmail;
+};
+
+class CVLServiceMAgent : public CSingleton<CVLServiceMAgent> {
+public:
+    ~CVLServiceMAgent();
+
+    LONGLONG GetIdentify();
+    LONGLONG GetCurrentOrgId() { return GetIdentify(); }
+    LONGLONG GetUserId();
+    std::wstring GetUserIdString();
+    std::wstring FormatUserId();
+    std::wstring GetUserQZID();
+    std::wstring GetRegisterEmail();
+    std::wstring GetRegisterMobile();
+    std::wstring GetAreaCode();
+    std::wstring GetAccount();
+    std::wstring GetPasswordHash();
+    int GetOrgDetail(LONGLONG orgId, tagVLALayerOrgDetail* detail);
+    int GetSeatPhoneList(LONGLONG orgId, tagVLALayerPhoneArray* phones);
+    // The user's name and sex in an identity (empty and 0 when the detail cannot be had).
+    std::wstring GetUserNameByOrg(LONGLONG orgId);
+    INT GetUserDetailSex(LONGLONG orgId);
+
+    USHORT GetOrgSize();
+    int GetUserDetail(LONGLONG orgId, tagVLALayerLADetail* detail);
+    int GetCurrentUserDetail(tagVLALayerLADetail* detail);
+    int GetOutPhoneList(LONGLONG orgId, tagVLALayerOutPhoneArray* phones);
+    int GetBindSeatPhone(tagVLALayerPhoneNode* phone);
+    int GetBindOutPhone(tagVLALayerOutPhone* phone);
+    USHORT GetOrgUPSMRecvStrategy(LONGLONG orgId);
+    int GetOrgUPSMRecvMobile(LONGLONG orgId, tagVLALayerPhoneNode* phone);
+    BYTE GetAccountSex();
+    std::wstring EnCryption(const std::wstring& text);
+
+    // Display texts of the account; "正在获取..." while the service has none.
+    std::wstring GetListenPhoneText();
+    std::wstring GetDisplayPhoneText();
+    std::wstring GetDisplayName();
+
+    // Seat phones of the current identity.
+    void CountSeatPhoneKinds(int& mobile, int& office, int& home, int& other);
+    void GetAddablePhoneTypes(std::vector<std::wstring>& types);
+    void GetEditablePhoneTypes(std::vector<std::wstring>& types, int kind);
+    int HasSingleSeatPhone();
+    // The seat phone with the node's number parts (compared without case); false when none.
+    bool FindSeatPhone(const tagPhoneInfoNode& node, tagVLALayerPhoneNode& found);
+
+    // Checks of lists an edit window is about to save.
+    int FindDuplicatePhone(const std::vector<tagPhoneInfoNode*>& phones);
+    // 0 fine, 1 an address is malformed, 2 the same kind and address twice.
+    int CheckEmailList(const std::vector<tagEmailInfoNode*>& emails);
+
+    // Stored short-message settings of the user.
+    int UpdateSMSendMode(LONG mode);
+    int UpdateSMMsgMode(LONG mode);
+
+    void ClearOrgLists();
+    void LoadKnownOrgs();
+    USHORT FindNewOrgs();
+    void StoreOrgList();
+    // HTML for the notice window; the organisation names are escaped.
+    std::wstring GetOrgMembershipText();
+    int SaveLoginAccount();
+
+    void OpenPersonalHomePage() {}
+    void OpenClubPage() {}
+    void OpenQuickDialCenter() {}
+    void OpenHelpPage() {}
+    void OpenPayPage(LONGLONG orgId) {}
+
+    // A call from any window: the called parties completed from the contacts, the user's
+    // own phones added, the state of the client checked, the call handed to the engine.
+    int DialRequest(const tagCallRequest* request);
+    int PlaceCall(tagDialRecord* record);
+    int SubmitCall(tagDialRecord* record);
+    int CheckEngineState(std::wstring& text, int& bringForward);
+    static INT GetHeadImageId(INT orgId, INT contactType, INT sex);
+
+
+private:
+    friend class CSingleton<CVLServiceMAgent>;
+    CVLServiceMAgent() = default;
+
+    tagVLOrgArray m_KnownOrgArray {};
+    std::vector<tagVLOrgDetail> m_NewOrgArray;
+};
+
+// A text as HTML text (the five characters that mark up HTML escaped).
+std::wstring HtmlEscape(const std::wstring& text);

@@ -1,0 +1,129 @@
+// What the service layer needs of the application shell, the tray, the sound scheme, the
+// dialogs and prompts, the short-message controller and the main window. Each is a small
+// interface with a headless default, so the layer runs before any of those windows exist;
+// the shell plugs the real ones in with SetShellHooks.
+#pragma once
+
+#include "mfc/afx.h"
+
+#include "VLServiceM_i.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The client configuration (the shell's configuration reader).
+class IClientConfig {
+public:
+    virtual ~IClientConfig() = default;
+    virtual std::wstring GetLogPath();
+    virtual std::vector<VL_SERVER_INFO> GetAuthServers() { return {}; }
+    // 4 = capture off.
+    virtual int GetCaptureMode() { return 4; }
+    // The URL of a web-API request type (1 "SendRetCodeURL", 2 "ValidRetCodeURL",
+    // 3 "SendEmailToValidURL"); empty when not configured.
+    virtual std::wstring GetHttpRequestUrl(int type) { return {}; }
+    virtual std::wstring GetCompanyWebSite() { return {}; }
+    // The program's version text ("1.2.3").
+    virtual std::wstring GetVersionText() { return L"1.0.0"; }
+};
+
+// The tray icon and its notices (CSystemTray, CSystemTrayController).
+class ITrayNotices {
+public:
+    virtual ~ITrayNotices() = default;
+    virtual void ShowItemDetail(int type, const std::wstring& text) {}
+    virtual void RemoveItemDetail() {}
+    virtual void SetActive(bool active, int captureMode) {}
+    virtual void SetTooltipText(const std::wstring& text) {}
+    virtual void SetWelcomeTip() {}
+    // Non-zero only when the icon was missing and has been added.
+    virtual bool AddIcon() { return false; }
+    virtual void ShowBalloon(const std::wstring& text, UINT timeoutMs, DWORD iconFlags) {}
+};
+
+class ISoundPlayer {
+public:
+    virtual ~ISoundPlayer() = default;
+    // "SOUND_SMSG", "SOUND_SYS".
+    virtual void PlaySound(const std::wstring& key) {}
+};
+
+// Modal prompts and outside pages. The headless default writes boxes to the log and
+// answers them as closed (IDOK, or IDNO for a question).
+class IPrompts {
+public:
+    virtual ~IPrompts() = default;
+    // type 0x30 warning, 0x40 information, 0x34 warning with Yes and No.
+    virtual int MessageBox(const std::wstring& text, UINT type);
+    virtual void ShowAreaCodeDialog() {}
+    // The profile-completion dialog: true when confirmed with OK, with the name and e-mail.
+    virtual bool ShowIVRCheckDialog(std::wstring& name, std::wstring& email) { return false; }
+    virtual void OpenUrl(const std::wstring& url) {}
+    virtual void BringMainWindowForward() {}
+};
+
+// The short-message controller, its message assistant and the sent-group-message buffer.
+class IShortMessageHost {
+public:
+    virtual ~IShortMessageHost() = default;
+    // Registers the controller with the router and starts the time-out list's worker.
+    virtual void Initialize();
+    virtual int GetSMessageCount() { return 0; }
+    // Writes one buffered group-message record; true when one was written.
+    virtual bool FlushSentGroupMessage() { return false; }
+    virtual void RestartInstantMsgTimer() {}
+};
+
+// The main window, the screen-capture controller, the network check and the update window.
+class IMainWindowHost {
+public:
+    virtual ~IMainWindowHost() = default;
+    virtual bool CheckNetworkAlive();
+    virtual bool HasMainWindow() { return false; }
+    virtual bool HasUpdateData() { return false; }
+    virtual std::wstring GetLastUpdateTime() { return {}; }
+    virtual bool IsCaptureEnabled() { return false; }
+    virtual void StartCapture() {}
+    virtual void StopCapture() {}
+    virtual bool IsImExportRunning() { return false; }
+};
+
+// The application's daily log; the default writes through the log server's client.
+class IAppLog {
+public:
+    virtual ~IAppLog() = default;
+    virtual void Write(const std::wstring& line);
+};
+
+// The service layer's own window timers; the default sets them on the layer's window.
+class ITimerHost {
+public:
+    virtual ~ITimerHost() = default;
+    virtual void SetTimer(HWND owner, UINT_PTR id, UINT ms) { ::SetTimer(owner, id, ms, nullptr); }
+    virtual void KillTimer(HWND owner, UINT_PTR id) { ::KillTimer(owner, id); }
+};
+
+// Creates the objects of the COM servers the layer starts (CoCreateInstance by default).
+using ServiceObjectFactory = std::function<HRESULT(const CLSID&, const IID&, void**)>;
+
+struct ShellHooks {
+    IClientConfig* config = nullptr;
+    ITrayNotices* tray = nullptr;
+    ISoundPlayer* sound = nullptr;
+    IPrompts* prompts = nullptr;
+    IShortMessageHost* messages = nullptr;
+    IMainWindowHost* mainWindow = nullptr;
+    IAppLog* log = nullptr;
+    ITimerHost* timers = nullptr;
+    ServiceObjectFactory create;
+};
+
+// The hooks in use; members left null fall back to the headless defaults.
+const ShellHooks& Shell();
+// Installs hooks (null members: the defaults); returns the previous set.
+ShellHooks SetShellHooks(const ShellHooks& hooks);
+
+void AppLogWrite(const std::wstring& line);
+// printf-style with the Windows meaning of %s.
+void AppLogWriteF(const wchar_t* format, ...);

@@ -1,0 +1,1007 @@
+#include "VLServiceLayer.h"
+
+#include "kxhelp/KXHelp.h"
+#include "NormalTimeouter.h"
+#include "PhoneText.h"
+#include "ServiceWrappers.h"
+#include "ServiceMAgent.h"
+#include "ShellHooks.h"
+#include "StructProc.h"
+#include "QPKernel_i.h"
+#include "VLContactAppCom_i.h"
+#include "com/runtime.h"
+#include "com/variant.h"
+#include "win/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <cwchar>
+
+namespace {
+
+std::atomic<CVLServiceLayer*> g_instance {nullptr};
+std::atomic<LONG> g_mainWindowState {0};
+
+void Post(INT type, INT param = 0, LONG_PTR value = 0, INT source = 0, INT size = 0, void* payload = nullptr)
+{
+    tagRouterMessage msg;
+    msg.nType = type;
+    msg.nParam = param;
+    msg.lValue = value;
+    msg.nSource = source;
+    msg.nPayloadSize = size;
+    msg.pPayload = payload;
+    PostRouterMessage(msg);
+}
+
+void* VariantPointer(VARIANT* v)
+{
+    return v ? vl::com::ByRefAddress(v) : nullptr;
+}
+
+// The program's version text as a number: dotted parts weighted by powers of 1000.
+std::wstring FormatVersionNumber(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    unsigned value = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t dot = text.find(L'.', start);
+        std::wstring part = text.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
+        value = value * 1000 + unsigned(wcstoul(part.c_str(), nullptr, 10));
+        if (dot == std::wstring::npos)
+            break;
+        start = dot + 1;
+    }
+    return std::to_wstring(value);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CVLServiceLayer, CWnd)
+    ON_WM_CREATE()
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CVLServiceLayer::CVLServiceLayer() = default;
+
+CVLServiceLayer::~CVLServiceLayer()
+{
+    m_pContactForSearch.Release();
+    m_pMessage.Release();
+    {
+        std::lock_guard<std::mutex> lock(m_dbLock);
+        m_pDataBase.Release();
+    }
+    m_pContactForCalls.Release();
+    m_pContact.Release();
+    m_pTelephone.Release();
+    m_pUtility.Release();
+    m_pAccount.Release();
+    m_pSession.Release();
+    if (GetSafeHwnd() && IsWindow(GetSafeHwnd()))
+        DestroyWindow();
+    CVLServiceLayer* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+CVLServiceLayer* CVLServiceLayer::GetInstance()
+{
+    if (CVLServiceLayer* p = g_instance.load())
+        return p;
+    // Lives to the end of the process: its windows must not outlive the window layer.
+    static CVLServiceLayer* instance = [] {
+        auto* p = new CVLServiceLayer;
+        CVLServiceLayer* none = nullptr;
+        g_instance.compare_exchange_strong(none, p);
+        return p;
+    }();
+    CVLServiceLayer* p = g_instance.load();
+    return p ? p : instance;
+}
+
+void CVLServiceLayer::SetInstance(CVLServiceLayer* layer)
+{
+    g_instance = layer;
+}
+
+LONG CVLServiceLayer::MainWindowState()
+{
+    return g_mainWindowState.load();
+}
+
+void CVLServiceLayer::SetMainWindowState(LONG state)
+{
+    g_mainWindowState = state;
+}
+
+bool CVLServiceLayer::CreateHiddenWindow()
+{
+    if (GetSafeHwnd())
+        return true;
+    LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW),
+        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    return CreateEx(0, cls, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr) != FALSE;
+}
+
+int CVLServiceLayer::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    m_nObserverKind = eObserver_ServiceLayer;
+    CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
+    return 0;
+}
+
+// ---- start and stop -------------------------------------------------------------------------
+
+int CVLServiceLayer::InitServices()
+{
+    if (!StartServices())
+        AppLogWrite(L"加载服务模块失败");
+    if (!GetDataBase() && !CreateDataBase())
+        AppLogWrite(L"加载数据库模块失败");
+    return 0;
+}
+
+int CVLServiceLayer::StartServices()
+{
+    const ShellHooks& shell = Shell();
+    auto create = [&](const CLSID& clsid, auto& ptr) {
+        using I = std::remove_reference_t<decltype(*ptr.p)>;
+        HRESULT hr = shell.create(clsid, __uuidof(I), reinterpret_cast<void**>(&ptr.p));
+        return hr;
+    };
+    if (!m_pSession) {
+        HRESULT hr = create(CLSID_VLServiceSession, m_pSession);
+        if (hr == S_FALSE || FAILED(hr) || !m_pSession)
+            return 0;
+    }
+    AdviseSink(m_SessionSink, m_pSession);
+    CComBSTR logPath(shell.config->GetLogPath().c_str());
+    if (ThrowIfFailed(m_pSession->SetLogPath(logPath)) == S_FALSE)
+        return 0;
+    std::vector<VL_SERVER_INFO> servers = shell.config->GetAuthServers();
+    if (!servers.empty()) {
+        VL_SERVER_INFO_ARRAY list {INT(servers.size()), servers.data()};
+        if (ThrowIfFailed(m_pSession->SetServerParam(eVLSV_SERVER_AUTH, &list)) == S_FALSE)
+            return 0;
+    }
+    LONG started = 0;
+    ThrowIfFailed(m_pSession->StartServiceEngine(0, 0, &started));
+    if (started == 0)
+        return 0;
+
+    HRESULT hr = create(CLSID_VLAccountService, m_pAccount);
+    if (hr == S_FALSE || FAILED(hr) || !m_pAccount)
+        return 0;
+    m_pAccount->QueryInterface(__uuidof(IVLAuthUtility), reinterpret_cast<void**>(&m_pUtility.p));
+    if (!m_pUtility)
+        return 0;
+    AdviseSink(m_AccountSink, m_pAccount);
+
+    create(CLSID_VLTelephoneService, m_pTelephone);
+    if (!m_pTelephone)
+        return 0;
+    AdviseSink(m_TelephoneSink, m_pTelephone);
+
+    create(CLSID_VLContactService, m_pContact);
+    if (!m_pContact)
+        return 0;
+    AdviseSink(m_ContactSink, m_pContact);
+    m_pContactForCalls = m_pContact;
+
+    hr = create(CLSID_VLMsgService, m_pMessage);
+    if (hr == S_FALSE || FAILED(hr) || !m_pMessage)
+        return 0;
+    if (FAILED(AdviseSink(m_MessageSink, m_pMessage)))
+        return 0;
+    shell.messages->Initialize();
+    return 1;
+}
+
+int CVLServiceLayer::StopServices()
+{
+    if (m_pContact) {
+        m_ContactSink.DispEventUnadvise(m_pContact);
+        m_pContactForCalls.Release();
+        m_pContact.Release();
+    }
+    if (m_pTelephone) {
+        m_TelephoneSink.DispEventUnadvise(m_pTelephone);
+        m_pTelephone.Release();
+    }
+    m_pUtility.Release();
+    if (m_pAccount) {
+        m_AccountSink.DispEventUnadvise(m_pAccount);
+        m_pAccount.Release();
+    }
+    if (m_pSession) {
+        m_SessionSink.DispEventUnadvise(m_pSession);
+        m_pSession->Logout(0);
+        m_pSession->StopServiceEngine(0);
+        m_pSession.Release();
+    }
+    if (m_pMessage) {
+        m_MessageSink.DispEventUnadvise(m_pMessage);
+        m_pMessage.Release();
+    }
+    CNormalTimeouter::GetInstance()->RemoveAll();
+    return 1;
+}
+
+int CVLServiceLayer::CreateDataBase()
+{
+    // Windows, sinks and workers ask for the database on their own threads: one creation.
+    std::lock_guard<std::mutex> lock(m_dbLock);
+    if (m_pDataBase)
+        return 1;
+    Shell().create(CLSID_DataBase, __uuidof(IDataBase), reinterpret_cast<void**>(&m_pDataBase.p));
+    if (!m_pDataBase) {
+        AppLogWriteF(L"打开登录帐号配置表数据库失败,错误码: [%d]", 4);
+        return 0;
+    }
+    return 1;
+}
+
+CComPtr<IDataBase> CVLServiceLayer::GetDataBase()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_dbLock);
+        if (m_pDataBase)
+            return m_pDataBase;
+    }
+    CreateDataBase();
+    std::lock_guard<std::mutex> lock(m_dbLock);
+    return m_pDataBase;
+}
+
+int CVLServiceLayer::ReleaseDataBase()
+{
+    std::lock_guard<std::mutex> lock(m_dbLock);
+    m_pDataBase.Release();
+    return 1;
+}
+
+std::wstring CVLServiceLayer::GetAccount()
+{
+    std::lock_guard<std::mutex> lock(m_credentialsLock);
+    return m_strAccount;
+}
+
+std::wstring CVLServiceLayer::GetPasswordMD5()
+{
+    std::lock_guard<std::mutex> lock(m_credentialsLock);
+    return m_strPasswordMD5;
+}
+
+std::wstring CVLServiceLayer::GetPlainPassword()
+{
+    std::lock_guard<std::mutex> lock(m_credentialsLock);
+    return m_strPlainPassword;
+}
+
+int CVLServiceLayer::IsExistLineUsed()
+{
+    if (!m_pTelephone)
+        return 0;
+    LONG count = 0, flag = 0;
+    ThrowIfFailed(m_pTelephone->IsExistLineUsed(&count, &flag));
+    return flag != 0 || count > 0 ? 1 : 0;
+}
+
+// ---- login ------------------------------------------------------------------------------------
+
+void CVLServiceLayer::SetAccount(const std::wstring& account)
+{
+    std::lock_guard<std::mutex> lock(m_credentialsLock);
+    m_strAccount = account;
+}
+
+void CVLServiceLayer::SetPassword(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> lock(m_credentialsLock);
+    m_strPlainPassword = text;
+    m_bPlainPasswordKnown = 1;
+    if (!text.empty()) {
+        // The service knows the digest of the password's bytes in the ANSI code page.
+        std::string digest = CMD5::EncodeLowerCase(vl::WideToGbk(text));
+        m_strPasswordMD5.assign(digest.begin(), digest.end());
+    }
+}
+
+void CVLServiceLayer::SetPasswordHash(const std::wstring& digest)
+{
+    std::lock_guard<std::mutex> lock(m_credentialsLock);
+    std::fill(m_strPlainPassword.begin(), m_strPlainPassword.end(), L'\0');
+    m_strPlainPassword.clear();
+    m_strPasswordMD5 = digest;
+    m_bPlainPasswordKnown = 0;
+}
+
+void CVLServiceLayer::StartTimer(UINT_PTR id, UINT ms)
+{
+    Shell().timers->KillTimer(GetSafeHwnd(), id);
+    Shell().timers->SetTimer(GetSafeHwnd(), id, ms);
+}
+
+void CVLServiceLayer::StopTimer(UINT_PTR id)
+{
+    Shell().timers->KillTimer(GetSafeHwnd(), id);
+}
+
+int CVLServiceLayer::Login()
+{
+    if (!m_pSession)
+        return 0;
+    if (m_nLoginState & eLoginState_Online)
+        return 1;
+    m_nLoginState = eLoginState_LoggingIn;
+    std::wstring account, password;
+    LONG reserved = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_credentialsLock);
+        account = m_strAccount;
+        password = m_bPlainPasswordKnown ? m_strPlainPassword : m_strPasswordMD5;
+        reserved = m_bPlainPasswordKnown ? 0 : 1;
+    }
+    CComBSTR user(account.c_str()), secret(password.c_str());
+    std::fill(password.begin(), password.end(), L'\0');
+    HRESULT hr = m_pSession->Login(user, secret, reserved);
+    if (secret.m_str)
+        std::fill(secret.m_str, secret.m_str + wcslen(secret.m_str), L'\0');
+    {
+        // The session has what it needs; from here on only the digest is kept (relogins send it).
+        std::lock_guard<std::mutex> lock(m_credentialsLock);
+        if (m_bPlainPasswordKnown && !m_strPasswordMD5.empty()) {
+            std::fill(m_strPlainPassword.begin(), m_strPlainPassword.end(), L'\0');
+            m_strPlainPassword.clear();
+            m_bPlainPasswordKnown = 0;
+        }
+    }
+    ThrowIfFailed(hr);
+    if (hr == S_FALSE) {
+        m_nLoginState = eLoginState_Idle;
+    } else {
+        StartTimer(eTimer_LoginTimeout, 180000);
+        Shell().tray->ShowItemDetail(3, L"正在登录...");
+    }
+    return 1;
+}
+
+void CVLServiceLayer::Logout()
+{
+    ITrayNotices* tray = Shell().tray;
+    LONG state = m_nLoginState;
+    if (!(state & eLoginState_LoggedOut)) {
+        if (state & eLoginState_LoggingIn)
+            tray->RemoveItemDetail();
+        tray->SetActive(false, Shell().config->GetCaptureMode());
+        if (state & eLoginState_LoggingIn)
+            tray->SetTooltipText(L"登陆失败，\r\n请输入正确的账号信息或重启客户端后重试！");
+        else if (state & eLoginState_ForcedOffline)
+            tray->SetTooltipText(L"您的帐号在另一地点登录，您被迫下线。");
+        else if (state & eLoginState_Online)
+            tray->SetTooltipText(L"客户端掉线，\r\n2秒钟后程序将自动侦测网络连接状态，重新登录到服务器！");
+        else
+            tray->SetWelcomeTip();
+        m_nLoginState = eLoginState_Idle;
+    }
+    if (!((m_nLoginState & eLoginState_Online) && m_nReloginAttempts < 3))
+        StopTimer(eTimer_ReloginWait);
+    for (UINT_PTR id : {eTimer_Relogin, eTimer_Capture, eTimer_AreaCode, eTimer_LoginTimeout})
+        StopTimer(id);
+    if (m_pSession)
+        m_pSession->Logout(0);
+}
+
+int CVLServiceLayer::StartRelogin()
+{
+    if (!m_bRelogin)
+        return 0;
+    AppLogWriteF(L"客户端掉线，准备重新登录服务器，连接次数 %d", int(m_nReloginAttempts));
+    StopTimer(eTimer_Relogin);
+    StartTimer(eTimer_ReloginWait, 2000);
+    return 1;
+}
+
+void CVLServiceLayer::OnLoginResult(int result)
+{
+    IShortMessageHost* messages = Shell().messages;
+    if (!m_bRelogin && messages->GetSMessageCount() < 1) {
+        Shell().tray->RemoveItemDetail();
+        m_bTraySettled = 1;
+    }
+    if (result == 0)
+        return;
+    if (m_bRelogin) {
+        AppLogWriteF(L"客户端掉线，重新登录服务器成功，连接次数 %d", int(m_nReloginAttempts));
+        m_bRelogin = 0;
+        m_nReloginAttempts = 0;
+    }
+    ++m_nLoginCount;
+    m_nLoginState = eLoginState_Online;
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    agent->SaveLoginAccount();
+    LoadAccountConfig();
+    agent->ClearOrgLists();
+    agent->LoadKnownOrgs();
+    if (agent->FindNewOrgs() > 0)
+        StartTimer(eTimer_NewOrgs, 5000);
+    agent->StoreOrgList();
+    messages->RestartInstantMsgTimer();
+    if (!Shell().mainWindow->IsCaptureEnabled())
+        StartTimer(eTimer_Capture, 2000);
+    Post(eRouterMsg_LoggedIn1);
+    Post(eRouterMsg_LoggedIn2);
+    Post(eRouterMsg_LoggedIn3);
+    if (Shell().mainWindow->HasMainWindow() && Shell().mainWindow->HasUpdateData())
+        UpgradeCheck(1);
+}
+
+int CVLServiceLayer::LoadAccountConfig()
+{
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    std::wstring userId = agent->GetUserIdString();
+    std::wstring areaCode = agent->GetAreaCode();
+    CComPtr<IDataBase> db = GetDataBase();
+    if (!db || userId.empty())
+        return 0;
+    CComBSTR id(userId.c_str());
+    LONG exists = 0;
+    ThrowIfFailed(db->IsAccountConfigExist(id, &exists));
+    if (exists) {
+        tagAccountConfig config {};
+        if (ThrowIfFailed(db->GetAccountConfig(id, &config)) == S_FALSE) {
+            AppLogWriteF(L"读取账号配置%s到帐号配置表失败!", GetAccount().c_str());
+        } else {
+            m_AccountConfig.nSMSendMode = config.nSMSendMode;
+            m_AccountConfig.nSMMsgMode = config.nSMMsgMode;
+            m_AccountConfig.SetAreaCode(config.pAreaCode ? config.pAreaCode : L"");
+        }
+        CoTaskMemFree(config.pOAInternalID);
+        CoTaskMemFree(config.pAreaCode);
+    } else {
+        tagAccountConfig config {};
+        config.pOAInternalID = id;
+        config.nSMSendMode = m_AccountConfig.nSMSendMode;
+        config.nSMMsgMode = m_AccountConfig.nSMMsgMode;
+        CComBSTR area(areaCode.c_str());
+        config.pAreaCode = area;
+        config.nChangeCallMode = 0;
+        if (ThrowIfFailed(db->AddAccountConfig(&config)) == S_FALSE)
+            AppLogWriteF(L"增加账号配置%s到帐号配置表失败!", GetAccount().c_str());
+    }
+    return 1;
+}
+
+int CVLServiceLayer::UpgradeCheck(BYTE mode)
+{
+    std::wstring version = FormatVersionNumber(Shell().config->GetVersionText());
+    if (version.empty() || !m_pSession)
+        return 0;
+    std::wstring updateTime = Shell().mainWindow->HasMainWindow() ? Shell().mainWindow->GetLastUpdateTime() : L"";
+    UINT answer = 0;
+    CComBSTR v(version.c_str()), t(updateTime.c_str());
+    ThrowIfFailed(m_pSession->UpgradeCheck(v, t, mode, &answer));
+    return answer != 0 ? 1 : 0;
+}
+
+void CVLServiceLayer::OnTimer(UINT_PTR id)
+{
+    StopTimer(id);
+    switch (id) {
+    case eTimer_ReloginWait:
+        if (m_nLoginState & eLoginState_Idle) {
+            if (Shell().mainWindow->CheckNetworkAlive())
+                StartTimer(eTimer_Relogin, 3000);
+            else
+                StartTimer(eTimer_ReloginWait, 2000);
+        }
+        break;
+    case eTimer_Relogin:
+        if (!m_bRelogin) {
+            Shell().tray->SetTooltipText(L"登陆失败，\r\n可能是您的网络不正常！");
+            break;
+        }
+        ++m_nReloginAttempts;
+        if (m_nReloginAttempts >= 3 && m_nLoginCount == 0) {
+            Shell().tray->RemoveItemDetail();
+            Post(eRouterMsg_Restart);
+        } else {
+            Shell().tray->SetTooltipText(L"正在登陆服务器...");
+            Login();
+        }
+        break;
+    case eTimer_Capture:
+        if (Shell().config->GetCaptureMode() == 4)
+            Shell().mainWindow->StopCapture();
+        else
+            Shell().mainWindow->StartCapture();
+        break;
+    case eTimer_AreaCode:
+        Shell().prompts->ShowAreaCodeDialog();
+        break;
+    case eTimer_LoginTimeout: {
+        LONG state = m_nLoginState;
+        if (state != eLoginState_LoggedOut && (state & eLoginState_LoggingIn)) {
+            Logout();
+            Post(eRouterMsg_LoginPanelMode, 0, 3);
+            Shell().tray->RemoveItemDetail();
+        }
+        break;
+    }
+    case eTimer_NewOrgs:
+        Post(eRouterMsg_NewOrgs);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVLServiceLayer::OnRouterMsg(tagRouterMessage* msg)
+{
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    switch (msg->nType) {
+    case eRouterMsg_Login:
+        OnLoginResult(msg->nParam);
+        break;
+    case eRouterMsg_Logout:
+        m_nLoginState |= eLoginState_LoggedOut;
+        break;
+    case eRouterMsg_SeatPhoneAdded:
+    case eRouterMsg_SeatPhoneSwitched:
+    case eRouterMsg_SeatPhoneDeleted:
+    case eRouterMsg_SeatPhoneModified:
+        Post(eRouterMsg_SeatPhonesChanged);
+        break;
+    case eRouterMsg_OutPhoneReset:
+    case eRouterMsg_OutPhoneSwitched:
+        Post(eRouterMsg_OutPhonesChanged);
+        break;
+    case eRouterMsg_IdentitySwitched:
+        if (SHORT(msg->nParam) != 0)
+            Post(eRouterMsg_IdentityChanged, SHORT(msg->nParam));
+        break;
+    case eRouterMsg_Network:
+        OnNetworkEvent(msg->nParam);
+        break;
+    case eRouterMsg_IVRProfile:
+        OnProfileCompletion();
+        break;
+    case eRouterMsg_HardSeatProfile:
+        OnIncompleteProfile();
+        break;
+    case eRouterMsg_ForceOffline:
+        OnForcedOffline(msg->nParam);
+        break;
+    case eRouterMsg_OrgMessage:
+        OnOrgMessage(static_cast<const tagVLALayerIMNoticeMessage*>(msg->pPayload));
+        break;
+    case eRouterMsg_OpenHomePage:
+        agent->OpenPersonalHomePage();
+        break;
+    case eRouterMsg_OpenClubPage:
+        agent->OpenClubPage();
+        break;
+    case eRouterMsg_OpenQuickDialCenter:
+        agent->OpenQuickDialCenter();
+        break;
+    case eRouterMsg_OpenHelpPage:
+        agent->OpenHelpPage();
+        break;
+    case eRouterMsg_OpenPayPage:
+        agent->OpenPayPage(agent->GetIdentify());
+        break;
+    case eRouterMsg_LoggedIn1:
+        if (agent->GetAreaCode().empty())
+            StartTimer(eTimer_AreaCode, 1000);
+        break;
+    case eRouterMsg_LoggedIn2:
+        if (m_pSession)
+            ThrowIfFailed(m_pSession->ClientIsReady());
+        break;
+    case eRouterMsg_UserDetailEdited:
+        OnUserDetailEdited(msg->lValue);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVLServiceLayer::OnNetworkEvent(int param)
+{
+    if (param != 0) {
+        Shell().tray->ShowItemDetail(3, L"正在登录...");
+        return;
+    }
+    if (m_nLoginState & eLoginState_Idle)
+        return;
+    AppLogWriteF(L"客户端掉线，错误码 %d", 0);
+    Post(eRouterMsg_LinkLost);
+    if (m_nLoginState & eLoginState_Online) {
+        m_bRelogin = 1;
+        m_nReloginAttempts = 0;
+    } else {
+        Post(eRouterMsg_LoginPanelMode, 0, 2);
+    }
+    Logout();
+    StartRelogin();
+}
+
+void CVLServiceLayer::OnProfileCompletion()
+{
+    if (!m_pAccount) {
+        Logout();
+        Post(eRouterMsg_LoginPanelMode, 0, 0);
+        return;
+    }
+    StopTimer(eTimer_LoginTimeout);
+    IPrompts* prompts = Shell().prompts;
+    for (;;) {
+        std::wstring name, email;
+        if (!prompts->ShowIVRCheckDialog(name, email)) {
+            Logout();
+            Post(eRouterMsg_LoginPanelMode, 0, 0);
+            return;
+        }
+        USHORT code = 0;
+        CComBSTR n(name.c_str()), e(email.c_str());
+        if (m_pSession)
+            ThrowIfFailed(m_pSession->CompleteIVRInfo(n, e, &code));
+        if (code == 0) {
+            StartTimer(eTimer_LoginTimeout, 180000);
+            return;
+        }
+        if (code == 547) {
+            prompts->MessageBox(L"邮箱已经被使用，请重新输入！", 0x30);
+            return;
+        }
+        if (code == 546) {
+            prompts->MessageBox(L"非IVR注册或注册信息已完善！", 0x30);
+            return;
+        }
+        if (prompts->MessageBox(L"基本资料保存失败，是否继续！", 0x34) != IDYES) {
+            Logout();
+            Post(eRouterMsg_LoginPanelMode, 0, 0);
+            return;
+        }
+    }
+}
+
+void CVLServiceLayer::OnIncompleteProfile()
+{
+    Shell().prompts->MessageBox(L"您的资料不全，无法登录客户端，请完善资料以后再尝试登录！", 0x40);
+    Shell().prompts->OpenUrl(Shell().config->GetCompanyWebSite());
+    Post(eRouterMsg_Restart);
+}
+
+void CVLServiceLayer::OnForcedOffline(int code)
+{
+    AppLogWriteF(L"您的帐号在另一地点登录，您被迫下线，错误码 %d", code);
+    m_nLoginState |= eLoginState_ForcedOffline;
+    Logout();
+    Shell().prompts->MessageBox(L"您的帐号在另一地点登录，您被迫下线！", 0x30);
+    Post(eRouterMsg_Restart);
+}
+
+void CVLServiceLayer::OnOrgMessage(const tagVLALayerIMNoticeMessage* notice)
+{
+    Shell().sound->PlaySound(L"SOUND_SYS");
+    if (!notice)
+        return;
+    auto detail = std::make_unique<tagSystemIMessageDetail>();
+    memset(detail.get(), 0, sizeof(tagSystemIMessageDetail));
+    CStructProc::OrgMsgToSysIMessage(notice, detail.get());
+    const tagVLALayerIMessageDetail& d = notice->IMessageDetail;
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    if ((!d.pstrShortName || !*d.pstrShortName) && d.llOrgId > 0) {
+        tagVLALayerOrgDetail org {};
+        if (agent->GetOrgDetail(d.llOrgId, &org) && org.pstrShortName)
+            CopyText(detail->TOrgShortName, org.pstrShortName);
+        for (LPWSTR text : {org.pstrName, org.pstrShortName, org.pstrWebsite, org.pstrOrgAddress})
+            CoTaskMemFree(text);
+    }
+    // Stored for the user; the instant-message controller shows it from the store.
+    if (DataBase_INSTANTMESSAGE_AddRecord(agent->FormatUserId(), detail.get()))
+        Shell().messages->RestartInstantMsgTimer();
+}
+
+void CVLServiceLayer::OnUserDetailEdited(LONG_PTR bits)
+{
+    if (bits & 1) {
+        Post(eRouterMsg_UserDetailChanged1);
+        Post(eRouterMsg_UserDetailChanged2);
+    }
+    if (bits & 8)
+        Post(eRouterMsg_UserDetailBit8);
+    if (bits & 0x100)
+        Post(eRouterMsg_UserDetailBit100);
+    if (bits & 0x10)
+        Post(eRouterMsg_UserDetailBit10);
+    CVLServiceMAgent::GetInstance()->SaveLoginAccount();
+    if (bits & 0x40)
+        Post(eRouterMsg_UserDetailBit40);
+    if (bits & 2)
+        Post(eRouterMsg_PasswordChangedNotice);
+}
+
+// ---- event sinks ----------------------------------------------------------------------------
+
+HRESULT CVLServiceMEventSink::OnServiceStateEvent(LONG type, LONG code, VARIANT*, emVLSV_MODEL_TYPE src)
+{
+    static const INT map[] = {eRouterMsg_Login, eRouterMsg_Logout, eRouterMsg_Network, eRouterMsg_IVRProfile,
+        eRouterMsg_HardSeatProfile, eRouterMsg_Upgrade, eRouterMsg_ModelState, eRouterMsg_ForceOffline};
+    INT routerType = type >= 0 && type < LONG(std::size(map)) ? map[type] : eRouterMsg_None;
+    Post(routerType, code, 0, src);
+    return S_OK;
+}
+
+HRESULT CVLAccountServiceMEventSink::OnAccountOperatResponse(ULONG type, VARIANT_BOOL success, VARIANT*,
+    UINT cookies)
+{
+    static const INT map[] = {eRouterMsg_IdentitySwitched, eRouterMsg_UserDetailUpdated,
+        eRouterMsg_AllUserDetailUpdated, eRouterMsg_PasswordChanged, eRouterMsg_AreaCodeUpdated,
+        eRouterMsg_SeatPhoneAdded, eRouterMsg_SeatPhoneSwitched, eRouterMsg_SeatPhoneDeleted,
+        eRouterMsg_SeatPhoneModified, eRouterMsg_SMSRecvTypeUpdated, eRouterMsg_SMSRecvMobileUpdated,
+        eRouterMsg_OutPhoneReset, eRouterMsg_OutPhoneSwitched, eRouterMsg_OrgBalance, eRouterMsg_OrgConsumeLimit};
+    INT routerType = type < std::size(map) ? map[type] : eRouterMsg_None;
+    Post(routerType, success == VARIANT_TRUE ? 1 : 0, LONG_PTR(cookies), 6);
+    return S_OK;
+}
+
+HRESULT CVLAccountServiceMEventSink::OnAccountNotifyEvent(LONG type, LONG code, VARIANT*)
+{
+    INT routerType = type == 0 || type == 2 ? eRouterMsg_ListenPhoneChanged
+                     : type == 1            ? eRouterMsg_DisplayPhoneChanged
+                                            : eRouterMsg_None;
+    Post(routerType, code, 0, 6);
+    return S_OK;
+}
+
+HRESULT CVLContactServiceEventSink::OnContactOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL result,
+    UINT cookies)
+{
+    if (type < 3 || type > 6) {
+        Post(eRouterMsg_None, SHORT(result), LONG_PTR(cookies), 3);
+        return S_OK;
+    }
+    void* info = VariantPointer(v);
+    Post(eRouterMsg_ContactAdded + INT(type - 3), SHORT(result), LONG_PTR(cookies), 3,
+        info ? INT(sizeof(tagContactEventInfo)) : 0, info);
+    return S_OK;
+}
+
+HRESULT CVLContactServiceEventSink::OnDepartMentOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL result,
+    UINT cookies)
+{
+    if (type > 2) {
+        Post(eRouterMsg_None, SHORT(result), LONG_PTR(cookies), 3);
+        return S_OK;
+    }
+    void* info = VariantPointer(v);
+    Post(eRouterMsg_GroupAdded + INT(type), SHORT(result), LONG_PTR(cookies), 3,
+        info ? INT(sizeof(tagDepartmentEventInfo)) : 0, info);
+    return S_OK;
+}
+
+HRESULT CVLSerMessageSink::OnQueryShortMessageMoney(SHORT code, VARIANT* money, ULONG cookies)
+{
+    tagSMBalanceInfo info {};
+    info.nRetCode = code;
+    if (auto* p = static_cast<tagVLALayerPullBalanceEtcResponse*>(VariantPointer(money)))
+        CStructProc::CopyBalanceResponse(p, &info.Balance);
+    info.ulCookies = UINT(cookies);
+    Post(eRouterMsg_SMBalance, code, 0, 0, INT(sizeof(info)), &info);
+    return S_OK;
+}
+
+HRESULT CVLSerMessageSink::PostStatus(INT type, INT param, LONG_PTR value, tagSMStatusInfo& info)
+{
+    Post(type, param, value, 0, -1, &info);
+    // The router has made its copies; the texts duplicated here are this sink's own.
+    free(info.pstrSendTime);
+    free(info.pstrIllegalWords);
+    free(info.pstrMessageId);
+    free(info.pstrReport);
+    free(info.pstrToMobile);
+    return S_OK;
+}
+
+namespace {
+
+LPWSTR DupNonEmpty(BSTR text)
+{
+    return text && *text ? CStructProc::AllocAndCopy(text) : nullptr;
+}
+
+INT RemapSendResult(ULONG code)
+{
+    return code == 9 ? 14 : code == 11 ? 13 : INT(code);
+}
+
+} // namespace
+
+HRESULT CVLSerMessageSink::OnShortMessageReport(BSTR id, BYTE status, BSTR report, BSTR to)
+{
+    tagSMStatusInfo info {};
+    info.nStatus = status == 4 ? 11 : status == 7 ? 12 : status;
+    info.pstrMessageId = CStructProc::AllocAndCopy(id);
+    info.pstrReport = DupNonEmpty(report);
+    info.pstrToMobile = DupNonEmpty(to);
+    return PostStatus(eRouterMsg_SMReport, status, 0, info);
+}
+
+HRESULT CVLSerMessageSink::OnShortMessageTmpReport(BSTR id, BYTE status, BSTR to)
+{
+    tagSMStatusInfo info {};
+    info.nStatus = status;
+    info.pstrMessageId = CStructProc::AllocAndCopy(id);
+    info.pstrToMobile = DupNonEmpty(to);
+    return PostStatus(eRouterMsg_SMTmpReport, status, 0, info);
+}
+
+HRESULT CVLSerMessageSink::OnShortMessageStatus(BSTR id, ULONG code, BSTR time, BSTR illegal, ULONG cookie)
+{
+    tagSMStatusInfo info {};
+    info.nStatus = RemapSendResult(code);
+    info.pstrSendTime = CStructProc::AllocAndCopy(time);
+    info.pstrIllegalWords = CStructProc::AllocAndCopy(illegal);
+    info.pstrMessageId = CStructProc::AllocAndCopy(id);
+    return PostStatus(eRouterMsg_SMStatus, INT(code), LONG_PTR(cookie), info);
+}
+
+HRESULT CVLSerMessageSink::OnGroupShortMessageStatus(BSTR id, ULONG code, BSTR time, BSTR illegal, ULONG cookie)
+{
+    tagSMStatusInfo info {};
+    info.nStatus = RemapSendResult(code);
+    info.pstrSendTime = CStructProc::AllocAndCopy(time);
+    info.pstrIllegalWords = CStructProc::AllocAndCopy(illegal);
+    info.pstrMessageId = CStructProc::AllocAndCopy(id);
+    return PostStatus(eRouterMsg_GroupSMStatus, INT(code), LONG_PTR(cookie), info);
+}
+
+HRESULT CVLSerMessageSink::OnMessage(LONG type, VARIANT* msg)
+{
+    void* payload = VariantPointer(msg);
+    switch (type) {
+    case eVLMSG_MESSAGE_SHORT:
+        Shell().sound->PlaySound(L"SOUND_SMSG");
+        Post(eRouterMsg_ShortMessage, 0, 0, 0, -1, payload);
+        break;
+    case eVLMSG_MESSAGE_QD_NEW_TASK:
+        Shell().sound->PlaySound(L"SOUND_SYS");
+        Post(eRouterMsg_QuickDialTask, 0, 0, 0, -1, payload);
+        break;
+    case eVLMSG_MESSAGE_ORG_MSG:
+        Shell().sound->PlaySound(L"SOUND_SYS");
+        Post(eRouterMsg_OrgMessage, 0, 0, 0, payload ? INT(sizeof(tagVLALayerIMNoticeMessage)) : 0, payload);
+        break;
+    default:
+        Post(eRouterMsg_None);
+        break;
+    }
+    return S_OK;
+}
+
+HRESULT CVLSerMessageSink::OnInternalMessage(LONG type, VARIANT* msg, ULONG cookies)
+{
+    void* payload = VariantPointer(msg);
+    LONG_PTR value = LONG_PTR(cookies);
+    switch (type) {
+    case 6:
+        Post(eRouterMsg_SMPopRequest, 0, value, 0, -1, payload);
+        break;
+    case 7:
+        Post(eRouterMsg_AddContactPopRequest, 0, value, 0, -1, payload);
+        break;
+    case 8: {
+        CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+        agent->OpenPayPage(agent->GetIdentify());
+        break;
+    }
+    case 9:
+        Post(eRouterMsg_MemoRequest, 0, value, 0, -1, payload);
+        break;
+    case 10:
+        Post(eRouterMsg_McrRequest, 0, value, 0, -1, payload);
+        break;
+    case 11:
+        Post(eRouterMsg_ContactPopRequest, 0, value, 0, payload ? INT(sizeof(tagVLMSG_INTER_POP_REQUEST)) : 0,
+            payload);
+        break;
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        Post(eRouterMsg_ContactAdded, 0, value, 0, 0, payload);
+        break;
+    case 20:
+        Post(eRouterMsg_PullLastOrg, INT(cookies));
+        break;
+    default:
+        Post(eRouterMsg_None, 0, value);
+        break;
+    }
+    return S_OK;
+}
+
+HRESULT CVLSerMessageSink::OnOperSynMsgPush(INT type, LONGLONG org, BYTE resend)
+{
+    tagOperSynPush push {type, org, resend};
+    Post(eRouterMsg_OperSynPush, 0, 0, 0, -1, &push);
+    return S_OK;
+}
+
+namespace {
+
+std::wstring Widen(const char* text)
+{
+    return text ? vl::GbkToWide(text) : std::wstring();
+}
+
+} // namespace
+
+HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
+{
+    auto* ticket = static_cast<CALL_TICKET*>(VariantPointer(v));
+    if (!ticket)
+        return S_FALSE;
+    AppLogWriteF(L"Ticket SeatPhone = %s, OutPhone = %s, BeginTime = %s,\t\t\t\t\t\t InPhone = %s, "
+                 L"ContactPersonName = %s, Description = %s,\t\t\t\t\t\t uRID = %d, CallDur = %s, "
+                 L"ContactPersonID = %d, llOrgId = %I64d, ContactType = %d, makeType:%d, nConfId:%I64d",
+        Widen(ticket->pstrSeatPhone).c_str(), Widen(ticket->pstrOutPhone).c_str(),
+        Widen(ticket->pstrBeginTime).c_str(), Widen(ticket->Phone.pstrPhone).c_str(),
+        ticket->pstrContactPersonName ? ticket->pstrContactPersonName : L"", Widen(ticket->pstrDescription).c_str(),
+        int(ticket->uRID), Widen(ticket->pstrCallDur).c_str(), int(ticket->uContactPersonID),
+        (long long)ticket->llOrgId, ticket->nContactType, ticket->iMakeType, (long long)ticket->nConfId);
+    if (!ticket->pstrSeatPhone || !ticket->pstrOutPhone || !ticket->Phone.pstrPhone || !ticket->pstrBeginTime)
+        return S_FALSE;
+    CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    std::wstring called = FormatKernelPhoneText(ticket->Phone);
+    UINT contactId = ticket->uContactPersonID;
+    if (ticket->nContactType == 0 && ticket->cDirect == 'I')
+        contactId = UINT(ContactService_AddStranger(called));
+    std::wstring userId = agent->GetUserIdString();
+    std::wstring name = ticket->pstrContactPersonName ? ticket->pstrContactPersonName : L"";
+    std::wstring phoneText = called.empty() ? Widen(ticket->Phone.pstrPhone) : called;
+    std::wstring seat = Widen(ticket->pstrSeatPhone), out = Widen(ticket->pstrOutPhone);
+    std::wstring result = ticket->nConfId != 0 ? L"Mult" : Widen(ticket->pstrDescription);
+    std::wstring begin = Widen(ticket->pstrBeginTime);
+    std::wstring now = CDateTimeOPT::GetCurrentDTString();
+
+    tagCommRecord record {};
+    record.nLocalSequence = 0;
+    record.pOAInternalID = userId.data();
+    record.eCommType = emCommType(ticket->nCDRType == 0 ? 4 : ticket->nCDRType == 1 ? 1 : 0);
+    record.nOrgServerID = LONG(ticket->llOrgId);
+    record.nLMServerID = LONG(contactId);
+    record.eLinkmanType = emLinkmanType(ticket->nContactType);
+    record.pLinkmanName = name.data();
+    record.pCalledPhone = phoneText.data();
+    record.nPhoneType = ticket->Phone.nPhoneType;
+    record.pSeatPhone = seat.data();
+    record.pSeatOutPhone = out.data();
+    record.nCallTicketID = ticket->nConfId != 0 ? int64_t(ticket->nConfId) : int64_t(ticket->uRID);
+    record.bTalkingRecord = ticket->bRecord;
+    record.pTalkingResult = result.data();
+    record.pBeginDateTime = begin.data();
+    record.nTalkingTime = ticket->pstrCallDur ? LONG(strtol(ticket->pstrCallDur, nullptr, 10)) : 0;
+    record.pLocalDateTime = now.data();
+    bool namesContact = (record.nLMServerID != 0 || record.nOrgServerID != 0) && record.eLinkmanType != 0;
+    if (phoneText.empty() && !namesContact)
+        return S_FALSE;
+    CComPtr<IDataBase> db = layer->GetDataBase();
+    if (!db)
+        return S_FALSE;
+    LONG stored = 0;
+    CComBSTR id(userId.c_str());
+    ThrowIfFailed(db->AddCommRecord(id, &record, &stored));
+    if (!stored)
+        return S_FALSE;
+    Post(eRouterMsg_CallRecordStored, 1, LONG_PTR(ticket->uRID), 4);
+    return S_OK;
+}

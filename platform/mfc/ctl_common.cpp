@@ -1,0 +1,106 @@
+// What the list, combo and common controls share: class registration, notifications to
+// the parent, colours, fonts and the classic drawing pieces.
+
+#include "mfc/control_core.h"
+#include "mfc/core.h"
+#include "mfc/ctl_internal.h"
+
+#include <algorithm>
+
+namespace vl::mfc::ctl {
+
+ClassRegistration::ClassRegistration(LPCWSTR name, WNDPROC proc, UINT style)
+{
+    core::WindowClass cls;
+    cls.name = name;
+    cls.proc = proc;
+    cls.style = style | CS_GLOBALCLASS;
+    core::AddClass(cls);
+}
+
+bool NotifyCommand(HWND hwnd, UINT code)
+{
+    return core::NotifyParent(hwnd, WORD(code));
+}
+
+LRESULT NotifyParent(HWND hwnd, NMHDR* hdr, UINT code)
+{
+    hdr->hwndFrom = hwnd;
+    hdr->idFrom = UINT_PTR(GetWindowLongPtrW(hwnd, GWLP_ID));
+    hdr->code = code;
+    HWND parent = GetParent(hwnd);
+    if (!parent)
+        return 0;
+    return SendMessageW(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+HBRUSH CtlColor(HWND hwnd, HDC hdc, UINT msg, HWND parent)
+{
+    if (!parent)
+        return core::CtlColor(hwnd, hdc, msg);
+    // A combo box's pop-up list asks the combo box's parent, in the list's name.
+    LRESULT r = SendMessageW(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
+    if (!r && IsWindow(hwnd))  // a null brush means the parent left the colours to the default
+        r = DefWindowProcW(hwnd, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
+    return reinterpret_cast<HBRUSH>(r);
+}
+
+HFONT ControlFont(HWND hwnd)
+{
+    return core::ControlFont(hwnd);
+}
+
+int TextHeight(HDC hdc)
+{
+    SIZE sz{0, 0};
+    GetTextExtentPoint32W(hdc, L"Ag\x56fd", 3, &sz);
+    return std::max<int>(sz.cy, 8);
+}
+
+void SetVScroll(HWND hwnd, const VScroll& s, bool disableNoScroll)
+{
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | (disableNoScroll ? SIF_DISABLENOSCROLL : 0);
+    si.nMin = s.min;
+    si.nMax = s.max;
+    si.nPage = UINT(std::max(s.page, 0));
+    si.nPos = s.pos;
+    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+}
+
+// --- drawing ------------------------------------------------------------------------------------
+
+void Fill(HDC hdc, const RECT& r, COLORREF c)
+{
+    core::FillSolid(hdc, r, c);
+}
+
+void Edge(HDC hdc, RECT r, bool sunken)
+{
+    if (sunken)
+        core::SunkenEdge(hdc, r);
+    else
+        core::RaisedEdge(hdc, r);
+}
+
+void RaisedBox(HDC hdc, RECT r, bool pressed)
+{
+    Fill(hdc, r, GetSysColor(COLOR_3DFACE));
+    if (pressed)
+        core::Frame3D(hdc, r, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DSHADOW));
+    else
+        core::RaisedEdge(hdc, r);
+}
+
+void DrawArrow(HDC hdc, const RECT& r, Arrow dir, bool enabled)
+{
+    int d = dir == Arrow::Up ? 0 : dir == Arrow::Down ? 1 : dir == Arrow::Left ? 2 : 3;
+    core::DrawArrow(hdc, r, d, enabled);
+}
+
+void FocusRect(HDC hdc, const RECT& r)
+{
+    core::FocusRect(hdc, r);
+}
+
+} // namespace vl::mfc::ctl

@@ -1,0 +1,67 @@
+"""The web double's web-API pages: form posts answered by the "QZ-RTCODE" header."""
+
+import importlib.util
+import json
+import os
+import threading
+import unittest
+import urllib.request
+
+_PATH = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web_double.py")
+_SPEC = importlib.util.spec_from_file_location("web_double", _PATH)
+web_double = importlib.util.module_from_spec(_SPEC)
+_SPEC.loader.exec_module(web_double)
+
+
+class WebApiPagesTest(unittest.TestCase):
+    def setUp(self):
+        self.server = web_double.Server(("127.0.0.1", 0), web_double.Handler)
+        self.server.state = web_double.State({})
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        self.thread.start()
+        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+
+    def tearDown(self):
+        self.server.state.stopping.set()
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+    def post(self, page, headers, body=b""):
+        request = urllib.request.Request(self.base + "/qz-website/webapi/%s.do" % page, data=body,
+                                         headers=headers, method="POST")
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.headers.get("QZ-RTCODE")
+
+    def test_codes_of_the_unscripted_pages(self):
+        signed = {"QZ-ACCOUNT": "13800000001", "QZ-PWD": "0" * 32}
+        cases = [
+            ("sendRetCode", signed, "000000"),
+            ("sendEmailToValid", signed, "000000"),
+            ("validRetCode", dict(signed, **{"QZ-VALIDATECODE": "123456"}), "000000"),
+            ("validRetCode", dict(signed, **{"QZ-VALIDATECODE": "999999"}), "000202"),
+            ("sendRetCode", {"QZ-ACCOUNT": "13800000001"}, "000004"),
+        ]
+        for page, headers, code in cases:
+            with self.subTest(page=page, headers=headers):
+                self.assertEqual(self.post(page, headers, b"QZ-PHONENO=13800138000"), code)
+
+    def test_a_scripted_answer_wins_and_the_request_is_recorded(self):
+        path = "/qz-website/webapi/sendRetCode.do"
+        script = json.dumps({path: {"headers": {"QZ-RTCODE": "000204"}}}).encode()
+        urllib.request.urlopen(self.base + "/__script", data=script, timeout=5).read()
+        self.assertEqual(self.post("sendRetCode", {"QZ-ACCOUNT": "a", "QZ-PWD": "b"}, b"QZ-PHONENO=1"), "000204")
+        with urllib.request.urlopen(self.base + "/__requests", timeout=5) as answer:
+            recorded = json.loads(answer.read().decode("utf-8"))
+        self.assertEqual(recorded[-1]["body"], "QZ-PHONENO=1")
+        headers = {k.lower(): v for k, v in recorded[-1]["headers"].items()}
+        self.assertEqual(headers["qz-account"], "a")
+
+    def test_unknown_web_api_pages_are_not_found(self):
+        with self.assertRaises(urllib.error.HTTPError) as raised:
+            self.post("noSuchPage", {})
+        self.assertEqual(raised.exception.code, 404)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,18 @@
+// The service layer's tests run on Qt's GUI thread (its windows are the window layer's),
+// on the offscreen platform.
+#include <QApplication>
+
+#include "com/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,203 @@
+// The router: who receives which type, one private copy per receiver freed after its
+// handler, typed and deep copies of payloads, and copies of observers that go away.
+#include "layer_fakes.h"
+#include "StructProc.h"
+
+#include "VLContactAppCom_i.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+using namespace svctest;
+
+namespace {
+
+void PostType(INT type, INT size = 0, void* payload = nullptr)
+{
+    tagRouterMessage msg;
+    msg.nType = type;
+    msg.nPayloadSize = size;
+    msg.pPayload = payload;
+    PostRouterMessage(msg);
+}
+
+} // namespace
+
+TEST(RouterTest, ReceiversByType)
+{
+    struct Case {
+        INT type;
+        std::vector<INT> kinds; // the kinds that hear it, in delivery order
+    };
+    const Case cases[] = {
+        {23, {6, 9}},
+        {113, {2}},
+        {216, {2}},
+        {0, {1, 2, 6, 9}},
+        {301, {1, 2, 6, 9}},
+    };
+    // Registered out of kind order: delivery goes by kind.
+    Recorder k9(9), k2(2), k6(6), k1(1);
+    std::map<INT, Recorder*> byKind = {{1, &k1}, {2, &k2}, {6, &k6}, {9, &k9}};
+    std::vector<INT> order;
+    for (auto& [kind, r] : byKind) {
+        INT k = kind;
+        r->onMessage = [&order, k](tagRouterMessage*) { order.push_back(k); };
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        order.clear();
+        for (auto& [kind, r] : byKind)
+            r->types.clear();
+        PostType(c.type);
+        Drain();
+        EXPECT_EQ(order, c.kinds);
+    }
+}
+
+TEST(RouterTest, AnObserverRegisteredTwiceGetsTwoCopies)
+{
+    Recorder twice(4);
+    CMessageRouter::GetInstance()->Subject().RegisterObserver(&twice);
+    PostType(301);
+    Drain();
+    EXPECT_EQ(twice.types, (std::vector<INT> {301, 301}));
+}
+
+TEST(RouterTest, PlainBytesGoToEachObserverAsItsOwnBlock)
+{
+    Recorder a(4), b(4), c(4);
+    std::vector<const void*> seen;
+    for (Recorder* r : {&a, &b, &c})
+        r->onMessage = [&seen](tagRouterMessage* m) {
+            seen.push_back(m->pPayload);
+            EXPECT_EQ(memcmp(m->pPayload, "0123456789", 10), 0);
+        };
+    char bytes[10];
+    memcpy(bytes, "0123456789", 10);
+    PostType(401, 10, bytes);
+    memset(bytes, 'x', sizeof bytes); // the poster's record is its own again at once
+    Drain();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_NE(seen[0], bytes);
+}
+
+TEST(RouterTest, AThrowingHandlerStillFreesItsCopyAndOthersGoOn)
+{
+    Recorder thrower(4), after(5);
+    thrower.onMessage = [](tagRouterMessage*) { throw std::runtime_error("handler failed"); };
+    tagSMStatusInfo status {};
+    status.nStatus = 11;
+    status.pstrMessageId = const_cast<LPWSTR>(L"m1");
+    PostType(402, -1, &status);
+    PostType(301);
+    Drain();
+    EXPECT_EQ(thrower.types, (std::vector<INT> {402, 301}));
+    EXPECT_EQ(after.types, (std::vector<INT> {402, 301}));
+    // The copy's texts were the router's; the leak checker sees them freed.
+}
+
+TEST(RouterTest, CopiesQueuedForAnObserverThatGoesAreFreedUndelivered)
+{
+    auto gone = std::make_unique<Recorder>(4);
+    Recorder stays(5);
+    tagVLMSG_SHORT_MSG sms {};
+    sms.pstrMsgContent = const_cast<LPWSTR>(L"你好");
+    PostType(405, -1, &sms);
+    PostType(405, -1, &sms);
+    gone.reset(); // its two copies wait in the queue
+    Recorder unregistered(4);
+    PostType(301);
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(&unregistered);
+    Drain();
+    EXPECT_EQ(stays.types, (std::vector<INT> {405, 405, 301}));
+    EXPECT_TRUE(unregistered.types.empty());
+}
+
+TEST(RouterTest, TypedPayloadsAreDeepCopies)
+{
+    Recorder r(4);
+    std::wstring content = L"会议改到三点";
+    std::wstring reported;
+    tagOperSynPush push {7, 123456789012LL, 1};
+    LONGLONG pushedOrg = 0;
+    r.onMessage = [&](tagRouterMessage* m) {
+        if (m->nType == 405)
+            reported = static_cast<tagVLMSG_SHORT_MSG*>(m->pPayload)->pstrMsgContent;
+        if (m->nType == 112)
+            pushedOrg = static_cast<tagOperSynPush*>(m->pPayload)->llOrgId;
+        if (m->nType == 320) {
+            EXPECT_EQ(m->pPayload, nullptr);
+        }
+    };
+    {
+        std::wstring temp = content;
+        tagVLMSG_SHORT_MSG sms {};
+        sms.pstrMsgContent = temp.data();
+        PostType(405, -1, &sms);
+        temp.assign(temp.size(), L'x');
+    }
+    PostType(112, -1, &push);
+    PostType(320, -1, nullptr);
+    Drain();
+    EXPECT_EQ(reported, content);
+    EXPECT_EQ(pushedOrg, 123456789012LL);
+}
+
+TEST(RouterTest, EventRecordsOfPlainTypesAreCopiedWithTheirTextsAndReferences)
+{
+    Recorder r(4);
+    std::wstring title;
+    r.onMessage = [&](tagRouterMessage* m) {
+        if (m->nType == 111)
+            title = static_cast<tagVLALayerIMNoticeMessage*>(m->pPayload)->IMessageDetail.pstrMsgTitle;
+    };
+    {
+        std::wstring t = L"年会通知";
+        tagVLALayerIMNoticeMessage notice {};
+        notice.IMessageDetail.pstrMsgTitle = t.data();
+        PostType(111, sizeof(notice), &notice);
+        t.assign(t.size(), L'x'); // the event's texts are gone once the event returns
+    }
+    Drain();
+    EXPECT_EQ(title, L"年会通知");
+}
+
+TEST(RouterTest, PopRequestCopiesHoldTheirOwnReference)
+{
+    struct Counted : IDispatch {
+        LONG refs = 1;
+        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG AddRef() override { return ULONG(++refs); }
+        ULONG Release() override { return ULONG(--refs); }
+        HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+        HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+        HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+        HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+        {
+            return E_NOTIMPL;
+        }
+    } object;
+    Recorder a(4), b(5);
+    LONG refsInHandler = 0;
+    INT phoneType = -1;
+    a.onMessage = [&](tagRouterMessage* m) {
+        auto* p = static_cast<tagVLMSG_INTER_POP_REQUEST*>(m->pPayload);
+        refsInHandler = object.refs;
+        phoneType = p->PhoneDetail.nPhoneType;
+    };
+    tagVLMSG_INTER_POP_REQUEST pop {};
+    pop.pObject = &object;
+    pop.PhoneDetail.nPhoneType = 3;
+    pop.PhoneDetail.pstrPhone = const_cast<LPWSTR>(L"13800138000");
+    PostType(321, sizeof(pop), &pop);
+    Drain();
+    EXPECT_EQ(refsInHandler, 3); // the poster's and one per copy still queued or running
+    EXPECT_EQ(phoneType, 0);
+    EXPECT_EQ(object.refs, 1);
+}

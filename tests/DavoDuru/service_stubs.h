@@ -1,0 +1,145 @@
+// Service objects whose every method answers E_NOTIMPL: a test derives from one and
+// scripts only the methods its case needs.
+#pragma once
+
+#include "DataBase_i.h"
+#include "VLAuthUtilityLayer_i.h"
+#include "VLServiceM_i.h"
+
+#include "com/atl.h"
+
+namespace svctest {
+
+class StubContactService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLContactService> {
+public:
+    BEGIN_COM_MAP(StubContactService)
+        COM_INTERFACE_ENTRY(IVLContactService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT FuzzyQuery(BSTR strCondition, LONG bSearchAll, VARIANT* pContacts) override { return E_NOTIMPL; }
+    HRESULT FindOrg(LONG nOrgID, VARIANT* ppOrg) override { return E_NOTIMPL; }
+    HRESULT FindDepartment(LONG nOrgID, LONG nDepartmentID, VARIANT* ppDepartment) override { return E_NOTIMPL; }
+    HRESULT FindContact(LONG nOrgID, LONG nContactId, VARIANT* pContact) override { return E_NOTIMPL; }
+    HRESULT GetEngineState(SHORT* lState) override { return E_NOTIMPL; }
+    HRESULT GetOrgs(LONG nReserved, VARIANT* pOrgs) override { return E_NOTIMPL; }
+    HRESULT FindContactByPhone(BYTE chDirect, VLSV_PHONE_INFO* pPhone, VARIANT* pContactCollects) override { return E_NOTIMPL; }
+    HRESULT FormatPhoneToContact(VLSV_PHONE_INFO* pPhone, BYTE nType, VARIANT* pContactStruct) override { return E_NOTIMPL; }
+    HRESULT ContactExistByName(LONG nOrgID, BSTR bstrName, VARIANT_BOOL* bExist) override { return E_NOTIMPL; }
+    HRESULT GetLMServerIDByOAInternalID(BSTR bstrOAInternalID, LONG nOrgServerID, LONG* pLMServerID) override { return E_NOTIMPL; }
+    HRESULT GetLMServerIDByPhone(BSTR bstrOAInternalID, LONG nOrgServerID, VARIANT* pLMPhoneInfoStruct, LONG* pLMServerID) override { return E_NOTIMPL; }
+    HRESULT GetAllTradeInfo(VARIANT* pvarTradeInfoArray) override { return E_NOTIMPL; }
+    HRESULT TradeCodeToName(LONG nCode, BSTR* pName) override { return E_NOTIMPL; }
+    HRESULT TradeNameToCode(BSTR bstrName, LONG* pCode) override { return E_NOTIMPL; }
+    HRESULT GetTradePCodeBySubCode(LONG nSubCode, LONG* pPCode) override { return E_NOTIMPL; }
+    HRESULT AddStranger(BSTR bstrPhone, LONG* pLMServerID) override { return E_NOTIMPL; }
+    HRESULT DelStranger(BSTR bstrPhone) override { return E_NOTIMPL; }
+    HRESULT FindContactByInputPhone(BYTE chDirect, BSTR bstrPhone, VLSV_PHONE_INFO* pFomatPhone, VARIANT* pContact) override { return E_NOTIMPL; }
+    HRESULT FindSameNameContact(BSTR strName, VARIANT* pContactCollects) override { return E_NOTIMPL; }
+    HRESULT FindStrangerByPhone(BSTR bstrPhone, VARIANT* pContactCollects) override { return E_NOTIMPL; }
+    HRESULT FindContactByPhoneSp(VLSV_PHONE_INFO* pPhone, VARIANT* pContact) override { return E_NOTIMPL; }
+    HRESULT FindContactByMapID(LONG nOrgID, LONG nMapUserID, VARIANT* pContact) override { return E_NOTIMPL; }
+    HRESULT FindContactByLMID(LONG nContactId, VARIANT* pContact) override { return E_NOTIMPL; }
+    HRESULT AddNormalGroup(VARIANT* pMemberGroup) override { return E_NOTIMPL; }
+    HRESULT GetAllNormalGroup(VARIANT* pMGArray) override { return E_NOTIMPL; }
+    HRESULT ModifyNormalGroup(VARIANT* pMemberGroup) override { return E_NOTIMPL; }
+    HRESULT DelNormalGroup(BSTR strMGID) override { return E_NOTIMPL; }
+    HRESULT IsExistGroup(BSTR strName, BSTR* pID, LONG* pVal) override { return E_NOTIMPL; }
+    HRESULT FuzzyQueryNormalGroup(BSTR strCondition, VARIANT* pMGArray) override { return E_NOTIMPL; }
+    HRESULT FuzzyQueryDepartment(BSTR strCondition, VARIANT* pDepartmentCollect) override { return E_NOTIMPL; }
+    HRESULT GetAllContactByPhone(VLSV_PHONE_INFO* pPhone, VARIANT* pContactCollects) override { return E_NOTIMPL; }
+};
+
+class StubTelephoneService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLTelephoneService> {
+public:
+    BEGIN_COM_MAP(StubTelephoneService)
+        COM_INTERFACE_ENTRY(IVLTelephoneService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT MakeTelephoneCall(VARIANT* pPhone, LONG* plResult) override { return E_NOTIMPL; }
+    HRESULT IsExistLineUsed(LONG* pnUsed, LONG* pbUsed) override { return E_NOTIMPL; }
+    HRESULT GetMaxCallDur(BSTR pstrCallPhoneNo, BSTR pstrCalledPhoneNo, BSTR pstrDisplayPhoneNo, ULONG lCookie) override { return E_NOTIMPL; }
+    HRESULT GetMaxCallDur2(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone, VLSV_PHONE_INFO* disphone, ULONG lCookies) override { return E_NOTIMPL; }
+    HRESULT QueryPhoneMoney(BSTR sCallPhoneNo, BSTR sCalledPhoneNo, BSTR pstrDisplayPhoneNo, ULONG lCookies) override { return E_NOTIMPL; }
+    HRESULT QueryPhoneMoney2(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO* calledphone, VLSV_PHONE_INFO* disphone, ULONG lCookies) override { return E_NOTIMPL; }
+    HRESULT GetEngineState(SHORT* lState) override { return E_NOTIMPL; }
+};
+
+class StubAccountService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAccountService> {
+public:
+    BEGIN_COM_MAP(StubAccountService)
+        COM_INTERFACE_ENTRY(IVLAccountService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT SwitchIdentify(LONGLONG llOrgId, UINT ulCookies) override { return E_NOTIMPL; }
+    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pInfo) override { return E_NOTIMPL; }
+    HRESULT GetPersonCard(tagVLAC_PERSON_CARD* pCard) override { return E_NOTIMPL; }
+    HRESULT GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard) override { return E_NOTIMPL; }
+    HRESULT CheckOldPassWord(BSTR oldpassword, VARIANT_BOOL* bMatched) override { return E_NOTIMPL; }
+    HRESULT GetDefaultArea(BSTR* ppDefaultArea) override { return E_NOTIMPL; }
+    HRESULT GetAccAndPassword(BSTR* ppAccount, BSTR* ppPassword) override { return E_NOTIMPL; }
+    HRESULT EnCryption(BSTR sPlainText, BYTE enCrypType, BSTR* ppTextEnCryption) override { return E_NOTIMPL; }
+};
+
+class StubMsgService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
+public:
+    BEGIN_COM_MAP(StubMsgService)
+        COM_INTERFACE_ENTRY(IVLMsgService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT SendShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie) override { return E_NOTIMPL; }
+    HRESULT GetShortMessageMaxLength(USHORT* puSingleSmsMaxLength, USHORT* puEnglishSmsMaxLength, USHORT* puEnAndChSmsMaxLength, USHORT* puLongSmsMaxLength) override { return E_NOTIMPL; }
+    HRESULT QueryShortMsgMoney(ULONG ulCookies) override { return E_NOTIMPL; }
+    HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie) override { return E_NOTIMPL; }
+};
+
+class StubAuthUtility : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAuthUtility> {
+public:
+    BEGIN_COM_MAP(StubAuthUtility)
+        COM_INTERFACE_ENTRY(IVLAuthUtility)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT GetIdentify(LONGLONG* pllOrgId) override { return E_NOTIMPL; }
+    HRESULT GetUserId(LONGLONG* pllUserId) override { return E_NOTIMPL; }
+    HRESULT GetOrgList(tagVLALayerOrgArray* pOrgArray) override { return E_NOTIMPL; }
+    HRESULT GetOrgState(LONGLONG llOrgId, USHORT* puState) override { return E_NOTIMPL; }
+    HRESULT GetUserDetail(LONGLONG llOrgId, tagVLALayerLADetail* pLADetail) override { return E_NOTIMPL; }
+    HRESULT UpdateUserDetail(tagVLALayerLADetail* pLADetail, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetSeatPhoneList(LONGLONG llOrgId, tagVLALayerPhoneArray* pPhoneArray) override { return E_NOTIMPL; }
+    HRESULT SwitchSeatPhone(LONGLONG llMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT AddSeatPhone(tagVLALayerPhoneNode* pSeatPhone, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT ModifySeatPhone(tagVLALayerPhoneNode* pSeatPhone, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT DelSeatPhone(LONGLONG llMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetOutPhoneList(LONGLONG llOrgId, tagVLALayerOutPhoneArray* pOutPhoneArray) override { return E_NOTIMPL; }
+    HRESULT SwitchOutPhone(LONGLONG llMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT SetHideOutPhone(UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetPhoneOPPermission(USHORT* pAnswerPhoneFlag, USHORT* pExclusivePhoneFlag) override { return E_NOTIMPL; }
+    HRESULT ModifyPassword(BSTR sOldPassword, BSTR sNewPassword, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetOrgBalance(LONGLONG llOrgId, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetConsumelimit(LONGLONG llOrgId, SHORT nConsumeType, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetAreaCode(BSTR* pstrAreaCode) override { return E_NOTIMPL; }
+    HRESULT UpdateAreaCode(BSTR sAreaCode, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT UpdateUPSMRecvMobile(LONGLONG llOrgId, LONGLONG llSeatPhoneMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT UpdateUPSMRecvStrategy(LONGLONG llOrgId, SHORT nSMessageRecveType, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT UpdateUserDetailAndConfigure(tagVLALayerUpdateUDetailAndConfigure* pRequest, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT SwtichIdentify(LONGLONG llOrgId, UINT uCookies) override { return E_NOTIMPL; }
+    HRESULT GetOrgDetail(LONGLONG llOrgId, tagVLALayerOrgDetail* pOrgDetail) override { return E_NOTIMPL; }
+    HRESULT GetUserPhoneList(LONGLONG llOrgId, tagVLALayerPhoneArray* pPhoneArray) override { return E_NOTIMPL; }
+    HRESULT GetUserEmailList(LONGLONG llOrgId, tagVLALayerEmailArray* pEmailArray) override { return E_NOTIMPL; }
+    HRESULT GetUserIMList(LONGLONG llOrgId, tagVLALayerIMArray* pIMArray) override { return E_NOTIMPL; }
+    HRESULT GetUserQZID(BSTR* pstrQZID) override { return E_NOTIMPL; }
+    HRESULT GetUserRegisteMobilePhone(BSTR* pstrMobilePhone) override { return E_NOTIMPL; }
+    HRESULT GetUserRegisterEmail(BSTR* pstrEmail) override { return E_NOTIMPL; }
+    HRESULT GetOrgUPSMRecvStrategy(LONGLONG llOrgId, USHORT* puStrategy) override { return E_NOTIMPL; }
+    HRESULT GetOrgUPSMRecvMobile(LONGLONG llOrgId, tagVLALayerPhoneArray* pPhoneArray) override { return E_NOTIMPL; }
+    HRESULT GetBindSeatPhone(tagVLALayerPhoneNode* pBindSeatPhone) override { return E_NOTIMPL; }
+    HRESULT GetBindOutPhone(tagVLALayerOutPhone* pBindOutPhone) override { return E_NOTIMPL; }
+    HRESULT GetOrgSize(USHORT* pSize) override { return E_NOTIMPL; }
+    HRESULT GetSeatPhoneById(LONGLONG llMainKeyId, tagVLALayerPhoneNode* pSeatPhone) override { return E_NOTIMPL; }
+};
+
+} // namespace svctest
