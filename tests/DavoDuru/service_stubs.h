@@ -7,6 +7,7 @@
 #include "VLServiceM_i.h"
 
 #include "com/atl.h"
+#include "common/auth_utility_stub.h"
 
 namespace svctest {
 
@@ -96,50 +97,13 @@ public:
     HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie) override { return E_NOTIMPL; }
 };
 
-class StubAuthUtility : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAuthUtility> {
+class StubAuthUtility : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
 public:
     BEGIN_COM_MAP(StubAuthUtility)
         COM_INTERFACE_ENTRY(IVLAuthUtility)
         COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT GetIdentify(LONGLONG* pllOrgId) override { return E_NOTIMPL; }
-    HRESULT GetUserId(LONGLONG* pllUserId) override { return E_NOTIMPL; }
-    HRESULT GetOrgList(tagVLALayerOrgArray* pOrgArray) override { return E_NOTIMPL; }
-    HRESULT GetOrgState(LONGLONG llOrgId, USHORT* puState) override { return E_NOTIMPL; }
-    HRESULT GetUserDetail(LONGLONG llOrgId, tagVLALayerLADetail* pLADetail) override { return E_NOTIMPL; }
-    HRESULT UpdateUserDetail(tagVLALayerLADetail* pLADetail, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetSeatPhoneList(LONGLONG llOrgId, tagVLALayerPhoneArray* pPhoneArray) override { return E_NOTIMPL; }
-    HRESULT SwitchSeatPhone(LONGLONG llMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT AddSeatPhone(tagVLALayerPhoneNode* pSeatPhone, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT ModifySeatPhone(tagVLALayerPhoneNode* pSeatPhone, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT DelSeatPhone(LONGLONG llMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetOutPhoneList(LONGLONG llOrgId, tagVLALayerOutPhoneArray* pOutPhoneArray) override { return E_NOTIMPL; }
-    HRESULT SwitchOutPhone(LONGLONG llMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT SetHideOutPhone(UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetPhoneOPPermission(USHORT* pAnswerPhoneFlag, USHORT* pExclusivePhoneFlag) override { return E_NOTIMPL; }
-    HRESULT ModifyPassword(BSTR sOldPassword, BSTR sNewPassword, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetOrgBalance(LONGLONG llOrgId, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetConsumelimit(LONGLONG llOrgId, SHORT nConsumeType, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetAreaCode(BSTR* pstrAreaCode) override { return E_NOTIMPL; }
-    HRESULT UpdateAreaCode(BSTR sAreaCode, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT UpdateUPSMRecvMobile(LONGLONG llOrgId, LONGLONG llSeatPhoneMainKeyId, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT UpdateUPSMRecvStrategy(LONGLONG llOrgId, SHORT nSMessageRecveType, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT UpdateUserDetailAndConfigure(tagVLALayerUpdateUDetailAndConfigure* pRequest, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT SwtichIdentify(LONGLONG llOrgId, UINT uCookies) override { return E_NOTIMPL; }
-    HRESULT GetOrgDetail(LONGLONG llOrgId, tagVLALayerOrgDetail* pOrgDetail) override { return E_NOTIMPL; }
-    HRESULT GetUserPhoneList(LONGLONG llOrgId, tagVLALayerPhoneArray* pPhoneArray) override { return E_NOTIMPL; }
-    HRESULT GetUserEmailList(LONGLONG llOrgId, tagVLALayerEmailArray* pEmailArray) override { return E_NOTIMPL; }
-    HRESULT GetUserIMList(LONGLONG llOrgId, tagVLALayerIMArray* pIMArray) override { return E_NOTIMPL; }
-    HRESULT GetUserQZID(BSTR* pstrQZID) override { return E_NOTIMPL; }
-    HRESULT GetUserRegisteMobilePhone(BSTR* pstrMobilePhone) override { return E_NOTIMPL; }
-    HRESULT GetUserRegisterEmail(BSTR* pstrEmail) override { return E_NOTIMPL; }
-    HRESULT GetOrgUPSMRecvStrategy(LONGLONG llOrgId, USHORT* puStrategy) override { return E_NOTIMPL; }
-    HRESULT GetOrgUPSMRecvMobile(LONGLONG llOrgId, tagVLALayerPhoneArray* pPhoneArray) override { return E_NOTIMPL; }
-    HRESULT GetBindSeatPhone(tagVLALayerPhoneNode* pBindSeatPhone) override { return E_NOTIMPL; }
-    HRESULT GetBindOutPhone(tagVLALayerOutPhone* pBindOutPhone) override { return E_NOTIMPL; }
-    HRESULT GetOrgSize(USHORT* pSize) override { return E_NOTIMPL; }
-    HRESULT GetSeatPhoneById(LONGLONG llMainKeyId, tagVLALayerPhoneNode* pSeatPhone) override { return E_NOTIMPL; }
 };
 
 } // namespace svctest
