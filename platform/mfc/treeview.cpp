@@ -1151,6 +1151,19 @@ void PaintRow(const std::shared_ptr<Tree>& tp, HDC hdc, uint32_t i, const RECT& 
         if (l.imageLeft >= 0) {
             SIZE s = ImageSize(t.normal);
             int img = selected ? n.selImage : n.image;
+            if (img == I_IMAGECALLBACK) {
+                NMTVDISPINFOW di{};
+                di.item.mask = selected ? TVIF_SELECTEDIMAGE : TVIF_IMAGE;
+                di.item.hItem = h;
+                di.item.state = n.state;
+                di.item.lParam = n.param;
+                NotifyParent(t.hwnd, &di.hdr, TVN_GETDISPINFOW);
+                if (!t.alive || (i = IndexOf(t, h)) == kNil)
+                    return;
+                img = selected ? di.item.iSelectedImage : di.item.iImage;
+                if (di.item.mask & TVIF_DI_SETITEM)
+                    (selected ? t.nodes[i].selImage : t.nodes[i].image) = img;
+            }
             if (img >= 0)
                 ImageList_Draw(t.normal, img, hdc, l.imageLeft, mid - s.cy / 2, ILD_TRANSPARENT);
         }

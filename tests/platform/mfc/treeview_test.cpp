@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kId = 7;
 
+HIMAGELIST RedSquare();
+
 // What the parent heard from the tree, with the items the notifications named.
 struct Event {
     UINT code;
@@ -262,6 +264,59 @@ TEST_F(TreeTest, TextCallbackAsksTheParent)
     is.item.lParam = 5;
     auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
     EXPECT_EQ(Text(h), L"five");
+}
+
+TEST_F(TreeTest, ImageCallbackAsksTheParentWhilePainting)
+{
+    Make();
+    HIMAGELIST images = RedSquare();
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    int asked = 0;
+    react[TVN_GETDISPINFOW] = [&](NMHDR* hdr) -> LRESULT {
+        auto* di = reinterpret_cast<NMTVDISPINFOW*>(hdr);
+        if (di->item.mask & TVIF_IMAGE) {
+            ++asked;
+            di->item.iImage = 0;
+        }
+        return 0;
+    };
+    TVINSERTSTRUCTW is{};
+    is.hParent = TVI_ROOT;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT | TVIF_IMAGE;
+    is.item.pszText = const_cast<LPWSTR>(L"pictured");
+    is.item.iImage = I_IMAGECALLBACK;
+    auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+    Paint();
+    EXPECT_GT(asked, 0);
+    RECT label;
+    ASSERT_TRUE(ItemRect(h, label, true));
+    EXPECT_EQ(SurfacePixel(tree, label.left - 6, (label.top + label.bottom) / 2), RGB(255, 0, 0));
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+    ImageList_Destroy(images);
+}
+
+TEST_F(TreeTest, ALabelWiderThanTheClientScrollsSideways)
+{
+    Make(TVS_HASBUTTONS | TVS_LINESATROOT, 120, 100);
+    HTREEITEM a = Add(L"a label much wider than the tree is");
+    Paint();
+    PumpMessages(20);
+    EXPECT_TRUE(GetWindowLongPtrW(tree, GWL_STYLE) & WS_HSCROLL);
+    RECT before, after;
+    ASSERT_TRUE(ItemRect(a, before, true));
+    SendMessageW(tree, WM_HSCROLL, SB_LINERIGHT, 0);
+    ASSERT_TRUE(ItemRect(a, after, true));
+    EXPECT_LT(after.left, before.left);
+    SendMessageW(tree, WM_HSCROLL, SB_LEFT, 0);
+    ASSERT_TRUE(ItemRect(a, after, true));
+    EXPECT_EQ(after.left, before.left);
+    // With TVS_NOHSCROLL no bar comes.
+    SetWindowLongPtrW(tree, GWL_STYLE, (GetWindowLongPtrW(tree, GWL_STYLE) & ~WS_HSCROLL) | TVS_NOHSCROLL);
+    Add(L"another label much wider than the tree is");
+    Paint();
+    PumpMessages(20);
+    EXPECT_FALSE(GetWindowLongPtrW(tree, GWL_STYLE) & WS_HSCROLL);
 }
 
 // --- expansion ----------------------------------------------------------------------------------
@@ -1020,8 +1075,9 @@ TEST_F(TreeTest, DeletingAnItemInsideItsOwnNotificationsIsSafe)
         EXPECT_EQ(countUnder(nullptr), int(SendMessageW(tree, TVM_GETCOUNT, 0, 0))) << k.what;
         EXPECT_EQ(Text(b), L"b") << k.what;
         HTREEITEM caret = Next(nullptr, TVGN_CARET);
-        if (caret)
+        if (caret) {
             EXPECT_TRUE(State(caret) & TVIS_SELECTED) << k.what;
+        }
     }
 }
 
