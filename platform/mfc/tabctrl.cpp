@@ -532,14 +532,9 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Notify(s, NM_CLICK);
         return 0;
     }
-    case WM_RBUTTONUP: {
-        if (!Notify(s, NM_RCLICK) && s.alive) {
-            POINT sp2{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            ClientToScreen(hwnd, &sp2);
-            SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(sp2.x, sp2.y));
-        }
+    case WM_RBUTTONUP:
+        Notify(s, NM_RCLICK);
         return 0;
-    }
     case WM_KEYDOWN: {
         NMTCKEYDOWN kd{};
         kd.wVKey = WORD(wParam);

@@ -73,6 +73,7 @@ struct Tree : StateBase {
     uint32_t pressItem = kNil;
     POINT pressAt{0, 0};
     bool editOnRelease = false;
+    bool menuTaken = false;  // NM_RCLICK answered: no WM_CONTEXTMENU for that click
     HFONT boldFont = nullptr;
     HFONT boldOf = nullptr;
     std::vector<wchar_t> tipBuffer;
@@ -1975,14 +1976,17 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (!t.alive || !wasPressing)
             return 0;
+        // The context menu follows the release (the input path asks for it) unless the
+        // parent took the click.
         LRESULT handled = NotifySimple(t, NM_RCLICK);
-        if (!t.alive || handled)
-            return 0;
-        POINT sp{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ClientToScreen(hwnd, &sp);
-        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(sp.x, sp.y));
+        if (t.alive)
+            t.menuTaken = handled != 0;
         return 0;
     }
+    case WM_CONTEXTMENU:
+        if (std::exchange(t.menuTaken, false))
+            return 0;
+        break;
     case WM_MOUSEMOVE: {
         Relay(t, msg, wParam, lParam);
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

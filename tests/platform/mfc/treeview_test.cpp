@@ -1147,4 +1147,103 @@ TEST_F(TreeTest, TreeCtrlWrapsTheMessages)
     ctl.Detach();
 }
 
+// --- reflection, right clicks and editing by a second click ---------------------------------------------
+
+// A tree that handles its own drag start and painting, as the contact trees do.
+class CSelfDrawnTree : public CTreeCtrl {
+public:
+    std::vector<HTREEITEM> dragged;
+    int itemStages = 0;
+
+protected:
+    void OnBeginDrag(NMHDR* hdr, LRESULT* result)
+    {
+        dragged.push_back(reinterpret_cast<NMTREEVIEWW*>(hdr)->itemNew.hItem);
+        *result = 0;
+    }
+    void OnCustomDraw(NMHDR* hdr, LRESULT* result)
+    {
+        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(hdr);
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+            *result = CDRF_NOTIFYITEMDRAW;
+        else {
+            ++itemStages;
+            *result = CDRF_DODEFAULT;
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSelfDrawnTree, CTreeCtrl)
+ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+END_MESSAGE_MAP()
+
+TEST(TreeCtrl, ReflectedNotificationsReachTheTreeItself)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 60, 60, 300, 200, nullptr,
+                              nullptr));
+    CSelfDrawnTree tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 200, 150), &host, 3));
+    HTREEITEM a = tree.InsertItem(L"drag me");
+    tree.InsertItem(L"second");
+    tree.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessages(10);
+    EXPECT_EQ(tree.itemStages, 2);
+    CRect label;
+    ASSERT_TRUE(tree.GetItemRect(a, &label, TRUE));
+    MouseDown(tree, label.left + 3, label.top + 3);
+    MouseMove(tree, label.left + 30, label.top + 3);
+    MouseUp(tree, label.left + 30, label.top + 3);
+    PumpMessages(10);
+    EXPECT_EQ(tree.dragged, std::vector<HTREEITEM>{a});
+    host.DestroyWindow();
+}
+
+TEST_F(TreeTest, RightClickAsksTheParentThenOffersAContextMenu)
+{
+    Make();
+    HTREEITEM a = Add(L"right");
+    int menus = 0;
+    p.on[WM_CONTEXTMENU] = [&](WPARAM wParam, LPARAM, bool&) -> LRESULT {
+        EXPECT_EQ(reinterpret_cast<HWND>(wParam), tree);
+        ++menus;
+        return 0;
+    };
+    RECT label;
+    ASSERT_TRUE(ItemRect(a, label, true));
+    struct Case {
+        LRESULT answer;
+        int menus;
+    } cases[] = {{0, 1}, {TRUE, 0}};
+    for (auto& c : cases) {
+        menus = 0;
+        events.clear();
+        react[NM_RCLICK] = [&](NMHDR*) -> LRESULT { return c.answer; };
+        Click(tree, label.left + 3, label.top + 3, Qt::RightButton);
+        PumpMessages(10);
+        auto codes = Codes();
+        EXPECT_NE(std::find(codes.begin(), codes.end(), UINT(NM_RCLICK)), codes.end());
+        EXPECT_EQ(menus, c.menus) << "answer " << c.answer;
+    }
+}
+
+TEST_F(TreeTest, ASecondClickOnTheSelectedLabelStartsEditing)
+{
+    Make(TVS_HASBUTTONS | TVS_EDITLABELS);
+    HTREEITEM a = Add(L"rename me");
+    RECT label;
+    ASSERT_TRUE(ItemRect(a, label, true));
+    Click(tree, label.left + 3, label.top + 3);  // selects
+    PumpMessages(10);
+    EXPECT_EQ(Next(nullptr, TVGN_CARET), a);
+    EXPECT_EQ(SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0), 0);
+    PumpMessages(600);
+    Click(tree, label.left + 3, label.top + 3);  // edits, once the double-click time passed
+    EXPECT_TRUE(PumpUntil([&] { return SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0) != 0; }, 2000));
+    SendMessageW(tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+    EXPECT_EQ(SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0), 0);
+}
+
 } // namespace
