@@ -361,4 +361,20 @@ TEST_F(TabTest, TabCtrlReflectsOwnerDrawToItself)
     parent.DestroyWindow();
 }
 
+TEST_F(TabTest, DestroyedByItsParentWhileAskedToChange)
+{
+    Make();
+    Add(L"one");
+    Add(L"two");
+    p.on[WM_NOTIFY] = [this](WPARAM, LPARAM lParam, bool&) -> LRESULT {
+        if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGING)
+            DestroyWindow(tabs);
+        return 0;
+    };
+    RECT r = ItemRect(1);
+    Click(tabs, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PumpMessages(10);
+    EXPECT_FALSE(IsWindow(tabs));
+}
+
 } // namespace
