@@ -23,5 +23,6 @@
 #include "mfc/dialog.h"
 #include "mfc/resource.h"
 #include "mfc/afxcmn.h"
+#include "mfc/treeview.h"
 #include "mfc/commdlg.h"
 

@@ -81,6 +81,9 @@ Qt::WindowFlags TopLevelFlags(const WindowPtr& w)
         f |= Qt::WindowStaysOnTopHint;
     if (w->exStyle & WS_EX_NOACTIVATE)
         f |= Qt::WindowDoesNotAcceptFocus;
+    // A layered, transparent window lets the pointer through to what is under it.
+    if ((w->exStyle & WS_EX_LAYERED) && (w->exStyle & WS_EX_TRANSPARENT))
+        f |= Qt::WindowTransparentForInput;
     return f;
 }
 

@@ -167,4 +167,29 @@ public:
     COLORREF GetBkColor() const;
     HICON ExtractIcon(int nImage);
     BOOL Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle);
+
+    // The drag image: one at a time, shown by DragEnter and following DragMove.
+    BOOL BeginDrag(int nImage, CPoint ptHotSpot);
+    static void EndDrag();
+    static BOOL DragMove(CPoint pt);
+    static BOOL DragEnter(CWnd* pWndLock, CPoint point);
+    static BOOL DragLeave(CWnd* pWndLock);
+    static BOOL DragShowNolock(BOOL bShow);
 };
+
+// The drag image. A null lock window takes screen points; otherwise points are relative to
+// the lock window's top-left corner. The image shows in a top-level tool window of its own,
+// over any window, until DragLeave or EndDrag.
+BOOL ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dyHotspot);
+void ImageList_EndDrag();
+BOOL ImageList_DragEnter(HWND hwndLock, int x, int y);
+BOOL ImageList_DragLeave(HWND hwndLock);
+BOOL ImageList_DragMove(int x, int y);
+BOOL ImageList_DragShowNolock(BOOL fShow);
+// The list BeginDrag copied the image into (owned by the drag), and the hot spot.
+HIMAGELIST ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot);
+
+namespace vl::mfc {
+// The window that shows the drag image while a drag is entered and shown (else null).
+HWND DragImageWindow();
+} // namespace vl::mfc

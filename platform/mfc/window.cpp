@@ -1051,6 +1051,9 @@ HWND WindowFromPoint(POINT pt)
         auto w = Peek(h);
         if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->messageOnly)
             continue;
+        // Layered and transparent: seen, never hit (a drag image under the pointer).
+        if ((w->exStyle & WS_EX_LAYERED) && (w->exStyle & WS_EX_TRANSPARENT))
+            continue;
         RECT r = w->rect;
         if (!PtInRect(&r, pt) || !vl::mfc::gdi::InWindowShape(h, pt))
             continue;
