@@ -1,6 +1,7 @@
 // Message-map dispatch: window messages, commands and notifications (reflected to the
 // child first), and the argument cracking for each handler signature.
 
+#include "mfc/commctrl.h"
 #include "mfc/dc.h"
 #include "mfc/ownerdraw.h"
 #include "mfc/thread.h"
@@ -352,7 +353,11 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
     if (ReflectLastMsg(hdr->hwndFrom, pResult))
         return TRUE;
     AFX_NOTIFY notify{pResult, hdr};
-    return OnCmdMsg(UINT(hdr->idFrom), int(MAKELONG(WORD(hdr->code), WM_NOTIFY)), &notify, nullptr);
+    UINT id = UINT(hdr->idFrom);
+    // A tip asking the text of a tool named by its window handle: the handlers see id 0.
+    if (hdr->code == TTN_NEEDTEXTW && (reinterpret_cast<NMTTDISPINFOW*>(hdr)->uFlags & TTF_IDISHWND))
+        id = 0;
+    return OnCmdMsg(id, int(MAKELONG(WORD(hdr->code), WM_NOTIFY)), &notify, nullptr);
 }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include "mfc/caret.h"
 #include "mfc/core.h"
 #include "mfc/gdi_object.h"
 
@@ -247,6 +248,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     if (!w || !ps)
         return nullptr;
     KeepInClient(w);
+    CaretOffForPaint(hWnd);
     QRegion region = w->update;
     bool erase = w->erase;
     w->update = QRegion();
@@ -291,6 +293,7 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps)
     if (!ps)
         return FALSE;
     FreeDc(ps->hdc);
+    CaretBackAfterPaint(hWnd);
     return TRUE;
 }
 
