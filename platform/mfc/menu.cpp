@@ -106,8 +106,6 @@ bool FromFlags(Item& it, UINT flags, UINT_PTR idNew, LPCWSTR content)
     }
     it.type = flags & (MFT_MENUBREAK | MFT_MENUBARBREAK | MFT_RIGHTJUSTIFY);
     it.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
-    if (it.state & (MF_GRAYED | MF_DISABLED))
-        it.state = (it.state & ~UINT(MF_GRAYED | MF_DISABLED)) | MFS_GRAYED;
     it.sub = nullptr;
     it.id = 0;
     it.text.clear();
