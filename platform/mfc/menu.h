@@ -12,6 +12,7 @@
 #pragma once
 
 #include "mfc/cstring.h"
+#include "mfc/msgmap.h"
 #include "mfc/object.h"
 #include "mfc/winuser.h"
 #include "mfc/wingdi.h"
@@ -329,6 +330,19 @@ public:
     virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 };
+
+// Message-map entries of the menu messages (CWnd has the default handlers).
+#define ON_WM_INITMENU() VL_WM(WM_INITMENU, v_M, void (CWnd::*)(CMenu*), &ThisClass::OnInitMenu)
+#define ON_WM_INITMENUPOPUP() \
+    VL_WM(WM_INITMENUPOPUP, v_M_u_b, void (CWnd::*)(CMenu*, UINT, BOOL), &ThisClass::OnInitMenuPopup)
+#define ON_WM_UNINITMENUPOPUP() \
+    VL_WM(WM_UNINITMENUPOPUP, v_M_u, void (CWnd::*)(CMenu*, UINT), &ThisClass::OnUnInitMenuPopup)
+#define ON_WM_MENUSELECT() \
+    VL_WM(WM_MENUSELECT, v_u_u_hm, void (CWnd::*)(UINT, UINT, HMENU), &ThisClass::OnMenuSelect)
+#define ON_WM_MENUCHAR() \
+    VL_WM(WM_MENUCHAR, l_u_u_M, LRESULT (CWnd::*)(UINT, UINT, CMenu*), &ThisClass::OnMenuChar)
+#define ON_WM_ENTERMENULOOP() VL_WM(WM_ENTERMENULOOP, v_b, void (CWnd::*)(BOOL), &ThisClass::OnEnterMenuLoop)
+#define ON_WM_EXITMENULOOP() VL_WM(WM_EXITMENULOOP, v_b, void (CWnd::*)(BOOL), &ThisClass::OnExitMenuLoop)
 
 namespace vl::mfc {
 

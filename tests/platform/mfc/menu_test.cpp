@@ -1088,6 +1088,67 @@ TEST_F(Menus, SystemMenuFollowsTheWindowAndSendsSysCommands)
     EXPECT_EQ(GetMenuState(fresh, 16, MF_BYCOMMAND), UINT(-1));
 }
 
+// --- message maps -------------------------------------------------------------------------------------------
+
+class CMenuOwnerWnd : public CWnd {
+public:
+    std::vector<std::string> log;
+
+protected:
+    void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sys)
+    {
+        CWnd::OnInitMenuPopup(menu, index, sys);
+        log.push_back("init " + std::to_string(menu->GetMenuItemCount()) + " " + std::to_string(index) +
+                      (sys ? " sys" : ""));
+        menu->EnableMenuItem(102, MF_GRAYED);  // as a window enables its commands
+    }
+    void OnMenuSelect(UINT id, UINT flags, HMENU menu)
+    {
+        log.push_back("select " + std::to_string(id) + (flags == 0xFFFF && !menu ? " closed" : ""));
+    }
+    LRESULT OnMenuChar(UINT ch, UINT, CMenu* menu)
+    {
+        log.push_back(std::string("char ") + char(ch) + " " + std::to_string(menu->GetMenuItemCount()));
+        return MAKELRESULT(0, MNC_EXECUTE);
+    }
+    void OnExitMenuLoop(BOOL popup)
+    {
+        log.push_back(popup ? "exit popup" : "exit");
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CMenuOwnerWnd, CWnd)
+ON_WM_INITMENUPOPUP()
+ON_WM_MENUSELECT()
+ON_WM_MENUCHAR()
+ON_WM_EXITMENULOOP()
+END_MESSAGE_MAP()
+
+TEST(MenuMessageMaps, HandlersGetTheirArgumentsCracked)
+{
+    CMenuOwnerWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, mfctest::PlainClass(), L"map", WS_POPUP | WS_VISIBLE, 60, 60, 200, 120, nullptr,
+                             nullptr));
+    HMENU m = BuildMenu();
+    UINT chosen = 1;
+    QTimer::singleShot(0, [&] {
+        KeyPress(wnd, Qt::Key_S, Qt::NoModifier, "s");  // greyed by the handler: selected, not chosen
+        KeyPress(wnd, Qt::Key_Z, Qt::NoModifier, "z");  // no item has it: the owner executes item 0
+    });
+    chosen = UINT(TrackPopupMenu(m, TPM_RETURNCMD, 100, 100, 0, wnd, nullptr));
+    EXPECT_EQ(chosen, 101u);
+    std::vector<std::string> want = {"init 5 0", "select 102", "char z 5", "select 101", "select 0 closed",
+                                     "exit popup"};
+    EXPECT_EQ(wnd.log, want);
+
+    CMenu* sys = wnd.GetSystemMenu(FALSE);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(sys->GetMenuItemID(int(sys->GetMenuItemCount()) - 1), UINT(SC_CLOSE));
+    DestroyMenu(m);
+    wnd.DestroyWindow();
+}
+
 // --- a logical UI thread --------------------------------------------------------------------------------------
 
 class CMenuThread : public CWinThread {
