@@ -60,6 +60,11 @@ UINT StateFlags(const Item& it);
 void RefreshSystemMenu(HWND hwnd, HMENU m);
 bool IsSystemMenu(HMENU h);
 
+// DefWindowProc's system menu (Alt+Space, a right click on the caption): shows the
+// window's system menu at a screen point and posts the chosen WM_SYSCOMMAND. Opened from
+// the keyboard, its first item is selected.
+void TrackSystemMenu(HWND hwnd, POINT at, bool keyboard);
+
 // The menu loop (menu_track.cpp): the menu shown now changed and should repaint.
 void MenuChanged(HMENU h);
 // The window that shows the menu now, or null.

@@ -1009,7 +1009,7 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-BOOL Track(HMENU hMenu, UINT flags, int x, int y, HWND owner, const RECT* exclude)
+BOOL Track(HMENU hMenu, UINT flags, int x, int y, HWND owner, const RECT* exclude, bool keyboard = false)
 {
     if (!RequireGuiThread())
         return FALSE;
@@ -1038,6 +1038,8 @@ BOOL Track(HMENU hMenu, UINT flags, int x, int y, HWND owner, const RECT* exclud
     t.Send(WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
     t.Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), MAKELPARAM(0, t.system ? 1 : 0));
     bool shown = !t.done && IsMenu(hMenu) && t.OpenRoot(hMenu, x, y, exclude);
+    if (shown && keyboard)
+        t.MoveSelection(0, 1);
     if (shown && !t.done) {
         g_keyHook = SetWindowsHookExW(WH_KEYBOARD, KeyHook, nullptr, 0);
         SetCapture(t.levels[0].hwnd);
@@ -1105,6 +1107,15 @@ void MenuChanged(HMENU h)
     }
     if (g_track && li < int(g_track->levels.size()) && IsWindow(g_track->levels[size_t(li)].hwnd))
         InvalidateRect(g_track->levels[size_t(li)].hwnd, nullptr, FALSE);
+}
+
+void TrackSystemMenu(HWND hwnd, POINT at, bool keyboard)
+{
+    if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_SYSMENU) || g_track)
+        return;
+    HMENU sys = GetSystemMenu(hwnd, FALSE);
+    if (sys)
+        Track(sys, TPM_RIGHTBUTTON, at.x, at.y, hwnd, nullptr, keyboard);
 }
 
 HWND WindowOfMenu(HMENU h)

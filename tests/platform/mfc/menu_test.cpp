@@ -72,8 +72,9 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l)
         LRESULT r = 0;
         if (g_answer && g_answer(m, w, l, r))
             return r;
-        if (m == WM_SYSCOMMAND)
-            return 0;  // the test window stays whatever the command
+        // The test window stays whatever the command; the system menu's own commands go on.
+        if (m == WM_SYSCOMMAND && (w & 0xFFF0) != SC_KEYMENU && (w & 0xFFF0) != SC_MOUSEMENU)
+            return 0;
     }
     return DefWindowProcW(h, m, w, l);
 }
@@ -1147,6 +1148,50 @@ TEST(MenuMessageMaps, HandlersGetTheirArgumentsCracked)
     EXPECT_EQ(sys->GetMenuItemID(int(sys->GetMenuItemCount()) - 1), UINT(SC_CLOSE));
     DestroyMenu(m);
     wnd.DestroyWindow();
+}
+
+TEST_F(Menus, DefWindowProcOpensTheSystemMenu)
+{
+    HMENU sys = GetSystemMenu(owner, FALSE);
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> open;
+        std::function<void(HWND)> drive;
+        UINT command;  // the WM_SYSCOMMAND posted (0: none)
+    } cases[] = {
+        {"alt+space, then a mnemonic", [](HWND o) { KeyPress(o, Qt::Key_Space, Qt::AltModifier, " "); },
+         [](HWND o) { KeyPress(o, Qt::Key_C, Qt::NoModifier, "c"); }, SC_CLOSE},
+        {"alt+space selects the first item", [](HWND o) { KeyPress(o, Qt::Key_Space, Qt::AltModifier, " "); },
+         [](HWND o) {
+             KeyPress(o, Qt::Key_Down);  // from the (greyed) restore item to move
+             KeyPress(o, Qt::Key_Return);
+         },
+         SC_MOVE},
+        {"right click on the caption", [](HWND o) { Click(o, 40, -8, Qt::RightButton); },
+         [sys](HWND) { ClickAt(ItemCentre(sys, 3), Qt::RightButton); }, SC_MINIMIZE},
+        {"SC_KEYMENU of another key", [](HWND o) { SendMessageW(o, WM_SYSCOMMAND, SC_KEYMENU, 'f'); },
+         [](HWND) { ADD_FAILURE() << "no menu should show"; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_seen.clear();
+        HWND o = owner;
+        QTimer::singleShot(0, [&c, o] {
+            if (ShowingMenuWindow())
+                c.drive(o);
+        });
+        c.open(owner);
+        EXPECT_EQ(MenuWindowCount(), 0);
+        PumpMessages(30);
+        std::vector<WPARAM> commands;
+        for (const Seen& s : g_seen)
+            if (s.msg == WM_SYSCOMMAND && (s.wParam & 0xFFF0) != SC_KEYMENU && (s.wParam & 0xFFF0) != SC_MOUSEMENU)
+                commands.push_back(s.wParam);
+        if (c.command)
+            EXPECT_EQ(commands, std::vector<WPARAM>{c.command});
+        else
+            EXPECT_TRUE(commands.empty());
+    }
 }
 
 // --- a logical UI thread --------------------------------------------------------------------------------------
