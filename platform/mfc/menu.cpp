@@ -888,6 +888,13 @@ bool IsSystemMenu(HMENU h)
 
 } // namespace vl::mfc::menu
 
+HMENU GetMenu(HWND hWnd)
+{
+    if (!IsWindow(hWnd))
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)
 {
     if (!IsWindow(hWnd)) {

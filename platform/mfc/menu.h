@@ -258,6 +258,9 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPA
 // Ends the menu loop running now, as a click outside would.
 BOOL EndMenu();
 
+// The window's menu bar: null, as no window of the layer has one (pop-up menus only).
+HMENU GetMenu(HWND hWnd);
+
 // The window's system menu (made on first use); bRevert TRUE puts back the standard one
 // and answers null.
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);

@@ -14,6 +14,7 @@
 #include "mfc/core.h"
 #include "mfc/dc.h"
 #include "mfc/font.h"
+#include "mfc/host_widget.h"
 #include "mfc/menu_core.h"
 #include "mfc/wnd.h"
 
@@ -1043,6 +1044,13 @@ BOOL Track(HMENU hMenu, UINT flags, int x, int y, HWND owner, const RECT* exclud
     if (shown && !t.done) {
         g_keyHook = SetWindowsHookExW(WH_KEYBOARD, KeyHook, nullptr, 0);
         SetCapture(t.levels[0].hwnd);
+        // The keyboard too, so that a menu whose owner is hidden or inactive (a tray
+        // icon's) still hears its keys.
+        QPointer<HostWidget> keys;
+        if (auto root = Peek(t.levels[0].hwnd); root && root->host && root->host->isVisible()) {
+            keys = root->host;
+            keys->grabKeyboard();
+        }
         auto current = t.thread;
         if (current)
             current->modalExits.push_back([](int) { EndMenu(); });
@@ -1057,6 +1065,8 @@ BOOL Track(HMENU hMenu, UINT flags, int x, int y, HWND owner, const RECT* exclud
         }
         if (current && !current->modalExits.empty())
             current->modalExits.pop_back();
+        if (keys)
+            keys->releaseKeyboard();
         if (g_keyHook) {
             UnhookWindowsHookEx(g_keyHook);
             g_keyHook = nullptr;

@@ -1058,6 +1058,7 @@ TEST_F(Menus, SystemMenuFollowsTheWindowAndSendsSysCommands)
     HMENU sys = GetSystemMenu(owner, FALSE);
     ASSERT_NE(sys, nullptr);
     EXPECT_EQ(GetSystemMenu(owner, FALSE), sys);
+    EXPECT_EQ(GetMenu(owner), nullptr);  // pop-up menus only: no window has a menu bar
     EXPECT_EQ(GetMenuState(sys, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, UINT(MF_GRAYED));  // not zoomed
     EXPECT_EQ(GetMenuDefaultItem(sys, FALSE, 0), UINT(SC_CLOSE));
