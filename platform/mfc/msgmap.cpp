@@ -3,6 +3,7 @@
 
 #include "mfc/commctrl.h"
 #include "mfc/dc.h"
+#include "mfc/menu.h"
 #include "mfc/ownerdraw.h"
 #include "mfc/thread.h"
 
@@ -322,6 +323,24 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         break;
     case Sig::l_w_l:
         lResult = VL_CALL(LRESULT (CWnd::*)(WPARAM, LPARAM))(wParam, lParam);
+        break;
+    case Sig::v_M:
+        VL_CALL(void (CWnd::*)(CMenu*))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)));
+        break;
+    case Sig::v_M_u_b:
+        VL_CALL(void (CWnd::*)(CMenu*, UINT, BOOL))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)),
+                                                    UINT(LOWORD(lParam)), BOOL(HIWORD(lParam)));
+        break;
+    case Sig::v_M_u:
+        VL_CALL(void (CWnd::*)(CMenu*, UINT))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), UINT(lParam));
+        break;
+    case Sig::v_u_u_hm:
+        VL_CALL(void (CWnd::*)(UINT, UINT, HMENU))(UINT(LOWORD(wParam)), UINT(HIWORD(wParam)),
+                                                   reinterpret_cast<HMENU>(lParam));
+        break;
+    case Sig::l_u_u_M:
+        lResult = VL_CALL(LRESULT (CWnd::*)(UINT, UINT, CMenu*))(UINT(LOWORD(wParam)), UINT(HIWORD(wParam)),
+                                                                 CMenu::FromHandle(reinterpret_cast<HMENU>(lParam)));
         break;
     default:
         return FALSE;

@@ -290,4 +290,19 @@ protected:
 
     friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct VlWndAccess;
+
+    // --- menus (menu.cpp) ---
+public:
+    // The window's system menu; bRevert TRUE puts back the standard one and answers null.
+    class CMenu* GetSystemMenu(BOOL bRevert) const;
+
+protected:
+    // Default handlers of the menu messages: each passes the message on through Default().
+    void OnInitMenu(class CMenu* pMenu);
+    void OnInitMenuPopup(class CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnUnInitMenuPopup(class CMenu* pPopupMenu, UINT nFlags);
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    LRESULT OnMenuChar(UINT nChar, UINT nFlags, class CMenu* pMenu);
+    void OnEnterMenuLoop(BOOL bIsTrackPopupMenu);
+    void OnExitMenuLoop(BOOL bIsTrackPopupMenu);
 };
