@@ -16,6 +16,7 @@
 #include "mfc/controls.h"
 #include "mfc/edit_menu.h"
 #include "mfc/font.h"
+#include "mfc/menu.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -742,6 +743,21 @@ vl::mfc::EditMenuRunner& MenuRunner()
     return runner;
 }
 
+// The layer's pop-up menu, answering the chosen command.
+UINT TrackEditMenu(HWND h, POINT screen, const std::vector<vl::mfc::EditMenuItem>& items)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return 0;
+    for (const auto& item : items)
+        AppendMenuW(menu, item.command ? (MF_STRING | (item.enabled ? 0u : MF_GRAYED)) : MF_SEPARATOR, item.command,
+                    item.text);
+    UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, screen.x,
+                                      screen.y, 0, h, nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
 // The standard context menu: what each item would do is enabled as the edit's state allows;
 // the chosen item is sent to the edit as its message, through the procedure chain.
 void ContextMenu(HWND h, POINT screen)
@@ -773,7 +789,7 @@ void ContextMenu(HWND h, POINT screen)
         {0, nullptr, false},
         {EM_SETSEL, L"Select &All", !w->text.empty() && !all},
     };
-    UINT chosen = MenuRunner() ? MenuRunner()(h, screen, items) : 0;
+    UINT chosen = MenuRunner() ? MenuRunner()(h, screen, items) : TrackEditMenu(h, screen, items);
     auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.command && i.command == chosen; });
     if (it == items.end() || !it->enabled || !IsWindow(h))
         return;

@@ -20,8 +20,8 @@ struct EditMenuItem {
 // Shows the menu at a screen point for the edit and answers the chosen command (0: none).
 using EditMenuRunner = std::function<UINT(HWND edit, POINT screen, const std::vector<EditMenuItem>& items)>;
 
-// Installs the function that shows the menu (null: the layer's pop-up menu); returns the
-// one it replaces.
+// Installs the function that shows the menu (null: the layer's pop-up menu, TrackPopupMenu);
+// returns the one it replaces.
 EditMenuRunner SetEditMenuRunner(EditMenuRunner runner);
 
 } // namespace vl::mfc

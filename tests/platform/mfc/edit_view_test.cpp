@@ -5,9 +5,11 @@
 
 #include "mfc/caret.h"
 #include "mfc/edit_menu.h"
+#include "mfc/menu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -441,4 +443,39 @@ TEST(EditMenuTest, TheChosenItemReachesTheEditThroughItsProcedureChain)
     }
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("pasted"));
     edit.UnsubclassWindow();
+}
+
+TEST(EditMenuTest, TheLayersPopUpMenuOffersTheItemsAndAnswers)
+{
+    WindowGuard parent(Parent());
+    WindowGuard e(CreateWindowExW(0, L"Edit", L"hello", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 150, 24,
+                                  parent, nullptr, nullptr, nullptr));
+    SetFocus(e);
+    Send(e, EM_SETSEL, 1, 1);
+    struct Case {
+        const char* name;
+        int key;
+        const char* text;
+        DWORD sel;
+    } cases[] = {
+        {"Escape closes it, nothing done", Qt::Key_Escape, "", MAKELONG(1, 1)},
+        {"the mnemonic of Select All", Qt::Key_A, "a", MAKELONG(0, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int items = -1;
+        QTimer::singleShot(0, [&] {
+            HWND menu = FindWindowW(WC_MENUW, nullptr);
+            if (!menu || !IsWindowVisible(menu))
+                return;
+            items = 1;
+            KeyPress(e, c.key, Qt::NoModifier, QString::fromLatin1(c.text));
+        });
+        Click(e, 20, 8, Qt::RightButton);
+        PumpMessages(20);
+        EXPECT_EQ(items, 1) << "the menu showed";
+        EXPECT_EQ(DWORD(Send(e, EM_GETSEL)), c.sel);
+        HWND menu = FindWindowW(WC_MENUW, nullptr);
+        EXPECT_FALSE(menu && IsWindowVisible(menu));
+    }
 }
