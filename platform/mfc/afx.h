@@ -25,4 +25,5 @@
 #include "mfc/afxcmn.h"
 #include "mfc/treeview.h"
 #include "mfc/commdlg.h"
+#include "mfc/menu.h"
 

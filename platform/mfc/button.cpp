@@ -8,6 +8,9 @@
 #include "mfc/control_core.h"
 #include "mfc/host_widget.h"
 #include "mfc/controls.h"
+#include "mfc/image.h"
+#include "mfc/image_object.h"
+#include "mfc/resource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,27 @@ void DrawBitmapCentered(HDC hdc, HBITMAP bmp, const RECT& r, bool centre = true)
     BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
+}
+
+SIZE IconSize(HICON icon)
+{
+    auto i = vl::mfc::image::FindIcon(icon);
+    return i ? SIZE{i->pixels.width(), i->pixels.height()} : SIZE{0, 0};
+}
+
+// An icon at its own size, centred in the rectangle (or at its top-left corner); a disabled
+// control shows it embossed, as DrawState does.
+void DrawIconCentered(HDC hdc, HICON icon, const RECT& r, bool centre, bool enabled = true)
+{
+    SIZE sz = IconSize(icon);
+    if (!sz.cx || !sz.cy)
+        return;
+    int x = centre ? r.left + (r.right - r.left - sz.cx) / 2 : r.left;
+    int y = centre ? r.top + (r.bottom - r.top - sz.cy) / 2 : r.top;
+    if (enabled)
+        DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    else
+        DrawStateW(hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, 0, 0, DST_ICON | DSS_DISABLED);
 }
 
 // Offers an owner-drawn control's WM_DRAWITEM to the parent, then (not handled) to the
@@ -133,7 +157,9 @@ void PaintPushFace(HWND hwnd, const WindowPtr& w, const ButtonState& s, HDC hdc,
     if (looksPushed)
         OffsetRect(&content, 1, 1);
     bool enabled = !(w->style & WS_DISABLED);
-    if ((w->style & BS_BITMAP) && s.bitmap) {
+    if ((w->style & BS_ICON) && s.icon) {
+        DrawIconCentered(hdc, s.icon, content, true, enabled);
+    } else if ((w->style & BS_BITMAP) && s.bitmap) {
         DrawBitmapCentered(hdc, s.bitmap, content);
     } else {
         HGDIOBJ old = SelectObject(hdc, ControlFont(hwnd));
@@ -269,7 +295,9 @@ void PaintButton(HWND hwnd)
     RECT textRect = leftText ? RECT{0, 0, client.right - kGlyph - 4, client.bottom}
                              : RECT{kGlyph + 4, 0, client.right, client.bottom};
     SetTextColor(hdc, textColor);
-    if ((w->style & BS_BITMAP) && s->bitmap) {
+    if ((w->style & BS_ICON) && s->icon) {
+        DrawIconCentered(hdc, s->icon, textRect, true, enabled);
+    } else if ((w->style & BS_BITMAP) && s->bitmap) {
         DrawBitmapCentered(hdc, s->bitmap, textRect);
     } else {
         UINT fmt = TextFormat(w->style, leftText ? BS_RIGHT : BS_LEFT);
@@ -605,6 +633,8 @@ void PaintStatic(HWND hwnd)
             FillRect(hdc, &r, brush);
         if (type == SS_BITMAP)
             DrawBitmapCentered(hdc, s->bitmap, r, (w->style & SS_CENTERIMAGE) != 0);
+        else
+            DrawIconCentered(hdc, s->icon, r, (w->style & SS_CENTERIMAGE) != 0, enabled);
         break;
     }
     default: {
@@ -629,6 +659,19 @@ void PaintStatic(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
+// An icon static takes the icon's size, unless it centres the icon in its own rectangle.
+void FitToIcon(HWND hwnd)
+{
+    auto w = Peek(hwnd);
+    auto s = ClassState<StaticState>(hwnd);
+    if (!w || !s || (w->style & SS_TYPEMASK) != SS_ICON || (w->style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
+        return;
+    SIZE sz = IconSize(s->icon);
+    if (sz.cx && sz.cy)
+        SetWindowPos(hwnd, nullptr, 0, 0, sz.cx + (w->Width() - w->ClientWidth()), sz.cy + (w->Height() - w->ClientHeight()),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto w = Peek(hwnd);
@@ -637,10 +680,19 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto s = ClassState<StaticState>(hwnd);
     DWORD type = w->style & SS_TYPEMASK;
     switch (msg) {
-    case WM_CREATE:
-        if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam); cs && cs->lpszName && IS_INTRESOURCE(cs->lpszName))
+    case WM_CREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        if (cs && cs->lpszName && IS_INTRESOURCE(cs->lpszName))
             w->text.clear();
+        // An icon static's title names its icon, of the module that made it.
+        if (type == SS_ICON && cs && cs->lpszName && (IS_INTRESOURCE(cs->lpszName) || *cs->lpszName)) {
+            s->icon = LoadIconW(cs->hInstance, cs->lpszName);
+            if (!s->icon)
+                s->icon = LoadIconW(AfxFindResourceHandle(cs->lpszName, RT_GROUP_ICON), cs->lpszName);
+            FitToIcon(hwnd);
+        }
         return 0;
+    }
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     case WM_NCHITTEST:
@@ -684,6 +736,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         } else {
             old = s->icon;
             s->icon = reinterpret_cast<HICON>(lParam);
+            FitToIcon(hwnd);
         }
         Redraw(hwnd);
         return reinterpret_cast<LRESULT>(old);
@@ -693,6 +746,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case STM_SETICON: {
         HICON old = s->icon;
         s->icon = reinterpret_cast<HICON>(wParam);
+        FitToIcon(hwnd);
         Redraw(hwnd);
         return reinterpret_cast<LRESULT>(old);
     }

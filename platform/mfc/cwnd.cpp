@@ -344,6 +344,10 @@ LRESULT CWnd::Default()
 
 const MSG* CWnd::GetCurrentMessage()
 {
+    // Where the pointer was and when, as for the message being handled.
+    DWORD pos = ::GetMessagePos();
+    t_lastMsg.pt = POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+    t_lastMsg.time = DWORD(::GetMessageTime());
     return &t_lastMsg;
 }
 
@@ -355,7 +359,13 @@ BOOL CWnd::PreTranslateMessage(MSG*)
 BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
 {
     for (HWND h = pMsg->hwnd; h; h = ::GetParent(h)) {
-        if (CWnd* p = FromHandlePermanent(h); p && p->PreTranslateMessage(pMsg))
+        CWnd* p = FromHandlePermanent(h);
+        // A window with tips sees the pointer pass over it, whatever its own filter does.
+        if (p)
+            p->FilterToolTipMessage(pMsg);
+        if (!::IsWindow(h))
+            return TRUE;
+        if (p && p->PreTranslateMessage(pMsg))
             return TRUE;
         if (h == hWndStop)
             break;
@@ -1021,4 +1031,43 @@ void CWnd::OnNcDestroy()
     m_pfnSuper = nullptr;
     Detach();
     PostNcDestroy();
+}
+
+// --- the caret ---
+
+void CWnd::CreateSolidCaret(int nWidth, int nHeight)
+{
+    ::CreateCaret(m_hWnd, nullptr, nWidth, nHeight);
+}
+
+void CWnd::CreateGrayCaret(int nWidth, int nHeight)
+{
+    ::CreateCaret(m_hWnd, reinterpret_cast<HBITMAP>(1), nWidth, nHeight);
+}
+
+void CWnd::CreateCaret(CBitmap* pBitmap)
+{
+    ::CreateCaret(m_hWnd, pBitmap ? static_cast<HBITMAP>(pBitmap->m_hObject) : nullptr, 0, 0);
+}
+
+void CWnd::ShowCaret()
+{
+    ::ShowCaret(m_hWnd);
+}
+
+void CWnd::HideCaret()
+{
+    ::HideCaret(m_hWnd);
+}
+
+void CWnd::SetCaretPos(POINT point)
+{
+    ::SetCaretPos(point.x, point.y);
+}
+
+CPoint CWnd::GetCaretPos()
+{
+    POINT p{0, 0};
+    ::GetCaretPos(&p);
+    return CPoint(p);
 }

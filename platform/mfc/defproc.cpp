@@ -6,6 +6,7 @@
 
 #include "mfc/control_core.h"
 #include "mfc/core.h"
+#include "mfc/menu_core.h"
 #include "mfc/wingdi.h"
 
 #include <algorithm>
@@ -159,6 +160,28 @@ HCURSOR NonClientCursor(LRESULT ht)
     return LoadCursorW(nullptr, IDC_ARROW);
 }
 
+// The system menu: Alt+Space or a click on the caption's icon (SC_KEYMENU / SC_MOUSEMENU)
+// opens it below the window's top-left corner; a right click on the caption, where the
+// pointer is.
+void SystemMenuCommand(const WindowPtr& w, WPARAM wParam, LPARAM lParam)
+{
+    if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != L' ')
+        return;  // a menu bar's mnemonic: no window here has a menu bar
+    RECT r = WindowRectOnScreen(w);
+    RECT in = NcInsets(w->style, w->exStyle);
+    vl::mfc::menu::TrackSystemMenu(w->hwnd, POINT{r.left + in.left, r.top + in.top},
+                                   (wParam & 0xFFF0) == SC_KEYMENU);
+}
+
+bool SystemMenuAt(const WindowPtr& w, LPARAM lParam)
+{
+    LRESULT ht = SendMessageW(w->hwnd, WM_NCHITTEST, 0, lParam);
+    if (ht != HTCAPTION && ht != HTSYSMENU)
+        return false;
+    vl::mfc::menu::TrackSystemMenu(w->hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+    return true;
+}
+
 } // namespace
 
 } // namespace vl::mfc::core
@@ -283,6 +306,10 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         case SC_SIZE:
             BeginMoveSize(w, SizeHit(UINT(wParam & 0x000F)), PointerAt(lParam));
             return 0;
+        case SC_KEYMENU:
+        case SC_MOUSEMENU:
+            SystemMenuCommand(w, wParam, lParam);
+            return 0;
         }
         return 0;
     case WM_NCLBUTTONDOWN:
@@ -331,10 +358,21 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         return (w->exStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
     case WM_CONTEXTMENU:
+        if (!w->IsChild() && SystemMenuAt(w, lParam))
+            return 0;
+        [[fallthrough]];
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         if (w->IsChild())
             return SendMessageW(w->parent, Msg, wParam, lParam);
+        return 0;
+    case WM_NCRBUTTONUP:
+        if (wParam == HTCAPTION || wParam == HTSYSMENU)
+            SendMessageW(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam);
+        return 0;
+    case WM_SYSCHAR:
+        if (wParam == L' ')
+            SendMessageW(RootOf(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU, L' ');
         return 0;
     case WM_WINDOWPOSCHANGED: {
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);

@@ -3,12 +3,20 @@
 // so a subclass that drops WM_CHAR keeps it out of the text — the Ctrl+A/C/V/X codes 1,
 // 3, 22 and 24 included, which select, copy, paste and cut here. Input-method text comes
 // as WM_CHAR too. The text limit holds for pasted and replaced text as for typing.
+//
+// A multi-line edit without ES_AUTOHSCROLL (or WS_HSCROLL) wraps its lines at word
+// boundaries; the line messages then count the lines as shown, as Windows does. The caret
+// is the thread's caret, made when the edit takes the focus (so HideCaret on an edit works).
+// WS_VSCROLL / WS_HSCROLL bars follow the lines and the widest line.
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "mfc/control_core.h"
 #include "mfc/controls.h"
+#include "mfc/edit_menu.h"
+#include "mfc/font.h"
+#include "mfc/menu.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -37,6 +45,9 @@ struct EditState {
     int scrollX = 0;    // pixels scrolled off the left
     bool focus = false;
     bool dragging = false;
+    bool syncingBars = false;
+    SCROLLINFO vBar{};  // what the bars were last given
+    SCROLLINFO hBar{};
 };
 
 bool Multi(const WindowPtr& w)
@@ -83,12 +94,6 @@ int LineEnd(const std::wstring& t, const std::vector<int>& starts, int line)
             end -= 1;
     }
     return end;
-}
-
-int LineOf(const std::vector<int>& starts, int pos)
-{
-    auto it = std::upper_bound(starts.begin(), starts.end(), pos);
-    return int(it - starts.begin()) - 1;
 }
 
 RECT FormatRect(const WindowPtr& w, const EditState& s)
@@ -140,11 +145,190 @@ struct Metrics {
         GetTextExtentPoint32W(dc, L"Ag", 2, &sz);
         return std::max<int>(sz.cy, 1);
     }
+    // How many characters from `from` (up to `to`) fit in `width` pixels.
+    int Fit(const std::wstring& s, int from, int to, int width) const
+    {
+        if (to <= from)
+            return 0;
+        int fit = 0;
+        SIZE sz{};
+        GetTextExtentExPointW(dc, s.c_str() + from, to - from, width, &fit, nullptr, &sz);
+        return fit;
+    }
 };
+
+// A line as shown: characters [from, to) are drawn, the next line starts at `next` (after
+// the line break, or at the same place where a long line wraps).
+struct Line {
+    int from;
+    int to;
+    int next;
+};
+
+bool Wraps(const WindowPtr& w)
+{
+    return Multi(w) && !(w->style & (ES_AUTOHSCROLL | WS_HSCROLL));
+}
+
+bool Blank(wchar_t c)
+{
+    return c == L' ' || c == L'\t';
+}
+
+// The lines as shown. A wrapping edit breaks a line after the last blank that lets the
+// words before it fit (blanks hang at the end of the line); a word wider than the whole
+// line is broken where it stops fitting.
+std::vector<Line> Layout(const WindowPtr& w, const EditState& s, const Metrics& m)
+{
+    std::wstring shown = Shown(w->text, s);
+    int len = int(shown.size());
+    if (!Multi(w))
+        return {Line{0, len, len}};
+    std::vector<Line> lines;
+    auto starts = LineStarts(shown);
+    RECT fr = FormatRect(w, s);
+    int width = std::max<int>(1, fr.right - fr.left);
+    bool wraps = Wraps(w);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        int from = starts[i];
+        int end = LineEnd(shown, starts, int(i));
+        int next = i + 1 < starts.size() ? starts[i + 1] : len;
+        while (wraps) {
+            int fit = m.Fit(shown, from, end, width);
+            if (from + fit >= end)
+                break;
+            int brk = from + std::max(fit, 1);
+            if (Blank(shown[size_t(brk)])) {
+                while (brk < end && Blank(shown[size_t(brk)]))
+                    ++brk;
+            } else {
+                int j = brk;
+                while (j > from && !Blank(shown[size_t(j) - 1]))
+                    --j;
+                if (j > from)
+                    brk = j;
+            }
+            if (brk >= end)
+                break;
+            lines.push_back(Line{from, brk, brk});
+            from = brk;
+        }
+        lines.push_back(Line{from, end, next});
+    }
+    return lines;
+}
+
+// The shown line that holds a position (at a wrap, the line that starts there).
+int LineAt(const std::vector<Line>& lines, int pos)
+{
+    auto it = std::upper_bound(lines.begin(), lines.end(), pos, [](int p, const Line& l) { return p < l.from; });
+    return std::max(0, int(it - lines.begin()) - 1);
+}
+
+int VisibleLines(const WindowPtr& w, const EditState& s, const Metrics& m)
+{
+    RECT fr = FormatRect(w, s);
+    return std::max(1, int(fr.bottom - fr.top) / m.Height());
+}
+
+// The x of a line's first character, from its alignment.
+int LineX(const WindowPtr& w, const EditState& s, const Metrics& m, const std::wstring& shown, const Line& l)
+{
+    RECT fr = FormatRect(w, s);
+    DWORD align = w->style & (ES_CENTER | ES_RIGHT);
+    if (align == ES_CENTER || align == ES_RIGHT) {
+        int lineWidth = m.Width(shown, l.from, l.to);
+        if (align == ES_CENTER)
+            return fr.left + std::max(0, int(fr.right - fr.left - lineWidth) / 2) - s.scrollX;
+        return fr.right - lineWidth - s.scrollX;
+    }
+    return fr.left - s.scrollX;
+}
+
+// The character of a line nearest to an x (client coordinates).
+int CharAtX(const WindowPtr& w, const EditState& s, const Metrics& m, const std::wstring& shown, const Line& l, int x)
+{
+    x -= LineX(w, s, m, shown, l);
+    for (int i = l.from; i <= l.to; ++i) {
+        int wi = m.Width(shown, l.from, i);
+        int next = i < l.to ? m.Width(shown, l.from, i + 1) : wi;
+        if (x < (wi + next) / 2 || i == l.to)
+            return i;
+    }
+    return l.to;
+}
+
+void SetBar(HWND h, int nBar, SCROLLINFO& last, int max, int page, int pos)
+{
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = std::max(0, max);
+    si.nPage = UINT(std::max(page, 0));
+    si.nPos = pos;
+    if (last.cbSize && last.nMax == si.nMax && last.nPage == si.nPage && last.nPos == si.nPos)
+        return;
+    last = si;
+    SetScrollInfo(h, nBar, &si, TRUE);
+}
+
+// The edit's own bars: lines and the shown page of them, the widest line and the format
+// width.
+void SyncBars(HWND h, const WindowPtr& w, EditState& s, const Metrics& m, const std::vector<Line>& lines)
+{
+    if (!Multi(w) || !(w->style & (WS_VSCROLL | WS_HSCROLL)) || s.syncingBars)
+        return;
+    s.syncingBars = true;
+    if (w->style & WS_VSCROLL)
+        SetBar(h, SB_VERT, s.vBar, int(lines.size()) - 1, VisibleLines(w, s, m), s.firstLine);
+    if (auto live = Peek(h); live && (live->style & WS_HSCROLL)) {
+        std::wstring shown = Shown(live->text, s);
+        int widest = 0;
+        for (const Line& l : lines)
+            widest = std::max(widest, m.Width(shown, l.from, l.to));
+        RECT fr = FormatRect(live, s);
+        SetBar(h, SB_HORZ, s.hBar, widest, fr.right - fr.left, s.scrollX);
+    }
+    s.syncingBars = false;
+}
+
+// Puts the caret where the selection's active end shows (off the client when scrolled away).
+void PlaceCaret(const WindowPtr& w, const EditState& s, const Metrics& m, const std::vector<Line>& lines)
+{
+    if (!s.focus)
+        return;
+    std::wstring shown = Shown(w->text, s);
+    int line = LineAt(lines, s.caret);
+    const Line& l = lines[size_t(line)];
+    RECT fr = FormatRect(w, s);
+    int x = LineX(w, s, m, shown, l) + m.Width(shown, l.from, std::clamp(s.caret, l.from, l.to));
+    int y = fr.top + (line - (Multi(w) ? s.firstLine : 0)) * m.Height();
+    SetCaretPos(x, y);
+}
+
+// After any change: the scroll position within bounds, the bars, the caret and a repaint.
+void Refresh(HWND h)
+{
+    auto w = Peek(h);
+    auto s = StateOf(h);
+    if (!w || !s)
+        return;
+    Metrics m(h);
+    auto lines = Layout(w, *s, m);
+    if (Multi(w))
+        s->firstLine = std::clamp(s->firstLine, 0, std::max(0, int(lines.size()) - 1));
+    SyncBars(h, w, *s, m, lines);
+    if (!Peek(h))
+        return;
+    lines = Layout(w, *s, m);  // a bar that came narrows the lines
+    PlaceCaret(w, *s, m, lines);
+    InvalidateRect(h, nullptr, FALSE);
+}
 
 void Redraw(HWND h)
 {
-    InvalidateRect(h, nullptr, FALSE);
+    Refresh(h);
 }
 
 // Keeps the caret in view (ES_AUTOHSCROLL and multi-line scrolling).
@@ -153,17 +337,21 @@ void ScrollToCaret(HWND h, const WindowPtr& w, EditState& s)
     Metrics m(h);
     RECT fr = FormatRect(w, s);
     std::wstring shown = Shown(w->text, s);
-    auto starts = LineStarts(shown);
-    int line = Multi(w) ? LineOf(starts, s.caret) : 0;
-    int lineStart = Multi(w) ? starts[size_t(line)] : 0;
-    int x = m.Width(shown, lineStart, s.caret);
+    auto lines = Layout(w, s, m);
+    int line = LineAt(lines, s.caret);
+    const Line& l = lines[size_t(line)];
+    int x = m.Width(shown, l.from, std::clamp(s.caret, l.from, l.to));
     int width = fr.right - fr.left;
-    if (x - s.scrollX > width - 1)
-        s.scrollX = x - width + 1 + width / 4;
-    if (x < s.scrollX)
-        s.scrollX = std::max(0, x - width / 4);
+    if (Wraps(w)) {
+        s.scrollX = 0;
+    } else {
+        if (x - s.scrollX > width - 1)
+            s.scrollX = x - width + 1 + width / 4;
+        if (x < s.scrollX)
+            s.scrollX = std::max(0, x - width / 4);
+    }
     if (Multi(w)) {
-        int visible = std::max(1, (fr.bottom - fr.top) / m.Height());
+        int visible = VisibleLines(w, s, m);
         if (line < s.firstLine)
             s.firstLine = line;
         else if (line >= s.firstLine + visible)
@@ -176,22 +364,14 @@ int CharFromPoint(HWND h, const WindowPtr& w, const EditState& s, POINT p)
     Metrics m(h);
     RECT fr = FormatRect(w, s);
     std::wstring shown = Shown(w->text, s);
-    auto starts = LineStarts(shown);
+    auto lines = Layout(w, s, m);
     int line = 0;
-    if (Multi(w))
-        line = std::clamp(s.firstLine + (p.y - fr.top) / m.Height(), 0, int(starts.size()) - 1);
-    int from = starts[size_t(line)];
-    int to = Multi(w) ? LineEnd(shown, starts, line) : int(shown.size());
-    int x = p.x - fr.left + s.scrollX;
-    int best = from;
-    for (int i = from; i <= to; ++i) {
-        int wi = m.Width(shown, from, i);
-        int next = i < to ? m.Width(shown, from, i + 1) : wi;
-        best = i;
-        if (x < (wi + next) / 2 || i == to)
-            break;
+    if (Multi(w)) {
+        int dy = p.y - fr.top;
+        int row = dy < 0 ? -1 - (-dy - 1) / m.Height() : dy / m.Height();
+        line = std::clamp(s.firstLine + row, 0, int(lines.size()) - 1);
     }
-    return best;
+    return CharAtX(w, s, m, shown, lines[size_t(line)], p.x);
 }
 
 void SetSel(HWND h, const WindowPtr& w, EditState& s, int anchor, int caret)
@@ -350,8 +530,9 @@ void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const std::wstring& t = w->text;
-    auto starts = LineStarts(t);
-    int line = LineOf(starts, s.caret);
+    Metrics m(h);
+    auto shownLines = Layout(w, s, m);
+    int visual = LineAt(shownLines, s.caret);
     switch (vk) {
     case VK_LEFT: {
         int to = s.caret - 1;
@@ -374,20 +555,32 @@ void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
         return;
     }
     case VK_HOME:
-        MoveCaret(h, w, s, ctrl || !Multi(w) ? 0 : starts[size_t(line)], shift);
+        MoveCaret(h, w, s, ctrl || !Multi(w) ? 0 : shownLines[size_t(visual)].from, shift);
         return;
     case VK_END:
-        MoveCaret(h, w, s, ctrl || !Multi(w) ? int(t.size()) : LineEnd(t, starts, line), shift);
+        MoveCaret(h, w, s, ctrl || !Multi(w) ? int(t.size()) : shownLines[size_t(visual)].to, shift);
         return;
     case VK_UP:
-    case VK_DOWN: {
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
         if (!Multi(w))
             return;
-        int target = line + (vk == VK_UP ? -1 : 1);
-        if (target < 0 || target >= int(starts.size()))
+        int step = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : 0;
+        if (!step) {
+            int page = VisibleLines(w, s, m);
+            step = vk == VK_PRIOR ? -page : page;
+        }
+        int target = std::clamp(visual + step, 0, int(shownLines.size()) - 1);
+        if (target == visual)
             return;
-        int column = s.caret - starts[size_t(line)];
-        MoveCaret(h, w, s, std::min(starts[size_t(target)] + column, LineEnd(t, starts, target)), shift);
+        // The same x on the other line, as near as its characters allow.
+        std::wstring shown = Shown(t, s);
+        const Line& from = shownLines[size_t(visual)];
+        int x = LineX(w, s, m, shown, from) + m.Width(shown, from.from, std::clamp(s.caret, from.from, from.to));
+        if (vk == VK_PRIOR || vk == VK_NEXT)
+            s.firstLine = std::clamp(s.firstLine + (target - visual), 0, std::max(0, int(shownLines.size()) - 1));
+        MoveCaret(h, w, s, CharAtX(w, s, m, shown, shownLines[size_t(target)], x), shift);
         return;
     }
     case VK_DELETE:
@@ -445,42 +638,165 @@ void Paint(HWND h)
     RECT fr = FormatRect(w, *s);
     IntersectClipRect(hdc, fr.left, fr.top, fr.right, fr.bottom);
     std::wstring shown = Shown(w->text, *s);
-    auto starts = LineStarts(shown);
+    auto lines = Layout(w, *s, m);
     int selA = SelMin(*s), selB = SelMax(*s);
     bool showSel = (s->focus || (w->style & ES_NOHIDESEL)) && selA != selB;
     SetBkMode(hdc, TRANSPARENT);
     int first = Multi(w) ? s->firstLine : 0;
-    for (int line = first; line < int(starts.size()); ++line) {
+    for (int line = first; line < int(lines.size()); ++line) {
         int y = fr.top + (line - first) * lineHeight;
         if (y >= fr.bottom)
             break;
-        int from = starts[size_t(line)];
-        int to = Multi(w) ? LineEnd(shown, starts, line) : int(shown.size());
-        int lineWidth = m.Width(shown, from, to);
-        int x0 = fr.left - s->scrollX;
-        DWORD align = w->style & (ES_CENTER | ES_RIGHT);
-        if (align == ES_CENTER)
-            x0 = fr.left + std::max(0, (fr.right - fr.left - lineWidth) / 2) - s->scrollX;
-        else if (align == ES_RIGHT)
-            x0 = fr.right - lineWidth - s->scrollX;
+        const Line& l = lines[size_t(line)];
+        int x0 = LineX(w, *s, m, shown, l);
         SetTextColor(hdc, text);
-        TextOutW(hdc, x0, y, shown.c_str() + from, to - from);
+        TextOutW(hdc, x0, y, shown.c_str() + l.from, l.to - l.from);
         if (showSel) {
-            int a = std::clamp(selA, from, to), b = std::clamp(selB, from, to);
+            int a = std::clamp(selA, l.from, l.to), b = std::clamp(selB, l.from, l.to);
             if (a < b) {
-                RECT hr{x0 + m.Width(shown, from, a), y, x0 + m.Width(shown, from, b), y + lineHeight};
+                RECT hr{x0 + m.Width(shown, l.from, a), y, x0 + m.Width(shown, l.from, b), y + lineHeight};
                 FillSolid(hdc, hr, GetSysColor(COLOR_HIGHLIGHT));
                 SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
                 TextOutW(hdc, hr.left, y, shown.c_str() + a, b - a);
             }
         }
-        if (s->focus && s->caret >= from && s->caret <= to && (line + 1 >= int(starts.size()) || s->caret < starts[size_t(line) + 1])) {
-            int cx = x0 + m.Width(shown, from, s->caret);
-            FillSolid(hdc, RECT{cx, y, cx + 1, y + lineHeight}, GetSysColor(COLOR_WINDOWTEXT));
-        }
     }
     SelectObject(hdc, oldFont);
     EndPaint(h, &ps);
+}
+
+// Scrolls by lines and by average characters (EM_LINESCROLL, the wheel); the top line stays
+// within the text, the left edge within the widest line.
+void ScrollLines(HWND h, const WindowPtr& w, EditState& s, int lines, int chars)
+{
+    Metrics m(h);
+    auto shownLines = Layout(w, s, m);
+    s.firstLine = std::clamp(s.firstLine + lines, 0, std::max(0, int(shownLines.size()) - 1));
+    if (chars && !Wraps(w)) {
+        TEXTMETRICW tm{};
+        GetTextMetricsW(m.dc, &tm);
+        s.scrollX = std::max(0, s.scrollX + chars * std::max<int>(tm.tmAveCharWidth, 1));
+    }
+    Refresh(h);
+}
+
+// A scroll-bar request (WM_VSCROLL, WM_HSCROLL, EM_SCROLL). The vertical bar's thumb covers
+// the shown lines, so its last position shows the last page.
+void Scroll(HWND h, const WindowPtr& w, EditState& s, int nBar, UINT code, int thumb)
+{
+    Metrics m(h);
+    auto lines = Layout(w, s, m);
+    if (nBar == SB_VERT) {
+        int page = VisibleLines(w, s, m);
+        int last = std::max(0, int(lines.size()) - page);
+        int to = s.firstLine;
+        switch (code) {
+        case SB_LINEUP: to -= 1; break;
+        case SB_LINEDOWN: to += 1; break;
+        case SB_PAGEUP: to -= page; break;
+        case SB_PAGEDOWN: to += page; break;
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = last; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: to = thumb; break;
+        default: return;
+        }
+        // Scrolling down stops at the last page; a top line already past it stays.
+        to = std::clamp(to, 0, std::max(last, std::min(s.firstLine, to)));
+        if (to == s.firstLine)
+            return;
+        s.firstLine = to;
+    } else {
+        RECT fr = FormatRect(w, s);
+        int page = fr.right - fr.left;
+        std::wstring shown = Shown(w->text, s);
+        int widest = 0;
+        for (const Line& l : lines)
+            widest = std::max(widest, m.Width(shown, l.from, l.to));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(m.dc, &tm);
+        int step = std::max<int>(tm.tmAveCharWidth, 1);
+        int last = std::max(0, widest - page + 1);
+        int to = s.scrollX;
+        switch (code) {
+        case SB_LINELEFT: to -= step; break;
+        case SB_LINERIGHT: to += step; break;
+        case SB_PAGELEFT: to -= page; break;
+        case SB_PAGERIGHT: to += page; break;
+        case SB_LEFT: to = 0; break;
+        case SB_RIGHT: to = last; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: to = thumb; break;
+        default: return;
+        }
+        to = std::clamp(to, 0, last);
+        if (to == s.scrollX)
+            return;
+        s.scrollX = to;
+    }
+    Refresh(h);
+}
+
+vl::mfc::EditMenuRunner& MenuRunner()
+{
+    static vl::mfc::EditMenuRunner runner;
+    return runner;
+}
+
+// The layer's pop-up menu, answering the chosen command.
+UINT TrackEditMenu(HWND h, POINT screen, const std::vector<vl::mfc::EditMenuItem>& items)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return 0;
+    for (const auto& item : items)
+        AppendMenuW(menu, item.command ? (MF_STRING | (item.enabled ? 0u : MF_GRAYED)) : MF_SEPARATOR, item.command,
+                    item.text);
+    UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, screen.x,
+                                      screen.y, 0, h, nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
+// The standard context menu: what each item would do is enabled as the edit's state allows;
+// the chosen item is sent to the edit as its message, through the procedure chain.
+void ContextMenu(HWND h, POINT screen)
+{
+    if (GetFocus() != h)
+        SetFocus(h);
+    auto w = Peek(h);
+    auto s = StateOf(h);
+    if (!w || !s)
+        return;
+    if (screen.x == -1 && screen.y == -1) {
+        // From the keyboard: at the caret.
+        POINT c{0, 0};
+        ::GetCaretPos(&c);
+        ClientToScreen(h, &c);
+        screen = c;
+    }
+    bool ro = ReadOnly(w);
+    bool sel = SelMin(*s) != SelMax(*s);
+    bool clip = !ClipboardText().empty();
+    bool all = SelMin(*s) == 0 && SelMax(*s) == int(w->text.size());
+    std::vector<vl::mfc::EditMenuItem> items{
+        {WM_UNDO, L"&Undo", s->canUndo && !ro},
+        {0, nullptr, false},
+        {WM_CUT, L"Cu&t", sel && !ro && !s->password},
+        {WM_COPY, L"&Copy", sel && !s->password},
+        {WM_PASTE, L"&Paste", clip && !ro},
+        {WM_CLEAR, L"&Delete", sel && !ro},
+        {0, nullptr, false},
+        {EM_SETSEL, L"Select &All", !w->text.empty() && !all},
+    };
+    UINT chosen = MenuRunner() ? MenuRunner()(h, screen, items) : TrackEditMenu(h, screen, items);
+    auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.command && i.command == chosen; });
+    if (it == items.end() || !it->enabled || !IsWindow(h))
+        return;
+    if (chosen == EM_SETSEL)
+        SendMessageW(h, EM_SETSEL, 0, -1);
+    else
+        SendMessageW(h, chosen, 0, 0);
 }
 
 LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -531,15 +847,39 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_SETFOCUS:
         s->focus = true;
+        CreateCaret(h, nullptr, 1, Metrics(h).Height());
         ScrollToCaret(h, w, *s);
         Redraw(h);
+        ShowCaret(h);
         NotifyParent(h, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s->focus = false;
         s->dragging = false;
+        DestroyCaret();
         Redraw(h);
         NotifyParent(h, EN_KILLFOCUS);
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        if (Multi(w))
+            Scroll(h, w, *s, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam), SHORT(HIWORD(wParam)));
+        return 0;
+    case EM_SCROLL: {
+        if (!Multi(w) || wParam > SB_PAGEDOWN)
+            return FALSE;
+        int before = s->firstLine;
+        Scroll(h, w, *s, SB_VERT, UINT(wParam), 0);
+        return MAKELRESULT(WORD(SHORT(s->firstLine - before)), TRUE);
+    }
+    case WM_MOUSEWHEEL:
+        if (Multi(w)) {
+            ScrollLines(h, w, *s, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA, 0);
+            return 0;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        ContextMenu(h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_LBUTTONDOWN: {
         if (GetFocus() != h)
@@ -623,10 +963,11 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!s->canUndo || ReadOnly(w))
             return FALSE;
         std::wstring back = s->undoText;
+        int caret = s->undoCaret;
         s->undoText = w->text;
         s->undoCaret = s->caret;
         w->text = back;
-        s->anchor = s->caret = std::min<int>(int(back.size()), s->undoCaret);
+        s->anchor = s->caret = std::min<int>(int(back.size()), caret);
         s->modified = true;
         Redraw(h);
         if (NotifyParent(h, EN_UPDATE))
@@ -699,44 +1040,44 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETMARGINS:
         return MAKELRESULT(s->leftMargin, s->rightMargin);
     case EM_GETLINECOUNT:
-        return Multi(w) ? LRESULT(LineStarts(w->text).size()) : 1;
+        return Multi(w) ? LRESULT(Layout(w, *s, Metrics(h)).size()) : 1;
     case EM_LINEINDEX: {
-        auto starts = LineStarts(w->text);
-        int line = int(wParam) == -1 ? LineOf(starts, s->caret) : int(wParam);
+        auto lines = Layout(w, *s, Metrics(h));
+        int line = int(wParam) == -1 ? LineAt(lines, s->caret) : int(wParam);
         if (!Multi(w))
             return line == 0 || int(wParam) == -1 ? 0 : -1;
-        return line >= 0 && line < int(starts.size()) ? starts[size_t(line)] : -1;
+        return line >= 0 && line < int(lines.size()) ? lines[size_t(line)].from : -1;
     }
     case EM_LINEFROMCHAR: {
         if (!Multi(w))
             return 0;
-        auto starts = LineStarts(w->text);
         int pos = int(wParam) == -1 ? SelMin(*s) : int(wParam);
-        return LineOf(starts, std::clamp(pos, 0, int(w->text.size())));
+        return LineAt(Layout(w, *s, Metrics(h)), std::clamp(pos, 0, int(w->text.size())));
     }
     case EM_LINELENGTH: {
-        auto starts = LineStarts(w->text);
+        auto lines = Layout(w, *s, Metrics(h));
         int pos = int(wParam);
         if (pos == -1) {
             // The characters on the selection's lines that are not selected.
-            int la = LineOf(starts, SelMin(*s)), lb = LineOf(starts, SelMax(*s));
-            return (SelMin(*s) - starts[size_t(la)]) + (LineEnd(w->text, starts, lb) - SelMax(*s));
+            const Line& la = lines[size_t(LineAt(lines, SelMin(*s)))];
+            const Line& lb = lines[size_t(LineAt(lines, SelMax(*s)))];
+            return (SelMin(*s) - la.from) + std::max(0, lb.to - SelMax(*s));
         }
-        int line = LineOf(starts, std::clamp(pos, 0, int(w->text.size())));
-        return LineEnd(w->text, starts, line) - starts[size_t(line)];
+        const Line& l = lines[size_t(LineAt(lines, std::clamp(pos, 0, int(w->text.size()))))];
+        return l.to - l.from;
     }
     case EM_GETLINE: {
         auto* buf = reinterpret_cast<LPWSTR>(lParam);
         if (!buf || s->password)
             return 0;
         WORD room = *reinterpret_cast<WORD*>(buf);
-        auto starts = LineStarts(w->text);
+        auto lines = Layout(w, *s, Metrics(h));
         int line = Multi(w) ? int(wParam) : 0;
-        if (line < 0 || line >= int(starts.size()))
+        if (line < 0 || line >= int(lines.size()))
             return 0;
-        int from = starts[size_t(line)], to = LineEnd(w->text, starts, line);
-        int n = std::min<int>(to - from, room);
-        std::wmemcpy(buf, w->text.c_str() + from, size_t(n));
+        const Line& l = lines[size_t(line)];
+        int n = std::min<int>(l.to - l.from, room);
+        std::wmemcpy(buf, w->text.c_str() + l.from, size_t(n));
         if (n < room)
             buf[n] = 0;
         return n;
@@ -745,10 +1086,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return Multi(w) ? s->firstLine : 0;
     case EM_LINESCROLL:
         if (Multi(w)) {
-            int lines = int(LineStarts(w->text).size());
-            s->firstLine = std::clamp(s->firstLine + int(lParam), 0, std::max(0, lines - 1));
-            s->scrollX = std::max(0, s->scrollX + int(wParam) * 8);
-            Redraw(h);
+            ScrollLines(h, w, *s, int(lParam), int(wParam));
             return TRUE;
         }
         return FALSE;
@@ -776,16 +1114,16 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         Metrics m(h);
         RECT fr = FormatRect(w, *s);
         std::wstring shown = Shown(w->text, *s);
-        auto starts = LineStarts(shown);
-        int line = Multi(w) ? LineOf(starts, pos) : 0;
-        int from = Multi(w) ? starts[size_t(line)] : 0;
-        int x = fr.left - s->scrollX + m.Width(shown, from, pos);
+        auto lines = Layout(w, *s, m);
+        int line = LineAt(lines, pos);
+        const Line& l = lines[size_t(line)];
+        int x = LineX(w, *s, m, shown, l) + m.Width(shown, l.from, std::clamp(pos, l.from, l.to));
         int y = fr.top + (line - (Multi(w) ? s->firstLine : 0)) * m.Height();
         return MAKELRESULT(WORD(x), WORD(y));
     }
     case EM_CHARFROMPOS: {
         int at = CharFromPoint(h, w, *s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        int line = Multi(w) ? LineOf(LineStarts(w->text), at) : 0;
+        int line = Multi(w) ? LineAt(Layout(w, *s, Metrics(h)), at) : 0;
         return MAKELRESULT(WORD(at), WORD(line));
     }
     }
@@ -796,6 +1134,13 @@ const bool g_registered =
     RegisterControlClass(L"Edit", EditProc, CS_DBLCLKS | CS_PARENTDC, -1, reinterpret_cast<LPCWSTR>(32513));
 
 } // namespace
+
+vl::mfc::EditMenuRunner vl::mfc::SetEditMenuRunner(EditMenuRunner runner)
+{
+    auto previous = std::move(MenuRunner());
+    MenuRunner() = std::move(runner);
+    return previous;
+}
 
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 

@@ -34,7 +34,6 @@ struct ListBox : StateBase {
     bool focused = false;
     bool tracking = false;  // a press is being followed with the capture
     bool bar = false;       // created with WS_VSCROLL: the bar comes and goes with the items
-    bool frameAfterPaint = false;  // the bar came: the frame is painted again after the client
     HWND combo = nullptr;
 };
 
@@ -150,16 +149,7 @@ void UpdateScroll(ListBox& lb)
     VScroll s{0, std::max(0, Count(lb) - 1), PageSize(lb), lb.top};
     if (!lb.bar)
         return;
-    bool before = StyleOf(lb.hwnd) & WS_VSCROLL;
     SetVScroll(lb.hwnd, s, StyleOf(lb.hwnd) & LBS_DISABLENOSCROLL);
-    // The bar came or went and the client changed width: what was waiting to be painted
-    // was measured on the old client, so it is dropped and the new one painted whole,
-    // frame included (a pending erase would otherwise reach into the bar).
-    if (IsWindow(lb.hwnd) && bool(StyleOf(lb.hwnd) & WS_VSCROLL) != before) {
-        ValidateRect(lb.hwnd, nullptr);
-        RedrawWindow(lb.hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
-        lb.frameAfterPaint = true;
-    }
 }
 
 void Redraw(ListBox& lb)
@@ -714,12 +704,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_PAINT:
         Paint(*lb);
-        // The first client paint after the bar came may still cover the bar's pixels
-        // (its erase was measured on the wider client): the frame goes on top again.
-        if (lb->alive && lb->frameAfterPaint) {
-            lb->frameAfterPaint = false;
-            SendMessageW(hwnd, WM_NCPAINT, 1, 0);
-        }
         return 0;
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT fills with the WM_CTLCOLORLISTBOX brush

@@ -1,7 +1,9 @@
 // Message-map dispatch: window messages, commands and notifications (reflected to the
 // child first), and the argument cracking for each handler signature.
 
+#include "mfc/commctrl.h"
 #include "mfc/dc.h"
+#include "mfc/menu.h"
 #include "mfc/ownerdraw.h"
 #include "mfc/thread.h"
 
@@ -322,6 +324,24 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case Sig::l_w_l:
         lResult = VL_CALL(LRESULT (CWnd::*)(WPARAM, LPARAM))(wParam, lParam);
         break;
+    case Sig::v_M:
+        VL_CALL(void (CWnd::*)(CMenu*))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)));
+        break;
+    case Sig::v_M_u_b:
+        VL_CALL(void (CWnd::*)(CMenu*, UINT, BOOL))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)),
+                                                    UINT(LOWORD(lParam)), BOOL(HIWORD(lParam)));
+        break;
+    case Sig::v_M_u:
+        VL_CALL(void (CWnd::*)(CMenu*, UINT))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), UINT(lParam));
+        break;
+    case Sig::v_u_u_hm:
+        VL_CALL(void (CWnd::*)(UINT, UINT, HMENU))(UINT(LOWORD(wParam)), UINT(HIWORD(wParam)),
+                                                   reinterpret_cast<HMENU>(lParam));
+        break;
+    case Sig::l_u_u_M:
+        lResult = VL_CALL(LRESULT (CWnd::*)(UINT, UINT, CMenu*))(UINT(LOWORD(wParam)), UINT(HIWORD(wParam)),
+                                                                 CMenu::FromHandle(reinterpret_cast<HMENU>(lParam)));
+        break;
     default:
         return FALSE;
     }
@@ -352,7 +372,11 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
     if (ReflectLastMsg(hdr->hwndFrom, pResult))
         return TRUE;
     AFX_NOTIFY notify{pResult, hdr};
-    return OnCmdMsg(UINT(hdr->idFrom), int(MAKELONG(WORD(hdr->code), WM_NOTIFY)), &notify, nullptr);
+    UINT id = UINT(hdr->idFrom);
+    // A tip asking the text of a tool named by its window handle: the handlers see id 0.
+    if (hdr->code == TTN_NEEDTEXTW && (reinterpret_cast<NMTTDISPINFOW*>(hdr)->uFlags & TTF_IDISHWND))
+        id = 0;
+    return OnCmdMsg(id, int(MAKELONG(WORD(hdr->code), WM_NOTIFY)), &notify, nullptr);
 }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -61,6 +61,12 @@ enum class Sig : uint16_t {
     ntf_b,      // BOOL (NMHDR*, LRESULT*)     ON_NOTIFY_REFLECT_EX
     ntf_range,  // void (UINT, NMHDR*, LRESULT*) ON_NOTIFY_RANGE
     ntf_ex,     // BOOL (UINT, NMHDR*, LRESULT*) ON_NOTIFY_EX(_RANGE)
+    // Menu messages (their entry macros are in mfc/menu.h).
+    v_M,        // void (CMenu*)               WM_INITMENU
+    v_M_u_b,    // void (CMenu*, UINT, BOOL)   WM_INITMENUPOPUP
+    v_M_u,      // void (CMenu*, UINT)         WM_UNINITMENUPOPUP
+    v_u_u_hm,   // void (UINT, UINT, HMENU)    WM_MENUSELECT
+    l_u_u_M,    // LRESULT (UINT, UINT, CMenu*) WM_MENUCHAR
 };
 
 struct MsgMapEntry {

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include "mfc/caret.h"
 #include "mfc/core.h"
 #include "mfc/gdi_object.h"
 
@@ -22,8 +23,24 @@ QRect ClientRectOf(const WindowPtr& w)
     return QRect(0, 0, w->ClientWidth(), w->ClientHeight());
 }
 
+// The update region is kept in client coordinates; when the client shrinks (a scroll bar
+// comes, the frame thickens) what was waiting for the wider client lies partly in the
+// non-client area now, which an erase must not paint over.
+void KeepInClient(const WindowPtr& w)
+{
+    QRect client = ClientRectOf(w);
+    if (!w->update.isEmpty() && !client.contains(w->update.boundingRect())) {
+        w->update &= client;
+        if (w->update.isEmpty())
+            w->erase = false;
+    }
+    if (!w->staleBackdrop.isEmpty() && !client.contains(w->staleBackdrop.boundingRect()))
+        w->staleBackdrop &= client;
+}
+
 bool Pending(const WindowPtr& w)
 {
+    KeepInClient(w);
     return !w->update.isEmpty() || w->ncUpdate || w->internalPaint;
 }
 
@@ -230,6 +247,8 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     auto w = Get(hWnd);
     if (!w || !ps)
         return nullptr;
+    KeepInClient(w);
+    CaretOffForPaint(hWnd);
     QRegion region = w->update;
     bool erase = w->erase;
     w->update = QRegion();
@@ -274,6 +293,7 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps)
     if (!ps)
         return FALSE;
     FreeDc(ps->hdc);
+    CaretBackAfterPaint(hWnd);
     return TRUE;
 }
 
@@ -368,6 +388,7 @@ BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL)
     auto w = Get(hWnd);
     if (!w)
         return FALSE;
+    KeepInClient(w);
     QRect b = w->update.boundingRect();
     if (lpRect)
         *lpRect = w->update.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};

@@ -1,6 +1,7 @@
 // The per-module resource tables and the Win32 calls that read them.
 
 #include "mfc/resource.h"
+#include "mfc/menu.h"
 
 #include "win/codepage.h"
 #include "win/error.h"
@@ -70,7 +71,7 @@ Registry& Reg()
 }
 
 std::atomic<HINSTANCE> g_resourceHandle {nullptr};
-std::atomic<vl::mfc::MenuTemplateLoader> g_menuLoader {nullptr};
+std::atomic<vl::mfc::MenuTemplateLoader> g_menuLoader {&vl::mfc::MenuFromTemplate};
 
 // Under the registry's lock. nullptr with the last error set when missing.
 const vl::mfc::ResourceEntry* Lookup(Registry& r, HMODULE hModule, LPCWSTR name, LPCWSTR type)

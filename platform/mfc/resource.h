@@ -92,9 +92,9 @@ inline int LoadString(HINSTANCE h, UINT id, LPWSTR buffer, int size)
     return LoadStringW(h, id, buffer, size);
 }
 
-// Menus from templates. The menu objects themselves come with the menu bar; until they are
-// there LoadMenuIndirectW hands the template to the creator set with
-// vl::mfc::SetMenuTemplateLoader, and fails with ERROR_CALL_NOT_IMPLEMENTED without one.
+// Menus from templates: LoadMenuIndirectW hands the template to the creator set with
+// vl::mfc::SetMenuTemplateLoader — the layer's own reader (mfc/menu.h) unless replaced —
+// and fails with ERROR_CALL_NOT_IMPLEMENTED when none is set.
 HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
 HMENU LoadMenuIndirectW(const void* lpMenuTemplate);
 inline HMENU LoadMenu(HINSTANCE h, LPCWSTR name)

@@ -5,6 +5,8 @@
 #include "mfc/gdi_object.h"
 
 #include "mfc/core.h"
+#include "mfc/image.h"
+#include "mfc/image_object.h"
 
 #include <QPainterPath>
 
@@ -818,8 +820,14 @@ BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC proc, LPARAM lData, WPARA
             return FALSE;
         cx = cx ? cx : bm.bmWidth;
         cy = cy ? cy : bm.bmHeight;
+    } else if (kind == DST_ICON) {
+        auto icon = vl::mfc::image::FindIcon(reinterpret_cast<HICON>(lData));
+        if (!icon)
+            return FALSE;
+        cx = cx ? cx : icon->pixels.width();
+        cy = cy ? cy : icon->pixels.height();
     } else if (kind != DST_COMPLEX) {
-        SetLastError(ERROR_NOT_SUPPORTED);  // icons are drawn with DrawIconEx
+        SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     if (cx <= 0 || cy <= 0)
@@ -839,6 +847,8 @@ BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC proc, LPARAM lData, WPARA
             SetBkMode(target, mode);
             return TRUE;
         }
+        case DST_ICON:
+            return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(lData), cx, cy, 0, nullptr, DI_NORMAL);
         case DST_BITMAP: {
             HDC mem = CreateCompatibleDC(target);
             HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(lData));

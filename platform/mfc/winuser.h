@@ -1054,6 +1054,20 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+// --- the caret ----------------------------------------------------------------------------------------------
+
+// One caret for the GUI thread, owned by one window; it starts hidden (ShowCaret once to
+// show it), blinks every GetCaretBlinkTime() ms, is taken off while its window paints and
+// goes with its window. hBitmap 0 is solid, (HBITMAP)1 grey.
+BOOL CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hWnd);
+BOOL HideCaret(HWND hWnd);
+BOOL SetCaretPos(int X, int Y);
+BOOL GetCaretPos(LPPOINT lpPoint);
+UINT GetCaretBlinkTime();
+BOOL SetCaretBlinkTime(UINT uMSeconds);
+
 // --- hooks ----------------------------------------------------------------------------------------------------
 
 // Thread hooks of WH_CALLWNDPROC, WH_GETMESSAGE, WH_MOUSE and WH_KEYBOARD for one logical

@@ -10,6 +10,7 @@
 
 class CDC;
 class CFont;
+class CBitmap;
 class CRgn;
 
 // The window procedure of every window that has a CWnd attached.
@@ -26,6 +27,8 @@ HINSTANCE AfxGetResourceHandle();
 #define MLF_NOIDLEMSG 0x0001
 #define MLF_NOKICKIDLE 0x0002
 #define MLF_SHOWONIDLE 0x0004
+
+struct TOOLINFOW;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
@@ -190,6 +193,26 @@ public:
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer);
     BOOL KillTimer(UINT_PTR nIDEvent);
 
+    // --- the caret ---
+    void CreateSolidCaret(int nWidth, int nHeight);
+    void CreateGrayCaret(int nWidth, int nHeight);
+    void CreateCaret(CBitmap* pBitmap);
+    void ShowCaret();
+    void HideCaret();
+    static void SetCaretPos(POINT point);
+    static CPoint GetCaretPos();
+
+    // --- tool tips over the window's children and areas ---
+    // The pointer over the window (or a child) asks OnToolHitTest which tool is there; a
+    // shared tip control shows its text, TTN_NEEDTEXT coming to this window for callbacks.
+    BOOL EnableToolTips(BOOL bEnable = TRUE);
+    // The tool at a client point: its id and what it is (default: the visible child
+    // there, by its window handle, text by TTN_NEEDTEXT); -1 for none.
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* pTI) const;
+    void FilterToolTipMessage(MSG* pMsg);
+    // The shared tip control's window, once a window enabled tips (null before).
+    static HWND GetToolTipWindow();
+
     // --- modal loops: short prompts only ---
     // Pumps messages until EndModalLoop; returns its result (-1 when the window is gone).
     int RunModalLoop(DWORD dwFlags = 0);
@@ -267,4 +290,19 @@ protected:
 
     friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct VlWndAccess;
+
+    // --- menus (menu.cpp) ---
+public:
+    // The window's system menu; bRevert TRUE puts back the standard one and answers null.
+    class CMenu* GetSystemMenu(BOOL bRevert) const;
+
+protected:
+    // Default handlers of the menu messages: each passes the message on through Default().
+    void OnInitMenu(class CMenu* pMenu);
+    void OnInitMenuPopup(class CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnUnInitMenuPopup(class CMenu* pPopupMenu, UINT nFlags);
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    LRESULT OnMenuChar(UINT nChar, UINT nFlags, class CMenu* pMenu);
+    void OnEnterMenuLoop(BOOL bIsTrackPopupMenu);
+    void OnExitMenuLoop(BOOL bIsTrackPopupMenu);
 };

@@ -395,3 +395,66 @@ TEST(PaintTest, RedrawOffAndALockedWindowHoldPaintingUntilReleased)
         panel.DestroyWindow();
     }
 }
+
+namespace {
+
+// A child with its class's white background and nothing painted over it.
+class CErased : public CWnd {
+public:
+    int m_paints = 0;
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        ++m_paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CErased, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+COLORREF WindowPixel(HWND hwnd, int x, int y)
+{
+    HDC dc = GetWindowDC(hwnd);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return c;
+}
+
+} // namespace
+
+// An erase asked for on the wide client must not reach into the bar that took part of it.
+TEST(PaintTest, AnEraseWaitingWhenTheClientShrinksStaysInTheNewClient)
+{
+    struct Case {
+        int bar;
+        POINT inBar;       // window coordinates, in the bar's track
+        POINT clientEdge;  // client coordinates, the last pixel of the new client beside the bar
+    };
+    const Case cases[] = {
+        {SB_VERT, {112, 40}, {102, 40}},
+        {SB_HORZ, {40, 72}, {40, 62}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar == SB_VERT ? "vertical bar" : "horizontal bar");
+        CPanel panel;
+        ASSERT_TRUE(panel.CreateEx(0, NoBackgroundClass(), L"", WS_POPUP | WS_VISIBLE, 30, 30, 200, 120, nullptr,
+                                   nullptr));
+        CErased child;
+        ASSERT_TRUE(child.Create(mfctest::PlainClass(), L"", WS_VISIBLE, CRect(10, 10, 130, 90), &panel, 1));
+        ASSERT_TRUE(PumpUntil([&] { return panel.m_paints > 0 && child.m_paints > 0; }));
+        PumpMessages(30);
+
+        int paints = child.m_paints;
+        child.Invalidate(TRUE);
+        ShowScrollBar(child, c.bar, TRUE);
+        ASSERT_TRUE(PumpUntil([&] { return child.m_paints > paints; }));
+        PumpMessages(30);
+        EXPECT_NE(WindowPixel(child, c.inBar.x, c.inBar.y), kRed);
+        EXPECT_EQ(SurfacePixel(child, c.clientEdge.x, c.clientEdge.y), RGB(255, 255, 255));
+        panel.DestroyWindow();
+    }
+}

@@ -408,3 +408,18 @@ TEST(ResourceScripts, MalformedScriptsFailWithFileAndLine)
 }
 
 } // namespace
+
+TEST_F(LibraryResources, CBitmapLoadsABitmapOfTheModulesThatHoldIt)
+{
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadBitmap(IDB_TINY));
+    BITMAP bm{};
+    ASSERT_TRUE(bmp.GetBitmap(&bm));
+    EXPECT_EQ(bm.bmWidth, 2);
+    EXPECT_EQ(bm.bmHeight, 2);
+    CDC mem;
+    ASSERT_TRUE(mem.CreateCompatibleDC(nullptr));
+    CBitmap* old = mem.SelectObject(&bmp);
+    EXPECT_EQ(mem.GetPixel(0, 1), RGB(0, 0, 255));  // the bottom-left pixel
+    mem.SelectObject(old);
+}
