@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <optional>
 
 namespace vl::mfc::menu {
 
@@ -103,7 +104,6 @@ struct Tracker {
     void Mnemonic(size_t level, wchar_t ch);
     void Mouse(UINT msg, POINT screen);
     void Key(UINT vk);
-    void OpenPending();
 };
 
 Tracker* g_track = nullptr;
@@ -582,7 +582,8 @@ LRESULT CALLBACK MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == kOpenTimer) {
             KillTimer(hwnd, kOpenTimer);
             if (g_track && !g_track->done)
-                g_track->OpenPending();
+                if (int level = g_track->LevelOf(hwnd); level >= 0)
+                    g_track->OpenSub(size_t(level), false);
             return 0;
         }
         break;
@@ -813,8 +814,9 @@ void Tracker::Mnemonic(size_t level, wchar_t ch)
             hits.push_back(int(i));
     }
     if (hits.size() == 1) {
+        bool disabled = IsDisabled(m->items[size_t(hits[0])]);
         Select(level, hits[0], false);
-        if (!IsDisabled(m->items[size_t(hits[0])]))
+        if (!disabled && !done && level < levels.size())
             Activate(level, hits[0]);
         return;
     }
@@ -875,7 +877,11 @@ void Tracker::Mouse(UINT msg, POINT p)
         if (!m || item >= int(m->items.size()))
             item = -1;
     }
-    const Item* it = item >= 0 ? &m->items[size_t(item)] : nullptr;
+    // A copy: the owner's answers to the notifications below may change the menu.
+    std::optional<Item> copy;
+    if (item >= 0)
+        copy = m->items[size_t(item)];
+    const Item* it = copy ? &*copy : nullptr;
     switch (msg) {
     case WM_MOUSEMOVE:
         if (level < 0)
@@ -919,16 +925,6 @@ void Tracker::Mouse(UINT msg, POINT p)
         return;
     default:
         return;
-    }
-}
-
-void Tracker::OpenPending()
-{
-    for (size_t i = levels.size(); i-- > 0;) {
-        if (levels[i].sel >= 0) {
-            OpenSub(i, false);
-            return;
-        }
     }
 }
 
@@ -1102,14 +1098,20 @@ void MenuChanged(HMENU h)
     int li = g_track->LevelOfMenu(h);
     if (li < 0)
         return;
-    Level& lv = g_track->levels[size_t(li)];
     auto m = Find(h);
-    if (m && m->items.size() != lv.rects.size()) {
-        // Items came or went while the menu shows: it takes its new size.
-        Layout(lv, g_track->owner);
+    if (m && m->items.size() != g_track->levels[size_t(li)].rects.size()) {
+        // Items came or went while the menu shows: it takes its new size. The layout may
+        // ask the owner (owner-drawn items), who may change the menu loop meanwhile.
+        Level fresh;
+        fresh.menu = h;
+        Layout(fresh, g_track->owner);
         if (!g_track || g_track->LevelOfMenu(h) != li)
             return;
         Level& again = g_track->levels[size_t(li)];
+        again.rects = std::move(fresh.rects);
+        again.barBreaks = std::move(fresh.barBreaks);
+        again.client = fresh.client;
+        again.accelX = fresh.accelX;
         if (again.sel >= int(again.rects.size()))
             again.sel = -1;
         SetWindowPos(again.hwnd, nullptr, 0, 0, again.client.cx + 2 * kFrame, again.client.cy + 2 * kFrame,

@@ -653,8 +653,9 @@ TEST_F(Menus, NotificationsComeInOrderAndInitComesBeforeShowing)
                 EXPECT_EQ(LOWORD(s.lParam), 3);  // the sub-menu item's position
             }
         }
-        if (s.msg == WM_ENTERMENULOOP || s.msg == WM_EXITMENULOOP)
+        if (s.msg == WM_ENTERMENULOOP || s.msg == WM_EXITMENULOOP) {
             EXPECT_EQ(s.wParam, WPARAM(TRUE));
+        }
     }
     // WM_MENUSELECT: the pop-up item by position, the command by id, then the close.
     std::vector<std::pair<UINT, UINT>> selects;
@@ -712,6 +713,25 @@ TEST_F(Menus, TheOwnerFillsAnEmptyMenuOnInit)
     g_answer = nullptr;
     EXPECT_FALSE(TrackPopupMenu(empty, TPM_RETURNCMD, 10, 10, 0, owner, nullptr));
     DestroyMenu(empty);
+    DestroyMenu(m);
+}
+
+TEST_F(Menus, AMenuChangedWhileItShowsTakesItsNewSize)
+{
+    HMENU m = BuildMenu();
+    RECT before{}, after{};
+    BOOL r = Track(m, TPM_RETURNCMD, [&] {
+        HWND w = ShowingMenuWindow();
+        GetWindowRect(w, &before);
+        AppendMenuW(m, MF_STRING, 130, L"新加的一项，比别的都长得多");
+        ModifyMenuW(m, 101, MF_BYCOMMAND | MF_STRING | MF_GRAYED, 101, L"打开");
+        GetWindowRect(w, &after);
+        ClickAt(ItemCentre(m, 0));  // greyed now: the menu stays
+        ClickAt(ItemCentre(m, 5));
+    });
+    EXPECT_EQ(r, 130);
+    EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_GT(after.right - after.left, before.right - before.left);
     DestroyMenu(m);
 }
 
@@ -1044,7 +1064,6 @@ TEST_F(Menus, TheDrawnMenuShowsItsSelectionAndText)
         GetMenuItemRect(nullptr, m, 3, &sub);
         MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&sub), 2);
         EXPECT_EQ(SurfacePixel(w, sub.right - 10, (sub.top + sub.bottom) / 2), GetSysColor(COLOR_MENUTEXT));
-        SaveWindowPng(w, "menu_test_popup.png");
         KeyPress(owner, Qt::Key_Escape);
     });
     EXPECT_EQ(r, 0);
@@ -1188,10 +1207,11 @@ TEST_F(Menus, DefWindowProcOpensTheSystemMenu)
         for (const Seen& s : g_seen)
             if (s.msg == WM_SYSCOMMAND && (s.wParam & 0xFFF0) != SC_KEYMENU && (s.wParam & 0xFFF0) != SC_MOUSEMENU)
                 commands.push_back(s.wParam);
-        if (c.command)
+        if (c.command) {
             EXPECT_EQ(commands, std::vector<WPARAM>{c.command});
-        else
+        } else {
             EXPECT_TRUE(commands.empty());
+        }
     }
 }
 
