@@ -23,5 +23,6 @@
 #include "mfc/dialog.h"
 #include "mfc/resource.h"
 #include "mfc/afxcmn.h"
+#include "mfc/listview.h"
 #include "mfc/commdlg.h"
 
