@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <numeric>
 #include <set>
 
@@ -28,15 +29,79 @@ constexpr int kLabelPad = 2;    // around the first column's label
 constexpr int kSubItemPad = 6;  // before a sub-item's text
 constexpr int kTextMax = 260;   // LVN_GETDISPINFO's buffer, in characters
 
+// Texts live in one pool per list rather than a heap block per cell: inserting a
+// whole address book makes no allocation per row for its texts.
+struct TextRef {
+    uint32_t chunk = 0;
+    uint32_t pos = 0;
+    uint32_t len = 0;
+};
+
+// Texts in chunks that never move: filling a list touches each page once and copies
+// nothing as it grows. Cleared, it keeps its chunks for the next fill.
+class TextPool {
+public:
+    TextRef Put(const wchar_t* s, size_t n)
+    {
+        TextRef r;
+        if (!s || n == 0 || n > UINT32_MAX)
+            return r;
+        while (m_cur < m_chunks.size() && m_chunks[m_cur].used + n > m_chunks[m_cur].size)
+            ++m_cur;
+        if (m_cur == m_chunks.size()) {
+            size_t size = std::max(kChunk, n);
+            m_chunks.push_back(Chunk{std::make_unique<wchar_t[]>(size), size, 0});
+        }
+        Chunk& c = m_chunks[m_cur];
+        std::copy_n(s, n, c.data.get() + c.used);
+        r.chunk = uint32_t(m_cur);
+        r.pos = uint32_t(c.used);
+        r.len = uint32_t(n);
+        c.used += n;
+        m_stored += n;
+        return r;
+    }
+    std::wstring_view Get(TextRef r) const
+    {
+        if (r.len == 0 || r.chunk >= m_chunks.size() || size_t(r.pos) + r.len > m_chunks[r.chunk].used)
+            return {};
+        return std::wstring_view(m_chunks[r.chunk].data.get() + r.pos, r.len);
+    }
+    void Clear()
+    {
+        for (Chunk& c : m_chunks)
+            c.used = 0;
+        m_cur = 0;
+        m_stored = 0;
+    }
+    size_t Stored() const { return m_stored; }
+    void Swap(TextPool& o)
+    {
+        m_chunks.swap(o.m_chunks);
+        std::swap(m_cur, o.m_cur);
+        std::swap(m_stored, o.m_stored);
+    }
+
+private:
+    static constexpr size_t kChunk = size_t(1) << 15;  // characters
+    struct Chunk {
+        std::unique_ptr<wchar_t[]> data;
+        size_t size = 0, used = 0;
+    };
+    std::vector<Chunk> m_chunks;
+    size_t m_cur = 0;
+    size_t m_stored = 0;
+};
+
 struct Sub {
-    std::wstring text;
+    TextRef text;
     bool callback = false;
     int image = I_IMAGENONE;
 };
 
 struct Item {
     uint32_t id = 0;  // stays with the row while others come and go around it
-    std::wstring text;
+    TextRef text;
     bool callback = false;
     int image = I_IMAGENONE;
     UINT state = 0;
@@ -51,8 +116,18 @@ struct Column {
     int image = -1;
 };
 
+struct Columns {
+    std::vector<int> widths, order, left;  // left: x of each column (by index) before scrolling
+    int total = 0;
+};
+
 struct ListView : StateBase {
+    DWORD style = 0;  // the window's style, kept as WM_STYLECHANGED tells it
     std::vector<Item> items;
+    TextPool pool;              // the rows' texts
+    size_t poolWaste = 0;       // characters of texts replaced or deleted
+    Columns cols;               // the header's layout, while `colsValid`
+    bool colsValid = false;
     uint32_t nextId = 1;
     uint64_t mutation = 0;  // bumped whenever rows come, go or move
 
@@ -61,7 +136,7 @@ struct ListView : StateBase {
     std::set<int> odSel;
     int odFocus = -1;
 
-    std::vector<Column> cols;
+    std::vector<Column> columns;
     HWND header = nullptr;
     HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
     COLORREF bk = 0, text = 0, textBk = 0;
@@ -82,6 +157,13 @@ struct ListView : StateBase {
     int hot = -1;
     bool focused = false;
     bool inLayout = false;
+    RECT client{};
+    int headerHeight = 0;  // shown above the rows in the report view
+    // What the scroll bars were last set to (nMax < nMin: not yet).
+    struct BarState {
+        int max = -1, page = 0, pos = 0;
+        bool set = false;
+    } bars[2];
 
     // A press being followed.
     bool pressing = false;
@@ -112,14 +194,55 @@ StateTable<ListView>& Lists()
     return *t;
 }
 
-DWORD StyleOf(HWND hwnd)
+DWORD StyleOf(const ListView& lv)
 {
-    return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    return lv.style;
 }
 
 UINT View(const ListView& lv)
 {
-    return StyleOf(lv.hwnd) & LVS_TYPEMASK;
+    return lv.style & LVS_TYPEMASK;
+}
+
+std::wstring_view Str(const ListView& lv, TextRef r)
+{
+    return lv.pool.Get(r);
+}
+
+void CompactPool(ListView& lv);
+
+// Stores a text; what `old` held counts as waste, and much waste is squeezed out.
+TextRef Put(ListView& lv, const wchar_t* s, TextRef old = {})
+{
+    lv.poolWaste += old.len;
+    if (lv.poolWaste > (1u << 20) && lv.poolWaste * 2 > lv.pool.Stored())
+        CompactPool(lv);
+    if (!s || !*s)
+        return TextRef{};
+    return lv.pool.Put(s, std::wcslen(s));
+}
+
+void CompactPool(ListView& lv)
+{
+    TextPool fresh;
+    auto move = [&](TextRef& r) {
+        std::wstring_view v = Str(lv, r);
+        r = fresh.Put(v.data(), v.size());
+    };
+    for (Item& it : lv.items) {
+        move(it.text);
+        for (Sub& su : it.subs)
+            move(su.text);
+    }
+    lv.pool.Swap(fresh);
+    lv.poolWaste = 0;
+}
+
+void ForgetText(ListView& lv, const Item& it)
+{
+    lv.poolWaste += it.text.len;
+    for (const Sub& su : it.subs)
+        lv.poolWaste += su.text.len;
 }
 
 bool Report(const ListView& lv)
@@ -129,12 +252,12 @@ bool Report(const ListView& lv)
 
 bool OwnerData(const ListView& lv)
 {
-    return StyleOf(lv.hwnd) & LVS_OWNERDATA;
+    return StyleOf(lv) & LVS_OWNERDATA;
 }
 
 bool OwnerDraw(const ListView& lv)
 {
-    return Report(lv) && (StyleOf(lv.hwnd) & LVS_OWNERDRAWFIXED);
+    return Report(lv) && (StyleOf(lv) & LVS_OWNERDRAWFIXED);
 }
 
 int Count(const ListView& lv)
@@ -147,11 +270,16 @@ bool Valid(const ListView& lv, int i)
     return i >= 0 && i < Count(lv);
 }
 
+// The client rectangle as last measured: after a size change, and whenever the scroll
+// bars were set (they come and go with the content).
 RECT Client(const ListView& lv)
 {
-    RECT c;
-    GetClientRect(lv.hwnd, &c);
-    return c;
+    return lv.client;
+}
+
+void MeasureClient(ListView& lv)
+{
+    GetClientRect(lv.hwnd, &lv.client);
 }
 
 COLORREF Resolve(COLORREF c, COLORREF fallback)
@@ -266,13 +394,13 @@ Shown CellOf(ListView& lv, int i, int sub, bool wantImage)
             Item copy = it;
             s = AskParent(lv, i, 0, mask, &copy);
             if (!(mask & LVIF_TEXT) && lv.alive && Valid(lv, i))
-                s.text = lv.items[size_t(i)].text;
+                s.text = Str(lv, lv.items[size_t(i)].text);
             if (!(mask & LVIF_IMAGE))
                 s.image = copy.image;
             s.indent = copy.indent;
             return s;
         }
-        s.text = it.text;
+        s.text = Str(lv, it.text);
         s.image = it.image;
         s.indent = it.indent;
         return s;
@@ -283,14 +411,15 @@ Shown CellOf(ListView& lv, int i, int sub, bool wantImage)
         if (mask) {
             Item copy = it;
             Sub subCopy = su;
+            std::wstring text(Str(lv, su.text));
             s = AskParent(lv, i, sub, mask, &copy);
             if (!(mask & LVIF_TEXT))
-                s.text = subCopy.text;
+                s.text = text;
             if (!(mask & LVIF_IMAGE))
                 s.image = subCopy.image;
             return s;
         }
-        s.text = su.text;
+        s.text = Str(lv, su.text);
         s.image = su.image;
     }
     return s;
@@ -358,7 +487,7 @@ bool SetState(ListView& lv, int& i, UINT state, UINT mask)
     UINT now = (old & ~mask) | (state & mask);
     if (now == old)
         return true;
-    bool single = StyleOf(lv.hwnd) & LVS_SINGLESEL;
+    bool single = StyleOf(lv) & LVS_SINGLESEL;
     if (OwnerData(lv)) {
         if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED) && lv.odFocus >= 0 && lv.odFocus != i) {
             InvalidateItem(lv, lv.odFocus);
@@ -429,31 +558,31 @@ int FocusedItem(const ListView& lv)
 
 // --- geometry ----------------------------------------------------------------------------------------
 
-struct Columns {
-    std::vector<int> widths, order, left;  // left: x of each column (by index) before scrolling
-    int total = 0;
-};
-
-Columns ColumnsOf(const ListView& lv)
+// The header's layout, read again after the header says it changed. Callers that let the
+// parent run while they use it take a copy.
+const Columns& ColumnsOf(const ListView& clv)
 {
-    Columns c;
+    auto& lv = const_cast<ListView&>(clv);
+    if (lv.colsValid)
+        return lv.cols;
+    Columns& c = lv.cols;
+    c = Columns{};
     if (!lv.header || !HeaderColumns(lv.header, c.widths, c.order))
         return c;
     c.left.assign(c.widths.size(), 0);
     for (int i : c.order) {
+        if (i < 0 || size_t(i) >= c.widths.size())
+            continue;
         c.left[size_t(i)] = c.total;
         c.total += c.widths[size_t(i)];
     }
+    lv.colsValid = true;
     return c;
 }
 
 int HeaderHeight(const ListView& lv)
 {
-    if (!Report(lv) || !lv.header || !IsWindowVisible(lv.header))
-        return 0;
-    RECT r;
-    GetWindowRect(lv.header, &r);
-    return r.bottom - r.top;
+    return Report(lv) && lv.header ? lv.headerHeight : 0;
 }
 
 SIZE IconSize(const ListView& lv, int which)
@@ -478,14 +607,14 @@ SIZE StateSize(const ListView& lv)
     return SIZE{0, 0};
 }
 
-int TextWidth(const ListView& lv, const std::wstring& s)
+int TextWidth(const ListView& lv, std::wstring_view s)
 {
     HDC hdc = GetDC(lv.hwnd);
     if (!hdc)
         return int(s.size()) * 7;
     HGDIOBJ old = SelectObject(hdc, ControlFont(lv.hwnd));
     SIZE sz{0, 0};
-    GetTextExtentPoint32W(hdc, s.c_str(), int(s.size()), &sz);
+    GetTextExtentPoint32W(hdc, s.data(), int(s.size()), &sz);
     SelectObject(hdc, old);
     ReleaseDC(lv.hwnd, hdc);
     return sz.cx;
@@ -548,8 +677,9 @@ SIZE CellSize(ListView& lv)
             HGDIOBJ old = hdc ? SelectObject(hdc, ControlFont(lv.hwnd)) : nullptr;
             for (const Item& it : lv.items) {
                 SIZE sz{0, 0};
+                std::wstring_view t = Str(lv, it.text);
                 if (hdc)
-                    GetTextExtentPoint32W(hdc, it.text.c_str(), int(it.text.size()), &sz);
+                    GetTextExtentPoint32W(hdc, t.data(), int(t.size()), &sz);
                 widest = std::max<int>(widest, sz.cx);
             }
             if (hdc) {
@@ -593,11 +723,8 @@ Parts PartsOf(ListView& lv, int i, const Columns* cols = nullptr)
     UINT view = View(lv);
     SIZE st = StateSize(lv);
     if (view == LVS_REPORT) {
-        Columns own;
-        if (!cols) {
-            own = ColumnsOf(lv);
-            cols = &own;
-        }
+        if (!cols)
+            cols = &ColumnsOf(lv);
         int y = HeaderHeight(lv) + (i - lv.top) * lv.rowHeight;
         p.bounds = RECT{-lv.scrollX, y, cols->total - lv.scrollX, y + lv.rowHeight};
         int x0 = cols->widths.empty() ? -lv.scrollX : cols->left[0] - lv.scrollX;
@@ -712,20 +839,26 @@ void ClampScroll(ListView& lv)
 
 void PlaceHeader(ListView& lv);
 
-void SetBar(HWND hwnd, int bar, int max, int page, int pos)
+// Sets a bar unless it holds these values already; true when it may have come or gone.
+bool SetBar(ListView& lv, int bar, int max, int page, int pos)
 {
+    max = std::max(0, max);
+    page = std::max(page, 0);
+    auto& b = lv.bars[bar == SB_VERT ? 1 : 0];
+    if (b.set && b.max == max && b.page == page && b.pos == pos)
+        return false;  // a bar unchanged is not drawn again
+    bool wasScrollable = b.set && b.max + 1 > b.page;
+    bool scrollable = max + 1 > page;
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     si.nMin = 0;
-    si.nMax = std::max(0, max);
-    si.nPage = UINT(std::max(page, 0));
+    si.nMax = max;
+    si.nPage = UINT(page);
     si.nPos = pos;
-    SCROLLINFO now;
-    now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    if (GetScrollInfo(hwnd, bar, &now) && now.nMin == si.nMin && now.nMax == si.nMax && now.nPage == si.nPage &&
-        now.nPos == si.nPos)
-        return;  // a bar unchanged is not drawn again
-    SetScrollInfo(hwnd, bar, &si, TRUE);
+    SetScrollInfo(lv.hwnd, bar, &si, TRUE);
+    bool flipped = !b.set || wasScrollable != scrollable;
+    b = {max, page, pos, true};
+    return flipped;
 }
 
 // The bars follow the content; showing or hiding one changes the client area, so the
@@ -739,32 +872,36 @@ void UpdateScroll(ListView& lv)
     for (int pass = 0; pass < 3 && lv.alive; ++pass) {
         RECT before = Client(lv);
         ClampScroll(lv);
-        if (StyleOf(hwnd) & LVS_NOSCROLL) {
-            SetBar(hwnd, SB_VERT, 0, 0, 0);
-            SetBar(hwnd, SB_HORZ, 0, 0, 0);
+        bool flipped = false;
+        if (StyleOf(lv) & LVS_NOSCROLL) {
+            flipped |= SetBar(lv, SB_VERT, 0, 0, 0);
+            flipped |= SetBar(lv, SB_HORZ, 0, 0, 0);
         } else {
             RECT c = Client(lv);
             switch (View(lv)) {
             case LVS_REPORT: {
                 int n = Count(lv);
-                SetBar(hwnd, SB_VERT, n - 1, std::max(1, FullRows(lv)), lv.top);
-                SetBar(hwnd, SB_HORZ, ColumnsOf(lv).total - 1, int(c.right), lv.scrollX);
+                flipped |= SetBar(lv, SB_VERT, n - 1, std::max(1, FullRows(lv)), lv.top);
+                flipped |= SetBar(lv, SB_HORZ, ColumnsOf(lv).total - 1, int(c.right), lv.scrollX);
                 break;
             }
             case LVS_LIST: {
                 int full = std::max(1, int(c.right / std::max<LONG>(1, CellSize(lv).cx)));
-                SetBar(hwnd, SB_HORZ, ListColumns(lv) - 1, full, lv.scrollCol);
-                SetBar(hwnd, SB_VERT, 0, 0, 0);
+                flipped |= SetBar(lv, SB_HORZ, ListColumns(lv) - 1, full, lv.scrollCol);
+                flipped |= SetBar(lv, SB_VERT, 0, 0, 0);
                 break;
             }
             default:
-                SetBar(hwnd, SB_VERT, IconContentHeight(lv) - 1, int(c.bottom), lv.scrollY);
-                SetBar(hwnd, SB_HORZ, 0, 0, 0);
+                flipped |= SetBar(lv, SB_VERT, IconContentHeight(lv) - 1, int(c.bottom), lv.scrollY);
+                flipped |= SetBar(lv, SB_HORZ, 0, 0, 0);
                 break;
             }
         }
         if (!IsWindow(hwnd))
             return;
+        if (!flipped)
+            break;
+        MeasureClient(lv);
         RECT after = Client(lv);
         if (EqualRect(&before, &after))
             break;
@@ -777,8 +914,9 @@ void PlaceHeader(ListView& lv)
 {
     if (!lv.header)
         return;
-    bool show = Report(lv) && !(StyleOf(lv.hwnd) & LVS_NOCOLUMNHEADER);
+    bool show = Report(lv) && !(StyleOf(lv) & LVS_NOCOLUMNHEADER);
     if (!show) {
+        lv.headerHeight = 0;
         if (IsWindowVisible(lv.header))
             ShowWindow(lv.header, SW_HIDE);
         return;
@@ -793,11 +931,13 @@ void PlaceHeader(ListView& lv)
         return;
     // The header scrolls sideways with the rows.
     int width = std::max<int>(c.right + lv.scrollX, ColumnsOf(lv).total);
+    lv.headerHeight = wp.cy;
     SetWindowPos(lv.header, nullptr, -lv.scrollX, wp.y, width, wp.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void Relayout(ListView& lv)
 {
+    MeasureClient(lv);
     PlaceHeader(lv);
     UpdateScroll(lv);
     Invalidate(lv);
@@ -930,7 +1070,7 @@ LVHITTESTINFO HitTest(ListView& lv, POINT p, bool subItems)
         int i = lv.top + (p.y - hh) / std::max(1, lv.rowHeight);
         if (i >= n)
             return ht;
-        Columns cols = ColumnsOf(lv);
+        const Columns& cols = ColumnsOf(lv);
         int col = -1;
         for (size_t k = 0; k < cols.widths.size(); ++k) {
             RECT r = CellRect(lv, cols, i, int(k));
@@ -979,7 +1119,7 @@ LVHITTESTINFO HitTest(ListView& lv, POINT p, bool subItems)
     Parts parts = PartsOf(lv, i);
     if (View(lv) != LVS_ICON && !OwnerData(lv)) {
         // The label ends with its text.
-        int w = TextWidth(lv, lv.items[size_t(i)].text) + 2 * kLabelPad;
+        int w = TextWidth(lv, Str(lv, lv.items[size_t(i)].text)) + 2 * kLabelPad;
         parts.label.right = std::min<LONG>(parts.label.right, parts.label.left + w);
     }
     classify(parts, i);
@@ -988,7 +1128,7 @@ LVHITTESTINFO HitTest(ListView& lv, POINT p, bool subItems)
 
 // --- items ---------------------------------------------------------------------------------------------
 
-int CompareText(const std::wstring& a, const std::wstring& b)
+int CompareText(std::wstring_view a, std::wstring_view b)
 {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -1045,7 +1185,7 @@ LRESULT InsertItem(ListView& lv, const LVITEMW* in)
     if (in->mask & LVIF_TEXT) {
         it.callback = IsCallback(in->pszText);
         if (!it.callback && in->pszText)
-            it.text = in->pszText;
+            it.text = Put(lv, in->pszText);
     }
     if (in->mask & LVIF_IMAGE)
         it.image = in->iImage;
@@ -1059,11 +1199,11 @@ LRESULT InsertItem(ListView& lv, const LVITEMW* in)
         it.state |= INDEXTOSTATEIMAGEMASK(1);
     int n = Count(lv);
     int index = std::clamp(in->iItem, 0, n);
-    DWORD style = StyleOf(lv.hwnd);
+    DWORD style = StyleOf(lv);
     if ((style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && !it.callback) {
         bool down = style & LVS_SORTDESCENDING;
-        auto pos = std::upper_bound(lv.items.begin(), lv.items.end(), it, [down](const Item& a, const Item& b) {
-            int r = CompareText(a.text, b.text);
+        auto pos = std::upper_bound(lv.items.begin(), lv.items.end(), it, [&lv, down](const Item& a, const Item& b) {
+            int r = CompareText(Str(lv, a.text), Str(lv, b.text));
             return down ? r > 0 : r < 0;
         });
         index = int(pos - lv.items.begin());
@@ -1098,16 +1238,22 @@ BOOL SetItem(ListView& lv, const LVITEMW* in)
         return SetState(lv, i, in->state, in->stateMask) ? TRUE : FALSE;
     }
     if (in->iSubItem > 0) {
-        if (in->iSubItem >= std::max<int>(1, int(lv.cols.size())))
+        if (in->iSubItem >= std::max<int>(1, int(lv.columns.size())))
             return FALSE;
         Item& it = lv.items[size_t(i)];
-        if (int(it.subs.size()) < in->iSubItem)
+        if (int(it.subs.size()) < in->iSubItem) {
+            if (it.subs.empty())
+                it.subs.reserve(std::max(lv.columns.size() - 1, size_t(in->iSubItem)));
             it.subs.resize(size_t(in->iSubItem));
-        Sub& s = it.subs[size_t(in->iSubItem - 1)];
-        if (in->mask & LVIF_TEXT) {
-            s.callback = IsCallback(in->pszText);
-            s.text = !s.callback && in->pszText ? in->pszText : L"";
         }
+        Sub& su = it.subs[size_t(in->iSubItem - 1)];
+        if (in->mask & LVIF_TEXT) {
+            su.callback = IsCallback(in->pszText);
+            TextRef t = Put(lv, su.callback ? nullptr : in->pszText, su.text);
+            // The pool may have been squeezed: the row is looked up again.
+            lv.items[size_t(i)].subs[size_t(in->iSubItem - 1)].text = t;
+        }
+        Sub& s = lv.items[size_t(i)].subs[size_t(in->iSubItem - 1)];
         if (in->mask & LVIF_IMAGE)
             s.image = in->iImage;
         InvalidateItem(lv, i);
@@ -1125,7 +1271,8 @@ BOOL SetItem(ListView& lv, const LVITEMW* in)
         Item& it = lv.items[size_t(i)];
         if (in->mask & LVIF_TEXT) {
             it.callback = IsCallback(in->pszText);
-            it.text = !it.callback && in->pszText ? in->pszText : L"";
+            TextRef t = Put(lv, it.callback ? nullptr : in->pszText, it.text);
+            lv.items[size_t(i)].text = t;
             lv.listWidthDirty = true;
         }
         if (in->mask & LVIF_IMAGE)
@@ -1203,6 +1350,7 @@ BOOL DeleteItem(ListView& lv, int i)
             DestroyWindow(lv.edit);
             lv.edit = nullptr;
         }
+        ForgetText(lv, lv.items[size_t(i)]);
         lv.items.erase(lv.items.begin() + i);
     }
     ++lv.mutation;
@@ -1225,8 +1373,13 @@ BOOL DeleteAll(ListView& lv)
         DestroyWindow(lv.edit);
         lv.edit = nullptr;
     }
-    std::vector<Item> gone;
-    gone.swap(lv.items);
+    // What the notifications need of the rows; the arrays keep their room for a refill.
+    std::vector<LPARAM> gone(lv.items.size());
+    for (size_t k = 0; k < lv.items.size(); ++k)
+        gone[k] = lv.items[k].lParam;
+    lv.items.clear();
+    lv.pool.Clear();
+    lv.poolWaste = 0;
     int goneCount = lv.odCount;
     lv.odCount = 0;
     lv.odSel.clear();
@@ -1244,7 +1397,7 @@ BOOL DeleteAll(ListView& lv)
                 NotifyItem(lv, LVN_DELETEITEM, k);
         } else {
             for (size_t k = 0; k < gone.size() && lv.alive; ++k)
-                NotifyItem(lv, LVN_DELETEITEM, int(k), 0, 0, 0, 0, {}, gone[k].lParam);
+                NotifyItem(lv, LVN_DELETEITEM, int(k), 0, 0, 0, 0, {}, gone[k]);
         }
     }
     return TRUE;
@@ -1304,16 +1457,17 @@ int FindItem(ListView& lv, int start, const LVFINDINFOW* fi)
     for (int k = 0; k < span; ++k) {
         int i = (from + k) % std::max(n, 1);
         const Item& it = lv.items[size_t(i)];
+        std::wstring_view text = Str(lv, it.text);
         if (fi->flags & LVFI_PARAM) {
             if (it.lParam == fi->lParam)
                 return i;
             continue;
         }
         if (fi->flags & LVFI_PARTIAL) {
-            if (it.text.size() >= want.size() && CompareText(it.text.substr(0, want.size()), want) == 0)
+            if (text.size() >= want.size() && CompareText(text.substr(0, want.size()), want) == 0)
                 return i;
         } else if (fi->flags & LVFI_STRING) {
-            if (CompareText(it.text, want) == 0)
+            if (CompareText(text, want) == 0)
                 return i;
         }
     }
@@ -1372,7 +1526,7 @@ LRESULT InsertColumn(ListView& lv, int index, const LVCOLUMNW* in)
 {
     if (!in || !lv.header)
         return -1;
-    index = std::clamp(index, 0, int(lv.cols.size()));
+    index = std::clamp(index, 0, int(lv.columns.size()));
     Column col;
     if (in->mask & LVCF_FMT)
         col.fmt = in->fmt;
@@ -1395,12 +1549,12 @@ LRESULT InsertColumn(ListView& lv, int index, const LVCOLUMNW* in)
         hi.mask |= HDI_ORDER;
         hi.iOrder = in->iOrder;
     }
-    lv.cols.insert(lv.cols.begin() + index, col);
+    lv.columns.insert(lv.columns.begin() + index, col);
     LRESULT r = SendMessageW(lv.header, HDM_INSERTITEMW, WPARAM(index), reinterpret_cast<LPARAM>(&hi));
     if (!lv.alive)
         return -1;
     if (r < 0) {
-        lv.cols.erase(lv.cols.begin() + index);
+        lv.columns.erase(lv.columns.begin() + index);
         return -1;
     }
     Relayout(lv);
@@ -1409,9 +1563,9 @@ LRESULT InsertColumn(ListView& lv, int index, const LVCOLUMNW* in)
 
 BOOL GetColumn(ListView& lv, int index, LVCOLUMNW* io)
 {
-    if (!io || index < 0 || index >= int(lv.cols.size()))
+    if (!io || index < 0 || index >= int(lv.columns.size()))
         return FALSE;
-    const Column& c = lv.cols[size_t(index)];
+    const Column& c = lv.columns[size_t(index)];
     HDITEMW hi;
     hi.mask = HDI_WIDTH | HDI_ORDER | ((io->mask & LVCF_TEXT) ? HDI_TEXT : 0);
     hi.pszText = io->pszText;
@@ -1432,9 +1586,9 @@ BOOL GetColumn(ListView& lv, int index, LVCOLUMNW* io)
 
 BOOL SetColumn(ListView& lv, int index, const LVCOLUMNW* in)
 {
-    if (!in || index < 0 || index >= int(lv.cols.size()))
+    if (!in || index < 0 || index >= int(lv.columns.size()))
         return FALSE;
-    Column& c = lv.cols[size_t(index)];
+    Column& c = lv.columns[size_t(index)];
     HDITEMW hi;
     if (in->mask & LVCF_FMT) {
         c.fmt = index == 0 ? (in->fmt & ~LVCFMT_JUSTIFYMASK) : in->fmt;
@@ -1471,24 +1625,21 @@ BOOL SetColumn(ListView& lv, int index, const LVCOLUMNW* in)
 int AutoWidth(ListView& lv, int col, bool useHeader)
 {
     int widest = 0;
-    int sub = lv.cols[size_t(col)].subItem;
+    int sub = lv.columns[size_t(col)].subItem;
     HDC hdc = GetDC(lv.hwnd);
     HGDIOBJ old = hdc ? SelectObject(hdc, ControlFont(lv.hwnd)) : nullptr;
-    auto width = [&](const std::wstring& s) {
+    auto width = [&](std::wstring_view s) {
         SIZE sz{0, 0};
         if (hdc)
-            GetTextExtentPoint32W(hdc, s.c_str(), int(s.size()), &sz);
+            GetTextExtentPoint32W(hdc, s.data(), int(s.size()), &sz);
         return int(sz.cx);
     };
     if (!OwnerData(lv))
         for (const Item& it : lv.items) {
-            const std::wstring* s = nullptr;
             if (sub == 0)
-                s = &it.text;
+                widest = std::max(widest, width(Str(lv, it.text)));
             else if (sub - 1 < int(it.subs.size()))
-                s = &it.subs[size_t(sub - 1)].text;
-            if (s)
-                widest = std::max(widest, width(*s));
+                widest = std::max(widest, width(Str(lv, it.subs[size_t(sub - 1)].text)));
         }
     widest += col == 0 ? 2 * kLabelPad + IconSize(lv, LVSIL_SMALL).cx + StateSize(lv).cx + 4 : 2 * kSubItemPad;
     if (useHeader) {
@@ -1516,11 +1667,11 @@ BOOL SetColumnWidth(ListView& lv, int col, int cx)
         Relayout(lv);
         return TRUE;
     }
-    if (col < 0 || col >= int(lv.cols.size()))
+    if (col < 0 || col >= int(lv.columns.size()))
         return FALSE;
     if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
         int w = AutoWidth(lv, col, cx == LVSCW_AUTOSIZE_USEHEADER);
-        if (cx == LVSCW_AUTOSIZE_USEHEADER && col == int(lv.cols.size()) - 1) {
+        if (cx == LVSCW_AUTOSIZE_USEHEADER && col == int(lv.columns.size()) - 1) {
             // The last column takes what is left of the client width.
             Columns c = ColumnsOf(lv);
             int rest = int(Client(lv).right) - (c.total - c.widths[size_t(col)]);
@@ -1539,10 +1690,10 @@ BOOL SetColumnWidth(ListView& lv, int col, int cx)
 
 BOOL DeleteColumn(ListView& lv, int col)
 {
-    if (col < 0 || col >= int(lv.cols.size()))
+    if (col < 0 || col >= int(lv.columns.size()))
         return FALSE;
-    int sub = lv.cols[size_t(col)].subItem;
-    lv.cols.erase(lv.cols.begin() + col);
+    int sub = lv.columns[size_t(col)].subItem;
+    lv.columns.erase(lv.columns.begin() + col);
     SendMessageW(lv.header, HDM_DELETEITEM, WPARAM(col), 0);
     if (!lv.alive)
         return TRUE;
@@ -1551,7 +1702,7 @@ BOOL DeleteColumn(ListView& lv, int col)
         for (Item& it : lv.items)
             if (sub - 1 < int(it.subs.size()))
                 it.subs.erase(it.subs.begin() + (sub - 1));
-    for (Column& c : lv.cols)
+    for (Column& c : lv.columns)
         if (c.subItem > sub && sub > 0)
             --c.subItem;
     Relayout(lv);
@@ -1662,7 +1813,7 @@ bool DrawFirstCell(ListView& lv, HDC hdc, int i, const Parts& parts, const RowLo
 
 bool DrawSubCell(ListView& lv, HDC hdc, int i, int col, RECT cell, const RowLook& look)
 {
-    const Column& c = lv.cols[size_t(col)];
+    const Column& c = lv.columns[size_t(col)];
     bool images = (lv.ex & LVS_EX_SUBITEMIMAGES) && lv.images[LVSIL_SMALL];
     Shown s = CellOf(lv, i, c.subItem, images);
     if (!lv.alive || !Valid(lv, i))
@@ -1699,7 +1850,7 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
     int last = lv.top + std::max(0, int(update.bottom) - hh + rh - 1) / rh;  // one past
     last = std::min(last, Count(lv));
     bool fullRow = (lv.ex & LVS_EX_FULLROWSELECT) != 0;
-    bool showSel = lv.focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
+    bool showSel = lv.focused || (StyleOf(lv) & LVS_SHOWSELALWAYS);
     bool enabled = IsWindowEnabled(hwnd);
     COLORREF textDefault = enabled ? Resolve(lv.text, GetSysColor(COLOR_WINDOWTEXT)) : GetSysColor(COLOR_GRAYTEXT);
     COLORREF bkDefault = lv.textBk == CLR_NONE || lv.textBk == CLR_DEFAULT ? CLR_NONE : lv.textBk;
@@ -1784,7 +1935,7 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
             SetBkMode(hdc, TRANSPARENT);
             bool perCell = (itemAnswer & CDRF_NOTIFYSUBITEMDRAW) != 0;
             for (int col : cols.order) {
-                if (col >= int(lv.cols.size()))
+                if (col >= int(lv.columns.size()))
                     continue;
                 RECT cell = CellRect(lv, cols, i, col);
                 if (cell.right <= 0 || cell.left >= c.right || cell.right <= cell.left)
@@ -1795,14 +1946,14 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                 if (perCell) {
                     cellSaved = SaveDC(hdc);
                     cd.cd.nmcd.rc = cell;
-                    cd.cd.iSubItem = lv.cols[size_t(col)].subItem;
+                    cd.cd.iSubItem = lv.columns[size_t(col)].subItem;
                     cd.cd.clrText = look.text;
                     cd.cd.clrTextBk = look.textBk == CLR_NONE ? Resolve(lv.bk, GetSysColor(COLOR_WINDOW)) : look.textBk;
                     COLORREF offeredBk = cd.cd.clrTextBk;
                     subAnswer = cd.Send(lv, CDDS_ITEMPREPAINT | CDDS_SUBITEM);
                     if (!lv.alive)
                         return;
-                    if (i >= Count(lv) || col >= int(lv.cols.size())) {
+                    if (i >= Count(lv) || col >= int(lv.columns.size())) {
                         RestoreDC(hdc, cellSaved);
                         break;
                     }
@@ -1909,7 +2060,7 @@ void PaintOthers(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
         if (!lv.alive)
             return;
     }
-    bool showSel = lv.focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
+    bool showSel = lv.focused || (StyleOf(lv) & LVS_SHOWSELALWAYS);
     COLORREF textDefault = IsWindowEnabled(hwnd) ? Resolve(lv.text, GetSysColor(COLOR_WINDOWTEXT)) : GetSysColor(COLOR_GRAYTEXT);
     SetBkMode(hdc, TRANSPARENT);
     for (int i = first; i < last && i < Count(lv); ++i) {
@@ -2280,7 +2431,7 @@ bool SelectRange(ListView& lv, int from, int to, bool keepOthers)
 void PointerSelect(const std::shared_ptr<ListView>& self, int i, UINT keys, bool rightButton)
 {
     ListView& lv = *self;
-    bool single = StyleOf(lv.hwnd) & LVS_SINGLESEL;
+    bool single = StyleOf(lv) & LVS_SINGLESEL;
     if (i < 0) {
         if (!(keys & (MK_CONTROL | MK_SHIFT)) && !rightButton)
             ClearOthers(lv, -1, LVIS_SELECTED);
@@ -2370,7 +2521,7 @@ void Press(const std::shared_ptr<ListView>& self, UINT msg, WPARAM keys, POINT p
         return;
     }
     // A click on the label of the one selected, focused row of a focused list edits it.
-    bool editable = !right && hadFocus && i >= 0 && (StyleOf(hwnd) & LVS_EDITLABELS) && (ht.flags & LVHT_ONITEMLABEL) &&
+    bool editable = !right && hadFocus && i >= 0 && (StyleOf(lv) & LVS_EDITLABELS) && (ht.flags & LVHT_ONITEMLABEL) &&
                     ht.iSubItem == 0 && (StateOf(lv, i) & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED) &&
                     SelectedCount(lv) == 1 && !(keys & (MK_CONTROL | MK_SHIFT));
     bool keepSelection = i >= 0 && (StateOf(lv, i) & LVIS_SELECTED) && !(keys & (MK_CONTROL | MK_SHIFT)) && !right;
@@ -2472,7 +2623,6 @@ void Track(const std::shared_ptr<ListView>& self, WPARAM keys, POINT p)
 void KeyDown(const std::shared_ptr<ListView>& self, UINT vk)
 {
     ListView& lv = *self;
-    HWND hwnd = lv.hwnd;
     NMLVKEYDOWN kd;
     kd.wVKey = WORD(vk);
     Notify(lv, LVN_KEYDOWN, &kd.hdr);
@@ -2521,7 +2671,7 @@ void KeyDown(const std::shared_ptr<ListView>& self, UINT vk)
             return;
         if (lv.ex & LVS_EX_CHECKBOXES) {
             ToggleCheck(lv, from);
-        } else if (ctrl && !(StyleOf(hwnd) & LVS_SINGLESEL)) {
+        } else if (ctrl && !(StyleOf(lv) & LVS_SINGLESEL)) {
             UINT now = StateOf(lv, from) & LVIS_SELECTED;
             SetState(lv, from, now ? 0 : LVIS_SELECTED, LVIS_SELECTED);
         }
@@ -2534,7 +2684,7 @@ void KeyDown(const std::shared_ptr<ListView>& self, UINT vk)
         return;
     }
     case VK_F2:
-        if ((StyleOf(hwnd) & LVS_EDITLABELS) && Valid(lv, from))
+        if ((StyleOf(lv) & LVS_EDITLABELS) && Valid(lv, from))
             BeginEdit(self, from);
         return;
     default: return;
@@ -2544,7 +2694,7 @@ void KeyDown(const std::shared_ptr<ListView>& self, UINT vk)
     to = std::clamp(to, 0, n - 1);
     if (ctrl && !shift) {
         SetState(lv, to, LVIS_FOCUSED, LVIS_FOCUSED);
-    } else if (shift && !(StyleOf(hwnd) & LVS_SINGLESEL) && Valid(lv, lv.mark)) {
+    } else if (shift && !(StyleOf(lv) & LVS_SINGLESEL) && Valid(lv, lv.mark)) {
         int mark = lv.mark;
         if (SelectRange(lv, mark, to, false) && lv.alive && Valid(lv, to))
             SetState(lv, to, LVIS_FOCUSED, LVIS_FOCUSED);
@@ -2636,9 +2786,9 @@ BOOL SubItemRect(ListView& lv, int i, RECT* r)
     if (!r || !Valid(lv, i) || !Report(lv))
         return FALSE;
     int sub = r->top, code = r->left;
-    if (sub < 0 || sub >= std::max<int>(1, int(lv.cols.size())))
+    if (sub < 0 || sub >= std::max<int>(1, int(lv.columns.size())))
         return FALSE;
-    Columns cols = ColumnsOf(lv);
+    const Columns& cols = ColumnsOf(lv);
     if (sub == 0) {
         // The first column's rectangles; its bounds are the whole row's.
         Parts p = PartsOf(lv, i, &cols);
@@ -2703,14 +2853,14 @@ void SetItemCount(ListView& lv, int count, DWORD flags)
 
 HWND CreateHeader(ListView& lv, const CREATESTRUCTW* cs)
 {
-    DWORD style = cs ? DWORD(cs->style) : StyleOf(lv.hwnd);
+    DWORD style = cs ? DWORD(cs->style) : StyleOf(lv);
     DWORD hs = WS_CHILD | HDS_HORZ | HDS_FULLDRAG | ((style & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS);
     return CreateWindowExW(0, WC_HEADERW, L"", hs, 0, 0, 0, 0, lv.hwnd, nullptr, cs ? cs->hInstance : nullptr, nullptr);
 }
 
 void SetView(ListView& lv, UINT view)
 {
-    DWORD style = StyleOf(lv.hwnd);
+    DWORD style = DWORD(GetWindowLongPtrW(lv.hwnd, GWL_STYLE));
     if ((style & LVS_TYPEMASK) == view)
         return;
     SetWindowLongPtrW(lv.hwnd, GWL_STYLE, LONG_PTR((style & ~LVS_TYPEMASK) | view));
@@ -2731,7 +2881,7 @@ LRESULT HeaderNotify(const std::shared_ptr<ListView>& self, NMHDR* hdr, WPARAM w
         NotifyItem(lv, LVN_COLUMNCLICK, -1, nm->iItem);
         break;
     case HDN_DIVIDERDBLCLICKW:
-        if (nm->iItem >= 0 && nm->iItem < int(lv.cols.size()))
+        if (nm->iItem >= 0 && nm->iItem < int(lv.columns.size()))
             SetColumnWidth(lv, nm->iItem, LVSCW_AUTOSIZE);
         break;
     case HDN_BEGINTRACKW:
@@ -2751,6 +2901,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
         auto lv = Lists().Create(hwnd);
+        if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam))
+            lv->style = DWORD(cs->style);
         lv->bk = GetSysColor(COLOR_WINDOW);
         lv->text = GetSysColor(COLOR_WINDOWTEXT);
         lv->textBk = CLR_DEFAULT;
@@ -2762,6 +2914,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        MeasureClient(*lv);
         MeasureFont(*lv);
         ComputeRowHeight(*lv);
         lv->header = CreateHeader(*lv, cs);
@@ -2794,6 +2947,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT fills with the background colour
     case WM_SIZE:
+        MeasureClient(*lv);
         if (!lv->inLayout)
             Relayout(*lv);
         return 0;
@@ -2801,6 +2955,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // Owner-drawn rows are measured again whenever the list is moved or sized, or a
         // program sends this to have the row height asked again.
         LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+        if (lv->alive)
+            MeasureClient(*lv);
         if (lv->alive && OwnerDraw(*lv)) {
             MeasureRows(*lv);
             if (lv->alive)
@@ -2811,6 +2967,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_STYLECHANGED:
         if (wParam == WPARAM(GWL_STYLE)) {
             auto* ss = reinterpret_cast<const StyleChange*>(lParam);
+            lv->style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
             if (ss && ((ss->styleOld ^ ss->styleNew) & LVS_TYPEMASK)) {
                 lv->top = lv->scrollX = lv->scrollY = lv->scrollCol = 0;
                 lv->listWidthDirty = true;
@@ -3294,7 +3451,10 @@ ClassRegistration g_listView(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS);
 void ListViewHeaderChanged(HWND list)
 {
     auto lv = Lists().Find(list);
-    if (!lv || lv->inLayout)
+    if (!lv)
+        return;
+    lv->colsValid = false;
+    if (lv->inLayout)
         return;
     PlaceHeader(*lv);
     UpdateScroll(*lv);
