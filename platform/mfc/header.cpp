@@ -493,6 +493,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DefWindowProcW(hwnd, msg, wParam, 0);
         if (LOWORD(lParam))
             InvalidateRect(hwnd, nullptr, TRUE);
+        // The height follows the font: a list view lays its header out again.
+        ListViewHeaderChanged(GetParent(hwnd));
         return 0;
     case WM_SETCURSOR: {
         POINT p;

@@ -1922,6 +1922,8 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                 look.font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
             }
         }
+        // Without CDRF_NEWFONT whatever the parent selected does not stay.
+        SelectObject(hdc, look.font);
         if (!(itemAnswer & CDRF_SKIPDEFAULT)) {
             if (look.highlight) {
                 look.text = lv.focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_BTNTEXT);
@@ -1961,7 +1963,9 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                         cellLook.text = cd.cd.clrText;
                         if (cd.cd.clrTextBk != offeredBk)
                             cellLook.textBk = Resolve(cd.cd.clrTextBk, CLR_NONE);
+                        cellLook.font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
                     }
+                    SelectObject(hdc, cellLook.font);
                 }
                 if (!(subAnswer & CDRF_SKIPDEFAULT)) {
                     if (!cellLook.highlight && cellLook.textBk != CLR_NONE && (perCell || col != 0 || fullRow))
@@ -2093,8 +2097,10 @@ void PaintOthers(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                 look.text = cd.cd.clrText;
                 if (cd.cd.clrTextBk != offeredBk)
                     look.textBk = cd.cd.clrTextBk;
+                look.font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
             }
         }
+        SelectObject(hdc, look.font);
         if (!(itemAnswer & CDRF_SKIPDEFAULT)) {
             if (look.highlight) {
                 look.text = lv.focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_BTNTEXT);

@@ -517,6 +517,53 @@ TEST(ListViewCustomDraw, AnswersChangeWhatIsDrawn)
     }
 }
 
+bool AnyPixel(HWND hwnd, RECT r, COLORREF c)
+{
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (SurfacePixel(hwnd, x, y) == c)
+                return true;
+    return false;
+}
+
+TEST(ListViewCustomDraw, NewFontTakesTheTextColourForTheItemOnly)
+{
+    const COLORREF blue = RGB(0, 0, 255);
+    ReportList l(2);
+    l.p.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp, bool& handled) -> LRESULT {
+        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
+        handled = cd->nmcd.hdr.code == NM_CUSTOMDRAW;
+        if (!handled)
+            return 0;
+        if (cd->nmcd.dwDrawStage == kPre)
+            return CDRF_NOTIFYITEMDRAW;
+        if (cd->nmcd.dwDrawStage == kItem) {
+            cd->clrText = blue;
+            return cd->nmcd.dwItemSpec == 0 ? CDRF_NEWFONT : CDRF_DODEFAULT;  // row 1's colour is not taken
+        }
+        return 0;
+    };
+    l.Paint();
+    EXPECT_TRUE(AnyPixel(l.lv, SubRect(l.lv, 0, 1), blue));
+    EXPECT_FALSE(AnyPixel(l.lv, SubRect(l.lv, 1, 1), blue));
+    EXPECT_TRUE(AnyPixel(l.lv, SubRect(l.lv, 1, 1), GetSysColor(COLOR_WINDOWTEXT)));
+}
+
+TEST(ListView, GridLinesBetweenRowsAndColumns)
+{
+    ReportList l(3, 0, LVS_EX_GRIDLINES);
+    Send(l.lv, LVM_SETBKCOLOR, 0, LPARAM(RGB(255, 255, 255)));
+    l.Paint();
+    RECT cell = SubRect(l.lv, 1, 1);
+    COLORREF line = GetSysColor(COLOR_3DFACE);
+    EXPECT_EQ(SurfacePixel(l.lv, cell.right - 1, cell.top + 3), line) << "the column's right edge";
+    EXPECT_EQ(SurfacePixel(l.lv, cell.right - 10, cell.bottom - 1), line) << "the row's bottom edge";
+    EXPECT_EQ(SurfacePixel(l.lv, cell.right - 10, cell.bottom - 3), RGB(255, 255, 255));
+    RECT c;
+    GetClientRect(l.lv, &c);
+    EXPECT_EQ(SurfacePixel(l.lv, cell.right - 1, c.bottom - 2), line) << "the lines go on below the rows";
+}
+
 TEST(ListViewCustomDraw, SelectedRowsShowTheHighlight)
 {
     ReportList l(3, LVS_SHOWSELALWAYS, LVS_EX_FULLROWSELECT);
@@ -1221,6 +1268,46 @@ TEST(ListViewHeader, ColumnClickAndHeaderMessages)
     hi.mask = HDI_ORDER;
     Send(header, HDM_GETITEMW, 0, Ptr(&hi));
     EXPECT_EQ(hi.iOrder, 2);
+}
+
+class COwnHeader : public CHeaderCtrl {
+public:
+    std::vector<UINT> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        drawn.push_back(dis->itemID);
+        EXPECT_EQ(dis->CtlType, UINT(ODT_HEADER));
+        HBRUSH b = CreateSolidBrush(RGB(10, 120, 200));
+        FillRect(dis->hDC, &dis->rcItem, b);
+        DeleteObject(b);
+    }
+};
+
+TEST(ListViewHeader, OwnerDrawnItemsAreDrawnByTheSubclass)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, mfctest::PlainClass(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 280, 180), &parent, 5));
+    list.InsertColumn(0, L"A", LVCFMT_LEFT, 90);
+    list.InsertColumn(1, L"B", LVCFMT_LEFT, 90);
+    COwnHeader header;
+    ASSERT_TRUE(header.SubclassWindow(list.GetHeaderCtrl()->GetSafeHwnd()));
+    EXPECT_EQ(list.GetHeaderCtrl(), &header) << "the program's own subclass is the header it gets";
+    HDITEM hi;
+    hi.mask = HDI_FORMAT;
+    hi.fmt = HDF_OWNERDRAW;
+    header.SetItem(1, &hi);
+    header.Invalidate();
+    header.UpdateWindow();
+    EXPECT_EQ(header.drawn, (std::vector<UINT>{1}));
+    CRect r;
+    header.GetItemRect(1, &r);
+    EXPECT_EQ(SurfacePixel(header.m_hWnd, r.CenterPoint().x, r.CenterPoint().y), RGB(10, 120, 200));
+    header.GetItemRect(0, &r);
+    EXPECT_EQ(SurfacePixel(header.m_hWnd, r.CenterPoint().x, r.CenterPoint().y), GetSysColor(COLOR_3DFACE));
+    header.UnsubclassWindow();
+    parent.DestroyWindow();
 }
 
 // --- image lists and info tips ---------------------------------------------------------------------
