@@ -151,7 +151,8 @@ struct ListView : StateBase {
     int textHeight = 14;
     int listColumnWidth = 0;  // list view: set by LVM_SETCOLUMNWIDTH, else measured
     bool listWidthDirty = true;
-    int measuredWidth = 0;
+    int measuredWidth = 0;       // list views: the widest label
+    bool rowsMeasured = false;   // owner-drawn rows: the parent answered WM_MEASUREITEM
 
     int mark = -1;
     int hot = -1;
@@ -633,7 +634,7 @@ void MeasureFont(ListView& lv)
 
 void ComputeRowHeight(ListView& lv)
 {
-    if (OwnerDraw(lv) && lv.measuredWidth > 0)
+    if (OwnerDraw(lv) && lv.rowsMeasured)
         return;  // the parent's answer to WM_MEASUREITEM holds
     int h = lv.textHeight + 2;
     h = std::max<int>(h, IconSize(lv, LVSIL_SMALL).cy + 1);
@@ -658,7 +659,16 @@ void MeasureRows(ListView& lv)
     if (!lv.alive)
         return;
     lv.rowHeight = int(std::max(1u, mis.itemHeight));
-    lv.measuredWidth = std::max(1, int(mis.itemWidth));
+    lv.rowsMeasured = true;
+}
+
+// A new row's text widens the list view's columns without measuring every row again.
+void WidenForText(ListView& lv, TextRef t)
+{
+    UINT view = View(lv);
+    if (lv.listWidthDirty || (view != LVS_LIST && view != LVS_SMALLICON))
+        return;
+    lv.measuredWidth = std::clamp(std::max(lv.measuredWidth, TextWidth(lv, Str(lv, t))), 40, 300);
 }
 
 // The cell of one item in the icon, small-icon and list views.
@@ -931,7 +941,8 @@ void PlaceHeader(ListView& lv)
         return;
     // The header scrolls sideways with the rows.
     int width = std::max<int>(c.right + lv.scrollX, ColumnsOf(lv).total);
-    lv.headerHeight = wp.cy;
+    // The rows begin where the layout left the rectangle (a header subclass may scale it).
+    lv.headerHeight = std::max<int>(0, r.top - c.top);
     SetWindowPos(lv.header, nullptr, -lv.scrollX, wp.y, width, wp.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
@@ -1218,7 +1229,7 @@ LRESULT InsertItem(ListView& lv, const LVITEMW* in)
     lv.items.insert(lv.items.begin() + index, std::move(it));
     ++lv.mutation;
     ShiftIndexes(lv, index, +1);
-    lv.listWidthDirty = true;
+    WidenForText(lv, lv.items[size_t(index)].text);
     UpdateScroll(lv);
     InvalidateFrom(lv, index);
     NotifyItem(lv, LVN_INSERTITEM, index);
@@ -1273,7 +1284,7 @@ BOOL SetItem(ListView& lv, const LVITEMW* in)
             it.callback = IsCallback(in->pszText);
             TextRef t = Put(lv, it.callback ? nullptr : in->pszText, it.text);
             lv.items[size_t(i)].text = t;
-            lv.listWidthDirty = true;
+            lv.listWidthDirty = true;  // the widest may have become narrower
         }
         if (in->mask & LVIF_IMAGE)
             it.image = in->iImage;
@@ -1434,7 +1445,7 @@ BOOL Sort(ListView& lv, PFNLVCOMPARE cmp, LPARAM data, bool byIndex)
         sorted.push_back(std::move(lv.items[size_t(k)]));
     lv.items.swap(sorted);
     ++lv.mutation;
-    lv.mark = lv.hot = lv.pendingEdit = -1;
+    lv.mark = lv.hot = lv.pendingEdit = lv.pressItem = -1;
     Invalidate(lv);
     return TRUE;
 }
@@ -2220,15 +2231,26 @@ HWND BeginEdit(const std::shared_ptr<ListView>& self, int i)
         EndEdit(self, true);
     if (!lv.alive || !Valid(lv, i))
         return nullptr;
-    EnsureVisible(lv, i, false);
-    UpdateWindow(lv.hwnd);
-    if (!lv.alive || !Valid(lv, i))
-        return nullptr;
-    Shown s = CellOf(lv, i, 0, false);
-    if (!lv.alive || !Valid(lv, i))
-        return nullptr;
+    // The row is followed by its id while the parent runs (painting, asking for text).
     uint32_t id = OwnerData(lv) ? 0 : lv.items[size_t(i)].id;
     uint64_t before = lv.mutation;
+    auto still = [&] {
+        if (!lv.alive)
+            return false;
+        if (lv.mutation != before) {
+            if (OwnerData(lv) || (i = IndexOfId(lv, id, i)) < 0)
+                return false;
+            before = lv.mutation;
+        }
+        return Valid(lv, i);
+    };
+    EnsureVisible(lv, i, false);
+    UpdateWindow(lv.hwnd);
+    if (!still())
+        return nullptr;
+    Shown s = CellOf(lv, i, 0, false);
+    if (!still())
+        return nullptr;
     NMLVDISPINFOW di;
     di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
     di.item.iItem = i;
@@ -2236,11 +2258,7 @@ HWND BeginEdit(const std::shared_ptr<ListView>& self, int i)
     di.item.state = StateOf(lv, i);
     di.item.lParam = OwnerData(lv) ? 0 : lv.items[size_t(i)].lParam;
     // A parent answering TRUE keeps the label as it is.
-    if (Notify(lv, LVN_BEGINLABELEDITW, &di.hdr) || !lv.alive)
-        return nullptr;
-    if (lv.mutation != before && (OwnerData(lv) || (i = IndexOfId(lv, id, i)) < 0))
-        return nullptr;
-    if (!Valid(lv, i))
+    if (Notify(lv, LVN_BEGINLABELEDITW, &di.hdr) || !still())
         return nullptr;
     Parts p = PartsOf(lv, i);
     RECT r = p.label;
@@ -2979,7 +2997,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 lv->listWidthDirty = true;
             }
             if (ss && ((ss->styleOld ^ ss->styleNew) & (LVS_OWNERDRAWFIXED | LVS_TYPEMASK))) {
-                lv->measuredWidth = 0;
+                lv->rowsMeasured = false;
                 ComputeRowHeight(*lv);
                 MeasureRows(*lv);
                 if (!lv->alive)

@@ -1310,6 +1310,42 @@ TEST(ListViewHeader, OwnerDrawnItemsAreDrawnByTheSubclass)
     parent.DestroyWindow();
 }
 
+// A header that doubles the height the default layout gives it, as skinned lists do.
+class CTallHeader : public CHeaderCtrl {
+protected:
+    LRESULT OnLayout(WPARAM, LPARAM lParam)
+    {
+        LRESULT r = Default();
+        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
+        layout->pwpos->cy *= 2;
+        layout->prc->top = layout->pwpos->y + layout->pwpos->cy;
+        return r;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTallHeader, CHeaderCtrl)
+ON_MESSAGE(HDM_LAYOUT, OnLayout)
+END_MESSAGE_MAP()
+
+TEST(ListViewHeader, ASubclassedLayoutMovesTheRows)
+{
+    ReportList l(3);
+    int before = ItemRect(l.lv, 0).top;
+    ASSERT_GT(before, 0);
+    CTallHeader header;
+    ASSERT_TRUE(header.SubclassWindow(HeaderOf(l.lv)));
+    SetWindowPos(l.lv, nullptr, 0, 0, 310, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ItemRect(l.lv, 0).top, 2 * before);
+    CRect hr;
+    header.GetWindowRect(&hr);
+    EXPECT_EQ(hr.Height(), 2 * before);
+    LVHITTESTINFO ht;
+    ht.pt = POINT{10, before + 2};
+    EXPECT_EQ(Send(l.lv, LVM_HITTEST, 0, Ptr(&ht)), -1) << "still the header's";
+    header.UnsubclassWindow();
+}
+
 // --- image lists and info tips ---------------------------------------------------------------------
 
 TEST(ListView, SmallImagesDrawBesideTheLabel)
