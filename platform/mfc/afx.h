@@ -24,6 +24,7 @@
 #include "mfc/resource.h"
 #include "mfc/afxcmn.h"
 #include "mfc/treeview.h"
+#include "mfc/listview.h"
 #include "mfc/commdlg.h"
 #include "mfc/menu.h"
 
