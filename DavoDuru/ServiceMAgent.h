@@ -8,6 +8,7 @@
 
 #include "DataBase_i.h"
 #include "Singleton.h"
+#include "MessageRecords.h"
 #include "PhoneText.h"
 #include "kxhelp/PhoneHelper.h"
 #include "VLAuthUtilityLayer_i.h"
@@ -59,12 +60,6 @@ struct tagDialRecord {
     INT nOwnPhoneCount;
     INT nOwnDefaultPhone;
     tagDialPhone OwnPhones[15];
-};
-
-// An e-mail entry of the contact edit windows.
-struct tagEmailInfoNode {
-    LONG nType = 0;
-    std::wstring strEmail;
 };
 
 class CVLServiceMAgent : public CSingleton<CVLServiceMAgent> {
