@@ -1,6 +1,7 @@
 #include "VLServiceLayer.h"
 
 #include "kxhelp/KXHelp.h"
+#include "GetWordController.h"
 #include "NormalTimeouter.h"
 #include "PhoneText.h"
 #include "ServiceWrappers.h"
@@ -143,6 +144,7 @@ int CVLServiceLayer::InitServices()
         AppLogWrite(L"加载服务模块失败");
     if (!GetDataBase() && !CreateDataBase())
         AppLogWrite(L"加载数据库模块失败");
+    CGetWordController::GetInstance()->CreateHiddenWindow();
     return 0;
 }
 
@@ -432,7 +434,7 @@ void CVLServiceLayer::OnLoginResult(int result)
         StartTimer(eTimer_NewOrgs, 5000);
     agent->StoreOrgList();
     messages->RestartInstantMsgTimer();
-    if (!Shell().mainWindow->IsCaptureEnabled())
+    if (!CGetWordController::GetInstance()->IsEnabled())
         StartTimer(eTimer_Capture, 2000);
     Post(eRouterMsg_LoggedIn1);
     Post(eRouterMsg_LoggedIn2);
@@ -517,9 +519,9 @@ void CVLServiceLayer::OnTimer(UINT_PTR id)
         break;
     case eTimer_Capture:
         if (Shell().config->GetCaptureMode() == 4)
-            Shell().mainWindow->StopCapture();
+            CGetWordController::GetInstance()->StopCapture();
         else
-            Shell().mainWindow->StartCapture();
+            CGetWordController::GetInstance()->StartCapture();
         break;
     case eTimer_AreaCode:
         Shell().prompts->ShowAreaCodeDialog();
