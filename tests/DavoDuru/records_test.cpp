@@ -12,14 +12,6 @@ using namespace svctest;
 
 namespace {
 
-template <class T>
-T* Make()
-{
-    CComObject<T>* p = nullptr;
-    CComObject<T>::CreateInstance(&p);
-    p->AddRef();
-    return p;
-}
 
 std::wstring Text(const wchar_t* p)
 {

@@ -15,6 +15,16 @@
 
 namespace svctest {
 
+// A scripted object with one reference, the caller's to release.
+template <class T>
+T* Make()
+{
+    CComObject<T>* p = nullptr;
+    CComObject<T>::CreateInstance(&p);
+    p->AddRef();
+    return p;
+}
+
 class StubContactService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLContactService> {
 public:
     BEGIN_COM_MAP(StubContactService)

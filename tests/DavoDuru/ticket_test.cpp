@@ -48,14 +48,6 @@ public:
     }
 };
 
-template <class T>
-T* Make()
-{
-    CComObject<T>* p = nullptr;
-    CComObject<T>::CreateInstance(&p);
-    p->AddRef();
-    return p;
-}
 
 struct StoredRecord {
     emCommType type;
