@@ -521,6 +521,7 @@ void ServiceCore::ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m
                  L"SendUser:%s SendTime:%s Send:Content:%s",
         msg.llBillOrgId, msg.llMKeyId, msg.llOrgId, sender.c_str(), L"", content.substr(0, 20).c_str());
     VARIANT v = vl::com::ByRefVariant(&msg);
+    std::lock_guard<std::recursive_mutex> g(m_lock);
     for (auto* s : Listeners<CVLMsgService>())
         s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_SHORT, &v); });
 }

@@ -680,31 +680,24 @@ void ServiceCore::IdentitySwitchLoop()
     }
 }
 
-CountedListeners<CVLServiceSession> ServiceCore::Session()
-{
-    CountedListeners<CVLServiceSession> out;
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    out.Add(m_session);
-    return out;
-}
-
-// Events go out without the core's lock: a handler may call back into the core from another
-// thread, or release the last reference to its service.
 void ServiceCore::FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
 {
-    for (CVLServiceSession* session : Session())
-        session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceNofityEvent(type, code, v, src); });
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_session)
+        m_session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceNofityEvent(type, code, v, src); });
 }
 
 void ServiceCore::FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
 {
-    for (CVLServiceSession* session : Session())
-        session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceStateEvent(type, code, v, src); });
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_session)
+        m_session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceStateEvent(type, code, v, src); });
 }
 
 void ServiceCore::RouteBusMessage(emVLSV_MODEL_TYPE, emVLSV_MODEL_TYPE des, LONG type, VARIANT* msg, ULONG cookie)
 {
     if (des == eVLSV_MODEL_MAINAPP) {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
         for (CVLMsgService* s : Listeners<CVLMsgService>())
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnInternalMessage(type, msg, cookie); });
     } else if (des == eVLSV_MODEL_QPKERNEL || des == eVLSV_MODEL_QPUICOM) {
@@ -717,6 +710,7 @@ void ServiceCore::RouteBusMessage(emVLSV_MODEL_TYPE, emVLSV_MODEL_TYPE des, LONG
 
 void ServiceCore::BroadcastMonitorMessage(emVLSV_MODEL_TYPE src, emVLSV_MONITOR_LEVEL level, const wchar_t* text)
 {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
     for (CVLMonitorService* m : Listeners<CVLMonitorService>())
         m->Deliver(src, level, text);
 }

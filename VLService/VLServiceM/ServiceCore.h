@@ -72,33 +72,6 @@ public:
 private:
     std::tuple<std::vector<Service*>...> m_lists;
 };
-// Listeners with a reference each, taken while they were alive; released when this goes, so
-// that their events can be fired without the core's lock and none of them dies meanwhile.
-template <class S>
-class CountedListeners {
-public:
-    CountedListeners() = default;
-    CountedListeners(CountedListeners&& other) noexcept : m_list(std::move(other.m_list)) {}
-    CountedListeners(const CountedListeners&) = delete;
-    CountedListeners& operator=(const CountedListeners&) = delete;
-    ~CountedListeners()
-    {
-        for (S* s : m_list)
-            s->GetUnknown()->Release();
-    }
-    // Takes a reference unless the object's destruction has begun.
-    void Add(S* s)
-    {
-        if (s && s->InternalAddRefIfAlive())
-            m_list.push_back(s);
-    }
-    auto begin() const { return m_list.begin(); }
-    auto end() const { return m_list.end(); }
-
-private:
-    std::vector<S*> m_list;
-};
-
 using CoreListeners = ServiceLists<CVLContactService, CVLAccountService, CVLTelephoneService, CVLMsgService,
     CVLPNLocaleService, CVLMonitorService>;
 
@@ -265,18 +238,13 @@ private:
     void ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m);
     void FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
     void FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
-    // The live listeners of a kind, counted, taken under the lock.
+    // A copy of the list, taken under the lock.
     template <class S>
-    CountedListeners<S> Listeners()
+    std::vector<S*> Listeners()
     {
-        CountedListeners<S> out;
         std::lock_guard<std::recursive_mutex> g(m_lock);
-        for (S* s : m_listeners.Of<S>())
-            out.Add(s);
-        return out;
+        return m_listeners.Of<S>();
     }
-    // The session, counted; empty without one.
-    CountedListeners<CVLServiceSession> Session();
 
     std::recursive_mutex m_lock;
     CComPtr<IQPServer> m_engine;
