@@ -1,5 +1,7 @@
 #include "MessageRouter.h"
 
+#include "AutoFreeRouterMsg.h"
+
 #include "StructProc.h"
 #include "VLContactAppCom_i.h"
 
@@ -399,4 +401,13 @@ bool CRouterSubject::Deliver(tagRouterMessage* copy, CRouterObserver* observer)
     }
     FreeRouterMessage(copy);
     return ran;
+}
+
+CMessageRouter::CMessageRouter() : m_autoFree(std::make_unique<CAutoFreeRouterMsg>()) {}
+
+CMessageRouter::~CMessageRouter() = default;
+
+CAutoFreeRouterMsg& CMessageRouter::AutoFree()
+{
+    return *m_autoFree;
 }

@@ -9,6 +9,7 @@
 #include "Singleton.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -172,14 +173,19 @@ private:
     std::multimap<CRouterObserver*, tagRouterMessage*> m_pending;
 };
 
+class CAutoFreeRouterMsg;
+
 class CMessageRouter : public CSingleton<CMessageRouter> {
 public:
     CRouterSubject& Subject() { return m_subject; }
+    CAutoFreeRouterMsg& AutoFree();
 
 private:
     friend class CSingleton<CMessageRouter>;
-    CMessageRouter() = default;
+    CMessageRouter();
+    ~CMessageRouter();
     CRouterSubject m_subject;
+    std::unique_ptr<CAutoFreeRouterMsg> m_autoFree;
 };
 
 // Shorthands for the router's subject.

@@ -4,6 +4,7 @@
 #include "StructProc.h"
 #include "VLServiceLayer.h"
 #include "com/runtime.h"
+#include "win/codepage.h"
 #include "win/format.h"
 
 #include <ctime>
@@ -305,4 +306,48 @@ int CVLServiceMAgent::SaveLoginAccount()
     }
     std::fill(password.begin(), password.end(), L'\0');
     return 1;
+}
+
+// ---- the portal's pages ----------------------------------------------------------------------
+
+namespace {
+
+void OpenIfAny(const std::wstring& address)
+{
+    if (!address.empty())
+        Shell().prompts->OpenUrl(address);
+}
+
+} // namespace
+
+void CVLServiceMAgent::OpenPersonalHomePage()
+{
+    Shell().prompts->OpenUrl(Shell().config->GetPersonalHomePageUrl(GetAccount(), GetPasswordHash()));
+}
+
+void CVLServiceMAgent::OpenClubPage()
+{
+    std::string address = Shell().config->GetClubIndexUrl(GetAccount(), GetPasswordHash(),
+        GetUserNameByOrg(GetIdentify()), GetRegisterMobile());
+    Shell().prompts->OpenUrl(vl::Utf8ToWide(address));
+}
+
+void CVLServiceMAgent::OpenQuickDialCenter()
+{
+    Shell().prompts->OpenUrl(Shell().config->GetQuickDialCenterUrl(GetAccount(), GetPasswordHash(), GetIdentify()));
+}
+
+void CVLServiceMAgent::OpenHelpPage()
+{
+    OpenIfAny(Shell().config->GetHelpFileUrl());
+}
+
+void CVLServiceMAgent::OpenPayPage(LONGLONG orgId)
+{
+    OpenIfAny(Shell().config->GetPayPageUrl(GetAccount(), GetPasswordHash(), orgId));
+}
+
+void CVLServiceMAgent::OpenPhoneNumberManagePage(LONGLONG orgId)
+{
+    OpenIfAny(Shell().config->GetPhoneNumberManageUrl(GetAccount(), GetPasswordHash(), orgId));
 }

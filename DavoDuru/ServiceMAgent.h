@@ -8,6 +8,7 @@
 
 #include "DataBase_i.h"
 #include "Singleton.h"
+#include "MessageRecords.h"
 #include "PhoneText.h"
 #include "kxhelp/PhoneHelper.h"
 #include "VLAuthUtilityLayer_i.h"
@@ -59,12 +60,6 @@ struct tagDialRecord {
     INT nOwnPhoneCount;
     INT nOwnDefaultPhone;
     tagDialPhone OwnPhones[15];
-};
-
-// An e-mail entry of the contact edit windows.
-struct tagEmailInfoNode {
-    LONG nType = 0;
-    std::wstring strEmail;
 };
 
 class CVLServiceMAgent : public CSingleton<CVLServiceMAgent> {
@@ -129,11 +124,15 @@ public:
     std::wstring GetOrgMembershipText();
     int SaveLoginAccount();
 
-    void OpenPersonalHomePage() {}
-    void OpenClubPage() {}
-    void OpenQuickDialCenter() {}
-    void OpenHelpPage() {}
-    void OpenPayPage(LONGLONG orgId) {}
+    // The portal's pages in the default browser, signed on with the account and its digest;
+    // an organisation's pages for an organisation id, the personal ones for 0.
+    void OpenPersonalHomePage();
+    void OpenClubPage();
+    void OpenQuickDialCenter();
+    void OpenHelpPage();
+    // These three open nothing when no address is configured.
+    void OpenPayPage(LONGLONG orgId);
+    void OpenPhoneNumberManagePage(LONGLONG orgId);
 
     // A call from any window: the called parties completed from the contacts, the user's
     // own phones added, the state of the client checked, the call handed to the engine.

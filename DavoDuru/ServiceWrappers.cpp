@@ -135,83 +135,267 @@ LONG ContactService_FindContactByPhone(const VLSV_PHONE_INFO* phone, IVLContactS
     return result;
 }
 
-LONG DataBase_AddCommRecord(const std::wstring& accountId, tagCommRecord* record)
+namespace {
+
+// Texts go to the database as BSTRs that live for the call; everything else as it is.
+template <class T>
+T&& In(T&& value)
+{
+    return std::forward<T>(value);
+}
+CComBSTR In(const std::wstring& text)
+{
+    return CComBSTR(text.c_str());
+}
+
+// The three result rules of the database calls: the method's own out value ("flag"), 1 once
+// the call returned without failure ("done"), and 1 only for S_OK ("ok"). Without a database
+// each gives 0.
+template <class... P, class... A>
+LONG Flag(HRESULT (IDataBase::*method)(P...), A&&... args)
 {
     CComPtr<IDataBase> db = Database();
     if (!db)
         return 0;
-    CComBSTR id(accountId.c_str());
-    LONG ok = 0;
-    ThrowIfFailed(db->AddCommRecord(id, record, &ok));
-    return ok;
+    LONG flag = 0;
+    ThrowIfFailed((db.p->*method)(In(std::forward<A>(args))..., &flag));
+    return flag;
+}
+
+template <class... P, class... A>
+int Done(HRESULT (IDataBase::*method)(P...), A&&... args)
+{
+    CComPtr<IDataBase> db = Database();
+    if (!db)
+        return 0;
+    ThrowIfFailed((db.p->*method)(In(std::forward<A>(args))...));
+    return 1;
+}
+
+template <class... P, class... A>
+int Ok(HRESULT (IDataBase::*method)(P...), A&&... args)
+{
+    CComPtr<IDataBase> db = Database();
+    if (!db)
+        return 0;
+    return ThrowIfFailed((db.p->*method)(In(std::forward<A>(args))...)) == S_OK ? 1 : 0;
+}
+
+} // namespace
+
+LONG DataBase_AddCommRecord(const std::wstring& accountId, tagCommRecord* record)
+{
+    return Flag(&IDataBase::AddCommRecord, accountId, record);
 }
 
 LONG DataBase_IsComTxRecordExist(const std::wstring& accountId, int64_t ticketId)
 {
-    CComPtr<IDataBase> db = Database();
-    if (!db)
-        return 0;
-    CComBSTR id(accountId.c_str());
-    LONG exists = 0;
-    ThrowIfFailed(db->IsComTxRecordExist(id, eCommType_MultipCall, ticketId, &exists));
-    return exists;
+    return Flag(&IDataBase::IsComTxRecordExist, accountId, eCommType_MultipCall, ticketId);
 }
 
 int DataBase_INSTANTMESSAGE_AddRecord(const std::wstring& accountId, tagSystemIMessageDetail* message)
 {
-    CComPtr<IDataBase> db = Database();
-    if (!db)
-        return 0;
-    CComBSTR id(accountId.c_str());
-    return ThrowIfFailed(db->INSTANTMESSAGE_AddRecord(id, message)) == S_OK ? 1 : 0;
-}
-
-int DataBase_SM_AddRecord(tagComSMessage* message)
-{
-    CComPtr<IDataBase> db = Database();
-    if (!db)
-        return 0;
-    ThrowIfFailed(db->SM_AddRecord(message));
-    return 1;
-}
-
-int DataBase_SM_DeleteRecordByMessageId(const std::wstring& messageId)
-{
-    CComPtr<IDataBase> db = Database();
-    if (!db)
-        return 0;
-    CComBSTR id(messageId.c_str());
-    ThrowIfFailed(db->SM_DeleteRecordByMessageId(id));
-    return 1;
-}
-
-LONG DataBase_SM_SetRecordReadByMessageId(const std::wstring& messageId, LONG status)
-{
-    CComPtr<IDataBase> db = Database();
-    if (!db)
-        return 0;
-    CComBSTR id(messageId.c_str());
-    LONG ok = 0;
-    ThrowIfFailed(db->SM_SetRecordReadByMessageId(int32_t(status), id, &ok));
-    return ok;
+    return Ok(&IDataBase::INSTANTMESSAGE_AddRecord, accountId, message);
 }
 
 int DataBase_GetCommRecord(tagGetCommRec_Condition* condition, tagCommRecordArray* records)
 {
-    CComPtr<IDataBase> db = Database();
-    if (!db)
-        return 0;
-    return ThrowIfFailed(db->GetCommRecord(condition, records)) == S_OK ? 1 : 0;
+    return Ok(&IDataBase::GetCommRecord, condition, records);
+}
+
+LONG DataBase_GetCommRecordCount(tagGetCommRec_Condition* condition)
+{
+    return Flag(&IDataBase::GetCommRecordCount, condition);
 }
 
 void DataBase_BeginDBTransact()
 {
-    if (CComPtr<IDataBase> db = Database())
-        ThrowIfFailed(db->BeginDBTransact());
+    Done(&IDataBase::BeginDBTransact);
 }
 
 void DataBase_EndDBTransact()
 {
-    if (CComPtr<IDataBase> db = Database())
-        ThrowIfFailed(db->EndDBTransact());
+    Done(&IDataBase::EndDBTransact);
+}
+
+// ---- short messages ---------------------------------------------------------------------------
+
+LONG DataBase_SM_SetRecordStatusAndTimerBySMRequest(const std::wstring& messageId, LONG status)
+{
+    return Flag(&IDataBase::SM_SetRecordStatusAndTimerBySMRequest, int32_t(status), messageId);
+}
+
+LONG DataBase_SM_GetRecordByMessageId(const std::wstring& messageId, tagComSMessage* message)
+{
+    return Flag(&IDataBase::SM_GetRecordByMessageId, messageId, message);
+}
+
+LONG DataBase_SM_SetRecordReadByMessageId(const std::wstring& messageId, LONG status)
+{
+    return Flag(&IDataBase::SM_SetRecordReadByMessageId, int32_t(status), messageId);
+}
+
+LONG DataBase_SM_UpdateRecordReadStatusByMessageId(const std::wstring& messageId)
+{
+    return Flag(&IDataBase::SM_UpdateRecordReadStatusByMessageId, messageId, int32_t(1));
+}
+
+int DataBase_SM_AddRecord(tagComSMessage* message)
+{
+    return Done(&IDataBase::SM_AddRecord, message);
+}
+
+int DataBase_SM_DeleteRecordByMessageId(const std::wstring& messageId)
+{
+    return Done(&IDataBase::SM_DeleteRecordByMessageId, messageId);
+}
+
+LONG DataBase_SM_FindPhoneNumRecord(const std::wstring& accountId, LONG orgId, LONG* contactId,
+    const std::wstring& phone)
+{
+    return Flag(&IDataBase::SM_FindPhoneNumRecord, accountId, orgId, contactId, phone, int32_t(1));
+}
+
+LONG DataBase_SM_GetSMessageRecordByContent(const std::wstring& accountId, const std::wstring& messageId,
+    const std::wstring& text)
+{
+    return Flag(&IDataBase::SM_GetSMessageRecordByContent, accountId, messageId, text);
+}
+
+LONG DataBase_SM_GetSMessageRecordByTimer(const std::wstring& accountId, const std::wstring& messageId,
+    const std::wstring& earliest, const std::wstring& latest)
+{
+    return Flag(&IDataBase::SM_GetSMessageRecordByTimer, accountId, messageId, earliest, latest);
+}
+
+int DataBase_SM_GetNoReadRecordListByMessageId(const std::wstring& accountId, LONG orgId, LONG contactId,
+    const std::wstring& phone, tagComSMessageArray* messages)
+{
+    return Done(&IDataBase::SM_GetNoReadRecordListByMessageId, accountId, orgId, contactId, phone, int32_t(1),
+        messages);
+}
+
+int DataBase_SM_GetRecordList(tagGetSMRec_Condition* condition, tagComSMessageArray* messages)
+{
+    return Done(&IDataBase::SM_GetRecordList, condition, messages);
+}
+
+int DataBase_SM_GetSMessageRecordStateByMessageId(const std::wstring& messageId, int32_t* state)
+{
+    LONG found = 0;
+    return Done(&IDataBase::SM_GetSMessageRecordStateByMessageId, messageId, state, &found);
+}
+
+int DataBase_SM_GetAllRecordNumByLMServerId(UINT* count, const std::wstring& accountId, LONG orgId, LONG contactId,
+    LONG messageType)
+{
+    LONG found = 0;
+    return Done(&IDataBase::SM_GetAllRecordNumByLMServerId, count, accountId, orgId, contactId,
+               int32_t(messageType), &found);
+}
+
+int DataBase_SM_GetAllRecordNumByPhone(UINT* count, const std::wstring& accountId, LONG orgId,
+    const std::wstring& phone)
+{
+    LONG found = 0;
+    return Done(&IDataBase::SM_GetAllRecordNumByPhone, count, accountId, orgId, phone, &found);
+}
+
+int DataBase_SM_GetAllGroupRecordNum(UINT* count, const std::wstring& accountId, LONG orgId, LONG messageType)
+{
+    LONG found = 0;
+    return Done(&IDataBase::SM_GetAllGroupRecordNum, count, accountId, orgId, int32_t(messageType), &found);
+}
+
+int DataBase_SM_GetRecordListByStrangerDataTime(UINT first, UINT last, const std::wstring& accountId, LONG orgId,
+    const std::wstring& phone, LONG localId, const std::wstring& earliest, const std::wstring& latest,
+    tagComSMessageArray* messages)
+{
+    return Done(&IDataBase::SM_GetRecordListByStrangerDataTime, first, last, accountId, orgId, phone,
+        int32_t(localId), earliest, latest, messages);
+}
+
+int DataBase_SM_GetRecordListByStrangerCantant(UINT first, UINT last, const std::wstring& accountId, LONG orgId,
+    const std::wstring& phone, LONG localId, const std::wstring& content, tagComSMessageArray* messages)
+{
+    return Done(&IDataBase::SM_GetRecordListByStrangerCantant, first, last, accountId, orgId, phone,
+        int32_t(localId), content, messages);
+}
+
+LONG DataBase_SM_GetRecordCountByContant(UINT* count, const std::wstring& accountId, LONG orgId, LONG contactId,
+    const std::wstring& content)
+{
+    return Flag(&IDataBase::SM_GetRecordCountByContant, count, accountId, orgId, contactId, content);
+}
+
+LONG DataBase_SM_GetRecordCountByDateTime(UINT* count, const std::wstring& accountId, LONG orgId, LONG contactId,
+    const std::wstring& earliest, const std::wstring& latest)
+{
+    return Flag(&IDataBase::SM_GetRecordCountByDateTime, count, accountId, orgId, contactId, earliest, latest);
+}
+
+// ---- group messages ---------------------------------------------------------------------------
+
+std::wstring DataBase_MSM_GetTalkingIdByMessageId(const std::wstring& accountId, const std::wstring& messageId)
+{
+    CComPtr<IDataBase> db = Database();
+    if (!db)
+        return {};
+    BSTR talkingId = nullptr;
+    HRESULT hr = db->MSM_GetTalkingIdByMessageId(In(accountId), In(messageId), &talkingId);
+    std::wstring out = talkingId ? talkingId : L"";
+    SysFreeString(talkingId);
+    ThrowIfFailed(hr);
+    return out;
+}
+
+int DataBase_MSM_GetMoreSMessageRecordNumByTalkingId(const std::wstring& accountId, const std::wstring& talkingId,
+    int32_t* count)
+{
+    return Done(&IDataBase::MSM_GetMoreSMessageRecordNumByTalkingId, accountId, talkingId, count);
+}
+
+int DataBase_MSM_GetAllMsgIdOrNameByTalkingId(emGetMSMFieldType field, const std::wstring& accountId,
+    const std::wstring& talkingId, tagStrArray* texts)
+{
+    return Done(&IDataBase::MSM_GetAllMsgIdOrNameByTalkingId, field, accountId, talkingId, texts);
+}
+
+LONG DataBase_MSM_DeleteMoreSMessageRecordByTalkingID(const std::wstring& accountId, const std::wstring& sessionId)
+{
+    return Flag(&IDataBase::MSM_DeleteMoreSMessageRecordByTalkingID, accountId, sessionId);
+}
+
+int DataBase_MSM_GetAllMoreSMRecordListWhereRepeatLeave(const std::wstring& accountId, const std::wstring& sessionId,
+    const std::wstring& talkingId, tagComMoreSMessage* record)
+{
+    return Done(&IDataBase::MSM_GetAllMoreSMRecordListWhereRepeatLeave, accountId, sessionId, talkingId, record);
+}
+
+int DataBase_MSM_GetAllTalking(const std::wstring& accountId, const std::wstring& sessionId, tagStrArray* talkingIds)
+{
+    return Done(&IDataBase::MSM_GetAllTalking, accountId, sessionId, talkingIds);
+}
+
+int DataBase_MSM_GetAllMessageIdbyTalking(const std::wstring& accountId, const std::wstring& talkingId,
+    const std::wstring& phone, tagStrArray* messageIds)
+{
+    return Done(&IDataBase::MSM_GetAllMessageIdbyTalking, accountId, talkingId, phone, messageIds);
+}
+
+LONG DataBase_MSM_GetAllNameByTalkingId(const std::wstring& accountId, const std::wstring& talkingId,
+    tagStrArray* names, tagStrArray* phones)
+{
+    return Flag(&IDataBase::MSM_GetAllNameByTalkingId, accountId, talkingId, names, phones);
+}
+
+int DataBase_MSM_AddRecord(tagComMoreSMessage* record)
+{
+    return Done(&IDataBase::MSM_AddRecord, record);
+}
+
+LONG DataBase_MSM_SaveMoreSMessageIdResult(const std::wstring& accountId, const std::wstring& talkingId,
+    const std::wstring& result)
+{
+    return Flag(&IDataBase::MSM_SaveMoreSMessageIdResult, accountId, talkingId, result);
 }

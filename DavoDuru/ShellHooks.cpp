@@ -26,6 +26,11 @@ int IPrompts::MessageBox(const std::wstring& text, UINT type)
     return type == 0x34 ? IDNO : IDOK;
 }
 
+void IPrompts::OpenUrl(const std::wstring& url)
+{
+    CHttpHelper::GotoURLByDefault(nullptr, url, 1);
+}
+
 void IShortMessageHost::Initialize()
 {
     CNormalTimeouter::GetInstance()->Start();
@@ -52,6 +57,7 @@ ISoundPlayer g_sound;
 IPrompts g_prompts;
 IShortMessageHost g_messages;
 IMainWindowHost g_mainWindow;
+IWordCapture g_capture;
 IAppLog g_log;
 ITimerHost g_timers;
 
@@ -69,6 +75,8 @@ ShellHooks WithDefaults(ShellHooks h)
         h.messages = &g_messages;
     if (!h.mainWindow)
         h.mainWindow = &g_mainWindow;
+    if (!h.capture)
+        h.capture = &g_capture;
     if (!h.log)
         h.log = &g_log;
     if (!h.timers)

@@ -24,6 +24,33 @@ public:
     // 3 "SendEmailToValidURL"); empty when not configured.
     virtual std::wstring GetHttpRequestUrl(int type) { return {}; }
     virtual std::wstring GetCompanyWebSite() { return {}; }
+    // The portal's signed-on addresses (an organisation's pages for an organisation id, the
+    // personal ones for 0); empty when not configured.
+    virtual std::wstring GetPersonalHomePageUrl(const std::wstring& account, const std::wstring& digest)
+    {
+        return {};
+    }
+    // UTF-8.
+    virtual std::string GetClubIndexUrl(const std::wstring& account, const std::wstring& digest,
+        const std::wstring& userName, const std::wstring& mobile)
+    {
+        return {};
+    }
+    virtual std::wstring GetQuickDialCenterUrl(const std::wstring& account, const std::wstring& digest,
+        LONGLONG orgId)
+    {
+        return {};
+    }
+    virtual std::wstring GetPayPageUrl(const std::wstring& account, const std::wstring& digest, LONGLONG orgId)
+    {
+        return {};
+    }
+    virtual std::wstring GetPhoneNumberManageUrl(const std::wstring& account, const std::wstring& digest,
+        LONGLONG orgId)
+    {
+        return {};
+    }
+    virtual std::wstring GetHelpFileUrl() { return {}; }
     // The program's version text ("1.2.3").
     virtual std::wstring GetVersionText() { return L"1.0.0"; }
 };
@@ -59,7 +86,9 @@ public:
     virtual void ShowAreaCodeDialog() {}
     // The profile-completion dialog: true when confirmed with OK, with the name and e-mail.
     virtual bool ShowIVRCheckDialog(std::wstring& name, std::wstring& email) { return false; }
-    virtual void OpenUrl(const std::wstring& url) {}
+    // Opens a web address in the default browser (never logged: sign-on addresses carry the
+    // password digest).
+    virtual void OpenUrl(const std::wstring& url);
     virtual void BringMainWindowForward() {}
 };
 
@@ -75,7 +104,16 @@ public:
     virtual void RestartInstantMsgTimer() {}
 };
 
-// The main window, the screen-capture controller, the network check and the update window.
+// Reading the word under the mouse; the headless default never starts.
+class IWordCapture {
+public:
+    virtual ~IWordCapture() = default;
+    // True once capture runs in the mode, reporting through the controller's window.
+    virtual bool Start(HWND controller, int mode) { return false; }
+    virtual void Stop() {}
+};
+
+// The main window, the network check and the update window.
 class IMainWindowHost {
 public:
     virtual ~IMainWindowHost() = default;
@@ -83,9 +121,6 @@ public:
     virtual bool HasMainWindow() { return false; }
     virtual bool HasUpdateData() { return false; }
     virtual std::wstring GetLastUpdateTime() { return {}; }
-    virtual bool IsCaptureEnabled() { return false; }
-    virtual void StartCapture() {}
-    virtual void StopCapture() {}
     virtual bool IsImExportRunning() { return false; }
 };
 
@@ -114,6 +149,7 @@ struct ShellHooks {
     IPrompts* prompts = nullptr;
     IShortMessageHost* messages = nullptr;
     IMainWindowHost* mainWindow = nullptr;
+    IWordCapture* capture = nullptr;
     IAppLog* log = nullptr;
     ITimerHost* timers = nullptr;
     ServiceObjectFactory create;

@@ -1,18 +1,14 @@
 #include "StructProc.h"
 
+#include "kxhelp/TString.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
 LPWSTR CStructProc::AllocAndCopy(const wchar_t* text)
 {
-    if (!text)
-        return nullptr;
-    size_t n = wcslen(text) + 1;
-    auto* p = static_cast<LPWSTR>(malloc(n * sizeof(wchar_t)));
-    if (p)
-        wmemcpy(p, text, n);
-    return p;
+    return CTString::AllocAndCopy(text);
 }
 
 namespace {

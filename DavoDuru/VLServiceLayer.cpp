@@ -1,6 +1,7 @@
 #include "VLServiceLayer.h"
 
 #include "kxhelp/KXHelp.h"
+#include "GetWordController.h"
 #include "NormalTimeouter.h"
 #include "PhoneText.h"
 #include "ServiceWrappers.h"
@@ -143,6 +144,7 @@ int CVLServiceLayer::InitServices()
         AppLogWrite(L"加载服务模块失败");
     if (!GetDataBase() && !CreateDataBase())
         AppLogWrite(L"加载数据库模块失败");
+    CGetWordController::GetInstance()->CreateHiddenWindow();
     return 0;
 }
 
@@ -432,7 +434,7 @@ void CVLServiceLayer::OnLoginResult(int result)
         StartTimer(eTimer_NewOrgs, 5000);
     agent->StoreOrgList();
     messages->RestartInstantMsgTimer();
-    if (!Shell().mainWindow->IsCaptureEnabled())
+    if (!CGetWordController::GetInstance()->IsEnabled())
         StartTimer(eTimer_Capture, 2000);
     Post(eRouterMsg_LoggedIn1);
     Post(eRouterMsg_LoggedIn2);
@@ -517,9 +519,9 @@ void CVLServiceLayer::OnTimer(UINT_PTR id)
         break;
     case eTimer_Capture:
         if (Shell().config->GetCaptureMode() == 4)
-            Shell().mainWindow->StopCapture();
+            CGetWordController::GetInstance()->StopCapture();
         else
-            Shell().mainWindow->StartCapture();
+            CGetWordController::GetInstance()->StartCapture();
         break;
     case eTimer_AreaCode:
         Shell().prompts->ShowAreaCodeDialog();
@@ -942,6 +944,38 @@ std::wstring Widen(const char* text)
     return text ? vl::GbkToWide(text) : std::wstring();
 }
 
+// A number dialled as "switchboard|extension", or a sub-phone, belongs to the contact whose
+// sub-phone it is: the record then carries the sub-phone type and that contact's type. The
+// dialled text loses everything up to the first '|' that is not its last character.
+void MatchSubPhone(std::wstring& dialled, INT& phoneType, INT& contactType, LONGLONG orgId, UINT contactId)
+{
+    size_t bar = dialled.find(L'|');
+    bool hasSub = bar != std::wstring::npos && bar + 1 < dialled.size();
+    if (!hasSub && phoneType != eSYSTEM_PType_SubPhone)
+        return;
+    if (hasSub)
+        dialled.erase(0, bar + 1);
+    VLSV_PHONE_INFO formatted {};
+    VARIANT found;
+    VariantInit(&found);
+    ContactService_FindContactByInputPhone(dialled, &formatted, &found);
+    CComPtr<IContact> contact;
+    contact.Attach(static_cast<IContact*>(VariantPointer(&found)));
+    for (LPWSTR text : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
+        CoTaskMemFree(text);
+    if (!contact || formatted.nPhoneType != eSYSTEM_PType_SubPhone)
+        return;
+    LONG org = 0, id = 0;
+    emContactType type {};
+    ThrowIfFailed(contact->get_OrgServerID(&org));
+    ThrowIfFailed(contact->get_LMServerID(&id));
+    if (LONGLONG(org) != orgId || UINT(id) != contactId)
+        return;
+    ThrowIfFailed(contact->get_ContactType(&type));
+    phoneType = eSYSTEM_PType_SubPhone;
+    contactType = INT(type);
+}
+
 } // namespace
 
 HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
@@ -965,9 +999,14 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     UINT contactId = ticket->uContactPersonID;
     if (ticket->nContactType == 0 && ticket->cDirect == 'I')
         contactId = UINT(ContactService_AddStranger(called));
+    // The engine's record stays the engine's: the match works on copies of its values.
+    std::wstring dialled = Widen(ticket->Phone.pstrPhone);
+    INT phoneType = ticket->Phone.nPhoneType;
+    INT contactType = ticket->nContactType;
+    MatchSubPhone(dialled, phoneType, contactType, ticket->llOrgId, contactId);
     std::wstring userId = agent->GetUserIdString();
     std::wstring name = ticket->pstrContactPersonName ? ticket->pstrContactPersonName : L"";
-    std::wstring phoneText = called.empty() ? Widen(ticket->Phone.pstrPhone) : called;
+    std::wstring phoneText = called.empty() ? dialled : called;
     std::wstring seat = Widen(ticket->pstrSeatPhone), out = Widen(ticket->pstrOutPhone);
     std::wstring result = ticket->nConfId != 0 ? L"Mult" : Widen(ticket->pstrDescription);
     std::wstring begin = Widen(ticket->pstrBeginTime);
@@ -979,10 +1018,10 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     record.eCommType = emCommType(ticket->nCDRType == 0 ? 4 : ticket->nCDRType == 1 ? 1 : 0);
     record.nOrgServerID = LONG(ticket->llOrgId);
     record.nLMServerID = LONG(contactId);
-    record.eLinkmanType = emLinkmanType(ticket->nContactType);
+    record.eLinkmanType = emLinkmanType(contactType);
     record.pLinkmanName = name.data();
     record.pCalledPhone = phoneText.data();
-    record.nPhoneType = ticket->Phone.nPhoneType;
+    record.nPhoneType = phoneType;
     record.pSeatPhone = seat.data();
     record.pSeatOutPhone = out.data();
     record.nCallTicketID = ticket->nConfId != 0 ? int64_t(ticket->nConfId) : int64_t(ticket->uRID);

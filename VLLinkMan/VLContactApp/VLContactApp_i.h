@@ -97,24 +97,32 @@ inline void FreeVLLMPhoneArray(_structVLLM_PHONEINFO_ARRAY* array, VLLM_FreeText
     CoTaskMemFree(array);
 }
 
-inline void FreeVLLMImArray(_structVLLM_IMINFO_ARRAY* array, VLLM_FreeTextFn freeText = nullptr)
+// An array of one-text items (IM accounts, e-mail addresses): each item's text, the item
+// block and the header.
+template <class Array, class Item, class Count>
+void FreeVLLMTextItemArray(Array* array, Count Array::*count, Item* Array::*items, LPWSTR Item::*text,
+    VLLM_FreeTextFn freeText)
 {
     if (!array)
         return;
-    for (INT i = 0; array->pIM && i < array->nIMCount; ++i)
-        freeText ? freeText(array->pIM[i].ImAccount) : CoTaskMemFree(array->pIM[i].ImAccount);
-    CoTaskMemFree(array->pIM);
+    for (INT i = 0; array->*items && i < array->*count; ++i) {
+        LPWSTR t = (array->*items)[i].*text;
+        freeText ? freeText(t) : CoTaskMemFree(t);
+    }
+    CoTaskMemFree(array->*items);
     CoTaskMemFree(array);
+}
+
+inline void FreeVLLMImArray(_structVLLM_IMINFO_ARRAY* array, VLLM_FreeTextFn freeText = nullptr)
+{
+    FreeVLLMTextItemArray(array, &_structVLLM_IMINFO_ARRAY::nIMCount, &_structVLLM_IMINFO_ARRAY::pIM,
+        &_structVLLM_IMINFO::ImAccount, freeText);
 }
 
 inline void FreeVLLMEmailArray(_structVLLM_EMAILINFO_ARRAY* array, VLLM_FreeTextFn freeText = nullptr)
 {
-    if (!array)
-        return;
-    for (INT i = 0; array->pEmail && i < array->nEmailCount; ++i)
-        freeText ? freeText(array->pEmail[i].MailAddress) : CoTaskMemFree(array->pEmail[i].MailAddress);
-    CoTaskMemFree(array->pEmail);
-    CoTaskMemFree(array);
+    FreeVLLMTextItemArray(array, &_structVLLM_EMAILINFO_ARRAY::nEmailCount, &_structVLLM_EMAILINFO_ARRAY::pEmail,
+        &_structVLLM_EMAILINFO::MailAddress, freeText);
 }
 
 // Everything the record points to; the record is then the cleared record. The record itself

@@ -47,7 +47,7 @@ HRESULT CVLContactService::_InternalQueryInterface(REFIID iid, void** ppv)
 
 HRESULT CVLContactService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Contact, this, m_core, m_log);
+    vlsm::JoinCore(this, m_core, m_log);
     m_app = m_core->GetContactApp();
     if (!m_app)
         return Error(kNotStarted, DISP_E_EXCEPTION);
@@ -58,7 +58,7 @@ HRESULT CVLContactService::FinalConstruct()
 void CVLContactService::FinalRelease()
 {
     // Off the core's list first, so no event reaches the service while it lets go.
-    vlsm::LeaveCore(vlsm::ServiceKind::Contact, this, m_core, m_log);
+    vlsm::LeaveCore(this, m_core, m_log);
     if (m_orgs)
         m_orgs->Release();
     if (m_app)

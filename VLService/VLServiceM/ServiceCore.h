@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 class CVLServiceSession;
@@ -29,6 +30,7 @@ class CVLAccountService;
 class CVLTelephoneService;
 class CVLMsgService;
 class CVLMonitorService;
+class CVLPNLocaleService;
 
 namespace vlsm {
 
@@ -56,7 +58,37 @@ private:
     LONG m_refs = 0;
 };
 
-enum class ServiceKind { Contact, Account, Telephone, Message, Locale, Monitor, Count };
+// The live service objects that hear the core's events, one typed list per kind.
+template <class... Service>
+class ServiceLists {
+public:
+    template <class S>
+    std::vector<S*>& Of()
+    {
+        return std::get<std::vector<S*>>(m_lists);
+    }
+    void Clear() { (std::get<std::vector<Service*>>(m_lists).clear(), ...); }
+
+private:
+    std::tuple<std::vector<Service*>...> m_lists;
+};
+using CoreListeners = ServiceLists<CVLContactService, CVLAccountService, CVLTelephoneService, CVLMsgService,
+    CVLPNLocaleService, CVLMonitorService>;
+
+// The components the core drives, as the services name them to it.
+enum class Component : int { Auth = 0, Contacts = 1, Engine = 2 };
+
+// What the engine's message thread is asked to do.
+enum class EngineRequest { Quit, Reconnect };
+
+// The telephony engine's reports about its server link (source eEngineSource_Server).
+enum : ULONG { eEngineSource_Server = 1 };
+enum EngineServerEvent : ULONG {
+    eEngineServer_LoginAnswer = 1, // value: the engine state; detail: the account logged in
+    eEngineServer_StateChanged = 2,
+    eEngineServer_LinkBroken = 3,
+    eEngineServer_LoginConflict = 4,
+};
 
 // What a service object offers the core for firing its events.
 class IServiceHooks {
@@ -146,9 +178,9 @@ public:
     // Raises (returns) a failure code of a component call; otherwise 1.
     HRESULT Start();
     LONG SetServerParam(emVLSV_SERVER_TYPE type, const VL_SERVER_INFO_ARRAY* servers);
-    void SetAccount(int model, const wchar_t* account, const wchar_t* password);
-    HRESULT Connect(int model);
-    HRESULT Disconnect(int model);
+    void SetAccount(Component component, const wchar_t* account, const wchar_t* password);
+    HRESULT Connect(Component component);
+    HRESULT Disconnect(Component component);
     emVLSV_MODEL_STATE GetModelState(emVLSV_MODEL_TYPE model);
     bool CheckPassword(const wchar_t* text);
     LONGLONG GetIdentify();
@@ -157,8 +189,18 @@ public:
     bool HasSession();
     bool SetSession(CVLServiceSession* session); // false when a session is already set
     void ClearSession(CVLServiceSession* session);
-    void RegisterService(ServiceKind kind, void* object);
-    void UnregisterService(ServiceKind kind, void* object);
+    template <class S>
+    void RegisterService(S* service)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_listeners.Of<S>().push_back(service);
+    }
+    template <class S>
+    void UnregisterService(S* service)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        std::erase(m_listeners.Of<S>(), service);
+    }
     IVLAuthLayerAgent* GetAgent();
     IVLAuthUtility* GetUtility(); // reference-counted
     IQPServer* GetEngine();       // reference-counted
@@ -189,22 +231,27 @@ private:
     void EngineMessageLoop();
     void IdentitySwitchLoop();
     template <class Itf, class Sink>
-    Itf* CreateComponent(const CLSID& clsid, Itf*& slot, Sink* sink, DWORD& cookie, emVLSV_MODEL_STATE& state,
+    Itf* CreateComponent(const CLSID& clsid, CComPtr<Itf>& slot, Sink* sink, DWORD& cookie, emVLSV_MODEL_STATE& state,
         const wchar_t* failure);
     void ActivateCurrentOrg();
     void SwitchEngineSeatPhone();
     void ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m);
     void FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
     void FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
-    template <class T>
-    std::vector<T*> Listeners(ServiceKind kind);
+    // A copy of the list, taken under the lock.
+    template <class S>
+    std::vector<S*> Listeners()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        return m_listeners.Of<S>();
+    }
 
     std::recursive_mutex m_lock;
-    IQPServer* m_engine = nullptr;
+    CComPtr<IQPServer> m_engine;
     EngineSink m_engineSink {this};
-    IVLAuthLayerAgent* m_agent = nullptr;
+    CComPtr<IVLAuthLayerAgent> m_agent;
     AuthSink m_authSink {this};
-    IContactApp* m_contacts = nullptr;
+    CComPtr<IContactApp> m_contacts;
     ContactSink m_contactSink {this};
     LONG m_refs = 0;
     bool m_started = false;
@@ -219,14 +266,14 @@ private:
     LONGLONG m_lastOrg = 0;
     StoredPhone m_seatPhone, m_outPhone;
     CVLServiceSession* m_session = nullptr;
-    std::vector<void*> m_lists[size_t(ServiceKind::Count)];
+    CoreListeners m_listeners;
     ServiceLog* m_log = nullptr;
 
     // EngineMessageThread: a queue of reconnect requests, ended by a quit request.
     std::thread m_engineThread;
     std::mutex m_queueLock;
     std::condition_variable m_queueWake;
-    std::deque<int> m_queue; // 1 reconnect, 0 quit
+    std::deque<EngineRequest> m_queue;
 
     // IdentitySwitchThread: waits for free lines, then switches to the pending identity.
     std::thread m_identityThread;

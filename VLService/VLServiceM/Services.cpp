@@ -37,21 +37,16 @@ std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, 
 
 namespace vlsm {
 
-void JoinCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log)
+void JoinCore(ServiceCore*& core, ServiceLog*& log)
 {
     log = ServiceLog::GetInstance();
     core = ServiceCore::GetInstance();
-    if (kind != ServiceKind::Count)
-        core->RegisterService(kind, service);
 }
 
-void LeaveCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log)
+void LeaveCore(ServiceCore*& core, ServiceLog*& log)
 {
-    if (core) {
-        if (kind != ServiceKind::Count)
-            core->UnregisterService(kind, service);
+    if (core)
         core->Release();
-    }
     if (log)
         log->Release();
     core = nullptr;
@@ -64,7 +59,7 @@ void LeaveCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*&
 
 HRESULT CVLServiceSession::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Count, this, m_core, m_log);
+    vlsm::JoinCore(m_core, m_log);
     if (!m_core->SetSession(this))
         return Error(L"服务连接点只能建立唯一个", DISP_E_EXCEPTION);
     m_registered = true;
@@ -75,7 +70,7 @@ void CVLServiceSession::FinalRelease()
 {
     if (m_core && m_registered)
         m_core->ClearSession(this);
-    vlsm::LeaveCore(vlsm::ServiceKind::Count, this, m_core, m_log);
+    vlsm::LeaveCore(m_core, m_log);
 }
 
 HRESULT CVLServiceSession::StartServiceEngine(USHORT nType, USHORT nVersion, LONG* nRes)
@@ -117,9 +112,9 @@ HRESULT CVLServiceSession::Login(BSTR sUser, BSTR sPassWord, LONG nReserved)
         std::string digest = vlsm::MD5Hex(password);
         password.assign(digest.begin(), digest.end());
     }
-    m_core->SetAccount(0, sUser ? sUser : L"", password.c_str());
+    m_core->SetAccount(vlsm::Component::Auth, sUser ? sUser : L"", password.c_str());
     std::fill(password.begin(), password.end(), L'\0');
-    HRESULT hr = m_core->Connect(0);
+    HRESULT hr = m_core->Connect(vlsm::Component::Auth);
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -127,7 +122,7 @@ HRESULT CVLServiceSession::Logout(LONG)
 {
     if (!m_core)
         return S_OK;
-    HRESULT hr = m_core->Disconnect(0);
+    HRESULT hr = m_core->Disconnect(vlsm::Component::Auth);
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -176,7 +171,7 @@ HRESULT CVLAccountService::_InternalQueryInterface(REFIID iid, void** ppv)
 
 HRESULT CVLAccountService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Account, this, m_core, m_log);
+    vlsm::JoinCore(this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_utility = m_core->GetUtility();
@@ -186,7 +181,7 @@ HRESULT CVLAccountService::FinalConstruct()
 void CVLAccountService::FinalRelease()
 {
     // Off the core's list first, so no event reaches the service while it lets go.
-    vlsm::LeaveCore(vlsm::ServiceKind::Account, this, m_core, m_log);
+    vlsm::LeaveCore(this, m_core, m_log);
     if (m_utility)
         m_utility->Release();
     m_utility = nullptr;
@@ -462,7 +457,7 @@ HRESULT CVLAccountService::EnCryption(BSTR sPlainText, BYTE, BSTR* ppTextEnCrypt
 
 HRESULT CVLTelephoneService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Telephone, this, m_core, m_log);
+    vlsm::JoinCore(this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_agent = m_core->GetAgent();
@@ -471,7 +466,7 @@ HRESULT CVLTelephoneService::FinalConstruct()
 
 void CVLTelephoneService::FinalRelease()
 {
-    vlsm::LeaveCore(vlsm::ServiceKind::Telephone, this, m_core, m_log);
+    vlsm::LeaveCore(this, m_core, m_log);
 }
 
 HRESULT CVLTelephoneService::MakeTelephoneCall(VARIANT* pPhone, LONG* plResult)
@@ -607,8 +602,8 @@ HRESULT CVLTelephoneService::GetEngineState(SHORT* lState)
     if (lState)
         *lState = state;
     if (state == 5 || state == 6 || state == 8) {
-        m_core->Disconnect(2);
-        m_core->Connect(2);
+        m_core->Disconnect(vlsm::Component::Engine);
+        m_core->Connect(vlsm::Component::Engine);
     }
     return S_OK;
 }
@@ -617,7 +612,7 @@ HRESULT CVLTelephoneService::GetEngineState(SHORT* lState)
 
 HRESULT CVLMsgService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Message, this, m_core, m_log);
+    vlsm::JoinCore(this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_agent = m_core->GetAgent();
@@ -626,7 +621,7 @@ HRESULT CVLMsgService::FinalConstruct()
 
 void CVLMsgService::FinalRelease()
 {
-    vlsm::LeaveCore(vlsm::ServiceKind::Message, this, m_core, m_log);
+    vlsm::LeaveCore(this, m_core, m_log);
 }
 
 HRESULT CVLMsgService::SendShortMessage(tagVLMSG_SEND_SM* pSendSMPacket, ULONG lCookie)
@@ -684,7 +679,7 @@ void FreePhoneInfo(VLPhoneInfo& p)
 
 HRESULT CVLPNLocaleService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Locale, this, m_core, m_log);
+    vlsm::JoinCore(this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     m_agent = m_core->GetAgent();
@@ -693,7 +688,7 @@ HRESULT CVLPNLocaleService::FinalConstruct()
 
 void CVLPNLocaleService::FinalRelease()
 {
-    vlsm::LeaveCore(vlsm::ServiceKind::Locale, this, m_core, m_log);
+    vlsm::LeaveCore(this, m_core, m_log);
 }
 
 void CVLPNLocaleService::MobileLocale(BSTR number, BSTR* ppLocale)
@@ -772,7 +767,7 @@ HRESULT CVLPNLocaleService::GetPhoneLocale2(VLSV_PHONE_INFO* pPhone, BSTR* ppLoc
 
 HRESULT CVLDIOBusService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Count, this, m_core, m_log);
+    vlsm::JoinCore(m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     return S_OK;
@@ -780,7 +775,7 @@ HRESULT CVLDIOBusService::FinalConstruct()
 
 void CVLDIOBusService::FinalRelease()
 {
-    vlsm::LeaveCore(vlsm::ServiceKind::Count, this, m_core, m_log);
+    vlsm::LeaveCore(m_core, m_log);
 }
 
 HRESULT CVLDIOBusService::BroadCastMsg(emVLSV_MODEL_TYPE nSrc, emVLSV_MODEL_TYPE nDes, LONG nMsgType, VARIANT* pMsg,
@@ -797,7 +792,7 @@ HRESULT CVLDIOBusService::BroadCastMsg(emVLSV_MODEL_TYPE nSrc, emVLSV_MODEL_TYPE
 
 HRESULT CVLMonitorService::FinalConstruct()
 {
-    vlsm::JoinCore(vlsm::ServiceKind::Monitor, this, m_core, m_log);
+    vlsm::JoinCore(this, m_core, m_log);
     if (!m_core->IsServiceAllowed())
         return Error(kNotStarted, DISP_E_EXCEPTION);
     return S_OK;
@@ -805,7 +800,7 @@ HRESULT CVLMonitorService::FinalConstruct()
 
 void CVLMonitorService::FinalRelease()
 {
-    vlsm::LeaveCore(vlsm::ServiceKind::Monitor, this, m_core, m_log);
+    vlsm::LeaveCore(this, m_core, m_log);
 }
 
 HRESULT CVLMonitorService::PutMsg2MonitorService(emVLSV_MODEL_TYPE nSrcModel, emVLSV_MONITOR_LEVEL nLevel,

@@ -19,11 +19,26 @@ public:                                                                         
 
 namespace vlsm {
 
-// A service object takes the log writer and the core when it is built and joins the core's
-// list of its kind, so that the core's events reach it (ServiceKind::Count: a service that
-// hears none); when it goes it leaves the list and gives both back.
-void JoinCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log);
-void LeaveCore(ServiceKind kind, void* service, ServiceCore*& core, ServiceLog*& log);
+// A service object takes the log writer and the core when it is built and, when it hears the
+// core's events, joins the core's list of its kind; when it goes it leaves the list and gives
+// both back.
+void JoinCore(ServiceCore*& core, ServiceLog*& log);
+void LeaveCore(ServiceCore*& core, ServiceLog*& log);
+
+template <class Service>
+void JoinCore(Service* service, ServiceCore*& core, ServiceLog*& log)
+{
+    JoinCore(core, log);
+    core->RegisterService(service);
+}
+
+template <class Service>
+void LeaveCore(Service* service, ServiceCore*& core, ServiceLog*& log)
+{
+    if (core)
+        core->UnregisterService(service);
+    LeaveCore(core, log);
+}
 
 } // namespace vlsm
 

@@ -82,14 +82,6 @@ public:
     }
 };
 
-template <class T>
-T* Make()
-{
-    CComObject<T>* p = nullptr;
-    CComObject<T>::CreateInstance(&p);
-    p->AddRef();
-    return p;
-}
 
 tagVLALayerPhoneNode Seat(INT type, const wchar_t* number, const wchar_t* ext = L"")
 {

@@ -103,14 +103,6 @@ public:
     int forward = 0;
 };
 
-template <class T>
-T* Make()
-{
-    CComObject<T>* p = nullptr;
-    CComObject<T>::CreateInstance(&p);
-    p->AddRef();
-    return p;
-}
 
 tagVLALayerPhoneNode Seat(const wchar_t* area, const wchar_t* number, bool bound)
 {

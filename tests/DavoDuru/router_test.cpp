@@ -1,6 +1,7 @@
 // The router: who receives which type, one private copy per receiver freed after its
 // handler, typed and deep copies of payloads, and copies of observers that go away.
 #include "layer_fakes.h"
+#include "AutoFreeRouterMsg.h"
 #include "StructProc.h"
 
 #include "VLContactAppCom_i.h"
@@ -200,4 +201,29 @@ TEST(RouterTest, PopRequestCopiesHoldTheirOwnReference)
     EXPECT_EQ(refsInHandler, 3); // the poster's and one per copy still queued or running
     EXPECT_EQ(phoneType, 0);
     EXPECT_EQ(object.refs, 1);
+}
+
+// Copies handed to the holder are freed once held for five seconds, with their typed payloads.
+TEST(RouterTest, HeldCopiesAreFreedAfterTheHoldTime)
+{
+    CAutoFreeRouterMsg holder;
+    std::wstring id = L"m-1", time = L"2015-09-30 10:00:00";
+    tagSMStatusInfo status {};
+    status.pstrMessageId = id.data();
+    status.pstrSendTime = time.data();
+    tagRouterMessage msg;
+    msg.nType = eRouterMsg_SMStatus;
+    msg.nPayloadSize = -1;
+    msg.pPayload = &status;
+    DWORD start = GetTickCount();
+    holder.Hold(CopyRouterMessage(&msg));
+    holder.Hold(CopyRouterMessage(&msg));
+    holder.Hold(nullptr);
+    EXPECT_EQ(holder.HeldCount(), 2u);
+    holder.FreeExpired(start + CAutoFreeRouterMsg::kHoldMs - 1000);
+    EXPECT_EQ(holder.HeldCount(), 2u);
+    holder.FreeExpired(start + CAutoFreeRouterMsg::kHoldMs + 1000);
+    EXPECT_EQ(holder.HeldCount(), 0u);
+    // A copy still held when the holder goes is freed with it.
+    holder.Hold(CopyRouterMessage(&msg));
 }

@@ -27,6 +27,19 @@ public:
 class Contacts : public StubContactService {
 public:
     std::vector<std::wstring> strangers;
+    // What the typed-number look-up answers: the formatted type and, when set, a contact.
+    std::vector<std::wstring> lookups;
+    INT formattedType = 0;
+    CComPtr<IContact> owner;
+    HRESULT FindContactByInputPhone(BYTE, BSTR phone, VLSV_PHONE_INFO* formatted, VARIANT* contact) override
+    {
+        lookups.push_back(phone ? phone : L"");
+        formatted->nPhoneType = formattedType;
+        formatted->pstrPhone = vl::com::TaskStrDup(phone);
+        if (owner)
+            *contact = vl::com::ByRefVariant(CComPtr<IContact>(owner).Detach());
+        return S_OK;
+    }
     HRESULT AddStranger(BSTR phone, LONG* id) override
     {
         strangers.push_back(phone ? phone : L"");
@@ -35,19 +48,12 @@ public:
     }
 };
 
-template <class T>
-T* Make()
-{
-    CComObject<T>* p = nullptr;
-    CComObject<T>::CreateInstance(&p);
-    p->AddRef();
-    return p;
-}
 
 struct StoredRecord {
     emCommType type;
     LONG contactId;
     LONG contactType;
+    INT phoneType;
     int64_t ticketId;
     std::wstring called, result, begin, seat;
     LONG seconds;
@@ -62,7 +68,7 @@ std::vector<StoredRecord> StoredRecords(IDataBase* db, LONGLONG userId)
     auto text = [](LPWSTR p) { return std::wstring(p ? p : L""); };
     for (int32_t i = 0; i < array.nCount; ++i) {
         tagCommRecord& r = array.pCommRecord[i];
-        out.push_back({r.eCommType, r.nLMServerID, LONG(r.eLinkmanType), r.nCallTicketID, text(r.pCalledPhone),
+        out.push_back({r.eCommType, r.nLMServerID, LONG(r.eLinkmanType), r.nPhoneType, r.nCallTicketID, text(r.pCalledPhone),
             text(r.pTalkingResult), text(r.pBeginDateTime), text(r.pSeatPhone), r.nTalkingTime});
         for (LPWSTR p : {r.pOAInternalID, r.pLinkmanName, r.pCalledPhone, r.pSeralise, r.pSeatPhone, r.pSeatOutPhone,
                  r.pTalkingResult, r.pBeginDateTime, r.pEndDateTime, r.pLocalDateTime})
@@ -206,4 +212,65 @@ TEST_F(TicketTest, IncompleteTicketsAreNotStored)
     EXPECT_EQ(Fire(noBegin), S_FALSE);
     EXPECT_EQ(layer.m_TelephoneSink.OnCallTicketNotify(nullptr), S_FALSE);
     EXPECT_TRUE(StoredRecords(layer.GetDataBase(), utility->user).empty());
+}
+
+// A number dialled through a switchboard ("number|extension") or a sub-phone is recorded
+// under the contact whose sub-phone it is, when that contact is the ticket's own.
+TEST_F(TicketTest, SubPhonesAreRecordedUnderTheirContact)
+{
+    struct Case {
+        const char* dialled;
+        INT ticketPhoneType;
+        LONG ownerOrg; // 0: the look-up finds no contact
+        INT formattedType;
+        std::wstring lookedUp; // empty: no look-up
+        INT phoneType;
+        LONG contactType;
+    };
+    const Case cases[] = {
+        {"075526000000|8002", 0, 7, 6, L"8002", 6, 1},
+        {"075526000000|8002", 0, 8, 6, L"8002", 0, 2},  // another organisation's contact
+        {"075526000000|8002", 0, 7, 1, L"8002", 0, 2},  // the number is not a sub-phone
+        {"075526000000|8002", 0, 0, 6, L"8002", 0, 2},  // nobody has it
+        {"8003", 6, 7, 6, L"8003", 6, 1},                // a sub-phone without a switchboard
+        {"075526000000|", 0, 7, 6, L"", 0, 2},           // nothing after the bar
+        {"13800138000", 0, 7, 6, L"", 0, 2},
+    };
+    UINT rid = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialled);
+        contacts->lookups.clear();
+        contacts->formattedType = c.formattedType;
+        contacts->owner.Release();
+        ++rid;
+        FakeContact* owner = nullptr;
+        if (c.ownerOrg) {
+            owner = Make<FakeContact>();
+            owner->org = c.ownerOrg;
+            owner->id = LONG(rid);
+            owner->type = emContactType(1);
+            contacts->owner = owner;
+        }
+        std::string dialled = c.dialled;
+        CALL_TICKET t = Ticket(rid);
+        t.uContactPersonID = rid; // a contact of its own per call: the list shows one row per party
+        t.Phone.pstrPhone = dialled.data();
+        t.Phone.nPhoneType = c.ticketPhoneType;
+        EXPECT_EQ(Fire(t), S_OK);
+        EXPECT_EQ(std::string(t.Phone.pstrPhone), c.dialled); // the engine's record is left alone
+        EXPECT_EQ(contacts->lookups,
+            c.lookedUp.empty() ? std::vector<std::wstring> {} : std::vector<std::wstring> {c.lookedUp});
+        bool found = false;
+        for (const StoredRecord& r : StoredRecords(layer.GetDataBase(), utility->user)) {
+            if (r.ticketId != rid)
+                continue;
+            found = true;
+            EXPECT_EQ(r.phoneType, c.phoneType);
+            EXPECT_EQ(r.contactType, c.contactType);
+        }
+        EXPECT_TRUE(found);
+        contacts->owner.Release();
+        if (owner)
+            owner->Release();
+    }
 }

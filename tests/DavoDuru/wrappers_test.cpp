@@ -14,14 +14,6 @@ using namespace svctest;
 
 namespace {
 
-template <class T>
-T* Make()
-{
-    CComObject<T>* p = nullptr;
-    CComObject<T>::CreateInstance(&p);
-    p->AddRef();
-    return p;
-}
 
 class Contacts : public StubContactService {
 public:

@@ -1,0 +1,155 @@
+// The main program's own records of short messages, group messages, assistant items, memo
+// requests and contacts: the shapes the message, contact and memo windows keep, filled from
+// and turned back into the services' records by CStructProc. Texts are owned strings.
+#pragma once
+
+#include "PhoneText.h"
+#include "com/atl.h"
+#include "VLContactAppCom_i.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A date of a record: none at all, a date and time, or a text that did not read as one.
+class CRecordDate {
+public:
+    enum Status { Null, Valid, Invalid };
+
+    CRecordDate() = default;
+    CRecordDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+    // "YYYY-MM-DD hh:mm:ss" (also with '/' or '.' between the date's parts, with the seconds
+    // or the whole time left out); an empty text gives no date, any other unreadable text an
+    // invalid one.
+    static CRecordDate Parse(const std::wstring& text);
+    // "%Y-%m-%d %H:%M:%S"; empty for a date that is not valid.
+    std::wstring Format() const;
+
+    Status GetStatus() const { return m_status; }
+    bool operator==(const CRecordDate& other) const = default;
+
+private:
+    Status m_status = Null;
+    int m_year = 0, m_month = 0, m_day = 0, m_hour = 0, m_minute = 0, m_second = 0;
+};
+
+// One short message, field for field the database's tagComSMessage.
+struct tagSMessage {
+    std::wstring strOAInternalID;
+    LONG lOrgServerId = 0;
+    LONG lBillOrgId = 0;
+    LONG lLMServerId = 0;
+    std::wstring strPhoneNumber;
+    std::wstring strMessageId;
+    INT nMessageType = 0;
+    LONG bIOFlag = 0;
+    LONG bIsReadFlag = 0;
+    LONG bIsSendFlag = 0;
+    INT nStatusFlag = 0;
+    std::wstring strMessageContent;
+    CRecordDate tLocal;
+    CRecordDate tServer;
+    std::wstring strSetTimer; // fixed send time; empty to send at once
+    LONG lToUserId = 0;
+};
+
+// One recipient of a group send, field for field tagComMoreSMessage; the message part is
+// the record's own when DeleteMoreSMessage releases it.
+struct tagMoreSMessage {
+    INT nCount = 0;
+    std::wstring strOAInternalID;
+    std::wstring strSessionID;
+    std::wstring strMessageId;
+    std::wstring strTalkingID;
+    std::wstring strName;
+    std::wstring strPhoneNumber;
+    std::wstring strResult;
+    tagSMessage* pSMessage = nullptr;
+};
+
+// A short message received from the service, as the message windows show it.
+struct tagReceivedSMessage {
+    LONGLONG llMKeyId = 0;
+    std::wstring strSendUser;
+    std::wstring strContent;
+    std::wstring strSendTime;
+    LONG lOrgId = 0;
+    LONG lBillOrgId = 0;
+};
+
+// An item of the message assistant.
+struct tagMAItemInfo {
+    std::wstring strContent;
+    std::wstring strMessageId;
+    std::wstring strPhoneNumber;
+    std::wstring strDateTime;
+    LONG lBillOrgId = 0;
+    LONG lOrgId = 0;
+    LONG lLMServerId = 0;
+    INT nMessageType = 0;
+};
+
+// One party of a memo window.
+struct tagMemoMember {
+    LONG lOrgId;
+    LONG lDepartmentId;
+    LONG lLMId;
+    INT nLMType;
+    WCHAR TName[64];
+    INT nHeadImage;
+    INT nSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    tagDialPhone Phone;
+};
+
+// What the memo-window opener needs; it keys its windows by the session id.
+struct tagMemoRequestInfo {
+    INT nKind = 0;
+    LONG lPayOrgId = 0;
+    INT nMemberCount = 0;
+    std::unique_ptr<tagMemoMember> pMembers;
+    LONGLONG llSessionId = 0;
+};
+
+struct tagIMInfoNode {
+    LONG nType = 0;
+    std::wstring strAccount;
+};
+
+// An e-mail entry of the contact edit windows.
+struct tagEmailInfoNode {
+    LONG nType = 0;
+    std::wstring strEmail;
+};
+
+// A contact as the contacts window and its edit windows keep it.
+struct tagLinkManInfo {
+    LONG lOrgServerId = 0;
+    LONG lDepartmentId = 0;
+    LONG lLMServerId = 0;
+    std::wstring strName;
+    INT nSex = 0;
+    CRecordDate tBirthday;
+    INT nBirthdayType = 0;
+    std::wstring strHomeAddress;
+    std::wstring strHomeZipcode;
+    std::wstring strCompanyName;
+    LONG nTradeCode = 0;
+    LONG nTradeSubCode = 0;
+    std::wstring strCompanyAddress;
+    std::wstring strCompanyZipcode;
+    std::wstring strDepartmentName;
+    std::wstring strJobTitle;
+    std::wstring strRemark;
+    std::wstring strWebSite;
+    std::wstring strTradeName;
+    std::wstring strTradeSubName;
+    INT nContactType = 0;
+    LONG lMapUserId = 0;
+    CComPtr<IContact> pContact;
+    std::vector<tagPhoneInfoNode> Phones;
+    std::vector<tagIMInfoNode> IMs;
+    std::vector<tagEmailInfoNode> Emails;
+};
