@@ -1,6 +1,6 @@
 // The views of the window layer in one window: a contact tree (check boxes, images, lines,
 // an expanded organisation, a selected person), a tab strip with images over the pages a
-// conversation window shows, and the places of the list view, the rich edit with a
+// conversation window shows with a report list over its page, and the places of the rich edit with a
 // picture object and the HTML view. The program saves a PNG of the window, then drags a
 // person from the tree (the drag image over the tabs) and saves a PNG of the screen, and
 // closes.
@@ -21,7 +21,7 @@ constexpr UINT_PTR kScriptTimer = 1;
 enum Ids {
     kTree = 100,
     kTabs,
-    kListPlace,
+    kList,
     kRichPlace,
     kHtmlPlace,
 };
@@ -72,6 +72,7 @@ public:
     CFont m_font;
     CTreeCtrl m_tree;
     CTabCtrl m_tabs;
+    CListCtrl m_list;
     CImageList m_images;
     HTREEITEM m_dragged = nullptr;
 
@@ -123,11 +124,16 @@ protected:
         m_tabs.InsertItem(3, L"会议 Meetings");
         m_tabs.SetCurSel(1);
 
-        // --- the list view (the list-view work puts a report list here, on the tab's page) ---
+        // --- the list view: a report list over the tab's page ---
         CRect page;
         m_tabs.GetClientRect(&page);
         m_tabs.AdjustRect(FALSE, &page);
-        Place(kListPlace, page, L"列表视图 List view (SysListView32)", m_tabs.m_hWnd);
+        page.OffsetRect(276, 28);
+        m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, page, this, kList);
+        m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);
+        m_list.SetFont(&m_font, FALSE);
+        m_list.SetImageList(&m_images, LVSIL_SMALL);
+        FillList();
 
         // --- the rich edit with a picture object (the rich-edit work puts it here) ---
         Label(276, 308, L"富文本 Rich edit");
@@ -139,6 +145,45 @@ protected:
 
         SetTimer(kScriptTimer, 500, nullptr);
         return 0;
+    }
+
+    void FillList()
+    {
+        m_list.InsertColumn(0, L"姓名", LVCFMT_LEFT, 110);
+        m_list.InsertColumn(1, L"号码", LVCFMT_LEFT, 130);
+        m_list.InsertColumn(2, L"部门", LVCFMT_LEFT, 120);
+        struct Row {
+            const wchar_t* name;
+            const wchar_t* phone;
+            const wchar_t* dept;
+        } rows[] = {
+            {L"张伟", L"138 0013 8000", L"我的好友"}, {L"王芳", L"139 1234 5678", L"我的好友"},
+            {L"陈静", L"010 8888 6666", L"研发部 R&D"}, {L"未知号码", L"010-12345678", L"陌生人"},
+            {L"黄敏", L"186 2020 3030", L"研发部 R&D"}, {L"吴刚", L"021 5555 0101", L"市场部"},
+            {L"郑爽", L"135 7000 1234", L"市场部"},     {L"Zhao Lei 赵磊", L"137 0000 0002", L"研发部 R&D"},
+        };
+        int i = 0;
+        for (auto& row : rows) {
+            m_list.InsertItem(i, row.name, 1);
+            m_list.SetItemText(i, 1, row.phone);
+            m_list.SetItemText(i, 2, row.dept);
+            ++i;
+        }
+        m_list.SetCheck(2, TRUE);
+        m_list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+
+    // The stranger's row in red, as the call-record list shows a missed number.
+    void OnListCustomDraw(NMHDR* hdr, LRESULT* result)
+    {
+        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(hdr);
+        *result = CDRF_DODEFAULT;
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+            *result = CDRF_NOTIFYITEMDRAW;
+        } else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && cd->nmcd.dwItemSpec == 3) {
+            cd->clrText = RGB(0xD0, 0x30, 0x30);
+            *result = CDRF_NEWFONT;
+        }
     }
 
     void FillTree()
@@ -224,6 +269,7 @@ BEGIN_MESSAGE_MAP(CGallery, CWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_TIMER()
+ON_NOTIFY(NM_CUSTOMDRAW, kList, OnListCustomDraw)
 END_MESSAGE_MAP()
 
 class CGalleryApp : public CWinApp {
