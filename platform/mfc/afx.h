@@ -25,4 +25,5 @@
 #include "mfc/afxcmn.h"
 #include "mfc/commdlg.h"
 #include "mfc/richedit.h"
+#include "mfc/htmlview.h"
 
