@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace vl::mfc::ctl {
 namespace {
@@ -910,11 +911,14 @@ void SetSelWin32(const std::shared_ptr<Rich>& r, LONG a, LONG b)
     SetSelection(r, a, b);
 }
 
+void DropUnusedObjects(Rich& r);
+
 void SetAllText(const std::shared_ptr<Rich>& r, const QString& text)
 {
     r->doc->setUndoRedoEnabled(false);
     r->doc->clear();
     r->doc->setUndoRedoEnabled(true);
+    DropUnusedObjects(*r);
     r->anchor = r->caret = 0;
     r->pending.reset();
     QTextCursor c(r->doc.get());
@@ -1257,6 +1261,25 @@ std::vector<ObjectAt> ObjectsInOrder(Rich& r)
                 out.push_back(ObjectAt{f.position() + i, cf.property(kObjectId).toLongLong()});
         }
     return out;
+}
+
+// Drops the pictures the text no longer holds; only once nothing can undo back to them.
+void DropUnusedObjects(Rich& r)
+{
+    if (r.objects.empty())
+        return;
+    std::set<qint64> used;
+    for (auto& o : ObjectsInOrder(r))
+        used.insert(o.id);
+    for (auto it = r.objects.begin(); it != r.objects.end();) {
+        if (used.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.object)
+            it->second.object->Release();
+        it = r.objects.erase(it);
+    }
 }
 
 class ClientSite final : public vl::com::CountedObject<IOleClientSite> {};
@@ -1756,6 +1779,7 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return r->doc->isRedoAvailable();
     case EM_EMPTYUNDOBUFFER:
         r->doc->clearUndoRedoStacks();
+        DropUnusedObjects(*r);
         return 0;
     case EM_CANPASTE:
         return !ClipboardText().isEmpty();
@@ -2074,6 +2098,8 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 ClassRegistration g_richEdit(RICHEDIT_CLASSW, RichEditProc, CS_DBLCLKS);
+// Text is wide inside either way.
+ClassRegistration g_richEditA(L"RichEdit20A", RichEditProc, CS_DBLCLKS);
 
 } // namespace
 } // namespace vl::mfc::ctl

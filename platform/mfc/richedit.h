@@ -368,6 +368,16 @@ struct IRichEditOle : IUnknown {
 VL_DEFINE_IID(IRichEditOle, "{00020D00-0000-0000-C000-000000000046}");
 using LPRICHEDITOLE = IRichEditOle*;
 
+// The control class is always there; kept for callers that ask for it first.
+inline BOOL AfxInitRichEdit()
+{
+    return TRUE;
+}
+inline BOOL AfxInitRichEdit2()
+{
+    return TRUE;
+}
+
 // --- CRichEditCtrl ------------------------------------------------------------------------------------
 
 class CRichEditCtrl : public CWnd {

@@ -393,3 +393,105 @@ TEST_F(HtmlViewTest, KeysGoToTheOwnerFirstAndCopySelectAllWork)
 }
 
 } // namespace
+
+namespace {
+
+// The conversation's live view as its owner writes it: a dialog with a placeholder page,
+// fragments appended and scrolled to, links and keys checked, its own context menu.
+class LiveView : public CDHtmlDialog {
+public:
+    LiveView() : CDHtmlDialog(301, 108) {}
+    BOOL OnInitDialog() override
+    {
+        CDHtmlDialog::OnInitDialog();
+        SetHostFlags(DOCHOSTUIFLAG_NO3DBORDER);
+        return TRUE;
+    }
+    void Append(const std::wstring& fragment)
+    {
+        IHTMLDocument2* doc = nullptr;
+        ASSERT_EQ(GetDHtmlDocument(&doc), S_OK);
+        doc->write(CComBSTR(fragment.c_str()));
+        IHTMLElement* body = nullptr;
+        doc->get_body(&body);
+        IHTMLElement2* body2 = nullptr;
+        body->QueryInterface(__uuidof(IHTMLElement2), reinterpret_cast<void**>(&body2));
+        body2->put_scrollTop(100000);
+        body2->Release();
+        body->Release();
+        doc->Release();
+    }
+    HRESULT TranslateAccelerator(LPMSG msg, const GUID*, DWORD) override
+    {
+        if (msg->message == WM_KEYDOWN && (msg->wParam == VK_F5 || msg->wParam == VK_F12)) {
+            ++blockedKeys;
+            return S_OK;
+        }
+        return S_FALSE;
+    }
+    void OnBeforeNavigate2(LPDISPATCH, LPCWSTR url, BOOL* cancel) override
+    {
+        std::wstring target = url;
+        if (target.rfind(L"about:blank", 0) == 0)
+            target.erase(0, 11);
+        targets.push_back(target);
+        *cancel = TRUE;
+    }
+    HRESULT ShowContextMenu(DWORD, POINT*, IUnknown* target, IDispatch*) override
+    {
+        IOleWindow* window = nullptr;
+        if (target && SUCCEEDED(target->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&window)))) {
+            window->GetWindow(&menuOwner);
+            window->Release();
+        }
+        return S_OK;
+    }
+    int blockedKeys = 0;
+    std::vector<std::wstring> targets;
+    HWND menuOwner = nullptr;
+};
+
+TEST(DHtmlDialog, LiveViewAppendsScrollsAndInterceptsItsLinks)
+{
+    LiveView view;
+    ASSERT_TRUE(view.Create(301, nullptr));
+    HWND browser = view.GetBrowserWindow();
+    ASSERT_TRUE(IsWindow(browser));
+    RECT dlg{}, br{};
+    GetClientRect(view, &dlg);
+    GetWindowRect(browser, &br);
+    EXPECT_EQ(br.right - br.left, dlg.right);  // the page fills the dialog
+    EXPECT_EQ(br.bottom - br.top, dlg.bottom);
+    EXPECT_EQ(html::ShownText(browser).find_first_not_of(L" \n"), std::wstring::npos);  // the placeholder
+
+    const std::wstring sent = L"<DIV style='word-break:break-all;line-height: 10px;display:block;'><br/><FONT "
+                              L"style='FONT-SIZE: 12px' family=Tahoma><FONT style='color=#0066FF'>我 2024- 1- 1 "
+                              L"12:00:00</FONT><FONT style='line-height:20px'><br />&nbsp;&nbsp;a&nbsp;&lt;&nbsp;b"
+                              L"</FONT></FONT><br /></DIV>";
+    for (int i = 0; i < 12; ++i)
+        view.Append(sent);
+    view.Append(L"<DIV><A id='resend' href=" + kId1 + L"><FONT color=#0066FF>重新发送</FONT></A></DIV>");
+    std::wstring shown = html::ShownText(browser);
+    EXPECT_NE(shown.find(L"a < b"), std::wstring::npos);
+    EXPECT_EQ(html::ScrollTop(browser), html::ScrollMax(browser));
+    EXPECT_GT(html::ScrollMax(browser), 0);
+
+    POINT p{};
+    ASSERT_TRUE(html::ElementPoint(browser, L"resend", p));
+    Click(browser, p.x, p.y);
+    PumpMessages(20);
+    EXPECT_EQ(view.targets, std::vector<std::wstring>{kId1});
+
+    Click(browser, p.x, p.y, Qt::RightButton);
+    PumpMessages(20);
+    EXPECT_EQ(view.menuOwner, browser);
+
+    SetFocus(browser);
+    KeyPress(browser, Qt::Key_F5);
+    KeyPress(browser, Qt::Key_F12);
+    PumpMessages(20);
+    EXPECT_EQ(view.blockedKeys, 2);
+    view.DestroyWindow();
+}
+
+} // namespace

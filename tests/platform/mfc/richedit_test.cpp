@@ -225,6 +225,24 @@ TEST_F(RichEditTest, InsertObjectRefusesWhatIsNotAPicture)
     ole->Release();
 }
 
+TEST_F(RichEditTest, NewTextLetsGoOfThePicturesItReplaced)
+{
+    IUnknown* pic = Picture(RGB(0, 0, 255));
+    IRichEditOle* ole = edit.GetIRichEditOle();
+    REOBJECT ro;
+    ro.poleobj = pic;
+    ro.dwUser = 5;
+    ASSERT_EQ(ole->InsertObject(&ro), S_OK);
+    EXPECT_EQ(pic->AddRef(), 3u);  // the caller, the control and this
+    pic->Release();
+    SetWindowTextW(edit, L"fresh");
+    EXPECT_EQ(ole->GetObjectCount(), 0);
+    EXPECT_EQ(pic->AddRef(), 2u);  // the control let go
+    pic->Release();
+    pic->Release();
+    ole->Release();
+}
+
 // --- formats -----------------------------------------------------------------------------------------
 
 TEST_F(RichEditTest, CharFormatBySelectionAppliesToTheSelectionOnly)
