@@ -337,8 +337,18 @@ private:
 
     void Emit(const QString& text)
     {
-        if (m_skipDepth < 0)
+        if (m_skipDepth >= 0)
+            return;
+        // The browser control reads the common entities without their semicolon too.
+        static const QRegularExpression bare(QStringLiteral("&(nbsp|lt|gt|amp|quot)(?!;)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (text.contains(QLatin1Char('&'))) {
+            QString fixed = text;
+            fixed.replace(bare, QStringLiteral("&\\1;"));
+            m_out += fixed;
+        } else {
             m_out += text;
+        }
     }
 
 public:

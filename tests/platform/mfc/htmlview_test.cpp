@@ -3,6 +3,7 @@
 // never run nor shown; rows that light up and day groups that fold with their arrow picture;
 // keys the owner swallows, copy and select-all.
 #include "ctl_test_util.h"
+#include "richedit_html_panes.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -216,6 +217,35 @@ TEST_F(HtmlViewTest, ScriptIsNeverRunNorShown)
     Click(browser, p.x, p.y);
     PumpMessages(20);
     EXPECT_TRUE(host.navigations.empty());
+}
+
+TEST_F(HtmlViewTest, LooseMarkupShowsAsTheBrowserControlShowsIt)
+{
+    struct Case {
+        const wchar_t* html;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"2024-01-01&nbsp12:00:00", L"2024-01-01 12:00:00"},   // an entity without its semicolon
+        {L"a&ltb&gt;c &amp d", L"a<b>c & d"},
+        {L"&nbspx&nbsp;", L" x "},
+        {L"AT&T &copy", L"AT&T &copy"},                           // only the common ones
+        {L"<html><head><DIV>in head</DIV></head></html>", L"in head"},
+        {L"<input type='button' value=13800000000 />", L"13800000000"},
+        {L"<FONT style='color=#0066FF'>bad style</FONT>", L"bad style"},
+        {L"<DIV style='line-height: 10px' display=block;>x</DIV>", L"x"},
+        {L"<b>unclosed <i>tags", L"unclosed tags"},
+        {L"</DIV>stray end</span>", L"stray end"},
+    };
+    for (auto& c : cases) {
+        doc->close();
+        Write(c.html);
+        std::wstring shown = html::ShownText(browser);
+        while (!shown.empty() && (shown.back() == L'\n'))
+            shown.pop_back();
+        while (!shown.empty() && (shown.front() == L'\n'))
+            shown.erase(0, 1);
+        EXPECT_EQ(shown, c.shown) << QString::fromWCharArray(c.html).toStdString();
+    }
 }
 
 TEST_F(HtmlViewTest, ElementIdUnderThePointerWalksUpToTheNearestId)
@@ -492,6 +522,42 @@ TEST(DHtmlDialog, LiveViewAppendsScrollsAndInterceptsItsLinks)
     PumpMessages(20);
     EXPECT_EQ(view.blockedKeys, 2);
     view.DestroyWindow();
+}
+
+} // namespace
+
+// The views gallery's panes come up as the gallery shows them.
+
+namespace {
+
+TEST(GalleryPanes, RichEditWithPictureAndHtmlViewWithDayGroup)
+{
+    mfctest::WindowGuard top(CreateWindowExW(0, mfctest::PlainClass(), L"", WS_POPUP | WS_VISIBLE, 10, 10, 330, 400,
+                                             nullptr, nullptr, nullptr, nullptr));
+    GalleryPanes panes = AddRichEditAndHtmlView(top, RECT{10, 10, 310, 130}, RECT{10, 140, 310, 380});
+    ASSERT_TRUE(IsWindow(panes.richEdit));
+    ASSERT_TRUE(IsWindow(panes.htmlView));
+    IRichEditOle* ole = nullptr;
+    SendMessageW(panes.richEdit, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole));
+    ASSERT_TRUE(ole);
+    EXPECT_EQ(ole->GetObjectCount(), 1);
+    REOBJECT ro;
+    ole->GetObject(0, &ro, REO_GETOBJ_NO_INTERFACES);
+    EXPECT_EQ(ro.dwUser, 13u);
+    ole->Release();
+    std::wstring shown = html::ShownText(panes.htmlView);
+    EXPECT_NE(shown.find(L"a < b, shown as text"), std::wstring::npos);
+    EXPECT_EQ(shown.find(L"controlDiv"), std::wstring::npos);
+    // The picture shows in the text.
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpMessages(50);
+    bool yellow = false;
+    for (int y = 0; y < 60 && !yellow; ++y)
+        for (int x = 0; x < 290 && !yellow; ++x) {
+            COLORREF c = SurfacePixel(panes.richEdit, x, y);
+            yellow = GetRValue(c) > 200 && GetGValue(c) > 180 && GetBValue(c) < 60;
+        }
+    EXPECT_TRUE(yellow);
 }
 
 } // namespace
