@@ -603,6 +603,69 @@ TEST_F(RichEditTest, ReadOnlyRefusesTypingButTakesReplacements)
     EXPECT_FALSE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY);
 }
 
+TEST_F(RichEditTest, KeysAndThePointerMoveTheSelection)
+{
+    SetFocus(edit);
+    TypeText(edit, L"abc");
+    KeyPress(edit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    TypeText(edit, L"def ghi");
+    PumpMessages(20);
+    EXPECT_EQ(Text(edit), L"abc\r\ndef ghi");
+    long a = 0, b = 0;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 11);
+    KeyPress(edit, Qt::Key_Left, Qt::ShiftModifier);
+    KeyPress(edit, Qt::Key_Left, Qt::ShiftModifier);
+    PumpMessages(20);
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 9);
+    EXPECT_EQ(b, 11);
+    KeyPress(edit, Qt::Key_Home);
+    PumpMessages(20);
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 4);
+    EXPECT_EQ(b, 4);
+    KeyPress(edit, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    PumpMessages(20);
+    EXPECT_EQ(Text(edit), L"abcdef ghi");  // the break went, one position
+
+    // Dragging over "abc"; a double click takes the word "ghi".
+    CPoint from = edit.PosFromChar(0), to = edit.PosFromChar(3);
+    MouseDown(edit, from.x + 1, from.y + 4);
+    MouseMove(edit, to.x, to.y + 4);
+    MouseUp(edit, to.x, to.y + 4);
+    PumpMessages(20);
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 3);
+    CPoint word = edit.PosFromChar(8);
+    DoubleClick(edit, word.x + 2, word.y + 4);
+    PumpMessages(20);
+    EXPECT_EQ(std::wstring(edit.GetSelText()), L"ghi");
+}
+
+TEST_F(RichEditTest, SetFontBecomesTheFormatOfAllText)
+{
+    edit.ReplaceSel(L"log line");
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_NORMAL;
+    wcscpy(lf.lfFaceName, L"宋体");
+    HFONT font = CreateFontIndirectW(&lf);
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    CHARFORMAT2 cf;
+    edit.SetSel(0, -1);
+    DWORD mask = edit.GetSelectionCharFormat(cf);
+    EXPECT_TRUE(mask & CFM_SIZE);
+    EXPECT_EQ(cf.yHeight, 12 * 15);
+    EXPECT_FALSE(cf.dwEffects & CFE_BOLD);
+    CHARFORMAT2 def;
+    edit.GetDefaultCharFormat(def);
+    EXPECT_EQ(def.yHeight, 12 * 15);
+    edit.DestroyWindow();
+    DeleteObject(font);
+}
+
 // --- lines and geometry ------------------------------------------------------------------------------
 
 TEST_F(RichEditTest, LineScrollAndFirstVisibleLine)
