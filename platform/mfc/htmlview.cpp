@@ -120,13 +120,15 @@ struct Attr {
 
 class Converter {
 public:
-    Converter(const QString& src, const std::set<QString>& hidden, int hovered, Behaviour& b)
-        : m_src(src), m_hidden(hidden), m_hovered(hovered), m_b(b)
+    Converter(const QString& src, const std::set<QString>& hidden, int hovered, Behaviour& b, Page& page)
+        : m_page(&page), m_src(src), m_hidden(hidden), m_hovered(hovered), m_b(b)
     {
     }
 
-    QString Run(Page& page)
+    // The page as Qt's HTML reader takes it; the element table fills as it goes.
+    QString Run()
     {
+        Page& page = *m_page;
         // The script comes first in the pages, but a script anywhere counts.
         static const QRegularExpression scripts(QStringLiteral(R"(<script\b[^>]*>(.*?)</script\s*>)"),
                                                 QRegularExpression::CaseInsensitiveOption |
@@ -351,10 +353,7 @@ private:
         }
     }
 
-public:
-    Page* m_page = nullptr;
-
-private:
+    Page* m_page;
     const QString& m_src;
     const std::set<QString>& m_hidden;
     int m_hovered;
@@ -430,10 +429,8 @@ void UpdateBar(Browser& b)
 
 void Show(Browser& b)
 {
-    Converter conv(b.source, b.hidden, b.hovered, b.behaviour);
     auto page = std::make_shared<Page>();
-    conv.m_page = page.get();
-    QString html = conv.Run(*page);
+    QString html = Converter(b.source, b.hidden, b.hovered, b.behaviour, *page).Run();
     b.page = page;
     RECT c = Client(b.hwnd);
     b.Doc()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
@@ -742,6 +739,7 @@ public:
         } else {
             b->source = s;
             b->open = true;
+            b->behaviour = Behaviour();
             b->hidden.clear();
             b->hovered = -1;
             b->scrollY = 0;
@@ -1156,6 +1154,7 @@ void Load(HWND browser, const std::wstring& html)
         return;
     b->source = QString::fromStdWString(html);
     b->open = false;
+    b->behaviour = Behaviour();
     b->hidden.clear();
     b->hovered = -1;
     b->scrollY = 0;

@@ -846,11 +846,12 @@ bool Replace(const std::shared_ptr<Rich>& r, QString text, bool canUndo, Source 
     }
     QTextCharFormat insertFormat =
         (r->pending && r->pendingAt == a) ? *r->pending : Cursor(*r, a, a).charFormat();
-    insertFormat.setProperty(kAutoLink, false);
-    if (insertFormat.boolProperty(kAutoLink) || Cursor(*r, a, a).charFormat().boolProperty(kAutoLink)) {
+    if (insertFormat.boolProperty(kAutoLink)) {
+        // Text typed after an address is plain until detection finds it part of the address.
         insertFormat.setFontUnderline(false);
         insertFormat.clearProperty(QTextFormat::ForegroundBrush);
     }
+    insertFormat.setProperty(kAutoLink, false);
     insertFormat.clearProperty(kObjectId);
     if (insertFormat.isImageFormat())
         insertFormat = QTextCharFormat();
