@@ -61,3 +61,13 @@ void VLWriteLongLog(const wchar_t* func, const wchar_t* value)
     for (size_t i = 0; i <= v.size() / piece; ++i)
         VLWriteLog(L"func %s() value:%s", func ? func : L"", v.substr(i * piece, piece).c_str());
 }
+
+void VLReleaseLog()
+{
+    CComPtr<ILogFile> released;
+    {
+        std::lock_guard lock(g_connectLock);
+        released = g_log;
+        g_log = nullptr;
+    }
+}

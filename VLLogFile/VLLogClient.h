@@ -9,6 +9,10 @@ int VLWriteLog(const wchar_t* format, ...);
 // Writes a long value in pieces of 400 characters, each as "func %s() value:%s".
 void VLWriteLongLog(const wchar_t* func, const wchar_t* value);
 
+// Releases the deliverable's connection to the log server, if it holds one; the next line
+// connects again.
+void VLReleaseLog();
+
 int VLLogClientModule();
 #define VL_LOG_CLIENT_MODULE(n) \
     int VLLogClientModule() { return (n); }

@@ -1,0 +1,104 @@
+// Outside theme files: the reader must refuse what it cannot read, keep every count and
+// size to its record's room, and never read or write past a record, whatever the file says.
+#include "theme_fuzz_entry.h"
+
+#include "SkinResourceManager.h"
+
+#ifndef VARNEX_FUZZ_REPLAY
+#include "common/asan_options.h"
+#endif
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace varnexfuzz {
+
+namespace {
+
+// An icon file: one 16 x 16 32-bit image, opaque.
+QByteArray IconFile()
+{
+    QByteArray ico;
+    auto put16 = [&](int v) { ico.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto put32 = [&](int v) { put16(v & 0xFFFF); put16((v >> 16) & 0xFFFF); };
+    const int pixels = 16 * 16 * 4, mask = 16 * 4;
+    put16(0); put16(1); put16(1);
+    ico.append(char(16)).append(char(16)).append(char(0)).append(char(0));
+    put16(1); put16(32); put32(40 + pixels + mask); put32(22);
+    put32(40); put32(16); put32(32); put16(1); put16(32); put32(0); put32(pixels + mask);
+    put32(0); put32(0); put32(0); put32(0);
+    for (int i = 0; i < 16 * 16; ++i)
+        ico.append(char(0xEB)).append(char(0x63)).append(char(0x25)).append(char(0xFF));
+    ico.append(QByteArray(mask, 0));
+    return ico;
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    QString theme;
+    Folder()
+    {
+        const QDir d(dir.path());
+        auto solid = [&](const char* name, int w, int h, QRgb c, bool keyed) {
+            QImage img(w, h, QImage::Format_RGB32);
+            img.fill(c);
+            if (keyed)
+                for (int x = 0; x < w; x += 7)
+                    img.setPixel(x, 0, qRgb(255, 0, 255));
+            img.save(d.filePath(name), "BMP");
+        };
+        solid("s.bmp", 243, 24, qRgb(37, 99, 235), true);
+        solid("g.bmp", 100, 40, qRgb(203, 213, 225), true);
+        solid("b.bmp", 111, 111, qRgb(148, 163, 184), false);
+        QFile ico(d.filePath("i.ico"));
+        if (ico.open(QIODevice::WriteOnly))
+            ico.write(IconFile());
+        theme = d.filePath("theme.xml");
+    }
+};
+
+Folder& Images()
+{
+    static Folder folder;
+    return folder;
+}
+
+} // namespace
+
+int FuzzTheme(const uint8_t* data, size_t size)
+{
+    Folder& f = Images();
+    {
+        QFile out(f.theme);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        out.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    CString path(f.theme.toStdWString().c_str());
+    CSkinResourceManager::SetApplicationTheme(path, 0);
+    // Every record tinted and put back, then the next theme frees them all.
+    CSkinResourceManager::SetSystemBaseColor(RGB(22, 163, 74));
+    CSkinResourceManager::CancelSystemColorChanged();
+    return 0;
+}
+
+} // namespace varnexfuzz
+
+#ifndef VARNEX_FUZZ_REPLAY
+// The window layer draws with Qt: one application for the run, on the offscreen platform.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+#endif
+
+VARNEX_FUZZ_TARGET(varnexfuzz::FuzzTheme)

@@ -1,0 +1,412 @@
+#include "SkinResourceManager.h"
+
+#include "SkinRecordWalk.h"
+#include "SkinScrollBar.h"
+#include "SkinTint.h"
+#include "VarnexLog.h"
+
+#include "kxhelp/Color.h"
+
+#include <vector>
+
+using varnex::ColourRule;
+using varnex::ImageTriple;
+
+// --- names registered at load --------------------------------------------------------------------
+
+UINT g_cfSPMTreeItem = RegisterClipboardFormatW(L"2BA3C38D-1040-4a80-A802-AE7A5D099778");
+UINT WM_XCOMBOLIST_COMPLETE = RegisterWindowMessageW(L"WM_XCOMBOLIST_COMPLETE");
+UINT WM_XCOMBOLIST_VK_ESCAPE = RegisterWindowMessageW(L"WM_XCOMBOLIST_VK_ESCAPE");
+UINT WM_XCOMBOLIST_VK_RETURN = RegisterWindowMessageW(L"WM_XCOMBOLIST_VK_RETURN");
+UINT WM_XCOMBOLIST_KEYDOWN = RegisterWindowMessageW(L"WM_XCOMBOLIST_KEYDOWN");
+UINT WM_XCOMBOLIST_LBUTTONUP = RegisterWindowMessageW(L"WM_XCOMBOLIST_LBUTTONUP");
+UINT WM_XEDIT_KILL_FOCUS = RegisterWindowMessageW(L"WM_XEDIT_KILL_FOCUS");
+UINT WM_XEDIT_VK_ESCAPE = RegisterWindowMessageW(L"WM_XEDIT_VK_ESCAPE");
+
+namespace {
+
+COLORREF DefaultBaseColour()
+{
+    return CColor::Hls2Rgb(217, 105, 200);
+}
+
+// Type ids whose record the skinned-window base keeps.
+bool StoresRecord(int type)
+{
+    return (type >= 1 && type <= 13) || type == 20 || (type >= 50 && type <= 53) || type == 60 ||
+           (type >= 100 && type <= 117) || type == 151 || type == 180 || type == 181 || type == 200 || type == 202 ||
+           type == 220 || type == 221 || (type >= 251 && type <= 266) || type == 280 || type == 281 || type == 300 ||
+           type == 320 || type == 330 || type == 331 || (type >= 400 && type <= 406);
+}
+
+// The record's wish for skinned scroll bars, for the types whose controls have them.
+bool WantsSkinnedBars(int type, void* record, bool& hasBars)
+{
+    hasBars = true;
+    switch (type) {
+    case 8: return static_cast<tagTreeControlResource*>(record)->bNeedSkinScrollBar;
+    case 9: return static_cast<tagListControlResource*>(record)->bNeedSkinScrollBar;
+    case 10: return static_cast<tagEditControlResource*>(record)->bNeedSkinScrollBar;
+    case 11: return static_cast<tagRichEditControlResource*>(record)->bNeedSkinScrollBar;
+    case 181:
+    case 280:
+    case 300:
+    case 320: return static_cast<tagListBoxResource*>(record)->bNeedSkinScrollBar;
+    case 200: return static_cast<tagLMTreeControlResource*>(record)->bNeedSkinScrollBar;
+    default: hasBars = false; return false;
+    }
+}
+
+bool RedrawsFrame(int type)
+{
+    return (type >= 8 && type <= 11) || type == 60 || type == 181 || type == 200 || type == 280 || type == 300 ||
+           type == 320;
+}
+
+bool RedrawsClient(int type)
+{
+    return (type >= 1 && type <= 7) || (type >= 12 && type <= 14) || type == 20 || (type >= 50 && type <= 53) ||
+           (type >= 100 && type <= 117) || type == 150 || type == 151 || type == 180 || type == 201 || type == 202 ||
+           type == 220 || type == 221 || (type >= 250 && type <= 266) || type == 281 || type == 330 || type == 331 ||
+           (type >= 400 && type <= 406);
+}
+
+} // namespace
+
+// --- the skinned-window base ---------------------------------------------------------------------
+
+CSkinResourceBase::~CSkinResourceBase()
+{
+    if (m_nResourceType != 60 && m_nResourceType != 117)
+        CSkinResourceManager::UnSkinControl(m_hSkinWnd);
+}
+
+void CSkinResourceBase::InstallSkinResource(int type, void* resource, tagImageResource* scrollBar)
+{
+    m_nResourceType = type;
+    if (StoresRecord(type))
+        m_pResource = resource;
+    if (resource) {
+        bool hasBars = false;
+        const bool wants = WantsSkinnedBars(type, resource, hasBars);
+        if (hasBars && m_hSkinWnd) {
+            if (wants && scrollBar)
+                SkinScrollBar(m_hSkinWnd, &scrollBar->ImageInUse);
+            else
+                // The bars may still be drawn from the previous theme's image, which is gone.
+                UnSkinScrollBar(m_hSkinWnd);
+        }
+    } else if (m_hSkinWnd) {
+        UnSkinScrollBar(m_hSkinWnd);
+    }
+    if (type == 10 && m_hSkinWnd)
+        PostMessageW(m_hSkinWnd, WM_SIZE, SIZE_RESTORED, 0);
+}
+
+void CSkinResourceBase::RedrawSkinWindow()
+{
+    if (!m_hSkinWnd)
+        return;
+    if (RedrawsFrame(m_nResourceType)) {
+        SendMessageW(m_hSkinWnd, WM_NCPAINT, 0, 0);
+        InvalidateRect(m_hSkinWnd, nullptr, FALSE);
+    } else if (RedrawsClient(m_nResourceType)) {
+        InvalidateRect(m_hSkinWnd, nullptr, FALSE);
+    }
+}
+
+// --- the frame skin's part -----------------------------------------------------------------------
+
+CQWFrameSkin::~CQWFrameSkin() = default;
+
+void CQWFrameSkin::SetFrameResource(int type, tagFrameResource* resource)
+{
+    m_nResourceType = type;
+    m_pFrameResource = resource;
+}
+
+bool CQWFrameSkin::SkinWindow(CWnd* wnd, int type)
+{
+    if (!wnd || !IsWindow(wnd->GetSafeHwnd()))
+        return false;
+    m_hSkinWnd = wnd->GetSafeHwnd();
+    m_nResourceType = type;
+    ReadWindowStyle();
+    return true;
+}
+
+void CQWFrameSkin::ReadWindowStyle()
+{
+    if (m_hSkinWnd)
+        m_lWindowStyle = LONG(GetWindowLongPtrW(m_hSkinWnd, GWL_STYLE));
+}
+
+void CQWFrameSkin::UnSkinWindow()
+{
+    m_hSkinWnd = nullptr;
+}
+
+// --- the manager ---------------------------------------------------------------------------------
+
+COLORREF CSkinResourceManager::m_crSystemBase = DefaultBaseColour();
+bool CSkinResourceManager::m_bEnableSystemBaseColor = false;
+int CSkinResourceManager::m_nSkinControlCount = 0;
+int CSkinResourceManager::m_nUnSkinControlCount = 0;
+
+CSkinResourceManager& CSkinResourceManager::GetSkinResourceMagager()
+{
+    static CSkinResourceManager manager;
+    return manager;
+}
+
+CSkinResourceManager::~CSkinResourceManager()
+{
+    ReleaseSkinResourceMap();
+}
+
+bool CSkinResourceManager::InitaliseVarnex()
+{
+    GetSkinResourceMagager();
+    InstallScrollBarHooks();
+    return true;
+}
+
+bool CSkinResourceManager::UnInitaliseVarnex()
+{
+    varnex::ReleaseLogConnection();
+    RemoveScrollBarHooks();
+    return true;
+}
+
+bool CSkinResourceManager::SetApplicationTheme(CString& path, COLORREF baseColor)
+{
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    m.ResetVarnex();
+    const bool loaded = m.LoadSkinResource(path);
+    bool tinted = false;
+    if (baseColor != 0 && baseColor != 0xFFFFFFFF && baseColor != m_crSystemBase) {
+        m_crSystemBase = baseColor;
+        m.CreateNewResourceBaseSystemColor();
+        tinted = true;
+    }
+    m_bEnableSystemBaseColor = tinted;
+    m.InstallAssignedSkinResource(tinted);
+    m.ResetSkinedWindowsResource();
+    return loaded;
+}
+
+void* CSkinResourceManager::Lookup(int type) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_mapSkinResource.find(type);
+    return it == m_mapSkinResource.end() ? nullptr : it->second;
+}
+
+void* CSkinResourceManager::GetAssignResourceByType(int type)
+{
+    if (type < 0)
+        return nullptr;
+    return GetSkinResourceMagager().Lookup(type);
+}
+
+bool CSkinResourceManager::SkinControl(int type, CSkinResourceBase* part)
+{
+    if (type < 0 || !part)
+        return false;
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    auto it = m.m_mapSkinWindow.find(part->m_hSkinWnd);
+    if (it != m.m_mapSkinWindow.end() && it->second)
+        return false;
+    void* record = m.Lookup(type);
+    if (!record)
+        return false;
+    part->InstallSkinResource(type, record, static_cast<tagImageResource*>(m.Lookup(eSRT_ScrollBarControl)));
+    m.m_mapSkinWindow[part->m_hSkinWnd] = part;
+    ++m_nSkinControlCount;
+    return false;
+}
+
+void CSkinResourceManager::UnSkinControl(HWND hwnd)
+{
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    auto it = m.m_mapSkinWindow.find(hwnd);
+    if (it == m.m_mapSkinWindow.end())
+        return;
+    UnSkinScrollBar(hwnd);
+    m.m_mapSkinWindow.erase(it);
+    ++m_nUnSkinControlCount;
+}
+
+bool CSkinResourceManager::SkinFrame(int type, CWnd* wnd)
+{
+    if (type < 0 || !wnd)
+        return false;
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    const HWND hwnd = wnd->GetSafeHwnd();
+    auto it = m.m_mapSkinWindow.find(hwnd);
+    if (it != m.m_mapSkinWindow.end() && it->second)
+        return false;
+    void* record = m.Lookup(type);
+    if (!record)
+        return false;
+    auto* frame = new CQWFrameSkin;
+    frame->m_hSkinWnd = hwnd;
+    frame->SetFrameResource(type, static_cast<tagFrameResource*>(record));
+    frame->SkinWindow(wnd, type);
+    m.m_mapSkinWindow[hwnd] = frame;
+    ++m_nSkinControlCount;
+    return false;
+}
+
+void CSkinResourceManager::UnSkinFrame(HWND hwnd)
+{
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    CQWFrameSkin* frame = nullptr;
+    {
+        std::lock_guard lock(m.m_lock);
+        auto it = m.m_mapSkinWindow.find(hwnd);
+        if (it == m.m_mapSkinWindow.end() || !it->second)
+            return;
+        frame = dynamic_cast<CQWFrameSkin*>(it->second);
+        if (!frame)
+            return;
+        m.m_mapSkinWindow.erase(it);
+        ++m_nUnSkinControlCount;
+    }
+    frame->UnSkinWindow();
+    delete frame;
+}
+
+void CSkinResourceManager::ModifyWindowStyle(HWND hwnd)
+{
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    auto it = m.m_mapSkinWindow.find(hwnd);
+    if (it == m.m_mapSkinWindow.end())
+        return;
+    if (auto* frame = dynamic_cast<CQWFrameSkin*>(it->second))
+        frame->ReadWindowStyle();
+}
+
+COLORREF CSkinResourceManager::GetSystemOriginalityColor()
+{
+    return DefaultBaseColour();
+}
+
+COLORREF CSkinResourceManager::GetSystemBaseColor()
+{
+    return m_crSystemBase;
+}
+
+void CSkinResourceManager::SetSystemBaseColor(COLORREF color)
+{
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    if (color == m_crSystemBase)
+        return;
+    m_crSystemBase = color;
+    m.CreateNewResourceBaseSystemColor();
+    m.BroadcastMessage(1, 0, 0);
+}
+
+void CSkinResourceManager::SetSystemBaseColorWithoutChange(COLORREF color)
+{
+    m_crSystemBase = color;
+}
+
+void CSkinResourceManager::CancelSystemColorChanged()
+{
+    CSkinResourceManager& m = GetSkinResourceMagager();
+    std::lock_guard lock(m.m_lock);
+    m.InstallAssignedSkinResource(false);
+    m.BroadcastMessage(1, 0, 0);
+    m_bEnableSystemBaseColor = false;
+}
+
+bool CSkinResourceManager::IsSystemBaseColorEnable()
+{
+    return m_bEnableSystemBaseColor;
+}
+
+void CSkinResourceManager::CreateNewResourceBaseSystemColor()
+{
+    std::lock_guard lock(m_lock);
+    const COLORREF base = m_crSystemBase;
+    const BYTE hue = BYTE(CColor::Rgb2Hls(base).hue);
+    varnex::HueCache cache(hue);
+    for (auto& [type, record] : m_mapSkinResource) {
+        varnex::ForEachImage(type, record, [&](const ImageTriple& image) {
+            if (!image.loaded.GetSafeHandle())
+                return;
+            image.loaded.CopyBitmap(image.tinted);
+            varnex::ReplaceHue(image.tinted, cache, RGB(255, 0, 255));
+        });
+        varnex::ForEachColour(type, record, [&](COLORREF& loaded, COLORREF& inUse, ColourRule rule) {
+            if (rule == ColourRule::InstallOnly)
+                return;
+            inUse = cache.Apply(loaded);
+            if (rule == ColourRule::TintBlackToBase && inUse == 0)
+                inUse = base;
+        });
+    }
+    InstallAssignedSkinResource(true);
+}
+
+void CSkinResourceManager::InstallAssignedSkinResource(bool tinted)
+{
+    std::lock_guard lock(m_lock);
+    for (auto& [type, record] : m_mapSkinResource) {
+        varnex::ForEachImage(type, record, [&](const ImageTriple& image) {
+            CBitmapEx& source = tinted ? image.tinted : image.loaded;
+            if (source.GetSafeHandle())
+                image.inUse.AttachWithoutDelete(static_cast<HBITMAP>(source.GetSafeHandle()));
+        });
+        if (!tinted)
+            varnex::ForEachColour(type, record, [](COLORREF& loaded, COLORREF& inUse, ColourRule) { inUse = loaded; });
+    }
+}
+
+void CSkinResourceManager::ResetVarnex()
+{
+    ReleaseSkinResourceMap();
+    m_crSystemBase = DefaultBaseColour();
+}
+
+void CSkinResourceManager::ReleaseSkinResourceMap()
+{
+    std::lock_guard lock(m_lock);
+    for (auto& [type, record] : m_mapSkinResource)
+        varnex::DeleteRecord(type, record);
+    m_mapSkinResource.clear();
+}
+
+void CSkinResourceManager::ResetSkinedWindowsResource()
+{
+    std::lock_guard lock(m_lock);
+    auto* scrollBar = static_cast<tagImageResource*>(Lookup(eSRT_ScrollBarControl));
+    for (auto& [hwnd, part] : m_mapSkinWindow) {
+        if (!part)
+            continue;
+        // A type the new theme has no record for gets none: the window draws unskinned
+        // instead of reading the freed record of the previous theme.
+        part->InstallSkinResource(part->m_nResourceType, Lookup(part->m_nResourceType), scrollBar);
+    }
+}
+
+void CSkinResourceManager::BroadcastMessage(UINT message, WPARAM, LPARAM)
+{
+    if (message != 1)
+        return;
+    std::lock_guard lock(m_lock);
+    // A redraw may unskin a window; walk a copy.
+    std::vector<CSkinResourceBase*> parts;
+    for (auto& [hwnd, part] : m_mapSkinWindow)
+        if (part)
+            parts.push_back(part);
+    for (CSkinResourceBase* part : parts)
+        part->RedrawSkinWindow();
+}

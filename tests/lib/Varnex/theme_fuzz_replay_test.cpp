@@ -1,0 +1,33 @@
+// The theme fuzz target's seeds, replayed through the same function in this build: the
+// project's tree, a GB2312 theme and one of extreme values, each whole and cut short.
+#include "lib/Varnex/theme_fuzz_entry.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+TEST(ThemeFuzzSeeds, EachSeedAndItsCutsReadWithoutAFault)
+{
+    const char* src = std::getenv("VELMOR_SOURCE_DIR");
+    const fs::path folder = fs::path(src ? src : ".") / "fuzz" / "seeds" / "varnex_theme_fuzz";
+    size_t count = 0;
+    for (auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(varnexfuzz::FuzzTheme(bytes.data(), bytes.size()), 0);
+        // Cut at a few places: unfinished files are refused, not half read.
+        for (size_t cut : {size_t(0), size_t(1), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1})
+            varnexfuzz::FuzzTheme(bytes.data(), std::min(cut, bytes.size()));
+        ++count;
+    }
+    EXPECT_GT(count, 0u) << folder;
+}

@@ -1,0 +1,404 @@
+// The theme reader: small theme files with generated images, read through
+// SetApplicationTheme, checked record by record.
+#include "SkinResourceManager.h"
+#include "varnex_test_util.h"
+
+#include "win/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace vxtest;
+
+namespace {
+
+// A theme folder: images written on demand, theme.xml from the text given.
+struct Theme {
+    Folder folder;
+    void Image(const std::wstring& name, int w, int h, COLORREF c = RGB(40, 90, 160))
+    {
+        folder.Save(name, Solid(w, h, c));
+    }
+    // Applies `xml` (UTF-8, wrapped in a declaration unless it has one) with the loaded look.
+    bool Apply(const std::string& xml, COLORREF base = 0)
+    {
+        const std::string text =
+            xml.rfind("<?xml", 0) == 0 ? xml : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml;
+        CString path(folder.Write(L"theme.xml", text).c_str());
+        return CSkinResourceManager::SetApplicationTheme(path, base);
+    }
+};
+
+template <typename T>
+T* Record(int type)
+{
+    return static_cast<T*>(CSkinResourceManager::GetAssignResourceByType(type));
+}
+
+std::string Std(const std::string& body)
+{
+    return "<xmlRoot><StdControlRes>" + body + "</StdControlRes></xmlRoot>";
+}
+
+std::string Strip(const char* element, const std::string& attributes, const char* file = "strip.bmp")
+{
+    return std::string("<") + element + "><BkImage " + attributes + ">" + file + "</BkImage></" + element + ">";
+}
+
+} // namespace
+
+TEST(ThemeReader, StripsAreCutIntoStateRectangles)
+{
+    struct Case {
+        const char* name;
+        int width;
+        std::string attributes;
+        std::vector<CRect> states;  // the rest empty
+    };
+    const int h = 20;
+    const Case cases[] = {
+        {"four frames", 100, "nCount=\"4\" HSeparator=\"1\"",
+         {CRect(0, 0, 24, h), CRect(25, 0, 49, h), CRect(50, 0, 74, h), CRect(75, 0, 99, h)}},
+        // The frame width subtracts nCount - 1 pixels whatever the separator.
+        {"wide separator", 100, "nCount=\"4\" HSeparator=\"3\"",
+         {CRect(0, 0, 24, h), CRect(27, 0, 51, h), CRect(54, 0, 78, h), CRect(81, 0, 105, h)}},
+        {"no count", 60, "", {CRect(0, 0, 60, h)}},
+        {"count 0", 60, "nCount=\"0\"", {}},
+        {"count not a number", 60, "nCount=\"x3\"", {}},
+        // More frames than the record holds: the first four.
+        {"six frames", 65, "nCount=\"6\" HSeparator=\"1\"",
+         {CRect(0, 0, 10, h), CRect(11, 0, 21, h), CRect(22, 0, 32, h), CRect(33, 0, 43, h)}},
+    };
+    for (const Case& c : cases) {
+        Theme t;
+        t.Image(L"strip.bmp", c.width, h);
+        ASSERT_TRUE(t.Apply(Std(Strip("Button", c.attributes)))) << c.name;
+        auto* r = Record<tagButtonResource>(eSRT_Button);
+        ASSERT_NE(r, nullptr) << c.name;
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(r->rcState[i], i < c.states.size() ? c.states[i] : CRect()) << c.name << " state " << i;
+    }
+}
+
+TEST(ThemeReader, CheckBoxStripsHoldSixFramesAtMost)
+{
+    Theme t;
+    t.Image(L"strip.bmp", 87, 10);  // 8 frames of 10 with 1-pixel separators
+    ASSERT_TRUE(t.Apply(Std("<CheckBox crBkgnd=\"1,2,3\" crFrame=\"4,5,6\"><BkImage nCount=\"8\">strip.bmp</BkImage>"
+                            "</CheckBox>")));
+    auto* r = Record<tagCheckBoxResource>(eSRT_CheckBox);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->rcState[5], CRect(55, 0, 65, 10));
+    EXPECT_EQ(r->crBkgnd, RGB(1, 2, 3));
+    EXPECT_EQ(r->crFrame, RGB(4, 5, 6));
+}
+
+TEST(ThemeReader, QuickDialButtonsUseTheirFirstAndSecondFrames)
+{
+    Theme t;
+    t.Image(L"qd.bmp", 61, 18);
+    ASSERT_TRUE(t.Apply("<xmlRoot><MainFrame><QDBtnTemplateManage><BkImage nCount=\"2\">qd.bmp</BkImage>"
+                        "</QDBtnTemplateManage><QDBtnStartCall><BkImage nCount=\"2\" HSeparator=\"1\">qd.bmp</BkImage>"
+                        "</QDBtnStartCall></MainFrame></xmlRoot>"));
+    auto* manage = Record<tagButtonResource>(eSRT_QDBtnTemplateManage);
+    auto* start = Record<tagButtonResource>(eSRT_QDBtnStartCall);
+    ASSERT_TRUE(manage && start);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(manage->rcState[i], CRect(0, 0, 30, 18));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(start->rcState[i], CRect(0, 0, 30, 18));
+    EXPECT_EQ(start->rcState[3], CRect(31, 0, 61, 18));
+    // The frame record is there as well, with its defaults.
+    auto* frame = Record<tagFrameResource>(eSRT_MainFrame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->nCloseWidth, 33);
+    EXPECT_EQ(frame->crFrameLine, RGB(255, 0, 0));
+}
+
+TEST(ThemeReader, GridsAreCutIntoCellsOfAtMostTwoByFour)
+{
+    Theme t;
+    t.Image(L"grid.bmp", 100, 40);
+    ASSERT_TRUE(t.Apply("<xmlRoot><SearchLMPanel><SearchButton>"
+                        "<BkImage nRow=\"2\" nColumn=\"4\" HVSeparator=\"2\">grid.bmp</BkImage>"
+                        "</SearchButton></SearchLMPanel><MakePhonePanel><TModeArrowButton>"
+                        "<ArrowBkImage>grid.bmp</ArrowBkImage></TModeArrowButton></MakePhonePanel></xmlRoot>"));
+    auto* search = Record<tagTModeButtonResource>(eSRT_SearchButton);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->rcCell[0][0], CRect(0, 0, 23, 19));
+    EXPECT_EQ(search->rcCell[1][2], CRect(50, 21, 73, 40));
+    // Without rows and columns the arrow button has no cells.
+    auto* arrow = Record<tagTModeArrowButtonResource>(eSRT_TModeArrowButton);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->rcCell[0][0], CRect());
+    EXPECT_EQ(arrow->nCellWidth, 0);
+    EXPECT_EQ(arrow->nCellHeight, 0);
+
+    // A grid of 3 x 5: the cells beyond two rows and four columns are not kept.
+    Theme big;
+    big.Image(L"grid.bmp", 50, 30);
+    ASSERT_TRUE(big.Apply("<xmlRoot><MakePhonePanel><TModeArrowButton>"
+                          "<ArrowBkImage nRow=\"3\" nColum=\"5\">grid.bmp</ArrowBkImage>"
+                          "</TModeArrowButton></MakePhonePanel></xmlRoot>"));
+    arrow = Record<tagTModeArrowButtonResource>(eSRT_TModeArrowButton);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->nCellWidth, 10);
+    EXPECT_EQ(arrow->nCellHeight, 10);
+    EXPECT_EQ(arrow->rcCell[1][3], CRect(30, 10, 40, 20));
+}
+
+TEST(ThemeReader, CaptionFontHeightFaceAndPaddings)
+{
+    struct Case {
+        std::string attributes;
+        LONG height;
+        std::wstring face;
+    };
+    const std::string longFace(40, 'F');
+    const Case cases[] = {
+        {"nHeight=\"60\"", 25, L"Tahoma"},
+        {"nHeight=\"50\" FFace=\"Liberation Sans\"", 50, L"Liberation Sans"},
+        {"nHeight=\"-14\"", -14, L"Tahoma"},
+        {"", 12, L"Tahoma"},
+        {"FFace=\"" + longFace + "\"", 12, std::wstring(31, L'F')},
+    };
+    for (const Case& c : cases) {
+        Theme t;
+        ASSERT_TRUE(t.Apply("<xmlRoot><NorFrame><FrameRes><Title><Text TColor=\"1,2,3\" LPadding=\"26\" " +
+                            c.attributes + "/></Title></FrameRes></NorFrame></xmlRoot>"));
+        auto* r = Record<tagFrameResource>(eSRT_NorFrame);
+        ASSERT_NE(r, nullptr);
+        LOGFONTW lf{};
+        ASSERT_TRUE(r->TitleFont.GetLogFont(&lf)) << c.attributes;
+        EXPECT_EQ(lf.lfHeight, c.height) << c.attributes;
+        EXPECT_EQ(lf.lfWeight, FW_BOLD);
+        EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
+        EXPECT_EQ(std::wstring(lf.lfFaceName), c.face) << c.attributes;
+        EXPECT_EQ(r->TColor, RGB(1, 2, 3));
+        EXPECT_EQ(r->LPadding, 26);
+        EXPECT_EQ(r->TPadding, 0);
+    }
+    // Without Text: black caption, no font.
+    Theme t;
+    ASSERT_TRUE(t.Apply("<xmlRoot><NorFrame><FrameRes><Title/></FrameRes></NorFrame></xmlRoot>"));
+    auto* r = Record<tagFrameResource>(eSRT_NorFrame);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->TColor, 0u);
+    EXPECT_EQ(r->TitleFont.GetSafeHandle(), nullptr);
+}
+
+TEST(ThemeReader, CaptionButtonsLieSideBySideOnePixelApart)
+{
+    Theme t;
+    t.Image(L"sys.bmp", 135, 16);
+    ASSERT_TRUE(t.Apply("<xmlRoot><NorFrame><FrameRes><SystemButton nCloseWidth=\"40\" nTopOff=\"\" nRightOff=\"3\">"
+                        "<Normal>sys.bmp</Normal><Hover>sys.bmp</Hover><Down>sys.bmp</Down></SystemButton>"
+                        "</FrameRes></NorFrame></xmlRoot>"));
+    auto* r = Record<tagFrameResource>(eSRT_NorFrame);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->rcMinButton, CRect(0, 0, 33, 16));
+    EXPECT_EQ(r->rcMaxButton, CRect(34, 0, 67, 16));
+    EXPECT_EQ(r->rcRestoreButton, CRect(68, 0, 101, 16));
+    EXPECT_EQ(r->rcCloseButton, CRect(102, 0, 142, 16));
+    EXPECT_EQ(r->nRightOff, 3);
+    EXPECT_EQ(r->nTopOff, 1);
+    EXPECT_EQ(r->SysBtnDown.Width(), 135);
+}
+
+TEST(ThemeReader, FlagsAndColoursFollowTheirTextForms)
+{
+    struct Case {
+        const char* flag;
+        bool on;
+    };
+    for (Case c : {Case{"true", true}, Case{"TRUE", true}, Case{"True", true}, Case{"1", false}, Case{"yes", false},
+                   Case{"", false}}) {
+        Theme t;
+        ASSERT_TRUE(t.Apply(Std(std::string("<ListControl bNeedSkinScrollBar=\"") + c.flag + "\"/>")));
+        auto* r = Record<tagListControlResource>(eSRT_ListControl);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->bNeedSkinScrollBar, c.on) << c.flag;
+    }
+    struct Colour {
+        const char* text;
+        COLORREF value;
+    };
+    for (Colour c : {Colour{"10,20,30", RGB(10, 20, 30)}, Colour{"", 0x0000FF}, Colour{"10,20", 0x0000FF},
+                     Colour{"red", 0x0000FF}, Colour{"1,2,300", 0x0000FF}}) {
+        Theme t;
+        ASSERT_TRUE(t.Apply(Std(std::string("<Static crFrame=\"") + c.text + "\"/>")));
+        auto* r = Record<tagStaticResource>(eSRT_Static);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->crFrame, c.value) << c.text;
+        EXPECT_EQ(r->crText, 0x0000FFu) << "absent";
+        EXPECT_EQ(r->crBkgnd, 0x0000FFu) << "absent";
+    }
+}
+
+TEST(ThemeReader, ReadingOnlyGoesForward)
+{
+    Theme t;
+    t.Image(L"strip.bmp", 10, 10);
+    // Button stands before Static: Static is found, Button no more.
+    ASSERT_TRUE(t.Apply(Std(Strip("Button", "") + "<Static crFrame=\"1,1,1\"/>")));
+    EXPECT_NE(Record<tagStaticResource>(eSRT_Static), nullptr);
+    EXPECT_EQ(Record<tagButtonResource>(eSRT_Button), nullptr);
+
+    // A missing number key: the others are there.
+    std::string keys;
+    for (int k = 0; k <= 9; ++k)
+        if (k != 3)
+            keys += Strip(("NumButton" + std::to_string(k)).c_str(), "");
+    ASSERT_TRUE(t.Apply("<xmlRoot><MakePhonePanel>" + keys + "</MakePhonePanel></xmlRoot>"));
+    for (int k = 0; k <= 9; ++k)
+        EXPECT_EQ(Record<tagButtonResource>(eSRT_NumButton0 + k) != nullptr, k != 3) << k;
+
+    // Unknown elements are skipped wherever they stand; the empty last section is read as
+    // nothing.
+    ASSERT_TRUE(t.Apply("<xmlRoot><Extra/><StdControlRes><Unknown/><Static/></StdControlRes>"
+                        "<MakePhoneShortcutPanel><Static/></MakePhoneShortcutPanel></xmlRoot>"));
+    EXPECT_NE(Record<tagStaticResource>(eSRT_Static), nullptr);
+    EXPECT_EQ(CSkinResourceManager::GetAssignResourceByType(-1), nullptr);
+    EXPECT_EQ(CSkinResourceManager::GetAssignResourceByType(2), nullptr);
+}
+
+TEST(ThemeReader, LineItemsTakeCountAndDefaultColours)
+{
+    Theme t;
+    ASSERT_TRUE(t.Apply("<xmlRoot><MakePhonePanel><TModeArrowButton crText=\"1,2,3\">"
+                        "<EnableLineItems nCount=\"2\"><Item crBegin=\"1,1,1\" crEnd=\"2,2,2\"/>"
+                        "<Item crMid=\"3,3,3\"/><Item crMid=\"9,9,9\"/></EnableLineItems>"
+                        "<DisEnableLineItems nCount=\"-1\"/></TModeArrowButton></MakePhonePanel></xmlRoot>"));
+    auto* r = Record<tagTModeArrowButtonResource>(eSRT_TModeArrowButton);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->nEnableLineCount, 2);
+    ASSERT_NE(r->pEnableLines, nullptr);
+    EXPECT_EQ(r->pEnableLines[0].crBegin, RGB(1, 1, 1));
+    EXPECT_EQ(r->pEnableLines[0].crMid, RGB(255, 0, 0));
+    EXPECT_EQ(r->pEnableLines[0].crEnd, RGB(2, 2, 2));
+    EXPECT_EQ(r->pEnableLines[1].crBegin, RGB(255, 255, 255));
+    EXPECT_EQ(r->pEnableLines[1].crMid, RGB(3, 3, 3));
+    EXPECT_EQ(r->nDisableLineCount, -1);
+    EXPECT_EQ(r->pDisableLines, nullptr);
+    EXPECT_EQ(r->crText, RGB(1, 2, 3));
+}
+
+TEST(ThemeReader, ListBoxesReadTheirFlagAndImageLists)
+{
+    Theme t;
+    t.Image(L"sex.bmp", 32, 16);
+    t.Image(L"io.bmp", 48, 16);
+    ASSERT_TRUE(t.Apply("<xmlRoot><TXLogPanel><TXRecordListBox bNeedSkinScrollBar=\"true\" crTextSel=\"0,0,0\">"
+                        "<IoTypeImageList nImageCount=\"3\">io.bmp</IoTypeImageList><SMImageList>io.bmp</SMImageList>"
+                        "</TXRecordListBox></TXLogPanel><SearchLMResultPanel>"
+                        "<ListBox bNeedSkinScrollBar=\"true\" bNeedSkin=\"false\">"
+                        "<SexImageList nImageCount=\"2\">sex.bmp</SexImageList></ListBox></SearchLMResultPanel>"
+                        "</xmlRoot>"));
+    auto* log = Record<tagListBoxResource>(eSRT_TXRecordListBox);
+    auto* result = Record<tagListBoxResource>(eSRT_SearchLMResultListBox);
+    ASSERT_TRUE(log && result);
+    EXPECT_TRUE(log->bNeedSkinScrollBar);
+    EXPECT_EQ(log->nIoTypeImageCount, 3);
+    EXPECT_EQ(log->IoTypeImageList.Width(), 48);
+    EXPECT_EQ(log->nSMImageCount, 0);  // no count given
+    EXPECT_NE(log->SMImageList.GetSafeHandle(), nullptr);
+    EXPECT_EQ(log->crTextSel, 0u);
+    EXPECT_EQ(log->crItemHoverBkgnd, 0x0000FFu);  // absent: red
+    // The result list takes its flag from bNeedSkin only.
+    EXPECT_FALSE(result->bNeedSkinScrollBar);
+    EXPECT_EQ(result->nSexImageCount, 2);
+}
+
+TEST(ThemeReader, PageControlHeightsAndTrees)
+{
+    Theme t;
+    t.Image(L"g.bmp", 100, 26);
+    ASSERT_TRUE(t.Apply("<xmlRoot><StdControlRes><TreeControl crFrame=\"1,1,1\"><ITEM>"
+                        "<HoverItem crBkgnd=\"2,2,2\" crText=\"3,3,3\"/></ITEM></TreeControl></StdControlRes>"
+                        "<SetUpFrame><PageControl><GBtnNormalBkImage>g.bmp</GBtnNormalBkImage></PageControl>"
+                        "</SetUpFrame><LinkManPanel><LMTree><Item><SelectItem crFrame=\"4,4,4\"/></Item>"
+                        "<GroupArrow>g.bmp</GroupArrow></LMTree></LinkManPanel></xmlRoot>"));
+    auto* page = Record<tagOptionControlPanelResource>(eSRT_PageControl);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->nGroupButtonHeight, 28);
+    EXPECT_EQ(page->nItemHeight, 20);
+    auto* tree = Record<tagTreeControlResource>(eSRT_TreeControl);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->HoverItem.crBkgnd, RGB(2, 2, 2));
+    EXPECT_EQ(tree->SelectItem.crBkgnd, 0x0000FFu);  // its initial value: no SelectItem
+    EXPECT_FALSE(tree->bNeedSkinScrollBar);
+    auto* lm = Record<tagLMTreeControlResource>(eSRT_LMTree);
+    ASSERT_NE(lm, nullptr);
+    EXPECT_EQ(lm->SelectItem.crFrame, RGB(4, 4, 4));
+    EXPECT_EQ(lm->SelectItem.crText, 0x0000FFu);
+    EXPECT_EQ(lm->GroupArrow.Height(), 26);
+
+    ASSERT_TRUE(t.Apply("<xmlRoot><SetUpFrame><PageControl nItemHeight=\"24\"/></SetUpFrame></xmlRoot>"));
+    page = Record<tagOptionControlPanelResource>(eSRT_PageControl);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->nGroupButtonHeight, 32);
+    EXPECT_EQ(page->nItemHeight, 24);
+}
+
+TEST(ThemeReader, ImageNamesMayNotLeaveTheThemeFolder)
+{
+    Theme t;
+    t.Image(L"ok.bmp", 10, 10);
+    // A picture just outside the theme folder, which a theme must not reach.
+    Folder outside;
+    const std::wstring stray = outside.Save(L"stray.bmp", Solid(10, 10, RGB(1, 1, 1)));
+    const std::string strayUtf8 = QString::fromStdWString(stray).toStdString();
+    struct Case {
+        std::string name;
+        bool loaded;
+    };
+    const Case cases[] = {{"ok.bmp", true},     {"../ok.bmp", false},       {"sub/../ok.bmp", false},
+                          {strayUtf8, false},   {"..\\ok.bmp", false},      {"C:\\skin\\ok.bmp", false},
+                          {"missing.bmp", false}, {"", false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(t.Apply(Std("<ScrollBarControl>" + c.name + "</ScrollBarControl>"))) << c.name;
+        auto* r = Record<tagImageResource>(eSRT_ScrollBarControl);
+        ASSERT_NE(r, nullptr) << c.name;  // the record is there whatever its image
+        EXPECT_EQ(r->Image.GetSafeHandle() != nullptr, c.loaded) << c.name;
+        EXPECT_EQ(r->ImageInUse.GetSafeHandle() != nullptr, c.loaded) << c.name;
+    }
+}
+
+TEST(ThemeReader, UnreadableFilesAndAMissingRootAreReported)
+{
+    Theme t;
+    ASSERT_TRUE(t.Apply(Std("<Static/>")));
+    ASSERT_NE(Record<tagStaticResource>(eSRT_Static), nullptr);
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"not XML", "<?xml version=\"1.0\"?><xmlRoot><Static>"},
+        {"no xmlRoot", "<root><StdControlRes><Static/></StdControlRes></root>"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><xmlRoot/>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(t.Apply(c.xml)) << c.name;
+        // The previous theme is gone and nothing replaced it.
+        EXPECT_EQ(Record<tagStaticResource>(eSRT_Static), nullptr) << c.name;
+    }
+    CString missing(t.folder.Path(L"none/theme.xml").c_str());
+    EXPECT_FALSE(CSkinResourceManager::SetApplicationTheme(missing, 0));
+}
+
+TEST(ThemeReader, GbkThemesAreDecodedByTheirDeclaration)
+{
+    Theme t;
+    const std::wstring face = L"宋体";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?><xmlRoot><NorFrame><FrameRes><Title>"
+                            "<Text FFace=\"" +
+                            vl::WideToGbk(face) + "\"/></Title></FrameRes></NorFrame></xmlRoot>";
+    ASSERT_TRUE(t.Apply(xml));
+    auto* r = Record<tagFrameResource>(eSRT_NorFrame);
+    ASSERT_NE(r, nullptr);
+    LOGFONTW lf{};
+    r->TitleFont.GetLogFont(&lf);
+    EXPECT_EQ(std::wstring(lf.lfFaceName), face);
+}
