@@ -27,4 +27,6 @@
 #include "mfc/listview.h"
 #include "mfc/commdlg.h"
 #include "mfc/menu.h"
+#include "mfc/richedit.h"
+#include "mfc/htmlview.h"
 

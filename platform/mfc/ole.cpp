@@ -540,3 +540,43 @@ UINT RegisterClipboardFormatW(LPCWSTR lpszFormat)
 {
     return RegisterWindowMessageW(lpszFormat);
 }
+
+// --- pictures from handles ---------------------------------------------------------------------------
+
+HRESULT OleCreatePictureIndirect(LPPICTDESC desc, REFIID riid, BOOL fOwn, LPVOID* out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!desc)
+        return E_INVALIDARG;
+    img::Picture picture;
+    if (desc->picType == PICTYPE_BITMAP) {
+        const QImage* pixels = img::BitmapPixels(desc->bmp.hbitmap);
+        if (!pixels)
+            return E_INVALIDARG;
+        picture.format = img::Format::Bmp;
+        picture.pixels = pixels->convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+        if (fOwn)
+            DeleteObject(desc->bmp.hbitmap);
+    } else if (desc->picType == PICTYPE_ICON) {
+        auto icon = img::FindIcon(desc->icon.hicon);
+        if (!icon)
+            return E_INVALIDARG;
+        picture.format = img::Format::Ico;
+        picture.pixels = icon->pixels.convertToFormat(QImage::Format_ARGB32);
+        picture.transparent = true;
+        picture.perPixelAlpha = true;
+        if (fOwn)
+            DestroyIcon(desc->icon.hicon);
+    } else {
+        return E_INVALIDARG;
+    }
+    auto* p = new (std::nothrow) OlePicture(std::move(picture));
+    if (!p)
+        return E_OUTOFMEMORY;
+    p->AddRef();
+    HRESULT hr = p->QueryInterface(riid, out);
+    p->Release();
+    return hr;
+}

@@ -155,3 +155,27 @@ HRESULT OleLoadPicture(LPSTREAM lpstream, LONG lSize, BOOL fRunmode, REFIID riid
 // Names share RegisterWindowMessage's numbers from 0xC000: one name, one number, in any case.
 UINT RegisterClipboardFormatW(LPCWSTR lpszFormat);
 inline UINT RegisterClipboardFormat(LPCWSTR f) { return RegisterClipboardFormatW(f); }
+
+// --- pictures from handles ---------------------------------------------------------------------------
+
+#define PICTDESC_VERSION 1
+
+struct PICTDESC {
+    UINT cbSizeofstruct = sizeof(PICTDESC);
+    UINT picType = PICTYPE_BITMAP;  // PICTYPE_BITMAP or PICTYPE_ICON
+    union {
+        struct {
+            HBITMAP hbitmap;
+            HANDLE hpal;
+        } bmp;
+        struct {
+            HICON hicon;
+        } icon;
+    };
+};
+using LPPICTDESC = PICTDESC*;
+
+// A picture of the bitmap's or icon's pixels as they are now. The picture keeps a copy, so
+// with fOwn the handle is freed at once (get_Handle gives the picture's own handle);
+// otherwise the handle stays the caller's.
+HRESULT OleCreatePictureIndirect(LPPICTDESC lpPictDesc, REFIID riid, BOOL fOwn, LPVOID* lplpvObj);
