@@ -1,7 +1,7 @@
 // The views of the window layer in one window: a contact tree (check boxes, images, lines,
 // an expanded organisation, a selected person), a tab strip with images over the pages a
-// conversation window shows with a report list over its page, and the places of the rich edit with a
-// picture object and the HTML view. The program saves a PNG of the window, then drags a
+// conversation window shows with a report list over its page, a rich edit with a picture
+// object and an HTML view of a conversation. The program saves a PNG of the window, then drags a
 // person from the tree (the drag image over the tabs) and saves a PNG of the screen, and
 // closes.
 //
@@ -10,6 +10,7 @@
 
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"
+#include "richedit_html_panes.h"
 
 #include <cstdio>
 #include <string>
@@ -22,8 +23,6 @@ enum Ids {
     kTree = 100,
     kTabs,
     kList,
-    kRichPlace,
-    kHtmlPlace,
 };
 
 // Two 16x16 pictures drawn here: an organisation (a blue building) and a person (a green head).
@@ -84,15 +83,6 @@ protected:
         ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), FALSE);
     }
 
-    // A framed place another view fills; its name says which.
-    void Place(int id, const CRect& r, LPCWSTR text, HWND parent = nullptr)
-    {
-        HWND h = CreateWindowExW(WS_EX_CLIENTEDGE, L"Static", text, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE,
-                                 r.left, r.top, r.Width(), r.Height(), parent ? parent : m_hWnd,
-                                 reinterpret_cast<HMENU>(UINT_PTR(id)), nullptr, nullptr);
-        ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), FALSE);
-    }
-
     int OnCreate(LPCREATESTRUCT cs)
     {
         if (CWnd::OnCreate(cs) == -1)
@@ -135,13 +125,10 @@ protected:
         m_list.SetImageList(&m_images, LVSIL_SMALL);
         FillList();
 
-        // --- the rich edit with a picture object (the rich-edit work puts it here) ---
+        // --- the rich edit with a picture object and the HTML view of a conversation ---
         Label(276, 308, L"富文本 Rich edit");
-        Place(kRichPlace, CRect(276, 328, 508, 498), L"RichEdit20W + 图片 picture");
-
-        // --- the HTML view (the rich-edit work puts it here) ---
         Label(516, 308, L"网页视图 HTML view");
-        Place(kHtmlPlace, CRect(516, 328, 748, 498), L"CHtmlView (QTextBrowser)");
+        AddRichEditAndHtmlView(m_hWnd, CRect(276, 328, 508, 498), CRect(516, 328, 748, 498));
 
         SetTimer(kScriptTimer, 500, nullptr);
         return 0;
