@@ -24,4 +24,5 @@
 #include "mfc/resource.h"
 #include "mfc/afxcmn.h"
 #include "mfc/commdlg.h"
+#include "mfc/shellapi.h"
 
