@@ -25,4 +25,5 @@
 #include "mfc/afxcmn.h"
 #include "mfc/commdlg.h"
 #include "mfc/shellapi.h"
+#include "mfc/clipboard.h"
 

@@ -821,29 +821,54 @@ BOOL TranslateMessage(const MSG* msg)
     return TRUE;
 }
 
+namespace {
+
+// The names of registered messages (and clipboard formats), as first registered.
+struct NameRegistry {
+    std::mutex lock;
+    std::map<std::wstring, UINT> byName;  // folded
+    std::map<UINT, std::wstring> byNumber;
+};
+
+NameRegistry& RegisteredNames()
+{
+    static auto* names = new NameRegistry();
+    return *names;
+}
+
+} // namespace
+
 UINT RegisterWindowMessageW(LPCWSTR name)
 {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    static std::mutex lock;
-    static auto* names = new std::map<std::wstring, UINT>();
     static UINT next = 0xC000;
     std::wstring key(name);
     for (auto& c : key)
         c = wchar_t(std::towlower(wint_t(c)));
-    std::lock_guard guard(lock);
-    auto [it, added] = names->emplace(key, next);
+    auto& names = RegisteredNames();
+    std::lock_guard guard(names.lock);
+    auto [it, added] = names.byName.emplace(key, next);
     if (added) {
         if (next == 0xFFFF) {
-            names->erase(it);
+            names.byName.erase(it);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return 0;
         }
+        names.byNumber.emplace(next, name);
         ++next;
     }
     return it->second;
+}
+
+std::wstring vl::mfc::core::RegisteredMessageName(UINT number)
+{
+    auto& names = RegisteredNames();
+    std::lock_guard guard(names.lock);
+    auto it = names.byNumber.find(number);
+    return it == names.byNumber.end() ? std::wstring() : it->second;
 }
 
 // --- a thread's own pump loop ---------------------------------------------------------------------------

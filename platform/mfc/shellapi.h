@@ -179,3 +179,23 @@ inline HRESULT SHGetFolderPath(HWND h, int c, HANDLE t, DWORD f, LPWSTR p) { ret
 // TRUE when the folder exists (made when fCreate).
 BOOL SHGetSpecialFolderPathW(HWND hwnd, LPWSTR pszPath, int csidl, BOOL fCreate);
 inline BOOL SHGetSpecialFolderPath(HWND h, LPWSTR p, int c, BOOL f) { return SHGetSpecialFolderPathW(h, p, c, f); }
+
+// --- dropped files (CF_HDROP) --------------------------------------------------------------------
+
+// A CF_HDROP block: this head, then the names (wchar_t when fWide), each ended by a NUL,
+// and one more NUL.
+struct DROPFILES {
+    DWORD pFiles = 0;  // offset of the first name
+    POINT pt = {};
+    BOOL fNC = FALSE;
+    BOOL fWide = FALSE;
+};
+using LPDROPFILES = DROPFILES*;
+using HDROP = HANDLE;
+
+// iFile 0xFFFFFFFF: the number of names; lpszFile null: the length of name iFile; else
+// copies it (cut to cch - 1 characters) and returns the characters copied.
+UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch);
+inline UINT DragQueryFile(HDROP d, UINT i, LPWSTR f, UINT c) { return DragQueryFileW(d, i, f, c); }
+// Frees a block the program was given by a drop.
+void DragFinish(HDROP hDrop);
