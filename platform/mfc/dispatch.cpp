@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "mfc/core.h"
+#include "mfc/ipc.h"
 #include "win/debug.h"
 
 #include <atomic>
@@ -720,6 +721,8 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         ForTopLevel([&](const WindowPtr& w) { SendMessageW(w->hwnd, Msg, wParam, lParam); });
         return 0;
     }
+    if (vl::mfc::desktop::IsRemoteWindow(hWnd))
+        return vl::mfc::desktop::RemoteSend(hWnd, Msg, wParam, lParam);
     auto w = Get(hWnd);
     if (!w)
         return 0;
@@ -731,6 +734,15 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout,
                             PDWORD_PTR lpdwResult)
 {
+    if (vl::mfc::desktop::IsRemoteWindow(hWnd)) {
+        SetLastError(ERROR_SUCCESS);
+        LRESULT r = vl::mfc::desktop::RemoteSend(hWnd, Msg, wParam, lParam, uTimeout);
+        if (r == 0 && GetLastError() != ERROR_SUCCESS)
+            return 0;
+        if (lpdwResult)
+            *lpdwResult = DWORD_PTR(r);
+        return 1;
+    }
     auto w = Get(hWnd);
     if (!w)
         return 0;
@@ -782,6 +794,8 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         ForTopLevel([&](const WindowPtr& w) { PostMessageW(w->hwnd, Msg, wParam, lParam); });
         return TRUE;
     }
+    if (vl::mfc::desktop::IsRemoteWindow(hWnd))
+        return vl::mfc::desktop::RemotePost(hWnd, Msg, wParam, lParam);
     auto w = Get(hWnd);
     if (!w)
         return FALSE;
