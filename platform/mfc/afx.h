@@ -26,4 +26,5 @@
 #include "mfc/commdlg.h"
 #include "mfc/shellapi.h"
 #include "mfc/clipboard.h"
+#include "mfc/hotkeys.h"
 
