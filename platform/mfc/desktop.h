@@ -77,6 +77,8 @@ public:
     virtual void Remove(uint64_t key) = 0;
     // A balloon as a desktop notification; NIIF_* kind in `kind`.
     virtual void Balloon(uint64_t key, const QString& title, const QString& text, DWORD kind, int ms) = 0;
+    // Where the icon shows on the screen (x, y, width, height); false when it does not.
+    virtual bool Geometry(uint64_t key, int* x, int* y, int* width, int* height) = 0;
 };
 // The default is QSystemTrayIcon (StatusNotifierItem, or XEmbed on X11).
 TrayBackend* SetTrayBackend(TrayBackend* backend);

@@ -86,6 +86,15 @@ using PNOTIFYICONDATA = NOTIFYICONDATAW*;
 BOOL Shell_NotifyIconW(DWORD dwMessage, PNOTIFYICONDATAW lpData);
 inline BOOL Shell_NotifyIcon(DWORD m, PNOTIFYICONDATAW d) { return Shell_NotifyIconW(m, d); }
 
+struct NOTIFYICONIDENTIFIER {
+    DWORD cbSize = sizeof(NOTIFYICONIDENTIFIER);
+    HWND hWnd = nullptr;
+    UINT uID = 0;
+    GUID guidItem = {};
+};
+// Where the icon shows on the screen; E_FAIL when it does not show (no tray host).
+HRESULT Shell_NotifyIconGetRect(const NOTIFYICONIDENTIFIER* identifier, RECT* iconLocation);
+
 // --- opening documents and addresses -------------------------------------------------------------
 
 #define SE_ERR_FNF 2
