@@ -9,6 +9,12 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 namespace {
 
 using vl::mfc::test::PumpUntil;
@@ -115,6 +121,139 @@ TEST(GlobalHotKeys, ACombinationAnotherProgramHoldsFails)
     vl::mfc::test::PumpMessages(100);
     EXPECT_TRUE(RegisterHotKey(w, 1, MOD_CONTROL | MOD_SHIFT, VK_F9));
     EXPECT_TRUE(UnregisterHotKey(w, 1));
+}
+
+// Debian's trayer as the tray host, started and ended by the test.
+class TrayHost {
+public:
+    ~TrayHost() { Stop(); }
+
+    bool Start()
+    {
+        char* argv[] = {const_cast<char*>("trayer"), const_cast<char*>("--edge"), const_cast<char*>("top"),
+                        const_cast<char*>("--align"), const_cast<char*>("left"), const_cast<char*>("--widthtype"),
+                        const_cast<char*>("request"), const_cast<char*>("--height"), const_cast<char*>("32"),
+                        const_cast<char*>("--SetDockType"), const_cast<char*>("false"),
+                        const_cast<char*>("--SetPartialStrut"), const_cast<char*>("false"),
+                        const_cast<char*>("--transparent"), const_cast<char*>("false"), nullptr};
+        if (posix_spawnp(&m_pid, "trayer", nullptr, nullptr, argv, environ) != 0) {
+            m_pid = 0;
+            return false;
+        }
+        return PumpUntil([] { return HasOwner(); }, 10000);
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+    // Whether a tray host holds the tray selection of screen 0.
+    static bool HasOwner()
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        bool owned = false;
+        if (!xcb_connection_has_error(c)) {
+            const char name[] = "_NET_SYSTEM_TRAY_S0";
+            xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+            if (atom) {
+                xcb_get_selection_owner_reply_t* owner =
+                    xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+                owned = owner && owner->owner != XCB_NONE;
+                free(owner);
+                free(atom);
+            }
+        }
+        xcb_disconnect(c);
+        return owned;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+HICON BlueIcon()
+{
+    std::vector<DWORD> blue(22 * 22, 0x000000FF);
+    ICONINFO info;
+    info.hbmColor = CreateBitmap(22, 22, 1, 32, blue.data());
+    std::vector<BYTE> mask(4 * 22, 0);
+    info.hbmMask = CreateBitmap(22, 22, 1, 1, mask.data());
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return icon;
+}
+
+bool Got(UINT msg, LPARAM lParam = -1)
+{
+    for (const auto& m : g_messages) {
+        if (m.msg == msg && (lParam == -1 || m.lParam == lParam))
+            return true;
+    }
+    return false;
+}
+
+TEST(Tray, TheIconDocksInATrayHostAndItsClicksComeBack)
+{
+    SKIP_WITHOUT_X();
+    if (TrayHost::HasOwner())
+        GTEST_SKIP() << "another tray host runs on this display";
+    TrayHost host;
+    if (!host.Start())
+        GTEST_SKIP() << "trayer could not be started";
+    mfctest::WindowGuard w(RecordingWindow());
+    HICON icon = BlueIcon();
+    NOTIFYICONDATAW nid;
+    nid.hWnd = w;
+    nid.uID = 7;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = WM_USER + 200;
+    nid.hIcon = icon;
+    wcscpy(nid.szTip, L"Velmor");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+
+    NOTIFYICONIDENTIFIER which;
+    which.hWnd = w;
+    which.uID = 7;
+    RECT r {};
+    ASSERT_TRUE(PumpUntil([&] { return Shell_NotifyIconGetRect(&which, &r) == S_OK && r.right > r.left; }, 10000));
+    // Docked in the host at the top of the screen, not a window of its own elsewhere.
+    EXPECT_LT(r.top, 40);
+    vl::mfc::test::PumpMessages(300);
+
+    vl::mfc::xtest::MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    vl::mfc::xtest::Button(1, true);
+    vl::mfc::xtest::Button(1, false);
+    ASSERT_TRUE(PumpUntil([] { return Got(WM_USER + 200, WM_LBUTTONUP); }, 5000));
+    EXPECT_TRUE(Got(WM_USER + 200, WM_LBUTTONDOWN));
+    for (const auto& m : g_messages) {
+        if (m.msg == WM_USER + 200) {
+            EXPECT_EQ(m.wParam, WPARAM(7));
+        }
+    }
+
+    // The host goes and comes back: the program hears "TaskbarCreated", the icon is there.
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    host.Stop();
+    ASSERT_TRUE(PumpUntil([] { return !TrayHost::HasOwner(); }, 5000));
+    vl::mfc::test::PumpMessages(1500);
+    g_messages.clear();
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(PumpUntil([&] { return Got(taskbarCreated); }, 10000));
+    // Adding it again, as programs do on that message, finds it already there.
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &nid));
+    EXPECT_TRUE(PumpUntil([&] { return Shell_NotifyIconGetRect(&which, &r) == S_OK; }, 10000));
+
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+    EXPECT_EQ(Shell_NotifyIconGetRect(&which, &r), E_FAIL);
+    host.Stop();
+    DestroyIcon(icon);
 }
 
 } // namespace
