@@ -27,4 +27,5 @@
 #include "mfc/shellapi.h"
 #include "mfc/clipboard.h"
 #include "mfc/hotkeys.h"
+#include "mfc/mmsystem.h"
 
