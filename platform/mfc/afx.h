@@ -28,4 +28,5 @@
 #include "mfc/clipboard.h"
 #include "mfc/hotkeys.h"
 #include "mfc/mmsystem.h"
+#include "mfc/afxole.h"
 
