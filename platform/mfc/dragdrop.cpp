@@ -390,7 +390,12 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource*)
     if (grab)
         grab->grabMouse();
     if (auto fiber = vl::mfc::core::RunningFiberThread()) {
-        vl::mfc::core::FiberPump(fiber, [&loop] { return loop.done; });
+        // The loop's end comes from input on the Qt loop: checked on a timer.
+        auto over = [&loop] { return loop.done; };
+        while (!over()) {
+            if (!vl::mfc::core::RunOneQueued(fiber))
+                vl::mfc::core::FiberWait(over, true, true);
+        }
     } else {
         while (!loop.done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

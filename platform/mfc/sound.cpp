@@ -214,8 +214,19 @@ BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD flags)
         return TRUE;
     // Synchronous: the caller waits for the end, with the GUI running meanwhile.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (*done == 0 && player.generation == generation && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto over = [&] {
+        return *done != 0 || player.generation != generation || std::chrono::steady_clock::now() >= deadline;
+    };
+    if (auto fiber = vl::mfc::core::RunningFiberThread()) {
+        // On a UI thread's own stack the Qt loop runs meanwhile; the end is checked on a timer.
+        while (!over()) {
+            if (!vl::mfc::core::RunOneQueued(fiber))
+                vl::mfc::core::FiberWait(over, true, true);
+        }
+    } else {
+        while (!over())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return *done == 1 ? TRUE : FALSE;
 }
 
