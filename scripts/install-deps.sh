@@ -12,6 +12,7 @@ PACKAGES="
   qt6-base-dev qt6-qpa-plugins xvfb xauth libfontconfig-dev fonts-wqy-microhei fonts-dejavu-core
   libxtst-dev
   pst-utils
+  qt6-multimedia-dev libxcb-keysyms1-dev xdg-utils pulseaudio pulseaudio-utils trayer
 "
 missing=""
 for p in $PACKAGES; do

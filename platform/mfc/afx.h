@@ -29,4 +29,9 @@
 #include "mfc/menu.h"
 #include "mfc/richedit.h"
 #include "mfc/htmlview.h"
+#include "mfc/shellapi.h"
+#include "mfc/clipboard.h"
+#include "mfc/hotkeys.h"
+#include "mfc/mmsystem.h"
+#include "mfc/afxole.h"
 

@@ -253,6 +253,9 @@ bool PostTo(const ThreadPtr& t, const MSG& msg);
 bool HasQueuedMessage(const ThreadPtr& t);
 // Runs `fn` on the GUI thread soon, after the messages already queued.
 void RunOnGui(std::function<void()> fn);
+// The name a registered message or clipboard format number was registered with (as first
+// spelled); empty for any other number.
+std::wstring RegisteredMessageName(UINT number);
 // Runs one message the way a thread's message loop would: hooks, PreTranslateMessage,
 // dispatch. For messages coming out of the queue and for input from Qt alike. It runs on
 // t's fiber; when t sleeps or waits on an object, `defer` leaves the message in t's queue.

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "mfc/core.h"
+#include "mfc/ipc.h"
 #include "win/debug.h"
 
 #include <atomic>
@@ -720,6 +721,8 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         ForTopLevel([&](const WindowPtr& w) { SendMessageW(w->hwnd, Msg, wParam, lParam); });
         return 0;
     }
+    if (vl::mfc::desktop::IsRemoteWindow(hWnd))
+        return vl::mfc::desktop::RemoteSend(hWnd, Msg, wParam, lParam);
     auto w = Get(hWnd);
     if (!w)
         return 0;
@@ -731,6 +734,15 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout,
                             PDWORD_PTR lpdwResult)
 {
+    if (vl::mfc::desktop::IsRemoteWindow(hWnd)) {
+        SetLastError(ERROR_SUCCESS);
+        LRESULT r = vl::mfc::desktop::RemoteSend(hWnd, Msg, wParam, lParam, uTimeout);
+        if (r == 0 && GetLastError() != ERROR_SUCCESS)
+            return 0;
+        if (lpdwResult)
+            *lpdwResult = DWORD_PTR(r);
+        return 1;
+    }
     auto w = Get(hWnd);
     if (!w)
         return 0;
@@ -782,6 +794,8 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         ForTopLevel([&](const WindowPtr& w) { PostMessageW(w->hwnd, Msg, wParam, lParam); });
         return TRUE;
     }
+    if (vl::mfc::desktop::IsRemoteWindow(hWnd))
+        return vl::mfc::desktop::RemotePost(hWnd, Msg, wParam, lParam);
     auto w = Get(hWnd);
     if (!w)
         return FALSE;
@@ -821,29 +835,54 @@ BOOL TranslateMessage(const MSG* msg)
     return TRUE;
 }
 
+namespace {
+
+// The names of registered messages (and clipboard formats), as first registered.
+struct NameRegistry {
+    std::mutex lock;
+    std::map<std::wstring, UINT> byName;  // folded
+    std::map<UINT, std::wstring> byNumber;
+};
+
+NameRegistry& RegisteredNames()
+{
+    static auto* names = new NameRegistry();
+    return *names;
+}
+
+} // namespace
+
 UINT RegisterWindowMessageW(LPCWSTR name)
 {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    static std::mutex lock;
-    static auto* names = new std::map<std::wstring, UINT>();
     static UINT next = 0xC000;
     std::wstring key(name);
     for (auto& c : key)
         c = wchar_t(std::towlower(wint_t(c)));
-    std::lock_guard guard(lock);
-    auto [it, added] = names->emplace(key, next);
+    auto& names = RegisteredNames();
+    std::lock_guard guard(names.lock);
+    auto [it, added] = names.byName.emplace(key, next);
     if (added) {
         if (next == 0xFFFF) {
-            names->erase(it);
+            names.byName.erase(it);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return 0;
         }
+        names.byNumber.emplace(next, name);
         ++next;
     }
     return it->second;
+}
+
+std::wstring vl::mfc::core::RegisteredMessageName(UINT number)
+{
+    auto& names = RegisteredNames();
+    std::lock_guard guard(names.lock);
+    auto it = names.byNumber.find(number);
+    return it == names.byNumber.end() ? std::wstring() : it->second;
 }
 
 // --- a thread's own pump loop ---------------------------------------------------------------------------

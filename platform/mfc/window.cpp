@@ -5,6 +5,7 @@
 
 #include "mfc/core.h"
 #include "mfc/gdi_object.h"
+#include "mfc/ipc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -742,7 +743,9 @@ HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR cls, LPCWSTR na
 
 HWND FindWindowW(LPCWSTR cls, LPCWSTR name)
 {
-    return FindWindowExW(nullptr, nullptr, cls, name);
+    HWND h = FindWindowExW(nullptr, nullptr, cls, name);
+    // Then the windows of the client's other processes.
+    return h ? h : vl::mfc::desktop::FindRemoteWindow(cls, name);
 }
 
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD pid)

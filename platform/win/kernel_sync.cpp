@@ -2,6 +2,7 @@
 
 #include "win/codepage.h"
 #include "win/kernel_object.h"
+#include "win/process.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,21 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+std::string vl::RuntimeFolder()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
+        base = std::string(xdg) + "/velmor";
+    else
+        base = "/tmp/velmor-" + std::to_string(::getuid());
+    ::mkdir(base.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0077) != 0)
+        return {};
+    return base + "/";
+}
 
 using vl::kernel::SyncLock;
 using vl::kernel::Waitable;
@@ -87,27 +103,10 @@ NamedMutexes& Named()
     return *named;
 }
 
-// The per-user folder where named objects meet across processes:
-// $XDG_RUNTIME_DIR/velmor/, else /tmp/velmor-<uid>/; empty when it is not safely ours.
-std::string RuntimeFolder()
-{
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
-        base = std::string(xdg) + "/velmor";
-    else
-        base = "/tmp/velmor-" + std::to_string(::getuid());
-    ::mkdir(base.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0077) != 0)
-        return {};
-    return base + "/";
-}
-
 // Whether another process holds the name; when not, keeps the name's lock in `mutex`.
 bool OtherProcessHolds(const std::wstring& name, MutexObject& mutex)
 {
-    std::string folder = RuntimeFolder();
+    std::string folder = vl::RuntimeFolder();
     if (folder.empty())
         return false;
     std::string file = "mutex-";

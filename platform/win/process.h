@@ -28,4 +28,9 @@ bool TerminateProcess(pid_t pid);
 // ended counts as ended).
 bool IsProcessAlive(pid_t pid);
 
+// The per-user folder where our processes meet (named objects, window messages):
+// $XDG_RUNTIME_DIR/velmor/, else /tmp/velmor-<uid>/, created 0700 and ending in '/'; empty
+// when it is not safely ours (another owner, or open to others).
+std::string RuntimeFolder();
+
 } // namespace vl

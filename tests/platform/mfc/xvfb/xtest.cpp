@@ -94,4 +94,19 @@ void Close()
     a.display = nullptr;
 }
 
+void Key(unsigned long keysym, bool down)
+{
+    Api& a = Loaded();
+    if (!a.display)
+        return;
+    using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
+    using FakeKey = int (*)(void*, unsigned int, int, unsigned long);
+    static auto toCode = reinterpret_cast<KeysymToKeycode>(dlsym(RTLD_DEFAULT, "XKeysymToKeycode"));
+    static auto fake = reinterpret_cast<FakeKey>(dlsym(dlopen("libXtst.so.6", RTLD_NOW), "XTestFakeKeyEvent"));
+    if (!toCode || !fake)
+        return;
+    fake(a.display, toCode(a.display, keysym), down ? 1 : 0, 0);
+    a.sync(a.display, 0);
+}
+
 } // namespace vl::mfc::xtest

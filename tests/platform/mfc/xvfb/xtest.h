@@ -15,4 +15,7 @@ void MoveTo(int x, int y);
 void Button(int button, bool down);
 void Close();
 
+// A key (by X keysym) pressed or released, as from the keyboard.
+void Key(unsigned long keysym, bool down);
+
 } // namespace vl::mfc::xtest
