@@ -103,4 +103,60 @@ void FocusRect(HDC hdc, const RECT& r)
     core::FocusRect(hdc, r);
 }
 
+namespace {
+
+struct LabelEditor {
+    WNDPROC next = nullptr;
+    std::function<void(HWND, bool)> end;
+};
+
+std::unordered_map<HWND, LabelEditor>& LabelEditors()
+{
+    static std::unordered_map<HWND, LabelEditor> editors;
+    return editors;
+}
+
+LRESULT CALLBACK LabelEditorProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto it = LabelEditors().find(edit);
+    if (it == LabelEditors().end())
+        return DefWindowProcW(edit, msg, wParam, lParam);
+    // Copies: the owner destroys the edit (and so this entry) while `end` runs.
+    WNDPROC next = it->second.next;
+    auto end = it->second.end;
+    switch (msg) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS | CallWindowProcW(next, edit, msg, wParam, lParam);
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            end(edit, wParam == VK_RETURN);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE)
+            return 0;
+        break;
+    case WM_KILLFOCUS: {
+        LRESULT r = CallWindowProcW(next, edit, msg, wParam, lParam);
+        end(edit, true);
+        return r;
+    }
+    case WM_NCDESTROY:
+        LabelEditors().erase(edit);
+        break;
+    }
+    return CallWindowProcW(next, edit, msg, wParam, lParam);
+}
+
+} // namespace
+
+void SubclassLabelEditor(HWND edit, std::function<void(HWND edit, bool keep)> end)
+{
+    LabelEditor& e = LabelEditors()[edit];
+    e.end = std::move(end);
+    e.next = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelEditorProc)));
+}
+
 } // namespace vl::mfc::ctl

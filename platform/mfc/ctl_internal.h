@@ -4,6 +4,7 @@
 
 #include "mfc/commctrl.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,12 @@ enum class Arrow { Up, Down, Left, Right };
 void DrawArrow(HDC hdc, const RECT& r, Arrow dir, bool enabled);
 void FocusRect(HDC hdc, const RECT& r);
 
+// In-place label editors (list view, tree view): subclasses `edit`, an Edit child of the
+// control, so that it wants every key, Enter ends it keeping the text, Escape ends it
+// dropping the text, and losing the focus ends it keeping the text. `end` gets the edit and
+// whether to keep; the owner checks that the edit is still its own (an ending edit loses
+// the focus once more while it hides). The subclass leaves with the window.
+void SubclassLabelEditor(HWND edit, std::function<void(HWND edit, bool keep)> end);
 
 // --- list boxes inside combo boxes (listbox.cpp, combobox.cpp) ---
 

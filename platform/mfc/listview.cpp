@@ -177,7 +177,6 @@ struct ListView : StateBase {
 
     // In-place label editing.
     HWND edit = nullptr;
-    WNDPROC editProc = nullptr;
     uint32_t editId = 0;
     int editIndex = -1;
     bool editEnding = false;
@@ -2189,41 +2188,6 @@ void Paint(const std::shared_ptr<ListView>& self)
 
 void EndEdit(const std::shared_ptr<ListView>& self, bool commit);
 
-LRESULT CALLBACK EditHook(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto lv = Lists().Find(GetParent(edit));
-    WNDPROC next = lv && lv->edit == edit ? lv->editProc : nullptr;
-    if (lv && lv->edit == edit) {
-        switch (msg) {
-        case WM_GETDLGCODE:
-            return DLGC_WANTALLKEYS | (next ? CallWindowProcW(next, edit, msg, wParam, lParam) : 0);
-        case WM_KEYDOWN:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-                EndEdit(lv, wParam == VK_RETURN);
-                return 0;
-            }
-            break;
-        case WM_CHAR:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE)
-                return 0;
-            break;
-        case WM_KILLFOCUS: {
-            LRESULT r = next ? CallWindowProcW(next, edit, msg, wParam, lParam) : 0;
-            EndEdit(lv, true);
-            return r;
-        }
-        }
-    }
-    if (!next) {
-        // Left over from an edit that ended: back to the class's own procedure.
-        WNDCLASSW wc;
-        if (GetClassInfoW(nullptr, L"Edit", &wc) && wc.lpfnWndProc)
-            return CallWindowProcW(wc.lpfnWndProc, edit, msg, wParam, lParam);
-        return DefWindowProcW(edit, msg, wParam, lParam);
-    }
-    return CallWindowProcW(next, edit, msg, wParam, lParam);
-}
-
 HWND BeginEdit(const std::shared_ptr<ListView>& self, int i)
 {
     ListView& lv = *self;
@@ -2276,7 +2240,11 @@ HWND BeginEdit(const std::shared_ptr<ListView>& self, int i)
     lv.editId = id;
     lv.editIndex = i;
     lv.editEnding = false;
-    lv.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditHook)));
+    SubclassLabelEditor(edit, [](HWND e, bool keep) {
+        auto owner = Lists().Find(GetParent(e));
+        if (owner && owner->edit == e)
+            EndEdit(owner, keep);
+    });
     SendMessageW(edit, EM_SETSEL, 0, -1);
     SetFocus(edit);
     return lv.alive ? lv.edit : nullptr;

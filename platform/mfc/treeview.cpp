@@ -60,7 +60,6 @@ struct Tree : StateBase {
     HWND tips = nullptr;
     bool ownTips = false;
     HWND edit = nullptr;
-    WNDPROC editProc = nullptr;
     uint32_t editing = kNil;
     bool endingEdit = false;
     bool focused = false;
@@ -1317,36 +1316,6 @@ uint32_t HitTest(const std::shared_ptr<Tree>& tp, POINT p, UINT& flags)
 
 // --- label editing -------------------------------------------------------------------------------------------
 
-LRESULT CALLBACK EditHook(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND tree = GetParent(edit);
-    auto tp = Trees().Find(tree);
-    WNDPROC next = tp ? tp->editProc : nullptr;
-    if (tp && tp->edit == edit) {
-        switch (msg) {
-        case WM_GETDLGCODE:
-            return DLGC_WANTALLKEYS | DLGC_HASSETSEL | DLGC_WANTCHARS;
-        case WM_KEYDOWN:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-                EndEdit(tp, wParam == VK_ESCAPE);
-                return 0;
-            }
-            break;
-        case WM_CHAR:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE)
-                return 0;
-            break;
-        case WM_KILLFOCUS: {
-            LRESULT r = next ? CallWindowProcW(next, edit, msg, wParam, lParam) : 0;
-            if (tp->alive && tp->edit == edit)
-                EndEdit(tp, false);
-            return r;
-        }
-        }
-    }
-    return next ? CallWindowProcW(next, edit, msg, wParam, lParam) : DefWindowProcW(edit, msg, wParam, lParam);
-}
-
 HWND BeginEdit(const std::shared_ptr<Tree>& tp, uint32_t i)
 {
     Tree& t = *tp;
@@ -1386,7 +1355,11 @@ HWND BeginEdit(const std::shared_ptr<Tree>& tp, uint32_t i)
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(t.hwnd)), FALSE);
     t.edit = edit;
     t.editing = i;
-    t.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditHook)));
+    SubclassLabelEditor(edit, [](HWND e, bool keep) {
+        auto owner = Trees().Find(GetParent(e));
+        if (owner && owner->alive && owner->edit == e)
+            EndEdit(owner, !keep);
+    });
     SendMessageW(edit, EM_SETSEL, 0, -1);
     ShowWindow(edit, SW_SHOW);
     SetFocus(edit);
