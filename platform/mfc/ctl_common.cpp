@@ -70,6 +70,33 @@ void SetVScroll(HWND hwnd, const VScroll& s, bool disableNoScroll)
 
 // --- drawing ------------------------------------------------------------------------------------
 
+int ScrollCodeTarget(HWND hwnd, int bar, int code, int pos, int line, int page, int last)
+{
+    switch (code) {
+    case SB_LINEUP:
+        return pos - line;
+    case SB_LINEDOWN:
+        return pos + line;
+    case SB_PAGEUP:
+        return pos - page;
+    case SB_PAGEDOWN:
+        return pos + page;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return last;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_TRACKPOS;
+        GetScrollInfo(hwnd, bar, &si);
+        return si.nTrackPos;
+    }
+    }
+    return pos;
+}
+
 void Fill(HDC hdc, const RECT& r, COLORREF c)
 {
     core::FillSolid(hdc, r, c);

@@ -72,6 +72,10 @@ struct VScroll {
     int min = 0, max = 0, page = 0, pos = 0;
 };
 void SetVScroll(HWND hwnd, const VScroll& s, bool disableNoScroll);
+// Where a WM_VSCROLL/WM_HSCROLL code moves a control that scrolls by `line` and `page` from
+// `pos`, `last` its largest position; the thumb codes read the bar's tracking position.
+// Unknown codes leave `pos`. The caller clamps.
+int ScrollCodeTarget(HWND hwnd, int bar, int code, int pos, int line, int page, int last);
 
 // Classic drawing pieces.
 void Fill(HDC hdc, const RECT& r, COLORREF c);

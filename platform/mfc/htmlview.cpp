@@ -1088,34 +1088,9 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_VSCROLL: {
         RECT c = Client(h);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            ScrollBy(b, -20);
-            break;
-        case SB_LINEDOWN:
-            ScrollBy(b, 20);
-            break;
-        case SB_PAGEUP:
-            ScrollBy(b, -int(c.bottom));
-            break;
-        case SB_PAGEDOWN:
-            ScrollBy(b, int(c.bottom));
-            break;
-        case SB_TOP:
-            ScrollBy(b, -b->scrollY);
-            break;
-        case SB_BOTTOM:
-            ScrollBy(b, MaxScroll(*b));
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si{};
-            si.fMask = SIF_TRACKPOS;
-            GetScrollInfo(h, SB_VERT, &si);
-            ScrollBy(b, si.nTrackPos - b->scrollY);
-            break;
-        }
-        }
+        int to = ctl::ScrollCodeTarget(h, SB_VERT, LOWORD(wParam), b->scrollY, 20, int(c.bottom), MaxScroll(*b));
+        if (to != b->scrollY)
+            ScrollBy(b, to - b->scrollY);
         return 0;
     }
     }

@@ -1693,34 +1693,9 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT fr = FormatRect(h);
         int page = std::max(1, int(fr.bottom - fr.top));
         int line = LineHeight(*r);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            Scroll(r, -line);
-            break;
-        case SB_LINEDOWN:
-            Scroll(r, line);
-            break;
-        case SB_PAGEUP:
-            Scroll(r, -page);
-            break;
-        case SB_PAGEDOWN:
-            Scroll(r, page);
-            break;
-        case SB_TOP:
-            Scroll(r, -r->scrollY);
-            break;
-        case SB_BOTTOM:
-            Scroll(r, DocHeight(*r));
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si{};
-            si.fMask = SIF_TRACKPOS;
-            GetScrollInfo(h, SB_VERT, &si);
-            Scroll(r, si.nTrackPos - r->scrollY);
-            break;
-        }
-        }
+        int to = ctl::ScrollCodeTarget(h, SB_VERT, LOWORD(wParam), r->scrollY, line, page, DocHeight(*r));
+        if (to != r->scrollY)
+            Scroll(r, to - r->scrollY);
         return 0;
     }
     case WM_ERASEBKGND:
