@@ -120,6 +120,8 @@ protected:
         m_tabs.AdjustRect(FALSE, &page);
         page.OffsetRect(276, 28);
         m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, page, this, kList);
+        // A new child goes below its older siblings: the page's list is lifted above the strip.
+        ::SetWindowPos(m_list.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);
         m_list.SetFont(&m_font, FALSE);
         m_list.SetImageList(&m_images, LVSIL_SMALL);
