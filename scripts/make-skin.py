@@ -251,11 +251,11 @@ class Skin:
 
     # A look: the face, border and ink of each state, from the description.
     def state_colours(self, look, state):
-        spec = self.looks[look]
-        s = spec.get(state)
+        lk = self.looks[look]
+        s = lk.get(state)
         if s is None and state == "disabled":
-            n = spec["normal"]
-            ground = self.colour(spec.get("ground", "surface"))
+            n = lk["normal"]
+            ground = self.colour(lk.get("ground", "surface"))
             fade = lambda v: None if v is None else mix(ground, self.colour(v), 0.4)
             return {"face": fade(n.get("face")), "line": fade(n.get("line")),
                     "ink": self.colour("disabled_text") if n.get("ink") else None}
