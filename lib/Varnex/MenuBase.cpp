@@ -1,5 +1,6 @@
 #include "MenuBase.h"
 
+#include "ButtonBase.h"
 #include "VarnexLog.h"
 
 #include <new>
@@ -116,7 +117,12 @@ BOOL CMenuBase::AddItem(tagMenuItemBase* item, CString text, UINT id, eMenuItemT
 BOOL CMenuBase::AppendMenuItem(CString text, UINT id, eMenuItemType type, DWORD state, WORD modifiers, WORD key,
                                CString toolTip, int image)
 {
-    return AddItem(new (std::nothrow) tagMenuItemBase, text, id, type, state, modifiers, key, toolTip, image);
+    return AddItem(NewItem(), text, id, type, state, modifiers, key, toolTip, image);
+}
+
+tagMenuItemBase* CMenuBase::NewItem()
+{
+    return new (std::nothrow) tagMenuItemBase;
 }
 
 void CMenuBase::ReleaseAllMenu()
@@ -510,4 +516,140 @@ void CMenuBase::SetupDC(CDC* dc, tagMenuItemBase* item, COLORREF textColor)
     dc->SelectObject(item->bBold ? &m_fontBold : &m_fontNormal);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(textColor);
+}
+
+tagMenuItemBase* CMenuBase::ItemAt(CPoint point) const
+{
+    for (tagMenuItemBase* item : m_ItemList)
+        if (item->rcItem.PtInRect(point))
+            return item;
+    return nullptr;
+}
+
+void CMenuBase::MoveHot(tagMenuItemBase*& hot, tagMenuItemBase* item, bool highlight)
+{
+    if (hot && hot != item) {
+        hot->dwState &= ~kMenuItemHot;
+        InvalidateRect(&hot->rcItem, FALSE);
+        hot = nullptr;
+    }
+    if (item != hot && highlight) {
+        hot = item;
+        item->dwState |= kMenuItemHot;
+        InvalidateRect(&item->rcItem, FALSE);
+    }
+}
+
+void CMenuBase::HoverItem(tagMenuItemBase*& hot, tagMenuItemBase* item)
+{
+    if (item->eType != eMenuItemType_Separator) {
+        // A disabled sub-menu item is highlighted all the same.
+        MoveHot(hot, item, item->eType == eMenuItemType_SubMenu || !(item->dwState & kMenuItemDisabled));
+        ShowItemToolTip(item->strToolTip);
+    }
+    if (item->eType == eMenuItemType_SubMenu)
+        FollowSubMenuItem(item);
+    else
+        CloseOpenSubMenu();
+}
+
+void CMenuBase::FollowSubMenuItem(tagMenuItemBase* item)
+{
+    CMenuBase* sub = item->pSubMenu;
+    if (!sub) {
+        CloseOpenSubMenu();
+        return;
+    }
+    if (sub == m_pOpenSubMenu)
+        return;
+    CRect wr;
+    GetWindowRect(&wr);
+    CPoint corner(item->rcItem.right, item->rcItem.top);
+    if (m_pOpenSubMenu) {
+        if (m_pOpenSubMenu->GetSafeHwnd())
+            m_pOpenSubMenu->ShowWindow(SW_HIDE);
+        corner.y = item->rcItem.bottom;
+    }
+    // Open before it is shown: the focus it takes must not close this menu.
+    m_pOpenSubMenu = sub;
+    InvalidateRect(&item->rcItem, FALSE);
+    ClientToScreen(&corner);
+    sub->MoveSubMenuToFitPosition(corner, wr.Width());
+}
+
+void CMenuBase::LeaveMenu(tagMenuItemBase*& hot)
+{
+    if (!m_bTracking)
+        return;
+    if (hot && !m_pOpenSubMenu) {
+        hot->dwState &= ~kMenuItemHot;
+        InvalidateRect(&hot->rcItem, FALSE);
+        hot = nullptr;
+    }
+    m_bTracking = FALSE;
+}
+
+void CMenuBase::SendChoice(UINT id)
+{
+    if (!m_bSubMenu) {
+        PostMessage(WM_MENUEX_NOTIFY, kMenuExChosen, LPARAM(id));
+    } else if (m_hCommandWnd) {
+        ::PostMessageW(m_hCommandWnd, WM_MENUEX_NOTIFY, kMenuExChosen, LPARAM(id));
+        m_hCommandWnd = nullptr;
+    }
+}
+
+LRESULT CMenuBase::HandleNotify(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam && m_hCommandWnd)
+        ::PostMessageW(m_hCommandWnd, WM_COMMAND, WPARAM(lParam), 0);
+    if (wParam == kMenuExChosen || !m_bTracking) {
+        if (m_hWnd) {
+            ReleaseSubMenus();
+            ShowWindow(SW_HIDE);
+        }
+    } else if (m_hWnd) {
+        CloseOpenSubMenu();
+    }
+    return 0;
+}
+
+void CMenuBase::ReleaseSubMenus()
+{
+    for (tagMenuItemBase* item : m_ItemList) {
+        if (item->eType == eMenuItemType_SubMenu && item->pSubMenu) {
+            delete item->pSubMenu;
+            item->pSubMenu = nullptr;
+        }
+    }
+    m_pOpenSubMenu = nullptr;
+}
+
+HCURSOR CMenuBase::HandCursor()
+{
+    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDC_VARNEX_HAND), RT_GROUP_CURSOR);
+    HCURSOR cursor = module ? ::LoadCursorW(module, MAKEINTRESOURCEW(IDC_VARNEX_HAND)) : nullptr;
+    return cursor ? cursor : ::LoadCursorW(nullptr, IDC_HAND);
+}
+
+void CMenuBase::ShowButtonToolTip(const CString& rowTip, const wchar_t* text)
+{
+    if (!m_ToolTip.GetSafeHwnd() || rowTip.IsEmpty())
+        return;
+    if (rowTip != m_strLastToolTip) {
+        m_ToolTip.DelTool(this, 0);
+        m_ToolTip.Pop();
+        m_strLastToolTip = rowTip;
+    }
+    m_ToolTip.AddTool(this, text);
+}
+
+void CMenuBase::DrawAllItems(CDC* dc)
+{
+    for (tagMenuItemBase* item : m_ItemList) {
+        if (item->eType == eMenuItemType_Separator)
+            DrawSeparateItem(dc, item);
+        else
+            DrawItem(dc, item);
+    }
 }

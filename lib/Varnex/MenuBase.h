@@ -121,6 +121,8 @@ public:
     const CString& GetLastToolTipText() const { return m_strLastToolTip; }
 
 protected:
+    // A new record of the menu's own row type, with its defaults; null when out of memory.
+    virtual tagMenuItemBase* NewItem();
     // Adds a record made by a derived menu (owned from then on).
     BOOL AddItem(tagMenuItemBase* item, CString text, UINT id, eMenuItemType type, DWORD state, WORD modifiers,
                  WORD key, CString toolTip, int image);
@@ -136,6 +138,10 @@ protected:
     // The tooltip shows `text` for the whole window (an empty text removes the tool).
     void ShowItemToolTip(const CString& text);
     void HideToolTip();
+    // Over a row's button: the tip becomes `text` when the row has a tip of its own.
+    void ShowButtonToolTip(const CString& rowTip, const wchar_t* text);
+    // Draws every item: separators and the others.
+    void DrawAllItems(CDC* dc);
     // Draws cell `index` of a strip of `cellWidth`-pixel cells, magenta transparent.
     void DrawStripCell(CDC* dc, CBitmapEx& strip, int index, int cellWidth, int x, int y);
     // The hot highlight over an item rectangle shrunk by the given insets.
@@ -143,6 +149,26 @@ protected:
     // The sub-menu arrow of an item, filled white when its sub-menu is the open one.
     void DrawSubMenuArrow(CDC* dc, tagMenuItemBase* item);
     void SetupDC(CDC* dc, tagMenuItemBase* item, COLORREF textColor);
+
+    // What every menu shares of the general menu's behaviour.
+    // The first item whose rectangle holds the point, or null.
+    tagMenuItemBase* ItemAt(CPoint point) const;
+    // The hot change: the previous hot item lets go; `item` becomes hot when `highlight`.
+    void MoveHot(tagMenuItemBase*& hot, tagMenuItemBase* item, bool highlight);
+    // The mouse over an item of the general menu: highlight, tip, sub-menu opened or closed.
+    void HoverItem(tagMenuItemBase*& hot, tagMenuItemBase* item);
+    // Opens, switches or keeps the sub-menu of a sub-menu item the mouse is over.
+    void FollowSubMenuItem(tagMenuItemBase* item);
+    // The mouse left: the highlight goes unless the hot item's sub-menu is open.
+    void LeaveMenu(tagMenuItemBase*& hot);
+    // A chosen item: a top-level menu tells itself, a sub-menu its parent, once.
+    void SendChoice(UINT id);
+    // WM_MENUEX_NOTIFY: the command passed on, then the menu closed or the focus taken back.
+    LRESULT HandleNotify(WPARAM wParam, LPARAM lParam);
+    // Deletes the sub-menus of the sub-menu items and forgets the open one.
+    void ReleaseSubMenus();
+    // The library's hand cursor (the system's when the resource is missing).
+    static HCURSOR HandCursor();
 
     int OnCreate(LPCREATESTRUCT cs);
     void OnPaint();

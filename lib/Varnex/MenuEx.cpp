@@ -32,13 +32,7 @@ CMenuBase* CMenuEx::GetSubMenu(UINT id)
 
 void CMenuEx::ReleaseAllSubMenu()
 {
-    for (tagMenuItemBase* item : m_ItemList) {
-        if (item->eType == eMenuItemType_SubMenu && item->pSubMenu) {
-            delete item->pSubMenu;
-            item->pSubMenu = nullptr;
-        }
-    }
-    m_pOpenSubMenu = nullptr;
+    ReleaseSubMenus();
 }
 
 int CMenuEx::OnCreate(LPCREATESTRUCT cs)
@@ -113,101 +107,26 @@ void CMenuEx::DrawSeparateItem(CDC* dc, void* p)
 
 // --- the mouse -------------------------------------------------------------------------------
 
-tagMenuItemBase* CMenuEx::ItemAt(CPoint point) const
-{
-    for (tagMenuItemBase* item : m_ItemList)
-        if (item->rcItem.PtInRect(point))
-            return item;
-    return nullptr;
-}
-
-void CMenuEx::FollowSubMenuItem(tagMenuItemBase* item)
-{
-    CMenuBase* sub = item->pSubMenu;
-    if (!sub) {
-        CloseOpenSubMenu();
-        return;
-    }
-    if (sub == m_pOpenSubMenu)
-        return;
-    CRect wr;
-    GetWindowRect(&wr);
-    CPoint corner(item->rcItem.right, item->rcItem.top);
-    if (m_pOpenSubMenu) {
-        if (m_pOpenSubMenu->GetSafeHwnd())
-            m_pOpenSubMenu->ShowWindow(SW_HIDE);
-        corner.y = item->rcItem.bottom;
-    }
-    m_pOpenSubMenu = sub;
-    InvalidateRect(&item->rcItem, FALSE);
-    ClientToScreen(&corner);
-    sub->MoveSubMenuToFitPosition(corner, wr.Width());
-}
-
 void CMenuEx::OnMouseMove(UINT flags, CPoint point)
 {
     CMenuBase::OnMouseMove(flags, point);
-    tagMenuItemBase* item = ItemAt(point);
-    if (!item)
-        return;
-    if (item->eType != eMenuItemType_Separator) {
-        if (m_pHotItem && m_pHotItem != item) {
-            m_pHotItem->dwState &= ~kMenuItemHot;
-            InvalidateRect(&m_pHotItem->rcItem, FALSE);
-            m_pHotItem = nullptr;
-        }
-        const bool canHighlight =
-            item->eType == eMenuItemType_SubMenu || !(item->dwState & kMenuItemDisabled);
-        if (item != m_pHotItem && canHighlight) {
-            m_pHotItem = item;
-            item->dwState |= kMenuItemHot;
-            InvalidateRect(&item->rcItem, FALSE);
-        }
-        ShowItemToolTip(item->strToolTip);
-    }
-    if (item->eType == eMenuItemType_SubMenu)
-        FollowSubMenuItem(item);
-    else
-        CloseOpenSubMenu();
+    if (tagMenuItemBase* item = ItemAt(point))
+        HoverItem(m_pHotItem, item);
 }
 
 void CMenuEx::OnMouseLeave()
 {
-    if (!m_bTracking)
-        return;
-    if (m_pHotItem && !m_pOpenSubMenu) {
-        m_pHotItem->dwState &= ~kMenuItemHot;
-        InvalidateRect(&m_pHotItem->rcItem, FALSE);
-        m_pHotItem = nullptr;
-    }
-    m_bTracking = FALSE;
+    LeaveMenu(m_pHotItem);
 }
 
 void CMenuEx::OnLButtonDown(UINT, CPoint point)
 {
     tagMenuItemBase* item = ItemAt(point);
-    if (!item || item->eType != eMenuItemType_Item || (item->dwState & kMenuItemDisabled))
-        return;
-    if (!m_bSubMenu) {
-        PostMessage(WM_MENUEX_NOTIFY, kMenuExChosen, LPARAM(item->nID));
-    } else if (m_hCommandWnd) {
-        // A sub-menu sends one choice at most.
-        ::PostMessageW(m_hCommandWnd, WM_MENUEX_NOTIFY, kMenuExChosen, LPARAM(item->nID));
-        m_hCommandWnd = nullptr;
-    }
+    if (item && item->eType == eMenuItemType_Item && !(item->dwState & kMenuItemDisabled))
+        SendChoice(item->nID);
 }
 
 LRESULT CMenuEx::OnNotifyMessage(WPARAM wParam, LPARAM lParam)
 {
-    if (lParam && m_hCommandWnd)
-        ::PostMessageW(m_hCommandWnd, WM_COMMAND, WPARAM(lParam), 0);
-    if (wParam == kMenuExChosen || !m_bTracking) {
-        if (m_hWnd) {
-            ReleaseAllSubMenu();
-            ShowWindow(SW_HIDE);
-        }
-    } else if (m_hWnd) {
-        CloseOpenSubMenu();
-    }
-    return 0;
+    return HandleNotify(wParam, lParam);
 }

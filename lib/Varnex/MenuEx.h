@@ -25,11 +25,6 @@ public:
     tagMenuItemBase* GetHotItem() const { return m_pHotItem; }
 
 protected:
-    // The first item whose rectangle holds the point, or null.
-    tagMenuItemBase* ItemAt(CPoint point) const;
-    // Opens, switches or keeps the sub-menu of a sub-menu item the mouse is over.
-    void FollowSubMenuItem(tagMenuItemBase* item);
-
     int OnCreate(LPCREATESTRUCT cs);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
