@@ -13,6 +13,8 @@ namespace {
 // The bytes in a movable block, or null.
 HGLOBAL BlockOf(const BYTE* bytes, size_t length)
 {
+    if (!bytes || length == 0)
+        return nullptr;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length);
     void* at = block ? GlobalLock(block) : nullptr;
     if (!at) {
