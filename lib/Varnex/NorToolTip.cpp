@@ -14,6 +14,17 @@ constexpr COLORREF kTipFrame = RGB(0, 0, 0);
 
 } // namespace
 
+CFont* CTipWndCore::StockGuiFont()
+{
+    // A lasting wrapper: a temporary one from FromHandle goes when the loop is idle.
+    static CFont* font = [] {
+        auto* f = new CFont;
+        f->Attach(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+        return f;
+    }();
+    return font;
+}
+
 CTipWndCore::CTipWndCore(UINT showDelayMs, int heightMargin, bool hideOffTool)
     : m_nShowDelay(showDelayMs), m_nHeightMargin(heightMargin), m_bHideOffTool(hideOffTool)
 {
@@ -29,7 +40,7 @@ CTipWndCore::~CTipWndCore()
 
 BOOL CTipWndCore::Create(CWnd* parent)
 {
-    m_pFont = CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+    m_pFont = StockGuiFont();
     m_bOwnerFont = false;
     if (!parent)
         return FALSE;

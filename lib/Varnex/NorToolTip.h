@@ -62,6 +62,8 @@ protected:
     virtual void DisplayWindow();
     // The plain look: pale yellow, black frame, one centred line, drawn off screen.
     virtual void DrawWindow(CDC* dc);
+    // The stock GUI font, in a wrapper that lasts.
+    static CFont* StockGuiFont();
     // The font the text is drawn and measured with.
     CFont* TextFont();
     void HideTip();

@@ -2,6 +2,7 @@
 // stops it, and how it looks. Timings are checked with slack: the loop wakes a few
 // milliseconds late.
 #include "NorToolTip.h"
+#include "PhoneToolTip.h"
 #include "skin_fake.h"
 
 #include <gtest/gtest.h>
@@ -250,3 +251,120 @@ TEST(TipLook, FillFrameAndSize)
 }
 
 } // namespace
+
+// --- the callout tip ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kCells = 720;  // red, red, blue, green, blue cells of 12 x 12
+
+int CaptionWidth(CPhoneToolTip& tip, LPCWSTR text)
+{
+    CDC* dc = tip.GetDC();
+    CFont* old = dc->SelectObject(tip.GetFontPtr());
+    CRect rc(0, 0, 0, 0);
+    dc->DrawText(text, -1, &rc, DT_CALCRECT | DT_NOPREFIX);
+    dc->SelectObject(old);
+    tip.ReleaseDC(dc);
+    return rc.Width();
+}
+
+struct CalloutBench {
+    Spy spy{400, 300, {}};
+    CPhoneToolTip tip;
+    CalloutBench() { EXPECT_TRUE(tip.Create(spy.wnd())); }
+    // Shows the tip as started at screen (x, y), the pointer resting there.
+    bool ShowAt(int x, int y)
+    {
+        ::SetCursorPos(x, y);
+        tip.SetShowDelay(0);
+        CPoint at(x, y);
+        tip.Show(L"", &at);
+        return kit::PumpUntil([&] { return (::GetWindowLongW(tip.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0; }, 500);
+    }
+};
+
+} // namespace
+
+TEST(Callout, CaptionSizesTheTipAndPlacesTheArrow)
+{
+    CalloutBench b;
+    const int w = CaptionWidth(b.tip, L"接听话机 incoming");
+    ASSERT_GT(w, 0);
+    b.tip.AppendTipItem(L"接听话机 incoming", 1, eMenuTipCaption, -1);
+    EXPECT_EQ(b.tip.GetTipWidth(), w + 20);
+    EXPECT_EQ(b.tip.GetArrowOffset(), w / 2 - 1);
+    b.tip.AppendTipItem(L"当前接听来电号码", 2, eMenuTipHeader, -1);
+    EXPECT_EQ(b.tip.GetTipWidth(), 130);
+    EXPECT_EQ(b.tip.GetArrowOffset(), w / 2 - 1) << "the arrow stays where the caption put it";
+}
+
+TEST(Callout, LinesLayOutBelowTheArrowAndTheWindowIsShaped)
+{
+    CalloutBench b;
+    b.tip.SetItemLeftImageList(kCells, 12);
+    b.tip.AppendTipItem(L"去电号码", 1, eMenuTipCaption, -1);
+    b.tip.AppendTipItem(L"当前接听来电号码", 2, eMenuTipHeader, -1);
+    b.tip.AppendTipItem(L"13800138000", 3, eMenuTipItem, 3);
+    b.tip.AppendTipItem(L"02161234567", 4, eMenuTipItem, -1);
+    b.tip.AppendTipItem(L"never shown", 5, eMenuTipType(3), -1);
+    ASSERT_TRUE(b.ShowAt(200, 100));
+    kit::PumpMessages(30);
+    const HWND h = b.tip.GetSafeHwnd();
+    CRect rc;
+    ::GetWindowRect(h, &rc);
+    EXPECT_EQ(rc.Size(), CSize(130, 102)) << "14 + 4 x 22; the fifth line's kind is ignored";
+    EXPECT_EQ(rc.TopLeft(), CPoint(200 - b.tip.GetArrowOffset(), 126));
+    const int tops[4] = {11, 33, 52, 74};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b.tip.GetItem(i)->rcItem.top, tops[i]) << i;
+    EXPECT_EQ(b.tip.GetItem(0)->bFirst, 1);
+
+    // The entry's image is the strip's fourth cell (columns 36 to 47), unscaled, 10 pixels in;
+    // its text starts 27 pixels in.
+    const tagPhoneTipItem* entry = b.tip.GetItem(2);
+    EXPECT_EQ(entry->rcImage.left, 10);
+    EXPECT_EQ(entry->rcText.left, 27);
+    EXPECT_EQ(entry->crText, RGB(105, 170, 200));
+    EXPECT_EQ(kit::SurfacePixel(h, 10, entry->rcImage.top + 2), RGB(0, 255, 0));
+    EXPECT_EQ(kit::SurfacePixel(h, 21, entry->rcImage.top + 2), RGB(0, 255, 0));
+    EXPECT_EQ(kit::SurfacePixel(h, 22, entry->rcImage.top + 2), RGB(255, 255, 255));
+    EXPECT_EQ(kit::SurfacePixel(h, 5, b.tip.GetItem(1)->rcItem.top + 2), RGB(237, 237, 237)) << "header band";
+
+    // The shape: the rounded body from y 8 down, and the arrow on its top edge.
+    HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetWindowRgn(h, shape), ERROR);
+    const int a = b.tip.GetArrowOffset();
+    struct {
+        int x, y;
+        bool in;
+    } points[] = {{5, 20, true},     {128, 100, true}, {a + 6, 1, true}, {a + 6, 6, true}, {a + 2, 7, true},
+                  {5, 4, false},     {a - 3, 7, false}, {a + 16, 4, false}, {125, 7, false}};
+    for (const auto& p : points)
+        EXPECT_EQ(bool(::PtInRegion(shape, p.x, p.y)), p.in) << p.x << "," << p.y;
+    ::DeleteObject(shape);
+}
+
+TEST(Callout, DisplayPositionResetAndEmptyList)
+{
+    CalloutBench b;
+    EXPECT_FALSE(b.ShowAt(200, 100)) << "no lines: nothing shows";
+    b.tip.AppendTipItem(L"去电号码", 1, eMenuTipCaption, -1);
+    b.tip.SetDisplayPos(CPoint(50, 40));
+    ASSERT_TRUE(b.ShowAt(200, 100));
+    CRect rc;
+    ::GetWindowRect(b.tip.GetSafeHwnd(), &rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(50 - b.tip.GetArrowOffset(), 40));
+
+    b.tip.Reset();
+    EXPECT_EQ(b.tip.GetItemCount(), 0);
+    b.tip.AppendTipItem(L"去电号码", 1, eMenuTipCaption, -1);
+    ASSERT_TRUE(b.ShowAt(210, 110));
+    ::GetWindowRect(b.tip.GetSafeHwnd(), &rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(210 - b.tip.GetArrowOffset(), 136)) << "the start position again";
+
+    // A tip that never had a window still owns and frees its lines.
+    CPhoneToolTip windowless;
+    windowless.AppendTipItem(L"x", 1, eMenuTipItem, -1);
+    EXPECT_EQ(windowless.GetItemCount(), 1);
+}

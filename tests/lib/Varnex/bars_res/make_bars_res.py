@@ -19,8 +19,13 @@ def main():
         mask = [[0] * 16 for _ in range(16)]
         with open(os.path.join(out, name + ".ico"), "wb") as f:
             f.write(w.icon_file([(16, w.dib(rows, 4, mask), 0, 0)]))
+    # A strip of five 12-pixel cells, 12 high: red, red, blue, green, blue.
+    cells = [0, 0, 2, 1, 2]
+    with open(os.path.join(out, "cells.bmp"), "wb") as f:
+        f.write(w.bmp([[cells[x // 12] for x in range(60)] for _ in range(12)], 24))
     with open(os.path.join(out, "bars_test.rc"), "w", encoding="utf-8") as f:
         f.write("// Written by make_bars_res.py.\n")
+        f.write('720 BITMAP "cells.bmp"\n')
         for index, name in enumerate(COLOURS):
             f.write('%d ICON "%s.ico"\n' % (701 + index, name))
         f.write("500 MENU\nBEGIN\n    POPUP \"tray\"\n    BEGIN\n"
