@@ -343,36 +343,18 @@ void CLGStaticSp::DrawExtra(CDC* dc)
     CPen pen(PS_SOLID, 1, m_crBkgnd);
     CPen* old = dc->SelectObject(&pen);
     const int al = m_rcArrow.left, at = m_rcArrow.top, ar = m_rcArrow.right, ab = m_rcArrow.bottom;
-    for (int k = 0;; ++k) {
-        switch (m_eArrowMode) {
-        case eLGStaticSpArrowTop:
-            if (ar - k < al + k)
-                goto done;
-            dc->MoveTo(al + k, ab - k);
-            dc->LineTo(ar - k, ab - k);
-            break;
-        case eLGStaticSpArrowLeft:
-            if (ab - k < at + k)
-                goto done;
-            dc->MoveTo(ar - k, at + k);
-            dc->LineTo(ar - k, ab - k);
-            break;
-        case eLGStaticSpArrowBottom:
-            if (ar - k < al + k)
-                goto done;
-            dc->MoveTo(al + k, at + k);
-            dc->LineTo(ar - k, at + k);
-            break;
-        case eLGStaticSpArrowRight:
-            if (ab - k < at + k)
-                goto done;
-            dc->MoveTo(al + k, at + k);
-            dc->LineTo(al + k, ab - k);
-            break;
-        default:
-            goto done;
-        }
+    const bool across = m_eArrowMode == eLGStaticSpArrowTop || m_eArrowMode == eLGStaticSpArrowBottom;
+    const bool along = m_eArrowMode == eLGStaticSpArrowLeft || m_eArrowMode == eLGStaticSpArrowRight;
+    // Each line is two pixels shorter than the one before it, towards the point.
+    for (int k = 0; across && ar - k >= al + k; ++k) {
+        const int y = m_eArrowMode == eLGStaticSpArrowTop ? ab - k : at + k;
+        dc->MoveTo(al + k, y);
+        dc->LineTo(ar - k, y);
     }
-done:
+    for (int k = 0; along && ab - k >= at + k; ++k) {
+        const int x = m_eArrowMode == eLGStaticSpArrowLeft ? ar - k : al + k;
+        dc->MoveTo(x, at + k);
+        dc->LineTo(x, ab - k);
+    }
     dc->SelectObject(old);
 }

@@ -3,6 +3,7 @@
 #include "GifPlayer.h"
 #include "gif_fixture.h"
 #include "mfc/desktop.h"
+#include "res/picture_ids.h"
 #include "skin_fake.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,17 @@ TEST(GifPlayer, LoadsAnimatedStillAndOtherPictures)
     EXPECT_EQ(still.GetSize(), CSize(7, 5));
     EXPECT_TRUE(still.Play());
     EXPECT_EQ(still.GetFrameDC()->GetPixel(3, 3), RGB(1, 2, 3));
+}
+
+TEST(GifPlayer, LoadsFromAResource)
+{
+    CGifPalyer player;
+    ASSERT_TRUE(player.Load(MAKEINTRESOURCEW(IDG_VX_ANIM), L"GIF"));
+    EXPECT_EQ(player.GetFrameCount(), 2);
+    EXPECT_EQ(player.GetSize(), CSize(16, 8));
+    // A missing resource leaves the player as it was.
+    EXPECT_FALSE(player.Load(MAKEINTRESOURCEW(9999), L"GIF"));
+    EXPECT_EQ(player.GetFrameCount(), 2);
 }
 
 TEST(GifPlayer, RefusesBrokenAndHugePictures)

@@ -1,6 +1,7 @@
 // The picture reader (files, memory, Base64, bitmaps of pictures) and the picture control's
 // painting: background, centring and fitting, icon, grey state, frame, repaints and tip.
 #include "ImageReader.h"
+#include "res/picture_ids.h"
 #include "skin_fake.h"
 
 #include <QBuffer>
@@ -94,6 +95,17 @@ TEST(ImageReader, LoadFromFileKeepsOrDropsThePicture)
     }
     EXPECT_EQ(reader.Load(folder.Path(L"missing.png").c_str()), 0);
     EXPECT_EQ(reader.Load(static_cast<LPCWSTR>(nullptr)), 0);
+}
+
+TEST(ImageReader, LoadFromAnImageResource)
+{
+    CImageReader reader;
+    EXPECT_EQ(reader.Load(UINT(IDI_VX_IMAGE)), 1);
+    CSize size;
+    EXPECT_EQ(reader.GetImageSize(nullptr, size), 1);
+    EXPECT_EQ(size, CSize(16, 12));
+    EXPECT_EQ(reader.Load(UINT(IDP_VX_TIP16)), 0);  // a PNG resource is not of kind IMAGE
+    EXPECT_TRUE(reader.HasPicture());
 }
 
 TEST(ImageReader, MemoryAndBase64LoadsKeepThePictureOnFailure)

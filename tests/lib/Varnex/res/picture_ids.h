@@ -6,3 +6,4 @@
 #define IDP_VX_TIP16 403
 #define IDB_VX_STRIP3 404
 #define IDI_VX_IMAGE 405
+#define IDG_VX_ANIM 406
