@@ -264,7 +264,9 @@ BOOL CGifPalyer::Play()
             m_bStop = false;
         }
         try {
-            m_thread = std::thread(&CGifPalyer::ThreadAnimation, this);
+            // What the thread needs of the window's side is handed over before it starts.
+            m_thread = std::thread([this, hwnd = m_hWnd, generation = m_generation.load(),
+                                    circular = bool(m_bCirclePlay)] { ThreadAnimation(hwnd, generation, circular); });
         } catch (const std::system_error&) {
             return FALSE;
         }
@@ -302,13 +304,10 @@ void CGifPalyer::Stop()
 
 // The pacing thread: it asks the window's thread to show each frame and waits the frame's
 // delay; the frames themselves are composed on the window's thread.
-void CGifPalyer::ThreadAnimation()
+void CGifPalyer::ThreadAnimation(HWND hwnd, LPARAM generation, bool circular)
 {
     m_bIsPlaying = true;
     const int count = int(m_arrFrames.size());
-    const bool circular = m_bCirclePlay;
-    const HWND hwnd = m_hWnd;
-    const LPARAM generation = m_generation.load();
     int index = m_nCurrFrame;
     if (index < 0 || index >= count)
         index = 0;

@@ -76,7 +76,7 @@ private:
     BOOL LoadStill(const uint8_t* data, DWORD size);
     BOOL LoadFrames(const uint8_t* data, DWORD size, const varnex::gif::Layout& layout);
     BOOL PrepareDC();
-    void ThreadAnimation();
+    void ThreadAnimation(HWND hwnd, LPARAM generation, bool circular);
     void Dispose(const FrameInfo& frame);
     void RenderFrame(const FrameInfo& frame);
     void FillAll(COLORREF colour);
@@ -85,7 +85,8 @@ private:
     RECT m_PaintRect{0, 0, 0, 0};
     int m_nWidth = 0, m_nHeight = 0;
     COLORREF m_clrBackground = RGB(255, 255, 255);
-    int m_nCurrFrame = 0;
+    // Advanced by the pacing thread while it runs.
+    std::atomic<int> m_nCurrFrame{0};
     // The frame last composed into the frame context (-1: none since the last fill).
     int m_nShownFrame = -1;
     BOOL m_bIsGIF = FALSE;
