@@ -312,7 +312,9 @@ void CImageCtrl::SetBkgndBitmap(UINT bitmapId)
 
 void CImageCtrl::SetBkgndBitmap(LPCWSTR path)
 {
-    m_bmpBkgnd.LoadBitmapEx(path);
+    // A picture that does not load leaves no background bitmap, missing file or not.
+    if (!m_bmpBkgnd.LoadBitmapEx(path))
+        m_bmpBkgnd.DeleteObject();
     if (GetSafeHwnd())
         Invalidate(FALSE);
 }

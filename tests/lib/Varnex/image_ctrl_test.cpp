@@ -267,6 +267,9 @@ TEST(ImageCtrl, BackgroundColourBitmapAndCapturedBackdrop)
     kit::PumpMessages(20);
     EXPECT_EQ(h.At(1, 1), kRed);
     EXPECT_EQ(h.At(4, 1), RGB(1, 2, 3));  // the key colour shows the background
+    h.ctrl.SetBkgndBitmap(folder.Path(L"missing.bmp").c_str());
+    kit::PumpMessages(20);
+    EXPECT_EQ(h.At(1, 1), RGB(1, 2, 3));  // a failed load leaves no bitmap
 
     // With the captured backdrop the first paint before any erase shows the colour; an erase
     // then captures what the parent shows under the control.
