@@ -4,22 +4,27 @@
 // 3, 22 and 24 included, which select, copy, paste and cut here. Input-method text comes
 // as WM_CHAR too. The text limit holds for pasted and replaced text as for typing.
 //
-// A multi-line edit without ES_AUTOHSCROLL (or WS_HSCROLL) wraps its lines at word
-// boundaries; the line messages then count the lines as shown, as Windows does. The caret
+// A multi-line edit without ES_AUTOHSCROLL (or WS_HSCROLL) wraps its lines where the
+// line-breaking rules allow (after blanks, between Chinese characters); the line messages then count the lines as shown, as Windows does. The caret
 // is the thread's caret, made when the edit takes the focus (so HideCaret on an edit works).
 // WS_VSCROLL / WS_HSCROLL bars follow the lines and the widest line.
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QTextBoundaryFinder>
 
 #include "mfc/control_core.h"
 #include "mfc/controls.h"
 #include "mfc/edit_menu.h"
 #include "mfc/font.h"
+#include "mfc/gdi_object.h"
 #include "mfc/menu.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <limits>
 
 using namespace vl::mfc::core;
 
@@ -27,8 +32,47 @@ namespace {
 
 constexpr UINT kDefaultLimit = 30000;
 constexpr UINT kUnlimited = 0x7FFFFFFE;
+// Qt's line editor keeps this much room beside and above its text.
+constexpr int kLineTextX = 2;
+constexpr int kLineTextY = 1;
+// How far left of its position the line editor's cursor rectangle starts.
+constexpr int kLineCursorLead = 5;
+
+// The one-line editor: Qt's line editor, never shown on its own. The class procedure keeps
+// its text, selection and caret through its API and paints it on the window's surface.
+class LineEditor : public QLineEdit {
+public:
+    LineEditor()
+    {
+        setFrame(false);
+        setMaxLength(std::numeric_limits<int>::max());
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    using QLineEdit::cursorRect;
+};
+
+// The password character the edit echoes (Qt's editors take it from their style).
+class EchoStyle : public QProxyStyle {
+public:
+    wchar_t echo = L'*';
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return int(echo);
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 
 struct EditState {
+    std::unique_ptr<EchoStyle> echoStyle;  // outlives the editor that uses it
+    std::unique_ptr<LineEditor> line;      // one-line edits
+    QSize placedSize;                      // what it last placed aligned text for
+    QString placedText;
     int anchor = 0;  // the selection runs from anchor to caret
     int caret = 0;
     UINT limit = kDefaultLimit;
@@ -68,6 +112,61 @@ int SelMin(const EditState& s)
 int SelMax(const EditState& s)
 {
     return std::max(s.anchor, s.caret);
+}
+
+// Window-text positions count characters; Qt's count UTF-16 units.
+int ToQt(const std::wstring& t, int pos)
+{
+    int q = 0;
+    for (int i = 0; i < pos && i < int(t.size()); ++i)
+        q += t[size_t(i)] > 0xFFFF ? 2 : 1;
+    return q;
+}
+
+int FromQt(const std::wstring& t, int q)
+{
+    int i = 0;
+    for (int u = 0; i < int(t.size()) && u < q; ++i)
+        u += t[size_t(i)] > 0xFFFF ? 2 : 1;
+    return i;
+}
+
+// The selection as the line editor holds it.
+void PullSel(const WindowPtr& w, EditState& s)
+{
+    LineEditor& e = *s.line;
+    int caret = e.cursorPosition();
+    int anchor = caret;
+    if (e.hasSelectedText()) {
+        int start = e.selectionStart();
+        anchor = caret == start ? start + e.selectionLength() : start;
+    }
+    s.caret = FromQt(w->text, caret);
+    s.anchor = FromQt(w->text, anchor);
+}
+
+void PushSel(const WindowPtr& w, EditState& s)
+{
+    int anchor = ToQt(w->text, s.anchor), caret = ToQt(w->text, s.caret);
+    if (anchor == caret)
+        s.line->setCursorPosition(caret);
+    else
+        s.line->setSelection(anchor, caret - anchor);
+}
+
+QFont QtFont(HWND h)
+{
+    if (auto f = vl::mfc::gdi::Find<vl::mfc::gdi::Font>(ControlFont(h)))
+        return f->ToQFont();
+    return QFont();
+}
+
+// The line editor's text from the window text, the caret at the start.
+void LoadLine(const WindowPtr& w, EditState& s)
+{
+    s.line->setText(QString::fromStdWString(w->text));
+    s.anchor = s.caret = 0;
+    s.line->setCursorPosition(0);
 }
 
 // Line starts of the text (lines end at "\r\n"; a lone '\n' ends one too).
@@ -116,6 +215,47 @@ std::wstring Shown(const std::wstring& t, const EditState& s)
     if (!s.password)
         return t;
     return std::wstring(t.size(), s.password);
+}
+
+// The line editor laid out for the format rectangle: as wide as it (the alignment works
+// within it), or as the text when that is wider, so that the editor never scrolls by
+// itself; the edit's own scroll position moves it instead.
+void SizeLine(const WindowPtr& w, EditState& s)
+{
+    RECT fr = FormatRect(w, s);
+    LineEditor& e = *s.line;
+    QFontMetrics fm = e.fontMetrics();
+    int formatWidth = std::max<int>(0, fr.right - fr.left);
+    int textWidth = fm.horizontalAdvance(e.displayText()) + 2;  // and the caret after it
+    QSize size(std::max(formatWidth, textWidth) + 2 * kLineTextX,
+               std::max<int>(fm.height() + 2 * kLineTextY, fr.bottom - fr.top + kLineTextY));
+    if (e.size() != size)
+        e.resize(size);
+    // The editor places centred and right-aligned text when it paints: a paint of one pixel
+    // lets it, so that positions read before the next paint are where that paint shows them.
+    if (!(e.alignment() & Qt::AlignLeft) && (s.placedSize != size || s.placedText != e.displayText())) {
+        s.placedSize = size;
+        s.placedText = e.displayText();
+        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        e.render(&scratch, QPoint(), QRegion(0, 0, 1, 1), {});
+    }
+}
+
+// Where a position shows in the line editor's text, in pixels from the text's left edge.
+int EditorX(const WindowPtr& w, EditState& s, int pos)
+{
+    SizeLine(w, s);
+    LineEditor& e = *s.line;
+    int q = ToQt(w->text, std::clamp(pos, 0, int(w->text.size())));
+    int x;
+    if (q == e.cursorPosition()) {
+        x = e.cursorRect().x();
+    } else {
+        e.setCursorPosition(q);
+        x = e.cursorRect().x();
+        PushSel(w, s);
+    }
+    return x + kLineCursorLead - kLineTextX;
 }
 
 struct Metrics {
@@ -175,9 +315,36 @@ bool Blank(wchar_t c)
     return c == L' ' || c == L'\t';
 }
 
-// The lines as shown. A wrapping edit breaks a line after the last blank that lets the
-// words before it fit (blanks hang at the end of the line); a word wider than the whole
-// line is broken where it stops fitting.
+// The places in [from, end) where a shown line may break, by the Unicode line-breaking
+// rules as Qt reads them: after the blanks that end a word, and between the characters of
+// scripts written without blanks (a line of Chinese breaks between any two characters).
+std::vector<int> BreakPlaces(const std::wstring& s, int from, int end)
+{
+    QString q;
+    std::vector<int> at;  // UTF-16 unit -> character
+    for (int i = from; i < end; ++i) {
+        char32_t c = char32_t(s[size_t(i)]);
+        if (QChar::requiresSurrogates(c)) {
+            q += QChar(QChar::highSurrogate(c));
+            q += QChar(QChar::lowSurrogate(c));
+            at.push_back(i);
+        } else {
+            q += QChar(char16_t(c));
+        }
+        at.push_back(i);
+    }
+    at.push_back(end);
+    std::vector<int> places;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, q);
+    for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())
+        if (b < q.size())
+            places.push_back(at[size_t(b)]);
+    return places;
+}
+
+// The lines as shown. A wrapping edit breaks a line at the last place that lets what is
+// before it fit (blanks hang at the end of the line); a word wider than the whole line is
+// broken where it stops fitting.
 std::vector<Line> Layout(const WindowPtr& w, const EditState& s, const Metrics& m)
 {
     std::wstring shown = Shown(w->text, s);
@@ -193,6 +360,8 @@ std::vector<Line> Layout(const WindowPtr& w, const EditState& s, const Metrics& 
         int from = starts[i];
         int end = LineEnd(shown, starts, int(i));
         int next = i + 1 < starts.size() ? starts[i + 1] : len;
+        std::vector<int> places;
+        bool placesRead = false;
         while (wraps) {
             int fit = m.Fit(shown, from, end, width);
             if (from + fit >= end)
@@ -202,11 +371,13 @@ std::vector<Line> Layout(const WindowPtr& w, const EditState& s, const Metrics& 
                 while (brk < end && Blank(shown[size_t(brk)]))
                     ++brk;
             } else {
-                int j = brk;
-                while (j > from && !Blank(shown[size_t(j) - 1]))
-                    --j;
-                if (j > from)
-                    brk = j;
+                if (!placesRead) {
+                    places = BreakPlaces(shown, starts[i], end);
+                    placesRead = true;
+                }
+                auto it = std::upper_bound(places.begin(), places.end(), brk);
+                if (it != places.begin() && *(it - 1) > from)
+                    brk = *(it - 1);
             }
             if (brk >= end)
                 break;
@@ -294,10 +465,15 @@ void SyncBars(HWND h, const WindowPtr& w, EditState& s, const Metrics& m, const 
 }
 
 // Puts the caret where the selection's active end shows (off the client when scrolled away).
-void PlaceCaret(const WindowPtr& w, const EditState& s, const Metrics& m, const std::vector<Line>& lines)
+void PlaceCaret(const WindowPtr& w, EditState& s, const Metrics& m, const std::vector<Line>& lines)
 {
     if (!s.focus)
         return;
+    if (s.line) {
+        RECT fr = FormatRect(w, s);
+        SetCaretPos(fr.left + EditorX(w, s, s.caret) - s.scrollX, fr.top);
+        return;
+    }
     std::wstring shown = Shown(w->text, s);
     int line = LineAt(lines, s.caret);
     const Line& l = lines[size_t(line)];
@@ -334,8 +510,17 @@ void Redraw(HWND h)
 // Keeps the caret in view (ES_AUTOHSCROLL and multi-line scrolling).
 void ScrollToCaret(HWND h, const WindowPtr& w, EditState& s)
 {
-    Metrics m(h);
     RECT fr = FormatRect(w, s);
+    if (s.line) {
+        int x = EditorX(w, s, s.caret);
+        int width = fr.right - fr.left;
+        if (x - s.scrollX > width - 1)
+            s.scrollX = x - width + 1 + width / 4;
+        if (x < s.scrollX)
+            s.scrollX = std::max(0, x - width / 4);
+        return;
+    }
+    Metrics m(h);
     std::wstring shown = Shown(w->text, s);
     auto lines = Layout(w, s, m);
     int line = LineAt(lines, s.caret);
@@ -359,10 +544,15 @@ void ScrollToCaret(HWND h, const WindowPtr& w, EditState& s)
     }
 }
 
-int CharFromPoint(HWND h, const WindowPtr& w, const EditState& s, POINT p)
+int CharFromPoint(HWND h, const WindowPtr& w, EditState& s, POINT p)
 {
-    Metrics m(h);
     RECT fr = FormatRect(w, s);
+    if (s.line) {
+        SizeLine(w, s);
+        QPoint at(p.x - fr.left + s.scrollX + kLineTextX, kLineTextY + 1);
+        return FromQt(w->text, s.line->cursorPositionAt(at));
+    }
+    Metrics m(h);
     std::wstring shown = Shown(w->text, s);
     auto lines = Layout(w, s, m);
     int line = 0;
@@ -379,6 +569,8 @@ void SetSel(HWND h, const WindowPtr& w, EditState& s, int anchor, int caret)
     int len = int(w->text.size());
     s.anchor = std::clamp(anchor, 0, len);
     s.caret = std::clamp(caret, 0, len);
+    if (s.line)
+        PushSel(w, s);
     Redraw(h);
 }
 
@@ -413,10 +605,9 @@ bool Replace(HWND h, std::wstring insert, bool canUndo, bool typed)
     std::wstring next = w->text.substr(0, size_t(a)) + insert + w->text.substr(size_t(b));
     if (typed && !Multi(w) && !(w->style & ES_AUTOHSCROLL)) {
         // Without automatic scrolling one line takes no more than it can show.
-        Metrics m(h);
-        RECT fr = FormatRect(*&w, *s);
+        RECT fr = FormatRect(w, *s);
         std::wstring shown = s->password ? std::wstring(next.size(), s->password) : next;
-        if (m.Width(shown, 0, int(shown.size())) > fr.right - fr.left) {
+        if (s->line->fontMetrics().horizontalAdvance(QString::fromStdWString(shown)) > fr.right - fr.left) {
             NotifyParent(h, EN_MAXTEXT);
             return false;
         }
@@ -431,8 +622,19 @@ bool Replace(HWND h, std::wstring insert, bool canUndo, bool typed)
         s->undoCaret = s->caret;
         s->canUndo = true;
     }
-    w->text = std::move(next);
-    s->anchor = s->caret = a + int(insert.size());
+    if (s->line) {
+        int qa = ToQt(w->text, a), qb = ToQt(w->text, b);
+        if (qa == qb)
+            s->line->setCursorPosition(qa);
+        else
+            s->line->setSelection(qa, qb - qa);
+        s->line->insert(QString::fromStdWString(insert));
+        w->text = s->line->text().toStdWString();
+        PullSel(w, *s);
+    } else {
+        w->text = std::move(next);
+        s->anchor = s->caret = a + int(insert.size());
+    }
     s->modified = true;
     ScrollToCaret(h, w, *s);
     Redraw(h);
@@ -525,10 +727,55 @@ void MoveCaret(HWND h, const WindowPtr& w, EditState& s, int to, bool extend)
     Redraw(h);
 }
 
+// The caret keys of a one-line edit, moved by the line editor; an arrow without Shift
+// collapses a selection to its side first.
+bool LineCaretKey(HWND h, const WindowPtr& w, EditState& s, WPARAM vk, bool shift, bool ctrl)
+{
+    LineEditor& e = *s.line;
+    bool collapse = !shift && SelMin(s) != SelMax(s);
+    switch (vk) {
+    case VK_LEFT:
+        if (collapse && !ctrl)
+            e.setCursorPosition(ToQt(w->text, SelMin(s)));
+        else if (ctrl)
+            e.cursorWordBackward(shift);
+        else
+            e.cursorBackward(shift, 1);
+        break;
+    case VK_RIGHT:
+        if (collapse && !ctrl)
+            e.setCursorPosition(ToQt(w->text, SelMax(s)));
+        else if (ctrl)
+            e.cursorWordForward(shift);
+        else
+            e.cursorForward(shift, 1);
+        break;
+    case VK_HOME:
+        e.home(shift);
+        break;
+    case VK_END:
+        e.end(shift);
+        break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+        return true;
+    default:
+        return false;
+    }
+    PullSel(w, s);
+    ScrollToCaret(h, w, s);
+    Redraw(h);
+    return true;
+}
+
 void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
 {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (s.line && LineCaretKey(h, w, s, vk, shift, ctrl))
+        return;
     const std::wstring& t = w->text;
     Metrics m(h);
     auto shownLines = Layout(w, s, m);
@@ -609,6 +856,69 @@ void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
     }
 }
 
+// The line editor drawn on the surface within the format rectangle, over the background
+// the edit has filled: its own background is clear, its colours are the parent's answer.
+void PaintLine(const WindowPtr& w, EditState& s, HDC hdc, COLORREF text)
+{
+    namespace gdi = vl::mfc::gdi;
+    auto dc = gdi::FindDc(hdc);
+    gdi::Surface surface;
+    if (!dc || !gdi::Resolve(*dc, surface))
+        return;
+    LineEditor& e = *s.line;
+    SizeLine(w, s);
+    bool showSel = s.focus || (w->style & ES_NOHIDESEL);
+    QPalette pal = e.palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::transparent);
+        pal.setColor(group, QPalette::Text, gdi::ToQColor(text));
+        pal.setColor(group, QPalette::Highlight,
+                     showSel ? gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHT)) : QColor(Qt::transparent));
+        pal.setColor(group, QPalette::HighlightedText,
+                     showSel ? gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHTTEXT)) : gdi::ToQColor(text));
+    }
+    if (pal != e.palette())
+        e.setPalette(pal);
+    RECT fr = FormatRect(w, s);
+    QPoint origin = gdi::ToDevice(*dc, surface, 0, 0);
+    {
+        gdi::Painter p(*dc, surface);
+        p->setClipRect(QRect(origin.x() + fr.left, origin.y() + fr.top, fr.right - fr.left, fr.bottom - fr.top),
+                       Qt::IntersectClip);
+        e.render(&*p, QPoint(origin.x() + fr.left - kLineTextX - s.scrollX, origin.y() + fr.top - kLineTextY),
+                 QRegion(), QWidget::DrawChildren);
+    }
+    gdi::Touched(surface, QRect(origin, QSize(w->ClientWidth(), w->ClientHeight())));
+}
+
+void MakeLine(HWND h, const WindowPtr& w, EditState& s)
+{
+    s.line = std::make_unique<LineEditor>();
+    s.line->setFont(QtFont(h));
+    DWORD align = w->style & (ES_CENTER | ES_RIGHT);
+    Qt::Alignment horizontal = align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+    s.line->setAlignment(horizontal | Qt::AlignTop);
+    LoadLine(w, s);
+}
+
+// The character shown in place of each one (none: the text itself).
+void SetEcho(EditState& s, wchar_t echo)
+{
+    s.password = echo;
+    if (!s.line)
+        return;
+    if (!echo) {
+        s.line->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    // The editor reads the character from its style when the style is set.
+    auto style = std::make_unique<EchoStyle>();
+    style->echo = echo;
+    s.line->setStyle(style.get());
+    s.echoStyle = std::move(style);  // the one before, which the editor no longer uses, goes
+    s.line->setEchoMode(QLineEdit::Password);
+}
+
 void Paint(HWND h)
 {
     auto w = Peek(h);
@@ -632,6 +942,11 @@ void Paint(HWND h)
     if (brush)
         FillRect(hdc, &client, brush);
     COLORREF text = enabled ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
+    if (s->line) {
+        PaintLine(w, *s, hdc, text);
+        EndPaint(h, &ps);
+        return;
+    }
     HGDIOBJ oldFont = SelectObject(hdc, ControlFont(h));
     Metrics m(h);
     int lineHeight = m.Height();
@@ -807,10 +1122,12 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     auto s = StateOf(h);
     switch (msg) {
     case WM_CREATE:
-        if (w->style & ES_PASSWORD)
-            s->password = L'*';
         if (Multi(w))
             s->limit = kUnlimited;
+        else
+            MakeLine(h, w, *s);
+        if (w->style & ES_PASSWORD)
+            SetEcho(*s, L'*');
         s->anchor = s->caret = 0;
         return 0;
     case WM_GETDLGCODE: {
@@ -834,6 +1151,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
         if (auto live = Peek(h)) {
+            if (s->line)
+                LoadLine(live, *s);
             s->anchor = s->caret = 0;
             s->scrollX = 0;
             s->firstLine = 0;
@@ -934,6 +1253,10 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(h, msg, wParam, lParam);
     case WM_SETFONT: {
         LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
+        if (s->line) {
+            s->line->setFont(QtFont(h));
+            s->placedSize = QSize();
+        }
         Redraw(h);
         return r;
     }
@@ -967,7 +1290,11 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         s->undoText = w->text;
         s->undoCaret = s->caret;
         w->text = back;
+        if (s->line)
+            LoadLine(w, *s);
         s->anchor = s->caret = std::min<int>(int(back.size()), caret);
+        if (s->line)
+            PushSel(w, *s);
         s->modified = true;
         Redraw(h);
         if (NotifyParent(h, EN_UPDATE))
@@ -1104,15 +1431,17 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_SETPASSWORDCHAR:
         if (Multi(w))
             return 0;
-        s->password = wchar_t(wParam);
+        SetEcho(*s, wchar_t(wParam));
         Redraw(h);
         return 0;
     case EM_GETPASSWORDCHAR:
         return s->password;
     case EM_POSFROMCHAR: {
         int pos = std::clamp(int(wParam), 0, int(w->text.size()));
-        Metrics m(h);
         RECT fr = FormatRect(w, *s);
+        if (s->line)
+            return MAKELRESULT(WORD(fr.left + EditorX(w, *s, pos) - s->scrollX), WORD(fr.top));
+        Metrics m(h);
         std::wstring shown = Shown(w->text, *s);
         auto lines = Layout(w, *s, m);
         int line = LineAt(lines, pos);

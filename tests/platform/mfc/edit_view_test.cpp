@@ -137,6 +137,46 @@ TEST(EditWrapTest, AWordWiderThanTheLineBreaksWhereItStopsFittingAndHardBreaksSt
     EXPECT_EQ(int(LOWORD(sel)), int(Send(e, EM_LINEINDEX, 2)));
 }
 
+TEST(EditWrapTest, ChineseBreaksWhereItStopsFittingNotOnlyAtBlanks)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        int width;
+    } cases[] = {
+        {"no blanks", L"第一行很长在编辑框的边上换行第二段也很长的中文文字没有空格", 110},
+        {"one blank early", L"很长 很长很长很长很长很长很长很长很长很长很长很长", 120},
+        {"Chinese then English", L"中文中文中文中文中文中文 and some words", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard e(MultiEdit(parent, 0, c.text, c.width, 120));
+        RECT fr{};
+        Send(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+        int charWidth = PosX(e, 1) - PosX(e, 0);
+        ASSERT_GT(charWidth, 4);
+        int lines = int(Send(e, EM_GETLINECOUNT));
+        ASSERT_GE(lines, 2);
+        std::wstring joined;
+        for (int i = 0; i < lines; ++i) {
+            int from = int(Send(e, EM_LINEINDEX, WPARAM(i)));
+            int len = int(Send(e, EM_LINELENGTH, WPARAM(from)));
+            joined += LineText(e, i);
+            ASSERT_GT(len, 0) << i;
+            int last = from + len - 1;  // a Chinese character or a hanging blank
+            bool chinese = c.text[last] > 0x7F;
+            if (i + 1 == lines || !chinese)
+                continue;
+            // A full line of Chinese: its last character fits, one more would not.
+            int right = PosX(e, last) + charWidth;
+            EXPECT_LE(right, fr.right) << i;
+            EXPECT_GT(right + charWidth, fr.right) << i;
+        }
+        EXPECT_EQ(joined, c.text) << "wrapping changes what shows, never the text";
+    }
+}
+
 TEST(EditWrapTest, WrappedLinesShowInPixels)
 {
     WindowGuard parent(Parent());
