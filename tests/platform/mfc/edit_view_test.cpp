@@ -177,6 +177,46 @@ TEST(EditWrapTest, ChineseBreaksWhereItStopsFittingNotOnlyAtBlanks)
     }
 }
 
+TEST(EditWrapTest, ChangesAtLineBreaksKeepTheShownLinesInStep)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        int selFrom, selTo;
+        const wchar_t* replace;  // null: no change
+        const wchar_t* expected;
+        std::vector<int> lineStarts;
+    } cases[] = {
+        {"a line feed taken from its carriage return", L"ab\r\ncd", 3, 4, L"", L"ab\rcd", {0}},
+        {"a line feed given to a carriage return", L"ab\r", 3, 3, L"\ncd", L"ab\r\ncd", {0, 4}},
+        {"a line feed alone ends a line", L"x\ny", 0, 0, nullptr, L"x\ny", {0, 2}},
+        {"a break typed between two others", L"1\r\n2", 3, 3, L"\r\n", L"1\r\n\r\n2", {0, 3, 5}},
+        {"characters beyond the basic plane", L"a\U0001F600\r\nb", 2, 2, L"\U0001F600", L"a\U0001F600\U0001F600\r\nb",
+         {0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard e(MultiEdit(parent, 0, c.text, 200, 120));
+        if (c.replace) {
+            Send(e, EM_SETSEL, WPARAM(c.selFrom), LPARAM(c.selTo));
+            Send(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.replace));
+        }
+        wchar_t buf[64] = {};
+        GetWindowTextW(e, buf, 64);
+        EXPECT_EQ(std::wstring(buf), c.expected);
+        ASSERT_EQ(int(Send(e, EM_GETLINECOUNT)), int(c.lineStarts.size()));
+        for (size_t i = 0; i < c.lineStarts.size(); ++i) {
+            EXPECT_EQ(int(Send(e, EM_LINEINDEX, WPARAM(i))), c.lineStarts[i]) << i;
+            // Every character of a line is shown on it, left to right.
+            int from = c.lineStarts[i];
+            int len = int(Send(e, EM_LINELENGTH, WPARAM(from)));
+            for (int k = 1; k <= len; ++k)
+                EXPECT_GT(PosX(e, from + k), PosX(e, from + k - 1)) << i << " " << k;
+        }
+    }
+}
+
 TEST(EditWrapTest, WrappedLinesShowInPixels)
 {
     WindowGuard parent(Parent());
