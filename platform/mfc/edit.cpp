@@ -105,10 +105,15 @@ public:
     }
 };
 
+// An editor goes when Qt is next back in its event loop, as the host widgets do: the
+// window may be destroyed from inside a handler of one of Qt's events.
+struct LaterDelete {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+
 struct EditState {
-    std::unique_ptr<EchoStyle> echoStyle;  // outlives the editor that uses it
-    std::unique_ptr<LineEditor> line;      // one-line edits
-    std::unique_ptr<TextEditor> lines;     // multi-line edits
+    std::unique_ptr<LineEditor, LaterDelete> line;   // one-line edits
+    std::unique_ptr<TextEditor, LaterDelete> lines;  // multi-line edits
     QSize placedSize;                      // what it last placed aligned text for
     QString placedText;
     int anchor = 0;  // the selection runs from anchor to caret
@@ -988,7 +993,7 @@ void PaintLine(const WindowPtr& w, EditState& s, HDC hdc, COLORREF text)
 
 void MakeLine(HWND h, const WindowPtr& w, EditState& s)
 {
-    s.line = std::make_unique<LineEditor>();
+    s.line.reset(new LineEditor());
     s.line->setFont(QtFont(h));
     DWORD align = w->style & (ES_CENTER | ES_RIGHT);
     Qt::Alignment horizontal = align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
@@ -1006,7 +1011,7 @@ void SetTextFont(HWND h, EditState& s)
 
 void MakeText(HWND h, const WindowPtr& w, EditState& s)
 {
-    s.lines = std::make_unique<TextEditor>();
+    s.lines.reset(new TextEditor());
     SetTextFont(h, s);
     LoadText(w, s);
 }
@@ -1022,10 +1027,11 @@ void SetEcho(EditState& s, wchar_t echo)
         return;
     }
     // The editor reads the character from its style when the style is set.
-    auto style = std::make_unique<EchoStyle>();
+    auto style = std::make_shared<EchoStyle>();
     style->echo = echo;
     s.line->setStyle(style.get());
-    s.echoStyle = std::move(style);  // the one before, which the editor no longer uses, goes
+    // The style lives as long as the editor that may still use it.
+    QObject::connect(s.line.get(), &QObject::destroyed, [style] {});
     s.line->setEchoMode(QLineEdit::Password);
 }
 
