@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 
 using mfctest::WindowGuard;
 using namespace vl::mfc::test;
@@ -469,4 +470,96 @@ TEST(EditLineTest, AlignmentAndEchoPlaceTheShownText)
     EXPECT_GT(wide, star);
     EXPECT_LT(plain, wide);
     EXPECT_EQ(Text(e), L"iiii");
+}
+
+TEST(EditNotifyTest, NotificationsComeInWindowsOrder)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        std::function<void(HWND)> act;
+        std::vector<int> codes;
+    } cases[] = {
+        {"a typed character", 0, [](HWND e) { TypeText(e, L"x"); }, {EN_UPDATE, EN_CHANGE}},
+        {"a typed character, multi-line", ES_MULTILINE, [](HWND e) { TypeText(e, L"x"); }, {EN_UPDATE, EN_CHANGE}},
+        {"new text", 0, [](HWND e) { SetWindowTextW(e, L"new"); }, {EN_UPDATE, EN_CHANGE}},
+        {"new text, multi-line", ES_MULTILINE, [](HWND e) { SetWindowTextW(e, L"a\r\nb"); }, {EN_UPDATE, EN_CHANGE}},
+        {"a paste over the limit", 0,
+         [](HWND e) {
+             SendMessageW(e, EM_LIMITTEXT, 3, 0);
+             SetClipboard(L"12345");
+             SendMessageW(e, WM_PASTE, 0, 0);
+         },
+         {EN_MAXTEXT, EN_UPDATE, EN_CHANGE}},
+        {"a character refused by the limit", 0,
+         [](HWND e) {
+             SendMessageW(e, EM_LIMITTEXT, 1, 0);
+             SetWindowTextW(e, L"a");
+             TypeText(e, L"b");
+         },
+         {EN_UPDATE, EN_CHANGE, EN_MAXTEXT}},
+        {"undo", 0,
+         [](HWND e) {
+             TypeText(e, L"ab");
+             SendMessageW(e, EM_UNDO, 0, 0);
+         },
+         {EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}},
+        {"a caret key changes nothing", 0, [](HWND e) { KeyPress(e, Qt::Key_Left); }, {}},
+        {"the focus leaving and coming back", 0,
+         [](HWND e) {
+             SetFocus(GetParent(e));
+             SetFocus(e);
+         },
+         {EN_KILLFOCUS, EN_SETFOCUS}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Notes notes;
+        HWND e = MakeEdit(parent, c.style);
+        g_notes = &notes;
+        c.act(e);
+        g_notes = nullptr;
+        std::vector<int> codes;
+        for (auto& [id, code] : notes.commands) {
+            EXPECT_EQ(id, 50);
+            codes.push_back(code);
+        }
+        EXPECT_EQ(codes, c.codes);
+        DestroyWindow(e);
+    }
+}
+
+TEST(EditPaintTest, TheSelectionShowsWhileFocusedOrWithNoHideSel)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool focused;
+        bool highlighted;
+    } cases[] = {
+        {"focused", 0, true, true},
+        {"not focused", 0, false, false},
+        {"not focused, ES_NOHIDESEL", ES_NOHIDESEL, false, true},
+        {"multi-line, focused", ES_MULTILINE, true, true},
+        {"multi-line, not focused", ES_MULTILINE, false, false},
+        {"multi-line, not focused, ES_NOHIDESEL", ES_MULTILINE | ES_NOHIDESEL, false, true},
+    };
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND e = MakeEdit(parent, c.style);
+        SetWindowTextW(e, L"selected words");
+        SendMessageW(e, EM_SETSEL, 0, -1);
+        if (!c.focused)
+            SetFocus(parent);
+        PumpMessages(20);
+        int lit = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 60; ++x)
+                lit += SurfacePixel(e, x, y) == highlight;
+        EXPECT_EQ(lit > 20, c.highlighted) << lit;
+        DestroyWindow(e);
+    }
 }
