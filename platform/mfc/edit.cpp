@@ -22,9 +22,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QProxyStyle>
 
 #include "mfc/control_core.h"
 #include "mfc/controls.h"
@@ -67,7 +67,7 @@ public:
 // The multi-line editor: Qt's plain-text editor, never shown on screen. Its document holds
 // the text with one block a line and lays it out (wrapped to the format width, where the
 // line-breaking rules allow); the class procedure draws those lines on the window's surface
-// in rows of the font's height, and its own scroll bars stand for the editor's.
+// in rows of the font's height, as the Windows edit spaces its lines.
 class TextEditor : public QPlainTextEdit {
 public:
     TextEditor()
@@ -114,9 +114,10 @@ struct LaterDelete {
 struct EditState {
     std::unique_ptr<LineEditor, LaterDelete> line;   // one-line edits
     std::unique_ptr<TextEditor, LaterDelete> lines;  // multi-line edits
-    QSize placedSize;                      // what it last placed aligned text for
+    QSize placedSize;  // what the line editor last placed aligned text for
     QString placedText;
-    int anchor = 0;  // the selection runs from anchor to caret
+    // The selection runs from anchor to caret (a one-line edit's as its editor holds it).
+    int anchor = 0;
     int caret = 0;
     UINT limit = kDefaultLimit;
     wchar_t password = 0;
@@ -157,19 +158,20 @@ int SelMax(const EditState& s)
     return std::max(s.anchor, s.caret);
 }
 
-// Window-text positions count characters; Qt's count UTF-16 units.
-int ToQt(const std::wstring& t, int pos)
+// Window-text positions count characters, Qt's UTF-16 units: the units of the characters
+// [from, to), and the character `units` past `from`.
+int Units(const std::wstring& t, int from, int to)
 {
     int q = 0;
-    for (int i = 0; i < pos && i < int(t.size()); ++i)
+    for (int i = from; i < to && i < int(t.size()); ++i)
         q += t[size_t(i)] > 0xFFFF ? 2 : 1;
     return q;
 }
 
-int FromQt(const std::wstring& t, int q)
+int CharsFor(const std::wstring& t, int from, int units)
 {
-    int i = 0;
-    for (int u = 0; i < int(t.size()) && u < q; ++i)
+    int i = from;
+    for (int u = 0; i < int(t.size()) && u < units; ++i)
         u += t[size_t(i)] > 0xFFFF ? 2 : 1;
     return i;
 }
@@ -184,13 +186,13 @@ void PullSel(const WindowPtr& w, EditState& s)
         int start = e.selectionStart();
         anchor = caret == start ? start + e.selectionLength() : start;
     }
-    s.caret = FromQt(w->text, caret);
-    s.anchor = FromQt(w->text, anchor);
+    s.caret = CharsFor(w->text, 0, caret);
+    s.anchor = CharsFor(w->text, 0, anchor);
 }
 
 void PushSel(const WindowPtr& w, EditState& s)
 {
-    int anchor = ToQt(w->text, s.anchor), caret = ToQt(w->text, s.caret);
+    int anchor = Units(w->text, 0, s.anchor), caret = Units(w->text, 0, s.caret);
     if (anchor == caret)
         s.line->setCursorPosition(caret);
     else
@@ -281,7 +283,7 @@ int EditorX(const WindowPtr& w, EditState& s, int pos)
 {
     SizeLine(w, s);
     LineEditor& e = *s.line;
-    int q = ToQt(w->text, std::clamp(pos, 0, int(w->text.size())));
+    int q = Units(w->text, 0, std::clamp(pos, 0, int(w->text.size())));
     int x;
     if (q == e.cursorPosition()) {
         x = e.cursorRect().x();
@@ -329,23 +331,6 @@ struct Line {
 bool Wraps(const WindowPtr& w)
 {
     return Multi(w) && !(w->style & (ES_AUTOHSCROLL | WS_HSCROLL));
-}
-
-// UTF-16 units of the characters [from, to), and the character `units` past `from`.
-int Units(const std::wstring& t, int from, int to)
-{
-    int q = 0;
-    for (int i = from; i < to && i < int(t.size()); ++i)
-        q += t[size_t(i)] > 0xFFFF ? 2 : 1;
-    return q;
-}
-
-int CharsFor(const std::wstring& t, int from, int units)
-{
-    int i = from;
-    for (int u = 0; i < int(t.size()) && u < units; ++i)
-        u += t[size_t(i)] > 0xFFFF ? 2 : 1;
-    return i;
 }
 
 // The document's text for a window text: one block a line. What would end a block anywhere
@@ -650,7 +635,7 @@ int CharFromPoint(HWND h, const WindowPtr& w, EditState& s, POINT p)
     if (s.line) {
         SizeLine(w, s);
         QPoint at(p.x - fr.left + s.scrollX + kLineTextX, kLineTextY + 1);
-        return FromQt(w->text, s.line->cursorPositionAt(at));
+        return CharsFor(w->text, 0, s.line->cursorPositionAt(at));
     }
     Metrics m(h);
     auto lines = Layout(w, s, m);
@@ -722,7 +707,7 @@ bool Replace(HWND h, std::wstring insert, bool canUndo, bool typed)
         s->canUndo = true;
     }
     if (s->line) {
-        int qa = ToQt(w->text, a), qb = ToQt(w->text, b);
+        int qa = Units(w->text, 0, a), qb = Units(w->text, 0, b);
         if (qa == qb)
             s->line->setCursorPosition(qa);
         else
@@ -837,7 +822,7 @@ bool LineCaretKey(HWND h, const WindowPtr& w, EditState& s, WPARAM vk, bool shif
     switch (vk) {
     case VK_LEFT:
         if (collapse && !ctrl)
-            e.setCursorPosition(ToQt(w->text, SelMin(s)));
+            e.setCursorPosition(Units(w->text, 0, SelMin(s)));
         else if (ctrl)
             e.cursorWordBackward(shift);
         else
@@ -845,7 +830,7 @@ bool LineCaretKey(HWND h, const WindowPtr& w, EditState& s, WPARAM vk, bool shif
         break;
     case VK_RIGHT:
         if (collapse && !ctrl)
-            e.setCursorPosition(ToQt(w->text, SelMax(s)));
+            e.setCursorPosition(Units(w->text, 0, SelMax(s)));
         else if (ctrl)
             e.cursorWordForward(shift);
         else
