@@ -5,8 +5,10 @@
 
 #include "mfc/caret.h"
 #include "mfc/edit_menu.h"
+#include "mfc/host_widget.h"
 #include "mfc/menu.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
@@ -291,6 +293,43 @@ TEST(EditCaretTest, BlinksOnTheTimerAndIsNeverPaintedIntoTheText)
     ASSERT_TRUE(PumpUntil([&] { return !lit(); }, 2000));
     ASSERT_TRUE(PumpUntil([&] { return lit(); }, 2000));
     SetCaretBlinkTime(blink);
+}
+
+TEST(EditCaretTest, AnInputMethodComposesAtTheCaret)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        int pos;
+    } cases[] = {
+        {"one line", ES_AUTOHSCROLL, 4},
+        {"multi-line, second line", ES_MULTILINE, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard e(CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"中文输入\r\n第二行", WS_CHILD | WS_VISIBLE | c.style, 10,
+                                      10, 160, 60, parent, nullptr, nullptr, nullptr));
+        SetFocus(e);
+        Send(e, EM_SETSEL, WPARAM(c.pos), LPARAM(c.pos));
+        QWidget* host = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* h = dynamic_cast<vl::mfc::core::HostWidget*>(widget); h && h->Hwnd() == HWND(e))
+                host = h;
+        ASSERT_NE(host, nullptr);
+        POINT caret{};
+        ASSERT_TRUE(GetCaretPos(&caret));
+        EXPECT_EQ(caret.x, PosX(e, c.pos));
+        // The client's origin within the window (the host covers the window).
+        RECT wr{};
+        GetWindowRect(e, &wr);
+        POINT origin{0, 0};
+        ClientToScreen(e, &origin);
+        QRect r = host->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_EQ(r.x(), caret.x + origin.x - wr.left);
+        EXPECT_EQ(r.y(), caret.y + origin.y - wr.top);
+        EXPECT_GT(r.height(), 4);
+    }
 }
 
 TEST(EditScrollTest, TheVerticalBarFollowsTheLinesAndScrollsThem)
