@@ -18,6 +18,7 @@
 // Undo is one step that undoes itself, as the Windows edit's: the text before the last
 // change, kept here rather than in the editors' own many-step undo.
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -687,7 +688,7 @@ bool Replace(HWND h, std::wstring insert, bool canUndo, bool typed)
         maxed = true;
     }
     std::wstring next = w->text.substr(0, size_t(a)) + insert + w->text.substr(size_t(b));
-    if (typed && !Multi(w) && !(w->style & ES_AUTOHSCROLL)) {
+    if (typed && s->line && !(w->style & ES_AUTOHSCROLL)) {
         // Without automatic scrolling one line takes no more than it can show.
         RECT fr = FormatRect(w, *s);
         std::wstring shown = s->password ? std::wstring(next.size(), s->password) : next;
@@ -1243,11 +1244,15 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     auto s = StateOf(h);
     switch (msg) {
     case WM_CREATE:
-        if (Multi(w)) {
+        if (Multi(w))
             s->limit = kUnlimited;
-            MakeText(h, w, *s);
-        } else {
-            MakeLine(h, w, *s);
+        // Qt's editors are widgets: without a widget application (a program with no screen)
+        // the edit keeps its text and answers its messages, and shows nothing.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (Multi(w))
+                MakeText(h, w, *s);
+            else
+                MakeLine(h, w, *s);
         }
         if (w->style & ES_PASSWORD)
             SetEcho(*s, L'*');
