@@ -81,9 +81,11 @@ public:
         setFocusPolicy(Qt::NoFocus);
         document()->setDocumentMargin(0);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        // Laid out as a shown widget (its width reaches the document at once), drawn by the edit.
+        // Laid out as a shown widget (its width reaches the document at once), drawn by the
+        // edit only: it never paints itself.
         setAttribute(Qt::WA_DontShowOnScreen);
         show();
+        setUpdatesEnabled(false);
     }
     QPlainTextDocumentLayout* Layout() const
     {
