@@ -460,11 +460,14 @@ int SkinnedSetScrollInfo(tagSkinScrollBarState* s, int nBar, const SCROLLINFO& s
     const int oldPos = cur.nPos;
     const bool changed = UpdateInfo(cur, si);
     const bool keepBar = (si.fMask & SIF_DISABLENOSCROLL) != 0;
-    if (changed || keepBar)
+    const bool need = NeedsScrolling(cur);
+    // The bar comes with a need to scroll and goes without one, unless asked to stay.
+    if (keepBar)
         SetStyleQuietly(s, Style(hwnd) | bit);
+    else if (changed)
+        SetStyleQuietly(s, need ? (Style(hwnd) | bit) : (Style(hwnd) & ~bit));
     if (State(hwnd) != s)
         return cur.nPos;
-    const bool need = NeedsScrolling(cur);
     if (!keepBar) {
         if (need != hadBit) {
             RecalcFrame(hwnd);

@@ -225,6 +225,27 @@ TEST_F(ScrollBarSkin, EmptyRangeHidesTheBar)
     EXPECT_EQ(ClientW(), before);
 }
 
+TEST_F(ScrollBarSkin, BarFollowsTheNeedToScrollUnlessAskedToStay)
+{
+    const int shown = ClientW();
+    SetInfo(wnd, SB_VERT, 0, 9, 10, 0);  // all of it fits
+    EXPECT_FALSE(GetWindowLongPtrW(wnd, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(ClientW(), shown + GetSystemMetrics(SM_CXVSCROLL));
+    SetInfo(wnd, SB_VERT, 0, 10, 10, 0);
+    EXPECT_TRUE(GetWindowLongPtrW(wnd, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(ClientW(), shown);
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = 5;
+    si.nPage = 10;
+    SetScrollInfo(wnd, SB_VERT, &si, TRUE);
+    EXPECT_TRUE(GetWindowLongPtrW(wnd, GWL_STYLE) & WS_VSCROLL) << "kept, with its arrows disabled";
+    kit::MouseDown(wnd, VBarX(), ClientH() - 8);
+    kit::MouseUp(wnd, VBarX(), ClientH() - 8);
+    EXPECT_TRUE(g_scrolls.empty());
+}
+
 TEST_F(ScrollBarSkin, GetScrollInfoAnswersOnlyTheWindowBars)
 {
     SCROLLINFO si;
@@ -358,8 +379,9 @@ TEST_F(ScrollBarSkin, ThumbFillingItsTrackDragsToTheRangeStart)
 TEST_F(ScrollBarSkin, PageAsLongAsTheRangeLeavesNoThumb)
 {
     // nMin 1, nMax 10, nPage 10 can scroll by the bar's rule, but the thumb has no room.
+    // It needs no scrolling either, so the bar is shown by hand.
     SetInfo(wnd, SB_VERT, 1, 10, 10, 1);
-    SendMessageW(wnd, WM_NCPAINT, 1, 0);
+    ShowScrollBar(wnd, SB_VERT, TRUE);
     const std::vector<COLORREF> col = VBarColumn();
     EXPECT_EQ(std::count(col.begin(), col.end(), CellColour(2, 0)), 0) << "no thumb drawn";
     kit::MouseDown(wnd, VBarX(), 30);
