@@ -4,6 +4,7 @@
 //
 //   vlskin_frame [out.png] [theme.xml]   (examples/skin_frame/run-xvfb.sh runs it under Xvfb)
 
+#include "MenuEx.h"
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -64,9 +66,35 @@ public:
         return true;
     }
 
-    // Hook for the window-drawn menus: an open menu with a sub-menu over the list, to be
-    // shown in the picture once the menus are part of the skin library.
-    void OpenSampleMenu() {}
+    // The contact's menu over the list, as a right click on a row opens it, with the
+    // "call" sub-menu open under the pointer.
+    void OpenSampleMenu()
+    {
+        m_menu = std::make_unique<CMenuEx>();
+        CMenuEx& menu = *m_menu;
+        menu.AppendMenuItem(L"呼叫", 301, eMenuItemType_SubMenu, 0, 0, 0, L"", -1);
+        menu.AppendMenuItem(L"发送短信", 302, eMenuItemType_Item, 0, 2, 'M', L"", -1);
+        menu.AppendMenuItem(L"", 0, eMenuItemType_Separator, 0, 0, 0, L"", -1);
+        menu.AppendMenuItem(L"编辑联系人", 303, eMenuItemType_Item, 0, 0, 0, L"", -1);
+        menu.AppendMenuItem(L"删除联系人", 304, eMenuItemType_Item, kMenuItemDisabled, 0, 0, L"", -1);
+        CMenuBase* calls = menu.GetSubMenu(301);
+        calls->AppendMenuItem(L"138 1111 2273 (手机)", 311, eMenuItemType_Item, kMenuItemChecked, 0, 0, L"", -1);
+        calls->AppendMenuItem(L"010 8888 6666 (办公)", 312, eMenuItemType_Item, 0, 0, 0, L"", -1);
+        calls->SetMenuWidth(170);
+        if (!menu.CreateMeun(m_hWnd, m_hWnd))
+            return;
+        CSkinResourceManager::SkinControl(eSRT_Menu, &menu);
+        calls->CreateSubMeun(menu.GetSafeHwnd());
+        CSkinResourceManager::SkinControl(eSRT_Menu, calls);
+        CRect row;
+        m_list.GetItemRect(3, &row, LVIR_BOUNDS);
+        m_list.ClientToScreen(&row);
+        menu.MoveToFitPosition1(row.left + 150, row.bottom - 4);
+        // The pointer rests on the sub-menu's row.
+        tagMenuItemBase* item = menu.FindItem(301);
+        if (item)
+            vl::mfc::test::MouseMove(menu.GetSafeHwnd(), 40, item->rcItem.CenterPoint().y);
+    }
 
 protected:
     void Fill()
@@ -117,7 +145,7 @@ protected:
     {
         if (++m_script == 2)
             OpenSampleMenu();
-        if (m_script < 4)
+        if (m_script < 5)
             return;
         KillTimer(kScriptTimer);
         Save();
@@ -143,6 +171,7 @@ protected:
     void OnDestroy() { PostQuitMessage(0); }
 
     int m_script = 0;
+    std::unique_ptr<CMenuEx> m_menu;
     DECLARE_MESSAGE_MAP()
 };
 
