@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace vxtest;
 
 namespace {
@@ -391,3 +393,41 @@ TEST(SubclassChain, DestroyingTheWindowDetachesEveryHook)
 }
 
 } // namespace
+
+// --- through the manager, with the project's skin --------------------------------------------------
+
+TEST(FrameSkinManager, SkinFrameHooksTheWindowAndItsEndDeletesTheFrame)
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    CSkinResourceManager::InitaliseVarnex();
+    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0));
+    auto* record = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
+    ASSERT_NE(record, nullptr);
+    HWND hwnd = CreateWindowExW(0, FramedClass(), L"Contacts", WS_OVERLAPPEDWINDOW, 40, 40, 320, 240, nullptr,
+                                nullptr, nullptr, nullptr);
+    const LONG_PTR own = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+    CSkinResourceManager::SkinFrame(eSRT_NorFrame, CWnd::FromHandle(hwnd));
+    auto* frame = dynamic_cast<CQWFrameSkin*>(CSubclassWnd::HookOf(hwnd));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), own);
+    SetWindowPos(hwnd, nullptr, 0, 0, 330, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    EXPECT_EQ(c.bottom, 250 - record->TitleLeftInUse.Height() - record->BottomLeftInUse.Height());
+    EXPECT_EQ(c.right, 330 - record->LRBorderLeftInUse.Width() - record->LRBorderRightInUse.Width());
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int y = record->nTopOff + record->nMaxHeight / 2;
+    const int maxX = r.left + 330 - record->nRightOff - record->nCloseWidth - record->nMaxWidth / 2;
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(maxX, r.top + y)), HTMAXBUTTON);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR(WS_MAXIMIZEBOX));
+    CSkinResourceManager::ModifyWindowStyle(hwnd);
+    EXPECT_NE(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(maxX, r.top + y)), HTMAXBUTTON);
+
+    const int unskinned = CSkinResourceManager::m_nUnSkinControlCount;
+    DestroyWindow(hwnd);
+    EXPECT_EQ(CSkinResourceManager::m_nUnSkinControlCount, unskinned + 1) << "the frame left the manager";
+    EXPECT_EQ(CSubclassWnd::HookOf(hwnd), nullptr);
+    CSkinResourceManager::UnInitaliseVarnex();
+}
