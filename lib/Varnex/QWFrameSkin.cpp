@@ -282,22 +282,23 @@ void CQWFrameSkin::PaintCaption(CDC& dc, int W)
     CBitmap* oldBmp = mem.SelectObject(&bmp);
     mem.FillSolidRect(0, 0, W, ch, f->crFrameBkgndInUse);
 
-    const int lw = f->TitleLeftInUse.Width(), rw = f->TitleRightInUse.Width();
-    if (f->TitleLeftInUse.GetSafeHandle())
-        f->TitleLeftInUse.DrawPosImage(&mem, 0, 0);
+    const int rw = f->TitleRightInUse.Width();
     if (f->TitleMidInUse.GetSafeHandle()) {
-        const int span = W - lw - rw + 1;
+        // The middle also lies under the ends, so that the key-coloured pixels of their
+        // rounded corners show the caption rather than magenta inside the window's shape.
         const int h = f->TitleRightInUse.GetSafeHandle() ? f->TitleRightInUse.Height() : ch;
         if (f->TitleMidInUse.Width() > 5) {
-            RECT dst{lw, 0, lw + span, h};
+            RECT dst{0, 0, W, h};
             RECT src{0, 0, f->TitleMidInUse.Width(), f->TitleMidInUse.Height()};
             f->TitleMidInUse.StretchDraw(&mem, &dst, &src);
         } else {
-            TileAcross(mem, f->TitleMidInUse, lw, lw + span, 0, h);
+            TileAcross(mem, f->TitleMidInUse, 0, W, 0, h);
         }
     }
+    if (f->TitleLeftInUse.GetSafeHandle())
+        f->TitleLeftInUse.DrawTransparent(&mem, 0, 0, kKey);
     if (f->TitleRightInUse.GetSafeHandle())
-        f->TitleRightInUse.DrawPosImage(&mem, W - rw, 0);
+        f->TitleRightInUse.DrawTransparent(&mem, W - rw, 0, kKey);
 
     auto button = [&](int code, CRect& at, CRect& src) {
         CBitmapEx& image = m_nPressedHit == code ? f->SysBtnDownInUse
@@ -393,9 +394,14 @@ LRESULT CQWFrameSkin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         PaintFrame();
         return 0;
     case WM_SHOWWINDOW:
-        if (wParam)
+        if (wParam) {
             SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                          SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            // A window shown at the size it was made never hears WM_SIZE after skinning:
+            // it takes its shape here.
+            if (m_pFrameResource && m_pFrameResource->bEnableRundleFrame && IsWindow(hwnd))
+                RenewRegion();
+        }
         CallDefault();
         return 0;
     case WM_NCDESTROY:

@@ -28,7 +28,14 @@ HBITMAP SolidBitmap(int w, int h, COLORREF c)
 std::unique_ptr<tagFrameResource> MakeRecord()
 {
     auto f = std::make_unique<tagFrameResource>();
-    LoadRecordImage(f->TitleLeft, f->TitleLeftInUse, SolidBitmap(8, 29, kTitleL));
+    // The left end's corner pixel is key-coloured, as a rounded corner's are.
+    HBITMAP left = SolidBitmap(8, 29, kTitleL);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, left);
+    SetPixel(dc, 1, 1, kKey);
+    ::SelectObject(dc, old);
+    DeleteDC(dc);
+    LoadRecordImage(f->TitleLeft, f->TitleLeftInUse, left);
     LoadRecordImage(f->TitleMid, f->TitleMidInUse, SolidBitmap(8, 29, kTitleM));
     LoadRecordImage(f->TitleRight, f->TitleRightInUse, SolidBitmap(8, 29, kTitleR));
     LoadRecordImage(f->LRBorderLeft, f->LRBorderLeftInUse, SolidBitmap(3, 3, kBorderL));
@@ -80,14 +87,6 @@ LPCWSTR FramedClass()
         return RegisterClassW(&wc);
     }();
     return atom ? L"VxFramed" : nullptr;
-}
-
-COLORREF WindowPixel(HWND hwnd, int x, int y)
-{
-    HDC dc = GetWindowDC(hwnd);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(hwnd, dc);
-    return c;
 }
 
 class FrameSkin : public ::testing::Test {
@@ -268,6 +267,7 @@ TEST_F(FrameSkin, FramePixelsAndButtonStates)
 {
     Paint();
     EXPECT_EQ(WindowPixel(hwnd, 2, 10), kTitleL);
+    EXPECT_EQ(WindowPixel(hwnd, 1, 1), kTitleM) << "the key colour of the caption's end shows the caption";
     EXPECT_EQ(WindowPixel(hwnd, 150, 2), kTitleM);
     EXPECT_EQ(WindowPixel(hwnd, W - 2, 10), kTitleR);
     EXPECT_EQ(WindowPixel(hwnd, 1, 100), kBorderL);

@@ -108,15 +108,6 @@ void SetInfo(HWND hwnd, int bar, int min, int max, UINT page, int pos)
     SetScrollInfo(hwnd, bar, &si, TRUE);
 }
 
-// A pixel of the window's whole surface, in window coordinates.
-COLORREF WindowPixel(HWND hwnd, int x, int y)
-{
-    HDC dc = GetWindowDC(hwnd);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(hwnd, dc);
-    return c;
-}
-
 class ScrollBarSkin : public ::testing::Test {
 protected:
     void SetUp() override
