@@ -10,6 +10,7 @@
 #include "PhoneMenus.h"
 
 #include <cwctype>
+#include <memory>
 
 namespace {
 
@@ -44,6 +45,13 @@ bool OutPhoneTip(int kind, const wchar_t*& tip)
     }
 }
 
+// Frees a list block of the authentication layer when the builder leaves, also by an error.
+struct TaskBlock {
+    void operator()(void* block) const { CoTaskMemFree(block); }
+};
+template <class T>
+using ListHold = std::unique_ptr<T, TaskBlock>;
+
 void LogLeftOut(const wchar_t* menu, int count)
 {
     if (count > 0)
@@ -58,10 +66,12 @@ int CVLServiceMAgent::BuildIdentityMenu(CMenuEx* menu)
     if (!u || !menu)
         return 0;
     tagVLALayerOrgArray list {};
-    if (ThrowIfFailed(u->GetOrgList(&list)) == S_FALSE || list.nSize <= 0 || !list.pArray) {
-        FreeLayerOrgList(list);
+    struct Hold {
+        tagVLALayerOrgArray& list;
+        ~Hold() { FreeLayerOrgList(list); }
+    } hold {list};
+    if (ThrowIfFailed(u->GetOrgList(&list)) == S_FALSE || list.nSize <= 0 || !list.pArray)
         return 0;
-    }
     const LONGLONG current = GetIdentify();
     UINT id = ID_MENU_IDENTITY_FIRST;
     int leftOut = 0;
@@ -83,7 +93,6 @@ int CVLServiceMAgent::BuildIdentityMenu(CMenuEx* menu)
     for (INT i = 0; i < list.nSize; ++i)
         if (list.pArray[i].llOrgId != current && list.pArray[i].nStatus != -1)
             append(list.pArray[i], 0);
-    FreeLayerOrgList(list);
     LogLeftOut(L"identity menu", leftOut);
     return 1;
 }
@@ -97,10 +106,10 @@ int CVLServiceMAgent::BuildSeatPhoneMenu(CSetPhoneMenu* menu, BOOL canSelect, HW
     tagVLALayerPhoneNode bound {};
     const bool hasBound = GetBindSeatPhone(&bound) != 0;
     tagVLALayerPhoneArray list {};
-    if (!GetSeatPhoneList(identity, &list)) {
-        CoTaskMemFree(list.pArray);
+    const int listed = GetSeatPhoneList(identity, &list);
+    ListHold<tagVLALayerPhoneNode> hold(list.pArray);
+    if (!listed)
         return 0;
-    }
     const INT count = list.pArray ? list.nSize : 0;
     const bool single = count <= 1;
     const bool clientOnly = GetOrgUPSMRecvStrategy(identity) == 1;
@@ -144,7 +153,7 @@ int CVLServiceMAgent::BuildSeatPhoneMenu(CSetPhoneMenu* menu, BOOL canSelect, HW
         menu->SetMenuItemData(id, phone.llMainKeyId);
         ++id;
     }
-    CoTaskMemFree(list.pArray);
+    hold.reset();
     LogLeftOut(L"answer-phone menu", leftOut);
 
     if (count < 8)
@@ -170,10 +179,10 @@ int CVLServiceMAgent::BuildOutPhoneMenu(CDOutPhoneMenu* menu, HWND owner)
     if (!Utility() || !menu)
         return 0;
     tagVLALayerOutPhoneArray list {};
-    if (!GetOutPhoneList(GetIdentify(), &list)) {
-        CoTaskMemFree(list.pArray);
+    const int listed = GetOutPhoneList(GetIdentify(), &list);
+    ListHold<tagVLALayerOutPhone> hold(list.pArray);
+    if (!listed)
         return 0;
-    }
     UINT id = ID_MENU_OUTPHONE_FIRST;
     int leftOut = 0;
     for (INT i = 0; list.pArray && i < list.nSize; ++i) {
@@ -193,7 +202,7 @@ int CVLServiceMAgent::BuildOutPhoneMenu(CDOutPhoneMenu* menu, HWND owner)
             menu->SetMenuItemChecked(id, true);
         ++id;
     }
-    CoTaskMemFree(list.pArray);
+    hold.reset();
     LogLeftOut(L"outgoing-number menu", leftOut);
 
     menu->AppendMenuItem(L"购买Velmor号", ID_MENU_OUTPHONE_BUY, eMenuItemType_Item, 0, 0, 0, L"", 1, -1, -1, 0);

@@ -437,3 +437,51 @@ TEST(OutPhoneMenu, NumbersBeyondTheIdRangeAreLeftOut)
     EXPECT_EQ(ids[31], 32952u);
     EXPECT_TRUE(d.log.Has(L"9 rows beyond"));
 }
+
+namespace {
+
+// The menus with their strips reachable.
+struct SeatMenu : CSetPhoneMenu {
+    using CSetPhoneMenu::m_bmpDel;
+    using CSetPhoneMenu::m_bmpDetail;
+    using CSetPhoneMenu::m_bmpRight;
+};
+struct NumberMenu : CDOutPhoneMenu {
+    using CDOutPhoneMenu::m_bmpDetail;
+    using CDOutPhoneMenu::m_bmpRight;
+    using CMenuBase::m_bmpImage;
+};
+
+} // namespace
+
+TEST(AccountMenuImages, ThePhoneMenusTakeTheProgramsBitmaps)
+{
+    Desk d;
+    d.utility->seats = {Seat(901, L"13900000000", 0)};
+    d.utility->outs = {Out(1, 1, L"02588880001")};
+    SeatMenu seat;
+    ASSERT_EQ(d.agent->BuildSeatPhoneMenu(&seat, TRUE, d.owner), 1);
+    ASSERT_EQ(seat.GetImageList().GetImageCount(), 1);
+    IMAGEINFO info {};
+    ASSERT_TRUE(seat.GetImageList().GetImageInfo(0, &info));
+    EXPECT_EQ(CRect(info.rcImage).Size(), CSize(11, 11));
+    NumberMenu out;
+    ASSERT_EQ(d.agent->BuildOutPhoneMenu(&out, d.owner), 1);
+    struct Strip {
+        const char* what;
+        CBitmapEx& bitmap;
+        CSize size;
+    } strips[] = {
+        {"phone kinds", seat.m_bmpDetail, {48, 12}},
+        {"edit button", seat.m_bmpRight, {12, 10}},
+        {"delete button", seat.m_bmpDel, {12, 10}},
+        {"buy mark", out.m_bmpImage, {16, 16}},
+        {"number kinds", out.m_bmpDetail, {105, 12}},
+        {"number button", out.m_bmpRight, {32, 16}},
+    };
+    for (const Strip& s : strips) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NE(s.bitmap.GetSafeHandle(), nullptr);
+        EXPECT_EQ(CSize(s.bitmap.Width(), s.bitmap.Height()), s.size);
+    }
+}

@@ -476,3 +476,33 @@ TEST(MenuFocus, ClickingOutsideWhileTheSubMenuHasTheFocusClosesEverything)
     EXPECT_TRUE(m.spy.Of(WM_MENUEX_NOTIFY).empty());
     EXPECT_TRUE(m.Commands().empty());
 }
+
+TEST(MenuSub, PlacedWhereItFitsBesideItsParent)
+{
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* what;
+        CPoint parentAt;
+        bool left, up;
+    } cases[] = {
+        {"room on the right and below", {40, 40}, false, false},
+        {"near the right edge: on the left of the parent", {sw - 150, 40}, true, false},
+        {"near the bottom: its bottom one item below the point", {40, sh - 60}, false, true},
+        {"near both", {sw - 150, sh - 60}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WithSubMenu m;
+        m.menu.MoveToFitPosition1(c.parentAt);
+        kit::PumpMessages(20);
+        m.HoverB();
+        ASSERT_TRUE(Visible(m.sub));
+        const CRect parent = WindowRect(m.menu), sub = WindowRect(*m.sub);
+        CPoint corner(m.B()->rcItem.right, m.B()->rcItem.top);
+        m.menu.ClientToScreen(&corner);
+        EXPECT_EQ(sub.left, c.left ? corner.x - parent.Width() - sub.Width() : corner.x);
+        EXPECT_EQ(sub.top, c.up ? corner.y - sub.Height() + 22 : corner.y);
+        EXPECT_LE(sub.bottom, sh);
+        EXPECT_GE(sub.left, 0);
+    }
+}
