@@ -1,5 +1,7 @@
 #include "SkinResourceManager.h"
 
+#include "QWFrameSkin.h"
+
 #include "SkinRecordWalk.h"
 #include "SkinScrollBar.h"
 #include "SkinTint.h"
@@ -113,37 +115,6 @@ void CSkinResourceBase::RedrawSkinWindow()
     } else if (RedrawsClient(m_nResourceType)) {
         InvalidateRect(m_hSkinWnd, nullptr, FALSE);
     }
-}
-
-// --- the frame skin's part -----------------------------------------------------------------------
-
-CQWFrameSkin::~CQWFrameSkin() = default;
-
-void CQWFrameSkin::SetFrameResource(int type, tagFrameResource* resource)
-{
-    m_nResourceType = type;
-    m_pFrameResource = resource;
-}
-
-bool CQWFrameSkin::SkinWindow(CWnd* wnd, int type)
-{
-    if (!wnd || !IsWindow(wnd->GetSafeHwnd()))
-        return false;
-    m_hSkinWnd = wnd->GetSafeHwnd();
-    m_nResourceType = type;
-    ReadWindowStyle();
-    return true;
-}
-
-void CQWFrameSkin::ReadWindowStyle()
-{
-    if (m_hSkinWnd)
-        m_lWindowStyle = LONG(GetWindowLongPtrW(m_hSkinWnd, GWL_STYLE));
-}
-
-void CQWFrameSkin::UnSkinWindow()
-{
-    m_hSkinWnd = nullptr;
 }
 
 // --- the manager ---------------------------------------------------------------------------------
@@ -277,7 +248,6 @@ void CSkinResourceManager::UnSkinFrame(HWND hwnd)
         m.m_mapSkinWindow.erase(it);
         ++m_nUnSkinControlCount;
     }
-    frame->UnSkinWindow();
     delete frame;
 }
 
@@ -289,7 +259,7 @@ void CSkinResourceManager::ModifyWindowStyle(HWND hwnd)
     if (it == m.m_mapSkinWindow.end())
         return;
     if (auto* frame = dynamic_cast<CQWFrameSkin*>(it->second))
-        frame->ReadWindowStyle();
+        frame->ReadWindowStyle(hwnd);
 }
 
 COLORREF CSkinResourceManager::GetSystemOriginalityColor()

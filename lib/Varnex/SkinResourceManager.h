@@ -50,25 +50,6 @@ public:
     };
 };
 
-// The frame skin of a top-level window: its skin part with the frame record. The caption,
-// borders and caption buttons are drawn by the frame skin's painting, which takes its
-// record from here.
-class VL_EXPORT CQWFrameSkin : public CSkinResourceBase {
-public:
-    CQWFrameSkin() = default;
-    virtual ~CQWFrameSkin();
-
-    void SetFrameResource(int type, tagFrameResource* resource);
-    // Takes the window on; true when it is a window.
-    bool SkinWindow(CWnd* wnd, int type);
-    // The window's style is read again (caption buttons, sizing).
-    void ReadWindowStyle();
-    // Lets the window go.
-    void UnSkinWindow();
-
-    LONG m_lWindowStyle = 0;
-};
-
 class VL_EXPORT CSkinResourceManager {
 public:
     static CSkinResourceManager& GetSkinResourceMagager();

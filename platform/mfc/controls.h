@@ -29,6 +29,13 @@ public:
     virtual bool HitTest(HWND, POINT /*ptScreen*/, LRESULT& /*ht*/) { return false; }
     // A left press on HTHSCROLL / HTVSCROLL; true when the handler tracks it itself.
     virtual bool TrackScrollBar(HWND, int /*nBar*/, POINT /*ptScreen*/) { return false; }
+    // SetScrollPos and SetScrollRange are asked before they turn into SetScrollInfo: a skin may
+    // store what they pass unchecked, as they do on a skinned window.
+    virtual bool SetScrollPos(HWND, int /*nBar*/, int /*nPos*/, BOOL /*bRedraw*/, int& /*oldPos*/) { return false; }
+    virtual bool SetScrollRange(HWND, int /*nBar*/, int /*nMin*/, int /*nMax*/, BOOL /*bRedraw*/, BOOL& /*result*/)
+    {
+        return false;
+    }
 };
 
 // Installs (or, with null, removes) the window's handler; it lives as long as the window.

@@ -672,6 +672,11 @@ BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)
 
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw)
 {
+    if (auto w = GuiWindow(hWnd)) {
+        int oldPos = 0;
+        if (auto h = HandlerOf(w); h && h->SetScrollPos(hWnd, nBar, nPos, bRedraw, oldPos))
+            return oldPos;
+    }
     SCROLLINFO old;
     old.fMask = SIF_POS;
     if (!GetScrollInfo(hWnd, nBar, &old))
@@ -692,8 +697,12 @@ int GetScrollPos(HWND hWnd, int nBar)
 
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw)
 {
-    if (!GuiWindow(hWnd))
+    auto w = GuiWindow(hWnd);
+    if (!w)
         return FALSE;
+    BOOL result = FALSE;
+    if (auto h = HandlerOf(w); h && h->SetScrollRange(hWnd, nBar, nMinPos, nMaxPos, bRedraw, result))
+        return result;
     SCROLLINFO si;
     si.fMask = SIF_RANGE;
     si.nMin = nMinPos;

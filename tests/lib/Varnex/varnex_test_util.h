@@ -104,4 +104,13 @@ inline size_t LiveGdiObjects()
     return vl::mfc::gdi::LiveObjectCount();
 }
 
+// A pixel of a window's whole surface (non-client ring included), in window coordinates.
+inline COLORREF WindowPixel(HWND hwnd, int x, int y)
+{
+    HDC dc = GetWindowDC(hwnd);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return c;
+}
+
 } // namespace vxtest
