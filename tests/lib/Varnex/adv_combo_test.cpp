@@ -398,3 +398,27 @@ TEST(AdvComboBox, DropDownCompletionListsTheOtherItemsTheTextBegins)
     EXPECT_EQ(combo.GetDropWnd(), nullptr) << "nothing but abc itself begins with abc";
     EXPECT_EQ(spy.Of(WM_COMMAND).empty(), false);
 }
+
+TEST(AdvComboBox, DialogDataExchangeReadsAndWritesIndexAndText)
+{
+    Spy spy(400, 300, {WM_COMMAND});
+    CAdvComboBox combo;
+    HWND h = spy.Child(L"SuperComboBox", CBS_DROPDOWNLIST, 20, 20, 150, 22, kComboId);
+    for (const wchar_t* s : {L"one", L"two", L"three"})
+        combo.AddString(s);
+    combo.SubclassWindow(h);
+    EXPECT_EQ(combo.GetEditPart(), nullptr) << "a drop list has no edit part";
+    int index = 2;
+    CString text;
+    CDataExchange load(spy.wnd(), FALSE);
+    DDX_AdvComboIndex(&load, kComboId, index);
+    EXPECT_EQ(combo.GetSelText(), CString(L"three"));
+    CDataExchange save(spy.wnd(), TRUE);
+    DDX_AdvComboText(&save, kComboId, text);
+    EXPECT_EQ(text, CString(L"three"));
+    text = L"two";
+    DDX_AdvComboText(&load, kComboId, text);
+    DDX_AdvComboIndex(&save, kComboId, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_GT(combo.GetIdealDropWidth(), ::GetSystemMetrics(SM_CXVSCROLL));
+}
