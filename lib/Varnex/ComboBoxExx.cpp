@@ -172,7 +172,10 @@ void CComboBoxDropWnd::PopDropDownList(int x, int y, int width, CComboBoxExx* co
     int match = -1;
     if (m_bListChanged) {
         if (HasList()) {
+            // One repaint for the whole fill rather than one per row.
+            m_listBox.SetRedraw(FALSE);
             m_listBox.ResetContent();
+            m_listBox.InitStorage(int(m_items.size()), 32);
             int row = 0;
             for (const tagKeyValue& kv : m_items) {
                 if (!Showable(kv))
@@ -182,6 +185,8 @@ void CComboBoxDropWnd::PopDropDownList(int x, int y, int width, CComboBoxExx* co
                     match = row;
                 ++row;
             }
+            m_listBox.SetRedraw(TRUE);
+            m_listBox.Invalidate(FALSE);
         }
         m_bListChanged = FALSE;
     } else {

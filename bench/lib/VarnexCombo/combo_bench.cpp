@@ -27,7 +27,8 @@ void OpenKeyValueList(benchmark::State& state)
                                            nullptr, nullptr, nullptr));
     for (int i = 0; i < kItems; ++i)
         combo.AddItemIntoList(i, CString((L"联系人 " + std::to_wstring(i)).c_str()), 0);
-    combo.SetWindowTextW(L"联系人 5000");
+    // The shown item decides how far the list scrolls to show it.
+    combo.SetWindowTextW(CString((L"联系人 " + std::to_wstring(state.range(0))).c_str()));
     for (auto _ : state) {
         // Any change to the items refills the list box at the next opening.
         combo.AddItemIntoList(-1, L"", 0);
@@ -38,7 +39,7 @@ void OpenKeyValueList(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(OpenKeyValueList)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenKeyValueList)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void DropDownCompletionKey(benchmark::State& state)
 {
