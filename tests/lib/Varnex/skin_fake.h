@@ -175,4 +175,18 @@ private:
     std::vector<UINT> m_watch;
 };
 
+// A combo-box record (type 4): a strip of solid cells cut the manager's way, the frame's
+// in-use colour and the button's background. Owned by the caller.
+inline std::unique_ptr<tagComboBoxResource> MakeComboRecord(const std::vector<COLORREF>& cells, COLORREF frame,
+                                                            COLORREF bkgnd, int cell = 14, int h = 16)
+{
+    auto rec = std::make_unique<tagComboBoxResource>();
+    LoadRecordImage(rec->BkImage, rec->BkImageInUse, MakeStrip(cells, cell, 1, h));
+    CutStrip(rec->BkImage.Width(), rec->BkImage.Height(), int(cells.size()), 1, rec->rcState, 4);
+    rec->crFrame = frame;
+    rec->crFrameInUse = frame;
+    rec->crBkgnd = bkgnd;
+    return rec;
+}
+
 } // namespace vxtest
