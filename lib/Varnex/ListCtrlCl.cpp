@@ -247,6 +247,16 @@ void CListCtrlCl::SetFontHW(int height, int width)
 {
     m_nFontHeight = height;
     m_nFontWidth = width;
+    m_cellFont.DeleteObject();
+}
+
+CFont* CListCtrlCl::CellFont()
+{
+    // Made once per size rather than for every cell drawn.
+    if (!m_cellFont.GetSafeHandle())
+        m_cellFont.CreateFont(m_nFontHeight, m_nFontWidth, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"宋体");
+    return &m_cellFont;
 }
 
 void CListCtrlCl::Put(std::vector<ColEntry>& list, int column, COLORREF colour)
@@ -508,12 +518,9 @@ void CListCtrlCl::DrawItem(LPDRAWITEMSTRUCT dis)
         TEXTMETRICW tm{};
         dc->GetTextMetrics(&tm);
         cell.OffsetRect(0, (cell.Height() - tm.tmHeight) / 2);
-        CFont font;
-        font.CreateFont(m_nFontHeight, m_nFontWidth, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"宋体");
         const int mode = dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(text);
-        dc->SelectObject(&font);
+        dc->SelectObject(CellFont());
         const CString label = GetItemText(row, c).Left(511);
         dc->DrawText(label, &cell, DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
         dc->SelectStockObject(SYSTEM_FONT);
@@ -554,16 +561,24 @@ void CListCtrlCl::OnPaint()
     GetClientRect(&client);
     CPen pen(PS_DOT, 1, kRowLine);
     CPen* old = dc.SelectObject(&pen);
+    // Lines and arrows below the client area would not show: they stop at its bottom.
     const int rows = GetItemCount();
     for (int i = 1; i <= rows; ++i) {
         const int y = headerHeight + rowHeight * i;
+        if (y >= client.bottom)
+            break;
         dc.MoveTo(0, y);
         dc.LineTo(client.right, y);
     }
     dc.SelectObject(old);
-    for (int i = 0; i < rows; ++i) {
+    const int top = std::max(0, GetTopIndex() - 1);
+    for (int i = top; i < rows; ++i) {
         CRect phone;
-        if (!GetSubItemRect(i, 1, LVIR_LABEL, phone) || phone.top <= 0)
+        if (!GetSubItemRect(i, 1, LVIR_LABEL, phone))
+            continue;
+        if (phone.top >= client.bottom)
+            break;
+        if (phone.top <= 0)
             continue;
         CRect box = ArrowBox(i);
         box.DeflateRect(0, 1);

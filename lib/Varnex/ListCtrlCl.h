@@ -115,6 +115,7 @@ private:
         int row, column;
         COLORREF colour;
     };
+    CFont* CellFont();
     static void Put(std::vector<ColEntry>& list, int column, COLORREF colour);
     static void Put(std::vector<CellEntry>& list, int column, int row, COLORREF colour);
     static bool Find(const std::vector<ColEntry>& list, int column, COLORREF& colour);
@@ -141,4 +142,5 @@ private:
     COLORREF m_crPhoneBkg = RGB(240, 240, 240);
     COLORREF m_crClickPhoneBkg = RGB(255, 255, 255);
     CRect m_rcVertBar, m_rcHorzBar;
+    CFont m_cellFont;
 };
