@@ -9,8 +9,9 @@ set -eu
 build=${1:-build}
 window=${2:-$build/vlbars-gallery.png}
 screen=${3:-$build/vlbars-screen.png}
-# A sanitizer build: the xcb platform leaves its D-Bus connection to the end of the process.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# A sanitizer build: the xcb platform leaves its D-Bus connection to the end of the process,
+# so leaks are not looked for here, whatever the test run asks (the later option wins).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export QT_QPA_PLATFORM=xcb
 gallery=$build/bin/vlbars_gallery
 
