@@ -281,10 +281,10 @@ void CHyperLink::OnMouseLeave()
     Invalidate(FALSE);
 }
 
-BOOL CHyperLink::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+BOOL CHyperLink::OnSetCursor(CWnd*, UINT, UINT)
 {
     if (!m_hLinkCursor)
-        return CStatic::OnSetCursor(wnd, hitTest, message);
+        return FALSE;
     ::SetCursor(m_hLinkCursor);
     return TRUE;
 }
@@ -403,7 +403,11 @@ BOOL CHyperLink::OnEraseBkgnd(CDC* dc)
     CRect rc;
     GetClientRect(&rc);
     m_bkgnd.Take(dc, rc.Size());
-    SetWindowRgn(::CreateRectRgn(0, 0, rc.Width(), rc.Height()), TRUE);
+    // Shaped once per size: a new shape with redraw on every erase would ask for another erase.
+    if (rc.Size() != m_sizeShaped) {
+        m_sizeShaped = rc.Size();
+        SetWindowRgn(::CreateRectRgn(0, 0, rc.Width(), rc.Height()), TRUE);
+    }
     return TRUE;
 }
 

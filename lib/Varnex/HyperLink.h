@@ -105,4 +105,5 @@ private:
     BOOL m_bLimitTextCount = FALSE;
     int m_nMaxTextCount = 30;
     CString m_strLastError;
+    CSize m_sizeShaped{0, 0};
 };

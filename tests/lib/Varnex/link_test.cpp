@@ -136,6 +136,31 @@ TEST(LinkLook, HoverColourDisabledTextAndOneTip)
     EXPECT_FALSE(h.ColumnsIn(RGB(158, 158, 158)).empty());
 }
 
+// A transparent link shows what its parent painted under it, a gradient one its gradient.
+TEST(LinkLook, TransparentAndGradientBackgrounds)
+{
+    HostedLink h;
+    h.spy.paint = [](CDC* dc, const CRect& rc) { dc->FillSolidRect(&rc, RGB(250, 200, 10)); };
+    h.link.SetWindowTextEx(L"x");
+    h.link.EnableBkgndModeTrans(TRUE);
+    ::InvalidateRect(h.spy.hwnd(), nullptr, TRUE);
+    ::InvalidateRect(h.hwnd(), nullptr, TRUE);
+    kit::PumpMessages(60);
+    EXPECT_EQ(kit::SurfacePixel(h.hwnd(), 200, 12), RGB(250, 200, 10));
+    HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetWindowRgn(h.hwnd(), shape), ERROR);
+    RECT box{};
+    ::GetRgnBox(shape, &box);
+    EXPECT_EQ(CRect(box), CRect(0, 0, 240, 24));
+    ::DeleteObject(shape);
+
+    h.link.EnableBkgndModeTrans(FALSE);
+    h.link.EnableGradiantFillBkgnd(TRUE);
+    h.link.SetGradiantFillColor(RGB(255, 255, 255), RGB(0, 0, 0));
+    EXPECT_EQ(h.ColumnsIn(RGB(255, 255, 255)).count(200), 1u) << "the top row keeps the first colour";
+    EXPECT_LT(GetRValue(kit::SurfacePixel(h.hwnd(), 200, 23)), 40) << "darkening to the bottom";
+}
+
 TEST(LinkOpen, WebAddressOpensAndStaysUnvisited)
 {
     Opener opener;

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Draws the library's own bitmaps of the validation step indicator into a folder, with the
+resource script that names them (make_library_bitmaps.py <folder>):
+1023, a 2 x 5 piece of the step line; 1024, the 25 x 25 marker of the current step (an
+accent disc with a white centre); 1025, the 14 x 9 marker of the other steps (a light pill).
+Colours follow the project's skin palette."""
+import os
+import struct
+import sys
+
+ACCENT = (37, 99, 235)
+FRAME = (203, 213, 225)
+SEPARATOR = (226, 232, 240)
+SURFACE = (255, 255, 255)
+SECONDARY = (107, 114, 128)
+
+
+def bmp(width, height, colour):
+    """A 24-bit bottom-up BMP whose pixel (x, y) is colour(x, y)."""
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in reversed(range(height)):
+        row = b"".join(bytes((b, g, r)) for r, g, b in (colour(x, y) for x in range(width)))
+        rows.append(row + b"\0" * (stride - width * 3))
+    pixels = b"".join(rows)
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return head + info + pixels
+
+
+def line(x, y):
+    return FRAME if y in (1, 2) else SEPARATOR if y in (0, 3) else SURFACE
+
+
+def current(x, y):
+    d = ((x - 12) ** 2 + (y - 12) ** 2) ** 0.5
+    if d <= 3.5:
+        return SURFACE
+    if d <= 11.5:
+        return ACCENT
+    return SURFACE
+
+
+def other(x, y):
+    # A 14 x 9 pill: rounded ends of radius 4.
+    cx = min(max(x, 4), 9)
+    d = ((x - cx) ** 2 + (y - 4) ** 2) ** 0.5
+    if d <= 3.0:
+        return FRAME
+    if d <= 4.2:
+        return SECONDARY
+    return SURFACE
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    images = {"step_line.bmp": bmp(2, 5, line), "step_current.bmp": bmp(25, 25, current),
+              "step_other.bmp": bmp(14, 9, other)}
+    for name, data in images.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(out, "varnex_library.rc"), "w") as f:
+        f.write("// Written by make_library_bitmaps.py.\n"
+                "1023 BITMAP \"step_line.bmp\"\n"
+                "1024 BITMAP \"step_current.bmp\"\n"
+                "1025 BITMAP \"step_other.bmp\"\n")
+
+
+if __name__ == "__main__":
+    main()
