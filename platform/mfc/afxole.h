@@ -11,6 +11,7 @@
 #pragma once
 
 #include "mfc/clipboard.h"
+#include "mfc/ole.h"
 #include "mfc/wnd.h"
 
 #include <memory>
@@ -26,7 +27,6 @@ using DROPEFFECT = DWORD;
 #define DROPEFFECT_LINK 4u
 #define DROPEFFECT_SCROLL 0x80000000u
 
-#define DVASPECT_CONTENT 1u
 #define TYMED_HGLOBAL 1u
 
 struct FORMATETC {

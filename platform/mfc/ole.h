@@ -9,6 +9,9 @@
 #include "com/unknown.h"
 #include "mfc/wingdi.h"
 
+// The one aspect an embedded object is drawn in (rich-edit pictures, clipboard data).
+#define DVASPECT_CONTENT 1u
+
 // --- global memory ------------------------------------------------------------------------------------
 
 using HGLOBAL = HANDLE;

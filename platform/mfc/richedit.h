@@ -316,10 +316,6 @@ struct MSGFILTER {
 
 // --- embedded pictures (IRichEditOle, layer form) -----------------------------------------------------
 
-#ifndef DVASPECT_CONTENT
-#define DVASPECT_CONTENT 1
-#endif
-
 #define REO_CP_SELECTION (LONG(-1))
 #define REO_IOB_SELECTION (LONG(-1))
 #define REO_IOB_USE_CP (LONG(-2))
