@@ -2,6 +2,11 @@
 """Draws a skin folder (theme.xml, its bitmaps and icons) from a skin description.
 
     make-skin.py <description.json> <out folder>
+    make-skin.py --hand-cursor <out.cur>
+
+The second form draws the skin library's own pointing-hand cursor (32 x 32, monochrome, hot
+spot at the finger tip) that the buttons show.
+
 
 The description names the palette, every image with the recipe that draws it, and the theme
 tree in the order the theme reader walks it. Bitmaps are 24-bit BMP with magenta
@@ -506,6 +511,61 @@ class Skin:
         return images
 
 
+# --- the library's hand cursor ---------------------------------------------------------------------
+
+# '#' black outline, 'o' white, anything else transparent; the finger tip's middle is the hot spot.
+HAND = [
+    ".....###",
+    "....#ooo#",
+    "....#ooo#",
+    "....#ooo#",
+    "....#ooo#",
+    "....#ooo####",
+    "....#ooo#ooo#",
+    "....#ooo#ooo####",
+    "....#ooo#ooo#ooo#",
+    "....#ooo#ooo#ooo###",
+    ".##.#ooo#ooo#ooo#oo#",
+    "#oo##ooo#ooo#ooo#oo#",
+    "#ooo#oooooooooooooo#",
+    ".#ooooooooooooooooo#",
+    ".#ooooooooooooooooo#",
+    "..#oooooooooooooooo#",
+    "..#oooooooooooooooo#",
+    "...#ooooooooooooooo#",
+    "...#oooooooooooooo#",
+    "....#ooooooooooooo#",
+    "....#ooooooooooooo#",
+    "....###############",
+]
+HAND_HOT_SPOT = (6, 0)
+
+
+def write_cur(path, art, hot_spot, size=32):
+    """A one-image monochrome cursor: black and white through the colour bits, the rest
+    transparent through the mask."""
+    rows = [line.ljust(size, ".")[:size] for line in art] + ["." * size] * (size - len(art))
+    stride = size // 8
+    colour, mask = bytearray(), bytearray()
+    for line in reversed(rows):
+        c, m = bytearray(stride), bytearray(stride)
+        for x, ch in enumerate(line):
+            bit = 0x80 >> (x % 8)
+            if ch == "o":
+                c[x // 8] |= bit
+            elif ch != "#":
+                m[x // 8] |= bit
+        colour += c
+        mask += m
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, len(colour) + len(mask), 0, 0, 2, 0)
+    blob = info + palette + colour + mask
+    entry = struct.pack("<BBBBHHII", size, size, 2, 0, hot_spot[0], hot_spot[1], len(blob), 6 + 16)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 2, 1) + entry + blob)
+
+
 # --- the theme ---------------------------------------------------------------------------------
 
 def xml_of(skin, node, depth, out):
@@ -533,6 +593,9 @@ def xml_of(skin, node, depth, out):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--hand-cursor":
+        write_cur(sys.argv[2], HAND, HAND_HOT_SPOT)
+        return
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     with open(sys.argv[1], encoding="utf-8") as f:
