@@ -301,17 +301,18 @@ class Skin:
         return cv
 
     def draw_check(self, r):
-        """Check box or radio box: unchecked normal, hover, disabled; checked normal, hover,
-        disabled."""
+        """Check box or radio box, in the order the controls read the record's six cells:
+        unchecked, unchecked under the mouse, checked, checked under the mouse, disabled
+        unchecked, disabled checked."""
         s = r["size"]
         cv = Canvas(6 * s + 5, s)
         radio = r.get("radio", False)
         line, hover_line = self.colour("control_line"), self.colour("accent")
         accent, accent_hover = self.colour("accent"), self.colour("accent_hover")
         white, off = self.colour("surface"), self.colour("disabled_fill")
-        looks = [(white, line, None), (white, hover_line, None), (off, self.colour("separator"), None),
+        looks = [(white, line, None), (white, hover_line, None),
                  (accent, accent, white), (accent_hover, accent_hover, white),
-                 (mix(white, accent, 0.4), mix(white, accent, 0.4), white)]
+                 (off, self.colour("separator"), None), (mix(white, accent, 0.4), mix(white, accent, 0.4), white)]
         for i, (face, border, mark) in enumerate(looks):
             ox = i * (s + 1)
             round_rect(cv, ox, 0, s, s, s // 2 if radio else 3, face, border)
@@ -447,6 +448,26 @@ class Skin:
                 ink = c["ink"] or self.colour("secondary_text")
                 draw_glyph(cv, self.glyph(row["glyph"]), ox + (cw - gs) // 2, oy + (ch - gs) // 2, gs, ink,
                            c["face"] or self.colour(r.get("backdrop", "surface")))
+        return cv
+
+    # Three pieces one pixel apart, cut from one rounded bar: its left end, a slice of its
+    # middle and its right end (the pictured progress bar stretches the middle piece).
+    def draw_pieces(self, r):
+        w, h = r["piece"]
+        bar = Canvas(3 * w, h)
+        round_rect(bar, 0, 0, 3 * w, h, r.get("radius", h // 2), self.colour(r["fill"]),
+                   self.colour(r["line"]) if "line" in r else None)
+        # The ends are copied as they stand, so their corners show what lies under the bar.
+        under = self.colour(r["backdrop"]) if "backdrop" in r else KEY
+        for y in range(h):
+            for x in range(3 * w):
+                if bar.get(x, y) == KEY:
+                    bar.set(x, y, under)
+        cv = Canvas(3 * w + 2, h)
+        for i in range(3):
+            for y in range(h):
+                for x in range(w):
+                    cv.set(i * (w + 1) + x, y, bar.get(i * w + x, y))
         return cv
 
     def draw_glyphs(self, r):
