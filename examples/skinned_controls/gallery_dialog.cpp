@@ -117,7 +117,6 @@ BOOL CSkinnedGalleryDlg::OnInitDialog()
     CSkinResourceManager::SkinControl(eSRT_RadioBox, &m_callBack);
     CSkinResourceManager::SkinControl(eSRT_RadioBox, &m_direct);
     CSkinResourceManager::SkinControl(eSRT_EditControl, &m_name);
-    CSkinResourceManager::SkinControl(eSRT_EditControl, &m_number);
     CSkinResourceManager::SkinControl(eSRT_EditControl, &m_hotKey);
     CSkinResourceManager::SkinControl(eSRT_ProgressControl, &m_system);
     return TRUE;
@@ -148,6 +147,7 @@ HBRUSH CSkinnedGalleryDlg::OnCtlColor(CDC* dc, CWnd*, UINT)
 
 LRESULT CSkinnedGalleryDlg::OnHoldStatus(WPARAM wParam, LPARAM)
 {
+    m_nHoldStatus = int(wParam);
     m_holdState.SetWindowTextEx(wParam == 2 ? L"按下 pressed" : L"松开 released");
     return 0;
 }

@@ -44,6 +44,8 @@ public:
     CVLProgressCtrl m_hatched;
     CProgressCtrlEx m_system;
     CToolTipCtrolEx m_tip;
+    // The hold button's last notice: 2 pressed, 0 released, -1 none yet.
+    int m_nHoldStatus = -1;
 
 protected:
     BOOL OnInitDialog() override;

@@ -354,7 +354,7 @@ void CButtonBase::OnMouseMove(UINT flags, CPoint point)
         m_eState = eBtnHover;
         delete m_pTrack;
         m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = 16;
+        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
         m_pTrack->dwFlags = TME_LEAVE;
         m_pTrack->hwndTrack = m_hWnd;
         m_pTrack->dwHoverTime = 0;

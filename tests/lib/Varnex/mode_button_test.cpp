@@ -117,6 +117,20 @@ TEST(ArrowButton, SkinRecordFaceUnderTheArrow)
     EXPECT_EQ(h.At((30 - 7) / 2, 8), kArrow);
 }
 
+TEST(ArrowButton, PointerMovingOffEndsTheHover)
+{
+    // The leave notice is asked for with a request the window layer accepts, so the pointer
+    // moving on to the parent ends the hover by itself.
+    Hosted<CArrowButton> h(20, 20);
+    h.Request(0);
+    kit::MouseMove(h.hwnd(), 10, 10);
+    ASSERT_TRUE(kit::PumpUntil([&] { return h.button.IsHovering(); }));
+    kit::MouseMove(h.spy.hwnd(), 200, 200);
+    EXPECT_TRUE(kit::PumpUntil([&] { return !h.button.IsHovering(); }));
+    EXPECT_FALSE(h.button.IsTracking());
+    EXPECT_EQ(h.button.GetState(), eBtnNormal);
+}
+
 TEST(ManualModeButton, GridCellFollowsModeAndState)
 {
     Folder folder;
