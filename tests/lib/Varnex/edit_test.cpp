@@ -8,6 +8,8 @@
 #include "skin_fake.h"
 
 #include "mfc/controls.h"
+#include "mfc/dialog.h"
+#include "res/varnex_test_ids.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 using namespace vxtest;
@@ -215,6 +218,59 @@ TEST(EditNotices, FocusNotificationsStopAtTheEditThatReflectsThem)
         kit::PumpMessages(10);
         EXPECT_EQ(f.Commands(EN_SETFOCUS), c.setFocusSeen);
         EXPECT_EQ(f.Commands(EN_KILLFOCUS), c.killFocusSeen);
+    }
+}
+
+namespace {
+
+class EditsDialog : public CDialog {
+public:
+    EditsDialog() : CDialog(IDD_VX_EDITS) {}
+    int oks = 0, cancels = 0;
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+};
+
+} // namespace
+
+TEST(EditNotices, InADialogEnterAndEscapeStillReachTheDialog)
+{
+    struct Case {
+        Kind kind;
+        int qtKey;
+        int oks, cancels;
+        std::vector<std::pair<WPARAM, LPARAM>> expected;
+    };
+    const Case cases[] = {
+        {Kind::Skinned, Qt::Key_Return, 1, 0, {{13, 0}}},
+        {Kind::RuleFiltered, Qt::Key_Return, 1, 0, {{8, IDC_VX_EDIT}, {13, 0}}},
+        {Kind::RuleFiltered, Qt::Key_Escape, 0, 1, {{27, 0}}},
+        {Kind::Prompt, Qt::Key_Return, 1, 0, {{13, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.kind)) + " key " + std::to_string(c.qtKey));
+        Spy owner(100, 100, {WM_EDIT_NOTIFY});
+        EditsDialog dlg;
+        ASSERT_TRUE(dlg.Create(IDD_VX_EDITS));
+        dlg.ShowWindow(SW_SHOW);
+        auto edit = MakeEdit(c.kind);
+        ASSERT_TRUE(edit->SubclassDlgItem(IDC_VX_EDIT, &dlg));
+        SetOwner(c.kind, *edit, owner.hwnd());
+        edit->SetFocus();
+        kit::PumpMessages(10);
+        owner.heard.clear();
+        // Key-down only: the dialog acts on it, and a closed dialog would see no key-up.
+        kit::KeyDown(edit->GetSafeHwnd(), c.qtKey);
+        kit::PumpMessages(20);
+        EXPECT_EQ(dlg.oks, c.oks);
+        EXPECT_EQ(dlg.cancels, c.cancels);
+        std::vector<std::pair<WPARAM, LPARAM>> got;
+        for (const Message& m : owner.Of(WM_EDIT_NOTIFY))
+            got.emplace_back(m.wParam, m.lParam);
+        EXPECT_EQ(got, c.expected);
+        kit::KeyUp(edit->GetSafeHwnd(), c.qtKey);
+        edit->UnsubclassWindow();
+        dlg.DestroyWindow();
     }
 }
 
@@ -549,6 +605,35 @@ TEST(EditCentring, OnlyMultiLineEditsWithoutWantReturnAreCentred)
     }
 }
 
+TEST(EditCentring, SubclassedItemsAreCentredByTheSizeTheyPostThemselves)
+{
+    // The skinned and rule-filtered edits post themselves a WM_SIZE when they take a dialog
+    // item; the prompt edit centres only at its next size change.
+    struct Case {
+        Kind kind;
+        bool centredAtOnce;
+    };
+    const Case cases[] = {{Kind::Skinned, true}, {Kind::RuleFiltered, true}, {Kind::Prompt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Name(c.kind));
+        Field f;
+        const HWND item = f.spy.Child(L"EDIT", WS_BORDER | ES_MULTILINE, 10, 10, 160, 70, kId);
+        const RECT own{2, 3, 150, 23};
+        ::SendMessageW(item, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&own));
+        auto e = MakeEdit(c.kind);
+        e->SubclassWindow(item);
+        kit::PumpMessages(10);
+        CRect r;
+        e->GetRect(&r);
+        EXPECT_EQ(r.top == (70 - r.Height()) / 2, c.centredAtOnce);
+        e->MoveWindow(10, 10, 160, 90);
+        e->GetRect(&r);
+        EXPECT_EQ(r.top, (90 - r.Height()) / 2);
+        e->UnsubclassWindow();
+        ::DestroyWindow(item);
+    }
+}
+
 // --- frames and colours ---------------------------------------------------------------------------
 
 namespace {
@@ -876,4 +961,32 @@ TEST(EditSetUp, DestroyedWhileHoveredFreesItsLeaveRequest)
     kit::MouseMove(hk->GetSafeHwnd(), 10, 5);
     EXPECT_TRUE(hk->IsHovering());
     hk.reset();
+}
+
+TEST(EditSetUp, SkinnedWithTheProjectSkinTheEditReCentresAndIsForgottenWithItsWindow)
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0));
+    Field f;
+    const int unskinned = CSkinResourceManager::m_nUnSkinControlCount;
+    {
+        CEditLimitText e;
+        Create(f, e, ES_MULTILINE, 160, 70);
+        const RECT own{2, 3, 150, 23};
+        e.SendMessage(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&own));
+        CSkinResourceManager::SkinControl(eSRT_EditControl, &e);
+        EXPECT_EQ(e.m_pEditControlResource, CSkinResourceManager::GetAssignResourceByType(eSRT_EditControl));
+        ASSERT_NE(e.m_pEditControlResource, nullptr);
+        // The manager's WM_SIZE, posted: the text is centred once the loop runs.
+        kit::PumpMessages(10);
+        CRect r;
+        e.GetRect(&r);
+        EXPECT_EQ(r.top, (70 - r.Height()) / 2);
+        EXPECT_NE(r.top, 3);
+        // Repainting for the skin draws the control's own frame.
+        e.RedrawSkinWindow();
+        EXPECT_EQ(WindowPixel(e.GetSafeHwnd(), 5, 0), RGB(84, 165, 213));
+    }
+    EXPECT_EQ(CSkinResourceManager::m_nUnSkinControlCount, unskinned + 1);
 }
