@@ -127,6 +127,28 @@ struct Recorder {
     }
 };
 
+struct ColourAnswer {
+    HBRUSH brush;
+    COLORREF brushColour, bk, text;
+};
+
+// What the parent answers for the edit's colour message (read-only and disabled edits ask
+// as statics), the edit's reflection included; the DC starts with `text` as text colour.
+ColourAnswer AskColours(Field& f, CWnd& edit, COLORREF text = RGB(9, 9, 9))
+{
+    HDC dc = ::GetDC(edit.GetSafeHwnd());
+    ::SetTextColor(dc, text);
+    ::SetBkColor(dc, RGB(8, 8, 8));
+    const bool asStatic = (edit.GetStyle() & ES_READONLY) || !edit.IsWindowEnabled();
+    const auto brush = HBRUSH(::SendMessageW(f.spy.hwnd(), asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                                             WPARAM(dc), LPARAM(edit.GetSafeHwnd())));
+    LOGBRUSH lb{};
+    ::GetObjectW(brush, sizeof(lb), &lb);
+    ColourAnswer a{brush, lb.lbColor, ::GetBkColor(dc), ::GetTextColor(dc)};
+    ::ReleaseDC(edit.GetSafeHwnd(), dc);
+    return a;
+}
+
 } // namespace
 
 // --- notices to the owner -------------------------------------------------------------------------
@@ -440,21 +462,6 @@ TEST(EditFilters, RuleListOrderAndItsRemoval)
 
 // --- the prompt -----------------------------------------------------------------------------------
 
-namespace {
-
-// Whether any pixel of the client area has `colour`.
-bool Shows(HWND h, COLORREF colour)
-{
-    CRect rc;
-    ::GetClientRect(h, &rc);
-    for (int y = 0; y < rc.Height(); ++y)
-        for (int x = 0; x < rc.Width(); ++x)
-            if (kit::SurfacePixel(h, x, y) == colour)
-                return true;
-    return false;
-}
-
-} // namespace
 
 TEST(PromptEdit, ShowsTheGreyPromptAndReadsEmptyUntilTheUserTypes)
 {
@@ -465,7 +472,7 @@ TEST(PromptEdit, ShowsTheGreyPromptAndReadsEmptyUntilTheUserTypes)
     ::UpdateWindow(h);
     kit::PumpMessages(20);
     EXPECT_TRUE(e.IsPrompting());
-    EXPECT_TRUE(Shows(h, RGB(119, 121, 118)));
+    EXPECT_EQ(AskColours(f, e).text, RGB(119, 121, 118));
     wchar_t buf[32] = L"x";
     EXPECT_EQ(e.GetWindowTextW(buf, 32), 0);
     EXPECT_STREQ(buf, L"");
@@ -763,29 +770,48 @@ TEST(EditFrames, WithoutABorderTheSystemLookStays)
     }
 }
 
-TEST(EditColours, BackgroundsBehindTheText)
+TEST(EditColours, TheColourMessageAnswer)
 {
+    constexpr COLORREF kParent = CLR_INVALID;  // the parent's own answer stands
+    constexpr COLORREF kUntouched = RGB(9, 9, 9);
     struct Case {
         const char* name;
         Kind kind;
         std::function<void(CEdit&)> setup;
         DWORD style;
         bool disabled;
-        COLORREF behind;
+        COLORREF brush, bk, text;
     };
     const auto none = [](CEdit&) {};
+    const auto userText = [](CEdit& e) { static_cast<CPromptEdit&>(e).SetWindowTextW(L"li"); };
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), grey = RGB(240, 240, 240);
     const Case cases[] = {
-        {"enabled", Kind::Skinned, none, 0, false, RGB(255, 255, 255)},
-        {"disabled", Kind::Skinned, none, 0, true, RGB(240, 240, 240)},
-        {"own colour", Kind::Skinned, On<CEditEx>([](CEditEx& e) { e.SetBkgndColor(RGB(10, 20, 30)); }), 0, false,
-         RGB(10, 20, 30)},
-        {"disabled", Kind::RuleFiltered, none, 0, true, RGB(240, 240, 240)},
-        {"read-only: the brush stays the normal one", Kind::RuleFiltered, none, ES_READONLY, false,
-         RGB(255, 255, 255)},
-        {"read-only colour set: the brush takes it, writable edits too", Kind::RuleFiltered,
+        {"enabled", Kind::Skinned, none, 0, false, white, white, black},
+        {"disabled", Kind::Skinned, none, 0, true, grey, grey, black},
+        {"own colours", Kind::Skinned,
+         On<CEditEx>([](CEditEx& e) {
+             e.SetBkgndColor(RGB(10, 20, 30));
+             e.SetTextColor(RGB(200, 0, 0));
+         }),
+         0, false, RGB(10, 20, 30), RGB(10, 20, 30), RGB(200, 0, 0)},
+        {"image mode has no brush of its own", Kind::Skinned,
+         On<CEditEx>([](CEditEx& e) { e.EnableBkgndBitmap(TRUE); }), 0, false, kParent, 0, 0},
+        {"image mode disabled", Kind::Skinned, On<CEditEx>([](CEditEx& e) { e.EnableBkgndBitmap(TRUE); }), 0, true,
+         grey, grey, black},
+        {"enabled", Kind::RuleFiltered, none, 0, false, white, white, black},
+        {"disabled", Kind::RuleFiltered, none, 0, true, grey, grey, black},
+        {"read-only: text background only", Kind::RuleFiltered, none, ES_READONLY, false, white,
+         RGB(245, 245, 245), black},
+        {"read-only colour set: brush of writable edits too", Kind::RuleFiltered,
          On<CEditLimitText>([](CEditLimitText& e) { e.SetReadOnlyBkColor(RGB(1, 100, 1)); }), 0, false,
-         RGB(1, 100, 1)},
-        {"the system window colour", Kind::Prompt, none, 0, false, ::GetSysColor(COLOR_WINDOW)},
+         RGB(1, 100, 1), white, black},
+        {"read-only colour set, read-only", Kind::RuleFiltered,
+         On<CEditLimitText>([](CEditLimitText& e) { e.SetReadOnlyBkColor(RGB(1, 100, 1)); }), ES_READONLY, false,
+         RGB(1, 100, 1), RGB(1, 100, 1), black},
+        {"prompting: the prompt colour", Kind::Prompt, none, 0, false, ::GetSysColor(COLOR_WINDOW), RGB(8, 8, 8),
+         RGB(119, 121, 118)},
+        {"user text: the text colour left alone", Kind::Prompt, userText, 0, false, ::GetSysColor(COLOR_WINDOW),
+         RGB(8, 8, 8), kUntouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.kind)) + ": " + c.name);
@@ -795,42 +821,33 @@ TEST(EditColours, BackgroundsBehindTheText)
         c.setup(*e);
         if (c.disabled)
             e->EnableWindow(FALSE);
-        e->Invalidate(TRUE);
-        e->UpdateWindow();
-        kit::PumpMessages(10);
-        CRect rc;
-        e->GetClientRect(&rc);
-        EXPECT_EQ(kit::SurfacePixel(e->GetSafeHwnd(), rc.Width() - 3, rc.Height() / 2), c.behind);
+        const ColourAnswer a = AskColours(f, *e);
+        if (c.brush == kParent) {
+            HDC dc = ::GetDC(e->GetSafeHwnd());
+            const auto parents = HBRUSH(::DefWindowProcW(f.spy.hwnd(), WM_CTLCOLOREDIT, WPARAM(dc),
+                                                         LPARAM(e->GetSafeHwnd())));
+            ::ReleaseDC(e->GetSafeHwnd(), dc);
+            EXPECT_EQ(a.brush, parents);
+            continue;
+        }
+        EXPECT_EQ(a.brushColour, c.brush);
+        EXPECT_EQ(a.bk, c.bk);
+        EXPECT_EQ(a.text, c.text);
     }
 }
 
-TEST(EditColours, TextBackgroundOfTheColourMessage)
+TEST(EditColours, SubclassedPromptEditLeavesTheColoursToTheParent)
 {
-    // The text background is the one the edit tells the DC, not what the brush fills.
-    struct Case {
-        DWORD style;
-        bool readOnlyColour;
-        COLORREF bk;
-    };
-    const Case cases[] = {
-        {0, false, RGB(255, 255, 255)},
-        {ES_READONLY, false, RGB(245, 245, 245)},
-        {0, true, RGB(255, 255, 255)},
-        {ES_READONLY, true, RGB(1, 100, 1)},
-    };
-    for (const Case& c : cases) {
-        Field f;
-        CEditLimitText e;
-        Create(f, e, ES_AUTOHSCROLL | c.style);
-        if (c.readOnlyColour)
-            e.SetReadOnlyBkColor(RGB(1, 100, 1));
-        HDC dc = ::GetDC(e.GetSafeHwnd());
-        const UINT msg = (c.style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-        const auto brush = HBRUSH(::SendMessageW(f.spy.hwnd(), msg, WPARAM(dc), LPARAM(e.GetSafeHwnd())));
-        EXPECT_NE(brush, nullptr);
-        EXPECT_EQ(::GetBkColor(dc), c.bk);
-        ::ReleaseDC(e.GetSafeHwnd(), dc);
-    }
+    Field f;
+    const HWND item = f.spy.Child(L"EDIT", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 160, 24, kId, L"template");
+    CPromptEdit e;
+    e.SubclassWindow(item);
+    HDC dc = ::GetDC(item);
+    const auto parents = HBRUSH(::DefWindowProcW(f.spy.hwnd(), WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(item)));
+    ::ReleaseDC(item, dc);
+    EXPECT_EQ(AskColours(f, e).brush, parents);
+    e.UnsubclassWindow();
+    ::DestroyWindow(item);
 }
 
 // --- fonts, skin part, integer text ---------------------------------------------------------------
