@@ -746,6 +746,18 @@ TEST(EditFrames, FixedFramesOfTheRuleFilteredEditAndTheHotKeyField)
     e.SetFBorderDotColor(RGB(1, 2, 3));
     ::SetFocus(f.other);
     EXPECT_EQ(WindowPixel(e.GetSafeHwnd(), 0, 0), RGB(1, 2, 3));
+
+    // A dialog's hot-key item takes the frame too; it is drawn at the next non-client
+    // repaint, the focus included.
+    const HWND item = f.spy.Child(HOTKEY_CLASSW, WS_BORDER, 10, 100, 160, 24, 103);
+    CHotKeyCtrlEx sub;
+    sub.SubclassWindow(item);
+    EXPECT_EQ(sub.m_hSkinWnd, item);
+    ::SetFocus(item);
+    ::SendMessageW(item, WM_NCPAINT, 0, 0);
+    ExpectLook(item, {light, light, line, line});
+    sub.UnsubclassWindow();
+    ::DestroyWindow(item);
 }
 
 TEST(EditFrames, WithoutABorderTheSystemLookStays)
