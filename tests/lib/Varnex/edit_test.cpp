@@ -973,6 +973,12 @@ TEST(EditSetUp, EditRecordImageBehindTheTextOnlyInImageMode)
     const auto parentBrush = HBRUSH(::SendMessageW(f.spy.hwnd(), WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(e.GetSafeHwnd())));
     ::ReleaseDC(e.GetSafeHwnd(), dc);
     EXPECT_NE(parentBrush, nullptr);
+    // The theme gives the record no image: nothing is drawn, the background counts as erased.
+    tagEditControlResource bare;
+    FakeSkin::Install(e, eSRT_EditControl, &bare);
+    const auto [bareErased, barePixel] = erase();
+    EXPECT_TRUE(bareErased);
+    EXPECT_EQ(barePixel, RGB(1, 1, 1));
     FakeSkin::Install(e, eSRT_EditControl, nullptr);
 }
 
