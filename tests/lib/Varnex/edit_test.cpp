@@ -313,8 +313,9 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
     struct Input {
         int ctrlKey;  // Qt key held with Control, or 0: `typed` arrives from an input method
         std::wstring typed;
+        UINT message = 0;  // else a message sent to the edit, as a context menu does
     };
-    const Input ctrlC{Qt::Key_C, {}}, ctrlV{Qt::Key_V, {}}, ctrlX{Qt::Key_X, {}};
+    const Input ctrlC{Qt::Key_C, {}}, ctrlV{Qt::Key_V, {}}, ctrlX{Qt::Key_X, {}}, menuPaste{0, {}, WM_PASTE};
     struct Case {
         const char* name;
         Kind kind;
@@ -338,11 +339,15 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
         {"number mode drops Ctrl+V", Kind::Skinned, exNumber, L"5", {ctrlV}, L"5", L"99", 0, 0},
         {"number mode drops Ctrl+X", Kind::Skinned, exNumber, L"5", {ctrlX}, L"5", L"99", 0, 0},
         {"number mode passes Ctrl+C", Kind::Skinned, exNumber, L"5", {ctrlC}, L"5", L"5", 0, 0},
+        {"a paste from the context menu is not filtered", Kind::Skinned, exNumber, L"", {menuPaste}, L"99", L"99",
+         0, 0},
         {"number mode takes digits only, silently", Kind::Skinned, exNumber, L"", {{0, L"a1-2中"}}, L"12", L"99", 0,
          0},
         {"password-style: space, punctuation and Chinese each ask", Kind::Skinned, exPassword, L"",
          {{0, L"a b.中1"}}, L"ab1", L"99", 0, 3},
         {"password-style: Ctrl+V asks and changes nothing", Kind::Skinned, exPassword, L"5", {ctrlV}, L"5", L"99",
+         0, 1},
+        {"password-style: Ctrl+X asks and changes nothing", Kind::Skinned, exPassword, L"5", {ctrlX}, L"5", L"99",
          0, 1},
         {"both filters: a letter passes one and is dropped by the other, silently", Kind::Skinned,
          On<CEditEx>([](CEditEx& e) {
@@ -403,7 +408,9 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
         }
         SetClipboard(L"99");
         for (const Input& in : c.inputs) {
-            if (in.ctrlKey) {
+            if (in.message) {
+                ::SendMessageW(h, in.message, 0, 0);
+            } else if (in.ctrlKey) {
                 kit::KeyDown(h, Qt::Key_Control, Qt::ControlModifier);
                 kit::KeyPress(h, in.ctrlKey, Qt::ControlModifier);
                 kit::KeyUp(h, Qt::Key_Control, Qt::NoModifier);
