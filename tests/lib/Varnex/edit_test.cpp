@@ -613,7 +613,12 @@ TEST(EditCentring, OnlyMultiLineEditsWithoutWantReturnAreCentred)
                 EXPECT_EQ(r.top, (80 - h) / 2);
                 EXPECT_EQ(r.Height(), h);
             } else {
-                EXPECT_LE(r.top, 1);
+                // As the window layer places it in a plain edit of that style and size.
+                const HWND plain = f.spy.Child(L"EDIT", WS_BORDER | c.style, 10, 100, 160, 80, 102);
+                CRect expected;
+                ::SendMessageW(plain, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&expected));
+                EXPECT_EQ(r, expected);
+                ::DestroyWindow(plain);
             }
         }
     }
