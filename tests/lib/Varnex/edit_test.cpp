@@ -216,6 +216,7 @@ TEST(EditNotices, EachEditTellsItsOwnerWhatItsRulesSay)
             EXPECT_EQ(f.Notices().size(), before);
             kit::PumpMessages(10);
         }
+        kit::PumpUntil([&] { return f.Notices().size() >= c.expected.size(); }, 2000);
         EXPECT_EQ(f.Notices(), c.expected);
     }
 }
@@ -283,7 +284,8 @@ TEST(EditNotices, InADialogEnterAndEscapeStillReachTheDialog)
         owner.heard.clear();
         // Key-down only: the dialog acts on it, and a closed dialog would see no key-up.
         kit::KeyDown(edit->GetSafeHwnd(), c.qtKey);
-        kit::PumpMessages(20);
+        kit::PumpUntil([&] { return owner.Of(WM_EDIT_NOTIFY).size() >= c.expected.size(); }, 2000);
+        kit::PumpMessages(10);
         EXPECT_EQ(dlg.oks, c.oks);
         EXPECT_EQ(dlg.cancels, c.cancels);
         std::vector<std::pair<WPARAM, LPARAM>> got;
