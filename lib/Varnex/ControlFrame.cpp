@@ -78,3 +78,23 @@ TRACKMOUSEEVENT* TrackMouseLeave(HWND hwnd)
     ::TrackMouseEvent(t);
     return t;
 }
+
+void BeginFrameHover(HWND hwnd, bool& hover, TRACKMOUSEEVENT*& track)
+{
+    if (hover)
+        return;
+    hover = true;
+    delete track;
+    track = TrackMouseLeave(hwnd);
+    ::SendMessageW(hwnd, WM_NCPAINT, 0, 0);
+}
+
+void EndFrameHover(HWND hwnd, bool& hover, TRACKMOUSEEVENT*& track)
+{
+    if (!hover)
+        return;
+    hover = false;
+    delete track;
+    track = nullptr;
+    ::SendMessageW(hwnd, WM_NCPAINT, 0, 0);
+}

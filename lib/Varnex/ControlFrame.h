@@ -27,3 +27,9 @@ VL_EXPORT void DrawFixedTwoToneFrame(HWND hwnd, bool active, COLORREF dot);
 // Asks one WM_MOUSELEAVE for `hwnd` (hover time 0). The record is the caller's until the
 // leave comes or the window goes.
 VL_EXPORT TRACKMOUSEEVENT* TrackMouseLeave(HWND hwnd);
+
+// Hover of a framed field, kept in the field's own members: the first mouse move marks it
+// hovered, asks the leave notice and repaints the frame; the leave (or a second call)
+// clears the mark, frees the request and repaints. Nothing happens when already so.
+VL_EXPORT void BeginFrameHover(HWND hwnd, bool& hover, TRACKMOUSEEVENT*& track);
+VL_EXPORT void EndFrameHover(HWND hwnd, bool& hover, TRACKMOUSEEVENT*& track);

@@ -197,23 +197,13 @@ void CEditLimitText::OnNcPaint()
 
 void CEditLimitText::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_bHover) {
-        m_bHover = true;
-        delete m_pTrackMouse;
-        m_pTrackMouse = TrackMouseLeave(m_hWnd);
-        SendMessage(WM_NCPAINT);
-    }
+    BeginFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
     CEdit::OnMouseMove(flags, point);
 }
 
 void CEditLimitText::OnMouseLeave()
 {
-    if (!m_bHover)
-        return;
-    m_bHover = false;
-    delete m_pTrackMouse;
-    m_pTrackMouse = nullptr;
-    SendMessage(WM_NCPAINT);
+    EndFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
 }
 
 void CEditLimitText::OnSize(UINT type, int cx, int cy)

@@ -68,8 +68,9 @@ void ShowInvalidCharBox(HWND owner)
 
 bool DrawRecordBackground(HWND hwnd, CDC* dc, tagEditControlResource* record)
 {
-    if (!record || !dc || !record->EditImageInUse.GetSafeHandle())
+    if (!record || !dc)
         return false;
+    // An empty image draws nothing; the background still counts as erased.
     CRect client;
     ::GetClientRect(hwnd, &client);
     record->EditImageInUse.DrawPosImage(dc, client.left, client.top);

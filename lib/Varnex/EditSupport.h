@@ -32,7 +32,7 @@ bool PasswordCharAllowed(UINT ch);
 void ShowInvalidCharBox(HWND owner);
 
 // Draws the record's image in use at the client's top-left, at its own size; false when
-// there is no record or no image (then the default erase runs).
+// there is no record (then the default erase runs).
 bool DrawRecordBackground(HWND hwnd, CDC* dc, tagEditControlResource* record);
 
 // The leading integer of the window's text (blanks and a sign allowed), 0 without one;

@@ -41,21 +41,11 @@ void CHotKeyCtrlEx::OnNcPaint()
 
 void CHotKeyCtrlEx::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_bHover) {
-        m_bHover = true;
-        delete m_pTrackMouse;
-        m_pTrackMouse = TrackMouseLeave(m_hWnd);
-        SendMessage(WM_NCPAINT);
-    }
+    BeginFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
     CHotKeyCtrl::OnMouseMove(flags, point);
 }
 
 void CHotKeyCtrlEx::OnMouseLeave()
 {
-    if (!m_bHover)
-        return;
-    m_bHover = false;
-    delete m_pTrackMouse;
-    m_pTrackMouse = nullptr;
-    SendMessage(WM_NCPAINT);
+    EndFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
 }

@@ -33,7 +33,6 @@ public:
 
     // This class's own owner: it gets Enter (and left clicks) and stays set.
     void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
-    HWND GetNotifyWnd() const { return m_hNotifyWnd; }
     void EnableLBDNotify(BOOL on) { m_bLBDNotify = on; }
 
     bool IsPrompting() const { return m_bPrompt != FALSE; }

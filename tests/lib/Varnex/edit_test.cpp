@@ -8,6 +8,8 @@
 #include "skin_fake.h"
 
 #include "mfc/controls.h"
+#include "mfc/dialog.h"
+#include "res/varnex_test_ids.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 using namespace vxtest;
@@ -124,6 +127,28 @@ struct Recorder {
     }
 };
 
+struct ColourAnswer {
+    HBRUSH brush;
+    COLORREF brushColour, bk, text;
+};
+
+// What the parent answers for the edit's colour message (read-only and disabled edits ask
+// as statics), the edit's reflection included; the DC starts with `text` as text colour.
+ColourAnswer AskColours(Field& f, CWnd& edit, COLORREF text = RGB(9, 9, 9))
+{
+    HDC dc = ::GetDC(edit.GetSafeHwnd());
+    ::SetTextColor(dc, text);
+    ::SetBkColor(dc, RGB(8, 8, 8));
+    const bool asStatic = (edit.GetStyle() & ES_READONLY) || !edit.IsWindowEnabled();
+    const auto brush = HBRUSH(::SendMessageW(f.spy.hwnd(), asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                                             WPARAM(dc), LPARAM(edit.GetSafeHwnd())));
+    LOGBRUSH lb{};
+    ::GetObjectW(brush, sizeof(lb), &lb);
+    ColourAnswer a{brush, lb.lbColor, ::GetBkColor(dc), ::GetTextColor(dc)};
+    ::ReleaseDC(edit.GetSafeHwnd(), dc);
+    return a;
+}
+
 } // namespace
 
 // --- notices to the owner -------------------------------------------------------------------------
@@ -191,6 +216,7 @@ TEST(EditNotices, EachEditTellsItsOwnerWhatItsRulesSay)
             EXPECT_EQ(f.Notices().size(), before);
             kit::PumpMessages(10);
         }
+        kit::PumpUntil([&] { return f.Notices().size() >= c.expected.size(); }, 2000);
         EXPECT_EQ(f.Notices(), c.expected);
     }
 }
@@ -218,6 +244,60 @@ TEST(EditNotices, FocusNotificationsStopAtTheEditThatReflectsThem)
     }
 }
 
+namespace {
+
+class EditsDialog : public CDialog {
+public:
+    EditsDialog() : CDialog(IDD_VX_EDITS) {}
+    int oks = 0, cancels = 0;
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+};
+
+} // namespace
+
+TEST(EditNotices, InADialogEnterAndEscapeStillReachTheDialog)
+{
+    struct Case {
+        Kind kind;
+        int qtKey;
+        int oks, cancels;
+        std::vector<std::pair<WPARAM, LPARAM>> expected;
+    };
+    const Case cases[] = {
+        {Kind::Skinned, Qt::Key_Return, 1, 0, {{13, 0}}},
+        {Kind::RuleFiltered, Qt::Key_Return, 1, 0, {{8, IDC_VX_EDIT}, {13, 0}}},
+        {Kind::RuleFiltered, Qt::Key_Escape, 0, 1, {{27, 0}}},
+        {Kind::Prompt, Qt::Key_Return, 1, 0, {{13, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.kind)) + " key " + std::to_string(c.qtKey));
+        Spy owner(100, 100, {WM_EDIT_NOTIFY});
+        EditsDialog dlg;
+        ASSERT_TRUE(dlg.Create(IDD_VX_EDITS));
+        dlg.ShowWindow(SW_SHOW);
+        auto edit = MakeEdit(c.kind);
+        ASSERT_TRUE(edit->SubclassDlgItem(IDC_VX_EDIT, &dlg));
+        SetOwner(c.kind, *edit, owner.hwnd());
+        edit->SetFocus();
+        kit::PumpMessages(10);
+        owner.heard.clear();
+        // Key-down only: the dialog acts on it, and a closed dialog would see no key-up.
+        kit::KeyDown(edit->GetSafeHwnd(), c.qtKey);
+        kit::PumpUntil([&] { return owner.Of(WM_EDIT_NOTIFY).size() >= c.expected.size(); }, 2000);
+        kit::PumpMessages(10);
+        EXPECT_EQ(dlg.oks, c.oks);
+        EXPECT_EQ(dlg.cancels, c.cancels);
+        std::vector<std::pair<WPARAM, LPARAM>> got;
+        for (const Message& m : owner.Of(WM_EDIT_NOTIFY))
+            got.emplace_back(m.wParam, m.lParam);
+        EXPECT_EQ(got, c.expected);
+        kit::KeyUp(edit->GetSafeHwnd(), c.qtKey);
+        edit->UnsubclassWindow();
+        dlg.DestroyWindow();
+    }
+}
+
 // --- character filters ----------------------------------------------------------------------------
 
 namespace {
@@ -235,8 +315,9 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
     struct Input {
         int ctrlKey;  // Qt key held with Control, or 0: `typed` arrives from an input method
         std::wstring typed;
+        UINT message = 0;  // else a message sent to the edit, as a context menu does
     };
-    const Input ctrlC{Qt::Key_C, {}}, ctrlV{Qt::Key_V, {}}, ctrlX{Qt::Key_X, {}};
+    const Input ctrlC{Qt::Key_C, {}}, ctrlV{Qt::Key_V, {}}, ctrlX{Qt::Key_X, {}}, menuPaste{0, {}, WM_PASTE};
     struct Case {
         const char* name;
         Kind kind;
@@ -260,11 +341,15 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
         {"number mode drops Ctrl+V", Kind::Skinned, exNumber, L"5", {ctrlV}, L"5", L"99", 0, 0},
         {"number mode drops Ctrl+X", Kind::Skinned, exNumber, L"5", {ctrlX}, L"5", L"99", 0, 0},
         {"number mode passes Ctrl+C", Kind::Skinned, exNumber, L"5", {ctrlC}, L"5", L"5", 0, 0},
+        {"a paste from the context menu is not filtered", Kind::Skinned, exNumber, L"", {menuPaste}, L"99", L"99",
+         0, 0},
         {"number mode takes digits only, silently", Kind::Skinned, exNumber, L"", {{0, L"a1-2中"}}, L"12", L"99", 0,
          0},
         {"password-style: space, punctuation and Chinese each ask", Kind::Skinned, exPassword, L"",
          {{0, L"a b.中1"}}, L"ab1", L"99", 0, 3},
         {"password-style: Ctrl+V asks and changes nothing", Kind::Skinned, exPassword, L"5", {ctrlV}, L"5", L"99",
+         0, 1},
+        {"password-style: Ctrl+X asks and changes nothing", Kind::Skinned, exPassword, L"5", {ctrlX}, L"5", L"99",
          0, 1},
         {"both filters: a letter passes one and is dropped by the other, silently", Kind::Skinned,
          On<CEditEx>([](CEditEx& e) {
@@ -325,7 +410,9 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
         }
         SetClipboard(L"99");
         for (const Input& in : c.inputs) {
-            if (in.ctrlKey) {
+            if (in.message) {
+                ::SendMessageW(h, in.message, 0, 0);
+            } else if (in.ctrlKey) {
                 kit::KeyDown(h, Qt::Key_Control, Qt::ControlModifier);
                 kit::KeyPress(h, in.ctrlKey, Qt::ControlModifier);
                 kit::KeyUp(h, Qt::Key_Control, Qt::NoModifier);
@@ -384,21 +471,6 @@ TEST(EditFilters, RuleListOrderAndItsRemoval)
 
 // --- the prompt -----------------------------------------------------------------------------------
 
-namespace {
-
-// Whether any pixel of the client area has `colour`.
-bool Shows(HWND h, COLORREF colour)
-{
-    CRect rc;
-    ::GetClientRect(h, &rc);
-    for (int y = 0; y < rc.Height(); ++y)
-        for (int x = 0; x < rc.Width(); ++x)
-            if (kit::SurfacePixel(h, x, y) == colour)
-                return true;
-    return false;
-}
-
-} // namespace
 
 TEST(PromptEdit, ShowsTheGreyPromptAndReadsEmptyUntilTheUserTypes)
 {
@@ -409,7 +481,7 @@ TEST(PromptEdit, ShowsTheGreyPromptAndReadsEmptyUntilTheUserTypes)
     ::UpdateWindow(h);
     kit::PumpMessages(20);
     EXPECT_TRUE(e.IsPrompting());
-    EXPECT_TRUE(Shows(h, RGB(119, 121, 118)));
+    EXPECT_EQ(AskColours(f, e).text, RGB(119, 121, 118));
     wchar_t buf[32] = L"x";
     EXPECT_EQ(e.GetWindowTextW(buf, 32), 0);
     EXPECT_STREQ(buf, L"");
@@ -543,9 +615,43 @@ TEST(EditCentring, OnlyMultiLineEditsWithoutWantReturnAreCentred)
                 EXPECT_EQ(r.top, (80 - h) / 2);
                 EXPECT_EQ(r.Height(), h);
             } else {
-                EXPECT_LE(r.top, 1);
+                // As the window layer places it in a plain edit of that style and size.
+                const HWND plain = f.spy.Child(L"EDIT", WS_BORDER | c.style, 10, 100, 160, 80, 102);
+                CRect expected;
+                ::SendMessageW(plain, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&expected));
+                EXPECT_EQ(r, expected);
+                ::DestroyWindow(plain);
             }
         }
+    }
+}
+
+TEST(EditCentring, SubclassedItemsAreCentredByTheSizeTheyPostThemselves)
+{
+    // The skinned and rule-filtered edits post themselves a WM_SIZE when they take a dialog
+    // item; the prompt edit centres only at its next size change.
+    struct Case {
+        Kind kind;
+        bool centredAtOnce;
+    };
+    const Case cases[] = {{Kind::Skinned, true}, {Kind::RuleFiltered, true}, {Kind::Prompt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Name(c.kind));
+        Field f;
+        const HWND item = f.spy.Child(L"EDIT", WS_BORDER | ES_MULTILINE, 10, 10, 160, 70, kId);
+        const RECT own{2, 3, 150, 23};
+        ::SendMessageW(item, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&own));
+        auto e = MakeEdit(c.kind);
+        e->SubclassWindow(item);
+        kit::PumpMessages(10);
+        CRect r;
+        e->GetRect(&r);
+        EXPECT_EQ(r.top == (70 - r.Height()) / 2, c.centredAtOnce);
+        e->MoveWindow(10, 10, 160, 90);
+        e->GetRect(&r);
+        EXPECT_EQ(r.top, (90 - r.Height()) / 2);
+        e->UnsubclassWindow();
+        ::DestroyWindow(item);
     }
 }
 
@@ -654,6 +760,18 @@ TEST(EditFrames, FixedFramesOfTheRuleFilteredEditAndTheHotKeyField)
     e.SetFBorderDotColor(RGB(1, 2, 3));
     ::SetFocus(f.other);
     EXPECT_EQ(WindowPixel(e.GetSafeHwnd(), 0, 0), RGB(1, 2, 3));
+
+    // A dialog's hot-key item takes the frame too; it is drawn at the next non-client
+    // repaint, the focus included.
+    const HWND item = f.spy.Child(HOTKEY_CLASSW, WS_BORDER, 10, 100, 160, 24, 103);
+    CHotKeyCtrlEx sub;
+    sub.SubclassWindow(item);
+    EXPECT_EQ(sub.m_hSkinWnd, item);
+    ::SetFocus(item);
+    ::SendMessageW(item, WM_NCPAINT, 0, 0);
+    ExpectLook(item, {light, light, line, line});
+    sub.UnsubclassWindow();
+    ::DestroyWindow(item);
 }
 
 TEST(EditFrames, WithoutABorderTheSystemLookStays)
@@ -678,29 +796,48 @@ TEST(EditFrames, WithoutABorderTheSystemLookStays)
     }
 }
 
-TEST(EditColours, BackgroundsBehindTheText)
+TEST(EditColours, TheColourMessageAnswer)
 {
+    constexpr COLORREF kParent = CLR_INVALID;  // the parent's own answer stands
+    constexpr COLORREF kUntouched = RGB(9, 9, 9);
     struct Case {
         const char* name;
         Kind kind;
         std::function<void(CEdit&)> setup;
         DWORD style;
         bool disabled;
-        COLORREF behind;
+        COLORREF brush, bk, text;
     };
     const auto none = [](CEdit&) {};
+    const auto userText = [](CEdit& e) { static_cast<CPromptEdit&>(e).SetWindowTextW(L"li"); };
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), grey = RGB(240, 240, 240);
     const Case cases[] = {
-        {"enabled", Kind::Skinned, none, 0, false, RGB(255, 255, 255)},
-        {"disabled", Kind::Skinned, none, 0, true, RGB(240, 240, 240)},
-        {"own colour", Kind::Skinned, On<CEditEx>([](CEditEx& e) { e.SetBkgndColor(RGB(10, 20, 30)); }), 0, false,
-         RGB(10, 20, 30)},
-        {"disabled", Kind::RuleFiltered, none, 0, true, RGB(240, 240, 240)},
-        {"read-only: the brush stays the normal one", Kind::RuleFiltered, none, ES_READONLY, false,
-         RGB(255, 255, 255)},
-        {"read-only colour set: the brush takes it, writable edits too", Kind::RuleFiltered,
+        {"enabled", Kind::Skinned, none, 0, false, white, white, black},
+        {"disabled", Kind::Skinned, none, 0, true, grey, grey, black},
+        {"own colours", Kind::Skinned,
+         On<CEditEx>([](CEditEx& e) {
+             e.SetBkgndColor(RGB(10, 20, 30));
+             e.SetTextColor(RGB(200, 0, 0));
+         }),
+         0, false, RGB(10, 20, 30), RGB(10, 20, 30), RGB(200, 0, 0)},
+        {"image mode has no brush of its own", Kind::Skinned,
+         On<CEditEx>([](CEditEx& e) { e.EnableBkgndBitmap(TRUE); }), 0, false, kParent, 0, 0},
+        {"image mode disabled", Kind::Skinned, On<CEditEx>([](CEditEx& e) { e.EnableBkgndBitmap(TRUE); }), 0, true,
+         grey, grey, black},
+        {"enabled", Kind::RuleFiltered, none, 0, false, white, white, black},
+        {"disabled", Kind::RuleFiltered, none, 0, true, grey, grey, black},
+        {"read-only: text background only", Kind::RuleFiltered, none, ES_READONLY, false, white,
+         RGB(245, 245, 245), black},
+        {"read-only colour set: brush of writable edits too", Kind::RuleFiltered,
          On<CEditLimitText>([](CEditLimitText& e) { e.SetReadOnlyBkColor(RGB(1, 100, 1)); }), 0, false,
-         RGB(1, 100, 1)},
-        {"the system window colour", Kind::Prompt, none, 0, false, ::GetSysColor(COLOR_WINDOW)},
+         RGB(1, 100, 1), white, black},
+        {"read-only colour set, read-only", Kind::RuleFiltered,
+         On<CEditLimitText>([](CEditLimitText& e) { e.SetReadOnlyBkColor(RGB(1, 100, 1)); }), ES_READONLY, false,
+         RGB(1, 100, 1), RGB(1, 100, 1), black},
+        {"prompting: the prompt colour", Kind::Prompt, none, 0, false, ::GetSysColor(COLOR_WINDOW), RGB(8, 8, 8),
+         RGB(119, 121, 118)},
+        {"user text: the text colour left alone", Kind::Prompt, userText, 0, false, ::GetSysColor(COLOR_WINDOW),
+         RGB(8, 8, 8), kUntouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.kind)) + ": " + c.name);
@@ -710,42 +847,33 @@ TEST(EditColours, BackgroundsBehindTheText)
         c.setup(*e);
         if (c.disabled)
             e->EnableWindow(FALSE);
-        e->Invalidate(TRUE);
-        e->UpdateWindow();
-        kit::PumpMessages(10);
-        CRect rc;
-        e->GetClientRect(&rc);
-        EXPECT_EQ(kit::SurfacePixel(e->GetSafeHwnd(), rc.Width() - 3, rc.Height() / 2), c.behind);
+        const ColourAnswer a = AskColours(f, *e);
+        if (c.brush == kParent) {
+            HDC dc = ::GetDC(e->GetSafeHwnd());
+            const auto parents = HBRUSH(::DefWindowProcW(f.spy.hwnd(), WM_CTLCOLOREDIT, WPARAM(dc),
+                                                         LPARAM(e->GetSafeHwnd())));
+            ::ReleaseDC(e->GetSafeHwnd(), dc);
+            EXPECT_EQ(a.brush, parents);
+            continue;
+        }
+        EXPECT_EQ(a.brushColour, c.brush);
+        EXPECT_EQ(a.bk, c.bk);
+        EXPECT_EQ(a.text, c.text);
     }
 }
 
-TEST(EditColours, TextBackgroundOfTheColourMessage)
+TEST(EditColours, SubclassedPromptEditLeavesTheColoursToTheParent)
 {
-    // The text background is the one the edit tells the DC, not what the brush fills.
-    struct Case {
-        DWORD style;
-        bool readOnlyColour;
-        COLORREF bk;
-    };
-    const Case cases[] = {
-        {0, false, RGB(255, 255, 255)},
-        {ES_READONLY, false, RGB(245, 245, 245)},
-        {0, true, RGB(255, 255, 255)},
-        {ES_READONLY, true, RGB(1, 100, 1)},
-    };
-    for (const Case& c : cases) {
-        Field f;
-        CEditLimitText e;
-        Create(f, e, ES_AUTOHSCROLL | c.style);
-        if (c.readOnlyColour)
-            e.SetReadOnlyBkColor(RGB(1, 100, 1));
-        HDC dc = ::GetDC(e.GetSafeHwnd());
-        const UINT msg = (c.style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-        const auto brush = HBRUSH(::SendMessageW(f.spy.hwnd(), msg, WPARAM(dc), LPARAM(e.GetSafeHwnd())));
-        EXPECT_NE(brush, nullptr);
-        EXPECT_EQ(::GetBkColor(dc), c.bk);
-        ::ReleaseDC(e.GetSafeHwnd(), dc);
-    }
+    Field f;
+    const HWND item = f.spy.Child(L"EDIT", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 160, 24, kId, L"template");
+    CPromptEdit e;
+    e.SubclassWindow(item);
+    HDC dc = ::GetDC(item);
+    const auto parents = HBRUSH(::DefWindowProcW(f.spy.hwnd(), WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(item)));
+    ::ReleaseDC(item, dc);
+    EXPECT_EQ(AskColours(f, e).brush, parents);
+    e.UnsubclassWindow();
+    ::DestroyWindow(item);
 }
 
 // --- fonts, skin part, integer text ---------------------------------------------------------------
@@ -859,6 +987,12 @@ TEST(EditSetUp, EditRecordImageBehindTheTextOnlyInImageMode)
     const auto parentBrush = HBRUSH(::SendMessageW(f.spy.hwnd(), WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(e.GetSafeHwnd())));
     ::ReleaseDC(e.GetSafeHwnd(), dc);
     EXPECT_NE(parentBrush, nullptr);
+    // The theme gives the record no image: nothing is drawn, the background counts as erased.
+    tagEditControlResource bare;
+    FakeSkin::Install(e, eSRT_EditControl, &bare);
+    const auto [bareErased, barePixel] = erase();
+    EXPECT_TRUE(bareErased);
+    EXPECT_EQ(barePixel, RGB(1, 1, 1));
     FakeSkin::Install(e, eSRT_EditControl, nullptr);
 }
 
@@ -876,4 +1010,32 @@ TEST(EditSetUp, DestroyedWhileHoveredFreesItsLeaveRequest)
     kit::MouseMove(hk->GetSafeHwnd(), 10, 5);
     EXPECT_TRUE(hk->IsHovering());
     hk.reset();
+}
+
+TEST(EditSetUp, SkinnedWithTheProjectSkinTheEditReCentresAndIsForgottenWithItsWindow)
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0));
+    Field f;
+    const int unskinned = CSkinResourceManager::m_nUnSkinControlCount;
+    {
+        CEditLimitText e;
+        Create(f, e, ES_MULTILINE, 160, 70);
+        const RECT own{2, 3, 150, 23};
+        e.SendMessage(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&own));
+        CSkinResourceManager::SkinControl(eSRT_EditControl, &e);
+        EXPECT_EQ(e.m_pEditControlResource, CSkinResourceManager::GetAssignResourceByType(eSRT_EditControl));
+        ASSERT_NE(e.m_pEditControlResource, nullptr);
+        // The manager's WM_SIZE, posted: the text is centred once the loop runs.
+        kit::PumpMessages(10);
+        CRect r;
+        e.GetRect(&r);
+        EXPECT_EQ(r.top, (70 - r.Height()) / 2);
+        EXPECT_NE(r.top, 3);
+        // Repainting for the skin draws the control's own frame.
+        e.RedrawSkinWindow();
+        EXPECT_EQ(WindowPixel(e.GetSafeHwnd(), 5, 0), RGB(84, 165, 213));
+    }
+    EXPECT_EQ(CSkinResourceManager::m_nUnSkinControlCount, unskinned + 1);
 }
