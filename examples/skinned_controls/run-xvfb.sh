@@ -7,8 +7,9 @@ set -eu
 build=${1:-build}
 out=${2:-$build/vlskinned-controls.png}
 screen=${3:-$build/vlskinned-controls-screen.png}
-# A sanitizer build: the xcb platform leaves its D-Bus connection to the end of the process.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# A sanitizer build: the xcb platform leaves its D-Bus connection to the end of the process,
+# so leaks are not looked for here, whatever the caller's options (the last setting wins).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export QT_QPA_PLATFORM=xcb
 shared=${VELMOR_TEST_DISPLAY_FILE:+$(cat "$VELMOR_TEST_DISPLAY_FILE" 2>/dev/null || true)}
 if [ -n "$shared" ]; then
