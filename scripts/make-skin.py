@@ -2,6 +2,11 @@
 """Draws a skin folder (theme.xml, its bitmaps and icons) from a skin description.
 
     make-skin.py <description.json> <out folder>
+    make-skin.py --hand-cursor <out.cur>
+
+The second form draws the skin library's own pointing-hand cursor (32 x 32, monochrome, hot
+spot at the finger tip) that the buttons show.
+
 
 The description names the palette, every image with the recipe that draws it, and the theme
 tree in the order the theme reader walks it. Bitmaps are 24-bit BMP with magenta
@@ -296,17 +301,18 @@ class Skin:
         return cv
 
     def draw_check(self, r):
-        """Check box or radio box: unchecked normal, hover, disabled; checked normal, hover,
-        disabled."""
+        """Check box or radio box, in the order the controls read the record's six cells:
+        unchecked, unchecked under the mouse, checked, checked under the mouse, disabled
+        unchecked, disabled checked."""
         s = r["size"]
         cv = Canvas(6 * s + 5, s)
         radio = r.get("radio", False)
         line, hover_line = self.colour("control_line"), self.colour("accent")
         accent, accent_hover = self.colour("accent"), self.colour("accent_hover")
         white, off = self.colour("surface"), self.colour("disabled_fill")
-        looks = [(white, line, None), (white, hover_line, None), (off, self.colour("separator"), None),
+        looks = [(white, line, None), (white, hover_line, None),
                  (accent, accent, white), (accent_hover, accent_hover, white),
-                 (mix(white, accent, 0.4), mix(white, accent, 0.4), white)]
+                 (off, self.colour("separator"), None), (mix(white, accent, 0.4), mix(white, accent, 0.4), white)]
         for i, (face, border, mark) in enumerate(looks):
             ox = i * (s + 1)
             round_rect(cv, ox, 0, s, s, s // 2 if radio else 3, face, border)
@@ -444,6 +450,26 @@ class Skin:
                            c["face"] or self.colour(r.get("backdrop", "surface")))
         return cv
 
+    # Three pieces one pixel apart, cut from one rounded bar: its left end, a slice of its
+    # middle and its right end (the pictured progress bar stretches the middle piece).
+    def draw_pieces(self, r):
+        w, h = r["piece"]
+        bar = Canvas(3 * w, h)
+        round_rect(bar, 0, 0, 3 * w, h, r.get("radius", h // 2), self.colour(r["fill"]),
+                   self.colour(r["line"]) if "line" in r else None)
+        # The ends are copied as they stand, so their corners show what lies under the bar.
+        under = self.colour(r["backdrop"]) if "backdrop" in r else KEY
+        for y in range(h):
+            for x in range(3 * w):
+                if bar.get(x, y) == KEY:
+                    bar.set(x, y, under)
+        cv = Canvas(3 * w + 2, h)
+        for i in range(3):
+            for y in range(h):
+                for x in range(w):
+                    cv.set(i * (w + 1) + x, y, bar.get(i * w + x, y))
+        return cv
+
     def draw_glyphs(self, r):
         """An image list: glyphs of one size side by side, each in its own colour."""
         s = r["size"]
@@ -506,6 +532,61 @@ class Skin:
         return images
 
 
+# --- the library's hand cursor ---------------------------------------------------------------------
+
+# '#' black outline, 'o' white, anything else transparent; the finger tip's middle is the hot spot.
+HAND = [
+    ".....###",
+    "....#ooo#",
+    "....#ooo#",
+    "....#ooo#",
+    "....#ooo#",
+    "....#ooo####",
+    "....#ooo#ooo#",
+    "....#ooo#ooo####",
+    "....#ooo#ooo#ooo#",
+    "....#ooo#ooo#ooo###",
+    ".##.#ooo#ooo#ooo#oo#",
+    "#oo##ooo#ooo#ooo#oo#",
+    "#ooo#oooooooooooooo#",
+    ".#ooooooooooooooooo#",
+    ".#ooooooooooooooooo#",
+    "..#oooooooooooooooo#",
+    "..#oooooooooooooooo#",
+    "...#ooooooooooooooo#",
+    "...#oooooooooooooo#",
+    "....#ooooooooooooo#",
+    "....#ooooooooooooo#",
+    "....###############",
+]
+HAND_HOT_SPOT = (6, 0)
+
+
+def write_cur(path, art, hot_spot, size=32):
+    """A one-image monochrome cursor: black and white through the colour bits, the rest
+    transparent through the mask."""
+    rows = [line.ljust(size, ".")[:size] for line in art] + ["." * size] * (size - len(art))
+    stride = size // 8
+    colour, mask = bytearray(), bytearray()
+    for line in reversed(rows):
+        c, m = bytearray(stride), bytearray(stride)
+        for x, ch in enumerate(line):
+            bit = 0x80 >> (x % 8)
+            if ch == "o":
+                c[x // 8] |= bit
+            elif ch != "#":
+                m[x // 8] |= bit
+        colour += c
+        mask += m
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, len(colour) + len(mask), 0, 0, 2, 0)
+    blob = info + palette + colour + mask
+    entry = struct.pack("<BBBBHHII", size, size, 2, 0, hot_spot[0], hot_spot[1], len(blob), 6 + 16)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 2, 1) + entry + blob)
+
+
 # --- the theme ---------------------------------------------------------------------------------
 
 def xml_of(skin, node, depth, out):
@@ -533,6 +614,9 @@ def xml_of(skin, node, depth, out):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--hand-cursor":
+        write_cur(sys.argv[2], HAND, HAND_HOT_SPOT)
+        return
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     with open(sys.argv[1], encoding="utf-8") as f:

@@ -116,6 +116,14 @@ void CButtonBase::FillBackground(CDC* dc, const CRect& rect)
 
 void CButtonBase::PaintFace(tagButtonResource* rec)
 {
+    if (rec && rec->BkImageInUse.GetSafeHandle())
+        PaintFaceFrom(&rec->BkImageInUse, rec->rcState[std::clamp(int(NeedCurrentState()), 0, 3)]);
+    else
+        PaintFaceFrom(nullptr, CRect());
+}
+
+void CButtonBase::PaintFaceFrom(CBitmapEx* image, const CRect& cell)
+{
     if (!GetSafeHwnd())
         return;
     CRect rc;
@@ -130,13 +138,9 @@ void CButtonBase::PaintFace(tagButtonResource* rec)
     CBitmap* old = mem.SelectObject(&bmp);
 
     FillBackground(&mem, rc);
-    bool drawn = false;
-    if (rec && rec->BkImageInUse.GetSafeHandle()) {
-        const int s = std::clamp(int(NeedCurrentState()), 0, 3);
-        DrawStateImage(&mem, rec->BkImageInUse, rec->rcState[s], rc, m_bStretch);
-        drawn = true;
-    }
-    if (!drawn)
+    if (image)
+        DrawStateImage(&mem, *image, cell, rc, m_bStretch);
+    else
         DrawBkgndWithInternalImage(&mem, &rc);
     DrawIcon(&mem, NeedIcon(), FALSE);
     DrawOtherEffet(&mem);
@@ -350,7 +354,7 @@ void CButtonBase::OnMouseMove(UINT flags, CPoint point)
         m_eState = eBtnHover;
         delete m_pTrack;
         m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = 16;
+        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
         m_pTrack->dwFlags = TME_LEAVE;
         m_pTrack->hwndTrack = m_hWnd;
         m_pTrack->dwHoverTime = 0;

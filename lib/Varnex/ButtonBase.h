@@ -79,6 +79,9 @@ protected:
     // Draws the face through a client DC, off screen, in one block copy; the state image
     // comes from the record when it has a bitmap.
     void PaintFace(tagButtonResource* record);
+    // The same layers with the state image taken from `cell` of `image`; a null image means
+    // the own strip. An image without a bitmap shows no state image.
+    void PaintFaceFrom(CBitmapEx* image, const CRect& cell);
     void FillBackground(CDC* dc, const CRect& rect);
     void FinishStrip();
     void EndHover();

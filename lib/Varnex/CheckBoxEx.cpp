@@ -1,6 +1,7 @@
 #include "CheckBoxEx.h"
 
 #include "ButtonBase.h"
+#include "ControlFrame.h"
 
 #include <algorithm>
 
@@ -38,16 +39,6 @@ void SendClicked(CWnd* wnd)
     if (parent)
         ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(wnd->GetDlgCtrlID(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(wnd->GetSafeHwnd()));
-}
-
-TRACKMOUSEEVENT* TrackLeave(HWND hwnd)
-{
-    auto* t = new TRACKMOUSEEVENT{};
-    t->cbSize = sizeof(TRACKMOUSEEVENT);
-    t->dwFlags = TME_LEAVE;
-    t->hwndTrack = hwnd;
-    ::TrackMouseEvent(t);
-    return t;
 }
 
 } // namespace
@@ -360,7 +351,7 @@ void CCheckBoxEx::OnMouseMove(UINT flags, CPoint point)
 {
     m_bHover = TRUE;
     if (!m_pTrack) {
-        m_pTrack = TrackLeave(m_hWnd);
+        m_pTrack = TrackMouseLeave(m_hWnd);
         Invalidate(TRUE);
     }
     CButton::OnMouseMove(flags, point);
@@ -553,7 +544,7 @@ void CRadioBtnEx::OnMouseMove(UINT flags, CPoint point)
 {
     m_bHover = TRUE;
     if (!m_pTrack) {
-        m_pTrack = TrackLeave(m_hWnd);
+        m_pTrack = TrackMouseLeave(m_hWnd);
         RedrawNow();
     }
     CButton::OnMouseMove(flags, point);

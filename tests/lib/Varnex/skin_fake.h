@@ -190,3 +190,30 @@ inline std::unique_ptr<tagComboBoxResource> MakeComboRecord(const std::vector<CO
 }
 
 } // namespace vxtest
+
+namespace vxtest {
+
+// The spy as a framework window, so that the controls' reflected notifications (EN_*, the
+// colour messages) come back to them; what they leave to the parent still reaches the
+// spy's record. Released before the spy goes.
+inline std::shared_ptr<CWnd> FrameworkParent(Spy& spy)
+{
+    auto* wnd = new CWnd;
+    wnd->SubclassWindow(spy.hwnd());
+    return std::shared_ptr<CWnd>(wnd, [](CWnd* w) {
+        if (w->GetSafeHwnd())
+            w->UnsubclassWindow();
+        delete w;
+    });
+}
+
+// A pixel of the whole window (non-client area included), through its window DC.
+inline COLORREF WindowPixel(HWND hwnd, int x, int y)
+{
+    HDC dc = GetWindowDC(hwnd);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return c;
+}
+
+} // namespace vxtest

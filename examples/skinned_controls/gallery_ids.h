@@ -1,0 +1,28 @@
+// Ids of the skinned controls gallery's dialog.
+#pragma once
+
+#define IDD_SKINNED_GALLERY 200
+
+#define IDC_TITLE 1001
+#define IDC_BTN_DIAL 1002
+#define IDC_BTN_HANGUP 1003
+#define IDC_BTN_DISABLED 1004
+#define IDC_BTN_ARROW 1005
+#define IDC_BTN_MODE 1006
+#define IDC_BTN_HOLD 1007
+#define IDC_HOLD_STATE 1008
+#define IDC_BTN_PANEL 1009
+#define IDC_CHECK_SHOW 1010
+#define IDC_CHECK_ANSWER 1011
+#define IDC_RADIO_BACK 1012
+#define IDC_RADIO_DIRECT 1013
+#define IDC_EDIT_NAME 1014
+#define IDC_EDIT_PROMPT 1015
+#define IDC_HOTKEY 1016
+#define IDC_PROG_DLOAD 1017
+#define IDC_PROG_HATCH 1018
+#define IDC_PROG_SKIN 1019
+#define IDC_STATUS 1020
+// The labels, in order.
+#define IDC_LABEL_FIRST 1100
+#define IDC_LABEL_LAST 1107

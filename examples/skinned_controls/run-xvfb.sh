@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs the skinned controls gallery on a virtual X display and leaves a PNG of its dialog
+# (the pointer on the dial button) and one of the screen (with the hold button's tip).
+#   examples/skinned_controls/run-xvfb.sh [build dir] [dialog.png] [screen.png]
+# Under CTest it uses the run's shared Xvfb (VELMOR_TEST_DISPLAY_FILE) when there is one.
+set -eu
+build=${1:-build}
+out=${2:-$build/vlskinned-controls.png}
+screen=${3:-$build/vlskinned-controls-screen.png}
+# A sanitizer build: the xcb platform leaves its D-Bus connection to the end of the process,
+# so leaks are not looked for here, whatever the caller's options (the last setting wins).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export QT_QPA_PLATFORM=xcb
+shared=${VELMOR_TEST_DISPLAY_FILE:+$(cat "$VELMOR_TEST_DISPLAY_FILE" 2>/dev/null || true)}
+if [ -n "$shared" ]; then
+  DISPLAY=$shared exec "$build/bin/vlskinned_controls" "$out" "$screen"
+fi
+exec xvfb-run -a -s "-screen 0 640x480x24" "$build/bin/vlskinned_controls" "$out" "$screen"

@@ -1,0 +1,200 @@
+#include "EditEx.h"
+
+#include "ControlFrame.h"
+#include "EditSupport.h"
+
+using namespace varnex_edit;
+
+IMPLEMENT_DYNAMIC(CEditEx, CEdit)
+
+BEGIN_MESSAGE_MAP(CEditEx, CEdit)
+    ON_WM_CREATE()
+    ON_WM_NCPAINT()
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_WM_CHAR()
+    ON_WM_ERASEBKGND()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
+    ON_WM_SIZE()
+    ON_CONTROL_REFLECT(EN_KILLFOCUS, OnKillFocusReflect)
+END_MESSAGE_MAP()
+
+CEditEx::CEditEx()
+{
+    CreateEditFont(m_font, L"宋体", 12);
+    m_hBkgndBrush = ::CreateSolidBrush(m_crBkgnd);
+    m_hDisableBrush = ::CreateSolidBrush(m_crDisableBkgnd);
+}
+
+CEditEx::~CEditEx()
+{
+    DeleteBrush(m_hBkgndBrush);
+    DeleteBrush(m_hDisableBrush);
+    DeleteBrush(m_hBitmapBrush);
+    delete m_pTrackMouse;
+    m_pTrackMouse = nullptr;
+}
+
+void CEditEx::PreSubclassWindow()
+{
+    // A dialog's edit keeps the font its dialog gave it.
+    m_hSkinWnd = m_hWnd;
+    PostMessage(WM_SIZE, 0, 0);
+    CEdit::PreSubclassWindow();
+}
+
+int CEditEx::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CEdit::OnCreate(cs) == -1)
+        return -1;
+    m_hSkinWnd = m_hWnd;
+    SetFont(&m_font, TRUE);
+    PostMessage(WM_SIZE, 0, 0);
+    return 0;
+}
+
+BOOL CEditEx::PreTranslateMessage(MSG* msg)
+{
+    // Enter is seen here, before any dialog takes it, and is not consumed.
+    if (m_hNotifyWnd && msg && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
+        msg->wParam == VK_RETURN && !(DWORD(msg->lParam) & 0x80000000u))
+        Notify(eEditEnter);
+    return CEdit::PreTranslateMessage(msg);
+}
+
+void CEditEx::Notify(WPARAM code)
+{
+    if (!m_hNotifyWnd)
+        return;
+    const HWND owner = m_hNotifyWnd;
+    m_hNotifyWnd = nullptr;
+    ::PostMessageW(owner, WM_EDIT_NOTIFY, code, 0);
+}
+
+void CEditEx::OnKillFocusReflect()
+{
+    SendMessage(WM_NCPAINT);
+    Notify(eEditFocusLost);
+}
+
+void CEditEx::OnChar(UINT ch, UINT repeat, UINT flags)
+{
+    if (m_bPassWordMode && !PasswordCharAllowed(ch)) {
+        ShowInvalidCharBox(m_hWnd);
+        return;
+    }
+    if (m_bNumberMode && !((ch >= L'0' && ch <= L'9') || ch == 8 || ch == 3 || ch == 13 || ch == 9))
+        return;
+    CEdit::OnChar(ch, repeat, flags);
+}
+
+HBRUSH CEditEx::CtlColor(CDC* dc, UINT)
+{
+    if (!IsWindowEnabled()) {
+        dc->SetBkColor(m_crDisableBkgnd);
+        dc->SetTextColor(m_crText);
+        return m_hDisableBrush;
+    }
+    if (m_bBkgndBitmap)
+        return m_hBitmapBrush;
+    dc->SetBkColor(m_crBkgnd);
+    dc->SetTextColor(m_crText);
+    return m_hBkgndBrush;
+}
+
+BOOL CEditEx::OnEraseBkgnd(CDC* dc)
+{
+    if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, m_pEditControlResource))
+        return TRUE;
+    return CEdit::OnEraseBkgnd(dc);
+}
+
+void CEditEx::OnNcPaint()
+{
+    CEdit::OnNcPaint();
+    if (!::IsWindow(m_hWnd))
+        return;
+    if (m_bOwnBorder)
+        DrawFrameRings(m_hWnd, m_crFBorder, m_crFInBorder);
+    else if (m_bHover || ::GetFocus() == m_hWnd)
+        DrawFrameRings(m_hWnd, m_crFInBorder, m_crFBorder);
+    else
+        DrawFrameCorners(m_hWnd, m_crFBorder, m_crFBorderDot, m_crFInBorder);
+}
+
+void CEditEx::OnMouseMove(UINT flags, CPoint point)
+{
+    BeginFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
+    CEdit::OnMouseMove(flags, point);
+}
+
+void CEditEx::OnMouseLeave()
+{
+    EndFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
+}
+
+void CEditEx::OnSize(UINT type, int cx, int cy)
+{
+    CEdit::OnSize(type, cx, cy);
+    ResetEditFromatRect();
+}
+
+void CEditEx::ResetEditFromatRect()
+{
+    if (!CentresOneLine(m_hWnd))
+        return;
+    CentreFormatRect(m_hWnd, SampleTextHeight(m_hWnd, L"abc"));
+}
+
+void CEditEx::SetBkgndColor(COLORREF color)
+{
+    m_crBkgnd = color;
+    ReplaceSolidBrush(m_hBkgndBrush, color);
+}
+
+void CEditEx::SetEditFont(CFont* font)
+{
+    if (font && GetSafeHwnd())
+        SetFont(font, TRUE);
+}
+
+void CEditEx::SetEditFont(LOGFONTW* font)
+{
+    if (!font)
+        return;
+    RecreatePointFont(m_font, *font);
+    if (GetSafeHwnd())
+        SetFont(&m_font, TRUE);
+}
+
+void CEditEx::SetFBorderColor(COLORREF color)
+{
+    m_crFBorder = color;
+    m_bOwnBorder = true;
+    if (GetSafeHwnd())
+        SendMessage(WM_NCPAINT);
+}
+
+void CEditEx::SetFInBorderColor(COLORREF color)
+{
+    m_crFInBorder = color;
+    if (GetSafeHwnd())
+        SendMessage(WM_NCPAINT);
+}
+
+void CEditEx::SetFBorderDotColor(COLORREF color)
+{
+    m_crFBorderDot = color;
+    if (GetSafeHwnd())
+        SendMessage(WM_NCPAINT);
+}
+
+void CEditEx::SetWindowTextFromIntValue(int value)
+{
+    SetWindowTextInt(*this, value);
+}
+
+int CEditEx::GetWindowTextFromAsIntValue()
+{
+    return WindowTextAsInt(*this);
+}
