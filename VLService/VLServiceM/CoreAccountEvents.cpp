@@ -242,14 +242,13 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
         ProcessUpInternetMessage(*static_cast<tagVLALayerUPInternetMessage*>(record));
         return;
     }
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    auto messages = Listeners<CVLMsgService>();
     switch (type) {
     case eALayer_Message_SMState: {
         auto* m = static_cast<tagVLALayerSMStateMessage*>(record);
         CComBSTR id(m->pstrSMessageId), report(m->pstrReport), to(m->pstrToMobile);
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnShortMessageReport(id, BYTE(m->nState), report, to); });
+        });
         m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_SMState MsID:%s State:%d", m->pstrSMessageId ? m->pstrSMessageId : L"",
             int(m->nState));
         break;
@@ -257,8 +256,9 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
     case eALayer_Message_SMTmpState: {
         auto* m = static_cast<tagVLALayerSMTmpStateMessage*>(record);
         CComBSTR id(m->pstrSMessageId), to(m->pstrToMobile);
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnShortMessageTmpReport(id, BYTE(m->nState), to); });
+        });
         m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_SMTmpState MsID:%s State:%d",
             m->pstrSMessageId ? m->pstrSMessageId : L"", int(m->nState));
         break;
@@ -273,8 +273,9 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
             m->llBillOrgId, m->llMKeyId, m->llOrgId, m->pstrSendUser ? m->pstrSendUser : L"",
             m->pstrSendTime ? m->pstrSendTime : L"", content.substr(0, 20).c_str());
         VARIANT v = vl::com::ByRefVariant(&msg);
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_SHORT, &v); });
+        });
         break;
     }
     case eALayer_Message_QDNewTask: {
@@ -283,54 +284,69 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
         m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_QDNewTask llOrgId:%I64d llUserId:%I64d", m->llOrgId,
             m->llUserId);
         VARIANT v = vl::com::ByRefVariant(&task);
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_QD_NEW_TASK, &v); });
+        });
         break;
     }
     case eALayer_Message_IVRSwitchSeatPhone: {
         auto* m = static_cast<tagVLALayerIVRSwitchSeatPhoneMessage*>(record);
         m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_IVRSwitchSeatPhone llMainKeyId:%I64d llOrgId:%I64d ",
             m->llMainKeyId, m->llOrgId);
-        if (m->llOrgId != m_lastOrg)
-            break;
-        for (auto* s : Listeners<CVLAccountService>())
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            if (m->llOrgId != m_lastOrg)
+                break;
+        }
+        Deliver<CVLAccountService>([&](CVLAccountService* s) {
             s->m_cpEvents.Fire([&](_IVLAccountServiceEvents* e) {
                 e->OnAccountNotifyEvent(eVLAC_NOTIFY_IVR_LISTEN_PHONE_SWITCH, 0, lParam);
             });
+        });
         break;
     }
     case eALayer_Message_OrgMemberPhoneChanged: {
         auto* m = static_cast<tagVLALayerIMPhoneOPMessage*>(record);
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_PHONE_MSG, lParam); });
+        });
         if (m->bListenPhoneFlag)
             m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_OrgMemberPhoneChanged Change ListenPhone!");
         if (m->bDisplayPhoneFlag)
             m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_OrgMemberPhoneChanged Change DisplayPhone! ");
-        for (auto* s : Listeners<CVLAccountService>())
+        Deliver<CVLAccountService>([&](CVLAccountService* s) {
             s->m_cpEvents.Fire([&](_IVLAccountServiceEvents* e) {
                 if (m->bListenPhoneFlag)
                     e->OnAccountNotifyEvent(eVLAC_NOTIFY_ADMIN_LISTEN_PHONE_CHANGE, 0, nullptr);
                 if (m->bDisplayPhoneFlag)
                     e->OnAccountNotifyEvent(eVLAC_NOTIFY_ADMIN_DISPLAY_PHONE_CHANGE, 0, nullptr);
             });
+        });
         break;
     }
     case eALayer_Message_OrgNotic:
         m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_OrgNotic ");
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_ORG_MSG, lParam); });
+        });
         break;
     case eALayer_Message_OperSynMsg: {
         auto* m = static_cast<tagVLALayerOperSynMsg*>(record);
         if (m->llOrgId < 0)
             break;
-        if (m->nMessageType == 1 && m_engine) {
-            m_pendingIdentity = m->llOrgId;
+        CComPtr<IQPServer> engine;
+        if (m->nMessageType == 1) {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            engine = m_engine;
+            if (engine)
+                m_pendingIdentity = m->llOrgId;
+        }
+        if (engine) {
             LONG used = 0;
             INT busy = 0;
-            m_engine->IsLineUsed(&used, &busy);
+            engine->IsLineUsed(&used, &busy);
             if (busy || used > 0) {
+                std::lock_guard<std::recursive_mutex> g(m_lock);
                 if (!m_identityRunning && !m_stopping) {
                     if (m_identityThread.joinable())
                         m_identityThread.join();
@@ -344,10 +360,11 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
                     utility->SwtichIdentify(m->llOrgId, 0);
             }
         }
-        for (auto* s : messages)
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
                 e->OnOperSynMsgPush(m->nMessageType, m->llOrgId, m->bResend);
             });
+        });
         m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_OperSynMsg type:%d org:%I64d resend:%d",
             int(m->nMessageType), m->llOrgId, int(m->bResend));
         break;
@@ -363,20 +380,20 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
     auto* request = static_cast<tagVLALayerRequestResultDetail*>(vl::com::ByRefAddress(wParam));
     if (!request)
         return;
-    std::unique_lock<std::recursive_mutex> g(m_lock);
     if ((type == eALayer_Action_SendSM || type == 33) && request->eAction == type) {
         auto* answer = static_cast<tagVLALayerSMSResponse*>(vl::com::ByRefAddress(lParam));
         if (!answer)
             return;
         CComBSTR id(answer->pstrMsId), illegal(answer->pstrIllegalStr);
         CComBSTR sent(request->uErrorCode == 0 ? answer->pstrSendTime : nullptr);
-        for (auto* s : Listeners<CVLMsgService>())
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
                 if (type == eALayer_Action_SendSM)
                     e->OnShortMessageStatus(id, ULONG(answer->nRetCode), sent, illegal, request->uCookies);
                 else
                     e->OnGroupShortMessageStatus(id, ULONG(answer->nRetCode), sent, illegal, request->uCookies);
             });
+        });
         std::wstring illegalText = answer->pstrIllegalStr ? answer->pstrIllegalStr : L"";
         m_log->Write(type == eALayer_Action_SendSM
                 ? L"ProcessAuthServerOperResponse: eALayer_Action_SendSM MsID:%s SendTime:%s Illega:%s RetCode:%d"
@@ -398,10 +415,11 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         VariantInit(&v);
         v.vt = VT_I4;
         v.lVal = LONG(answer->llMaxCallDur);
-        for (auto* s : Listeners<CVLTelephoneService>())
+        Deliver<CVLTelephoneService>([&](CVLTelephoneService* s) {
             s->m_cpEvents.Fire([&](_IVLTelephoneServiceEvents* e) {
                 e->OnQueryMaxCallDur(answer->nRetCode, &v, request->uCookies);
             });
+        });
         return;
     }
     if (type == eALayer_Action_PullOrgBalanceEtc) {
@@ -414,17 +432,19 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
                 answer->llPrice, unsigned(answer->bIsLimit), answer->llConsumeLimit, answer->llConsumeed,
                 answer->llOrgId);
         if (answer && answer->nServiceType == 1) {
-            for (auto* s : Listeners<CVLMsgService>())
+            Deliver<CVLMsgService>([&](CVLMsgService* s) {
                 s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
                     e->OnQueryShortMessageMoney(answer->nRetCode, lParam, request->uCookies);
                 });
+            });
             return;
         }
         if (answer && answer->nServiceType == 2) {
-            for (auto* s : Listeners<CVLTelephoneService>())
+            Deliver<CVLTelephoneService>([&](CVLTelephoneService* s) {
                 s->m_cpEvents.Fire([&](_IVLTelephoneServiceEvents* e) {
                     e->OnQueryPhoneMoney(answer->nRetCode, lParam, request->uCookies);
                 });
+            });
             return;
         }
     }
@@ -459,25 +479,19 @@ void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARI
         if (a.log)
             m_log->Write(a.log, type == 32 ? int(request->uErrorCode) : int(type));
         bool ok = request->uErrorCode == 0;
-        if (ok && (type == 17 || type == 21 || type == 23 || type == 27)) {
-            // The engine answers on the new seat phone; it is called without the core's lock.
-            g.unlock();
-            SwitchEngineSeatPhone();
-            g.lock();
-        }
+        if (ok && (type == 17 || type == 21 || type == 23 || type == 27))
+            SwitchEngineSeatPhone(); // the engine answers on the new seat phone
         if (ok && (type == 22 || type == 28 || type == 32)) {
-            // The engine is reconnected without the core's lock held.
-            g.unlock();
             if (type == 32)
                 ActivateCurrentOrg();
             StartConnectXRCTask();
-            g.lock();
         }
         VARIANT_BOOL success = ok ? VARIANT_TRUE : VARIANT_FALSE;
-        for (auto* s : Listeners<CVLAccountService>())
+        Deliver<CVLAccountService>([&](CVLAccountService* s) {
             s->m_cpEvents.Fire([&](_IVLAccountServiceEvents* e) {
                 e->OnAccountOperatResponse(a.account, success, lParam, request->uCookies);
             });
+        });
         return;
     }
 }
@@ -521,9 +535,9 @@ void ServiceCore::ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m
                  L"SendUser:%s SendTime:%s Send:Content:%s",
         msg.llBillOrgId, msg.llMKeyId, msg.llOrgId, sender.c_str(), L"", content.substr(0, 20).c_str());
     VARIANT v = vl::com::ByRefVariant(&msg);
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    for (auto* s : Listeners<CVLMsgService>())
+    Deliver<CVLMsgService>([&](CVLMsgService* s) {
         s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_SHORT, &v); });
+    });
 }
 
 } // namespace vlsm

@@ -22,14 +22,14 @@ void ServiceCore::RelayContactEvent(bool contact, LONG type, LONG result, VARIAN
     VARIANT v = vl::com::ByRefVariant(vl::com::ByRefAddress(info));
     // The event result itself travels in the success argument.
     VARIANT_BOOL value = VARIANT_BOOL(SHORT(result & 0xFFFF));
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    for (auto* s : Listeners<CVLContactService>())
+    Deliver<CVLContactService>([&](CVLContactService* s) {
         s->m_cpEvents.Fire([&](_IVLContactServiceEvents* e) {
             if (contact)
                 e->OnContactOperatResponse(&v, ULONG(type), value, UINT(cookies));
             else
                 e->OnDepartMentOperatResponse(&v, ULONG(type), value, UINT(cookies));
         });
+    });
 }
 
 void ServiceCore::OnContactsReady()

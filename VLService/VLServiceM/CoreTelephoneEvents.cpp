@@ -36,9 +36,9 @@ void ServiceCore::ReportEngineConnected(bool connected)
 void ServiceCore::FireCallTicket(VARIANT* ticket)
 {
     BroadcastMonitorMessage(eVLSV_MODEL_VLUSERAPP, eVLSV_MONITOR_DEBUG, L"XRCServerEvent");
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    for (auto* s : Listeners<CVLTelephoneService>())
+    Deliver<CVLTelephoneService>([&](CVLTelephoneService* s) {
         s->m_cpEvents.Fire([&](_IVLTelephoneServiceEvents* e) { e->OnCallTicketNotify(ticket); });
+    });
 }
 
 void ServiceCore::ActivateCurrentOrg()

@@ -510,9 +510,12 @@ bool ServiceCore::SetSession(CVLServiceSession* session)
 
 void ServiceCore::ClearSession(CVLServiceSession* session)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_session == session)
-        m_session = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (m_session == session)
+            m_session = nullptr;
+    }
+    WaitForCallsToEnd(session);
 }
 
 IVLAuthLayerAgent* ServiceCore::GetAgent()
@@ -680,26 +683,64 @@ void ServiceCore::IdentitySwitchLoop()
     }
 }
 
+void ServiceCore::LeaveCall(const void* listener)
+{
+    {
+        std::lock_guard<std::mutex> calls(m_callsLock);
+        auto [first, last] = m_calls.equal_range(listener);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == std::this_thread::get_id()) {
+                m_calls.erase(it);
+                break;
+            }
+        }
+    }
+    m_callEnded.notify_all();
+}
+
+void ServiceCore::WaitForCallsToEnd(const void* listener)
+{
+    std::unique_lock<std::mutex> calls(m_callsLock);
+    m_callEnded.wait(calls, [&] {
+        auto [first, last] = m_calls.equal_range(listener);
+        return std::all_of(first, last, [](const auto& c) { return c.second == std::this_thread::get_id(); });
+    });
+}
+
+template <class F>
+void ServiceCore::DeliverToSession(F&& call)
+{
+    CVLServiceSession* session;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        session = m_session;
+    }
+    if (!session || !EnterCall(session, [&] { return m_session == session; }))
+        return;
+    CallGuard leave {this, session};
+    call(session);
+}
+
 void ServiceCore::FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_session)
-        m_session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceNofityEvent(type, code, v, src); });
+    DeliverToSession([&](CVLServiceSession* session) {
+        session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceNofityEvent(type, code, v, src); });
+    });
 }
 
 void ServiceCore::FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_session)
-        m_session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceStateEvent(type, code, v, src); });
+    DeliverToSession([&](CVLServiceSession* session) {
+        session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceStateEvent(type, code, v, src); });
+    });
 }
 
 void ServiceCore::RouteBusMessage(emVLSV_MODEL_TYPE, emVLSV_MODEL_TYPE des, LONG type, VARIANT* msg, ULONG cookie)
 {
     if (des == eVLSV_MODEL_MAINAPP) {
-        std::lock_guard<std::recursive_mutex> g(m_lock);
-        for (CVLMsgService* s : Listeners<CVLMsgService>())
+        Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnInternalMessage(type, msg, cookie); });
+        });
     } else if (des == eVLSV_MODEL_QPKERNEL || des == eVLSV_MODEL_QPUICOM) {
         CComPtr<IQPServer> engine;
         engine.p = GetEngine();
@@ -710,9 +751,9 @@ void ServiceCore::RouteBusMessage(emVLSV_MODEL_TYPE, emVLSV_MODEL_TYPE des, LONG
 
 void ServiceCore::BroadcastMonitorMessage(emVLSV_MODEL_TYPE src, emVLSV_MONITOR_LEVEL level, const wchar_t* text)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    for (CVLMonitorService* m : Listeners<CVLMonitorService>())
+    Deliver<CVLMonitorService>([&](CVLMonitorService* m) {
         m->Deliver(src, level, text);
+    });
 }
 
 } // namespace vlsm

@@ -13,6 +13,7 @@
 #include "com/atl.h"
 #include "win/log_file.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
 #include <deque>
@@ -195,11 +196,16 @@ public:
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_listeners.Of<S>().push_back(service);
     }
+    // Once this returns, no other thread is inside an event call to the service, and none
+    // starts one: its FinalRelease may go on to free it.
     template <class S>
     void UnregisterService(S* service)
     {
-        std::lock_guard<std::recursive_mutex> g(m_lock);
-        std::erase(m_listeners.Of<S>(), service);
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            std::erase(m_listeners.Of<S>(), service);
+        }
+        WaitForCallsToEnd(service);
     }
     IVLAuthLayerAgent* GetAgent();
     IVLAuthUtility* GetUtility(); // reference-counted
@@ -238,13 +244,50 @@ private:
     void ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m);
     void FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
     void FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
-    // A copy of the list, taken under the lock.
-    template <class S>
-    std::vector<S*> Listeners()
+    // Events are delivered without the core's lock, so a listener may call the core back
+    // from any thread. The lifetime rule that makes this safe: a listener is called only
+    // while it is still registered, and leaving (UnregisterService, ClearSession) waits
+    // until other threads' calls into it have returned. A listener leaving from inside its
+    // own event call does not wait for itself. Listeners are never kept alive by a
+    // delivery, so the thread that drops the last reference is the one that destroys.
+    template <class S, class F>
+    void Deliver(F&& call)
+    {
+        std::vector<S*> snapshot;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            snapshot = m_listeners.Of<S>();
+        }
+        for (S* s : snapshot) {
+            if (!EnterCall(s, [&] {
+                    auto& list = m_listeners.Of<S>();
+                    return std::find(list.begin(), list.end(), s) != list.end();
+                }))
+                continue;
+            CallGuard leave {this, s};
+            call(s);
+        }
+    }
+    template <class F>
+    void DeliverToSession(F&& call);
+    struct CallGuard {
+        ServiceCore* core;
+        const void* listener;
+        ~CallGuard() { core->LeaveCall(listener); }
+    };
+    // Marks this thread as inside a call to listener if registered() holds under the lock.
+    template <class Registered>
+    bool EnterCall(const void* listener, Registered&& registered)
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
-        return m_listeners.Of<S>();
+        if (!registered())
+            return false;
+        std::lock_guard<std::mutex> calls(m_callsLock);
+        m_calls.emplace(listener, std::this_thread::get_id());
+        return true;
     }
+    void LeaveCall(const void* listener);
+    void WaitForCallsToEnd(const void* listener);
 
     std::recursive_mutex m_lock;
     CComPtr<IQPServer> m_engine;
@@ -267,6 +310,10 @@ private:
     StoredPhone m_seatPhone, m_outPhone;
     CVLServiceSession* m_session = nullptr;
     CoreListeners m_listeners;
+    // The event calls in progress: which thread is inside which listener.
+    std::mutex m_callsLock;
+    std::condition_variable m_callEnded;
+    std::multimap<const void*, std::thread::id> m_calls;
     ServiceLog* m_log = nullptr;
 
     // EngineMessageThread: a queue of reconnect requests, ended by a quit request.

@@ -8,11 +8,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
+
+// A telephone sink whose call-ticket event runs a hook on the delivering thread.
+class HookedTelephoneSink : public TelephoneSink {
+public:
+    std::function<void()> onTicket;
+    HRESULT OnCallTicketNotify(VARIANT* v) override
+    {
+        if (onTicket)
+            onTicket();
+        return TelephoneSink::OnCallTicketNotify(v);
+    }
+};
+
+void FireTicket()
+{
+    CALL_TICKET ticket;
+    ticket.uRID = 7;
+    ticket.cDirect = 'I';
+    VARIANT t = vl::com::ByRefVariant(&ticket);
+    FakeEngine::last->Fire([&](_IQPServerEvents* e) { e->CallTicketNotify(t); });
+}
 
 TEST_F(ServiceManager, ServicesNeedAStartedSessionAndOnlyOneSessionExists)
 {
@@ -440,6 +463,72 @@ TEST_F(ServiceManager, CallQueriesBuildTheirNumbers)
     EXPECT_NE(FakeAgent::last->asked.find(L"13912345678"), std::wstring::npos);
     VLSV_PHONE_INFO none {0, nullptr, nullptr, nullptr, nullptr};
     EXPECT_EQ(tel->QueryPhoneMoney2(nullptr, &none, nullptr, 1), S_FALSE);
+}
+
+// Events reach the services without the core's lock held: a listener may wait on another
+// thread that asks the core something while it handles the event.
+TEST_F(ServiceManager, AListenerMayWaitOnAThreadThatCallsTheCore)
+{
+    HookedTelephoneSink tels;
+    auto s = StartSession();
+    auto tel = Advised<IVLTelephoneService>(CLSID_VLTelephoneService, tels);
+    bool answered = false;
+    std::thread asker;
+    std::promise<void> done; // outlives the hook: the asker may finish after it gave up
+    tels.onTicket = [&] {
+        auto finished = done.get_future();
+        asker = std::thread([&] {
+            emVLSV_MODEL_STATE state {};
+            s->GetModelState(eVLSV_MODEL_QPKERNEL, &state);
+            done.set_value();
+        });
+        answered = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    FireTicket();
+    asker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(tels.Lines().back(), L"ticket 7 I");
+}
+
+// A service let go on one thread while another thread is inside its event call is freed
+// only once that call has returned; a service let go from inside its own call goes at once.
+TEST_F(ServiceManager, AServiceLeavingWaitsForItsCallInProgress)
+{
+    HookedTelephoneSink tels;
+    auto s = StartSession();
+    auto tel = Advised<IVLTelephoneService>(CLSID_VLTelephoneService, tels);
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    auto note = [&](const char* what) {
+        std::lock_guard<std::mutex> g(orderLock);
+        order.push_back(what);
+    };
+    std::promise<void> entered, proceed;
+    auto proceedFuture = proceed.get_future().share();
+    tels.onTicket = [&] {
+        entered.set_value();
+        proceedFuture.wait();
+        note("call returned");
+    };
+    std::thread deliverer(FireTicket);
+    entered.get_future().wait();
+    std::thread leaver([&] {
+        tel.Release();
+        note("service let go");
+    });
+    // Give an unguarded release every chance to finish first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    proceed.set_value();
+    deliverer.join();
+    leaver.join();
+    EXPECT_EQ(order, (std::vector<std::string> {"call returned", "service let go"}));
+
+    // Let go from inside its own event call: no wait on itself.
+    HookedTelephoneSink again;
+    auto tel2 = Advised<IVLTelephoneService>(CLSID_VLTelephoneService, again);
+    again.onTicket = [&] { tel2.Release(); };
+    FireTicket();
+    EXPECT_FALSE(tel2);
 }
 
 } // namespace
