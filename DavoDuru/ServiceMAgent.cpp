@@ -44,6 +44,8 @@ void FreeOrgTexts(tagVLOrgDetail& d)
     d = {};
 }
 
+} // namespace
+
 void FreeLayerOrgList(tagVLALayerOrgArray& list)
 {
     for (INT i = 0; i < list.nSize && list.pArray; ++i) {
@@ -55,6 +57,8 @@ void FreeLayerOrgList(tagVLALayerOrgArray& list)
     CoTaskMemFree(list.pArray);
     list = {};
 }
+
+namespace {
 
 tagVLOrgDetail CopyOrg(const tagVLALayerOrgDetail& o)
 {

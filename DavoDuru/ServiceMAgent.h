@@ -16,6 +16,30 @@
 #include <string>
 #include <vector>
 
+class CMenuEx;
+class CSetPhoneMenu;
+class CDOutPhoneMenu;
+
+// Command ids of the account menus. The owning windows handle them.
+constexpr UINT ID_MENU_IDENTITY_FIRST = 32953;   // one per organisation, up to
+constexpr UINT ID_MENU_IDENTITY_LAST = 33001;
+constexpr UINT ID_MENU_SEATPHONE_FIRST = 32910;  // the bound phone, else the first other, up to
+constexpr UINT ID_MENU_SEATPHONE_LAST = 32917;
+constexpr UINT ID_MENU_SEATPHONE_ADD = 32918;    // "新增话机"
+constexpr UINT ID_MENU_SEATPHONE_EDIT = 32919;   // a row's edit button
+constexpr UINT ID_MENU_SEATPHONE_DELETE = 32920; // a row's delete button
+constexpr UINT ID_MENU_OUTPHONE_FIRST = 32921;   // one per outgoing number, up to
+constexpr UINT ID_MENU_OUTPHONE_LAST = 32951;
+constexpr UINT ID_MENU_OUTPHONE_BUY = 32952;     // "购买Velmor号"
+// Bitmap resources of the main program the phone menus draw with (magenta transparent).
+constexpr UINT IDB_SEATPHONE_MARK = 383;
+constexpr UINT IDB_SEATPHONE_KINDS = 275;
+constexpr UINT IDB_SEATPHONE_EDIT = 385;
+constexpr UINT IDB_SEATPHONE_DELETE = 384;
+constexpr UINT IDB_OUTPHONE_MARKS = 359;
+constexpr UINT IDB_OUTPHONE_KINDS = 391;
+constexpr UINT IDB_OUTPHONE_BUTTON = 274;
+
 // A call request of the contact views: up to five members.
 struct tagCallMember {
     INT nOrgId;
@@ -124,6 +148,14 @@ public:
     std::wstring GetOrgMembershipText();
     int SaveLoginAccount();
 
+    // The account menus, filled into a new menu object of the caller's. The identity menu:
+    // 1 when rows were appended (the caller then sizes, creates and shows it). The phone
+    // menus: 1 when the menu window was created for `owner` and decorated (the caller then
+    // shows it with MoveToFitPosition1). Rows beyond a menu's id range are left out.
+    int BuildIdentityMenu(CMenuEx* menu);
+    int BuildSeatPhoneMenu(CSetPhoneMenu* menu, BOOL canSelect, HWND owner);
+    int BuildOutPhoneMenu(CDOutPhoneMenu* menu, HWND owner);
+
     // The portal's pages in the default browser, signed on with the account and its digest;
     // an organisation's pages for an organisation id, the personal ones for 0.
     void OpenPersonalHomePage();
@@ -150,6 +182,9 @@ private:
     tagVLOrgArray m_KnownOrgArray {};
     std::vector<tagVLOrgDetail> m_NewOrgArray;
 };
+
+// Releases an organisation list the authentication layer filled (texts and block).
+void FreeLayerOrgList(tagVLALayerOrgArray& list);
 
 // A text as HTML text (the five characters that mark up HTML escaped).
 std::wstring HtmlEscape(const std::wstring& text);

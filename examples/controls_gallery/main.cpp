@@ -77,7 +77,9 @@ protected:
         SetDlgItemText(IDC_EDIT_PASSWORD, L"secret");
         SetDlgItemText(IDC_EDIT_READONLY, L"只读 read-only");
         SetDlgItemText(IDC_EDIT_DISABLED, L"禁用 disabled");
-        SetDlgItemText(IDC_EDIT_MULTI, L"第一行很长，在编辑框的边上换行 a first line that wraps at the edge\r\n"
+        // The first line breaks between Chinese characters where it stops fitting; the text
+        // fits, so the bar shows disabled, without a thumb.
+        SetDlgItemText(IDC_EDIT_MULTI, L"第一行很长，中文没有空格也在编辑框的边上换行\r\n"
                                        L"第二行 second line\r\n第三行 third line");
         for (int id : {IDC_HSCROLL, IDC_VSCROLL, IDC_HSCROLL_DISABLED}) {
             SCROLLINFO si;

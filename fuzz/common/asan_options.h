@@ -2,12 +2,16 @@
 // source. Options in ASAN_OPTIONS still take precedence.
 //
 // Freed blocks wait in a quarantine before reuse so that a late access is caught; one input
-// frees well under a megabyte, so 64 MB still holds the blocks of many inputs. The default
+// frees well under a megabyte, so 16 MB still holds the blocks of many inputs. The default
 // 256 MB makes every run walk that much fresh memory: half of the target's time went into
 // page faults and the resident size stood at half a gigabyte without any leak.
+//
+// The parsers allocate a few small blocks per value, and each allocation recorded a 30-frame
+// stack and filled the block with a marker byte; 8 frames still name the allocating code
+// in a report, and the marker bytes find nothing the sanitizer does not find by itself.
 #pragma once
 
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=64";
+    return "quarantine_size_mb=16:malloc_context_size=8:max_malloc_fill_size=0";
 }

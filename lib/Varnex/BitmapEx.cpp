@@ -202,6 +202,18 @@ BOOL CBitmapEx::LoadFromBuffer(const BYTE* bytes, DWORD length, COLORREF backgro
 
 BOOL CBitmapEx::Attach(IPicture* picture, COLORREF background)
 {
+    HBITMAP bitmap = RenderPicture(picture, background);
+    if (!bitmap)
+        return 0;
+    CGdiObject::Attach(bitmap);
+    GetBitmapInfomation();
+    return 1;
+}
+
+HBITMAP CBitmapEx::RenderPicture(IPicture* picture, COLORREF background)
+{
+    if (!picture)
+        return nullptr;
     // The desktop's DC is the screen's.
     HDC screen = GetDC(nullptr);
     OLE_XSIZE_HIMETRIC hmWidth = 0;
@@ -211,7 +223,6 @@ BOOL CBitmapEx::Attach(IPicture* picture, COLORREF background)
     const int width = MulDiv(hmWidth, GetDeviceCaps(screen, LOGPIXELSX), 2540);
     const int height = MulDiv(hmHeight, GetDeviceCaps(screen, LOGPIXELSY), 2540);
 
-    BOOL ok = 0;
     HBITMAP bitmap = width > 0 && height > 0 ? ::CreateCompatibleBitmap(screen, width, height) : nullptr;
     if (bitmap) {
         HRESULT hr;
@@ -225,16 +236,13 @@ BOOL CBitmapEx::Attach(IPicture* picture, COLORREF background)
             }
             hr = picture->Render(mem, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
         }
-        if (SUCCEEDED(hr)) {
-            CGdiObject::Attach(bitmap);
-            GetBitmapInfomation();
-            ok = 1;
-        } else {
+        if (FAILED(hr)) {
             ::DeleteObject(bitmap);
+            bitmap = nullptr;
         }
     }
     ReleaseDC(nullptr, screen);
-    return ok;
+    return bitmap;
 }
 
 // --- copies, grey, regions -----------------------------------------------------------------------

@@ -33,6 +33,9 @@ public:
     BOOL LoadBitmapEx(LPCWSTR path);
     // A BITMAP resource from the first module of the resource chain that has it.
     BOOL LoadBitmapEx(UINT id);
+    // The picture rendered at its own size into a new screen-compatible bitmap over
+    // `background` (0xFFFFFFFF: no fill); the caller owns it. Null for no picture or on failure.
+    static HBITMAP RenderPicture(IPicture* picture, COLORREF background);
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }

@@ -3,6 +3,8 @@
 // timer of the owner's, and is taken off while the owner paints so that painting never
 // captures it. Moving it or showing it starts a blink period lit.
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPainter>
 
 #include "mfc/caret.h"
@@ -99,6 +101,15 @@ bool CaretLit()
     return Owner() && g_caret.lit;
 }
 
+bool CaretRect(HWND hwnd, QRect& windowRect)
+{
+    auto w = Owner();
+    if (!w || g_caret.owner != hwnd)
+        return false;
+    windowRect = g_caret.rect.translated(w->client.left, w->client.top);
+    return true;
+}
+
 void BlinkCaret()
 {
     if (!Owner() || g_caret.hidden != 0)
@@ -178,6 +189,9 @@ BOOL SetCaretPos(int X, int Y)
         SetLit(true);
         RestartBlink();
     }
+    // An input method composing at the caret follows it.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     return TRUE;
 }
 

@@ -2,6 +2,8 @@
 // blink timer's body, for tests that drive blinking by hand).
 #pragma once
 
+#include <QRect>
+
 #include "mfc/winuser.h"
 
 namespace vl::mfc::core {
@@ -14,5 +16,8 @@ void CaretBackAfterPaint(HWND hwnd);
 bool CaretLit();
 // One blink: the caret turns off if lit, on if not.
 void BlinkCaret();
+// The caret of `hwnd` in its window coordinates (where an input method puts what is being
+// composed); false when the window has none.
+bool CaretRect(HWND hwnd, QRect& windowRect);
 
 } // namespace vl::mfc::core

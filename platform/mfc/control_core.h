@@ -68,6 +68,9 @@ RECT WindowScrollBarRect(const WindowPtr& w, int nBar);
 void PaintWindowScrollBars(const WindowPtr& w, HDC windowDc);
 bool ScrollBarHitTest(const WindowPtr& w, POINT screen, LRESULT& ht);
 void ScrollBarNcPress(const WindowPtr& w, LRESULT ht, POINT screen);
+// The window's own bars are drawn disabled, without a thumb, while the window is: they are
+// drawn anew when it is enabled or disabled.
+void RedrawWindowScrollBars(const WindowPtr& w);
 // While a bar is being tracked the pointer belongs to it (the input path asks first).
 bool ScrollTrackActive();
 bool ScrollTrackMouse(QMouseEvent* e);

@@ -4,22 +4,39 @@
 // 3, 22 and 24 included, which select, copy, paste and cut here. Input-method text comes
 // as WM_CHAR too. The text limit holds for pasted and replaced text as for typing.
 //
-// A multi-line edit without ES_AUTOHSCROLL (or WS_HSCROLL) wraps its lines at word
-// boundaries; the line messages then count the lines as shown, as Windows does. The caret
-// is the thread's caret, made when the edit takes the focus (so HideCaret on an edit works).
-// WS_VSCROLL / WS_HSCROLL bars follow the lines and the widest line.
+// The text is kept by Qt's editors, never shown as widgets of their own: a one-line edit by
+// a QLineEdit (text, selection, caret movement, the password echo, its drawing), a
+// multi-line edit by a QPlainTextEdit's document (one block a line, laid out and wrapped by
+// Qt where the line-breaking rules allow: after blanks, between Chinese characters). This
+// procedure applies every change through their API and draws them on the window's surface
+// inside the frame the window layer paints, in the colours WM_CTLCOLOREDIT answers. The
+// line messages count the lines as shown, as Windows does. The caret is the thread's caret,
+// made when the edit takes the focus (so HideCaret on an edit works). The editors' own
+// scroll bars stay hidden: the edit's WS_VSCROLL / WS_HSCROLL bars follow the lines and the
+// widest line.
+//
+// Undo is one step that undoes itself, as the Windows edit's: the text before the last
+// change, kept here rather than in the editors' own many-step undo.
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "mfc/control_core.h"
 #include "mfc/controls.h"
 #include "mfc/edit_menu.h"
 #include "mfc/font.h"
+#include "mfc/gdi_object.h"
 #include "mfc/menu.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <limits>
 
 using namespace vl::mfc::core;
 
@@ -27,9 +44,83 @@ namespace {
 
 constexpr UINT kDefaultLimit = 30000;
 constexpr UINT kUnlimited = 0x7FFFFFFE;
+// Qt's line editor keeps this much room beside and above its text.
+constexpr int kLineTextX = 2;
+constexpr int kLineTextY = 1;
+// How far left of its position the line editor's cursor rectangle starts.
+constexpr int kLineCursorLead = 5;
+
+// The one-line editor: Qt's line editor, never shown on its own. The class procedure keeps
+// its text, selection and caret through its API and paints it on the window's surface.
+class LineEditor : public QLineEdit {
+public:
+    LineEditor()
+    {
+        setFrame(false);
+        setMaxLength(std::numeric_limits<int>::max());
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    using QLineEdit::cursorRect;
+};
+
+// The multi-line editor: Qt's plain-text editor, never shown on screen. Its document holds
+// the text with one block a line and lays it out (wrapped to the format width, where the
+// line-breaking rules allow); the class procedure draws those lines on the window's surface
+// in rows of the font's height, as the Windows edit spaces its lines.
+class TextEditor : public QPlainTextEdit {
+public:
+    TextEditor()
+    {
+        setFrameStyle(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setUndoRedoEnabled(false);
+        setFocusPolicy(Qt::NoFocus);
+        document()->setDocumentMargin(0);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Laid out as a shown widget (its width reaches the document at once), drawn by the
+        // edit only: it never paints itself.
+        setAttribute(Qt::WA_DontShowOnScreen);
+        show();
+        setUpdatesEnabled(false);
+    }
+    QPlainTextDocumentLayout* Layout() const
+    {
+        return static_cast<QPlainTextDocumentLayout*>(document()->documentLayout());
+    }
+};
+
+// The password character the edit echoes (Qt's editors take it from their style).
+class EchoStyle : public QProxyStyle {
+public:
+    wchar_t echo = L'*';
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return int(echo);
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+// An editor goes when Qt is next back in its event loop, as the host widgets do: the
+// window may be destroyed from inside a handler of one of Qt's events.
+struct LaterDelete {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
 
 struct EditState {
-    int anchor = 0;  // the selection runs from anchor to caret
+    std::unique_ptr<LineEditor, LaterDelete> line;   // one-line edits
+    std::unique_ptr<TextEditor, LaterDelete> lines;  // multi-line edits
+    QSize placedSize;  // what the line editor last placed aligned text for
+    QString placedText;
+    // The selection runs from anchor to caret (a one-line edit's as its editor holds it).
+    int anchor = 0;
     int caret = 0;
     UINT limit = kDefaultLimit;
     wchar_t password = 0;
@@ -68,6 +159,62 @@ int SelMin(const EditState& s)
 int SelMax(const EditState& s)
 {
     return std::max(s.anchor, s.caret);
+}
+
+// Window-text positions count characters, Qt's UTF-16 units: the units of the characters
+// [from, to), and the character `units` past `from`.
+int Units(const std::wstring& t, int from, int to)
+{
+    int q = 0;
+    for (int i = from; i < to && i < int(t.size()); ++i)
+        q += t[size_t(i)] > 0xFFFF ? 2 : 1;
+    return q;
+}
+
+int CharsFor(const std::wstring& t, int from, int units)
+{
+    int i = from;
+    for (int u = 0; i < int(t.size()) && u < units; ++i)
+        u += t[size_t(i)] > 0xFFFF ? 2 : 1;
+    return i;
+}
+
+// The selection as the line editor holds it.
+void PullSel(const WindowPtr& w, EditState& s)
+{
+    LineEditor& e = *s.line;
+    int caret = e.cursorPosition();
+    int anchor = caret;
+    if (e.hasSelectedText()) {
+        int start = e.selectionStart();
+        anchor = caret == start ? start + e.selectionLength() : start;
+    }
+    s.caret = CharsFor(w->text, 0, caret);
+    s.anchor = CharsFor(w->text, 0, anchor);
+}
+
+void PushSel(const WindowPtr& w, EditState& s)
+{
+    int anchor = Units(w->text, 0, s.anchor), caret = Units(w->text, 0, s.caret);
+    if (anchor == caret)
+        s.line->setCursorPosition(caret);
+    else
+        s.line->setSelection(anchor, caret - anchor);
+}
+
+QFont QtFont(HWND h)
+{
+    if (auto f = vl::mfc::gdi::Find<vl::mfc::gdi::Font>(ControlFont(h)))
+        return f->ToQFont();
+    return QFont();
+}
+
+// The line editor's text from the window text, the caret at the start.
+void LoadLine(const WindowPtr& w, EditState& s)
+{
+    s.line->setText(QString::fromStdWString(w->text));
+    s.anchor = s.caret = 0;
+    s.line->setCursorPosition(0);
 }
 
 // Line starts of the text (lines end at "\r\n"; a lone '\n' ends one too).
@@ -110,12 +257,45 @@ RECT FormatRect(const WindowPtr& w, const EditState& s)
     return r;
 }
 
-// What is shown: the text, or the password character in its place.
-std::wstring Shown(const std::wstring& t, const EditState& s)
+// The line editor laid out for the format rectangle: as wide as it (the alignment works
+// within it), or as the text when that is wider, so that the editor never scrolls by
+// itself; the edit's own scroll position moves it instead.
+void SizeLine(const WindowPtr& w, EditState& s)
 {
-    if (!s.password)
-        return t;
-    return std::wstring(t.size(), s.password);
+    RECT fr = FormatRect(w, s);
+    LineEditor& e = *s.line;
+    QFontMetrics fm = e.fontMetrics();
+    int formatWidth = std::max<int>(0, fr.right - fr.left);
+    int textWidth = fm.horizontalAdvance(e.displayText()) + 2;  // and the caret after it
+    QSize size(std::max(formatWidth, textWidth) + 2 * kLineTextX,
+               std::max<int>(fm.height() + 2 * kLineTextY, fr.bottom - fr.top + kLineTextY));
+    if (e.size() != size)
+        e.resize(size);
+    // The editor places centred and right-aligned text when it paints: a paint of one pixel
+    // lets it, so that positions read before the next paint are where that paint shows them.
+    if (!(e.alignment() & Qt::AlignLeft) && (s.placedSize != size || s.placedText != e.displayText())) {
+        s.placedSize = size;
+        s.placedText = e.displayText();
+        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        e.render(&scratch, QPoint(), QRegion(0, 0, 1, 1), {});
+    }
+}
+
+// Where a position shows in the line editor's text, in pixels from the text's left edge.
+int EditorX(const WindowPtr& w, EditState& s, int pos)
+{
+    SizeLine(w, s);
+    LineEditor& e = *s.line;
+    int q = Units(w->text, 0, std::clamp(pos, 0, int(w->text.size())));
+    int x;
+    if (q == e.cursorPosition()) {
+        x = e.cursorRect().x();
+    } else {
+        e.setCursorPosition(q);
+        x = e.cursorRect().x();
+        PushSel(w, s);
+    }
+    return x + kLineCursorLead - kLineTextX;
 }
 
 struct Metrics {
@@ -131,38 +311,24 @@ struct Metrics {
         SelectObject(dc, old);
         DeleteDC(dc);
     }
-    int Width(const std::wstring& s, int from, int to) const
-    {
-        if (to <= from)
-            return 0;
-        SIZE sz{};
-        GetTextExtentPoint32W(dc, s.c_str() + from, to - from, &sz);
-        return sz.cx;
-    }
     int Height() const
     {
         SIZE sz{};
         GetTextExtentPoint32W(dc, L"Ag", 2, &sz);
         return std::max<int>(sz.cy, 1);
     }
-    // How many characters from `from` (up to `to`) fit in `width` pixels.
-    int Fit(const std::wstring& s, int from, int to, int width) const
-    {
-        if (to <= from)
-            return 0;
-        int fit = 0;
-        SIZE sz{};
-        GetTextExtentExPointW(dc, s.c_str() + from, to - from, width, &fit, nullptr, &sz);
-        return fit;
-    }
 };
 
 // A line as shown: characters [from, to) are drawn, the next line starts at `next` (after
-// the line break, or at the same place where a long line wraps).
+// the line break, or at the same place where a long line wraps). A multi-line edit's line is
+// line `index` of the layout of document block `block`, whose text starts at `start`.
 struct Line {
     int from;
     int to;
     int next;
+    int block = -1;
+    int index = 0;
+    int start = 0;
 };
 
 bool Wraps(const WindowPtr& w)
@@ -170,50 +336,116 @@ bool Wraps(const WindowPtr& w)
     return Multi(w) && !(w->style & (ES_AUTOHSCROLL | WS_HSCROLL));
 }
 
-bool Blank(wchar_t c)
+// The document's text for a window text: one block a line. What would end a block anywhere
+// else (a carriage return without its line feed, Unicode's line and paragraph separators)
+// shows as a blank, so that blocks and lines stay one to one.
+QString DocText(const std::wstring& t)
 {
-    return c == L' ' || c == L'\t';
+    QString q;
+    q.reserve(qsizetype(t.size()));
+    for (size_t i = 0; i < t.size(); ++i) {
+        char32_t c = char32_t(t[i]);
+        if (c == U'\r' && i + 1 < t.size() && t[i + 1] == L'\n')
+            continue;
+        if (c == U'\r' || c == 0x2028 || c == 0x2029)
+            q += QLatin1Char(' ');
+        else if (QChar::requiresSurrogates(c))
+            q += QString::fromUcs4(&c, 1);
+        else
+            q += QChar(char16_t(c));
+    }
+    return q;
 }
 
-// The lines as shown. A wrapping edit breaks a line after the last blank that lets the
-// words before it fit (blanks hang at the end of the line); a word wider than the whole
-// line is broken where it stops fitting.
-std::vector<Line> Layout(const WindowPtr& w, const EditState& s, const Metrics& m)
+qsizetype DocLength(const std::wstring& t)
 {
-    std::wstring shown = Shown(w->text, s);
-    int len = int(shown.size());
-    if (!Multi(w))
-        return {Line{0, len, len}};
-    std::vector<Line> lines;
-    auto starts = LineStarts(shown);
+    qsizetype n = 0;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (!(t[i] == L'\r' && i + 1 < t.size() && t[i + 1] == L'\n'))
+            n += t[i] > 0xFFFF ? 2 : 1;
+    return n;
+}
+
+void LoadText(const WindowPtr& w, EditState& s)
+{
+    s.lines->setPlainText(DocText(w->text));
+}
+
+// The document position of a window-text position (inside a line break: before it).
+int DocPos(const QTextDocument& doc, const std::wstring& t, const std::vector<int>& starts, int pos)
+{
+    int i = int(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+    QTextBlock b = doc.findBlockByNumber(i);
+    if (!b.isValid())
+        return doc.characterCount() - 1;
+    return b.position() + Units(t, starts[size_t(i)], std::min(pos, LineEnd(t, starts, i)));
+}
+
+// Replaces [a, b) of the window text by `insert` in the document; `next` is the window
+// text after it. A change that splits or joins a carriage return and its line feed is
+// read anew.
+void ApplyText(const WindowPtr& w, EditState& s, int a, int b, const std::wstring& insert, const std::wstring& next)
+{
+    QTextDocument& doc = *s.lines->document();
+    auto starts = LineStarts(w->text);
+    QTextCursor c(&doc);
+    c.setPosition(DocPos(doc, w->text, starts, a));
+    c.setPosition(DocPos(doc, w->text, starts, b), QTextCursor::KeepAnchor);
+    c.insertText(DocText(insert));
+    if (doc.blockCount() != int(LineStarts(next).size()) || doc.characterCount() - 1 != DocLength(next))
+        s.lines->setPlainText(DocText(next));
+}
+
+// The editor as wide as the format rectangle (its document wraps there), wrapping as the
+// styles ask.
+void SizeText(const WindowPtr& w, const EditState& s)
+{
+    TextEditor& e = *s.lines;
+    auto mode = Wraps(w) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+    if (e.lineWrapMode() != mode)
+        e.setLineWrapMode(mode);
     RECT fr = FormatRect(w, s);
-    int width = std::max<int>(1, fr.right - fr.left);
-    bool wraps = Wraps(w);
-    for (size_t i = 0; i < starts.size(); ++i) {
+    QSize size(std::max<int>(1, fr.right - fr.left), std::max<int>(1, fr.bottom - fr.top));
+    if (e.size() != size)
+        e.resize(size);
+}
+
+// The lines as shown: the document's blocks as its layout breaks them.
+std::vector<Line> Layout(const WindowPtr& w, const EditState& s, const Metrics&)
+{
+    const std::wstring& t = w->text;
+    int len = int(t.size());
+    if (!Multi(w) || !s.lines)
+        return {Line{0, len, len}};
+    SizeText(w, s);
+    std::vector<Line> lines;
+    auto starts = LineStarts(t);
+    QPlainTextDocumentLayout* layout = s.lines->Layout();
+    QTextBlock b = s.lines->document()->begin();
+    for (size_t i = 0; i < starts.size(); ++i, b = b.next()) {
         int from = starts[i];
-        int end = LineEnd(shown, starts, int(i));
+        int end = LineEnd(t, starts, int(i));
         int next = i + 1 < starts.size() ? starts[i + 1] : len;
-        while (wraps) {
-            int fit = m.Fit(shown, from, end, width);
-            if (from + fit >= end)
-                break;
-            int brk = from + std::max(fit, 1);
-            if (Blank(shown[size_t(brk)])) {
-                while (brk < end && Blank(shown[size_t(brk)]))
-                    ++brk;
-            } else {
-                int j = brk;
-                while (j > from && !Blank(shown[size_t(j) - 1]))
-                    --j;
-                if (j > from)
-                    brk = j;
-            }
-            if (brk >= end)
-                break;
-            lines.push_back(Line{from, brk, brk});
-            from = brk;
+        QTextLayout* tl = nullptr;
+        if (b.isValid()) {
+            layout->ensureBlockLayout(b);
+            tl = b.layout();
         }
-        lines.push_back(Line{from, end, next});
+        int count = tl ? tl->lineCount() : 0;
+        if (count == 0) {
+            lines.push_back(Line{from, end, next, -1, 0, from});
+            continue;
+        }
+        for (int j = 0; j < count; ++j) {
+            QTextLine l = tl->lineAt(j);
+            int a = CharsFor(t, from, l.textStart());
+            if (j + 1 < count) {
+                int brk = CharsFor(t, from, l.textStart() + l.textLength());
+                lines.push_back(Line{a, brk, brk, int(i), j, from});
+            } else {
+                lines.push_back(Line{a, end, next, int(i), j, from});
+            }
+        }
     }
     return lines;
 }
@@ -231,13 +463,38 @@ int VisibleLines(const WindowPtr& w, const EditState& s, const Metrics& m)
     return std::max(1, int(fr.bottom - fr.top) / m.Height());
 }
 
+QTextLine TextLineOf(const EditState& s, const Line& l)
+{
+    if (!s.lines || l.block < 0)
+        return QTextLine();
+    QTextBlock b = s.lines->document()->findBlockByNumber(l.block);
+    QTextLayout* tl = b.isValid() ? b.layout() : nullptr;
+    return tl && l.index < tl->lineCount() ? tl->lineAt(l.index) : QTextLine();
+}
+
+// Pixels from a shown line's first character to a position on it.
+int Advance(const WindowPtr& w, const EditState& s, const Line& l, int pos)
+{
+    QTextLine tl = TextLineOf(s, l);
+    if (!tl.isValid())
+        return 0;
+    int at = Units(w->text, l.start, std::clamp(pos, l.from, l.to));
+    int first = Units(w->text, l.start, l.from);
+    return int(std::lround(tl.cursorToX(at) - tl.cursorToX(first)));
+}
+
+int LineWidth(const WindowPtr& w, const EditState& s, const Line& l)
+{
+    return Advance(w, s, l, l.to);
+}
+
 // The x of a line's first character, from its alignment.
-int LineX(const WindowPtr& w, const EditState& s, const Metrics& m, const std::wstring& shown, const Line& l)
+int LineX(const WindowPtr& w, const EditState& s, const Line& l)
 {
     RECT fr = FormatRect(w, s);
     DWORD align = w->style & (ES_CENTER | ES_RIGHT);
     if (align == ES_CENTER || align == ES_RIGHT) {
-        int lineWidth = m.Width(shown, l.from, l.to);
+        int lineWidth = LineWidth(w, s, l);
         if (align == ES_CENTER)
             return fr.left + std::max(0, int(fr.right - fr.left - lineWidth) / 2) - s.scrollX;
         return fr.right - lineWidth - s.scrollX;
@@ -245,17 +502,22 @@ int LineX(const WindowPtr& w, const EditState& s, const Metrics& m, const std::w
     return fr.left - s.scrollX;
 }
 
-// The character of a line nearest to an x (client coordinates).
-int CharAtX(const WindowPtr& w, const EditState& s, const Metrics& m, const std::wstring& shown, const Line& l, int x)
+// Where a position shows on a line (client coordinates).
+int PosX(const WindowPtr& w, const EditState& s, const Line& l, int pos)
 {
-    x -= LineX(w, s, m, shown, l);
-    for (int i = l.from; i <= l.to; ++i) {
-        int wi = m.Width(shown, l.from, i);
-        int next = i < l.to ? m.Width(shown, l.from, i + 1) : wi;
-        if (x < (wi + next) / 2 || i == l.to)
-            return i;
-    }
-    return l.to;
+    return LineX(w, s, l) + Advance(w, s, l, pos);
+}
+
+// The character of a line nearest to an x (client coordinates).
+int CharAtX(const WindowPtr& w, const EditState& s, const Line& l, int x)
+{
+    QTextLine tl = TextLineOf(s, l);
+    if (!tl.isValid())
+        return l.from;
+    int first = Units(w->text, l.start, l.from);
+    qreal rel = x - LineX(w, s, l) + tl.cursorToX(first);
+    int at = CharsFor(w->text, l.start, tl.xToCursor(rel, QTextLine::CursorBetweenCharacters));
+    return std::clamp(at, l.from, l.to);
 }
 
 void SetBar(HWND h, int nBar, SCROLLINFO& last, int max, int page, int pos)
@@ -283,10 +545,9 @@ void SyncBars(HWND h, const WindowPtr& w, EditState& s, const Metrics& m, const 
     if (w->style & WS_VSCROLL)
         SetBar(h, SB_VERT, s.vBar, int(lines.size()) - 1, VisibleLines(w, s, m), s.firstLine);
     if (auto live = Peek(h); live && (live->style & WS_HSCROLL)) {
-        std::wstring shown = Shown(live->text, s);
         int widest = 0;
         for (const Line& l : lines)
-            widest = std::max(widest, m.Width(shown, l.from, l.to));
+            widest = std::max(widest, LineWidth(live, s, l));
         RECT fr = FormatRect(live, s);
         SetBar(h, SB_HORZ, s.hBar, widest, fr.right - fr.left, s.scrollX);
     }
@@ -294,15 +555,19 @@ void SyncBars(HWND h, const WindowPtr& w, EditState& s, const Metrics& m, const 
 }
 
 // Puts the caret where the selection's active end shows (off the client when scrolled away).
-void PlaceCaret(const WindowPtr& w, const EditState& s, const Metrics& m, const std::vector<Line>& lines)
+void PlaceCaret(const WindowPtr& w, EditState& s, const Metrics& m, const std::vector<Line>& lines)
 {
     if (!s.focus)
         return;
-    std::wstring shown = Shown(w->text, s);
+    if (s.line) {
+        RECT fr = FormatRect(w, s);
+        SetCaretPos(fr.left + EditorX(w, s, s.caret) - s.scrollX, fr.top);
+        return;
+    }
     int line = LineAt(lines, s.caret);
     const Line& l = lines[size_t(line)];
     RECT fr = FormatRect(w, s);
-    int x = LineX(w, s, m, shown, l) + m.Width(shown, l.from, std::clamp(s.caret, l.from, l.to));
+    int x = PosX(w, s, l, s.caret);
     int y = fr.top + (line - (Multi(w) ? s.firstLine : 0)) * m.Height();
     SetCaretPos(x, y);
 }
@@ -334,13 +599,21 @@ void Redraw(HWND h)
 // Keeps the caret in view (ES_AUTOHSCROLL and multi-line scrolling).
 void ScrollToCaret(HWND h, const WindowPtr& w, EditState& s)
 {
-    Metrics m(h);
     RECT fr = FormatRect(w, s);
-    std::wstring shown = Shown(w->text, s);
+    if (s.line) {
+        int x = EditorX(w, s, s.caret);
+        int width = fr.right - fr.left;
+        if (x - s.scrollX > width - 1)
+            s.scrollX = x - width + 1 + width / 4;
+        if (x < s.scrollX)
+            s.scrollX = std::max(0, x - width / 4);
+        return;
+    }
+    Metrics m(h);
     auto lines = Layout(w, s, m);
     int line = LineAt(lines, s.caret);
     const Line& l = lines[size_t(line)];
-    int x = m.Width(shown, l.from, std::clamp(s.caret, l.from, l.to));
+    int x = Advance(w, s, l, s.caret);
     int width = fr.right - fr.left;
     if (Wraps(w)) {
         s.scrollX = 0;
@@ -359,11 +632,15 @@ void ScrollToCaret(HWND h, const WindowPtr& w, EditState& s)
     }
 }
 
-int CharFromPoint(HWND h, const WindowPtr& w, const EditState& s, POINT p)
+int CharFromPoint(HWND h, const WindowPtr& w, EditState& s, POINT p)
 {
-    Metrics m(h);
     RECT fr = FormatRect(w, s);
-    std::wstring shown = Shown(w->text, s);
+    if (s.line) {
+        SizeLine(w, s);
+        QPoint at(p.x - fr.left + s.scrollX + kLineTextX, kLineTextY + 1);
+        return CharsFor(w->text, 0, s.line->cursorPositionAt(at));
+    }
+    Metrics m(h);
     auto lines = Layout(w, s, m);
     int line = 0;
     if (Multi(w)) {
@@ -371,7 +648,7 @@ int CharFromPoint(HWND h, const WindowPtr& w, const EditState& s, POINT p)
         int row = dy < 0 ? -1 - (-dy - 1) / m.Height() : dy / m.Height();
         line = std::clamp(s.firstLine + row, 0, int(lines.size()) - 1);
     }
-    return CharAtX(w, s, m, shown, lines[size_t(line)], p.x);
+    return CharAtX(w, s, lines[size_t(line)], p.x);
 }
 
 void SetSel(HWND h, const WindowPtr& w, EditState& s, int anchor, int caret)
@@ -379,6 +656,8 @@ void SetSel(HWND h, const WindowPtr& w, EditState& s, int anchor, int caret)
     int len = int(w->text.size());
     s.anchor = std::clamp(anchor, 0, len);
     s.caret = std::clamp(caret, 0, len);
+    if (s.line)
+        PushSel(w, s);
     Redraw(h);
 }
 
@@ -411,12 +690,11 @@ bool Replace(HWND h, std::wstring insert, bool canUndo, bool typed)
         maxed = true;
     }
     std::wstring next = w->text.substr(0, size_t(a)) + insert + w->text.substr(size_t(b));
-    if (typed && !Multi(w) && !(w->style & ES_AUTOHSCROLL)) {
+    if (typed && s->line && !(w->style & ES_AUTOHSCROLL)) {
         // Without automatic scrolling one line takes no more than it can show.
-        Metrics m(h);
-        RECT fr = FormatRect(*&w, *s);
+        RECT fr = FormatRect(w, *s);
         std::wstring shown = s->password ? std::wstring(next.size(), s->password) : next;
-        if (m.Width(shown, 0, int(shown.size())) > fr.right - fr.left) {
+        if (s->line->fontMetrics().horizontalAdvance(QString::fromStdWString(shown)) > fr.right - fr.left) {
             NotifyParent(h, EN_MAXTEXT);
             return false;
         }
@@ -431,8 +709,21 @@ bool Replace(HWND h, std::wstring insert, bool canUndo, bool typed)
         s->undoCaret = s->caret;
         s->canUndo = true;
     }
-    w->text = std::move(next);
-    s->anchor = s->caret = a + int(insert.size());
+    if (s->line) {
+        int qa = Units(w->text, 0, a), qb = Units(w->text, 0, b);
+        if (qa == qb)
+            s->line->setCursorPosition(qa);
+        else
+            s->line->setSelection(qa, qb - qa);
+        s->line->insert(QString::fromStdWString(insert));
+        w->text = s->line->text().toStdWString();
+        PullSel(w, *s);
+    } else {
+        if (s->lines)
+            ApplyText(w, *s, a, b, insert, next);
+        w->text = std::move(next);
+        s->anchor = s->caret = a + int(insert.size());
+    }
     s->modified = true;
     ScrollToCaret(h, w, *s);
     Redraw(h);
@@ -525,10 +816,55 @@ void MoveCaret(HWND h, const WindowPtr& w, EditState& s, int to, bool extend)
     Redraw(h);
 }
 
+// The caret keys of a one-line edit, moved by the line editor; an arrow without Shift
+// collapses a selection to its side first.
+bool LineCaretKey(HWND h, const WindowPtr& w, EditState& s, WPARAM vk, bool shift, bool ctrl)
+{
+    LineEditor& e = *s.line;
+    bool collapse = !shift && SelMin(s) != SelMax(s);
+    switch (vk) {
+    case VK_LEFT:
+        if (collapse && !ctrl)
+            e.setCursorPosition(Units(w->text, 0, SelMin(s)));
+        else if (ctrl)
+            e.cursorWordBackward(shift);
+        else
+            e.cursorBackward(shift, 1);
+        break;
+    case VK_RIGHT:
+        if (collapse && !ctrl)
+            e.setCursorPosition(Units(w->text, 0, SelMax(s)));
+        else if (ctrl)
+            e.cursorWordForward(shift);
+        else
+            e.cursorForward(shift, 1);
+        break;
+    case VK_HOME:
+        e.home(shift);
+        break;
+    case VK_END:
+        e.end(shift);
+        break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+        return true;
+    default:
+        return false;
+    }
+    PullSel(w, s);
+    ScrollToCaret(h, w, s);
+    Redraw(h);
+    return true;
+}
+
 void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
 {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (s.line && LineCaretKey(h, w, s, vk, shift, ctrl))
+        return;
     const std::wstring& t = w->text;
     Metrics m(h);
     auto shownLines = Layout(w, s, m);
@@ -575,12 +911,11 @@ void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
         if (target == visual)
             return;
         // The same x on the other line, as near as its characters allow.
-        std::wstring shown = Shown(t, s);
         const Line& from = shownLines[size_t(visual)];
-        int x = LineX(w, s, m, shown, from) + m.Width(shown, from.from, std::clamp(s.caret, from.from, from.to));
+        int x = PosX(w, s, from, s.caret);
         if (vk == VK_PRIOR || vk == VK_NEXT)
             s.firstLine = std::clamp(s.firstLine + (target - visual), 0, std::max(0, int(shownLines.size()) - 1));
-        MoveCaret(h, w, s, CharAtX(w, s, m, shown, shownLines[size_t(target)], x), shift);
+        MoveCaret(h, w, s, CharAtX(w, s, shownLines[size_t(target)], x), shift);
         return;
     }
     case VK_DELETE:
@@ -609,6 +944,134 @@ void KeyDown(HWND h, const WindowPtr& w, EditState& s, WPARAM vk)
     }
 }
 
+// The line editor drawn on the surface within the format rectangle, over the background
+// the edit has filled: its own background is clear, its colours are the parent's answer.
+void PaintLine(const WindowPtr& w, EditState& s, HDC hdc, COLORREF text)
+{
+    namespace gdi = vl::mfc::gdi;
+    auto dc = gdi::FindDc(hdc);
+    gdi::Surface surface;
+    if (!dc || !gdi::Resolve(*dc, surface))
+        return;
+    LineEditor& e = *s.line;
+    SizeLine(w, s);
+    bool showSel = s.focus || (w->style & ES_NOHIDESEL);
+    QPalette pal = e.palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::transparent);
+        pal.setColor(group, QPalette::Text, gdi::ToQColor(text));
+        pal.setColor(group, QPalette::Highlight,
+                     showSel ? gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHT)) : QColor(Qt::transparent));
+        pal.setColor(group, QPalette::HighlightedText,
+                     showSel ? gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHTTEXT)) : gdi::ToQColor(text));
+    }
+    if (pal != e.palette())
+        e.setPalette(pal);
+    RECT fr = FormatRect(w, s);
+    QPoint origin = gdi::ToDevice(*dc, surface, 0, 0);
+    {
+        gdi::Painter p(*dc, surface);
+        p->setClipRect(QRect(origin.x() + fr.left, origin.y() + fr.top, fr.right - fr.left, fr.bottom - fr.top),
+                       Qt::IntersectClip);
+        e.render(&*p, QPoint(origin.x() + fr.left - kLineTextX - s.scrollX, origin.y() + fr.top - kLineTextY),
+                 QRegion(), QWidget::DrawChildren);
+    }
+    gdi::Touched(surface, QRect(origin, QSize(w->ClientWidth(), w->ClientHeight())));
+}
+
+void MakeLine(HWND h, const WindowPtr& w, EditState& s)
+{
+    s.line.reset(new LineEditor());
+    s.line->setFont(QtFont(h));
+    DWORD align = w->style & (ES_CENTER | ES_RIGHT);
+    Qt::Alignment horizontal = align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+    s.line->setAlignment(horizontal | Qt::AlignTop);
+    LoadLine(w, s);
+}
+
+// Tab stops every eight average characters, as the edit's default.
+void SetTextFont(HWND h, EditState& s)
+{
+    QFont font = QtFont(h);
+    s.lines->setFont(font);
+    s.lines->setTabStopDistance(8 * QFontMetrics(font).averageCharWidth());
+}
+
+void MakeText(HWND h, const WindowPtr& w, EditState& s)
+{
+    s.lines.reset(new TextEditor());
+    SetTextFont(h, s);
+    LoadText(w, s);
+}
+
+// The character shown in place of each one (none: the text itself).
+void SetEcho(EditState& s, wchar_t echo)
+{
+    s.password = echo;
+    if (!s.line)
+        return;
+    if (!echo) {
+        s.line->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    // The editor reads the character from its style when the style is set.
+    auto style = std::make_shared<EchoStyle>();
+    style->echo = echo;
+    s.line->setStyle(style.get());
+    // The style lives as long as the editor that may still use it.
+    QObject::connect(s.line.get(), &QObject::destroyed, [style] {});
+    s.line->setEchoMode(QLineEdit::Password);
+}
+
+// The document's lines drawn in rows of the font's height from the top shown line, their
+// baselines where the font puts them; the selection as the highlight behind its characters.
+void PaintText(HWND h, const WindowPtr& w, EditState& s, HDC hdc, COLORREF text)
+{
+    namespace gdi = vl::mfc::gdi;
+    auto dc = gdi::FindDc(hdc);
+    gdi::Surface surface;
+    if (!dc || !gdi::Resolve(*dc, surface))
+        return;
+    Metrics m(h);
+    int lineHeight = m.Height();
+    int ascent = s.lines->fontMetrics().ascent();
+    RECT fr = FormatRect(w, s);
+    auto lines = Layout(w, s, m);
+    int selA = SelMin(s), selB = SelMax(s);
+    bool showSel = (s.focus || (w->style & ES_NOHIDESEL)) && selA != selB;
+    QPoint origin = gdi::ToDevice(*dc, surface, 0, 0);
+    {
+        gdi::Painter p(*dc, surface);
+        p->setClipRect(QRect(origin.x() + fr.left, origin.y() + fr.top, fr.right - fr.left, fr.bottom - fr.top),
+                       Qt::IntersectClip);
+        for (int line = s.firstLine; line < int(lines.size()); ++line) {
+            int y = fr.top + (line - s.firstLine) * lineHeight;
+            if (y >= fr.bottom)
+                break;
+            const Line& l = lines[size_t(line)];
+            QTextLine tl = TextLineOf(s, l);
+            if (!tl.isValid())
+                continue;
+            int x0 = LineX(w, s, l);
+            int first = Units(w->text, l.start, l.from);
+            QPointF at(origin.x() + x0 - tl.cursorToX(first), origin.y() + y - tl.y() + (ascent - tl.ascent()));
+            p->setPen(gdi::ToQColor(text));
+            tl.draw(&*p, at);
+            int a = std::clamp(selA, l.from, l.to), b = std::clamp(selB, l.from, l.to);
+            if (!showSel || a >= b)
+                continue;
+            QRect hr(origin.x() + PosX(w, s, l, a), origin.y() + y, PosX(w, s, l, b) - PosX(w, s, l, a), lineHeight);
+            p->fillRect(hr, gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+            p->save();
+            p->setClipRect(hr, Qt::IntersectClip);
+            p->setPen(gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHTTEXT)));
+            tl.draw(&*p, at);
+            p->restore();
+        }
+    }
+    gdi::Touched(surface, QRect(origin, QSize(w->ClientWidth(), w->ClientHeight())));
+}
+
 void Paint(HWND h)
 {
     auto w = Peek(h);
@@ -632,36 +1095,13 @@ void Paint(HWND h)
     if (brush)
         FillRect(hdc, &client, brush);
     COLORREF text = enabled ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
-    HGDIOBJ oldFont = SelectObject(hdc, ControlFont(h));
-    Metrics m(h);
-    int lineHeight = m.Height();
-    RECT fr = FormatRect(w, *s);
-    IntersectClipRect(hdc, fr.left, fr.top, fr.right, fr.bottom);
-    std::wstring shown = Shown(w->text, *s);
-    auto lines = Layout(w, *s, m);
-    int selA = SelMin(*s), selB = SelMax(*s);
-    bool showSel = (s->focus || (w->style & ES_NOHIDESEL)) && selA != selB;
-    SetBkMode(hdc, TRANSPARENT);
-    int first = Multi(w) ? s->firstLine : 0;
-    for (int line = first; line < int(lines.size()); ++line) {
-        int y = fr.top + (line - first) * lineHeight;
-        if (y >= fr.bottom)
-            break;
-        const Line& l = lines[size_t(line)];
-        int x0 = LineX(w, *s, m, shown, l);
-        SetTextColor(hdc, text);
-        TextOutW(hdc, x0, y, shown.c_str() + l.from, l.to - l.from);
-        if (showSel) {
-            int a = std::clamp(selA, l.from, l.to), b = std::clamp(selB, l.from, l.to);
-            if (a < b) {
-                RECT hr{x0 + m.Width(shown, l.from, a), y, x0 + m.Width(shown, l.from, b), y + lineHeight};
-                FillSolid(hdc, hr, GetSysColor(COLOR_HIGHLIGHT));
-                SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-                TextOutW(hdc, hr.left, y, shown.c_str() + a, b - a);
-            }
-        }
+    if (s->line) {
+        PaintLine(w, *s, hdc, text);
+        EndPaint(h, &ps);
+        return;
     }
-    SelectObject(hdc, oldFont);
+    if (s->lines)
+        PaintText(h, w, *s, hdc, text);
     EndPaint(h, &ps);
 }
 
@@ -709,10 +1149,9 @@ void Scroll(HWND h, const WindowPtr& w, EditState& s, int nBar, UINT code, int t
     } else {
         RECT fr = FormatRect(w, s);
         int page = fr.right - fr.left;
-        std::wstring shown = Shown(w->text, s);
         int widest = 0;
         for (const Line& l : lines)
-            widest = std::max(widest, m.Width(shown, l.from, l.to));
+            widest = std::max(widest, LineWidth(w, s, l));
         TEXTMETRICW tm{};
         GetTextMetricsW(m.dc, &tm);
         int step = std::max<int>(tm.tmAveCharWidth, 1);
@@ -807,10 +1246,18 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     auto s = StateOf(h);
     switch (msg) {
     case WM_CREATE:
-        if (w->style & ES_PASSWORD)
-            s->password = L'*';
         if (Multi(w))
             s->limit = kUnlimited;
+        // Qt's editors are widgets: without a widget application (a program with no screen)
+        // the edit keeps its text and answers its messages, and shows nothing.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (Multi(w))
+                MakeText(h, w, *s);
+            else
+                MakeLine(h, w, *s);
+        }
+        if (w->style & ES_PASSWORD)
+            SetEcho(*s, L'*');
         s->anchor = s->caret = 0;
         return 0;
     case WM_GETDLGCODE: {
@@ -834,6 +1281,10 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
         if (auto live = Peek(h)) {
+            if (s->line)
+                LoadLine(live, *s);
+            if (s->lines)
+                LoadText(live, *s);
             s->anchor = s->caret = 0;
             s->scrollX = 0;
             s->firstLine = 0;
@@ -934,6 +1385,12 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(h, msg, wParam, lParam);
     case WM_SETFONT: {
         LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
+        if (s->line) {
+            s->line->setFont(QtFont(h));
+            s->placedSize = QSize();
+        }
+        if (s->lines)
+            SetTextFont(h, *s);
         Redraw(h);
         return r;
     }
@@ -967,7 +1424,13 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         s->undoText = w->text;
         s->undoCaret = s->caret;
         w->text = back;
+        if (s->line)
+            LoadLine(w, *s);
+        if (s->lines)
+            LoadText(w, *s);
         s->anchor = s->caret = std::min<int>(int(back.size()), caret);
+        if (s->line)
+            PushSel(w, *s);
         s->modified = true;
         Redraw(h);
         if (NotifyParent(h, EN_UPDATE))
@@ -1104,20 +1567,20 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_SETPASSWORDCHAR:
         if (Multi(w))
             return 0;
-        s->password = wchar_t(wParam);
+        SetEcho(*s, wchar_t(wParam));
         Redraw(h);
         return 0;
     case EM_GETPASSWORDCHAR:
         return s->password;
     case EM_POSFROMCHAR: {
         int pos = std::clamp(int(wParam), 0, int(w->text.size()));
-        Metrics m(h);
         RECT fr = FormatRect(w, *s);
-        std::wstring shown = Shown(w->text, *s);
+        if (s->line)
+            return MAKELRESULT(WORD(fr.left + EditorX(w, *s, pos) - s->scrollX), WORD(fr.top));
+        Metrics m(h);
         auto lines = Layout(w, *s, m);
         int line = LineAt(lines, pos);
-        const Line& l = lines[size_t(line)];
-        int x = LineX(w, *s, m, shown, l) + m.Width(shown, l.from, std::clamp(pos, l.from, l.to));
+        int x = PosX(w, *s, lines[size_t(line)], pos);
         int y = fr.top + (line - (Multi(w) ? s->firstLine : 0)) * m.Height();
         return MAKELRESULT(WORD(x), WORD(y));
     }

@@ -6,6 +6,7 @@
 
 #include "mfc/host_widget.h"
 
+#include "mfc/control_core.h"
 #include "mfc/core.h"
 
 namespace vl::mfc::core {
@@ -237,12 +238,14 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
     if (bEnable && wasDisabled) {
         w->style &= ~WS_DISABLED;
         SyncHostEnabled(w);
+        RedrawWindowScrollBars(w);
         CallProc(w, WM_ENABLE, TRUE, 0);
     } else if (!bEnable && !wasDisabled) {
         CallProc(w, WM_CANCELMODE, 0, 0);
         if (!Peek(hWnd))
             return wasDisabled;
         w->style |= WS_DISABLED;
+        RedrawWindowScrollBars(w);
         // A disabled window gives up the focus and the capture.
         if (FocusWindow() == hWnd || IsChild(hWnd, FocusWindow()))
             SetFocus(nullptr);

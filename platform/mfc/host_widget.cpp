@@ -8,6 +8,7 @@
 
 #include "mfc/host_widget.h"
 
+#include "mfc/caret.h"
 #include "mfc/core.h"
 
 namespace vl::mfc::core {
@@ -64,8 +65,13 @@ QVariant HostWidget::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (query == Qt::ImEnabled)
         return true;
-    if (query == Qt::ImCursorRectangle)
+    if (query == Qt::ImCursorRectangle) {
+        // What is being composed shows at the window's caret (an edit's), else at its left.
+        QRect caret;
+        if (CaretRect(m_hwnd, caret))
+            return caret;
         return QRect(0, 0, 1, height());
+    }
     return QWidget::inputMethodQuery(query);
 }
 

@@ -555,6 +555,14 @@ void ScrollBarNcPress(const WindowPtr& w, LRESULT ht, POINT screen)
         StartTrack(live, nBar, screen);
 }
 
+void RedrawWindowScrollBars(const WindowPtr& w)
+{
+    if (w->style & (WS_HSCROLL | WS_VSCROLL)) {
+        w->ncUpdate = true;
+        SchedulePaint();
+    }
+}
+
 bool ScrollTrackActive()
 {
     return g_tracking;

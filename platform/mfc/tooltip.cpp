@@ -481,7 +481,10 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         int i = ti ? FindTool(*t, ti->hwnd, ti->uId) : -1;
         if (i < 0 || !ti->lpszText)
             return 0;
-        std::wstring s = t->tools[size_t(i)].text;
+        // A callback tool's text is the owner's answer now, as when the tip shows.
+        std::wstring s = TextOf(t, i);
+        if (!t->alive)
+            return 0;
         size_t room = wParam ? size_t(wParam) : 80;
         size_t n = std::min(s.size(), room - 1);
         std::copy_n(s.begin(), n, ti->lpszText);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 
 using mfctest::WindowGuard;
 using namespace vl::mfc::test;
@@ -366,4 +367,199 @@ TEST(ControlColorTest, ReflectedColourRequestReachesTheControl)
         }
     EXPECT_GT(yellow, 5);
     parent.DestroyWindow();
+}
+
+TEST(EditLineTest, CaretKeysMoveAndSelectThroughTheLine)
+{
+    WindowGuard parent(Parent());
+    HWND e = MakeEdit(parent);
+    SetWindowTextW(e, L"one two three");
+    struct Case {
+        const char* name;
+        int selFrom, selTo;  // before the key
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int expectFrom, expectTo;
+    } cases[] = {
+        {"Left", 5, 5, Qt::Key_Left, Qt::NoModifier, 4, 4},
+        {"Right at the end stays", 13, 13, Qt::Key_Right, Qt::NoModifier, 13, 13},
+        {"Left collapses a selection to its start", 4, 7, Qt::Key_Left, Qt::NoModifier, 4, 4},
+        {"Right collapses a selection to its end", 4, 7, Qt::Key_Right, Qt::NoModifier, 7, 7},
+        {"Shift+Right extends", 4, 4, Qt::Key_Right, Qt::ShiftModifier, 4, 5},
+        {"Ctrl+Left to the word's start", 10, 10, Qt::Key_Left, Qt::ControlModifier, 8, 8},
+        {"Ctrl+Right to the next word", 0, 0, Qt::Key_Right, Qt::ControlModifier, 4, 4},
+        {"Home", 6, 6, Qt::Key_Home, Qt::NoModifier, 0, 0},
+        {"Shift+End selects to the end", 8, 8, Qt::Key_End, Qt::ShiftModifier, 8, 13},
+        {"Up does nothing on one line", 6, 6, Qt::Key_Up, Qt::NoModifier, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessageW(e, EM_SETSEL, WPARAM(c.selFrom), LPARAM(c.selTo));
+        KeyPress(e, c.key, c.modifiers);
+        DWORD from = 0, to = 0;
+        SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(int(from), c.expectFrom);
+        EXPECT_EQ(int(to), c.expectTo);
+    }
+    EXPECT_EQ(Text(e), L"one two three") << "moving never edits";
+}
+
+TEST(EditLineTest, PositionsCountCharactersBeyondTheBasicPlane)
+{
+    WindowGuard parent(Parent());
+    HWND e = MakeEdit(parent);
+    TypeText(e, L"a\U0001F600b");
+    EXPECT_EQ(GetWindowTextLengthW(e), 3);
+    EXPECT_EQ(DWORD(SendMessageW(e, EM_GETSEL, 0, 0)), DWORD(MAKELONG(3, 3)));
+    KeyPress(e, Qt::Key_Left);
+    KeyPress(e, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(DWORD(SendMessageW(e, EM_GETSEL, 0, 0)), DWORD(MAKELONG(1, 2)));
+    TypeText(e, L"c");
+    EXPECT_EQ(Text(e), L"acb");
+    // A click lands between characters, whatever their size.
+    int x = SHORT(LOWORD(SendMessageW(e, EM_POSFROMCHAR, 2, 0)));
+    Click(e, x + 1, 8);
+    EXPECT_EQ(DWORD(SendMessageW(e, EM_GETSEL, 0, 0)), DWORD(MAKELONG(2, 2)));
+}
+
+TEST(EditLineTest, AlignmentAndEchoPlaceTheShownText)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        wchar_t echo;  // EM_SETPASSWORDCHAR, when not 1
+        int minX, maxX;  // where the first character starts
+    } cases[] = {
+        {"left", 0, 1, 0, 4},
+        {"centred", ES_CENTER, 1, 60, 120},
+        {"right", ES_RIGHT, 1, 130, 196},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND e = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"iiii", WS_CHILD | WS_VISIBLE | c.style, 10, 40, 200, 24,
+                                 parent, nullptr, nullptr, nullptr);
+        int x = SHORT(LOWORD(SendMessageW(e, EM_POSFROMCHAR, 0, 0)));
+        EXPECT_GE(x, c.minX);
+        EXPECT_LE(x, c.maxX);
+        PumpMessages(20);
+        // Ink where the text is said to start, none at the other end of the box.
+        bool ink = false, far = false;
+        for (int y = 0; y < 20; ++y)
+            for (int dx = 0; dx < 12; ++dx) {
+                COLORREF p = SurfacePixel(e, x + dx, y);
+                ink |= p != CLR_INVALID && GetRValue(p) < 128;
+                int other = x < 100 ? 190 - dx : dx + 2;
+                COLORREF q = SurfacePixel(e, other, y);
+                far |= q != CLR_INVALID && GetRValue(q) < 128;
+            }
+        EXPECT_TRUE(ink);
+        EXPECT_FALSE(far);
+        DestroyWindow(e);
+    }
+
+    // The echo character stands for each character: its width, not the text's, shows.
+    HWND e = MakeEdit(parent, ES_PASSWORD);
+    SetWindowTextW(e, L"iiii");
+    int star = SHORT(LOWORD(SendMessageW(e, EM_POSFROMCHAR, 4, 0)));
+    SendMessageW(e, EM_SETPASSWORDCHAR, L'W', 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETPASSWORDCHAR, 0, 0), L'W');
+    int wide = SHORT(LOWORD(SendMessageW(e, EM_POSFROMCHAR, 4, 0)));
+    SendMessageW(e, EM_SETPASSWORDCHAR, 0, 0);
+    int plain = SHORT(LOWORD(SendMessageW(e, EM_POSFROMCHAR, 4, 0)));
+    EXPECT_GT(wide, star);
+    EXPECT_LT(plain, wide);
+    EXPECT_EQ(Text(e), L"iiii");
+}
+
+TEST(EditNotifyTest, NotificationsComeInWindowsOrder)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        std::function<void(HWND)> act;
+        std::vector<int> codes;
+    } cases[] = {
+        {"a typed character", 0, [](HWND e) { TypeText(e, L"x"); }, {EN_UPDATE, EN_CHANGE}},
+        {"a typed character, multi-line", ES_MULTILINE, [](HWND e) { TypeText(e, L"x"); }, {EN_UPDATE, EN_CHANGE}},
+        {"new text", 0, [](HWND e) { SetWindowTextW(e, L"new"); }, {EN_UPDATE, EN_CHANGE}},
+        {"new text, multi-line", ES_MULTILINE, [](HWND e) { SetWindowTextW(e, L"a\r\nb"); }, {EN_UPDATE, EN_CHANGE}},
+        {"a paste over the limit", 0,
+         [](HWND e) {
+             SendMessageW(e, EM_LIMITTEXT, 3, 0);
+             SetClipboard(L"12345");
+             SendMessageW(e, WM_PASTE, 0, 0);
+         },
+         {EN_MAXTEXT, EN_UPDATE, EN_CHANGE}},
+        {"a character refused by the limit", 0,
+         [](HWND e) {
+             SendMessageW(e, EM_LIMITTEXT, 1, 0);
+             SetWindowTextW(e, L"a");
+             TypeText(e, L"b");
+         },
+         {EN_UPDATE, EN_CHANGE, EN_MAXTEXT}},
+        {"undo", 0,
+         [](HWND e) {
+             TypeText(e, L"ab");
+             SendMessageW(e, EM_UNDO, 0, 0);
+         },
+         {EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}},
+        {"a caret key changes nothing", 0, [](HWND e) { KeyPress(e, Qt::Key_Left); }, {}},
+        {"the focus leaving and coming back", 0,
+         [](HWND e) {
+             SetFocus(GetParent(e));
+             SetFocus(e);
+         },
+         {EN_KILLFOCUS, EN_SETFOCUS}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Notes notes;
+        HWND e = MakeEdit(parent, c.style);
+        g_notes = &notes;
+        c.act(e);
+        g_notes = nullptr;
+        std::vector<int> codes;
+        for (auto& [id, code] : notes.commands) {
+            EXPECT_EQ(id, 50);
+            codes.push_back(code);
+        }
+        EXPECT_EQ(codes, c.codes);
+        DestroyWindow(e);
+    }
+}
+
+TEST(EditPaintTest, TheSelectionShowsWhileFocusedOrWithNoHideSel)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool focused;
+        bool highlighted;
+    } cases[] = {
+        {"focused", 0, true, true},
+        {"not focused", 0, false, false},
+        {"not focused, ES_NOHIDESEL", ES_NOHIDESEL, false, true},
+        {"multi-line, focused", ES_MULTILINE, true, true},
+        {"multi-line, not focused", ES_MULTILINE, false, false},
+        {"multi-line, not focused, ES_NOHIDESEL", ES_MULTILINE | ES_NOHIDESEL, false, true},
+    };
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND e = MakeEdit(parent, c.style);
+        SetWindowTextW(e, L"selected words");
+        SendMessageW(e, EM_SETSEL, 0, -1);
+        if (!c.focused)
+            SetFocus(parent);
+        PumpMessages(20);
+        int lit = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 60; ++x)
+                lit += SurfacePixel(e, x, y) == highlight;
+        EXPECT_EQ(lit > 20, c.highlighted) << lit;
+        DestroyWindow(e);
+    }
 }

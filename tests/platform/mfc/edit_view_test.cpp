@@ -5,8 +5,10 @@
 
 #include "mfc/caret.h"
 #include "mfc/edit_menu.h"
+#include "mfc/host_widget.h"
 #include "mfc/menu.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
@@ -137,6 +139,86 @@ TEST(EditWrapTest, AWordWiderThanTheLineBreaksWhereItStopsFittingAndHardBreaksSt
     EXPECT_EQ(int(LOWORD(sel)), int(Send(e, EM_LINEINDEX, 2)));
 }
 
+TEST(EditWrapTest, ChineseBreaksWhereItStopsFittingNotOnlyAtBlanks)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        int width;
+    } cases[] = {
+        {"no blanks", L"第一行很长在编辑框的边上换行第二段也很长的中文文字没有空格", 110},
+        {"one blank early", L"很长 很长很长很长很长很长很长很长很长很长很长很长", 120},
+        {"Chinese then English", L"中文中文中文中文中文中文 and some words", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard e(MultiEdit(parent, 0, c.text, c.width, 120));
+        RECT fr{};
+        Send(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+        int charWidth = PosX(e, 1) - PosX(e, 0);
+        ASSERT_GT(charWidth, 4);
+        int lines = int(Send(e, EM_GETLINECOUNT));
+        ASSERT_GE(lines, 2);
+        std::wstring joined;
+        for (int i = 0; i < lines; ++i) {
+            int from = int(Send(e, EM_LINEINDEX, WPARAM(i)));
+            int len = int(Send(e, EM_LINELENGTH, WPARAM(from)));
+            joined += LineText(e, i);
+            ASSERT_GT(len, 0) << i;
+            int last = from + len - 1;  // a Chinese character or a hanging blank
+            bool chinese = c.text[last] > 0x7F;
+            if (i + 1 == lines || !chinese)
+                continue;
+            // A full line of Chinese: its last character fits, one more would not.
+            int right = PosX(e, last) + charWidth;
+            EXPECT_LE(right, fr.right) << i;
+            EXPECT_GT(right + charWidth, fr.right) << i;
+        }
+        EXPECT_EQ(joined, c.text) << "wrapping changes what shows, never the text";
+    }
+}
+
+TEST(EditWrapTest, ChangesAtLineBreaksKeepTheShownLinesInStep)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        int selFrom, selTo;
+        const wchar_t* replace;  // null: no change
+        const wchar_t* expected;
+        std::vector<int> lineStarts;
+    } cases[] = {
+        {"a line feed taken from its carriage return", L"ab\r\ncd", 3, 4, L"", L"ab\rcd", {0}},
+        {"a line feed given to a carriage return", L"ab\r", 3, 3, L"\ncd", L"ab\r\ncd", {0, 4}},
+        {"a line feed alone ends a line", L"x\ny", 0, 0, nullptr, L"x\ny", {0, 2}},
+        {"a break typed between two others", L"1\r\n2", 3, 3, L"\r\n", L"1\r\n\r\n2", {0, 3, 5}},
+        {"characters beyond the basic plane", L"a\U0001F600\r\nb", 2, 2, L"\U0001F600", L"a\U0001F600\U0001F600\r\nb",
+         {0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard e(MultiEdit(parent, 0, c.text, 200, 120));
+        if (c.replace) {
+            Send(e, EM_SETSEL, WPARAM(c.selFrom), LPARAM(c.selTo));
+            Send(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.replace));
+        }
+        wchar_t buf[64] = {};
+        GetWindowTextW(e, buf, 64);
+        EXPECT_EQ(std::wstring(buf), c.expected);
+        ASSERT_EQ(int(Send(e, EM_GETLINECOUNT)), int(c.lineStarts.size()));
+        for (size_t i = 0; i < c.lineStarts.size(); ++i) {
+            EXPECT_EQ(int(Send(e, EM_LINEINDEX, WPARAM(i))), c.lineStarts[i]) << i;
+            // Every character of a line is shown on it, left to right.
+            int from = c.lineStarts[i];
+            int len = int(Send(e, EM_LINELENGTH, WPARAM(from)));
+            for (int k = 1; k <= len; ++k)
+                EXPECT_GT(PosX(e, from + k), PosX(e, from + k - 1)) << i << " " << k;
+        }
+    }
+}
+
 TEST(EditWrapTest, WrappedLinesShowInPixels)
 {
     WindowGuard parent(Parent());
@@ -211,6 +293,43 @@ TEST(EditCaretTest, BlinksOnTheTimerAndIsNeverPaintedIntoTheText)
     ASSERT_TRUE(PumpUntil([&] { return !lit(); }, 2000));
     ASSERT_TRUE(PumpUntil([&] { return lit(); }, 2000));
     SetCaretBlinkTime(blink);
+}
+
+TEST(EditCaretTest, AnInputMethodComposesAtTheCaret)
+{
+    WindowGuard parent(Parent());
+    struct Case {
+        const char* name;
+        DWORD style;
+        int pos;
+    } cases[] = {
+        {"one line", ES_AUTOHSCROLL, 4},
+        {"multi-line, second line", ES_MULTILINE, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard e(CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"中文输入\r\n第二行", WS_CHILD | WS_VISIBLE | c.style, 10,
+                                      10, 160, 60, parent, nullptr, nullptr, nullptr));
+        SetFocus(e);
+        Send(e, EM_SETSEL, WPARAM(c.pos), LPARAM(c.pos));
+        QWidget* host = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* h = dynamic_cast<vl::mfc::core::HostWidget*>(widget); h && h->Hwnd() == HWND(e))
+                host = h;
+        ASSERT_NE(host, nullptr);
+        POINT caret{};
+        ASSERT_TRUE(GetCaretPos(&caret));
+        EXPECT_EQ(caret.x, PosX(e, c.pos));
+        // The client's origin within the window (the host covers the window).
+        RECT wr{};
+        GetWindowRect(e, &wr);
+        POINT origin{0, 0};
+        ClientToScreen(e, &origin);
+        QRect r = host->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_EQ(r.x(), caret.x + origin.x - wr.left);
+        EXPECT_EQ(r.y(), caret.y + origin.y - wr.top);
+        EXPECT_GT(r.height(), 4);
+    }
 }
 
 TEST(EditScrollTest, TheVerticalBarFollowsTheLinesAndScrollsThem)

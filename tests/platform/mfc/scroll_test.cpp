@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using mfctest::WindowGuard;
 using namespace vl::mfc::test;
 
@@ -332,4 +334,61 @@ TEST(ScrollBarTest, InstalledHandlerIsAskedFirst)
     SetScrollRange(w, SB_VERT, 0, 10, FALSE);
     EXPECT_EQ(SetScrollPos(w, SB_VERT, 1234, FALSE), 0);
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 10);
+}
+
+TEST(ScrollBarTest, ADisabledVerticalBarDrawsNoThumb)
+{
+    // Each case leaves a vertical bar (a window's own, or a control) disabled in one way; the
+    // middle of its track then shows the track colour, never a thumb's face.
+    struct Case {
+        const char* name;
+        bool control;
+        std::function<void(HWND owner, HWND bar)> disable;
+    } cases[] = {
+        {"window disabled", false, [](HWND owner, HWND) { EnableWindow(owner, FALSE); }},
+        {"both arrows disabled", false, [](HWND owner, HWND) { EnableScrollBar(owner, SB_VERT, ESB_DISABLE_BOTH); }},
+        {"nothing to scroll, kept disabled", false,
+         [](HWND owner, HWND) {
+             SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0, 0};
+             SetScrollInfo(owner, SB_VERT, &si, TRUE);
+         }},
+        {"control disabled", true, [](HWND, HWND bar) { EnableWindow(bar, FALSE); }},
+        {"control, both arrows disabled", true,
+         [](HWND, HWND bar) { EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH); }},
+        {"control, nothing to scroll", true,
+         [](HWND, HWND bar) {
+             SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0, 0};
+             SetScrollInfo(bar, SB_CTL, &si, TRUE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowGuard owner(ScrollWindow(c.control ? 0 : WS_VSCROLL));
+        HWND bar = nullptr;
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 80, 0, 0};
+        if (c.control) {
+            bar = CreateWindowExW(0, L"SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 120, owner,
+                                  nullptr, nullptr, nullptr);
+            SetScrollInfo(bar, SB_CTL, &si, TRUE);
+        } else {
+            SetScrollInfo(owner, SB_VERT, &si, TRUE);
+        }
+        // Where the thumb of a bar with a large page is, while it is enabled.
+        HWND drawn = c.control ? bar : HWND(owner);
+        RECT wr{};
+        GetWindowRect(drawn, &wr);
+        POINT probe = c.control ? POINT{8, 60} : POINT{int(wr.right - wr.left) - 8, int(wr.bottom - wr.top) / 2};
+        auto pixel = [&] {
+            PumpMessages(20);
+            if (c.control)
+                return SurfacePixel(bar, probe.x, probe.y);
+            HDC dc = GetWindowDC(owner);
+            COLORREF at = GetPixel(dc, probe.x, probe.y);
+            ReleaseDC(owner, dc);
+            return at;
+        };
+        ASSERT_EQ(pixel(), GetSysColor(COLOR_3DFACE)) << "the enabled bar's thumb";
+        c.disable(owner, bar);
+        EXPECT_EQ(pixel(), GetSysColor(COLOR_SCROLLBAR));
+    }
 }

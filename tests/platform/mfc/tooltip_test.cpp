@@ -111,6 +111,56 @@ TEST(ToolTip, CallbackTextComesFromTtnNeedText)
     EXPECT_GT(r.right - r.left, 20);
 }
 
+TEST(ToolTip, GetTextOfACallbackToolAsksTheOwner)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* added;   // the tool's text as added
+        const wchar_t* answer;  // what the owner answers (null: through szText)
+        UINT answerFlags;       // TTF_DI_SETITEM keeps the answer
+        const wchar_t* expected;
+        int asked;  // notifications over two TTM_GETTEXT
+    } cases[] = {
+        {"answer in szText", LPSTR_TEXTCALLBACKW, nullptr, 0, L"呼叫 3", 2},
+        {"answer through lpszText", LPSTR_TEXTCALLBACKW, L"from the owner", 0, L"from the owner", 2},
+        {"answer kept with TTF_DI_SETITEM", LPSTR_TEXTCALLBACKW, L"kept", TTF_DI_SETITEM, L"kept", 1},
+        {"a tool with its own text is not asked", L"own text", L"unused", 0, L"own text", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TipFixture f;
+        auto id = reinterpret_cast<UINT_PTR>(f.tool);
+        ASSERT_TRUE(f.Add(TTF_IDISHWND, id, c.added));
+        int asked = 0;
+        f.p.on[WM_NOTIFY] = [&](WPARAM, LPARAM l, bool& handled) -> LRESULT {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(l);
+            handled = info->hdr.code == TTN_GETDISPINFOW && info->hdr.hwndFrom == f.tip;
+            if (!handled)
+                return 0;
+            ++asked;
+            EXPECT_EQ(info->hdr.idFrom, id);
+            if (c.answer)
+                info->lpszText = const_cast<LPWSTR>(c.answer);
+            else
+                wcscpy(info->szText, L"呼叫 3");
+            info->uFlags |= c.answerFlags;
+            return 0;
+        };
+        for (int round = 0; round < 2; ++round) {
+            WCHAR buf[80] = {};
+            TOOLINFOW ti;
+            ti.hwnd = f.p.hwnd();
+            ti.uId = id;
+            ti.lpszText = buf;
+            EXPECT_EQ(SendMessageW(f.tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&ti)),
+                      LRESULT(wcslen(c.expected)));
+            EXPECT_STREQ(buf, c.expected);
+        }
+        EXPECT_EQ(asked, c.asked);
+        f.p.on.erase(WM_NOTIFY);
+    }
+}
+
 TEST(ToolTip, ToolsAreFoundUpdatedAndDeleted)
 {
     TipFixture f;
