@@ -1,4 +1,5 @@
 #include "ButtonBase.h"
+#include "ControlFrame.h"
 
 #include <algorithm>
 
@@ -353,12 +354,7 @@ void CButtonBase::OnMouseMove(UINT flags, CPoint point)
         m_bHovering = true;
         m_eState = eBtnHover;
         delete m_pTrack;
-        m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
-        m_pTrack->dwFlags = TME_LEAVE;
-        m_pTrack->hwndTrack = m_hWnd;
-        m_pTrack->dwHoverTime = 0;
-        ::TrackMouseEvent(m_pTrack);
+        m_pTrack = TrackMouseLeave(m_hWnd);
         DrawButton();
         if (m_bToolTipEnabled) {
             if (!m_tip.GetSafeHwnd()) {

@@ -1,4 +1,5 @@
 #include "ButtonDPObj.h"
+#include "ControlFrame.h"
 
 #include "VarnexLog.h"
 
@@ -667,12 +668,8 @@ LRESULT CButtonSEx::OnObjMouseMove(WPARAM wParam, LPARAM lParam)
         under = nullptr;
     if (under == m_hWnd) {
         if (!m_bTracking) {
-            TRACKMOUSEEVENT track{};
-            track.cbSize = sizeof(track);
-            track.dwFlags = TME_HOVER | TME_LEAVE;
-            track.hwndTrack = m_hWnd;
-            track.dwHoverTime = HOVER_DEFAULT;
-            m_bTracking = ::TrackMouseEvent(&track);
+            TRACKMOUSEEVENT track;
+            m_bTracking = TrackMouseLeave(m_hWnd, track, TME_HOVER, HOVER_DEFAULT);
         }
         CButtonDPObj::OnMouseMove(UINT(wParam), client);
     } else {

@@ -1,4 +1,5 @@
 #include "ComboBoxExten.h"
+#include "ControlFrame.h"
 
 #include "ButtonBase.h"
 
@@ -143,12 +144,8 @@ void CComboBoxExten::OnMouseMove(UINT flags, CPoint point)
         m_nHover = 1;
         const CRect button = GetButtonRect();
         InvalidateRect(&button, TRUE);
-        TRACKMOUSEEVENT t{};
-        t.cbSize = sizeof(t);
-        t.dwFlags = TME_LEAVE;
-        t.hwndTrack = m_hWnd;
-        t.dwHoverTime = 1;
-        ::TrackMouseEvent(&t);
+        TRACKMOUSEEVENT t;
+        TrackMouseLeave(m_hWnd, t);
     }
     CComboBox::OnMouseMove(flags, point);
 }

@@ -1,4 +1,5 @@
 #include "ComboBoxExx.h"
+#include "ControlFrame.h"
 
 #include "Painter.h"
 
@@ -661,11 +662,7 @@ void CComboBoxExx::OnMouseMove(UINT flags, CPoint point)
         m_bHover = true;
         m_nState = 1;
         delete m_pTrack;
-        m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
-        m_pTrack->dwFlags = TME_LEAVE;
-        m_pTrack->hwndTrack = m_hWnd;
-        ::TrackMouseEvent(m_pTrack);
+        m_pTrack = TrackMouseLeave(m_hWnd);
         DrawFace();
         // The tip this combo box could show stays off: nothing turns its switch on.
     }

@@ -68,14 +68,20 @@ void DrawFixedTwoToneFrame(HWND hwnd, bool active, COLORREF dot)
         DrawFrameCorners(hwnd, kFrameLine, dot, kFrameDot);
 }
 
-TRACKMOUSEEVENT* TrackMouseLeave(HWND hwnd)
+BOOL TrackMouseLeave(HWND hwnd, TRACKMOUSEEVENT& record, DWORD extraFlags, DWORD hoverTime)
+{
+    record = TRACKMOUSEEVENT{};
+    record.cbSize = sizeof(TRACKMOUSEEVENT);
+    record.dwFlags = TME_LEAVE | extraFlags;
+    record.hwndTrack = hwnd;
+    record.dwHoverTime = hoverTime;
+    return ::TrackMouseEvent(&record);
+}
+
+TRACKMOUSEEVENT* TrackMouseLeave(HWND hwnd, DWORD extraFlags, DWORD hoverTime)
 {
     auto* t = new TRACKMOUSEEVENT{};
-    t->cbSize = sizeof(TRACKMOUSEEVENT);
-    t->dwFlags = TME_LEAVE;
-    t->hwndTrack = hwnd;
-    t->dwHoverTime = 0;
-    ::TrackMouseEvent(t);
+    TrackMouseLeave(hwnd, *t, extraFlags, hoverTime);
     return t;
 }
 

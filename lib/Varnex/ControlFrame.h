@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mfc/afx.h"
+#include "ControlFrame.h"
 
 // The fixed colours of the two-tone frame: the ring while hovered or focused, the line of
 // the outer ring at rest, and the corner pixels and inner lines at rest.
@@ -24,9 +25,14 @@ VL_EXPORT void DrawFrameCorners(HWND hwnd, COLORREF outer, COLORREF dot, COLORRE
 // the line ring with `dot` corners and light inner lines.
 VL_EXPORT void DrawFixedTwoToneFrame(HWND hwnd, bool active, COLORREF dot);
 
-// Asks one WM_MOUSELEAVE for `hwnd` (hover time 0). The record is the caller's until the
-// leave comes or the window goes.
-VL_EXPORT TRACKMOUSEEVENT* TrackMouseLeave(HWND hwnd);
+// Asks one WM_MOUSELEAVE for `hwnd`, filling `record` (the request is taken by value, so
+// the caller keeps or drops the record as it needs). `extraFlags` adds TME_HOVER (after
+// `hoverTime`) or TME_NONCLIENT (the leave then comes as WM_NCMOUSELEAVE). Returns what
+// the request returned.
+VL_EXPORT BOOL TrackMouseLeave(HWND hwnd, TRACKMOUSEEVENT& record, DWORD extraFlags = 0,
+                               DWORD hoverTime = 0);
+// The same in a new record, the caller's until the leave comes or the window goes.
+VL_EXPORT TRACKMOUSEEVENT* TrackMouseLeave(HWND hwnd, DWORD extraFlags = 0, DWORD hoverTime = 0);
 
 // Hover of a framed field, kept in the field's own members: the first mouse move marks it
 // hovered, asks the leave notice and repaints the frame; the leave (or a second call)

@@ -1,4 +1,5 @@
 #include "HMenuPageControl.h"
+#include "ControlFrame.h"
 
 #include "StaticEx.h"
 
@@ -288,11 +289,7 @@ void CHMenuPageControl::DrawPage(CDC* dc, tagHMenuPageControlPage* page)
 void CHMenuPageControl::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_pTrack) {
-        m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
-        m_pTrack->dwFlags = TME_LEAVE;
-        m_pTrack->hwndTrack = m_hWnd;
-        ::TrackMouseEvent(m_pTrack);
+        m_pTrack = TrackMouseLeave(m_hWnd);
     }
     if (!FindPageByState(eHMPageArrowPressed)) {
         tagHMenuPageControlPage* entered = nullptr;

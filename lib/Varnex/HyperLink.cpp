@@ -1,4 +1,5 @@
 #include "HyperLink.h"
+#include "ControlFrame.h"
 
 #include "Painter.h"
 
@@ -261,11 +262,7 @@ void CHyperLink::OnMouseMove(UINT flags, CPoint point)
         m_bOverControl = 1;
         if (!m_pTrackMouse)
             m_pTrackMouse = new TRACKMOUSEEVENT{};
-        m_pTrackMouse->cbSize = 16;
-        m_pTrackMouse->dwFlags = TME_LEAVE;
-        m_pTrackMouse->hwndTrack = m_hWnd;
-        m_pTrackMouse->dwHoverTime = 0;
-        ::TrackMouseEvent(m_pTrackMouse);
+        TrackMouseLeave(m_hWnd, *m_pTrackMouse);
         Invalidate(FALSE);
     }
     CStatic::OnMouseMove(flags, point);

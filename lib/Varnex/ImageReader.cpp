@@ -1,4 +1,5 @@
 #include "ImageReader.h"
+#include "ControlFrame.h"
 
 #include "kxhelp/Base64.h"
 #include "win/files.h"
@@ -448,11 +449,8 @@ BOOL CImageCtrl::OnEraseBkgnd(CDC* dc)
 
 void CImageCtrl::OnMouseMove(UINT flags, CPoint point)
 {
-    TRACKMOUSEEVENT track{};
-    track.cbSize = sizeof(track);
-    track.dwFlags = TME_LEAVE;
-    track.hwndTrack = m_hWnd;
-    ::TrackMouseEvent(&track);
+    TRACKMOUSEEVENT track;
+    TrackMouseLeave(m_hWnd, track);
     if (m_bToolTip) {
         if (!m_toolTip.GetSafeHwnd()) {
             EnableToolTips(TRUE);

@@ -1,4 +1,5 @@
 #include "InfoTip.h"
+#include "ControlFrame.h"
 
 #include "Painter.h"
 
@@ -149,11 +150,7 @@ void CInfoTip::DrawTextExW(CDC* dc, CRect* rect)
 void CInfoTip::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_pTrack) {
-        m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
-        m_pTrack->dwFlags = TME_LEAVE;
-        m_pTrack->hwndTrack = m_hWnd;
-        ::TrackMouseEvent(m_pTrack);
+        m_pTrack = TrackMouseLeave(m_hWnd);
         Invalidate(FALSE);
     }
     if (m_bToolTipEnabled) {

@@ -1,4 +1,5 @@
 #include "LGStatic.h"
+#include "ControlFrame.h"
 
 std::map<UINT_PTR, CLGStatic*> CLGStatic::m_timeMap;
 
@@ -190,12 +191,8 @@ void CLGStatic::RelayEvent(MSG* msg)
         }
         if (m_nState != 1) {
             if (m_hParent) {
-                TRACKMOUSEEVENT track{};
-                track.cbSize = sizeof(track);
-                track.dwFlags = TME_LEAVE;
-                track.hwndTrack = m_hParent;
-                track.dwHoverTime = 1;
-                ::TrackMouseEvent(&track);
+                TRACKMOUSEEVENT track;
+                TrackMouseLeave(m_hParent, track);
             }
             m_nState = 1;
             Repaint();

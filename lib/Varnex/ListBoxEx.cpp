@@ -1,4 +1,5 @@
 #include "ListBoxEx.h"
+#include "ControlFrame.h"
 
 #include "ComboBoxExx.h"
 #include "Painter.h"
@@ -309,12 +310,7 @@ void CListBoxEx::OnLButtonDown(UINT flags, CPoint point)
 void CListBoxEx::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_pTrackMouse) {
-        m_pTrackMouse = new TRACKMOUSEEVENT{};
-        m_pTrackMouse->cbSize = sizeof(TRACKMOUSEEVENT);
-        m_pTrackMouse->dwFlags = TME_LEAVE;
-        m_pTrackMouse->hwndTrack = m_hWnd;
-        m_pTrackMouse->dwHoverTime = 0;
-        ::TrackMouseEvent(m_pTrackMouse);
+        m_pTrackMouse = TrackMouseLeave(m_hWnd);
     }
     CRect client;
     GetClientRect(&client);

@@ -1,4 +1,5 @@
 #include "MenuBase.h"
+#include "ControlFrame.h"
 
 #include "ButtonBase.h"
 #include "VarnexLog.h"
@@ -393,11 +394,8 @@ void CMenuBase::OnPaint()
 void CMenuBase::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_bTracking) {
-        TRACKMOUSEEVENT tme{};
-        tme.cbSize = sizeof(tme);
-        tme.dwFlags = TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        ::TrackMouseEvent(&tme);
+        TRACKMOUSEEVENT tme;
+        TrackMouseLeave(m_hWnd, tme);
         m_bTracking = TRUE;
     }
     CWnd::OnMouseMove(flags, point);

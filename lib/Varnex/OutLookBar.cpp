@@ -1,4 +1,5 @@
 #include "OutLookBar.h"
+#include "ControlFrame.h"
 
 #include <cwchar>
 
@@ -382,11 +383,7 @@ void COutLookBar::DrawItem(tagOutLookbarDrawItemInfo* info)
 void COutLookBar::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_pTrack) {
-        m_pTrack = new TRACKMOUSEEVENT{};
-        m_pTrack->cbSize = sizeof(TRACKMOUSEEVENT);
-        m_pTrack->dwFlags = TME_LEAVE;
-        m_pTrack->hwndTrack = m_hWnd;
-        ::TrackMouseEvent(m_pTrack);
+        m_pTrack = TrackMouseLeave(m_hWnd);
     }
     m_hit.pt = point;
     HitTest(m_hit);

@@ -1,4 +1,5 @@
 #include "QWFrameSkin.h"
+#include "ControlFrame.h"
 
 #include <algorithm>
 
@@ -442,12 +443,7 @@ LRESULT CQWFrameSkin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             PaintFrame();
         }
         if (!m_pTrackMouse) {
-            m_pTrackMouse = new TRACKMOUSEEVENT{};
-            m_pTrackMouse->cbSize = sizeof(TRACKMOUSEEVENT);
-            m_pTrackMouse->dwFlags = TME_LEAVE | TME_NONCLIENT;
-            m_pTrackMouse->hwndTrack = hwnd;
-            m_pTrackMouse->dwHoverTime = 0;
-            TrackMouseEvent(m_pTrackMouse);
+            m_pTrackMouse = TrackMouseLeave(hwnd, TME_NONCLIENT);
         }
         return 0;
     case WM_NCMOUSELEAVE:

@@ -6,6 +6,7 @@
 // pressed, rows 3-5 the horizontal one; columns arrow 1, arrow 2, thumb body, thumb grip and
 // (rows 0 and 3 only) the track.
 #include "SkinScrollBar.h"
+#include "ControlFrame.h"
 
 #include "VarnexLog.h"
 
@@ -729,12 +730,8 @@ LRESULT CALLBACK SkinScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     case WM_NCMOUSEMOVE: {
         if (!s->bLeaveTracking && !s->bTracking) {
-            TRACKMOUSEEVENT t{};
-            t.cbSize = sizeof t;
-            t.dwFlags = TME_LEAVE | TME_NONCLIENT;
-            t.hwndTrack = hwnd;
-            t.dwHoverTime = 0;
-            if (TrackMouseEvent(&t))
+            TRACKMOUSEEVENT t;
+            if (TrackMouseLeave(hwnd, t, TME_NONCLIENT))
                 s->bLeaveTracking = 1;
         }
         const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

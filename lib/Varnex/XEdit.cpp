@@ -1,4 +1,5 @@
 #include "XEdit.h"
+#include "ControlFrame.h"
 
 #include "SkinResourceManager.h"
 
@@ -97,11 +98,8 @@ void CXEdit::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_bMouseInside) {
         m_bMouseInside = TRUE;
-        TRACKMOUSEEVENT t{};
-        t.cbSize = sizeof(t);
-        t.dwFlags = TME_LEAVE;
-        t.hwndTrack = m_hWnd;
-        ::TrackMouseEvent(&t);
+        TRACKMOUSEEVENT t;
+        TrackMouseLeave(m_hWnd, t);
         SendMessage(WM_NCPAINT, 1);
     }
     CEdit::OnMouseMove(flags, point);
