@@ -66,12 +66,6 @@ CButtonBase::~CButtonBase()
 {
     delete m_pTrack;
     m_pTrack = nullptr;
-    if (m_dcCapture.GetSafeHdc()) {
-        ::SelectObject(m_dcCapture, m_hCaptureOld);
-        m_dcCapture.DeleteDC();
-    }
-    if (m_hCaptureBitmap)
-        ::DeleteObject(m_hCaptureBitmap);
 }
 
 CIconEx* CButtonBase::NeedIcon()
@@ -109,8 +103,8 @@ BOOL CButtonBase::PreTranslateMessage(MSG* msg)
 
 void CButtonBase::FillBackground(CDC* dc, const CRect& rect)
 {
-    if (m_bTransparent && m_bCaptured && m_dcCapture.GetSafeHdc())
-        dc->BitBlt(0, 0, rect.Width(), rect.Height(), &m_dcCapture, 0, 0, SRCCOPY);
+    if (m_bTransparent && m_bCaptured && m_capture.Saved())
+        m_capture.Paint(dc, rect.Size());
     else
         dc->FillSolidRect(&rect, m_crBkgnd);
 }
@@ -400,20 +394,9 @@ BOOL CButtonBase::OnEraseBkgnd(CDC* dc)
 {
     if (!m_bTransparent || !dc)
         return TRUE;
-    if (m_dcCapture.GetSafeHdc()) {
-        ::SelectObject(m_dcCapture, m_hCaptureOld);
-        m_dcCapture.DeleteDC();
-    }
-    if (m_hCaptureBitmap) {
-        ::DeleteObject(m_hCaptureBitmap);
-        m_hCaptureBitmap = nullptr;
-    }
     CRect rc;
     GetClientRect(&rc);
-    m_dcCapture.CreateCompatibleDC(dc);
-    m_hCaptureBitmap = ::CreateCompatibleBitmap(dc->GetSafeHdc(), rc.Width(), rc.Height());
-    m_hCaptureOld = ::SelectObject(m_dcCapture, m_hCaptureBitmap);
-    m_dcCapture.BitBlt(0, 0, rc.Width(), rc.Height(), dc, 0, 0, SRCCOPY);
+    m_capture.Take(dc, rc.Size());
     m_bCaptured = TRUE;
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "SavedBackground.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
 
@@ -116,7 +117,7 @@ protected:
     CPoint m_ptText{0, 0};
     BOOL m_bTransparent = FALSE;
     BOOL m_bCaptured = FALSE;
-    CDC m_dcCapture;
+    CSavedBackground m_capture;
     CFont m_font;
     CToolTipCtrlEx m_tip;
     BOOL m_bToolTipEnabled = TRUE;
@@ -124,8 +125,6 @@ protected:
 
 private:
     void CutLoadedStrip(int count, int separator);
-    HBITMAP m_hCaptureBitmap = nullptr;
-    HGDIOBJ m_hCaptureOld = nullptr;
 };
 
 class VL_EXPORT CButtonEx : public CButtonBase, public CSkinResourceBase {

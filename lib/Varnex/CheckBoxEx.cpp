@@ -45,10 +45,7 @@ void SendClicked(CWnd* wnd)
 
 // --- what both share ------------------------------------------------------------------------------
 
-CMarkButtonCore::~CMarkButtonCore()
-{
-    ReleaseCapture_();
-}
+CMarkButtonCore::~CMarkButtonCore() = default;
 
 int CMarkButtonCore::MarkIndex(int check, bool hover, bool disabled)
 {
@@ -61,28 +58,11 @@ int CMarkButtonCore::MarkIndex(int check, bool hover, bool disabled)
     return -1;
 }
 
-void CMarkButtonCore::ReleaseCapture_()
-{
-    if (m_dcCapture.GetSafeHdc()) {
-        ::SelectObject(m_dcCapture, m_hCaptureOld);
-        m_dcCapture.DeleteDC();
-    }
-    if (m_hCaptureBitmap) {
-        ::DeleteObject(m_hCaptureBitmap);
-        m_hCaptureBitmap = nullptr;
-    }
-}
-
 void CMarkButtonCore::Capture(CDC* from, int x, int y, int w, int h)
 {
-    ReleaseCapture_();
-    if (!from || w <= 0 || h <= 0)
-        return;
-    m_dcCapture.CreateCompatibleDC(from);
-    m_hCaptureBitmap = ::CreateCompatibleBitmap(from->GetSafeHdc(), w, h);
-    m_hCaptureOld = ::SelectObject(m_dcCapture, m_hCaptureBitmap);
-    m_dcCapture.BitBlt(0, 0, w, h, from, x, y, SRCCOPY);
-    m_bCaptured = TRUE;
+    m_capture.Take(from, CSize(w, h), CPoint(x, y));
+    if (m_capture.Saved())
+        m_bCaptured = TRUE;
 }
 
 void CMarkButtonCore::LoadStrip(BOOL loaded, int count, int separator)
@@ -111,8 +91,8 @@ void CMarkButtonCore::DrawFace(CWnd* wnd, CDC* target, const CRect& r, UINT item
     // Drawn in the item's own coordinates, then copied to the request's DC at R.
     mem.SetViewportOrg(-r.left, -r.top);
 
-    if (useCapture && m_bCaptured && m_dcCapture.GetSafeHdc())
-        mem.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_dcCapture, 0, 0, SRCCOPY);
+    if (useCapture && m_bCaptured && m_capture.Saved())
+        m_capture.Paint(&mem, r.Size(), r.TopLeft());
     else
         mem.FillSolidRect(&r, bkgnd);
 

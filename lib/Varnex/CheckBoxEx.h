@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "SavedBackground.h"
 #include "SkinResourceManager.h"
 
 // The six mark images, in strip order.
@@ -26,7 +27,6 @@ public:
     static int MarkIndex(int check, bool hover, bool disabled);
 
 protected:
-    void ReleaseCapture_();
     void Capture(CDC* from, int x, int y, int w, int h);
     void LoadStrip(BOOL loaded, int count, int separator);
     // Draws the whole face into `target` at `r`.
@@ -35,9 +35,7 @@ protected:
                   CBitmapEx* recordImage, const CRect* recordRects, bool focusRect);
 
     BOOL m_bCaptured = FALSE;
-    CDC m_dcCapture;
-    HBITMAP m_hCaptureBitmap = nullptr;
-    HGDIOBJ m_hCaptureOld = nullptr;
+    CSavedBackground m_capture;
     CBitmapEx m_bmpStrip;
     CRect m_rcMark[kMarks];
 };

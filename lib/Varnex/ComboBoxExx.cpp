@@ -388,19 +388,6 @@ CComboBoxExx::CComboBoxExx()
 CComboBoxExx::~CComboBoxExx()
 {
     delete m_pTrack;
-    ReleaseCapture_();
-}
-
-void CComboBoxExx::ReleaseCapture_()
-{
-    if (m_dcBkgnd.GetSafeHdc()) {
-        ::SelectObject(m_dcBkgnd, m_hCaptureOld);
-        m_dcBkgnd.DeleteDC();
-    }
-    if (m_hCaptureBitmap) {
-        ::DeleteObject(m_hCaptureBitmap);
-        m_hCaptureBitmap = nullptr;
-    }
 }
 
 void CComboBoxExx::Bind()
@@ -574,8 +561,8 @@ void CComboBoxExx::DrawFace()
     bmp.CreateCompatibleBitmap(&dc, c.Width(), c.Height());
     CBitmap* oldBmp = mem.SelectObject(&bmp);
 
-    if (m_nParentBkgnd && m_nCaptured && m_dcBkgnd.GetSafeHdc())
-        mem.BitBlt(0, 0, c.Width(), c.Height(), &m_dcBkgnd, 0, 0, SRCCOPY);
+    if (m_nParentBkgnd && m_bkgnd.Saved())
+        m_bkgnd.Paint(&mem, c.Size());
     else
         mem.FillSolidRect(&c, m_crBkgnd);
 
@@ -688,15 +675,11 @@ void CComboBoxExx::OnEnable(BOOL enable)
 
 BOOL CComboBoxExx::OnEraseBkgnd(CDC* dc)
 {
-    if (m_nParentBkgnd && !m_nCaptured && dc) {
+    if (m_nParentBkgnd && !m_bkgnd.Saved() && dc) {
         CRect c;
         GetClientRect(&c);
         if (c.Width() > 0 && c.Height() > 0) {
-            m_dcBkgnd.CreateCompatibleDC(dc);
-            m_hCaptureBitmap = ::CreateCompatibleBitmap(dc->GetSafeHdc(), c.Width(), c.Height());
-            m_hCaptureOld = ::SelectObject(m_dcBkgnd, m_hCaptureBitmap);
-            m_dcBkgnd.BitBlt(0, 0, c.Width(), c.Height(), dc, 0, 0, SRCCOPY);
-            m_nCaptured = 1;
+            m_bkgnd.Take(dc, c.Size());
             CRgn rgn;
             rgn.CreateRectRgnIndirect(&c);
             SetWindowRgn(static_cast<HRGN>(rgn.Detach()), FALSE);

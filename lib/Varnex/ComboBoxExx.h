@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ListBoxEx.h"
+#include "SavedBackground.h"
 #include "com/unknown.h"
 #include "mfc/afx.h"
 
@@ -143,7 +144,6 @@ protected:
 
 private:
     bool DropReady() const { return m_dropWnd.GetSafeHwnd() != nullptr; }
-    void ReleaseCapture_();
 
     HWND m_hNotifyWnd = nullptr;
     int m_nNotify = 1;
@@ -154,10 +154,8 @@ private:
     COLORREF m_crBkgnd = RGB(255, 255, 255);
     COLORREF m_crText = RGB(0, 0, 0);
     int m_nParentBkgnd = 1;
-    int m_nCaptured = 0;
-    CDC m_dcBkgnd;
-    HBITMAP m_hCaptureBitmap = nullptr;
-    HGDIOBJ m_hCaptureOld = nullptr;
+    // Taken on the first erase only: later erases reuse it.
+    CSavedBackground m_bkgnd;
     CFont m_font;
     int m_nArrowRow[4] = {7, 5, 3, 1};
     int m_nShowTip = 0;

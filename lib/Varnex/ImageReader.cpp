@@ -269,22 +269,7 @@ BEGIN_MESSAGE_MAP(CImageCtrl, CStatic)
     ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
-CImageCtrl::~CImageCtrl()
-{
-    ReleaseBackground();
-}
-
-void CImageCtrl::ReleaseBackground()
-{
-    if (m_dcBkgnd.GetSafeHdc()) {
-        ::SelectObject(m_dcBkgnd, m_hOldBkgnd);
-        m_dcBkgnd.DeleteDC();
-    }
-    if (m_hBkgndBitmap) {
-        ::DeleteObject(m_hBkgndBitmap);
-        m_hBkgndBitmap = nullptr;
-    }
-}
+CImageCtrl::~CImageCtrl() = default;
 
 void CImageCtrl::SetStateMode(BOOL on)
 {
@@ -378,8 +363,8 @@ void CImageCtrl::OnPaint()
     canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
     CBitmap* oldCanvas = buffer.SelectObject(&canvas);
 
-    if (m_bTransBkgnd && m_bBkgndSaved && m_dcBkgnd.GetSafeHdc())
-        buffer.BitBlt(0, 0, client.Width(), client.Height(), &m_dcBkgnd, 0, 0, SRCCOPY);
+    if (m_bTransBkgnd && m_bkgnd.Saved())
+        m_bkgnd.Paint(&buffer, client.Size());
     else
         buffer.FillSolidRect(&client, m_crBkgnd);
 
@@ -435,15 +420,10 @@ BOOL CImageCtrl::OnEraseBkgnd(CDC* dc)
 {
     if (!m_bTransBkgnd || !dc)
         return TRUE;
-    ReleaseBackground();
     CRect client;
     GetClientRect(&client);
-    m_dcBkgnd.Attach(CreateCompatibleDC(dc->GetSafeHdc()));
-    m_hBkgndBitmap = ::CreateCompatibleBitmap(dc->GetSafeHdc(), client.Width(), client.Height());
-    m_hOldBkgnd = ::SelectObject(m_dcBkgnd, m_hBkgndBitmap);
-    ::BitBlt(m_dcBkgnd, 0, 0, client.Width(), client.Height(), dc->GetSafeHdc(), 0, 0, SRCCOPY);
+    m_bkgnd.Take(dc, client.Size());
     SetWindowRgn(CreateRectRgn(0, 0, client.Width(), client.Height()), TRUE);
-    m_bBkgndSaved = TRUE;
     return TRUE;
 }
 

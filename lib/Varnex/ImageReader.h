@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "SavedBackground.h"
 #include "ToolTipEx.h"
 #include "mfc/afx.h"
 
@@ -99,7 +100,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void ReleaseBackground();
 
     BOOL m_bSpaceFrame = FALSE;
     BOOL m_bStateMode = FALSE;
@@ -115,8 +115,5 @@ private:
     BOOL m_bToolTip = TRUE;
     CString m_strTip;
     BOOL m_bTransBkgnd = FALSE;
-    BOOL m_bBkgndSaved = FALSE;
-    CDC m_dcBkgnd;
-    HBITMAP m_hBkgndBitmap = nullptr;
-    HGDIOBJ m_hOldBkgnd = nullptr;
+    CSavedBackground m_bkgnd;
 };

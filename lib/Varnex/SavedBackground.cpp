@@ -1,6 +1,6 @@
 #include "SavedBackground.h"
 
-void CSavedBackground::Take(CDC* from, CSize size)
+void CSavedBackground::Take(CDC* from, CSize size, CPoint origin)
 {
     Release();
     if (!from || size.cx <= 0 || size.cy <= 0)
@@ -8,7 +8,7 @@ void CSavedBackground::Take(CDC* from, CSize size)
     m_dc.CreateCompatibleDC(from);
     m_bitmap = ::CreateCompatibleBitmap(from->GetSafeHdc(), size.cx, size.cy);
     m_old = ::SelectObject(m_dc, m_bitmap);
-    m_dc.BitBlt(0, 0, size.cx, size.cy, from, 0, 0, SRCCOPY);
+    m_dc.BitBlt(0, 0, size.cx, size.cy, from, origin.x, origin.y, SRCCOPY);
 }
 
 void CSavedBackground::Release()
@@ -23,8 +23,8 @@ void CSavedBackground::Release()
     }
 }
 
-void CSavedBackground::Paint(CDC* to, CSize size)
+void CSavedBackground::Paint(CDC* to, CSize size, CPoint at)
 {
     if (to && m_bitmap)
-        to->BitBlt(0, 0, size.cx, size.cy, &m_dc, 0, 0, SRCCOPY);
+        to->BitBlt(at.x, at.y, size.cx, size.cy, &m_dc, 0, 0, SRCCOPY);
 }

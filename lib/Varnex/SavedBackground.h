@@ -11,12 +11,13 @@ public:
     CSavedBackground(const CSavedBackground&) = delete;
     CSavedBackground& operator=(const CSavedBackground&) = delete;
 
-    // Copies (0, 0, size) of `from`, replacing an earlier copy.
-    void Take(CDC* from, CSize size);
+    // Copies (origin, size) of `from`, replacing an earlier copy; an empty size only drops
+    // the earlier one.
+    void Take(CDC* from, CSize size, CPoint origin = CPoint(0, 0));
     void Release();
     bool Saved() const { return m_bitmap != nullptr; }
-    // Draws the copy at (0, 0) of `to`; nothing without one.
-    void Paint(CDC* to, CSize size);
+    // Draws the copy at `at` of `to`; nothing without one.
+    void Paint(CDC* to, CSize size, CPoint at = CPoint(0, 0));
 
 private:
     CDC m_dc;

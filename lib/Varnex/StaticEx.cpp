@@ -16,22 +16,7 @@ CStaticEx::CStaticEx()
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
 }
 
-CStaticEx::~CStaticEx()
-{
-    ReleaseSaved();
-}
-
-void CStaticEx::ReleaseSaved()
-{
-    if (m_dcBkgnd.GetSafeHdc()) {
-        ::SelectObject(m_dcBkgnd, m_hSavedOld);
-        m_dcBkgnd.DeleteDC();
-    }
-    if (m_hSavedBitmap) {
-        ::DeleteObject(m_hSavedBitmap);
-        m_hSavedBitmap = nullptr;
-    }
-}
+CStaticEx::~CStaticEx() = default;
 
 void CStaticEx::Attached()
 {
@@ -134,15 +119,10 @@ BOOL CStaticEx::OnEraseBkgnd(CDC* dc)
 {
     if (!m_bTransBkgnd || !dc)
         return TRUE;
-    ReleaseSaved();
     CRect rc;
     GetClientRect(&rc);
-    m_dcBkgnd.CreateCompatibleDC(dc);
-    m_hSavedBitmap = ::CreateCompatibleBitmap(dc->GetSafeHdc(), rc.Width(), rc.Height());
-    m_hSavedOld = ::SelectObject(m_dcBkgnd, m_hSavedBitmap);
-    m_dcBkgnd.BitBlt(0, 0, rc.Width(), rc.Height(), dc, 0, 0, SRCCOPY);
+    m_bkgnd.Take(dc, rc.Size());
     SetWindowRgn(::CreateRectRgn(0, 0, rc.Width(), rc.Height()), TRUE);
-    m_bBkgndSaved = TRUE;
     return TRUE;
 }
 
@@ -158,8 +138,8 @@ void CStaticEx::OnPaint()
     CBitmap bmp;
     bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
     CBitmap* old = mem.SelectObject(&bmp);
-    if (m_bBkgndSaved && m_bTransBkgnd && m_dcBkgnd.GetSafeHdc()) {
-        mem.BitBlt(0, 0, rc.Width(), rc.Height(), &m_dcBkgnd, 0, 0, SRCCOPY);
+    if (m_bkgnd.Saved() && m_bTransBkgnd) {
+        m_bkgnd.Paint(&mem, rc.Size());
     } else if (m_bUseBitmap) {
         // Drawn on a copy of the picture, so the picture itself stays as loaded; beyond a
         // smaller picture the background colour shows.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "SavedBackground.h"
 #include "SkinResourceManager.h"
 #include "mfc/afxcmn.h"
 
@@ -50,7 +51,6 @@ protected:
     BOOL PreTranslateMessage(MSG* msg) override;
     void Attached();
     void DrawTextExW(CDC* dc, CRect* rect);
-    void ReleaseSaved();
 
     int OnCreate(LPCREATESTRUCT cs);
     BOOL OnEraseBkgnd(CDC* dc);
@@ -63,10 +63,7 @@ protected:
     COLORREF m_crDisableText = RGB(158, 158, 158);
     CFont m_font;
     BOOL m_bTransBkgnd = FALSE;
-    BOOL m_bBkgndSaved = FALSE;
-    CDC m_dcBkgnd;
-    HBITMAP m_hSavedBitmap = nullptr;
-    HGDIOBJ m_hSavedOld = nullptr;
+    CSavedBackground m_bkgnd;
     UINT m_uTextMode = DT_SINGLELINE | DT_VCENTER | DT_WORDBREAK;
     CString m_strText;
     BOOL m_bAutoTextLength = FALSE;
