@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the library's own bitmaps of the validation step indicator into a folder, with the
-resource script that names them (make_library_bitmaps.py <folder>):
+"""Draws the library's own bitmaps of the validation step indicator into a folder, where the
+library's resource script (Varnex.rc) names them (make_library_bitmaps.py <folder>):
 1023, a 2 x 5 piece of the step line; 1024, the 25 x 25 marker of the current step (an
 accent disc with a white centre); 1025, the 14 x 9 marker of the other steps (a light pill).
 Colours follow the project's skin palette."""
@@ -60,11 +60,6 @@ def main():
     for name, data in images.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
-    with open(os.path.join(out, "varnex_library.rc"), "w") as f:
-        f.write("// Written by make_library_bitmaps.py.\n"
-                "1023 BITMAP \"step_line.bmp\"\n"
-                "1024 BITMAP \"step_current.bmp\"\n"
-                "1025 BITMAP \"step_other.bmp\"\n")
 
 
 if __name__ == "__main__":
