@@ -333,25 +333,7 @@ void CComboBoxDropWnd::OnKillFocus(CWnd* newWnd)
 void CComboBoxDropWnd::OnNcPaint()
 {
     Default();
-    const DWORD exStyle = GetExStyle();
-    const bool edge = exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
-    if (!(GetStyle() & WS_BORDER) && !edge)
-        return;
-    CWindowDC dc(this);
-    CRect r;
-    GetWindowRect(&r);
-    r.OffsetRect(-r.left, -r.top);
-    CBrush frame(m_bQuickDial ? RGB(212, 208, 200) : m_crFrame);
-    dc.FrameRect(&r, &frame);
-    CBrush window(::GetSysColor(COLOR_WINDOW));
-    if (edge) {
-        r.DeflateRect(1, 1);
-        dc.FrameRect(&r, &window);
-    }
-    if ((exStyle & WS_EX_CLIENTEDGE) && (exStyle & WS_EX_STATICEDGE)) {
-        r.DeflateRect(1, 1);
-        dc.FrameRect(&r, &window);
-    }
+    DrawEdgeFrame(m_hWnd, m_bQuickDial ? RGB(212, 208, 200) : m_crFrame);
 }
 
 BOOL CComboBoxDropWnd::OnMouseWheel(UINT flags, short delta, CPoint point)

@@ -60,6 +60,23 @@ void DrawFrameCorners(HWND hwnd, COLORREF outer, COLORREF dot, COLORREF lines)
     });
 }
 
+void DrawEdgeFrame(HWND hwnd, COLORREF colour)
+{
+    OnWindowDC(hwnd, [&](CDC* dc, CRect r) {
+        Ring(dc, r, colour);
+        const LONG ex = ::GetWindowLongW(hwnd, GWL_EXSTYLE);
+        const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+        if (ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
+            r.DeflateRect(1, 1);
+            Ring(dc, r, window);
+        }
+        if ((ex & WS_EX_CLIENTEDGE) && (ex & WS_EX_STATICEDGE)) {
+            r.DeflateRect(1, 1);
+            Ring(dc, r, window);
+        }
+    });
+}
+
 void DrawFixedTwoToneFrame(HWND hwnd, bool active, COLORREF dot)
 {
     if (active)

@@ -21,6 +21,9 @@ VL_EXPORT void DrawFrameRings(HWND hwnd, COLORREF outer, COLORREF inner);
 // The resting look: a 1-pixel ring of `outer`, its four corner pixels in `dot`, and lines of
 // `lines` one pixel in along the top and the left edges.
 VL_EXPORT void DrawFrameCorners(HWND hwnd, COLORREF outer, COLORREF dot, COLORREF lines);
+// The list frame: a 1-pixel ring of `colour`, then one ring of the window colour inside it
+// for each edge style (client edge, static edge) the window has.
+VL_EXPORT void DrawEdgeFrame(HWND hwnd, COLORREF colour);
 // The fixed-colour frame: light and line rings while `active` (hovered or focused), else
 // the line ring with `dot` corners and light inner lines.
 VL_EXPORT void DrawFixedTwoToneFrame(HWND hwnd, bool active, COLORREF dot);

@@ -251,25 +251,7 @@ void CListBoxEx::PaintRow(CDC* dc, int index)
 void CListBoxEx::OnNcPaint()
 {
     Default();
-    const DWORD exStyle = GetExStyle();
-    const bool edge = exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
-    if (!(GetStyle() & WS_BORDER) && !edge)
-        return;
-    CWindowDC dc(this);
-    CRect r;
-    GetWindowRect(&r);
-    r.OffsetRect(-r.left, -r.top);
-    CBrush red(RGB(255, 0, 0));
-    dc.FrameRect(&r, &red);
-    CBrush window(::GetSysColor(COLOR_WINDOW));
-    if (edge) {
-        r.DeflateRect(1, 1);
-        dc.FrameRect(&r, &window);
-    }
-    if ((exStyle & WS_EX_CLIENTEDGE) && (exStyle & WS_EX_STATICEDGE)) {
-        r.DeflateRect(1, 1);
-        dc.FrameRect(&r, &window);
-    }
+    DrawEdgeFrame(m_hWnd, RGB(255, 0, 0));
 }
 
 void CListBoxEx::OnLButtonDown(UINT flags, CPoint point)

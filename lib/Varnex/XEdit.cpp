@@ -121,35 +121,7 @@ bool CXEdit::IsLit() const
 void CXEdit::OnNcPaint()
 {
     Default();
-    const bool edge = GetExStyle() & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
-    if (!(GetStyle() & WS_BORDER) && !edge)
-        return;
-    CWindowDC dc(this);
-    CRect r;
-    GetWindowRect(&r);
-    r.OffsetRect(-r.left, -r.top);
-    if (IsLit()) {
-        CBrush outer(RGB(133, 228, 255));
-        dc.FrameRect(&r, &outer);
-        r.DeflateRect(1, 1);
-        CBrush inner(RGB(84, 165, 213));
-        dc.FrameRect(&r, &inner);
-        return;
-    }
-    CBrush frame(RGB(84, 165, 213));
-    dc.FrameRect(&r, &frame);
-    const int w = r.Width(), h = r.Height();
-    dc.SetPixel(0, 0, m_crCorner);
-    dc.SetPixel(w - 1, 0, m_crCorner);
-    dc.SetPixel(w - 1, h - 1, m_crCorner);
-    dc.SetPixel(0, h - 1, m_crCorner);
-    CPen pen(PS_SOLID, 1, RGB(207, 222, 234));
-    CPen* old = dc.SelectObject(&pen);
-    dc.MoveTo(1, 1);
-    dc.LineTo(1, h - 1);
-    dc.MoveTo(1, 1);
-    dc.LineTo(w - 1, 1);
-    dc.SelectObject(old);
+    DrawFixedTwoToneFrame(m_hWnd, IsLit(), m_crCorner);
 }
 
 void CXEdit::OnSize(UINT type, int cx, int cy)
