@@ -207,13 +207,4 @@ inline std::shared_ptr<CWnd> FrameworkParent(Spy& spy)
     });
 }
 
-// A pixel of the whole window (non-client area included), through its window DC.
-inline COLORREF WindowPixel(HWND hwnd, int x, int y)
-{
-    HDC dc = GetWindowDC(hwnd);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(hwnd, dc);
-    return c;
-}
-
 } // namespace vxtest
