@@ -69,14 +69,6 @@ CRect WindowRect(CWnd& w)
     return r;
 }
 
-COLORREF WindowPixel(HWND hwnd, int x, int y)
-{
-    HDC dc = ::GetWindowDC(hwnd);
-    const COLORREF c = ::GetPixel(dc, x, y);
-    ::ReleaseDC(hwnd, dc);
-    return c;
-}
-
 // The list inside a plain framework window, which hands the row measuring back to it.
 struct ListHost {
     Spy spy;
