@@ -67,14 +67,6 @@ struct EditOnList {
     }
 };
 
-COLORREF WindowPixel(HWND hwnd, int x, int y)
-{
-    HDC dc = ::GetWindowDC(hwnd);
-    const COLORREF c = ::GetPixel(dc, x, y);
-    ::ReleaseDC(hwnd, dc);
-    return c;
-}
-
 } // namespace
 
 TEST(InCellEditors, MessagesAreRegisteredByName)
