@@ -186,14 +186,15 @@ void MakeVisible(ListBox& lb, int i)
     }
     int h = ClientHeight(lb.hwnd);
     int top = lb.top;
-    auto bottomOf = [&](int t) {
-        int y = 0;
-        for (int k = t; k <= i; ++k)
-            y += ItemHeight(lb, k);
-        return y;
-    };
-    while (top < i && bottomOf(top) > h)
+    // The bottom of item i below `top`, kept as `top` moves down: one walk over the rows,
+    // not one per step (a long list scrolled to a far row took seconds).
+    int bottom = 0;
+    for (int k = top; k <= i; ++k)
+        bottom += ItemHeight(lb, k);
+    while (top < i && bottom > h) {
+        bottom -= ItemHeight(lb, top);
         ++top;
+    }
     SetTop(lb, top);
 }
 
