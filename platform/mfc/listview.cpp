@@ -1849,6 +1849,24 @@ struct CustomDraw {
     }
 };
 
+// The colours a row or cell offers the parent; returns the background offered, so that
+// a background the parent leaves alone keeps the list's own (it may be CLR_NONE).
+COLORREF OfferLook(CustomDraw& cd, const ListView& lv, const RowLook& look)
+{
+    cd.cd.clrText = look.text;
+    cd.cd.clrTextBk = look.textBk == CLR_NONE ? Resolve(lv.bk, GetSysColor(COLOR_WINDOW)) : look.textBk;
+    return cd.cd.clrTextBk;
+}
+
+// What the parent chose, when it answered CDRF_NEWFONT.
+void TakeLook(const CustomDraw& cd, HDC hdc, COLORREF offeredBk, RowLook& look)
+{
+    look.text = cd.cd.clrText;
+    if (cd.cd.clrTextBk != offeredBk)
+        look.textBk = Resolve(cd.cd.clrTextBk, CLR_NONE);
+    look.font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
+}
+
 void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
 {
     HWND hwnd = lv.hwnd;
@@ -1915,9 +1933,7 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
             cd.cd.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | (isFocus ? CDIS_FOCUS : 0) |
                                     (enabled ? 0 : CDIS_DISABLED) | (i == lv.hot ? CDIS_HOT : 0);
             cd.cd.nmcd.lItemlParam = param;
-            cd.cd.clrText = look.text;
-            cd.cd.clrTextBk = look.textBk == CLR_NONE ? Resolve(lv.bk, GetSysColor(COLOR_WINDOW)) : look.textBk;
-            COLORREF offeredBk = cd.cd.clrTextBk;
+            COLORREF offeredBk = OfferLook(cd, lv, look);
             itemAnswer = cd.Send(lv, CDDS_ITEMPREPAINT);
             if (!lv.alive)
                 return;
@@ -1925,12 +1941,8 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                 RestoreDC(hdc, saved);
                 break;
             }
-            if (itemAnswer & CDRF_NEWFONT) {
-                look.text = cd.cd.clrText;
-                if (cd.cd.clrTextBk != offeredBk)
-                    look.textBk = Resolve(cd.cd.clrTextBk, CLR_NONE);
-                look.font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
-            }
+            if (itemAnswer & CDRF_NEWFONT)
+                TakeLook(cd, hdc, offeredBk, look);
         }
         // Without CDRF_NEWFONT whatever the parent selected does not stay.
         SelectObject(hdc, look.font);
@@ -1959,9 +1971,7 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                     cellSaved = SaveDC(hdc);
                     cd.cd.nmcd.rc = cell;
                     cd.cd.iSubItem = lv.columns[size_t(col)].subItem;
-                    cd.cd.clrText = look.text;
-                    cd.cd.clrTextBk = look.textBk == CLR_NONE ? Resolve(lv.bk, GetSysColor(COLOR_WINDOW)) : look.textBk;
-                    COLORREF offeredBk = cd.cd.clrTextBk;
+                    COLORREF offeredBk = OfferLook(cd, lv, look);
                     subAnswer = cd.Send(lv, CDDS_ITEMPREPAINT | CDDS_SUBITEM);
                     if (!lv.alive)
                         return;
@@ -1969,12 +1979,8 @@ void PaintReport(ListView& lv, HDC hdc, const RECT& update, LRESULT pre)
                         RestoreDC(hdc, cellSaved);
                         break;
                     }
-                    if (subAnswer & CDRF_NEWFONT) {
-                        cellLook.text = cd.cd.clrText;
-                        if (cd.cd.clrTextBk != offeredBk)
-                            cellLook.textBk = Resolve(cd.cd.clrTextBk, CLR_NONE);
-                        cellLook.font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
-                    }
+                    if (subAnswer & CDRF_NEWFONT)
+                        TakeLook(cd, hdc, offeredBk, cellLook);
                     SelectObject(hdc, cellLook.font);
                 }
                 if (!(subAnswer & CDRF_SKIPDEFAULT)) {
