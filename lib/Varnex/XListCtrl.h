@@ -192,8 +192,10 @@ protected:
     int DrawImage(int row, int column, CDC* dc, COLORREF text, COLORREF background, CRect rect, XLISTCTRLDATA* data);
     void DrawTextW(int row, int column, CDC* dc, COLORREF text, COLORREF background, CRect& rect,
                    XLISTCTRLDATA* data);
-    // The DrawText flags of a cell's text, without its alignment.
+    // The DrawText flags of a cell's and a check box's text, without the alignment; and of a
+    // plain cell's text.
     virtual UINT CellTextFormat() const;
+    virtual UINT PlainTextFormat() const { return CellTextFormat(); }
     // The cell-text alignment the header item of `column` asks for.
     UINT ColumnAlignment(int column);
 
@@ -236,6 +238,7 @@ protected:
     BOOL OnToolTipTextMsg(UINT id, NMHDR* hdr, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
+protected:
     CXHeaderCtrl m_HeaderCtrl;
     BOOL m_bHeaderIsSubclassed = FALSE;
     BOOL m_bUseEllipsis = TRUE;

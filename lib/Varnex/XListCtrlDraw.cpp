@@ -207,7 +207,7 @@ void CXListCore::DrawTextW(int row, int column, CDC* dc, COLORREF text, COLORREF
     const CString label = GetItemText(row, column);
     if (label.IsEmpty())
         return;
-    const UINT format = CellTextFormat() | ColumnAlignment(column);
+    const UINT format = PlainTextFormat() | ColumnAlignment(column);
     CFont bold;
     CFont* oldFont = nullptr;
     if (data && data->bBold) {
