@@ -279,11 +279,11 @@ BOOL CXListCore::SetItemText(int row, int column, LPCWSTR text, COLORREF textCol
 
 BOOL CXListCore::SetItemText(int row, int column, const CString& text, int maxLength)
 {
-    if (!ValidCell(row, column) || maxLength < 0)
+    // The control refuses a cell that is not there.
+    if (!m_hWnd || maxLength < 0 || !CListCtrl::SetItemText(row, column, Cut(text, maxLength)))
         return FALSE;
-    const BOOL result = CListCtrl::SetItemText(row, column, Cut(text, maxLength));
     UpdateSubItem(row, column);
-    return result;
+    return TRUE;
 }
 
 void CXListCore::WriteBack(int row, int column, const CString& text)
@@ -610,8 +610,15 @@ int CXListCore::GetColumns()
 
 void CXListCore::UpdateSubItem(int row, int column)
 {
-    CRect rect;
-    if (!ValidCell(row, column) || !GetSubItemRect(row, column, LVIR_BOUNDS, rect))
+    // A row out of view has nothing to repaint (filling a long list stays cheap).
+    CRect rect, client, shown;
+    if (!m_hWnd || !CListCtrl::GetItemRect(row, &rect, LVIR_BOUNDS))
+        return;
+    GetClientRect(&client);
+    rect.InflateRect(2, 2);
+    if (!shown.IntersectRect(&rect, &client))
+        return;
+    if (!GetSubItemRect(row, column, LVIR_BOUNDS, rect))
         return;
     rect.InflateRect(2, 2);
     InvalidateRect(&rect);
