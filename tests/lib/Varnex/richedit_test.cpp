@@ -308,4 +308,259 @@ TEST_F(RichEdits, EmotionIndexAndCount)
     EXPECT_EQ(edit.GetEmotionIndex(3), 0);  // no record
 }
 
+// --- the message input's keys ----------------------------------------------------------------------------
+
+TEST_F(RichEdits, SendKeysFollowTheMode)
+{
+    const struct {
+        const char* rule;
+        eSENDMSGMODE mode;
+        bool ctrl;
+        bool sends;
+    } cases[] = {
+        {"no mode: Enter breaks the line", eSendMode_None, false, false},
+        {"no mode: Ctrl+Enter breaks the line", eSendMode_None, true, false},
+        {"Enter mode: Enter sends", eSendMode_Enter, false, true},
+        {"Enter mode: Ctrl+Enter sends too", eSendMode_Enter, true, true},
+        {"Ctrl+Enter mode: Enter breaks the line", eSendMode_CtrlEnter, false, false},
+        {"Ctrl+Enter mode: Ctrl+Enter sends", eSendMode_CtrlEnter, true, true},
+    };
+    for (const auto& c : cases) {
+        CSendEdit edit;
+        Make(edit);
+        edit.SetSendMsgMode(c.mode);
+        edit.SetNotifyWnd(spy.hwnd(), kSendMsg);
+        edit.SetFocus();
+        spy.heard.clear();
+        kit::TypeText(edit.m_hWnd, L"ab");
+        kit::KeyPress(edit.m_hWnd, Qt::Key_Return, c.ctrl ? Qt::ControlModifier : Qt::NoModifier, QStringLiteral("\r"));
+        kit::PumpMessages(20);
+        auto sent = spy.Of(kSendMsg);
+        EXPECT_EQ(sent.size(), c.sends ? 1u : 0u) << c.rule;
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].wParam, 0u) << c.rule;
+            EXPECT_EQ(sent[0].lParam, 0) << c.rule;
+        }
+        EXPECT_EQ(Text(edit), c.sends ? L"ab" : L"ab\r\n") << c.rule;
+        edit.DestroyWindow();
+    }
+}
+
+TEST_F(RichEdits, ASendKeyWithoutAWindowIsSwallowed)
+{
+    CSendEdit edit;
+    Make(edit);
+    edit.SetSendMsgMode(eSendMode_Enter);
+    edit.SetNotifyWnd(nullptr, kSendMsg);
+    edit.SetFocus();
+    kit::TypeText(edit.m_hWnd, L"x");
+    kit::KeyPress(edit.m_hWnd, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    kit::PumpMessages(20);
+    EXPECT_EQ(Text(edit), L"x");
+    EXPECT_TRUE(spy.Of(kSendMsg).empty());
+}
+
+TEST_F(RichEdits, TypingStopsAtTheLimitAndTabNeverGoesIn)
+{
+    CSendEdit edit;
+    Make(edit);
+    edit.LimitText(10);
+    edit.SetFocus();
+    kit::TypeText(edit.m_hWnd, L"0123456789");
+    EXPECT_EQ(Text(edit), L"0123456789");
+    kit::TypeText(edit.m_hWnd, L"X");
+    EXPECT_EQ(Text(edit), L"0123456789");
+    // A full field still shrinks.
+    kit::KeyPress(edit.m_hWnd, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_EQ(Text(edit), L"012345678");
+    kit::KeyPress(edit.m_hWnd, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    kit::TypeText(edit.m_hWnd, L"\t");
+    EXPECT_EQ(Text(edit), L"012345678");
+    kit::TypeText(edit.m_hWnd, L"9");
+    EXPECT_EQ(Text(edit), L"0123456789");
+}
+
+TEST_F(RichEdits, PasteCommandCutsToTheLimit)
+{
+    CSendEdit edit;
+    Make(edit);
+    edit.LimitText(6);
+    if (auto* cb = QGuiApplication::clipboard())
+        cb->setText(QStringLiteral("abcdefgh"));
+    edit.SendMessage(WM_COMMAND, eRichEditPaste, 0);
+    kit::PumpMessages(20);
+    EXPECT_EQ(Text(edit), L"abcdef");
+    // Select all, then clear.
+    edit.SendMessage(WM_COMMAND, eRichEditSelectAll, 0);
+    long a = -1, b = -1;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 6);
+    edit.SendMessage(WM_COMMAND, eRichEditClear, 0);
+    EXPECT_EQ(Text(edit), L"");
+    // Undo brings it back.
+    edit.SendMessage(WM_COMMAND, eRichEditUndo, 0);
+    EXPECT_EQ(Text(edit), L"abcdef");
+}
+
+// --- the conversation ------------------------------------------------------------------------------------
+
+TEST_F(RichEdits, MessagesStartOnTheirOwnLineWithTheContentIndented)
+{
+    CShowEidt view;
+    Make(view, ES_READONLY);
+    view.InsertText(0, nullptr, L"张三", L"10:01", L"hi", TRUE);
+    EXPECT_EQ(Text(view), L"张三   10:01\r\nhi");
+    view.InsertText(0, nullptr, L"李四", L"10:02", L"yo", FALSE);
+    EXPECT_EQ(Text(view), L"张三   10:01\r\nhi\r\n李四   10:02\r\nyo");
+    // Positions: one per break.
+    const long firstHead = 0, firstContent = 11, secondHead = 14, secondContent = 25;
+    EXPECT_LE(ParaAt(view, firstHead).dxStartIndent, 0);
+    EXPECT_EQ(ParaAt(view, firstContent).dxStartIndent, 150);
+    EXPECT_LE(ParaAt(view, secondHead).dxStartIndent, 0);
+    EXPECT_EQ(ParaAt(view, secondContent).dxStartIndent, 150);
+    // On screen the head lines start at the left edge and the content 10 pixels in.
+    EXPECT_EQ(view.PosFromChar(UINT(secondHead)).x, view.PosFromChar(UINT(firstHead)).x);
+    EXPECT_EQ(view.PosFromChar(UINT(secondContent)).x - view.PosFromChar(UINT(secondHead)).x, 10);
+    // Head line 9 pt in the title colour, content 10 pt in the content colour.
+    CHARFORMAT2 head = FormatAt(view, 0, 2);
+    EXPECT_EQ(head.yHeight, 180);
+    EXPECT_EQ(head.crTextColor, RGB(29, 72, 251));
+    EXPECT_EQ(std::wstring(head.szFaceName), L"宋体");
+    CHARFORMAT2 content = FormatAt(view, firstContent, firstContent + 2);
+    EXPECT_EQ(content.yHeight, 200);
+    EXPECT_EQ(content.crTextColor, RGB(0, 0, 0));
+    EXPECT_TRUE(view.IsIndented());
+}
+
+TEST_F(RichEdits, ContentShowsEmoticonCodesAsPictures)
+{
+    CShowEidt view;
+    Make(view, ES_READONLY);
+    view.SetContentTextColor(RGB(10, 20, 30));
+    view.InsertText(0, nullptr, L"n", L"t", L"ab/:Dcd/:x/", TRUE);
+    const std::wstring head = L"n   t\r\n";
+    EXPECT_EQ(Text(view), head + L"ab" + kObj + L"cd/:x/");
+    auto objects = Objects(view);
+    ASSERT_EQ(objects.size(), 1u);
+    INSERTIMGINFO* info = view.FindInsertItemNodeByIndex(objects[0].dwUser);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->eType, eQWImageType_Emotion);
+    EXPECT_EQ(info->dwUserData, 13u);
+    // The text behind the picture keeps the content format.
+    const long after = long(head.size()) - 1 + 3;
+    CHARFORMAT2 cf = FormatAt(view, after, after + 2);
+    EXPECT_EQ(cf.crTextColor, RGB(10, 20, 30));
+    EXPECT_EQ(cf.yHeight, 200);
+    // A code whose picture is missing stays as text.
+    CShowEidt bare;
+    Make(bare, ES_READONLY);
+    bare.SetBmpEmotionFileFolderPath((pics.Path() + L"/none").c_str());
+    bare.InsertText1(L"x/:Dy");
+    EXPECT_EQ(Text(bare), L"x/:Dy");
+    EXPECT_EQ(bare.GetInsertImageCount(), 0u);
+}
+
+TEST_F(RichEdits, TypedHeadLines)
+{
+    const struct {
+        int type;
+        BOOL local;
+        const wchar_t* nick;
+        std::wstring head;
+        COLORREF colour;
+    } cases[] = {
+        {2, FALSE, L"", L"远端用户   09:30   <致命消息>", RGB(163, 21, 21)},
+        {1, TRUE, L"", L"本地用户   09:30   <预警消息>", RGB(197, 153, 25)},
+        {7, FALSE, L"王五", L"王五   09:30   <普通消息>", RGB(0, 128, 0)},
+    };
+    for (const auto& c : cases) {
+        CShowEidt view;
+        Make(view, ES_READONLY);
+        view.InsertMonitorText(c.type, nullptr, c.nick, L"09:30", L"body", c.local);
+        EXPECT_EQ(Text(view), c.head + L"\r\nbody") << c.type;
+        CHARFORMAT2 tag = FormatAt(view, long(c.head.size()) - 6, long(c.head.size()));
+        EXPECT_TRUE(tag.dwEffects & CFE_BOLD) << c.type;
+        EXPECT_EQ(tag.crTextColor, c.colour) << c.type;
+        EXPECT_EQ(tag.yHeight, 180) << c.type;
+        // A second message comes after a blank line.
+        view.InsertMonitorText(c.type, nullptr, c.nick, L"09:31", L"more", c.local);
+        EXPECT_NE(Text(view).find(L"body\r\n\r\n"), std::wstring::npos) << c.type;
+        view.DestroyWindow();
+    }
+}
+
+TEST_F(RichEdits, SystemTextGivesOneLinePerPiece)
+{
+    const struct {
+        const char* rule;
+        const wchar_t* text;
+        std::wstring shown;
+        size_t pictures;
+    } cases[] = {
+        {"three pieces", L"a$b*c", std::wstring(L"\r\n") + kObj + L"a\r\n" + kObj + L"b\r\n" + kObj + L"c\r\n", 3},
+        {"a leading $ keeps one line", L"$ab*c", std::wstring(L"\r\n") + kObj + L"$ab*c\r\n", 1},
+        {"no separator", L"plain", std::wstring(L"\r\n") + kObj + L"plain\r\n", 1},
+        {"a * before any $ is text", L"x*y$z", std::wstring(L"\r\n") + kObj + L"x*y\r\n" + kObj + L"z\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        CShowEidt view;
+        Make(view, ES_READONLY);
+        view.InsertSystemText(0, nullptr, c.text);
+        EXPECT_EQ(Text(view), c.shown) << c.rule;
+        EXPECT_EQ(Objects(view).size(), c.pictures) << c.rule;
+        EXPECT_EQ(view.GetInsertImageCount(), c.pictures) << c.rule;
+        for (const REOBJECT& o : Objects(view))
+            EXPECT_EQ(std::wstring(view.FindInsertItemNodeByIndex(o.dwUser)->pszName), L"SYSTEMGIFERROR");
+        CHARFORMAT2 cf = FormatAt(view, 3, 4);
+        EXPECT_EQ(cf.crTextColor, RGB(77, 77, 77)) << c.rule;
+        view.DestroyWindow();
+    }
+}
+
+TEST_F(RichEdits, AppendsGoToTheEndWhateverIsSelected)
+{
+    CShowEidt view;
+    Make(view, ES_READONLY);
+    view.InsertText(0, nullptr, L"a", L"1", L"first", TRUE);
+    const std::wstring before = Text(view);
+    view.SetSel(0, 3);  // a reader selects text to copy it
+    view.InsertText(0, nullptr, L"b", L"2", L"second", TRUE);
+    EXPECT_EQ(Text(view), before + L"\r\nb   2\r\nsecond");
+    view.SetSel(0, 3);
+    view.InsertSystemText(0, nullptr, L"sys");
+    EXPECT_EQ(Text(view).substr(0, before.size()), before);
+}
+
+// --- the memo view -----------------------------------------------------------------------------------------
+
+TEST_F(RichEdits, MemoLines)
+{
+    CMemdumRichEdit memo;
+    ASSERT_TRUE(memo.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(10, 10, 410, 250), parent.get(), kId,
+                            WS_EX_CLIENTEDGE));
+    EXPECT_TRUE(memo.GetExStyle() & WS_EX_CLIENTEDGE);
+    memo.SetContentTextColor(RGB(0, 90, 0));
+    memo.InsertTimeText(L"2026-12-14 10:00");
+    EXPECT_EQ(Text(memo), L"添加时间: 2026-12-14 10:00\r\n");
+    memo.InsertContentText(L"line one\r\nline two");
+    EXPECT_EQ(Text(memo), L"添加时间: 2026-12-14 10:00\r\nline one\r\nline two\r\n");
+    EXPECT_EQ(FormatAt(memo, 0, 4).crTextColor, RGB(51, 51, 51));
+    EXPECT_EQ(FormatAt(memo, 23, 27).crTextColor, RGB(0, 90, 0));
+    EXPECT_EQ(FormatAt(memo, 33, 37).crTextColor, RGB(0, 90, 0));
+    memo.SetSel(0, -1);
+    memo.SetRowHeight(30);
+    PARAFORMAT2 pf = ParaAt(memo, 0);
+    EXPECT_EQ(pf.bLineSpacingRule, 1);
+    EXPECT_EQ(pf.dySpaceAfter, 0);
+    // Paste from the menu takes what the clipboard holds, with no cut of its own.
+    memo.LimitText(47);
+    memo.SetSel(-1, -1);
+    if (auto* cb = QGuiApplication::clipboard())
+        cb->setText(QStringLiteral("pasted"));
+    memo.SendMessage(WM_COMMAND, eRichEditPaste, 0);
+    kit::PumpMessages(20);
+    EXPECT_EQ(Text(memo).substr(Text(memo).size() - 6), L"pasted");
+}
+
 } // namespace
