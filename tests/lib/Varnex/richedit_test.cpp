@@ -563,4 +563,250 @@ TEST_F(RichEdits, MemoLines)
     EXPECT_EQ(Text(memo).substr(Text(memo).size() - 6), L"pasted");
 }
 
+// --- context menus, font dialog, frame and the small operations ----------------------------------------
+
+HWND ShowingMenuWindow()
+{
+    HWND h = FindWindowW(WC_MENUW, nullptr);
+    return h && IsWindowVisible(h) ? h : nullptr;
+}
+
+struct MenuItem {
+    UINT id;
+    bool separator;
+    bool grey;
+};
+
+// Right-clicks the control and reads the menu it shows, then closes it with Escape.
+std::vector<MenuItem> MenuOf(HWND edit)
+{
+    std::vector<MenuItem> items;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HWND menuWnd = ShowingMenuWindow();
+        if (!menuWnd)
+            return;
+        poll.stop();
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWnd, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+            items.push_back({GetMenuItemID(menu, i), (state & MF_SEPARATOR) != 0, (state & MF_GRAYED) != 0});
+        }
+        kit::KeyPress(menuWnd, Qt::Key_Escape);
+    });
+    poll.start();
+    kit::Click(edit, 50, 20, Qt::RightButton);
+    kit::PumpUntil([] { return ShowingMenuWindow() == nullptr; }, 2000);
+    return items;
+}
+
+TEST_F(RichEdits, ContextMenusGreyWhatCannotBeDone)
+{
+    QGuiApplication::clipboard()->clear();
+    const MenuItem sep{varnex_richedit::kSeparatorId, true, false};
+    {
+        CSendEdit edit;
+        Make(edit);
+        edit.EmptyUndoBuffer();
+        const std::vector<MenuItem> expected = {{101, false, true}, sep, {102, false, true}, {103, false, true},
+                                                {104, false, true}, {105, false, true}, sep, {106, false, false}};
+        auto got = MenuOf(edit.m_hWnd);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].id, expected[i].id) << i;
+            EXPECT_EQ(got[i].separator, expected[i].separator) << i;
+            EXPECT_EQ(got[i].grey, expected[i].grey) << i;
+        }
+        EXPECT_EQ(::GetFocus(), edit.m_hWnd);
+        // Typed text can be undone; a selection can be cut, copied and cleared; the clipboard
+        // holds text to paste.
+        kit::TypeText(edit.m_hWnd, L"hello");
+        edit.SetSel(0, 2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+        for (const MenuItem& item : MenuOf(edit.m_hWnd))
+            EXPECT_FALSE(item.grey) << item.id;
+    }
+    QGuiApplication::clipboard()->clear();
+    {
+        CShowEidt view;
+        Make(view, ES_READONLY);
+        view.InsertText(0, nullptr, L"n", L"t", L"text", TRUE);
+        auto got = MenuOf(view.m_hWnd);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].id, 103u);
+        EXPECT_TRUE(got[0].grey);
+        EXPECT_EQ(got[1].id, 106u);
+        EXPECT_FALSE(got[1].grey);
+    }
+    {
+        CMemdumRichEdit memo;
+        Make(memo);
+        auto got = MenuOf(memo.m_hWnd);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].id, 103u);
+        EXPECT_EQ(got[1].id, 104u);
+        EXPECT_TRUE(got[1].grey);
+        EXPECT_EQ(got[2].id, 106u);
+    }
+}
+
+TEST_F(RichEdits, FontCommandStartsFromTheSelectionAndAppliesTheChoice)
+{
+    CSendEdit edit;
+    Make(edit);
+    edit.InsertText(L"hello world");
+    CHARFORMAT2 start = varnex_richedit::LineFormat(200, 400, false, RGB(0, 0, 255));
+    edit.SetSel(0, 5);
+    edit.SetSelectionCharFormat(start);
+    LOGFONTW asked{};
+    COLORREF askedColour = 0;
+    vl::mfc::CommonDialogScript script;
+    script.font = [&](const LOGFONTW& initial, COLORREF colour, DWORD) -> std::optional<vl::mfc::FontAnswer> {
+        asked = initial;
+        askedColour = colour;
+        vl::mfc::FontAnswer answer;
+        answer.font = initial;
+        answer.font.lfHeight = -16;  // 12 points
+        answer.font.lfWeight = FW_BOLD;
+        answer.font.lfItalic = 1;
+        answer.color = RGB(200, 0, 0);
+        return answer;
+    };
+    auto* old = vl::mfc::SetCommonDialogScript(&script);
+    edit.SendMessage(WM_COMMAND, eRichEditFont, 0);
+    vl::mfc::SetCommonDialogScript(old);
+    EXPECT_EQ(asked.lfHeight, 200 / 15);
+    EXPECT_EQ(asked.lfWeight, FW_NORMAL);
+    EXPECT_EQ(std::wstring(asked.lfFaceName), L"宋体");
+    EXPECT_EQ(askedColour, RGB(0, 0, 255));
+    CHARFORMAT2 got = FormatAt(edit, 0, 5);
+    EXPECT_EQ(got.crTextColor, RGB(200, 0, 0));
+    EXPECT_EQ(got.yHeight, 240);
+    EXPECT_TRUE(got.dwEffects & CFE_BOLD);
+    EXPECT_TRUE(got.dwEffects & CFE_ITALIC);
+    // The rest of the text kept its format.
+    EXPECT_NE(FormatAt(edit, 7, 10).crTextColor, RGB(200, 0, 0));
+}
+
+TEST_F(RichEdits, FrameInTheSkinsOrTheOwnBorderColour)
+{
+    const int w = 200, h = 80;
+    HWND framed = ::CreateWindowExW(WS_EX_CLIENTEDGE, RICHEDIT_CLASSW, L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 20,
+                                    20, w, h, spy.hwnd(), nullptr, nullptr, nullptr);
+    CRichEditCtrlEx edit;
+    ASSERT_TRUE(edit.SubclassWindow(framed));
+    EXPECT_EQ(edit.m_hSkinWnd, framed);
+    edit.SetFrameBorderColor(RGB(255, 0, 0));
+    edit.SendMessage(WM_NCPAINT, 1, 0);
+    EXPECT_EQ(WindowPixel(framed, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(WindowPixel(framed, w - 1, h - 1), RGB(255, 0, 0));
+    EXPECT_EQ(WindowPixel(framed, 1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(WindowPixel(framed, w - 2, h / 2), RGB(255, 255, 255));
+    // A record of the skin wins over the own colour.
+    tagRichEditControlResource record;
+    record.crFrameInUse = RGB(0, 0, 200);
+    FakeSkin::Install(edit, eSRT_RichEditControl, &record);
+    edit.SendMessage(WM_NCPAINT, 1, 0);
+    EXPECT_EQ(edit.GetFrameBorderColor(), RGB(0, 0, 200));
+    EXPECT_EQ(WindowPixel(framed, 0, h / 2), RGB(0, 0, 200));
+    FakeSkin::Install(edit, 0, nullptr);
+    edit.UnsubclassWindow();
+    ::DestroyWindow(framed);
+
+    // Without a border there is no frame.
+    CRichEditCtrlEx plain;
+    ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, CRect(20, 120, 220, 200), parent.get(), kId));
+    plain.SetFrameBorderColor(RGB(255, 0, 0));
+    plain.SendMessage(WM_NCPAINT, 1, 0);
+    EXPECT_NE(WindowPixel(plain.m_hWnd, 0, 0), RGB(255, 0, 0));
+}
+
+TEST_F(RichEdits, WindowAndTextOperations)
+{
+    CRichEditCtrlEx edit;
+    Make(edit, WS_VSCROLL);
+    // Disable(TRUE) enables, as Enable(TRUE) does.
+    edit.Enable(FALSE);
+    EXPECT_FALSE(edit.IsWindowEnabled());
+    edit.Disable(TRUE);
+    EXPECT_TRUE(edit.IsWindowEnabled());
+    edit.Disable(FALSE);
+    EXPECT_FALSE(edit.IsWindowEnabled());
+    edit.Enable(TRUE);
+    edit.Writable(FALSE);
+    EXPECT_TRUE(edit.GetStyle() & ES_READONLY);
+    edit.ReadOnly(FALSE);
+    EXPECT_FALSE(edit.GetStyle() & ES_READONLY);
+
+    edit.SetEventMask(ENM_CHANGE);
+    edit.SetEditEventMask(ENM_LINK);
+    EXPECT_EQ(edit.GetEventMask(), DWORD(ENM_CHANGE | ENM_LINK));
+    EXPECT_TRUE(edit.SendMessage(EM_GETAUTOURLDETECT, 0, 0));
+
+    edit.ModifyStyleEx(0, WS_EX_CLIENTEDGE | WS_EX_TRANSPARENT);
+    edit.SetTransparantBG();
+    EXPECT_EQ(edit.GetExStyle(), DWORD(WS_EX_TRANSPARENT));
+    edit.ModifyStyleEx(WS_EX_TRANSPARENT, WS_EX_STATICEDGE);
+    edit.SetTransparantBG();
+    EXPECT_EQ(edit.GetExStyle(), 0u);
+
+    edit.SetText(L"one\r\ntwo\r\nthree");
+    edit.InsertText(nullptr);
+    edit.WantSomeBackSpace(2);
+    EXPECT_EQ(Text(edit), L"one\r\ntwo\r\nthree  ");
+    edit.SetSel(0, 0);
+    edit.WantRuturn();
+    EXPECT_EQ(Text(edit), L"\r\none\r\ntwo\r\nthree  ");
+    edit.SelFixLine(2);
+    long a = 0, b = 0;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 9);
+    EXPECT_EQ(edit.FindSubString(L"three"), 9);
+    EXPECT_EQ(edit.FindSubString(L"four"), -1);
+    CString got;
+    EXPECT_EQ(edit.GetText(got), 0);
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(got)), Text(edit));
+    edit.SetText(L"new");
+    EXPECT_EQ(Text(edit), L"new");
+
+    // Scrolled down, the text's first line comes back to the top.
+    std::wstring many;
+    for (int i = 0; i < 60; ++i)
+        many += L"line\r\n";
+    edit.SetText(many.c_str());
+    edit.LineScroll(20);
+    ASSERT_GT(edit.GetFirstVisibleLine(), 0);
+    edit.ScrolToEndLine();
+    EXPECT_EQ(edit.GetFirstVisibleLine(), 0);
+
+    // The selection's size and family stay; the rest of the given format is applied.
+    edit.SetText(L"abc");
+    CHARFORMAT big = varnex_richedit::LineFormat(300, 400, false, RGB(0, 0, 0));
+    edit.SetSel(0, 3);
+    edit.SetSelectionCharFormat(big);
+    CHARFORMAT wanted;
+    wanted.dwMask = CFM_COLOR | CFM_SIZE;
+    wanted.crTextColor = RGB(0, 150, 0);
+    wanted.yHeight = 600;
+    edit.SetSelCharFromat(wanted);
+    CHARFORMAT2 now = FormatAt(edit, 0, 3);
+    EXPECT_EQ(now.crTextColor, RGB(0, 150, 0));
+    EXPECT_EQ(now.yHeight, 300);
+    // Nothing selected: nothing changes.
+    edit.SetSel(1, 1);
+    wanted.crTextColor = RGB(150, 0, 0);
+    edit.SetSelCharFromat(wanted);
+    EXPECT_EQ(FormatAt(edit, 0, 3).crTextColor, RGB(0, 150, 0));
+
+    // The message windows' line spacing: single lines, the value around the paragraph.
+    edit.SetSel(0, 0);
+    edit.SetShowLineSpace(20);
+    PARAFORMAT2 pf = ParaAt(edit, 0);
+    EXPECT_EQ(pf.wAlignment, PFA_LEFT);
+    EXPECT_EQ(pf.dxStartIndent, 20);
+    EXPECT_EQ(pf.dxOffset, 20);
+}
+
 } // namespace
