@@ -1,7 +1,7 @@
-// The report lists' gallery: the three report lists on one window dressed by the project's
-// sample skin. The program saves a PNG of the window and ends.
+// The report lists' gallery: the three report lists and a conversation with emoticons on one
+// window dressed by the project's sample skin. The program saves a PNG of the window and ends.
 //
-//   vlreport_gallery [window.png] [skin folder]
+//   vlreport_gallery [window.png] [skin folder] [emoticon folder]
 //   (examples/report_gallery/run-xvfb.sh runs it under Xvfb)
 
 #include "report_page.h"
@@ -42,6 +42,7 @@ class CReportGalleryApp : public CWinApp {
 public:
     CReportGalleryRun m_page;
     std::wstring m_skin;
+    std::wstring m_emoticons;
 
     BOOL InitInstance() override
     {
@@ -51,7 +52,9 @@ public:
             std::printf("the skin in %ls cannot be read\n", m_skin.c_str());
             return FALSE;
         }
-        if (!m_page.Build(20, 20))
+        if (m_emoticons.empty())
+            m_emoticons = CSOperation::GetModuleExeFolderPath() + L"/report_gallery_emoticons";
+        if (!m_page.Build(20, 20, m_emoticons))
             return FALSE;
         m_page.SetTimer(kScriptTimer, 400, nullptr);
         m_pMainWnd = &m_page;
@@ -74,5 +77,7 @@ int main(int argc, char** argv)
         app.m_page.m_png = argv[1];
     if (argc > 2)
         app.m_skin = QString::fromLocal8Bit(argv[2]).toStdWString();
+    if (argc > 3)
+        app.m_emoticons = QString::fromLocal8Bit(argv[3]).toStdWString();
     return AfxWinMain(argc, argv);
 }

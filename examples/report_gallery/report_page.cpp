@@ -26,24 +26,26 @@ CReportGalleryPage::~CReportGalleryPage()
         ::DeleteObject(m_surface);
 }
 
-BOOL CReportGalleryPage::Build(int x, int y)
+BOOL CReportGalleryPage::Build(int x, int y, const std::wstring& emoticons)
 {
     LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW));
-    if (!CreateEx(0, cls, L"报表列表", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, 760, 620, nullptr, nullptr))
+    if (!CreateEx(0, cls, L"报表列表", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, 1120, 620, nullptr, nullptr))
         return FALSE;
     m_surface = ::CreateSolidBrush(kSurface);
     m_captionFont.CreateFont(-13, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
-    const wchar_t* captions[] = {L"快速拨号任务（皮肤类型 9 的边框）", L"导入向导：无效的行",
-                                 L"设置：声音"};
-    const int tops[] = {10, 212, 420};
-    for (int i = 0; i < 3; ++i) {
-        m_captions[i].Create(captions[i], WS_CHILD | WS_VISIBLE, CRect(16, tops[i], 740, tops[i] + 18), this);
+    const wchar_t* captions[] = {L"快速拨号任务（皮肤类型 9 的边框）", L"导入向导：无效的行", L"设置：声音",
+                                 L"短消息会话（皮肤类型 11 的边框）"};
+    const CRect places[] = {CRect(16, 10, 740, 28), CRect(16, 212, 740, 230), CRect(16, 420, 740, 438),
+                            CRect(760, 10, 1104, 28)};
+    for (int i = 0; i < 4; ++i) {
+        m_captions[i].Create(captions[i], WS_CHILD | WS_VISIBLE, places[i], this);
         m_captions[i].SetFont(&m_captionFont);
     }
     FillTasks();
     FillRows();
     FillSounds();
+    FillTalk(emoticons);
     return TRUE;
 }
 
@@ -159,6 +161,22 @@ void CReportGalleryPage::FillSounds()
         m_sounds.SetItemButtonStyle(r, 3, 1, DT_CENTER, -1, -1);
         m_sounds.SetButtonText(r, 3, L"…", SW_SHOW);
     }
+}
+
+void CReportGalleryPage::FillTalk(const std::wstring& emoticons)
+{
+    m_talk.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
+                  CRect(760, 32, 1104, 604), this, 104);
+    CSkinResourceManager::SkinControl(eSRT_RichEditControl, &m_talk);
+    m_talk.SetGifEmotionFileFolderPath(emoticons.c_str());
+    m_talk.SetBmpEmotionFileFolderPath(emoticons.c_str());
+    m_talk.SetSysTipInfoGifImage((emoticons + L"/systip.gif").c_str());
+    m_talk.InsertText(0, nullptr, L"张伟", L"2026-12-14 09:58:02", L"早上好！明天的演示改到下午三点了/:D", FALSE);
+    m_talk.InsertText(0, nullptr, L"我", L"2026-12-14 09:58:40", L"收到，我把报价单也带上/:)", TRUE);
+    m_talk.InsertText(0, nullptr, L"张伟", L"2026-12-14 09:59:15", L"太好了/:P 客户那边很期待/:O", FALSE);
+    m_talk.InsertSystemText(0, nullptr, L"对方已接收文件“报价单.xls”$对方正在输入……");
+    m_talk.InsertText(0, nullptr, L"我", L"2026-12-14 10:00:03", L"那就下午见，路上小心/:(不要迟到哦", TRUE);
+    m_talk.InsertMonitorText(1, nullptr, L"系统", L"2026-12-14 10:00:30", L"余额不足 10 元，请及时充值", FALSE);
 }
 
 BOOL CReportGalleryPage::OnEraseBkgnd(CDC* dc)

@@ -13,4 +13,4 @@ shared=${VELMOR_TEST_DISPLAY_FILE:+$(cat "$VELMOR_TEST_DISPLAY_FILE" 2>/dev/null
 if [ -n "$shared" ]; then
   DISPLAY=$shared exec "$build/bin/vlreport_gallery" "$out"
 fi
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/vlreport_gallery" "$out"
+exec xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/vlreport_gallery" "$out"

@@ -1,6 +1,7 @@
 // End to end: the report lists' gallery page with the real skin engine and the project's skin
-// as the build draws it. The skinned owner-drawn list frames itself in the engine's in-use
-// frame colour of its type; the list with per-cell editors draws its own two-tone border.
+// as the build draws it. The skinned owner-drawn list and the conversation frame themselves in
+// the engine's in-use frame colours of their types; the list with per-cell editors draws its
+// own two-tone border; the conversation shows its emoticons as pictures.
 #include "report_page.h"
 
 #include "mfc/testkit/testkit.h"
@@ -15,10 +16,15 @@ namespace kit = vl::mfc::test;
 
 namespace {
 
-std::wstring SkinFolder()
+std::wstring BinFolder()
 {
     const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return (QString::fromUtf8(bin ? bin : ".") + "/skin/Default").toStdWString();
+    return QString::fromUtf8(bin ? bin : ".").toStdWString();
+}
+
+std::wstring SkinFolder()
+{
+    return BinFolder() + L"/skin/Default";
 }
 
 COLORREF WindowPixel(HWND hwnd, int x, int y)
@@ -34,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CReportGalleryPage::ApplySkin(SkinFolder())) << "the skin is drawn by the build";
-        ASSERT_TRUE(page.Build(0, 0));
+        ASSERT_TRUE(page.Build(0, 0, BinFolder() + L"/report_gallery_emoticons"));
         kit::PumpMessages(50);
     }
     void TearDown() override
@@ -83,14 +89,32 @@ TEST_F(ReportGallery, FramesUseTheColoursInUse)
     EXPECT_EQ(WindowPixel(tasks, 0, w.Height() / 2), record->crFrameInUse);
     CSkinResourceManager::CancelSystemColorChanged();
 
+    // The conversation: the rich-edit record's frame colour in use.
+    auto* talk = static_cast<tagRichEditControlResource*>(
+        CSkinResourceManager::GetAssignResourceByType(eSRT_RichEditControl));
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(page.m_talk.m_pResource, talk);
+    page.m_talk.GetWindowRect(&w);
+    int framed = 0;
+    for (int x = 0; x < 4; ++x)
+        framed += WindowPixel(page.m_talk.GetSafeHwnd(), x, w.Height() / 2) == talk->crFrameInUse ? 1 : 0;
+    EXPECT_EQ(framed, 1);
+
     // The list with per-cell editors keeps its own border while it has no focus.
     page.m_rows.GetWindowRect(&w);
     EXPECT_EQ(WindowPixel(page.m_rows.GetSafeHwnd(), 0, w.Height() / 2), CXListCore::kBorderBlue);
     EXPECT_EQ(WindowPixel(page.m_rows.GetSafeHwnd(), 0, 0), CXListCore::kBorderLight);
 }
 
-TEST_F(ReportGallery, PageShowsItsRowsAndButtons)
+TEST_F(ReportGallery, PageShowsItsRowsButtonsAndEmoticons)
 {
+    // Every emoticon code of the conversation became a picture: "/:D", "/:)", "/:P", "/:O",
+    // "/:(" and the two system lines' pictures.
+    CString text;
+    page.m_talk.GetWindowText(text);
+    EXPECT_EQ(text.Find(L"/:D"), -1);
+    EXPECT_EQ(text.Find(L"/:P"), -1);
+    EXPECT_NE(text.Find(L"不要迟到哦"), -1);
     EXPECT_EQ(page.m_tasks.GetItemCount(), 4);
     EXPECT_EQ(page.m_rows.GetItemCount(), 5);
     EXPECT_FALSE(page.m_rows.GetEnabled(3));
