@@ -135,10 +135,11 @@ TEST(XListHeader, LockRefusesTrackingAndKeepsTheWidths)
         kit::MouseMove(header, item.right + 29, item.Height() / 2);
         kit::MouseUp(header, item.right + 29, item.Height() / 2);
         kit::PumpMessages(10);
-        if (lock)
+        if (lock) {
             EXPECT_EQ(b.list.GetColumnWidth(0), before);
-        else
+        } else {
             EXPECT_GT(b.list.GetColumnWidth(0), before);
+        }
     }
 }
 
@@ -314,6 +315,20 @@ TEST(XListChecks, HeaderClickChecksOrUnchecksTheColumnSilently)
     EXPECT_EQ(b.list.CountCheckedItems(0), 0);
 }
 
+TEST(XListChecks, HeaderDoubleClickCountsAsTwoPresses)
+{
+    XListBench b(2);
+    b.CheckColumn(1, {0, 0});
+    CRect item;
+    b.list.GetXHeader().GetItemRect(0, &item);
+    kit::DoubleClick(b.list.GetXHeader().GetSafeHwnd(), item.CenterPoint().x, item.CenterPoint().y);
+    kit::PumpMessages(10);
+    // The second press toggles the column back.
+    EXPECT_EQ(b.list.GetHeaderCheckedState(0), 1);
+    EXPECT_EQ(b.list.CountCheckedItems(0), 0);
+    EXPECT_TRUE(b.list.GetModified(0, 0));
+}
+
 TEST(XListChecks, DisabledRowIgnoresEveryClick)
 {
     XListBench b(4);
@@ -453,17 +468,19 @@ TEST(XListEditors, UpdateLockEndsOnCancelAndOnDestroy)
 
 TEST(XListEditors, EditEndsStoringOrEscapeRestores)
 {
+    enum End { kEnter, kEscape, kFocusLost };
     struct Case {
         const char* rule;
-        bool escape;
+        End end;
         const wchar_t* typed;
         const wchar_t* stored;
         size_t done;
         BOOL modified;
     } cases[] = {
-        {"Enter keeps the new text and marks the cell", false, L"新的", L"新的", 1, TRUE},
-        {"unchanged text still reports, unmarked", false, L"格1,1", L"格1,1", 1, FALSE},
-        {"Escape restores and sends nothing", true, L"丢掉", L"格1,1", 0, FALSE},
+        {"Enter keeps the new text and marks the cell", kEnter, L"新的", L"新的", 1, TRUE},
+        {"unchanged text still reports, unmarked", kEnter, L"格1,1", L"格1,1", 1, FALSE},
+        {"the focus lost keeps the text", kFocusLost, L"别处", L"别处", 1, TRUE},
+        {"Escape restores and sends nothing", kEscape, L"丢掉", L"格1,1", 0, FALSE},
     };
     for (const Case& k : cases) {
         XListBench b(3);
@@ -475,7 +492,10 @@ TEST(XListEditors, EditEndsStoringOrEscapeRestores)
         // Scroll bars do nothing while the edit is open.
         b.list.SendMessage(WM_VSCROLL, SB_LINEDOWN);
         EXPECT_EQ(b.list.GetTopIndex(), 0) << k.rule;
-        kit::KeyPress(edit->GetSafeHwnd(), k.escape ? Qt::Key_Escape : Qt::Key_Return);
+        if (k.end == kFocusLost)
+            b.spy.wnd()->SetFocus();
+        else
+            kit::KeyPress(edit->GetSafeHwnd(), k.end == kEscape ? Qt::Key_Escape : Qt::Key_Return);
         kit::PumpMessages(10);
         EXPECT_EQ(b.list.GetOpenEdit(), nullptr) << k.rule;
         EXPECT_EQ(b.list.GetItemText(1, 1), CString(k.stored)) << k.rule;
