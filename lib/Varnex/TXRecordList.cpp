@@ -143,9 +143,9 @@ int CTXRecordList::InsertItem(const tagTXLogDetail* record)
             CPhoneHelper::AnalyzePhone(text, &phone, eFromXrcCallPhone);
         }
     }
-    if (InsertString(-1, MakeItemText(*record, phone)) < 0)
+    const int row = InsertString(-1, MakeItemText(*record, phone));
+    if (row < 0)
         return 0;
-    const int row = GetCount() - 1;
 
     auto* data = new (std::nothrow) tagTXRecordLBIData;
     if (!data) {
@@ -166,7 +166,11 @@ int CTXRecordList::InsertItem(const tagTXLogDetail* record)
     data->ulDuration = record->ulDuration;
     if (m_eFromShow == eTXFromShow_All) {
         data->AddLinkMan.bShow = record->nContactType == eTXLinkman_Stranger;
-        data->SendSM.bShow = IsMobile(phone) && record->nContactType != eTXLinkman_Self;
+        // An analysed number carries its kind already; asking the format server again would
+        // analyse it a second time.
+        const bool mobile =
+            phone.nPhoneType == kPhoneTypedAsIs ? IsMobile(phone) : phone.nPhoneType == eChineMobile;
+        data->SendSM.bShow = mobile && record->nContactType != eTXLinkman_Self;
     }
     data->Call.bShow = !phone.strPhoneNumber.empty();
     phone.nPhoneType = record->nPhoneType;
