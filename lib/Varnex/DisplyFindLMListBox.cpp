@@ -738,8 +738,11 @@ void CDisplyFindLMListBox::DeleteMenu()
 
 void CDisplyFindLMListBox::AppendMessageItems(CMenuEx* menu, tagDFLMLBItemData* data)
 {
+    // Numbers past the command range are not offered: their ids would reach the call commands.
     UINT id = ID_FINDLM_SMS_FIRST;
     for (tagPhoneInfoNode& phone : data->PhoneList) {
+        if (id > ID_FINDLM_SMS_LAST)
+            break;
         if (!IsMobile(phone))
             continue;
         CString text;
@@ -753,6 +756,8 @@ void CDisplyFindLMListBox::AppendCallItems(CMenuEx* menu, tagDFLMLBItemData* dat
 {
     UINT id = ID_FINDLM_CALL_FIRST;
     for (tagPhoneInfoNode& phone : data->PhoneList) {
+        if (id > ID_FINDLM_CALL_LAST)
+            break;
         if (phone.nPhoneType == eSYSTEM_PType_MainPhone)
             continue;
         std::wstring shown;

@@ -280,6 +280,30 @@ TEST_F(SearchList, RightClickMenusByKindOfContact)
     EXPECT_EQ(list.GetOpenMenu(), nullptr);
 }
 
+TEST_F(SearchList, MenusOfferOnlyWhatTheirCommandRangesHold)
+{
+    CPhoneInfoList phones;
+    for (int i = 0; i < 12; ++i)
+        phones.push_back(Phone((L"1381234" + std::to_wstring(5000 + i)).c_str(), 0));
+    const int row = Row(phones);
+    const CPoint p = Middle(row);
+    kit::Click(list.GetSafeHwnd(), p.x - 60, p.y, Qt::RightButton);
+    kit::PumpMessages(20);
+    ASSERT_NE(list.GetOpenMenu(), nullptr);
+    int messages = 0, calls = 0;
+    for (const tagMenuItemBase* item : list.GetOpenMenu()->Items()) {
+        if (item->nID >= ID_FINDLM_SMS_FIRST && item->nID <= ID_FINDLM_SMS_LAST)
+            ++messages;
+        else if (item->nID >= ID_FINDLM_CALL_FIRST && item->nID <= ID_FINDLM_CALL_LAST)
+            ++calls;
+        else
+            EXPECT_TRUE(item->eType == eMenuItemType_Separator || item->nID >= ID_FINDLM_DELETE) << item->nID;
+    }
+    EXPECT_EQ(messages, 11);
+    EXPECT_EQ(calls, 10);
+    CloseMenu();
+}
+
 TEST_F(SearchList, SexPicturesByStoredSex)
 {
     const struct {
