@@ -203,7 +203,7 @@ tagAMListBoxItemData* CAMLinkManListBox::CreateRow(eAMItemMode mode, int n)
         break;
     case eAMItem_Remark:
         row->nEditID = kRemarkEditId;
-        row->pEdit = NewEdit(this, kRemarkEditId, WS_CHILD | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL);
+        row->pEdit = NewEdit(this, kRemarkEditId, WS_CHILD | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN);
         break;
     }
     if (row->nADButtonID) {

@@ -247,7 +247,7 @@ void CAMLinkManTabCtrl::OnPaint()
             pattern.CreatePatternBrush(&m_bmpBkgnd);
         for (int i = m_nFirstShown; i < int(m_pages.size()); ++i) {
             tagAMTabContrlPage& p = m_pages[size_t(i)];
-            if (p.rcTab.right >= m_rcLeftArrow.left)
+            if (p.rcTab.right > m_rcLeftArrow.left)
                 continue;
             CRect r = p.rcTab;
             if (p.nState == 2) {
@@ -324,7 +324,7 @@ void CAMLinkManTabCtrl::OnLButtonDown(UINT flags, CPoint point)
     }
     if (m_bArrowsShown && (m_rcRightArrow.PtInRect(point) || m_rcLeftArrow.PtInRect(point))) {
         if (m_rcRightArrow.PtInRect(point)) {
-            if (!m_pages.empty() && m_pages.back().rcTab.right >= m_rcLeftArrow.left)
+            if (!m_pages.empty() && m_pages.back().rcTab.right > m_rcLeftArrow.left)
                 ++m_nFirstShown;
         } else if (m_nFirstShown > 0) {
             --m_nFirstShown;

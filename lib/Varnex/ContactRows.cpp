@@ -87,6 +87,12 @@ void Place(CWnd* control, const CRect& rect)
 {
     if (!control || !control->GetSafeHwnd())
         return;
+    // A resized edit lays its text out in its new size, as the system's edit does: the
+    // formatting rectangle set for the old size goes before the edit hears of the new one.
+    CRect now;
+    control->GetWindowRect(&now);
+    if (now.Size() != rect.Size() && dynamic_cast<CEdit*>(control))
+        control->SendMessage(EM_SETRECTNP, 0, 0);
     control->MoveWindow(&rect, TRUE);
     if (!control->IsWindowVisible())
         control->ShowWindow(SW_SHOW);

@@ -133,7 +133,7 @@ tagLMDetailListBoxItemData* CLMDetailListBox::CreateRow(eLMDLISTBOXITEMMode mode
     case eLMDItem_IM: typed(kIMTypeId, kIMEditId, L"QQ"); break;
     case eLMDItem_Email: typed(kEmailTypeId, kEmailEditId, L"常用邮箱"); break;
     case eLMDItem_Remark:
-        row->pValueEdit = NewEdit(this, kRemarkEditId, WS_CHILD | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY);
+        row->pValueEdit = NewEdit(this, kRemarkEditId, WS_CHILD | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY);
         break;
     }
     return row;

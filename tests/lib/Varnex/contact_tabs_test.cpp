@@ -114,6 +114,8 @@ TEST(ContactTabs, TwelvePagesStartScrolledToTheSelectedOne)
     const HWND h = s.tabs.GetSafeHwnd();
     EXPECT_EQ(kit::SurfacePixel(h, right.left + 5, right.top + 7), kArrowColour);
     EXPECT_EQ(kit::SurfacePixel(h, left.left + 9, left.top + 7), kArrowColour);
+    // The chosen tab is drawn: its rounded frame's left edge in the strip's line colour.
+    EXPECT_EQ(kit::SurfacePixel(h, tab.left, (tab.top + tab.bottom) / 2), RGB(103, 201, 245));
 
     // The left arrow scrolls one page back, the right arrow forward again.
     const int first = s.tabs.GetFirstShownPage();
