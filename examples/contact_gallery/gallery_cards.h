@@ -20,3 +20,5 @@ struct tagGalleryCard {
 
 // The search result list and the call-record list.
 std::vector<tagGalleryCard> ContactListCards();
+// The editor and detail lists, the tab strips, the card list boxes and the card tab.
+std::vector<tagGalleryCard> ContactEditCards();

@@ -141,7 +141,10 @@ public:
         m_script.m_folder = m_folder;
         // Cards left to right, a new row when the screen is full.
         int x = 10, y = 10, rowHeight = 0;
-        for (const tagGalleryCard& card : ContactListCards()) {
+        std::vector<tagGalleryCard> cards = ContactListCards();
+        for (const tagGalleryCard& card : ContactEditCards())
+            cards.push_back(card);
+        for (const tagGalleryCard& card : cards) {
             auto wnd = std::make_unique<CCardWnd>(card);
             const CSize size = wnd->Size();
             if (x + size.cx > ::GetSystemMetrics(SM_CXSCREEN) && x > 10) {
