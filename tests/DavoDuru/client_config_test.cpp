@@ -14,6 +14,9 @@
 #include <functional>
 
 #include "kxhelp/Color.h"
+#include "kxhelp/Registry.h"
+#include "kxhelp/SOperation.h"
+#include "VLServiceLayer.h"
 
 namespace {
 
@@ -486,6 +489,119 @@ TEST_F(ConfigTest, AHostThatDoesNotResolveGetsTheBuiltInAddress)
     EXPECT_STREQ(config.m_DMUServerArray[1].ServerIP, "10.9.8.7");
     EXPECT_EQ(config.m_DMUServerArray[0].Port, USHORT(70000 & 0xFFFF));
     EXPECT_EQ(config.GetAuthServers()[1].Port, 4002);
+}
+
+} // namespace
+
+namespace {
+
+std::wstring RegistryValue(const wchar_t* key, const wchar_t* name)
+{
+    CRegistry registry(HKEY_LOCAL_MACHINE);
+    std::wstring value;
+    if (!registry.Open(key) || !registry.Read(name, value))
+        return L"<none>";
+    return value;
+}
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST_F(ConfigTest, TheInstallRecordNamesThisProgramAndIsMendedWhenItDiffers)
+{
+    config.SetDefaults();
+    EXPECT_EQ(RegistryValue(L"Software\\velmor", L"AppFolder"), vl::FromPath(home));
+    EXPECT_EQ(RegistryValue(L"Software\\velmor", L"ExecuteFile"), CSOperation::GetModuleExeFullPath());
+    {
+        CRegistry registry(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.Open(L"Software\\velmor"));
+        registry.Write(L"AppFolder", L"/elsewhere");
+    }
+    EXPECT_TRUE(config.CheckAppRegistration());
+    EXPECT_EQ(RegistryValue(L"Software\\velmor", L"AppFolder"), vl::FromPath(home));
+}
+
+TEST_F(ConfigTest, AutostartIsTheRunValueWithAnXdgEntryBehindIt)
+{
+    const std::filesystem::path entry = home / "xdg" / "autostart" / "velmor.desktop";
+    config.SetDefaults();
+    const std::wstring exe = config.m_strExeFullPath;
+    EXPECT_FALSE(config.m_bRunWithSystem);
+
+    config.m_bRunWithSystem = true;
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), exe);
+    EXPECT_NE(ReadBytes(entry).find("\nExec=\"" + vl::WideToUtf8(exe) + "\"\n"), std::string::npos);
+    EXPECT_TRUE(config.IsRunWithSystemSet());
+
+    // Already set: nothing is written again.
+    WriteBytes(entry, "[Desktop Entry]\nExec=kept\n");
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(ReadBytes(entry), "[Desktop Entry]\nExec=kept\n");
+
+    config.m_bRunWithSystem = false;
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), L"<none>");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+
+    // Another program's value is left alone when autostart is not wanted.
+    {
+        CRegistry registry(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.CreateKey(kRunKey));
+        registry.Write(L"velmor", L"/usr/bin/true");
+    }
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), L"/usr/bin/true");
+    config.m_bRunWithSystem = true;
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), exe);
+    config.m_bRunWithSystem = false;
+    config.ApplyRunWithSystem();
+}
+
+// Records what the configuration registers with the sound player.
+class SoundRecorder : public ISoundPlayer {
+public:
+    bool master = false;
+    std::vector<std::wstring> sounds;
+    void SetMasterEnable(bool enable) override { master = enable; }
+    void AddSound(const std::wstring& name, const std::wstring& kind, const std::wstring& path, bool enable) override
+    {
+        sounds.push_back(name + L"|" + kind + L"|" + path + L"|" + (enable ? L"1" : L"0"));
+    }
+};
+
+TEST_F(ConfigTest, TheDefaultSoundSchemeReachesTheDatabaseAndThePlayer)
+{
+    CVLServiceLayer layer;
+    CVLServiceLayer::SetInstance(&layer);
+    SoundRecorder player;
+    ShellHooks hooks;
+    hooks.sound = &player;
+    const ShellHooks previous = SetShellHooks(hooks);
+    config.SetDataBaseSource([&layer] { return layer.GetDataBase(); });
+
+    ASSERT_TRUE(config.Load());
+    const std::wstring sound = vl::FromPath(home) + L"/sound/";
+    EXPECT_TRUE(player.master);
+    EXPECT_EQ(player.sounds, (std::vector<std::wstring> {L"SOUND_SMSG|WAV|" + sound + L"smsg.wav|1",
+                                 L"SOUND_CALL|WAV|" + sound + L"rcall.wav|1", L"SOUND_SYS|WAV|" + sound + L"system.wav|1"}));
+
+    // The database keeps the scheme: a change there is what a reload applies.
+    tagVLSoundTipItem item {};
+    item.eType = eVLSoundTipType_Call;
+    item.bIEnable = 0;
+    item.bSystemEnable = 1;
+    item.pstrFilePath = const_cast<wchar_t*>(L"/x/ring.wav");
+    ASSERT_EQ(layer.GetDataBase()->Sound_Update(&item), S_OK);
+    player.sounds.clear();
+    config.ReloadSoundScheme();
+    EXPECT_EQ(config.m_SoundTip.Array.uSize, 3);
+    EXPECT_NE(std::find(player.sounds.begin(), player.sounds.end(), L"SOUND_CALL|WAV|/x/ring.wav|0"),
+        player.sounds.end());
+
+    SetShellHooks(previous);
+    CVLServiceLayer::SetInstance(nullptr);
+    layer.ReleaseDataBase();
 }
 
 } // namespace
