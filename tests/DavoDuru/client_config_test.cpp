@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "kxhelp/Color.h"
 #include "kxhelp/Registry.h"
@@ -602,6 +604,34 @@ TEST_F(ConfigTest, TheDefaultSoundSchemeReachesTheDatabaseAndThePlayer)
     SetShellHooks(previous);
     CVLServiceLayer::SetInstance(nullptr);
     layer.ReleaseDataBase();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfigTest, WorkersReadCopiesWhileTheGuiThreadReloads)
+{
+    ASSERT_TRUE(config.Load());
+    std::atomic<bool> done {false};
+    std::atomic<int> reads {0};
+    std::thread worker([&] {
+        while (!done) {
+            const std::wstring url = config.GetHttpRequestUrl(1);
+            const auto servers = config.GetAuthServers();
+            EXPECT_EQ(url.rfind(L"http://", 0), 0u);
+            EXPECT_FALSE(servers.empty());
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        config.Load();
+        config.BuildWebRequestUrls(i % 2 ? L"a.test" : L"b.test");
+    }
+    while (reads < 10)
+        std::this_thread::yield();
+    done = true;
+    worker.join();
 }
 
 } // namespace

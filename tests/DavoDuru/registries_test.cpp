@@ -86,6 +86,66 @@ TEST(AppWindowHandles, TenSlotsOfWhichZeroIsNeverSet)
     SetAppWindowHandle(eAppWnd_Settings, nullptr);
 }
 
+// Records the contact-tree requests it is sent or posted, and answers the tab question.
+class CTreeRecorder : public CWnd {
+public:
+    LONG currentTab = 1;
+    std::vector<std::pair<WPARAM, LPARAM>> requests;
+
+    bool Make()
+    {
+        return CreateEx(0, PlainClass(), L"tree", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr) != FALSE;
+    }
+
+protected:
+    LRESULT OnTree(WPARAM wParam, LPARAM lParam)
+    {
+        if (wParam == 21)
+            *reinterpret_cast<LONG*>(lParam) = currentTab;
+        else
+            requests.emplace_back(wParam, lParam);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTreeRecorder, CWnd)
+ON_MESSAGE(WM_LMTREE_SELECT, OnTree)
+END_MESSAGE_MAP()
+
+TEST(AppWindowHandles, ContactsAreLocatedInTheirTreeAndTheFocusFollowsTheTab)
+{
+    CTreeRecorder personalPanel, personalTree, orgPanel;
+    ASSERT_TRUE(personalPanel.Make() && personalTree.Make() && orgPanel.Make());
+    SetAppWindowHandle(eAppWnd_PersonalPanel, personalPanel.GetSafeHwnd());
+    SetAppWindowHandle(eAppWnd_PersonalTree, personalTree.GetSafeHwnd());
+    SetAppWindowHandle(eAppWnd_OrgPanel, orgPanel.GetSafeHwnd());
+
+    LocateContactInTree(0x10, 0, 0);   // a personal contact
+    LocateContactInTree(0x20, 7, 0);   // any organisation
+    LocateContactInTree(0x30, 7, 7);   // the filtered organisation
+    LocateContactInTree(0x40, 7, 8);   // another organisation: nothing
+    LocateContactInTree(0x50, 7, -1);  // a negative filter: nothing
+    LocateContactInTree(0, 0, 0);      // no record: nothing
+    using Requests = std::vector<std::pair<WPARAM, LPARAM>>;
+    EXPECT_EQ(personalTree.requests, (Requests {{29, 0x10}}));
+    EXPECT_EQ(orgPanel.requests, (Requests {{29, 0x20}, {29, 0x30}}));
+
+    personalPanel.currentTab = 1;
+    FocusContactsPanel();
+    personalPanel.currentTab = 2;
+    FocusContactsPanel();
+    PumpMessages(50);
+    EXPECT_EQ(personalPanel.requests, (Requests {{0x10014, 0}}));
+    EXPECT_EQ(orgPanel.requests.back(), (std::pair<WPARAM, LPARAM> {0x20014, 0}));
+
+    for (int i : {eAppWnd_PersonalPanel, eAppWnd_PersonalTree, eAppWnd_OrgPanel})
+        SetAppWindowHandle(i, nullptr);
+    personalPanel.DestroyWindow();
+    personalTree.DestroyWindow();
+    orgPanel.DestroyWindow();
+}
+
 // ---- UI threads ----
 
 class CStubbornWnd : public CWnd {
