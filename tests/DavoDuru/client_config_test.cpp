@@ -470,6 +470,10 @@ TEST_F(ConfigTest, ThemesAreTheSkinFoldersInNameOrder)
     EXPECT_EQ(config.GetSelectedThemePath(), vl::FromPath(home) + L"/skin/Phonestyle/theme.xml");
     EXPECT_TRUE(std::filesystem::exists(home / "skin" / "Extra.DAT"));
     EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
+    // A real pack, which this build cannot read, is kept rather than lost.
+    WriteBytes(home / "DialGifPacket.DAT", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "sectors");
+    ASSERT_TRUE(config.Load());
+    EXPECT_TRUE(std::filesystem::exists(home / "DialGifPacket.DAT"));
 
     WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(SetupXml(0, 0, "Missing", false)));
     ASSERT_TRUE(config.Load());
@@ -632,6 +636,32 @@ TEST_F(ConfigTest, WorkersReadCopiesWhileTheGuiThreadReloads)
         std::this_thread::yield();
     done = true;
     worker.join();
+}
+
+} // namespace
+
+namespace {
+
+class LogRecorder : public IAppLog {
+public:
+    std::vector<std::wstring> lines;
+    void Write(const std::wstring& line) override { lines.push_back(line); }
+};
+
+TEST_F(ConfigTest, AFileThatDoesNotParseIsNotedInTheLogAndReplaced)
+{
+    LogRecorder log;
+    ShellHooks hooks;
+    hooks.log = &log;
+    const ShellHooks previous = SetShellHooks(hooks);
+    ASSERT_TRUE(config.Load()); // missing files are simply written
+    EXPECT_TRUE(log.lines.empty());
+    WriteBytes(Conf("filter.xml"), "<xmlRoot><Filters Ver=\"1.0.0\"><Item fType=\"a\">b</Filters>");
+    ASSERT_TRUE(config.Load());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(L"filter.xml"), std::wstring::npos);
+    EXPECT_NE(Utf8File("filter.xml").find("<ShortPhoneLib Ver=\"1.0.0\">"), std::string::npos);
+    SetShellHooks(previous);
 }
 
 } // namespace
