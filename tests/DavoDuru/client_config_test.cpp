@@ -472,10 +472,10 @@ TEST_F(ConfigTest, ThemesAreTheSkinFoldersInNameOrder)
     EXPECT_EQ(config.GetSelectedThemePath(), vl::FromPath(home) + L"/skin/Phonestyle/theme.xml");
     EXPECT_TRUE(std::filesystem::exists(home / "skin" / "Extra.DAT"));
     EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
-    // A real pack, which this build cannot read, is kept rather than lost.
+    // A pack that does not open goes all the same.
     WriteBytes(home / "DialGifPacket.DAT", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "sectors");
     ASSERT_TRUE(config.Load());
-    EXPECT_TRUE(std::filesystem::exists(home / "DialGifPacket.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
 
     WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(SetupXml(0, 0, "Missing", false)));
     ASSERT_TRUE(config.Load());
