@@ -849,8 +849,9 @@ TEST_F(ConfigTest, DamagedPacksAreRefusedWithoutHarm)
         const auto folder = NewFolder("pack");
         WriteBytes(folder / "p.DAT", c.bytes);
         CDocFileHelper pack;
-        if (pack.OpenDocFile(vl::FromPath(folder / "p.DAT")))
+        if (pack.OpenDocFile(vl::FromPath(folder / "p.DAT"))) {
             EXPECT_FALSE(pack.ReleaseToAssignedFolder(vl::FromPath(folder / "out")));
+        }
         EXPECT_FALSE(std::filesystem::exists(folder / "out" / "big.bmp"));
     }
 }
