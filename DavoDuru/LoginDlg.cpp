@@ -512,6 +512,7 @@ void CLoginDlg::OnPaint()
     mem.SelectObject(oldFont);
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldBitmap);
+    shell::ReportFirstPaint();
 }
 
 HBRUSH CLoginDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)

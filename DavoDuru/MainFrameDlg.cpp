@@ -19,7 +19,6 @@ namespace {
 constexpr UINT_PTR kTopmostTimer = 8;
 constexpr UINT_PTR kHoverCardTimer = 31;
 constexpr UINT kAboutCommand = 16;
-constexpr UINT WM_POPUP_CLOSE_BROADCAST = 0x916;
 
 const UINT g_taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
 const UINT g_showRunningCopy = ::RegisterWindowMessageW(L"VelmorShowRunningCopy");
@@ -37,13 +36,6 @@ constexpr ToolButton kTools[12] = {
     {IDC_MF_PORTAL, eSRT_MFHomePageButton}, {IDC_MF_COMMUNITY, 0},
     {IDC_MF_CALL_CENTRE, eSRT_MFQuickDialCenterButton}, {IDC_MF_CALL_TASKS, eSRT_MFQuickDialTaskButton},
 };
-
-// The popup-window table's broadcast (the window registries keep the table).
-void BroadcastPopupClose(WPARAM why)
-{
-    (void)why;
-    (void)WM_POPUP_CLOSE_BROADCAST;
-}
 
 } // namespace
 
@@ -447,12 +439,12 @@ void ZAvuvEvirOdo::OnSetFocus(CWnd*)
 
 void ZAvuvEvirOdo::OnKillFocus(CWnd*)
 {
-    BroadcastPopupClose(8);
+    shell::ClosePopups(8);
 }
 
 void ZAvuvEvirOdo::OnMoving(UINT, LPRECT)
 {
-    BroadcastPopupClose(3);
+    shell::ClosePopups(3);
     shell::ContactsWindow().HideSearchDropDownIfMouseOutside();
 }
 
@@ -465,13 +457,13 @@ void ZAvuvEvirOdo::OnActivate(UINT state, CWnd* other, BOOL minimized)
 void ZAvuvEvirOdo::OnActivateApp(BOOL active, DWORD)
 {
     if (!active) {
-        BroadcastPopupClose(0);
+        shell::ClosePopups(0);
         return;
     }
     if (m_pLoginDlg && ::IsWindow(m_pLoginDlg->GetSafeHwnd()) && !m_pLoginDlg->m_bLoggedIn)
         m_pLoginDlg->SetFocus();
     else
-        BroadcastPopupClose(6);
+        shell::ClosePopups(6);
 }
 
 void ZAvuvEvirOdo::OnTimer(UINT_PTR id)
@@ -491,7 +483,7 @@ BOOL ZAvuvEvirOdo::PreTranslateMessage(MSG* msg)
     m_fldAnswerPhone.RelayEvent(msg);
     m_fldDirectLine.RelayEvent(msg);
     if (msg->message == WM_ACTIVATE || msg->message == WM_MOVE)
-        BroadcastPopupClose(msg->message);
+        shell::ClosePopups(msg->message);
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
         (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
@@ -535,6 +527,7 @@ LRESULT ZAvuvEvirOdo::OnTrayNotify(WPARAM, LPARAM lParam)
         break;
     case WM_LBUTTONDBLCLK:
         ShowAndBringForward();
+        shell::FocusContacts();
         break;
     case WM_RBUTTONDOWN: {
         CPoint at;

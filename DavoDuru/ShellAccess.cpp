@@ -1,99 +1,85 @@
 #include "ShellAccess.h"
 
-#include "ShellHooks.h"
-#include "win/program_folder.h"
+#include "AppLog.h"
+#include "ClientConfig.h"
+
 #include "win/codepage.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <unistd.h>
 
 namespace shell {
 
-namespace {
-
-std::mutex g_lock;
-bool g_changeAccountMode = false;
-
-std::wstring Folder()
-{
-    std::string f = vl::ProgramFolder();
-    if (!f.empty() && f.back() == '/')
-        f.pop_back();
-    return vl::Utf8ToWide(f);
-}
-
-} // namespace
-
 bool LoadConfig()
 {
-    return true;
+    return CClientConfig::Instance().Load();
 }
 
 std::wstring LogFolder()
 {
-    return Folder() + L"/log";
+    return CClientConfig::Instance().GetLogPath();
 }
 
 std::wstring SelectedThemePath()
 {
-    return Folder() + L"/skin/Default/theme.xml";
+    return CClientConfig::Instance().GetSelectedThemePath();
 }
 
 std::wstring RegisterUrl()
 {
-    return L"http://127.0.0.1/qz-website/page/qzuserregister/register.jsp";
+    return CClientConfig::Instance().GetRegisterUrl();
 }
 
 std::wstring ForgetPasswordUrl()
 {
-    return L"http://127.0.0.1/qz-website/page/forgetpassword.jsp";
+    return CClientConfig::Instance().GetForgetPasswordUrl();
 }
 
 bool ChangeAccountMode()
 {
-    std::lock_guard lock(g_lock);
-    return g_changeAccountMode;
+    return CClientConfig::Instance().m_bChangeAccountMode;
 }
 
 void SetChangeAccountMode(bool on)
 {
-    std::lock_guard lock(g_lock);
-    g_changeAccountMode = on;
+    CClientConfig::Instance().SetChangeAccountMode(on);
 }
 
 std::wstring RestartProgramPath()
 {
-    return Folder() + L"/velmor-restart";
+    return CClientConfig::Instance().m_strRestartExePath;
 }
 
 int CaptureMode()
 {
-    return 4;
+    return CClientConfig::Instance().GetCaptureMode();
 }
 
-bool LogOpen(const std::wstring&)
+bool LogOpen(const std::wstring& folder)
 {
-    return true;
+    return AppLogOpen(folder);
 }
 
 void LogWriteA(const std::string& text)
 {
-    AppLogWrite(vl::Utf8ToWide(text));
+    AppLogWriteA(text);
 }
 
 void LogWrite(const std::wstring& text)
 {
-    AppLogWrite(text);
+    CAppLog::Instance().WriteW(text);
 }
 
-void LogClose() {}
-
-} // namespace shell
-
-namespace shell {
+void LogClose()
+{
+    AppLogClose();
+}
 
 namespace {
 std::atomic<bool> g_restart {false};
+std::once_flag g_firstPaint;
 } // namespace
 
 void SetRestartFlag(bool on)
@@ -104,6 +90,22 @@ void SetRestartFlag(bool on)
 bool RestartFlag()
 {
     return g_restart;
+}
+
+void ReportFirstPaint()
+{
+    std::call_once(g_firstPaint, [] {
+        const char* fd = std::getenv("VELMOR_FIRST_PAINT_FD");
+        if (!fd || !*fd)
+            return;
+        const int n = std::atoi(fd);
+        if (n <= 2)
+            return;
+        const char line[] = "painted\n";
+        ssize_t written = ::write(n, line, sizeof line - 1);
+        (void)written;
+        ::close(n);
+    });
 }
 
 } // namespace shell

@@ -2,6 +2,8 @@
 // one place, so the windows stay free of how either is kept.
 #pragma once
 
+#include "win/types.h"
+
 #include <string>
 
 namespace shell {
@@ -30,5 +32,19 @@ namespace shell {
 // Set when the main window asks for a restart; the exit path reads and clears it.
 void SetRestartFlag(bool on);
 bool RestartFlag();
+
+// The login panel's first paint, told once to the start-up harness when it passed a
+// descriptor in VELMOR_FIRST_PAINT_FD.
+void ReportFirstPaint();
+
+} // namespace shell
+
+namespace shell {
+
+// The window registries: the popup owners' close broadcast (wParam: the message that caused
+// it), the contacts panel's focus, the UI threads the exit closes.
+void ClosePopups(WPARAM why);
+void FocusContacts();
+void CloseUIThreads();
 
 } // namespace shell

@@ -1,5 +1,7 @@
 #include "VelmorApp.h"
 
+#include "AppLog.h"
+#include "ClientConfig.h"
 #include "MainFrameDlg.h"
 #include "ShellAccess.h"
 #include "ShellHooks.h"
@@ -42,7 +44,7 @@ RegistryLock g_registryLocks[5] = {
 UINT CleanLogFolderThreadProc(LPVOID param)
 {
     if (param)
-        DUvevOvizOzi::CleanLogFolder(shell::LogFolder(), time(nullptr));
+        CleanLogFolder(shell::LogFolder(), std::chrono::system_clock::now());
     return 17;
 }
 
@@ -155,29 +157,6 @@ bool DUvevOvizOzi::UnregisterAppId()
     return batch.Commit();
 }
 
-void DUvevOvizOzi::CleanLogFolder(const std::wstring& folder, time_t now)
-{
-    struct tm local {};
-    localtime_r(&now, &local);
-    const int day = local.tm_mday;
-    if (day != 1 && day != 5 && day != 15 && day != 25)
-        return;
-    std::error_code ec;
-    const std::filesystem::path dir(vl::WideToUtf8(folder));
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        struct stat st {};
-        if (::lstat(entry.path().c_str(), &st) != 0)
-            continue;
-        // A file's age is its modification time (there is no creation time to read).
-        const long long age = (static_cast<long long>(now) - static_cast<long long>(st.st_mtime)) / 86400;
-        if (age <= 29)
-            continue;
-        // A sub-folder or a file that cannot go is skipped.
-        if (S_ISDIR(st.st_mode) || ::unlink(entry.path().c_str()) != 0)
-            shell::LogWrite(L"日志清理: 无法删除 " + vl::Utf8ToWide(entry.path().filename().string()));
-    }
-}
-
 BOOL DUvevOvizOzi::InitInstance()
 {
     // 1. The crash dump: the layer's text dump (signal, backtrace, no memory), mode 0600.
@@ -218,6 +197,8 @@ BOOL DUvevOvizOzi::InitInstance()
     // 9. The configuration.
     shell::LoadConfig();
     ShellHooks hooks = Shell();
+    hooks.config = &CClientConfig::Instance();
+    hooks.log = &CAppLog::Instance();
     hooks.prompts = &g_prompts;
     hooks.mainWindow = &g_mainWindowHost;
     hooks.tray = &g_trayHost;
@@ -292,6 +273,7 @@ int DUvevOvizOzi::ExitInstance()
         try {
             layer->StopServices();
             layer->ReleaseDataBase();
+            CPhoneHelper::Reset();
         } catch (const _com_error&) {
         }
         CoUninitialize();
@@ -315,5 +297,15 @@ int DUvevOvizOzi::ExitInstance()
 
 BOOL DUvevOvizOzi::PreTranslateMessage(MSG* msg)
 {
+    switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+        shell::ClosePopups(msg->message);
+        break;
+    default:
+        break;
+    }
     return CWinApp::PreTranslateMessage(msg);
 }

@@ -37,9 +37,6 @@ public:
     // The name of the single-instance lock.
     static const wchar_t* InstanceLockName();
 
-    // Removes the entries of the log folder older than 29 whole days, on the 1st, 5th, 15th
-    // and 25th of the month only; `now` is the time to judge by.
-    static void CleanLogFolder(const std::wstring& folder, time_t now);
 
 private:
     HANDLE m_hInstanceLock = nullptr;
