@@ -450,3 +450,110 @@ TEST_F(LoginPanelTest, InputFormLayoutInTheMainWindow)
 }
 
 } // namespace
+
+// ---- the main window ----------------------------------------------------------------------------------------------
+
+namespace {
+
+class MainWindowTest : public LoginPanelTest {
+protected:
+    void OpenMain()
+    {
+        main = std::make_unique<ZAvuvEvirOdo>();
+        ASSERT_TRUE(main->Create(IDD_MAINFRAME, nullptr));
+        main->ShowWindow(SW_SHOW);
+        Drain(150);
+    }
+    ~MainWindowTest() override
+    {
+        if (main && ::IsWindow(main->GetSafeHwnd()))
+            main->DestroyWindow();
+        main.reset();
+    }
+    std::unique_ptr<ZAvuvEvirOdo> main;
+};
+
+TEST_F(MainWindowTest, LoginPanelFillsTheWindowUntilLoggedIn)
+{
+    OpenMain();
+    CRect w;
+    main->GetWindowRect(&w);
+    EXPECT_EQ(w.Size(), CSize(260, 590));
+    EXPECT_TRUE(main->IsTopmostTimerRunning()) << "topmost for the first two seconds";
+    EXPECT_EQ(::GetWindowLongW(main->GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
+    EXPECT_EQ(main->GetStyle() & WS_THICKFRAME, 0u);
+    CLoginDlg* login = main->GetLoginPanel();
+    ASSERT_NE(login, nullptr);
+    CRect client;
+    main->GetClientRect(&client);
+    EXPECT_EQ(RectIn(*main, *login), client);
+    EXPECT_FALSE(main->m_imgUser.IsWindowVisible());
+    EXPECT_FALSE(main->m_stcName.IsWindowVisible());
+    ASSERT_NE(main->m_pSearchPanel, nullptr);
+    EXPECT_FALSE(main->m_pSearchPanel->IsWindowVisible());
+
+    // Escape and Enter never end it; closing only hides it.
+    kit::KeyPress(main->GetSafeHwnd(), Qt::Key_Escape);
+    kit::KeyPress(main->GetSafeHwnd(), Qt::Key_Return);
+    Drain(50);
+    EXPECT_TRUE(::IsWindow(main->GetSafeHwnd()));
+    EXPECT_TRUE(main->IsWindowVisible());
+    main->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(::IsWindow(main->GetSafeHwnd()));
+    EXPECT_FALSE(main->IsWindowVisible());
+
+    MINMAXINFO info {};
+    main->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 260);
+    EXPECT_EQ(info.ptMinTrackSize.y, 560);
+}
+
+TEST_F(MainWindowTest, Router302SwitchesToTheLoggedInLayout)
+{
+    OpenMain();
+    PostRouterMessage(eRouterMsg_LoggedIn2);
+    ASSERT_TRUE(kit::PumpUntil([&] { return main->IsLoggedInLayout(); }, 3000));
+    Drain(100);
+    CLoginDlg* login = main->GetLoginPanel();
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(login->IsWindowVisible());
+    EXPECT_FALSE(CMessageRouter::GetInstance()->Subject().IsRegistered(login)) << "the panel leaves the router";
+    const DWORD style = main->GetStyle();
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), DWORD(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+    CRect c;
+    main->GetClientRect(&c);
+    const int L = c.left, T = c.top, R = c.right, B = c.bottom;
+    struct Place {
+        CWnd* w;
+        CRect r;
+    };
+    const Place places[] = {
+        {&main->m_imgUser, CRect(L + 7, T, L + 61, T + 50)},
+        {&main->m_stcName, CRect(L + 68, T + 3, L + 68 + (R - L - 61 - 48), T + 23)},
+        {&main->m_btnRecharge, CRect(R - 26, T + 30, R - 5, T + 50)},
+        {main->GetDlgItem(IDC_MF_MAIN_MENU), CRect(L, B - 34, L + 86, B)},
+        {main->GetDlgItem(IDC_MF_CALL_TASKS), CRect(L + 149, B - 25, L + 173, B - 1)},
+    };
+    for (const Place& p : places) {
+        ASSERT_NE(p.w, nullptr);
+        EXPECT_EQ(RectIn(*main, *p.w), p.r) << p.w->GetDlgCtrlID();
+        EXPECT_TRUE(p.w->IsWindowVisible()) << p.w->GetDlgCtrlID();
+    }
+    // One organisation or none: no identity button.
+    EXPECT_FALSE(main->m_btnIdentity.IsWindowVisible());
+    EXPECT_FALSE(main->GetDlgItem(IDC_MF_COMMUNITY)->IsWindowVisible());
+    // The search bar sits right above the middle panel, which fills the band between the two
+    // bands of the frame.
+    ASSERT_NE(main->m_pMiddlePanel, nullptr);
+    const CRect middle = RectIn(*main, *main->m_pMiddlePanel);
+    const CRect search = RectIn(*main, *main->m_pSearchPanel);
+    EXPECT_EQ(search.bottom, middle.top);
+    EXPECT_EQ(search.Height(), 27);
+    EXPECT_EQ(middle.left, L);
+    EXPECT_EQ(middle.right, R);
+    const CRect multi = RectIn(*main, *main->GetDlgItem(IDC_MF_MULTI_CALL));
+    EXPECT_EQ(multi.top, middle.bottom + 4);
+}
+
+} // namespace
