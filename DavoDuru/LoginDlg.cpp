@@ -146,6 +146,10 @@ void CLoginDlg::InitControls()
     m_lnkRegister.SetURL(shell::RegisterUrl().c_str());
     m_lnkForget.SetURL(shell::ForgetPasswordUrl().c_str());
     for (CHyperLink* l : {&m_lnkRegister, &m_lnkForget}) {
+        CString caption;
+        l->GetWindowText(caption);
+        l->InitHyplink();
+        l->SetWindowTextEx(caption);
         l->SetColours(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 0, 0), RGB(255, 0, 0));
         l->EnableBkgndModeTrans(TRUE);
     }

@@ -261,6 +261,12 @@ void ZAvuvEvirOdo::SetupNumberField(CLGStatic& field, UINT id, UINT tipImage, co
     field.SetTextBkgndImage(L"PNG", IDP_FIELD_TEXT, 3, 1);
     field.SetTipBkgndImage(L"PNG", tipImage, 1, 0);
     field.SetTextColor(RGB(255, 255, 255));
+    // The numbers fit the narrow window in the regular weight.
+    LOGFONTW lf {};
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_NORMAL;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    field.SetOwnerFont(lf);
     field.ModifyTextDisplyMode(0, 1);
     field.SetCtrlText(caption);
 }
@@ -693,6 +699,7 @@ void ZAvuvEvirOdo::ShowLoggedInLayout()
     m_fldAnswerPhone.SetCtrlText(CVLServiceMAgent::GetInstance()->GetListenPhoneText().c_str());
     m_fldDirectLine.SetCtrlText(CVLServiceMAgent::GetInstance()->GetDisplayPhoneText().c_str());
     LayoutControls();
+    shell::LogWrite(L"登录成功，主界面切换到登录后的布局。");
 }
 
 void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)

@@ -147,8 +147,8 @@ def main(out):
         cell.rect(0, 0, cell.w, cell.h, skin.mix(ACCENT, WHITE, [0.1, 0.25, 0.0][i]))
     write_png(os.path.join(out, "field_text.png"), strip(20, 25, 3, text_back))
     for name, colour in (("field_tip_phone.png", CALL), ("field_tip_line.png", WARN)):
-        tip = skin.Canvas(40, 25)
-        skin.round_rect(tip, 0, 0, 40, 25, 3, colour)
+        tip = skin.Canvas(12, 25)
+        skin.round_rect(tip, 0, 0, 12, 25, 3, colour)
         write_png(os.path.join(out, name), tip)
 
 
