@@ -673,8 +673,8 @@ BOOL ZAvuvEvirOdo::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void ZAvuvEvirOdo::RunExitCommand()
 {
-    // What of the exit exists so far: a running import refuses it; then the tray icon goes
-    // and the main thread's loops end.
+    // What of the exit exists so far: a running import refuses it; buffered group messages
+    // are written, the UI threads closed, the tray icon goes and the main thread's loops end.
     if (shell::ContactsWindow().IsImExportRunning()) {
         ShowSystemTip(L"正在导入或导出联系人，请稍后再退出！", 0x30, 340, 151, this);
         return;
@@ -682,6 +682,7 @@ void ZAvuvEvirOdo::RunExitCommand()
     const int buffered = shell::ShortMessages().BufferedGroupMessageCount();
     if (buffered > 0)
         shell::ShortMessages().FlushGroupMessages(-1);
+    shell::CloseUIThreads();
     shell::ShellParts().RemoveTrayIcon();
     ShowWindow(SW_HIDE);
     ::PostQuitMessage(0);
