@@ -1,6 +1,7 @@
 // Paths, defaults, themes, the sound scheme, autostart and the install record.
 #include "ClientConfig.h"
 
+#include "AppLog.h"
 #include "VLServiceLayer.h"
 
 #include "kxhelp/KXHelp.h"
@@ -11,6 +12,7 @@
 #include "win/program_folder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,15 @@ std::string QuoteExecArgument(const std::string& path)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// A structured-storage (compound) file starts with these eight bytes.
+bool IsStructuredStorageFile(const std::wstring& path)
+{
+    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::ifstream in(vl::ToPath(path), std::ios::binary);
+    char head[8] {};
+    return in.read(head, sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
 }
 
 } // namespace
@@ -347,8 +358,12 @@ void CClientConfig::UnpackDialGifPacket()
         return;
     if (!CSOperation::CreateFolder(m_strGifFolder))
         return;
-    // No structured-storage reader in this build: the pack cannot be unpacked, and goes
-    // all the same, as a pack that does not open does.
+    // This build has no structured-storage reader. A real pack stays where it is rather than
+    // go unread; anything else goes, as a pack that does not open does.
+    if (IsStructuredStorageFile(pack)) {
+        AppLogWrite(L"[Velmor]DialGifPacket.DAT: packs cannot be unpacked by this build; left in place");
+        return;
+    }
     CSOperation::DelFile(pack);
 }
 

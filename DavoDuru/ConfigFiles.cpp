@@ -53,6 +53,17 @@ bool FindData(CMarkup& xml, const wchar_t* name, std::wstring& data)
     return true;
 }
 
+// Loads the file; a file that is there but cannot be read or parsed is noted in the log
+// before its reader rewrites it.
+bool LoadFile(CMarkup& xml, const std::wstring& path)
+{
+    if (xml.Load(path))
+        return true;
+    if (vl::FileExists(path))
+        AppLogWrite(L"[Velmor]配置文件无法解析，按内存中的设置重写: " + path);
+    return false;
+}
+
 } // namespace
 
 bool CClientConfig::WriteConfigFile(const std::wstring& path, const std::string& body) const
@@ -102,7 +113,7 @@ bool CClientConfig::LoadServerXml()
 {
     std::lock_guard lock(m_lock);
     CMarkup xml;
-    if (!xml.Load(m_strServerXmlPath) || !xml.FindElem(L"xmlRoot"))
+    if (!LoadFile(xml, m_strServerXmlPath) || !xml.FindElem(L"xmlRoot"))
         return SaveServerXml();
     const std::wstring version = xml.GetAttrib(L"Ver");
     if (version.empty() || !EqualsNoCase(version, m_strConfigVersion))
@@ -218,7 +229,7 @@ bool CClientConfig::LoadSetupXml()
 {
     std::lock_guard lock(m_lock);
     CMarkup xml;
-    if (!xml.Load(m_strSetupXmlPath) || !xml.FindElem(L"xmlRoot"))
+    if (!LoadFile(xml, m_strSetupXmlPath) || !xml.FindElem(L"xmlRoot"))
         return SaveSetupXml();
     xml.IntoElem();
     bool complete = true;
@@ -334,7 +345,7 @@ bool CClientConfig::LoadFilterXml()
 {
     std::lock_guard lock(m_lock);
     CMarkup xml;
-    if (!xml.Load(m_strFilterXmlPath) || !xml.FindElem(L"xmlRoot"))
+    if (!LoadFile(xml, m_strFilterXmlPath) || !xml.FindElem(L"xmlRoot"))
         return SaveFilterXml();
     xml.IntoElem();
     auto versionMatches = [&] {
@@ -405,7 +416,7 @@ bool CClientConfig::LoadUtilityXml()
 {
     std::lock_guard lock(m_lock);
     CMarkup xml;
-    if (!xml.Load(m_strUtilityXmlPath) || !xml.FindElem(L"xmlRoot") || !xml.IntoElem() || !xml.FindElem(L"utility"))
+    if (!LoadFile(xml, m_strUtilityXmlPath) || !xml.FindElem(L"xmlRoot") || !xml.IntoElem() || !xml.FindElem(L"utility"))
         return SaveUtilityXml();
     xml.IntoElem();
     m_lstUtilities.clear();

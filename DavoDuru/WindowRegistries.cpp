@@ -172,12 +172,12 @@ void WaitForThreadEnd(HANDLE handle, DWORD waitMs)
     bool quit = false;
     int quitCode = 0;
     for (;;) {
+        if (WaitForSingleObject(handle, 0) != WAIT_TIMEOUT)
+            break; // ended, or its handle already closed by its end
         const DWORD gone = GetTickCount() - start;
         if (gone >= waitMs)
             break;
-        const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, waitMs - gone, QS_ALLINPUT);
-        if (r != WAIT_OBJECT_0 + 1)
-            break; // ended, closed, or out of time
+        // Looking at the queue runs the event loop, and with it the other UI threads.
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -188,6 +188,7 @@ void WaitForThreadEnd(HANDLE handle, DWORD waitMs)
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
+        MsgWaitForMultipleObjects(1, &handle, FALSE, std::min<DWORD>(waitMs - gone, 10), QS_ALLINPUT);
     }
     // A quit that arrived meanwhile belongs to the loop outside.
     if (quit)

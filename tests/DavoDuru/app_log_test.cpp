@@ -6,10 +6,15 @@
 
 #include "win/codepage.h"
 #include "win/files.h"
+#include "win/kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -105,6 +110,39 @@ TEST_F(AppLogTest, WritesBeforeOpenWriteNothingAcrossADayChange)
     now = At(2026, 12, 15, 0, 0, 0);
     EXPECT_EQ(log.WriteW(L"still too early"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(AppLogThreads, EveryLineIsWholeAcrossThreadsAndTheDaySwitch)
+{
+    // The clock turns to the next day halfway through; each write reads it once or twice.
+    std::atomic<int> calls {0};
+    CAppLog log([&] { return calls++ < 1200 ? At(2026, 12, 14, 23, 59, 59) : At(2026, 12, 15, 0, 0, 0); },
+        [] { return DWORD(GetCurrentThreadId()); });
+    const auto folder = NewFolder("applog");
+    ASSERT_TRUE(log.Open(vl::FromPath(folder)));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&log, t] {
+            for (int i = 0; i < 250; ++i)
+                t % 2 ? log.WriteA("narrow " + std::string(100, char('a' + t))) : log.WriteW(L"wide " + std::wstring(100, L'字'));
+        });
+    for (auto& w : writers)
+        w.join();
+    size_t lines = 0;
+    for (const char* day : {"20261214.log", "20261215.log"}) {
+        std::istringstream in(ReadBytes(folder / day));
+        for (std::string line; std::getline(in, line); ++lines) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line.back(), '\r');
+            EXPECT_EQ(line.find("ThreadId:0X"), 21u) << line;
+            EXPECT_TRUE(line.find(std::string(100, 'b')) != std::string::npos
+                || line.find(std::string(100, 'd')) != std::string::npos
+                || line.find(vl::WideToUtf8(std::wstring(100, L'字'))) != std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_EQ(lines, 1000u);
+    EXPECT_FALSE(ReadBytes(folder / "20261215.log").empty());
 }
 
 // ---- clean-up ----

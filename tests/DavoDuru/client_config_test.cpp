@@ -11,6 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "kxhelp/Color.h"
+#include "kxhelp/Registry.h"
+#include "kxhelp/SOperation.h"
+#include "VLServiceLayer.h"
 
 namespace {
 
@@ -152,6 +160,508 @@ TEST_F(ConfigTest, ASecondStartLeavesEveryFileAsItIs)
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(ReadBytes(Conf("update.xml")), "kept by the updater");
     EXPECT_EQ(ReadBytes(Conf("server.xml")), server);
+}
+
+} // namespace
+
+namespace {
+
+// A fixture file, what the configuration holds after loading it, and whether the reader
+// rewrote it.
+struct FixtureCase {
+    const char* name;
+    const char* file;
+    std::string content; // UTF-8; stored as GBK
+    bool rewritten;
+    std::function<void(CClientConfig&, const std::string& after)> check;
+};
+
+std::string Server(const std::string& version, const std::string& servers, const std::string& rest)
+{
+    return std::string(kDeclaration) + "<xmlRoot Software=\"Velmor\" Ver=\"" + version + "\">\r\n" +
+        "\t<DMUServer Describe=\"x\">\r\n" + servers + "\t</DMUServer>\r\n" + rest + "</xmlRoot>\r\n";
+}
+
+const std::string kServerRest =
+    "\t<Update Describe=\"x\">\r\n\t\t<UpdateModule>http://u.test/Update.exe</UpdateModule>\r\n"
+    "\t\t<UpdateXml>http://u.test/update.xml</UpdateXml>\r\n\t</Update>\r\n"
+    "\t<HelpFileUrl Describe=\"x\">http://h.test/help?a=1&amp;b=2</HelpFileUrl>\r\n"
+    "\t<CompanyWebSit Describe=\"x\">http://c.test/</CompanyWebSit>\r\n"
+    "\t<ServiceWebSit Describe=\"x\">http://s.test/terms</ServiceWebSit>\r\n"
+    "\t<HttpRequest Describe=\"x\">\r\n\t\t<MainIpAddress>portal.test:8080</MainIpAddress>\r\n"
+    "\t\t<ClubIpAddress>club.test</ClubIpAddress>\r\n\t\t<Port>8081</Port>\r\n\t</HttpRequest>\r\n"
+    "\t<TemplateCSV Describe=\"x\">\r\n\t\t<IpAddress>http://t.test/a.csv</IpAddress>\r\n\t</TemplateCSV>\r\n"
+    "\t<TemplateTXT Describe=\"x\">\r\n\t\t<IpAddress>http://t.test/a.txt</IpAddress>\r\n\t</TemplateTXT>\r\n"
+    "\t<MSMTemplateCSV Describe=\"x\">\r\n\t\t<IpAddress>http://t.test/m.csv</IpAddress>\r\n\t</MSMTemplateCSV>\r\n"
+    "\t<MSMTemplateTXT Describe=\"x\">\r\n\t\t<IpAddress>http://t.test/m.txt</IpAddress>\r\n\t</MSMTemplateTXT>\r\n";
+
+std::string Filter(const std::string& version, const std::string& filters, const std::string& connectors,
+    const std::string& prefixes, const std::string& shorts)
+{
+    auto section = [&](const char* name, const std::string& items) {
+        return "\t<" + std::string(name) + " Ver=\"" + version + "\">\r\n" + items + "\t</" + name + ">\r\n";
+    };
+    return std::string(kDeclaration) + "<xmlRoot Software=\"Velmor\">\r\n" + section("Filters", filters) +
+        section("ConnectorLib", connectors) + section("PrefixLib", prefixes) + section("ShortPhoneLib", shorts) +
+        "</xmlRoot>\r\n";
+}
+
+std::string UtilityItem(const std::string& id, bool withWebPath)
+{
+    return "\t\t<Item>\r\n\t\t\t<detail>\r\n\t\t\t\t<productid>" + id +
+        "</productid>\r\n\t\t\t\t<productname>名称" + id +
+        "</productname>\r\n\t\t\t\t<installname>inst" + id +
+        "</installname>\r\n\t\t\t\t<productdescription>d</productdescription>\r\n\t\t\t</detail>\r\n"
+        "\t\t\t<reglocation>\r\n\t\t\t\t<regpath>SOFTWARE\\x</regpath>\r\n\t\t\t\t<key>InstallLocation</key>\r\n"
+        "\t\t\t</reglocation>\r\n" +
+        (withWebPath ? "\t\t\t<webpath>http://w.test/" + id + ".exe</webpath>\r\n" : std::string()) + "\t\t</Item>\r\n";
+}
+
+std::string Utility(const std::string& items)
+{
+    return std::string(kDeclaration) + "<xmlRoot Software=\"Velmor\">\r\n\t<utility  describe=\"x\">\r\n" + items +
+        "\t</utility>\r\n</xmlRoot>\r\n";
+}
+
+const std::string kThreeServers = "\t\t<Server Port=\"4001\">a.test</Server>\r\n\t\t<Server Port=\"\">b.test</Server>\r\n"
+                                  "\t\t<Server Port=\"4003\">c.test</Server>\r\n";
+
+std::vector<std::wstring> Hosts(const CClientConfig& config)
+{
+    std::vector<std::wstring> hosts;
+    for (const tagServerDomainItem& server : config.m_lstServers)
+        hosts.push_back(std::wstring(server.szHost) + L":" + std::to_wstring(server.nPort));
+    return hosts;
+}
+
+const std::vector<std::wstring> kDefaultHosts = {L"localhost:3319", L"localhost:3319", L"localhost:3319"};
+
+std::vector<FixtureCase> FixtureCases()
+{
+    return {
+        {"server.xml of another version is replaced by the defaults", "server.xml",
+            Server("0.9.0", kThreeServers, kServerRest), true,
+            [](CClientConfig& c, const std::string& after) {
+                EXPECT_EQ(after, kServerXml);
+                EXPECT_EQ(Hosts(c), kDefaultHosts);
+                EXPECT_EQ(c.m_strMainIpAddress, L"127.0.0.1");
+            }},
+        {"the version is compared ignoring case; an empty Port ends the server list", "server.xml",
+            Server("1.0.0", kThreeServers, kServerRest), false,
+            [](CClientConfig& c, const std::string&) {
+                EXPECT_EQ(Hosts(c), std::vector<std::wstring> {L"a.test:4001"});
+                EXPECT_EQ(c.m_strHelpFileUrl, L"http://h.test/help?a=1&b=2");
+                EXPECT_EQ(c.m_nPortalPort, 8081);
+                EXPECT_EQ(c.m_strMSMTemplateTXTUrl, L"http://t.test/m.txt");
+                // The portal host of the file reaches the links and the web-request list.
+                EXPECT_EQ(c.GetHttpRequestUrl(1), L"http://portal.test:8080/qz-website/client/sendMessage.do");
+                EXPECT_EQ(c.GetRegisterUrl(), L"http://portal.test:8080/qz-website/qzuser/goRegister.do");
+            }},
+        {"a server list that ends at once is rewritten", "server.xml",
+            Server("1.0.0", "\t\t<Server Port=\"4001\"></Server>\r\n", kServerRest), true,
+            [](CClientConfig& c, const std::string&) { EXPECT_EQ(Hosts(c), kDefaultHosts); }},
+        {"an element missing after the servers rewrites the file with what was read before it", "server.xml",
+            Server("1.0.0", kThreeServers,
+                kServerRest.substr(0, kServerRest.find("\t<CompanyWebSit"))),
+            true,
+            [](CClientConfig& c, const std::string& after) {
+                EXPECT_EQ(Hosts(c), kDefaultHosts);
+                EXPECT_NE(after.find("<HelpFileUrl Describe=\"帮助文档\">http://h.test/help?a=1&amp;b=2</HelpFileUrl>"),
+                    std::string::npos);
+                EXPECT_NE(after.find("<CompanyWebSit Describe=\"公司主站\">http://127.0.0.1/</CompanyWebSit>"),
+                    std::string::npos);
+            }},
+        {"present but empty elements give their fallbacks", "server.xml",
+            Server("1.0.0", kThreeServers,
+                "\t<Update Describe=\"x\">\r\n\t\t<UpdateModule></UpdateModule>\r\n\t\t<UpdateXml/>\r\n\t</Update>\r\n"
+                "\t<HelpFileUrl Describe=\"x\"></HelpFileUrl>\r\n\t<CompanyWebSit/>\r\n\t<ServiceWebSit/>\r\n"
+                "\t<HttpRequest>\r\n\t\t<MainIpAddress/>\r\n\t\t<ClubIpAddress/>\r\n\t\t<Port/>\r\n\t</HttpRequest>\r\n"
+                "\t<TemplateCSV><IpAddress/></TemplateCSV>\r\n\t<TemplateTXT><IpAddress/></TemplateTXT>\r\n"
+                "\t<MSMTemplateCSV><IpAddress/></MSMTemplateCSV>\r\n\t<MSMTemplateTXT><IpAddress/></MSMTemplateTXT>\r\n"),
+            false,
+            [](CClientConfig& c, const std::string&) {
+                EXPECT_EQ(c.m_strUpdateModuleUrl, L"http://127.0.0.1/velmor/file/Update.exe");
+                EXPECT_EQ(c.m_strUpdateXmlUrl, L"http://127.0.0.1/velmor/version/update.xml");
+                EXPECT_EQ(c.m_strHelpFileUrl, L"http://127.0.0.1/WebSite/download/callback/Help.chm");
+                EXPECT_EQ(c.m_strMainIpAddress, L"127.0.0.1");
+                EXPECT_EQ(c.m_nPortalPort, 80);
+            }},
+        {"a file that does not parse is replaced", "server.xml", "<xmlRoot Ver=\"1.0.0\"><DMUServer>", true,
+            [](CClientConfig&, const std::string& after) { EXPECT_EQ(after, kServerXml); }},
+        {"PreMode 2 with Mode 4 loads as 4/4", "setup.xml", SetupXml(4, 2, "Blue", true), false,
+            [](CClientConfig& c, const std::string&) {
+                EXPECT_EQ(c.m_nScreenCaptureMode, 4);
+                EXPECT_EQ(c.m_nScreenCapturePreMode, 4);
+                EXPECT_EQ(c.m_strDefaultSkin, L"Blue");
+                EXPECT_EQ(c.m_clrSystemBase, RGB(1, 2, 3));
+                EXPECT_TRUE(c.m_bChangeAccountMode);
+            }},
+        {"a setup.xml without HotKey is rewritten with its system values and the hot-key defaults", "setup.xml",
+            [] {
+                std::string s = SetupXml(2, 0, "Blue", false);
+                const size_t from = s.find("\t<HotKey>"), to = s.find("\t<ChangeAccontMode>");
+                s.replace(s.find("<ModifyKey>0"), 12, "<ModifyKey>9"); // never read: the section goes
+                return s.erase(from, to - from);
+            }(),
+            true,
+            [](CClientConfig& c, const std::string& after) {
+                EXPECT_EQ(after, SetupXml(2, 2, "Blue", false));
+                EXPECT_EQ(c.m_CapturePhoneNumberHotkey.wVirtualKey, 120);
+                EXPECT_EQ(c.m_CaptureMsgHotkey.wModifiers, 3);
+            }},
+        {"empty setup values give their defaults", "setup.xml",
+            [] {
+                std::string s = SetupXml(0, 0, "", false);
+                s.replace(s.find("1,2,3"), 5, "");
+                s.replace(s.find("<VKey>120"), 9, "<VKey>");
+                return s;
+            }(),
+            false,
+            [](CClientConfig& c, const std::string&) {
+                EXPECT_EQ(c.m_strDefaultSkin, L"phonestyle");
+                EXPECT_EQ(c.m_clrSystemBase, CColor::Hls2Rgb(217, 105, 200));
+                EXPECT_EQ(c.m_CapturePhoneNumberHotkey.wVirtualKey, 120);
+            }},
+        {"a TMobilePhone item replaces only that pattern; lists merge", "filter.xml",
+            Filter("1.0.0", "\t\t<Item fType=\"TMobilePhone\">1\\d{10}</Item>\r\n", "\t\t<Item>~</Item>\r\n",
+                "\t\t<Item>86</Item>\r\n", "\t\t<Item>12345</Item>\r\n"),
+            false,
+            [](CClientConfig& c, const std::string&) {
+                std::vector<std::wstring> types;
+                for (const auto& e : c.m_lstRegularExpressions)
+                    types.push_back(e.strType + L"=" + (e.strType == L"TMobilePhone" ? e.strPattern : L""));
+                EXPECT_EQ(types, (std::vector<std::wstring> {L"FixTelPhone=", L"TMobilePhoneWithPrefix=",
+                                     L"FixTelPhoneWithPrefix=", L"ServicePhone=", L"TMobilePhone=1\\d{10}"}));
+                EXPECT_EQ(c.m_arrConnectors.size(), 15u);
+                EXPECT_EQ(c.m_arrConnectors.back(), L"~");
+                EXPECT_EQ(c.m_arrPrefixes.size(), 11u);
+                EXPECT_EQ(c.m_arrShortNumbers.size(), 72u);
+            }},
+        {"empty sections keep the defaults", "filter.xml", Filter("1.0.0", "", "", "", ""), false,
+            [](CClientConfig& c, const std::string&) {
+                EXPECT_EQ(c.m_lstRegularExpressions.size(), 5u);
+                EXPECT_EQ(c.m_arrConnectors.size(), 14u);
+                EXPECT_EQ(c.m_arrShortNumbers.size(), 71u);
+            }},
+        {"a filter.xml of another version is rewritten", "filter.xml",
+            Filter("2.0", "\t\t<Item fType=\"TMobilePhone\">1\\d{10}</Item>\r\n", "", "", ""), true,
+            [](CClientConfig& c, const std::string& after) {
+                EXPECT_EQ(c.m_lstRegularExpressions.front().strType, L"TMobilePhone");
+                EXPECT_NE(after.find("<Filters Ver=\"1.0.0\">"), std::string::npos);
+            }},
+        {"an item without its type is rewritten", "filter.xml",
+            Filter("1.0.0", "\t\t<Item>1\\d{10}</Item>\r\n", "", "", ""), true, {}},
+        {"the third utility item without webpath is ignored, the file kept", "utility.xml",
+            Utility(UtilityItem("7", true) + UtilityItem("1", true) + UtilityItem("9", false)), false,
+            [](CClientConfig& c, const std::string&) {
+                std::vector<LONGLONG> ids;
+                for (const auto& u : c.m_lstUtilities)
+                    ids.push_back(u.llProductId);
+                EXPECT_EQ(ids, (std::vector<LONGLONG> {7, 1}));
+                EXPECT_EQ(c.m_lstUtilities.front().strProductName, L"名称7");
+                tagUtilityDetail detail;
+                c.GetDefaultUtility(detail);
+                EXPECT_EQ(detail.strWebPath, L"http://w.test/1.exe");
+            }},
+        {"an empty utility element leaves the list empty", "utility.xml", Utility(""), false,
+            [](CClientConfig& c, const std::string&) { EXPECT_TRUE(c.m_lstUtilities.empty()); }},
+        {"a utility.xml without its utility element is rewritten", "utility.xml",
+            std::string(kDeclaration) + "<xmlRoot Software=\"Velmor\">\r\n</xmlRoot>\r\n", true,
+            [](CClientConfig& c, const std::string&) {
+                ASSERT_EQ(c.m_lstUtilities.size(), 1u);
+                EXPECT_EQ(c.m_lstUtilities.front().llProductId, 1);
+            }},
+    };
+}
+
+TEST_F(ConfigTest, FixtureFiles)
+{
+    for (const FixtureCase& c : FixtureCases()) {
+        SCOPED_TRACE(c.name);
+        const auto folder = NewFolder("fixture");
+        WriteBytes(folder / "configure" / c.file, vl::Utf8ToGbk(c.content));
+        CClientConfig loaded;
+        loaded.SetProgramFolder(vl::FromPath(folder));
+        loaded.SetResolver([](const std::wstring&) { return std::wstring(L"10.0.0.1"); });
+        loaded.SetDataBaseSource({});
+        loaded.Load();
+        const std::string after = vl::GbkToUtf8(ReadBytes(folder / "configure" / c.file));
+        EXPECT_EQ(after != c.content, c.rewritten);
+        if (c.check)
+            c.check(loaded, after);
+    }
+}
+
+TEST_F(ConfigTest, MarkupInValuesSurvivesASaveAndALoad)
+{
+    ASSERT_TRUE(config.Load());
+    config.m_strHelpFileUrl = L"http://h.test/help.do?a=1&b=<2>&c=\"3\"";
+    config.m_strCustomerServicePhoneNumber = L"400&<800>";
+    ASSERT_TRUE(config.SaveServerXml());
+    ASSERT_TRUE(config.SaveSetupXml());
+    EXPECT_NE(Utf8File("server.xml").find("help.do?a=1&amp;b=&lt;2&gt;&amp;c=&quot;3&quot;</HelpFileUrl>"),
+        std::string::npos);
+    CClientConfig again;
+    again.SetProgramFolder(vl::FromPath(home));
+    again.SetDataBaseSource({});
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.m_strHelpFileUrl, L"http://h.test/help.do?a=1&b=<2>&c=\"3\"");
+    EXPECT_EQ(again.m_strCustomerServicePhoneNumber, L"400&<800>");
+}
+
+TEST_F(ConfigTest, LongValuesAreWrittenWhole)
+{
+    ASSERT_TRUE(config.Load());
+    config.m_strHelpFileUrl = L"http://h.test/" + std::wstring(3000, L'页');
+    ASSERT_TRUE(config.SaveServerXml());
+    CClientConfig again;
+    again.SetProgramFolder(vl::FromPath(home));
+    again.SetDataBaseSource({});
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.m_strHelpFileUrl, config.m_strHelpFileUrl);
+}
+
+TEST_F(ConfigTest, CaptureModesAndChangeAccountModeUpdateOnlyTheirElements)
+{
+    // A hand-edited file keeps its own layout; only the two values change.
+    std::string edited = SetupXml(0, 0, "Blue", false);
+    edited.replace(edited.find("\t<HotKey>"), 0, "\t<!-- kept -->\r\n");
+    WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(edited));
+    ASSERT_TRUE(config.Load());
+    config.SetScreenCaptureModes(4, 2);
+    config.SetChangeAccountMode(true);
+    std::string expected = edited;
+    expected.replace(expected.find("Mode>0<"), 7, "Mode>4<");
+    expected.replace(expected.find("PreMode>0<"), 10, "PreMode>2<");
+    expected.replace(expected.find("<ChangeAccontMode>false"), 23, "<ChangeAccontMode>true");
+    EXPECT_EQ(Utf8File("setup.xml"), expected);
+    EXPECT_EQ(config.m_nScreenCaptureMode, 4);
+    EXPECT_EQ(config.m_nScreenCapturePreMode, 2);
+
+    // Without the elements, the whole file is written.
+    WriteBytes(Conf("setup.xml"), "<xmlRoot/>");
+    config.SetChangeAccountMode(false);
+    EXPECT_EQ(Utf8File("setup.xml").find("<ChangeAccontMode>false</ChangeAccontMode>") != std::string::npos, true);
+    EXPECT_NE(Utf8File("setup.xml").find("<ScreenCapturePhoneNumberMode>4<"), std::string::npos);
+}
+
+TEST_F(ConfigTest, AConfigurationFolderThatCannotBeMadeFailsTheLoadAndKeepsTheDefaults)
+{
+    WriteBytes(home / "configure", "a file where the folder should be");
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(Hosts(config), kDefaultHosts);
+    EXPECT_EQ(config.GetHttpRequestUrl(2), L"http://127.0.0.1/qz-website/client/validateMessage.do");
+    EXPECT_EQ(ReadBytes(home / "configure"), "a file where the folder should be");
+}
+
+TEST_F(ConfigTest, ThemesAreTheSkinFoldersInNameOrder)
+{
+    for (const char* name : {"Phonestyle", "Blue", ".hidden"})
+        std::filesystem::create_directories(home / "skin" / name);
+    WriteBytes(home / "skin" / "Extra.DAT", "not a pack");
+    WriteBytes(home / "DialGifPacket.DAT", "not a pack");
+    WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(SetupXml(0, 0, "phonestyle", false)));
+    ASSERT_TRUE(config.Load());
+    std::vector<std::wstring> themes;
+    for (const auto& theme : config.m_lstThemes)
+        themes.push_back(theme->strName + L":" + std::to_wstring(theme->nCommandId) + (theme->bSelected ? L"*" : L""));
+    // The pack's folder is made beside it and is a theme folder from then on.
+    EXPECT_EQ(themes, (std::vector<std::wstring> {L"Blue:32900", L"Extra:32901", L"Phonestyle:32902*"}));
+    EXPECT_EQ(config.GetSelectedThemePath(), vl::FromPath(home) + L"/skin/Phonestyle/theme.xml");
+    EXPECT_TRUE(std::filesystem::exists(home / "skin" / "Extra.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
+    // A real pack, which this build cannot read, is kept rather than lost.
+    WriteBytes(home / "DialGifPacket.DAT", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "sectors");
+    ASSERT_TRUE(config.Load());
+    EXPECT_TRUE(std::filesystem::exists(home / "DialGifPacket.DAT"));
+
+    WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(SetupXml(0, 0, "Missing", false)));
+    ASSERT_TRUE(config.Load());
+    EXPECT_EQ(config.GetSelectedThemePath(), L"");
+}
+
+TEST_F(ConfigTest, AHostThatDoesNotResolveGetsTheBuiltInAddress)
+{
+    WriteBytes(Conf("server.xml"),
+        vl::Utf8ToGbk(Server("1.0.0",
+            "\t\t<Server Port=\"70000\">nowhere.test</Server>\r\n\t\t<Server Port=\"4002\">localhost</Server>\r\n",
+            kServerRest)));
+    config.SetResolver([](const std::wstring& host) {
+        return host == L"localhost" ? std::wstring(L"10.9.8.7") : std::wstring();
+    });
+    ASSERT_TRUE(config.Load());
+    ASSERT_EQ(config.m_DMUServerArray.size(), 2u);
+    EXPECT_STREQ(config.m_DMUServerArray[0].ServerIP, "127.0.0.1");
+    EXPECT_STREQ(config.m_DMUServerArray[1].ServerIP, "10.9.8.7");
+    EXPECT_EQ(config.m_DMUServerArray[0].Port, USHORT(70000 & 0xFFFF));
+    EXPECT_EQ(config.GetAuthServers()[1].Port, 4002);
+}
+
+} // namespace
+
+namespace {
+
+std::wstring RegistryValue(const wchar_t* key, const wchar_t* name)
+{
+    CRegistry registry(HKEY_LOCAL_MACHINE);
+    std::wstring value;
+    if (!registry.Open(key) || !registry.Read(name, value))
+        return L"<none>";
+    return value;
+}
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST_F(ConfigTest, TheInstallRecordNamesThisProgramAndIsMendedWhenItDiffers)
+{
+    config.SetDefaults();
+    EXPECT_EQ(RegistryValue(L"Software\\velmor", L"AppFolder"), vl::FromPath(home));
+    EXPECT_EQ(RegistryValue(L"Software\\velmor", L"ExecuteFile"), CSOperation::GetModuleExeFullPath());
+    {
+        CRegistry registry(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.Open(L"Software\\velmor"));
+        registry.Write(L"AppFolder", L"/elsewhere");
+    }
+    EXPECT_TRUE(config.CheckAppRegistration());
+    EXPECT_EQ(RegistryValue(L"Software\\velmor", L"AppFolder"), vl::FromPath(home));
+}
+
+TEST_F(ConfigTest, AutostartIsTheRunValueWithAnXdgEntryBehindIt)
+{
+    const std::filesystem::path entry = home / "xdg" / "autostart" / "velmor.desktop";
+    config.SetDefaults();
+    const std::wstring exe = config.m_strExeFullPath;
+    EXPECT_FALSE(config.m_bRunWithSystem);
+
+    config.m_bRunWithSystem = true;
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), exe);
+    EXPECT_NE(ReadBytes(entry).find("\nExec=\"" + vl::WideToUtf8(exe) + "\"\n"), std::string::npos);
+    EXPECT_TRUE(config.IsRunWithSystemSet());
+
+    // Already set: nothing is written again.
+    WriteBytes(entry, "[Desktop Entry]\nExec=kept\n");
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(ReadBytes(entry), "[Desktop Entry]\nExec=kept\n");
+
+    config.m_bRunWithSystem = false;
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), L"<none>");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+
+    // Another program's value is left alone when autostart is not wanted.
+    {
+        CRegistry registry(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.CreateKey(kRunKey));
+        registry.Write(L"velmor", L"/usr/bin/true");
+    }
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), L"/usr/bin/true");
+    config.m_bRunWithSystem = true;
+    ASSERT_TRUE(config.ApplyRunWithSystem());
+    EXPECT_EQ(RegistryValue(kRunKey, L"velmor"), exe);
+    config.m_bRunWithSystem = false;
+    config.ApplyRunWithSystem();
+}
+
+// Records what the configuration registers with the sound player.
+class SoundRecorder : public ISoundPlayer {
+public:
+    bool master = false;
+    std::vector<std::wstring> sounds;
+    void SetMasterEnable(bool enable) override { master = enable; }
+    void AddSound(const std::wstring& name, const std::wstring& kind, const std::wstring& path, bool enable) override
+    {
+        sounds.push_back(name + L"|" + kind + L"|" + path + L"|" + (enable ? L"1" : L"0"));
+    }
+};
+
+TEST_F(ConfigTest, TheDefaultSoundSchemeReachesTheDatabaseAndThePlayer)
+{
+    CVLServiceLayer layer;
+    CVLServiceLayer::SetInstance(&layer);
+    SoundRecorder player;
+    ShellHooks hooks;
+    hooks.sound = &player;
+    const ShellHooks previous = SetShellHooks(hooks);
+    config.SetDataBaseSource([&layer] { return layer.GetDataBase(); });
+
+    ASSERT_TRUE(config.Load());
+    const std::wstring sound = vl::FromPath(home) + L"/sound/";
+    EXPECT_TRUE(player.master);
+    EXPECT_EQ(player.sounds, (std::vector<std::wstring> {L"SOUND_SMSG|WAV|" + sound + L"smsg.wav|1",
+                                 L"SOUND_CALL|WAV|" + sound + L"rcall.wav|1", L"SOUND_SYS|WAV|" + sound + L"system.wav|1"}));
+
+    // The database keeps the scheme: a change there is what a reload applies.
+    tagVLSoundTipItem item {};
+    item.eType = eVLSoundTipType_Call;
+    item.bIEnable = 0;
+    item.bSystemEnable = 1;
+    item.pstrFilePath = const_cast<wchar_t*>(L"/x/ring.wav");
+    ASSERT_EQ(layer.GetDataBase()->Sound_Update(&item), S_OK);
+    player.sounds.clear();
+    config.ReloadSoundScheme();
+    EXPECT_EQ(config.m_SoundTip.Array.uSize, 3);
+    EXPECT_NE(std::find(player.sounds.begin(), player.sounds.end(), L"SOUND_CALL|WAV|/x/ring.wav|0"),
+        player.sounds.end());
+
+    SetShellHooks(previous);
+    CVLServiceLayer::SetInstance(nullptr);
+    layer.ReleaseDataBase();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfigTest, WorkersReadCopiesWhileTheGuiThreadReloads)
+{
+    ASSERT_TRUE(config.Load());
+    std::atomic<bool> done {false};
+    std::atomic<int> reads {0};
+    std::thread worker([&] {
+        while (!done) {
+            const std::wstring url = config.GetHttpRequestUrl(1);
+            const auto servers = config.GetAuthServers();
+            EXPECT_EQ(url.rfind(L"http://", 0), 0u);
+            EXPECT_FALSE(servers.empty());
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        config.Load();
+        config.BuildWebRequestUrls(i % 2 ? L"a.test" : L"b.test");
+    }
+    while (reads < 10)
+        std::this_thread::yield();
+    done = true;
+    worker.join();
+}
+
+} // namespace
+
+namespace {
+
+class LogRecorder : public IAppLog {
+public:
+    std::vector<std::wstring> lines;
+    void Write(const std::wstring& line) override { lines.push_back(line); }
+};
+
+TEST_F(ConfigTest, AFileThatDoesNotParseIsNotedInTheLogAndReplaced)
+{
+    LogRecorder log;
+    ShellHooks hooks;
+    hooks.log = &log;
+    const ShellHooks previous = SetShellHooks(hooks);
+    ASSERT_TRUE(config.Load()); // missing files are simply written
+    EXPECT_TRUE(log.lines.empty());
+    WriteBytes(Conf("filter.xml"), "<xmlRoot><Filters Ver=\"1.0.0\"><Item fType=\"a\">b</Filters>");
+    ASSERT_TRUE(config.Load());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(L"filter.xml"), std::wstring::npos);
+    EXPECT_NE(Utf8File("filter.xml").find("<ShortPhoneLib Ver=\"1.0.0\">"), std::string::npos);
+    SetShellHooks(previous);
 }
 
 } // namespace
