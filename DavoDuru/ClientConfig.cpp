@@ -4,6 +4,7 @@
 #include "AppLog.h"
 #include "VLServiceLayer.h"
 
+#include "kxhelp/DocFileHelper.h"
 #include "kxhelp/KXHelp.h"
 #include "mfc/shellapi.h"
 #include "win/codepage.h"
@@ -72,15 +73,6 @@ std::string QuoteExecArgument(const std::string& path)
         quoted += c;
     }
     return quoted + "\"";
-}
-
-// A structured-storage (compound) file starts with these eight bytes.
-bool IsStructuredStorageFile(const std::wstring& path)
-{
-    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::ifstream in(vl::ToPath(path), std::ios::binary);
-    char head[8] {};
-    return in.read(head, sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
 }
 
 } // namespace
@@ -325,10 +317,14 @@ void CClientConfig::LoadThemes()
         const std::wstring name = vl::FromPath(it->path().filename());
         std::error_code typeError;
         if (it->is_regular_file(typeError) && name.size() > 4 && EqualsNoCase(name.substr(name.size() - 4), L".DAT")) {
-            // A skin pack keeps its pictures beside it in a folder of its name. Packs are
-            // structured-storage files, which this build has no reader for: the folder is
-            // made and the pack is left as it is.
-            CSOperation::CreateFolder(m_strSkinFolder + name.substr(0, name.rfind(L'.')));
+            // A skin pack is unpacked into a folder of its name beside it, at every start;
+            // the pack stays.
+            const std::wstring folder = m_strSkinFolder + name.substr(0, name.rfind(L'.'));
+            if (!CSOperation::IsPathFileFolder(folder))
+                CSOperation::CreateFolder(folder);
+            CDocFileHelper pack;
+            if (CDocFileHelper::IsStorageFile(m_strSkinFolder + name) && pack.OpenDocFile(m_strSkinFolder + name))
+                pack.ReleaseToAssignedFolder(folder + L"/");
         }
     }
     for (fs::directory_iterator it(vl::ToPath(m_strSkinFolder), ec), end; !ec && it != end; it.increment(ec)) {
@@ -358,12 +354,9 @@ void CClientConfig::UnpackDialGifPacket()
         return;
     if (!CSOperation::CreateFolder(m_strGifFolder))
         return;
-    // This build has no structured-storage reader. A real pack stays where it is rather than
-    // go unread; anything else goes, as a pack that does not open does.
-    if (IsStructuredStorageFile(pack)) {
-        AppLogWrite(L"[Velmor]DialGifPacket.DAT: packs cannot be unpacked by this build; left in place");
-        return;
-    }
+    CDocFileHelper reader;
+    if (CDocFileHelper::IsStorageFile(pack) && reader.OpenDocFile(pack))
+        reader.ReleaseToAssignedFolder(m_strGifFolder + L"/");
     CSOperation::DelFile(pack);
 }
 

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <thread>
 
 #include "kxhelp/Color.h"
+#include "kxhelp/DocFileHelper.h"
 #include "kxhelp/Registry.h"
 #include "kxhelp/SOperation.h"
 #include "VLServiceLayer.h"
@@ -470,10 +472,10 @@ TEST_F(ConfigTest, ThemesAreTheSkinFoldersInNameOrder)
     EXPECT_EQ(config.GetSelectedThemePath(), vl::FromPath(home) + L"/skin/Phonestyle/theme.xml");
     EXPECT_TRUE(std::filesystem::exists(home / "skin" / "Extra.DAT"));
     EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
-    // A real pack, which this build cannot read, is kept rather than lost.
+    // A pack that does not open goes all the same.
     WriteBytes(home / "DialGifPacket.DAT", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "sectors");
     ASSERT_TRUE(config.Load());
-    EXPECT_TRUE(std::filesystem::exists(home / "DialGifPacket.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
 
     WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(SetupXml(0, 0, "Missing", false)));
     ASSERT_TRUE(config.Load());
@@ -662,6 +664,196 @@ TEST_F(ConfigTest, AFileThatDoesNotParseIsNotedInTheLogAndReplaced)
     EXPECT_NE(log.lines[0].find(L"filter.xml"), std::wstring::npos);
     EXPECT_NE(Utf8File("filter.xml").find("<ShortPhoneLib Ver=\"1.0.0\">"), std::string::npos);
     SetShellHooks(previous);
+}
+
+} // namespace
+
+namespace {
+
+// A small structured-storage pack (512-byte sectors): streams under 4096 bytes go into the
+// mini stream, larger ones into sectors of their own; a storage holds its own streams.
+struct PackEntry {
+    std::u16string name;
+    int type; // 1 storage, 2 stream
+    std::string data;
+    int parent; // index of the storage holding it; 0 the root
+};
+
+std::string BuildPack(const std::vector<PackEntry>& items)
+{
+    const uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kNone = 0xFFFFFFFF;
+    auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char(v >> (8 * i));
+    };
+    auto put16 = [](std::string& b, size_t at, uint16_t v) {
+        b[at] = char(v);
+        b[at + 1] = char(v >> 8);
+    };
+    const size_t entries = items.size() + 1;
+    const uint32_t dirSectors = uint32_t((entries * 128 + 511) / 512);
+    std::string mini;
+    std::vector<uint32_t> miniFat, starts(items.size());
+    std::vector<std::string> big;
+    uint32_t next = 1 + dirSectors; // sector 0 holds the sector table
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string& d = items[i].data;
+        if (items[i].type != 2)
+            continue;
+        if (d.size() < 4096) {
+            starts[i] = uint32_t(mini.size() / 64);
+            const uint32_t n = uint32_t((d.size() + 63) / 64);
+            for (uint32_t k = 0; k < n; ++k)
+                miniFat.push_back(k + 1 < n ? starts[i] + k + 1 : kEnd);
+            mini += d + std::string(n * 64 - d.size(), '\0');
+        }
+    }
+    const uint32_t miniFatSector = miniFat.empty() ? kEnd : next;
+    if (!miniFat.empty())
+        ++next;
+    const uint32_t miniStart = mini.empty() ? kEnd : next;
+    const uint32_t miniSectors = uint32_t((mini.size() + 511) / 512);
+    next += miniSectors;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].type == 2 && items[i].data.size() >= 4096) {
+            starts[i] = next;
+            next += uint32_t((items[i].data.size() + 511) / 512);
+        }
+    std::vector<uint32_t> fat(128, kFree);
+    fat[0] = 0xFFFFFFFD;
+    auto chain = [&](uint32_t first, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k)
+            fat[first + k] = k + 1 < count ? first + k + 1 : kEnd;
+    };
+    chain(1, dirSectors);
+    if (!miniFat.empty())
+        chain(miniFatSector, 1);
+    if (miniSectors)
+        chain(miniStart, miniSectors);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].type == 2 && items[i].data.size() >= 4096)
+            chain(starts[i], uint32_t((items[i].data.size() + 511) / 512));
+
+    std::string file(size_t(next + 1) * 512, '\0');
+    const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(file.data(), sig, 8);
+    put16(file, 0x18, 0x3E);
+    put16(file, 0x1A, 3);
+    put16(file, 0x1C, 0xFFFE);
+    put16(file, 0x1E, 9);
+    put16(file, 0x20, 6);
+    put32(file, 0x2C, 1);
+    put32(file, 0x30, 1);
+    put32(file, 0x38, 4096);
+    put32(file, 0x3C, miniFatSector);
+    put32(file, 0x40, miniFat.empty() ? 0 : 1);
+    put32(file, 0x44, kEnd);
+    for (int i = 0; i < 109; ++i)
+        put32(file, 0x4C + 4 * i, i == 0 ? 0 : kFree);
+    for (size_t i = 0; i < fat.size(); ++i)
+        put32(file, 512 + 4 * i, fat[i]);
+    for (size_t i = 0; !miniFat.empty() && i < 128; ++i)
+        put32(file, size_t(miniFatSector + 1) * 512 + 4 * i, i < miniFat.size() ? miniFat[i] : kFree);
+
+    // Directory: each level a chain of right siblings under its parent's child link.
+    auto entryAt = [](uint32_t id) { return size_t(1024 + 512 * (id / 4) + 128 * (id % 4)); }; // sector 1 on
+    auto writeEntry = [&](uint32_t id, const std::u16string& name, int type, uint32_t start, uint64_t size) {
+        const size_t at = entryAt(id);
+        for (size_t i = 0; i < name.size() && i < 31; ++i)
+            put16(file, at + 2 * i, uint16_t(name[i]));
+        put16(file, at + 0x40, uint16_t(2 * (std::min<size_t>(name.size(), 31) + 1)));
+        file[at + 0x42] = char(type);
+        put32(file, at + 0x44, kNone);
+        put32(file, at + 0x48, kNone);
+        put32(file, at + 0x4C, kNone);
+        put32(file, at + 0x74, start);
+        put32(file, at + 0x78, uint32_t(size));
+    };
+    writeEntry(0, u"Root Entry", 5, miniStart, mini.size());
+    std::vector<uint32_t> last(items.size() + 1, kNone); // last child written under each storage
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t id = uint32_t(i + 1);
+        writeEntry(id, items[i].name, items[i].type, items[i].type == 2 ? starts[i] : kEnd,
+            items[i].type == 2 ? items[i].data.size() : 0);
+        const uint32_t parent = uint32_t(items[i].parent);
+        if (last[parent] == kNone)
+            put32(file, entryAt(parent) + 0x4C, id);
+        else
+            put32(file, entryAt(last[parent]) + 0x48, id);
+        last[parent] = id;
+    }
+    if (!mini.empty())
+        std::memcpy(file.data() + size_t(miniStart + 1) * 512, mini.data(), mini.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].type == 2 && items[i].data.size() >= 4096)
+            std::memcpy(file.data() + size_t(starts[i] + 1) * 512, items[i].data.data(), items[i].data.size());
+    return file;
+}
+
+std::string Pattern(size_t size, char seed)
+{
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = char(seed + i * 7);
+    return s;
+}
+
+TEST_F(ConfigTest, PacksAreUnpackedIntoTheirFolders)
+{
+    const std::vector<PackEntry> skin = {
+        {u"theme.xml", 2, "<theme/>", 0},
+        {u"frame.bmp", 2, Pattern(5000, 'a'), 0},
+        {u"icons", 1, "", 0},
+        {u"tray.ico", 2, Pattern(300, 'z'), 3},
+        {u"..", 2, "escape", 0},
+        {u"a/b", 2, "escape", 0},
+    };
+    WriteBytes(home / "skin" / "Green.DAT", BuildPack(skin));
+    WriteBytes(home / "DialGifPacket.DAT", BuildPack({{u"ring.gif", 2, Pattern(4096, 'g'), 0}}));
+    ASSERT_TRUE(config.Load());
+    const auto green = home / "skin" / "Green";
+    EXPECT_EQ(ReadBytes(green / "theme.xml"), "<theme/>");
+    EXPECT_TRUE(ReadBytes(green / "frame.bmp") == Pattern(5000, 'a'));
+    EXPECT_TRUE(ReadBytes(green / "icons" / "tray.ico") == Pattern(300, 'z'));
+    EXPECT_FALSE(std::filesystem::exists(green / "a"));
+    EXPECT_FALSE(std::filesystem::exists(home / "skin" / "escape"));
+    EXPECT_TRUE(std::filesystem::exists(home / "skin" / "Green.DAT")); // unpacked again at every start
+    EXPECT_TRUE(ReadBytes(home / "gif" / "ring.gif") == Pattern(4096, 'g'));
+    EXPECT_FALSE(std::filesystem::exists(home / "DialGifPacket.DAT"));
+    ASSERT_FALSE(config.m_lstThemes.empty());
+    EXPECT_EQ(config.m_lstThemes.front()->strName, L"Green");
+}
+
+TEST_F(ConfigTest, DamagedPacksAreRefusedWithoutHarm)
+{
+    const std::string good = BuildPack({{u"theme.xml", 2, "<theme/>", 0}, {u"big.bmp", 2, Pattern(6000, 'b'), 0}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string loop = good;
+    loop.replace(512 + 4 * 1, 4, std::string("\x01\x00\x00\x00", 4)); // the directory chains to itself
+    std::string outside = good;
+    outside.replace(0x4C, 4, std::string("\x00\x00\x01\x00", 4)); // the sector table lies past the end
+    std::string bigSize = good;
+    bigSize.replace(1024 + 128 * 2 + 0x78, 4, std::string("\x00\x00\x00\x7F", 4)); // a stream larger than the file
+    const Case cases[] = {
+        {"truncated", good.substr(0, 700)},
+        {"directory loop", loop},
+        {"table outside", outside},
+        {"stream past the end", bigSize},
+        {"header only", good.substr(0, 512)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = NewFolder("pack");
+        WriteBytes(folder / "p.DAT", c.bytes);
+        CDocFileHelper pack;
+        if (pack.OpenDocFile(vl::FromPath(folder / "p.DAT"))) {
+            EXPECT_FALSE(pack.ReleaseToAssignedFolder(vl::FromPath(folder / "out")));
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "out" / "big.bmp"));
+    }
 }
 
 } // namespace
