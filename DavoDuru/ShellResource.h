@@ -1,0 +1,70 @@
+// Resource ids of the main program's own dialogs, icons, bitmaps and strings.
+#pragma once
+
+// Icons.
+#define IDR_MAINFRAME 128
+#define IDI_TRAY_OFFLINE 205
+#define IDI_TRAY_BUSY 208
+#define IDI_TRAY_ONLINE 277
+#define IDI_TIP_WARNING 1034
+#define IDI_TIP_INFORMATION 1035
+
+// Bitmaps and pictures.
+#define IDB_IDENTITY_BUTTON 142
+#define IDB_TIP_SEPARATOR 351
+#define IDB_USER_PICTURE 1052
+#define IDP_FIELD_TEXT 387
+#define IDP_FIELD_TIP_PHONE 388
+#define IDP_FIELD_TIP_LINE 389
+#define IDP_FIELD_FRAME 390
+
+// Strings.
+#define IDS_ABOUTBOX 101
+
+// Dialogs.
+#define IDD_ABOUTBOX 1025
+#define IDD_LOGIN 1170
+#define IDD_MAINFRAME 1273
+#define IDD_SYSTEMTIP 2100
+
+// The message box's items (besides IDOK, IDCANCEL, IDYES, IDNO).
+#define IDC_TIP_MESSAGE 1362
+#define IDC_TIP_SEPARATOR 1367
+
+// The login panel's items.
+#define IDC_LOGIN_BUTTON 1171
+#define IDC_LOGIN_QUIT 1172
+#define IDC_LOGIN_BACK 1173
+#define IDC_LOGIN_ACCOUNT_LABEL 1174
+#define IDC_LOGIN_PASSWORD_LABEL 1175
+#define IDC_LOGIN_REMEMBER 1177
+#define IDC_LOGIN_PASSWORD 1179
+#define IDC_LOGIN_AUTO 1180
+#define IDC_LOGIN_REGISTER 1184
+#define IDC_LOGIN_FORGET 1185
+#define IDC_LOGIN_ACCOUNT 1323
+
+// The main window's items.
+#define IDC_MF_SEARCH_PANEL 1120
+#define IDC_MF_USER_PICTURE 1143
+#define IDC_MF_NAME 1187
+#define IDC_MF_CARDS 1276
+#define IDC_MF_BULK_SMS 1277
+#define IDC_MF_SEPARATOR 1278
+#define IDC_MF_MULTI_CALL 1279
+#define IDC_MF_GROUP_SMS 1280
+#define IDC_MF_SEND_MAIL 1281
+#define IDC_MF_CONFERENCE 1288
+#define IDC_MF_MAIN_MENU 1292
+#define IDC_MF_RECHARGE 1296
+#define IDC_MF_PORTAL 1298
+#define IDC_MF_COMMUNITY 1302
+#define IDC_MF_CALL_CENTRE 1303
+#define IDC_MF_CALL_TASKS 1304
+#define IDC_MF_IDENTITY 1308
+#define IDC_MF_ANSWER_PHONE 2048
+#define IDC_MF_DIRECT_LINE 2049
+#define IDC_MF_MIDDLE_PANEL 12580
+
+// The About dialog's items.
+#define IDC_ABOUT_VERSION 1026

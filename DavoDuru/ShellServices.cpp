@@ -1,0 +1,212 @@
+#include "ShellServices.h"
+
+#include "ShellAccess.h"
+#include "ShellResource.h"
+
+#include "SystemTray.h"
+
+#include <mutex>
+
+namespace shell {
+
+namespace {
+
+void Note(const wchar_t* what)
+{
+    LogWrite(std::wstring(L"stand-in: ") + what);
+}
+
+// A plain child window that marks where a panel of a library still to come will sit.
+class CStandInPanel : public CWnd {
+public:
+    explicit CStandInPanel(std::wstring caption) : m_caption(std::move(caption)) {}
+    BOOL Make(CWnd* parent, UINT id, bool visible)
+    {
+        static const CString cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW));
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
+        return CreateEx(0, cls, m_caption.c_str(), style, CRect(0, 0, 10, 10), parent, id);
+    }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, RGB(244, 246, 250));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(107, 114, 128));
+        dc.SelectStockObject(DEFAULT_GUI_FONT);
+        dc.DrawText(m_caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::wstring m_caption;
+};
+
+BEGIN_MESSAGE_MAP(CStandInPanel, CWnd)
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+class StandInContacts : public IContactsWindow {
+public:
+    CWnd* CreateMiddlePanel(CWnd* parent, UINT id) override
+    {
+        Note(L"contacts window's middle panel");
+        auto* panel = new CStandInPanel(L"联系人");
+        if (!panel->Make(parent, id, false)) {
+            delete panel;
+            return nullptr;
+        }
+        return panel;
+    }
+    CWnd* CreateSearchPanel(CWnd* parent, UINT id) override
+    {
+        Note(L"contacts search bar");
+        auto* panel = new CStandInPanel(L"搜索联系人");
+        if (!panel->Make(parent, id, true)) {
+            delete panel;
+            return nullptr;
+        }
+        return panel;
+    }
+    bool IsImExportRunning() override { return false; }
+    bool IsGroupEditMode() override { return false; }
+    void HideSearchDropDownIfMouseOutside() override {}
+    bool CreateHoverCard(CWnd*) override
+    {
+        Note(L"hover card created");
+        return true;
+    }
+    void HideHoverCard() override {}
+    void ShowOwnCard(int) override { Note(L"hover card shows the user's own card"); }
+    void CloseAllAMLinkManWindows() override { Note(L"CloseAllAMLinkManWindows closes nothing"); }
+    void CloseAllLMDetailWindows() override { Note(L"CloseAllLMDetailWindows closes nothing"); }
+};
+
+class StandInMessages : public IShortMessages {
+public:
+    bool CreateAssistant(HWND) override
+    {
+        Note(L"message assistant");
+        return false;
+    }
+    bool IsAssistantVisible() override { return false; }
+    int QueuedItemCount() override { return 0; }
+    void OpenFirstItem() override {}
+    void UpdateAssistantView() override {}
+    void ClearSMessageConversationList() override { Note(L"ClearSMessageConversationList closes nothing"); }
+    void ClearMoreSMessageThreadList() override { Note(L"ClearMoreSMessageThreadList closes nothing"); }
+    int BufferedGroupMessageCount() override { return 0; }
+    void FlushGroupMessages(int) override {}
+};
+
+class StandInParts : public IShellParts {
+public:
+    ~StandInParts() override
+    {
+        if (m_installerLock)
+            CloseHandle(m_installerLock);
+    }
+    bool AddTrayIcon(CWnd* owner, UINT callbackMessage) override
+    {
+        if (!m_tray)
+            m_tray = std::make_unique<CSystemTray>();
+        if (!m_tray->Create(owner, callbackMessage, L"Velmor", IDI_TRAY_OFFLINE, 1)) {
+            LogWrite(L"托盘图标添加失败。");
+            return false;
+        }
+        m_tray->SetMainIcon(IDI_TRAY_ONLINE, IDI_TRAY_OFFLINE, IDI_TRAY_BUSY);
+        return true;
+    }
+    bool ReAddTrayIcon() override { return m_tray && m_tray->AddIcon(); }
+    void RemoveTrayIcon() override
+    {
+        if (m_tray)
+            m_tray->RemoveIcon();
+    }
+    bool CreateAnnouncementWindow() override
+    {
+        Note(L"announcement controller window");
+        return true;
+    }
+    void CloseAllAnswerPhoneWizards() override { Note(L"CloseAllAnswerPhoneWizards closes nothing"); }
+    HANDLE InstallerLock() override
+    {
+        if (!m_installerLock)
+            m_installerLock = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+        return m_installerLock;
+    }
+
+private:
+    std::unique_ptr<CSystemTray> m_tray;
+    HANDLE m_installerLock = nullptr;
+};
+
+std::mutex g_lock;
+
+template <class I, class StandIn>
+struct Slot {
+    std::shared_ptr<I> service;
+    I& Get()
+    {
+        std::lock_guard lock(g_lock);
+        if (!service)
+            service = std::make_shared<StandIn>();
+        return *service;
+    }
+    void Set(std::shared_ptr<I> s)
+    {
+        std::lock_guard lock(g_lock);
+        service = std::move(s);
+    }
+};
+
+Slot<IContactsWindow, StandInContacts>& Contacts()
+{
+    static auto* slot = new Slot<IContactsWindow, StandInContacts>();
+    return *slot;
+}
+Slot<IShortMessages, StandInMessages>& Messages()
+{
+    static auto* slot = new Slot<IShortMessages, StandInMessages>();
+    return *slot;
+}
+Slot<IShellParts, StandInParts>& Parts()
+{
+    static auto* slot = new Slot<IShellParts, StandInParts>();
+    return *slot;
+}
+
+} // namespace
+
+IContactsWindow& ContactsWindow()
+{
+    return Contacts().Get();
+}
+IShortMessages& ShortMessages()
+{
+    return Messages().Get();
+}
+IShellParts& ShellParts()
+{
+    return Parts().Get();
+}
+void RegisterContactsWindow(std::shared_ptr<IContactsWindow> service)
+{
+    Contacts().Set(std::move(service));
+}
+void RegisterShortMessages(std::shared_ptr<IShortMessages> service)
+{
+    Messages().Set(std::move(service));
+}
+void RegisterShellParts(std::shared_ptr<IShellParts> service)
+{
+    Parts().Set(std::move(service));
+}
+
+} // namespace shell

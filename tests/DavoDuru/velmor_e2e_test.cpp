@@ -1,0 +1,116 @@
+// velmor end to end on an X display against the service double with the demo scenario: the
+// login panel of a stored account, then the demo account marked for automatic login logging
+// in by itself. The double records the login and the ready notice; the main window switches
+// to its logged-in layout. Screenshots of both are kept beside the build.
+#include "program_sandbox.h"
+
+#include "common/double_control.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace programtest;
+
+const char kReady[] = "对话框初始化完毕。";
+const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
+
+// The screen cut to what the client shows (the root window is black).
+bool SaveClientShot(const std::string& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return false;
+    return shot.copy(left, top, right - left + 1, bottom - top + 1).save(QString::fromStdString(path), "PNG");
+}
+
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+class VelmorEndToEnd : public ::testing::Test, public ProgramSandbox {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display";
+        SetEnv("QT_QPA_PLATFORM=xcb");
+        std::error_code ec;
+        fs::create_directories(ProgramFolder() / "skin", ec);
+        fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
+                 fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    // Readies the program folder as scripts/demo does.
+    void Prepare(bool autoLogin)
+    {
+        std::vector<std::string> args = {dbl.Bind(), std::to_string(dbl.Port("LOCATOR")), "--account", "zhangwei",
+                                         "--password", "vm123456", "--user-id", "10086001"};
+        if (autoLogin)
+            args.push_back("--auto-login");
+        Child& prepare = Start("velmor-prepare", args);
+        ASSERT_EQ(prepare.Wait(60000), 0) << ReadAll(prepare.out.string() + ".err");
+    }
+    static std::string DemoScenario()
+    {
+        const char* src = std::getenv("VELMOR_SOURCE_DIR");
+        return ReadAll(fs::path(src ? src : ".") / "testing" / "scenarios" / "demo.json");
+    }
+
+    gltest::AccessDouble dbl {DemoScenario(), "127.0.0.2"};
+};
+
+TEST_F(VelmorEndToEnd, StoredAccountThenAutomaticLoginReachesTheLoggedInLayout)
+{
+    // The login panel with the stored account, not marked for automatic login: no login.
+    Prepare(false);
+    Child& first = Start("velmor");
+    ASSERT_TRUE(WaitForLog(kReady, 1, 90000)) << ReadAll(first.out.string() + ".err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(SaveClientShot(PngPath("velmor-login.png")));
+    EXPECT_EQ(Count(Log(), "点击登录按钮."), 0u);
+    auto none = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000001"})");
+    EXPECT_EQ(none.get_child("requests").size(), 0u);
+    first.End();
+
+    // Marked for automatic login: the panel logs in by itself through the whole stack.
+    Prepare(true);
+    Child& second = Start("velmor");
+    ASSERT_TRUE(WaitForLog(kReady, 2, 90000)) << ReadAll(second.out.string() + ".err");
+    auto login = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000001","count":1,"timeout_ms":60000})");
+    ASSERT_EQ(login.get<std::string>("ok", ""), "true") << "no login reached the double";
+    const auto& request = login.get_child("requests").front().second;
+    EXPECT_EQ(request.get<std::string>("method", ""), "Login");
+    EXPECT_EQ(request.get<std::string>("sAccount", ""), "zhangwei");
+    auto ready = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000016","count":1,"timeout_ms":60000})");
+    EXPECT_EQ(ready.get<std::string>("ok", ""), "true") << "no ready notice reached the double";
+    EXPECT_TRUE(WaitForLog(kLoggedIn, 1, 30000)) << "the main window kept the login panel";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(SaveClientShot(PngPath("velmor-main.png")));
+    // Nothing of the credentials reached the daily log.
+    const std::string log = Log();
+    EXPECT_EQ(log.find("vm123456"), std::string::npos);
+    EXPECT_EQ(log.find("f97b38a115d1763e44afe7b35c4103c8"), std::string::npos);
+    second.End();
+}
+
+} // namespace
