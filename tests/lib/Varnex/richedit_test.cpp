@@ -379,6 +379,12 @@ TEST_F(RichEdits, TypingStopsAtTheLimitAndTabNeverGoesIn)
     EXPECT_EQ(Text(edit), L"012345678");
     kit::TypeText(edit.m_hWnd, L"9");
     EXPECT_EQ(Text(edit), L"0123456789");
+    // Ctrl+A still selects everything in a full field.
+    kit::KeyPress(edit.m_hWnd, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    long a = -1, b = -1;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 10);
 }
 
 TEST_F(RichEdits, PasteCommandCutsToTheLimit)
