@@ -1,11 +1,10 @@
 // Appending a conversation: 500 messages, each a head line and content holding two emoticon
-// codes, to one conversation display, with the emoticons read from a folder of small GIFs
-// as the message windows do. The view is visible, so every picture's redraw is paid for.
+// codes, to one conversation display, with the emoticons read from a folder of small
+// pictures as the message windows do (named "<index>.gif", read by their content). The view is visible, so every picture's redraw is paid for.
 #include "ShowEidt.h"
-#include "gif_fixture.h"
 
 #include <QDir>
-#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,10 +20,9 @@ struct EmoticonFolder {
     EmoticonFolder()
     {
         for (int i = 0; i < 50; ++i) {
-            QFile f(QDir(dir.path()).filePath(QString::number(i) + QStringLiteral(".gif")));
-            f.open(QIODevice::WriteOnly);
-            const std::string bytes = vxtest::gif::Make(20, 20, {vxtest::gif::FrameSpec{0, 0, 20, 20, i % 4}});
-            f.write(bytes.data(), qint64(bytes.size()));
+            QImage face(20, 20, QImage::Format_RGB32);
+            face.fill(QColor::fromHsv(i * 7, 200, 230));
+            face.save(QDir(dir.path()).filePath(QString::number(i) + QStringLiteral(".gif")), "PNG");
         }
     }
 };
@@ -45,8 +43,8 @@ void BM_AppendMessagesWithEmoticons(benchmark::State& state)
             const std::wstring content = L"message " + std::to_wstring(i) + L" /:D with two emoticons /<OK> and text";
             view.InsertText(i, nullptr, (i % 2) ? L"张三" : L"李四", L"2026-12-14 10:00:00", content.c_str(), i % 2);
         }
-        benchmark::DoNotOptimize(view.GetInsertImageCount());
         state.PauseTiming();
+        state.counters["pictures"] = double(view.GetInsertImageCount());
         view.DestroyWindow();
         state.ResumeTiming();
     }
