@@ -39,6 +39,8 @@ void BM_AppendMessagesWithEmoticons(benchmark::State& state)
         view.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL,
                     CRect(0, 0, 400, 500), CWnd::FromHandle(host), 1);
         view.SetBmpEmotionFileFolderPath(path.c_str());
+        // Room for the whole conversation beyond the control's default of 32,767 characters.
+        view.LimitText(1 << 20);
         for (int i = 0; i < kMessages; ++i) {
             const std::wstring content = L"message " + std::to_wstring(i) + L" /:D with two emoticons /<OK> and text";
             view.InsertText(i, nullptr, (i % 2) ? L"张三" : L"李四", L"2026-12-14 10:00:00", content.c_str(), i % 2);
