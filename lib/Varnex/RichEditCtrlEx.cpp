@@ -153,9 +153,9 @@ void CRichEditCtrlEx::SetSelCharFromat(CHARFORMAT format)
 
 void CRichEditCtrlEx::SetShowLineSpace(int value)
 {
-    // The value goes into every spacing field the format names; the rule it lands in (0,
-    // single spacing) is what keeps lines evenly spaced, so only the gaps around a paragraph
-    // follow it.
+    // The value goes into the indents and every spacing field. As a line-spacing rule it is
+    // no rule a rich edit knows, so the line spacing stays as it was; the space before is not
+    // in the mask and the space after is 0: what shows is the paragraph's indent.
     PARAFORMAT2 pf;
     pf.dwMask = PFM_STARTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_SPACEAFTER | PFM_LINESPACING | PFM_BORDER |
                 PFM_NUMBERINGSTYLE | PFM_NUMBERINGTAB | PFM_NUMBERINGSTART;

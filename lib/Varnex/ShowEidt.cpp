@@ -15,6 +15,25 @@ constexpr WORD kLineWeight = 180;
 constexpr LONG kContentIndent = 150;  // twips
 constexpr COLORREF kSystemLine = RGB(77, 77, 77);
 
+// One message is shown once it is whole: each picture asks for an immediate repaint, which
+// would otherwise paint the view once per emoticon while the message is being appended.
+class HeldRedraw {
+public:
+    explicit HeldRedraw(CWnd& view) : m_view(view) { m_view.SetRedraw(FALSE); }
+    ~HeldRedraw()
+    {
+        if (!::IsWindow(m_view.m_hWnd))
+            return;
+        m_view.SetRedraw(TRUE);
+        m_view.Invalidate();
+    }
+    HeldRedraw(const HeldRedraw&) = delete;
+    HeldRedraw& operator=(const HeldRedraw&) = delete;
+
+private:
+    CWnd& m_view;
+};
+
 } // namespace
 
 IMPLEMENT_DYNCREATE(CShowEidt, CRichEditCtrl)
@@ -36,6 +55,16 @@ void CShowEidt::OnRButtonDown(UINT flags, CPoint point)
     varnex_richedit::RunEditMenu(*this, {MenuEntry{eRichEditCopy, L"复制"}, MenuEntry{eRichEditSelectAll, L"全选"}});
     if (::IsWindow(m_hWnd))
         CRichEditCtrlEx::OnRButtonDown(flags, point);
+}
+
+bool CShowEidt::HasText()
+{
+    // The first character alone says whether the window text is empty.
+    wchar_t first[2] = {};
+    TEXTRANGEW range;
+    range.chrg = CHARRANGE{0, 1};
+    range.lpstrText = first;
+    return SendMessage(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)) > 0;
 }
 
 void CShowEidt::AppendText(LPCWSTR text)
@@ -65,7 +94,8 @@ void CShowEidt::SetParagraphIndentation(BOOL indent)
 
 void CShowEidt::InsertText(int, LPCWSTR, LPCWSTR nick, LPCWSTR time, LPCWSTR content, BOOL local)
 {
-    if (GetWindowTextLength() > 0) {
+    HeldRedraw held(*this);
+    if (HasText()) {
         SetSel(-1, -1);
         WantRuturn();
     }
@@ -88,7 +118,8 @@ void CShowEidt::InsertImageText(int number, LPCWSTR text, LPCWSTR nick, LPCWSTR 
 
 void CShowEidt::InsertMonitorText(int type, LPCWSTR, LPCWSTR nick, LPCWSTR time, LPCWSTR content, BOOL local)
 {
-    if (GetWindowTextLength() > 0) {
+    HeldRedraw held(*this);
+    if (HasText()) {
         SetSel(-1, -1);
         WantRuturn();
         WantRuturn();
@@ -197,11 +228,12 @@ void CShowEidt::InsertSystemPicture(const CHARFORMAT2& format)
 
 void CShowEidt::InsertSystemText(int, LPCWSTR, LPCWSTR systemText)
 {
+    HeldRedraw held(*this);
     auto newLine = [this] {
         SetSel(-1, -1);
         WantRuturn();
     };
-    if (GetWindowTextLength() > 0)
+    if (HasText())
         newLine();
     if (!m_bIndented) {
         SetParagraphIndentation(TRUE);

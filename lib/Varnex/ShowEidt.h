@@ -45,6 +45,7 @@ private:
     CHARFORMAT2 GetCharFmt(LPCWSTR text = nullptr) const;
     void SetParagraphIndentation(BOOL indent);
     void AppendText(LPCWSTR text);
+    bool HasText();
     void AppendWithEmotions(LPCWSTR text, const CHARFORMAT2* format);
     void InsertSystemPicture(const CHARFORMAT2& format);
 

@@ -1864,6 +1864,9 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* gt = reinterpret_cast<GETTEXTLENGTHEX*>(wParam);
         DWORD flags = gt ? gt->flags : GTL_DEFAULT;
         UINT cp = gt ? gt->codepage : 1200;
+        // In characters with one per break, the length is the document's own count.
+        if (!(flags & (GTL_USECRLF | GTL_NUMBYTES)))
+            return LRESULT(Length(*r));
         QString t = WindowText(*r, (flags & GTL_USECRLF) != 0);
         if ((flags & GTL_NUMBYTES) && cp != 1200)
             return LRESULT(vl::WideToGbk(t.toStdWString()).size());

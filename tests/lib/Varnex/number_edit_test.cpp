@@ -129,6 +129,24 @@ TEST_F(NumberEdit, KeypadInsertsOneCharacterAtATime)
     EXPECT_EQ(::SendMessageW(field, EM_GETLIMITTEXT, 0, 0), 5);
 }
 
+TEST(NumberEditCreated, AttachesItsOwnWindow)
+{
+    Spy spy{300, 120, {WM_COMMAND}};
+    auto parent = FrameworkParent(spy);
+    CTBkgndREdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 50), parent.get(), kId));
+    EXPECT_EQ(edit.GetSafeHandel(), edit.m_hWnd);
+    EXPECT_TRUE(edit.GetStyle() & WS_TABSTOP);
+    EXPECT_TRUE(edit.GetStyle() & ES_NOHIDESEL);
+    EXPECT_TRUE(edit.GetExStyle() & WS_EX_TRANSPARENT);
+    EXPECT_TRUE(edit.GetExStyle() & WS_EX_NOPARENTNOTIFY);
+    EXPECT_TRUE(edit.SendMessage(EM_GETOPTIONS, 0, 0) & ECO_AUTOHSCROLL);
+    ::SetFocus(edit.m_hWnd);
+    kit::TypeText(edit.m_hWnd, L"x5#");
+    EXPECT_EQ(Text(edit.m_hWnd), L"5#");
+    edit.DestroyWindow();
+}
+
 TEST(NumberEditDetached, DoesNothing)
 {
     CTBkgndREdit edit;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -378,6 +379,12 @@ TEST_F(RichEdits, TypingStopsAtTheLimitAndTabNeverGoesIn)
     EXPECT_EQ(Text(edit), L"012345678");
     kit::TypeText(edit.m_hWnd, L"9");
     EXPECT_EQ(Text(edit), L"0123456789");
+    // Ctrl+A still selects everything in a full field.
+    kit::KeyPress(edit.m_hWnd, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    long a = -1, b = -1;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 10);
 }
 
 TEST_F(RichEdits, PasteCommandCutsToTheLimit)
@@ -459,6 +466,26 @@ TEST_F(RichEdits, ContentShowsEmoticonCodesAsPictures)
     bare.InsertText1(L"x/:Dy");
     EXPECT_EQ(Text(bare), L"x/:Dy");
     EXPECT_EQ(bare.GetInsertImageCount(), 0u);
+}
+
+TEST_F(RichEdits, AMessageShowsOnceAppended)
+{
+    CShowEidt view;
+    Make(view, ES_READONLY);
+    view.InsertText(0, nullptr, L"n", L"t", L"/:D", TRUE);
+    // Emoticon 13 is drawn in the second colour of the test GIFs' table.
+    const COLORREF green = RGB(0, 128, 0);
+    auto shows = [&] {
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (kit::SurfacePixel(view.m_hWnd, x, y) == green)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(kit::PumpUntil(shows, 2000));
+    // Later changes still repaint: the view is not left with its redraw off.
+    view.CleanEditContent();
+    EXPECT_TRUE(kit::PumpUntil([&] { return !shows(); }, 2000));
 }
 
 TEST_F(RichEdits, TypedHeadLines)
@@ -807,6 +834,28 @@ TEST_F(RichEdits, WindowAndTextOperations)
     EXPECT_EQ(pf.wAlignment, PFA_LEFT);
     EXPECT_EQ(pf.dxStartIndent, 20);
     EXPECT_EQ(pf.dxOffset, 20);
+}
+
+// --- with the skin engine ------------------------------------------------------------------------------------
+
+TEST_F(RichEdits, TheProjectSkinFramesTheInputInItsRichEditColour)
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0)) << "the skin is drawn by the build";
+    auto* record = static_cast<tagRichEditControlResource*>(
+        CSkinResourceManager::GetAssignResourceByType(eSRT_RichEditControl));
+    ASSERT_NE(record, nullptr);
+    CSendEdit edit;
+    ASSERT_TRUE(edit.CreateEx(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(10, 10, 210, 90),
+                              parent.get(), kId));
+    edit.SetFrameBorderColor(RGB(255, 0, 255));
+    CSkinResourceManager::SkinControl(eSRT_RichEditControl, &edit);
+    ASSERT_EQ(edit.m_nResourceType, eSRT_RichEditControl);
+    edit.SendMessage(WM_NCPAINT, 1, 0);
+    EXPECT_EQ(WindowPixel(edit.m_hWnd, 0, 0), record->crFrameInUse);
+    EXPECT_EQ(WindowPixel(edit.m_hWnd, 100, 79), record->crFrameInUse);
+    EXPECT_EQ(WindowPixel(edit.m_hWnd, 100, 1), RGB(255, 255, 255));
 }
 
 } // namespace
