@@ -484,8 +484,9 @@ TEST(FadeWindow, StepsDownByTwentyAndEnds)
     EXPECT_TRUE(::GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_LAYERED);
     ::SendMessageW(h, WM_TIMER, 1, 0);
     EXPECT_EQ(fade->GetOpacity(), 10);
-    if (QWindow* host = kit::HostWindow(h))
+    if (QWindow* host = kit::HostWindow(h)) {
         EXPECT_NEAR(host->opacity(), 10 / 255.0, 0.01);
+    }
     ::SendMessageW(h, WM_TIMER, 1, 0);
     EXPECT_FALSE(::IsWindow(h)) << "destroyed, and the object with it";
 }
@@ -530,8 +531,9 @@ TEST(HtmlView, AppLinksRunOnlyFromThePagesTheProgramWrote)
         view.OnBeforeNavigate2(c.url, 0, nullptr, post, nullptr, &cancel);
         EXPECT_EQ(cancel, c.cancelled) << c.url;
         ASSERT_EQ(view.commands.size(), c.commands) << c.url;
-        if (c.commands)
+        if (c.commands) {
             EXPECT_EQ(view.commands[0], L"word");
+        }
     }
     view.DestroyWindow();
 }
@@ -637,4 +639,24 @@ TEST(CompanionScrollbars, ArrowClickStepsOnceOnRelease)
     kit::PumpMessages(10);
     ASSERT_EQ(l.spy.Of(WM_HSCROLL).size(), 1u);
     EXPECT_EQ(l.spy.Of(WM_HSCROLL)[0].wParam, WPARAM(SB_LINERIGHT));
+}
+
+TEST(CompanionScrollbars, HeldArrowRepeatsAfterTheFirstDelay)
+{
+    ScrolledList l(SB_HORZ, 10, 3);
+    Spy host;
+    CSkinHorizontalScrollbar bar;
+    bar.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 100, 20), host.wnd(), 1);
+    bar.m_pList = &l.list;
+    kit::MouseDown(bar.GetSafeHwnd(), 90, 10);
+    kit::PumpMessages(150);
+    EXPECT_TRUE(l.spy.Of(WM_HSCROLL).empty()) << "nothing before 250 ms";
+    kit::PumpMessages(400);
+    const size_t held = l.spy.Of(WM_HSCROLL).size();
+    EXPECT_GE(held, 2u) << "a step every 50 ms from 250 ms on";
+    kit::MouseUp(bar.GetSafeHwnd(), 90, 10);
+    kit::PumpMessages(10);
+    EXPECT_EQ(l.spy.Of(WM_HSCROLL).size(), held + 1) << "one more on release";
+    for (const Message& m : l.spy.Of(WM_HSCROLL))
+        EXPECT_EQ(m.wParam, WPARAM(SB_LINERIGHT));
 }
