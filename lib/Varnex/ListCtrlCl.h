@@ -4,6 +4,7 @@
 // icon) whose arrow and icon clicks are sent to a notify window as WM_LISTCTRLCL_CLICK.
 #pragma once
 
+#include "SkinListScrollbar.h"
 #include "mfc/afx.h"
 
 #include <vector>
@@ -143,4 +144,10 @@ private:
     COLORREF m_crClickPhoneBkg = RGB(255, 255, 255);
     CRect m_rcVertBar, m_rcHorzBar;
     CFont m_cellFont;
+
+public:
+    // The companion scroll bars: held for an owner that creates them in the places
+    // PositionScrollBars computes and connects them; the list itself never does.
+    CSkinVerticleScrollbar m_SkinVerticleScrollbar;
+    CSkinHorizontalScrollbar m_SkinHorizontalScrollbar;
 };

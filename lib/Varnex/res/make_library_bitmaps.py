@@ -3,6 +3,8 @@
 library's resource script (Varnex.rc) names them (make_library_bitmaps.py <folder>):
 1023, a 2 x 5 piece of the step line; 1024, the 25 x 25 marker of the current step (an
 accent disc with a white centre); 1025, the 14 x 9 marker of the other steps (a light pill).
+1006 and 1007, the 9 x 6 markers above and below the colour strip (magenta transparent);
+1018, the banner's 1 x 27 background; 1019, its 8 x 13 mark.
 Colours follow the project's skin palette."""
 import os
 import struct
@@ -148,12 +150,41 @@ def contact_images():
     }
 
 
+KEY = (255, 0, 255)
+MARKER = (55, 65, 81)
+
+
+def marker_top(x, y):
+    # A 9 x 6 arrow pointing down onto the hue strip, on the magenta key.
+    return MARKER if abs(x - 4) <= 4 - y * 4 / 5 else KEY
+
+
+def marker_bottom(x, y):
+    # The same arrow pointing up, for the strip's lower edge.
+    return marker_top(x, 5 - y)
+
+
+def banner_back(x, y):
+    # The banner's 1 x 27 background: a light band shading down to the separator colour.
+    t = y / 26
+    return tuple(round(a + (b - a) * t) for a, b in zip(SURFACE, SEPARATOR))
+
+
+def banner_mark(x, y):
+    # The banner's 8 x 13 mark: an accent bar with a light edge.
+    if 2 <= y <= 10 and 1 <= x <= 5:
+        return ACCENT if x > 1 else FRAME
+    return SURFACE
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     images = {"step_line.bmp": bmp(2, 5, line), "step_current.bmp": bmp(25, 25, current),
               "step_other.bmp": bmp(14, 9, other)}
     images.update(contact_images())
+    images.update({"strip_marker_top.bmp": bmp(9, 6, marker_top), "strip_marker_bottom.bmp": bmp(9, 6, marker_bottom)})
+    images.update({"banner_back.bmp": bmp(1, 27, banner_back), "banner_mark.bmp": bmp(8, 13, banner_mark)})
     for name, data in images.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
