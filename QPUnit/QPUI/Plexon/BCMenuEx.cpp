@@ -1,0 +1,1 @@
+#include "BCMenuEx.h"

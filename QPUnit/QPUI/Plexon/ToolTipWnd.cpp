@@ -1,0 +1,1 @@
+#include "ToolTipWnd.h"
