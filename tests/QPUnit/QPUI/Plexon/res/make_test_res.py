@@ -39,6 +39,9 @@ def main():
         with open(os.path.join(out, name), "wb") as f:
             f.write(px.bmp(w, h, colour))
         lines.append('%d BITMAP "%s"' % (rid, name))
+    # A box template of another size than the boxes keep.
+    lines += ['2100 DIALOGEX 0, 0, 150, 60', 'STYLE DS_SETFONT | WS_POPUP', 'FONT 9, "MS Shell Dlg"', 'BEGIN',
+              '    DEFPUSHBUTTON "OK", 1, 90, 40, 50, 14', 'END']
     with open(os.path.join(out, "plexon_test.rc"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
