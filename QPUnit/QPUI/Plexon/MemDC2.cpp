@@ -42,3 +42,9 @@ CMemDC2::~CMemDC2()
         m_hAttribDC = nullptr;
     }
 }
+
+// The library's log lines (those of the skin classes built here) go out as the call windows'.
+#include "VLLogClient.h"
+#include "VLLogFile_i.h"
+
+VL_LOG_CLIENT_MODULE(eQPUIModle)

@@ -45,7 +45,12 @@ public:
                                  nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~Spy() { DestroyWindow(m_hwnd); }
+    ~Spy()
+    {
+        if (m_frame.GetSafeHwnd())
+            m_frame.UnsubclassWindow();
+        DestroyWindow(m_hwnd);
+    }
     Spy(const Spy&) = delete;
     Spy& operator=(const Spy&) = delete;
 
@@ -73,6 +78,14 @@ public:
         return n;
     }
 
+    // The spy as a framework window, so that its children's notices come back to them
+    // reflected; what they leave to the parent still reaches the record.
+    void Framework()
+    {
+        if (!m_frame.GetSafeHwnd())
+            m_frame.SubclassWindow(m_hwnd);
+    }
+
     std::vector<Notice> heard;
     std::function<void(const Notice&)> onNotice;
 
@@ -95,6 +108,7 @@ private:
     }
     HWND m_hwnd = nullptr;
     std::vector<UINT> m_watch;
+    CWnd m_frame;
 };
 
 // A memory DC over a w x h bitmap filled with one colour.

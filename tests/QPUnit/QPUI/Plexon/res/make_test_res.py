@@ -42,6 +42,9 @@ def main():
     # A box template of another size than the boxes keep.
     lines += ['2100 DIALOGEX 0, 0, 150, 60', 'STYLE DS_SETFONT | WS_POPUP', 'FONT 9, "MS Shell Dlg"', 'BEGIN',
               '    DEFPUSHBUTTON "OK", 1, 90, 40, 50, 14', 'END']
+    # A drop-down menu for the push buttons.
+    lines += ['2200 MENU', 'BEGIN', '    POPUP "单方通话"', '    BEGIN', '        MENUITEM " 接通", 32772',
+              '        MENUITEM " 挂断", 32773', '    END', 'END']
     with open(os.path.join(out, "plexon_test.rc"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
