@@ -5,9 +5,6 @@
 
 // Window messages between the library's controls and their owners.
 constexpr UINT WM_MCITEM_NOTIFY = 0x84B4;  // member card -> its parent (sent)
-#ifndef WM_EDIT_NOTIFY
-#define WM_EDIT_NOTIFY 0x659  // number edit -> its notify window (posted)
-#endif
 
 // Bitmaps of the library (magenta RGB(255,0,255) shows through).
 enum PlexonBitmap : UINT {

@@ -22,12 +22,11 @@ struct Notice {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
-    bool sent;
 };
 
-// A visible top-level window recording the messages named in `watch` (all when empty), each
-// with whether it was sent or posted. `onNotice` runs for each while it is handled, for
-// packets valid only during a sent call.
+// A visible top-level window recording the messages named in `watch` (all when empty). A sent
+// message is recorded before the sending call returns, a posted one only once the loop runs.
+// `onNotice` runs for each while it is handled, for packets valid only during a sent call.
 class Spy {
 public:
     explicit Spy(std::vector<UINT> watch = {WM_COMMAND}, int w = 400, int h = 300) : m_watch(std::move(watch))
@@ -98,7 +97,7 @@ private:
             for (UINT w : self->m_watch)
                 watched = watched || w == msg;
             if (watched) {
-                Notice n{msg, wp, lp, InSendMessage() != FALSE};
+                Notice n{msg, wp, lp};
                 self->heard.push_back(n);
                 if (self->onNotice)
                     self->onNotice(n);
