@@ -113,17 +113,6 @@ struct tagMemoRequestInfo {
     LONGLONG llSessionId = 0;
 };
 
-struct tagIMInfoNode {
-    LONG nType = 0;
-    std::wstring strAccount;
-};
-
-// An e-mail entry of the contact edit windows.
-struct tagEmailInfoNode {
-    LONG nType = 0;
-    std::wstring strEmail;
-};
-
 // A contact as the contacts window and its edit windows keep it.
 struct tagLinkManInfo {
     LONG lOrgServerId = 0;

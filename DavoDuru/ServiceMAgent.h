@@ -12,6 +12,7 @@
 #include "PhoneText.h"
 #include "kxhelp/PhoneHelper.h"
 #include "VLAuthUtilityLayer_i.h"
+#include "CallRequest.h"
 
 #include <string>
 #include <vector>
@@ -39,29 +40,6 @@ constexpr UINT IDB_SEATPHONE_DELETE = 384;
 constexpr UINT IDB_OUTPHONE_MARKS = 359;
 constexpr UINT IDB_OUTPHONE_KINDS = 391;
 constexpr UINT IDB_OUTPHONE_BUTTON = 274;
-
-// A call request of the contact views: up to five members.
-struct tagCallMember {
-    INT nOrgId;
-    INT nDepartmentId;
-    INT nContactId;
-    INT nContactType;
-    WCHAR TName[64];
-    INT nHeadImage;
-    INT nSex;
-    WCHAR TOrgName[64];
-    WCHAR TDepartment[64];
-    INT nPhoneType;
-    WCHAR TCountryCode[16];
-    WCHAR TAreaCode[16];
-    WCHAR TPhoneNumber[64];
-    WCHAR TExtention[16];
-};
-struct tagCallRequest {
-    INT nRequestType; // 0 one call, 3 multi-party call
-    INT nMemberCount; // 0 to 5
-    tagCallMember Members[5];
-};
 
 struct tagDialParty {
     INT nOrgId;

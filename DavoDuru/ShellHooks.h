@@ -74,6 +74,10 @@ public:
     virtual ~ISoundPlayer() = default;
     // "SOUND_SMSG", "SOUND_SYS".
     virtual void PlaySound(const std::wstring& key) {}
+    // The scheme of the configuration: the master switch, then each named sound ("SOUND_SYS",
+    // "SOUND_CALL", "SOUND_SMSG") with its kind ("WAV"), file and own switch.
+    virtual void SetMasterEnable(bool enable) {}
+    virtual void AddSound(const std::wstring& name, const std::wstring& kind, const std::wstring& path, bool enable) {}
 };
 
 // Modal prompts and outside pages. The headless default writes boxes to the log and

@@ -1,4 +1,5 @@
 #include "VLServiceLayer.h"
+#include "VersionNumber.h"
 
 #include "kxhelp/KXHelp.h"
 #include "GetWordController.h"
@@ -39,24 +40,6 @@ void Post(INT type, INT param = 0, LONG_PTR value = 0, INT source = 0, INT size 
 void* VariantPointer(VARIANT* v)
 {
     return v ? vl::com::ByRefAddress(v) : nullptr;
-}
-
-// The program's version text as a number: dotted parts weighted by powers of 1000.
-std::wstring FormatVersionNumber(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    unsigned value = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t dot = text.find(L'.', start);
-        std::wstring part = text.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
-        value = value * 1000 + unsigned(wcstoul(part.c_str(), nullptr, 10));
-        if (dot == std::wstring::npos)
-            break;
-        start = dot + 1;
-    }
-    return std::to_wstring(value);
 }
 
 } // namespace
@@ -481,7 +464,9 @@ int CVLServiceLayer::LoadAccountConfig()
 
 int CVLServiceLayer::UpgradeCheck(BYTE mode)
 {
-    std::wstring version = FormatVersionNumber(Shell().config->GetVersionText());
+    const std::wstring text = Shell().config->GetVersionText();
+    int parts = 0;
+    std::wstring version = text.empty() ? std::wstring() : FormatVersionNumber(text, parts);
     if (version.empty() || !m_pSession)
         return 0;
     std::wstring updateTime = Shell().mainWindow->HasMainWindow() ? Shell().mainWindow->GetLastUpdateTime() : L"";

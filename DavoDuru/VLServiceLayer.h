@@ -8,6 +8,7 @@
 
 #include "com/atl.h"
 #include "DataBase_i.h"
+#include "AccountConfigInfo.h"
 #include "MessageRouter.h"
 #include "ServicePayloads.h"
 #include "VLAuthUtilityLayer_i.h"
@@ -88,13 +89,6 @@ public:
     END_SINK_MAP()
 };
 
-// The signed-in account's configuration, mirrored in the database.
-struct tagAccountConfigInfo {
-    std::wstring strAreaCode;
-    LONG nSMSendMode = 0;
-    LONG nSMMsgMode = 0;
-    void SetAreaCode(const std::wstring& code) { strAreaCode = code; }
-};
 
 // Login state word: one of 1, 2, 4, plus the marks 8 and 0x200.
 enum : LONG {

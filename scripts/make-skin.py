@@ -510,6 +510,18 @@ class Skin:
                    self.colour("surface"), stroke=1.6)
         return cv
 
+    def draw_glyph_cells(self, r):
+        """An image list of square cells `cell` wide, each holding one glyph of `size` at `at`;
+        the rest of a cell stays transparent (for lists that show only the top of a cell)."""
+        c, s = r["cell"], r["size"]
+        ox, oy = r.get("at", [(c - s) // 2, (c - s) // 2])
+        items = r["items"]
+        cv = Canvas(c * len(items), c)
+        for i, item in enumerate(items):
+            draw_glyph(cv, self.glyph(item["glyph"]), i * c + ox, oy, s, self.colour(item["ink"]),
+                       self.colour(r.get("backdrop", "surface")))
+        return cv
+
     # --- icons ---
 
     def icon(self, r):

@@ -404,3 +404,8 @@ std::wstring CMarkup::EscapeText(std::wstring_view text)
     }
     return out;
 }
+
+BOOL CMarkup::SaveBytes(std::wstring_view path, std::string_view bytes)
+{
+    return WriteFileAtomically(vl::WideToUtf8(path), std::string(bytes)) ? TRUE : FALSE;
+}

@@ -52,6 +52,9 @@ public:
 
     // & < > " as entities, for writers that build XML text themselves.
     static std::wstring EscapeText(std::wstring_view text);
+    // Writes bytes a writer built itself, replacing the file in one step as Save does; 0
+    // when it cannot.
+    static BOOL SaveBytes(std::wstring_view path, std::string_view bytes);
 
 private:
     struct Impl;

@@ -41,6 +41,21 @@ struct tagPhoneInfoNode {
     std::wstring strOldPhone;
 };
 
+// One instant-messenger account of a contact; the type is the messenger kind code of the
+// contact records.
+struct tagIMInfoNode {
+    LONG nType = 0;
+    std::wstring strAccount;
+};
+
+// One e-mail address of a contact; the type is the address kind code. The third value is 0
+// for records built from the server's or the contact store's lists, and copies carry it.
+struct tagEmailInfoNode {
+    LONG nType = 0;
+    std::wstring strEmail;
+    LONG lValue = 0;
+};
+
 class CPhoneHelper {
 public:
     // The shared format object, created on first use; null when the server cannot be

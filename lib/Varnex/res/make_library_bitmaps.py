@@ -52,11 +52,108 @@ def other(x, y):
     return SURFACE
 
 
+# The contact views' pictures: the tab strip's tiled background (1015, 2 x 24), the selected
+# tab of the editor windows (1016, 44 x 23), the strip's scroll arrows (1032 left, 1033 right,
+# 16 x 16, the arrow inside the 15 x 15 square), the head pictures (1026 to 1031, 54 x 50)
+# and the user picture shown until a card is filled (1052, 54 x 50).
+TAB_TOP = (234, 244, 250)
+TAB_BOTTOM = (214, 232, 244)
+TAB_LINE = (103, 201, 245)
+
+
+def tab_background(x, y):
+    t = y / 23.0
+    return tuple(round(a + (b - a) * t) for a, b in zip(TAB_TOP, TAB_BOTTOM))
+
+
+def tab_selected(x, y):
+    # A white tab with a rounded top in the strip's line colour, open at the bottom.
+    w, h, r = 44, 23, 4
+    cx = min(max(x, r), w - 1 - r)
+    if y < r:
+        d = ((x - cx) ** 2 + (y - r) ** 2) ** 0.5
+        if d > r + 0.5:
+            return tab_background(x, y)
+        if d > r - 0.5:
+            return TAB_LINE
+    if x in (0, w - 1) and y >= r:
+        return TAB_LINE
+    return SURFACE
+
+
+def arrow(left):
+    def colour(x, y):
+        if x == 15 or y == 15:
+            return tab_background(x, y)
+        if x in (0, 14) or y in (0, 14):
+            return TAB_LINE
+        # A filled triangle pointing left or right, 7 pixels high, centred in the square.
+        dx = x - 5 if not left else 9 - x
+        if 0 <= dx <= 3 and abs(y - 7) <= 3 - dx:
+            return ACCENT
+        return SURFACE
+    return colour
+
+
+HEAD_SKIN = (250, 224, 196)
+HEAD_BACK = (236, 242, 248)
+HEAD_FRAME = (203, 213, 225)
+HEAD_COLOURS = {  # by sex: 0 man, 1 woman, any other unknown
+    "man": (59, 130, 246),
+    "woman": (236, 72, 153),
+    "unknown": (148, 163, 184),
+}
+
+
+def head(kind, organisation):
+    """A 54 x 50 bust: a round face over shoulders in the colour of the sex; an organisation's
+    contact carries a small square badge at the lower right."""
+    cloth = HEAD_COLOURS[kind]
+
+    def colour(x, y):
+        if x in (0, 53) or y in (0, 49):
+            return HEAD_FRAME
+        if organisation and 41 <= x <= 49 and 37 <= y <= 45:
+            return SURFACE if 43 <= x <= 47 and 39 <= y <= 43 else ACCENT
+        face = ((x - 27) ** 2 + (y - 18) ** 2) ** 0.5
+        if face <= 9.5:
+            if kind == "woman" and y <= 13 and face >= 6:
+                return (120, 72, 40)
+            return HEAD_SKIN
+        body = ((x - 27) ** 2 / 1.6 + (y - 50) ** 2) ** 0.5
+        if y >= 30 and body <= 20:
+            return cloth
+        return HEAD_BACK
+    return colour
+
+
+def user_picture(x, y):
+    # The picture before a card is filled: a grey bust without a colour of its own.
+    return head("unknown", False)(x, y) if not (x in (0, 53) or y in (0, 49)) else FRAME
+
+
+def contact_images():
+    return {
+        "tab_back.bmp": bmp(2, 24, tab_background),
+        "tab_selected.bmp": bmp(44, 23, tab_selected),
+        "tab_left.bmp": bmp(16, 16, arrow(True)),
+        "tab_right.bmp": bmp(16, 16, arrow(False)),
+        "head_1026.bmp": bmp(54, 50, head("woman", False)),
+        "head_1027.bmp": bmp(54, 50, head("unknown", True)),
+        "head_1028.bmp": bmp(54, 50, head("man", True)),
+        "head_1029.bmp": bmp(54, 50, head("woman", True)),
+        "head_1030.bmp": bmp(54, 50, head("unknown", False)),
+        "head_1031.bmp": bmp(54, 50, head("man", False)),
+        "user_picture.bmp": bmp(54, 50, user_picture),
+    }
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     images = {"step_line.bmp": bmp(2, 5, line), "step_current.bmp": bmp(25, 25, current),
               "step_other.bmp": bmp(14, 9, other)}
+    images.update(contact_images())
     for name, data in images.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

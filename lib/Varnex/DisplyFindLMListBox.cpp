@@ -1,0 +1,890 @@
+#include "DisplyFindLMListBox.h"
+
+#include "CallRequest.h"
+#include "ContactViewSupport.h"
+#include "ControlFrame.h"
+#include "MenuEx.h"
+#include "Painter.h"
+
+#include <algorithm>
+#include <new>
+
+IMPLEMENT_DYNAMIC(CDisplyFindLMListBox, CListBox)
+
+BEGIN_MESSAGE_MAP(CDisplyFindLMListBox, CListBox)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_NCPAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
+    ON_WM_SETCURSOR()
+    ON_MESSAGE(WM_MENUEX_NOTIFY, OnMenuExNotify)
+    ON_COMMAND_RANGE(ID_FINDLM_SMS_FIRST, ID_FINDLM_SMS_LAST, OnSMCommand)
+    ON_COMMAND_RANGE(ID_FINDLM_CALL_FIRST, ID_FINDLM_CALL_LAST, OnCallCommand)
+    ON_COMMAND(ID_FINDLM_DELETE, OnDeleteCommand)
+    ON_COMMAND(ID_FINDLM_DETAILS, OnDetailsCommand)
+    ON_COMMAND(ID_FINDLM_MODIFY, OnModifyCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr COLORREF kCurrentLine = RGB(154, 223, 254);
+constexpr int kButtonSize = 16;
+
+enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
+
+} // namespace
+
+tagDFLMLBItemData::~tagDFLMLBItemData()
+{
+    if (pContact)
+        pContact->Release();
+}
+
+tagLMDelData::~tagLMDelData()
+{
+    if (pContact)
+        pContact->Release();
+}
+
+tagLMRefData::~tagLMRefData()
+{
+    if (pContact)
+        pContact->Release();
+}
+
+CDisplyFindLMListBox::CDisplyFindLMListBox()
+{
+    m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+}
+
+CDisplyFindLMListBox::~CDisplyFindLMListBox()
+{
+    delete m_pTrackMouse;
+    DeleteMenu();
+    if (m_hWnd)
+        ResetContentEx();
+    if (m_ToolTip.GetSafeHwnd())
+        m_ToolTip.DestroyWindow();
+}
+
+// --- rows ------------------------------------------------------------------------------------------
+
+bool CDisplyFindLMListBox::IsMobile(const tagPhoneInfoNode& phone)
+{
+    int mobile = 0;
+    return CPhoneHelper::IsMobilePhone(&phone, mobile) && mobile;
+}
+
+void CDisplyFindLMListBox::MarkPhones(tagDFLMLBItemData* data)
+{
+    if (data->PhoneList.empty())
+        return;
+    data->bHavePhone = TRUE;
+    for (const tagPhoneInfoNode& phone : data->PhoneList)
+        if (phone.nPhoneType == eSYSTEM_PType_MobilePhone && IsMobile(phone))
+            data->bHaveMobile = TRUE;
+}
+
+int CDisplyFindLMListBox::AddRecord(int index, tagDFLMLBItemData* data)
+{
+    if (!data || !m_hWnd) {
+        delete data;
+        return LB_ERR;
+    }
+    const int row = index < 0 ? AddString(data->strDisplay) : InsertString(index, data->strDisplay);
+    if (row < 0) {
+        delete data;
+        return row;
+    }
+    SetItemDataPtr(row, data);
+    return row;
+}
+
+int CDisplyFindLMListBox::AddItem(long orgId, long departmentId, long contactId, int sex, const CString& display,
+                                  const CString& name, IDispatch* contact, const CPhoneInfoList& phones,
+                                  unsigned long flags)
+{
+    auto* data = new (std::nothrow) tagDFLMLBItemData;
+    if (!data)
+        return LB_ERRSPACE;
+    data->dwFlags = DWORD(flags);
+    data->lOrgId = orgId;
+    data->lDepartmentId = departmentId;
+    data->lContactId = contactId;
+    data->nSex = sex >= 0 && sex <= 1 ? sex : 2;
+    data->strDisplay = display;
+    data->strName = name;
+    data->pContact = contact;
+    if (contact)
+        contact->AddRef();
+    data->PhoneList = phones;
+    MarkPhones(data);
+    return AddRecord(-1, data);
+}
+
+int CDisplyFindLMListBox::InsertItem(int index, long orgId, long departmentId, long contactId, int sex,
+                                     const CString& display, const CPhoneInfoList& phones, unsigned long flags)
+{
+    auto* data = new (std::nothrow) tagDFLMLBItemData;
+    if (!data)
+        return LB_ERRSPACE;
+    data->dwFlags = DWORD(flags);
+    data->lOrgId = orgId;
+    data->lDepartmentId = departmentId;
+    data->lContactId = contactId;
+    data->nSex = sex >= 0 && sex <= 1 ? sex : 2;
+    data->strDisplay = display;
+    data->PhoneList = phones;
+    MarkPhones(data);
+    return AddRecord(std::max(index, 0), data);
+}
+
+int CDisplyFindLMListBox::AddItem(tagDFLMLBItemData* data)
+{
+    return AddRecord(-1, data);
+}
+
+int CDisplyFindLMListBox::InsertItem(int index, tagDFLMLBItemData* data)
+{
+    return AddRecord(std::max(index, 0), data);
+}
+
+tagDFLMLBItemData* CDisplyFindLMListBox::GetRow(int row) const
+{
+    if (!m_hWnd || row < 0 || row >= GetCount())
+        return nullptr;
+    return static_cast<tagDFLMLBItemData*>(GetItemDataPtr(row));
+}
+
+void CDisplyFindLMListBox::ResetContentEx()
+{
+    const int n = GetCount();
+    for (int i = 0; i < n; ++i) {
+        delete GetRow(i);
+        SetItemDataPtr(i, nullptr);
+    }
+    ResetContent();
+    m_nClickItem = m_nMenuItem = -1;
+}
+
+void CDisplyFindLMListBox::DelItem(long orgId, long departmentId, long contactId)
+{
+    const int n = GetCount();
+    for (int i = 0; i < n; ++i) {
+        tagDFLMLBItemData* data = GetRow(i);
+        if (!data || data->lOrgId != orgId || data->lDepartmentId != departmentId || data->lContactId != contactId)
+            continue;
+        SetItemDataPtr(i, nullptr);
+        DeleteString(UINT(i));
+        delete data;
+        if (m_nClickItem == i)
+            m_nClickItem = -1;
+        if (m_nMenuItem == i)
+            m_nMenuItem = -1;
+        return;
+    }
+}
+
+void CDisplyFindLMListBox::SetItemPhoneList(int row, const CPhoneInfoList& phones)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data)
+        return;
+    data->bPhoneLoaded = TRUE;
+    if (phones.empty())
+        return;
+    data->PhoneList.insert(data->PhoneList.end(), phones.begin(), phones.end());
+    MarkPhones(data);
+    InvalidateRow(row);
+}
+
+int CDisplyFindLMListBox::IsMenuPopup() const
+{
+    return m_hMenuWnd && ::IsWindow(m_hMenuWnd) ? 1 : 0;
+}
+
+tagDFLMLBItemData* CDisplyFindLMListBox::GetItemDataWhereEnterKey() const
+{
+    if (!m_hWnd || !IsWindowVisible())
+        return nullptr;
+    return GetRow(GetCurSel());
+}
+
+void CDisplyFindLMListBox::MeasureItem(LPMEASUREITEMSTRUCT mis)
+{
+    mis->itemHeight = kRowHeight;
+    m_nItemHeight = kRowHeight;
+}
+
+// --- the window ------------------------------------------------------------------------------------
+
+void CDisplyFindLMListBox::PreSubclassWindow()
+{
+    m_hSkinWnd = m_hWnd;
+    CListBox::PreSubclassWindow();
+}
+
+int CDisplyFindLMListBox::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CListBox::OnCreate(cs) == -1)
+        return -1;
+    m_hSkinWnd = m_hWnd;
+    if (!m_ToolTip.GetSafeHwnd())
+        m_ToolTip.Create(this);
+    return 0;
+}
+
+void CDisplyFindLMListBox::OnDestroy()
+{
+    DeleteMenu();
+    ResetContentEx();
+    CListBox::OnDestroy();
+}
+
+void CDisplyFindLMListBox::InvalidateRow(int row)
+{
+    CRect r;
+    if (m_hWnd && GetItemRect(row, &r) != LB_ERR)
+        InvalidateRect(&r, FALSE);
+}
+
+int CDisplyFindLMListBox::HitTest(CPoint point)
+{
+    CRect client;
+    GetClientRect(&client);
+    const int n = GetCount();
+    int sum = 0;
+    for (int i = std::max(GetTopIndex(), 0); i < n && sum <= client.Height(); ++i) {
+        CRect r;
+        if (GetItemRect(i, &r) == LB_ERR)
+            break;
+        sum += r.Height();
+        if (r.PtInRect(point))
+            return i;
+    }
+    return -1;
+}
+
+// --- painting --------------------------------------------------------------------------------------
+
+BOOL CDisplyFindLMListBox::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CDisplyFindLMListBox::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
+    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    mem.FillSolidRect(&client, m_crBkgnd);
+    CFont* oldFont = mem.SelectObject(&m_font);
+
+    const int n = GetCount();
+    int drawn = 0;
+    for (int i = std::max(GetTopIndex(), 0); i < n && drawn <= client.Height(); ++i)
+        drawn += PaintRow(&mem, i, client);
+    ShowBarWhenRowsOverflow(this, client.Height());
+
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldFont);
+    mem.SelectObject(oldBmp);
+}
+
+int CDisplyFindLMListBox::PaintRow(CDC* dc, int row, const CRect& client)
+{
+    CRect r;
+    if (GetItemRect(row, &r) == LB_ERR)
+        return 0;
+    tagDFLMLBItemData* data = GetRow(row);
+    const bool current = GetCurSel() == row;
+    if (current)
+        PaintHighlightedRow(dc, r, CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), kCurrentLine);
+    else
+        dc->FillSolidRect(&r, RGB(255, 255, 255));
+    if (!data)
+        return r.Height();
+
+    // The sex picture: a third of the strip, one frame width in from the left.
+    tagListBoxResource* skin = m_pListBoxResource;
+    CBitmapEx* sexes = skin ? &skin->SexImageListInUse : nullptr;
+    if (sexes && sexes->GetSafeHandle() && sexes->Width() >= 3) {
+        const int w = sexes->Width() / 3, h = sexes->Height();
+        data->rcItem = CRect(r.left + w, r.top + (r.Height() - h) / 2, r.left + 2 * w, r.top + (r.Height() - h) / 2 + h);
+        const int cell = std::clamp(data->nSex, 0, 2);
+        sexes->DrawTransparent(dc, data->rcItem.left, data->rcItem.top, cell * w, 0, w, h, RGB(255, 0, 255));
+    } else {
+        data->rcItem = CRect(r.left + 10, r.top + (r.Height() - 15) / 2, r.left + 20, r.top + (r.Height() - 15) / 2 + 15);
+    }
+
+    CRect text(data->rcItem.right + 5, r.top, r.right - 30, r.bottom);
+    if (!data->strDisplay.IsEmpty()) {
+        CSize ext;
+        CPainter::GetStringRect(this, dc, static_cast<HFONT>(m_font.GetSafeHandle()), data->strDisplay, ext);
+        text.right = text.left + ext.cx + 5;
+    }
+    if (text.Width() > client.Width() - 30)
+        text.right = client.Width() - 30;
+    dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
+    dc->DrawText(data->strDisplay, &text, kRowTextFormat);
+    dc->SetTextColor(oldColour);
+
+    if (current && skin) {
+        if (data->bHaveMobile) {
+            data->rcSMButton = CRect(CPoint(r.right - 55, r.top + 5), CSize(kButtonSize, kButtonSize));
+            DrawButtonCell(dc, skin->SMImageListInUse, data->rcSMButton, 0);
+        }
+        if (data->bHavePhone) {
+            data->rcDPButton = CRect(CPoint(r.right - 34, r.top + 5), CSize(kButtonSize, kButtonSize));
+            DrawButtonCell(dc, skin->DPhoneImageListInUse, data->rcDPButton, 0);
+        }
+    }
+    return r.Height();
+}
+
+void CDisplyFindLMListBox::OnNcPaint()
+{
+    Default();
+    DrawEdgeFrame(m_hWnd, RGB(255, 0, 0));
+}
+
+// --- the mouse -------------------------------------------------------------------------------------
+
+void CDisplyFindLMListBox::HideTip()
+{
+    if (m_ToolTip.GetSafeHwnd() && m_ToolTip.IsWindowVisible())
+        m_ToolTip.ShowWindow(SW_HIDE);
+}
+
+void CDisplyFindLMListBox::LeaveCurrent(int row, DWORD clear)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data)
+        return;
+    data->dwFlags &= ~clear;
+    data->nSMState = data->nDPState = 0;
+    InvalidateRow(row);
+}
+
+void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
+{
+    if (CMenuBase::s_m_bMenuEnable)
+        return;
+    if (!m_pTrackMouse)
+        m_pTrackMouse = TrackMouseLeave(m_hWnd);
+
+    const int row = HitTest(point);
+    if (tagDFLMLBItemData* data = GetRow(row)) {
+        const int current = GetCurSel();
+        if (current >= 0 && current != row) {
+            LeaveCurrent(current, kFindLMRowCurrent);
+            SetCurSel(row);
+            data->dwFlags |= kFindLMRowCurrent;
+            InvalidateRow(row);
+        } else if (current < 0) {
+            SetCurSel(row);
+            data->dwFlags |= kFindLMRowPointed;
+            InvalidateRow(row);
+        }
+        auto showTip = [&](const CRect& button, const wchar_t* tip) {
+            if (m_ToolTip.GetSafeHwnd() && !m_ToolTip.IsWindowVisible()) {
+                CPoint at(button.right, button.bottom);
+                ClientToScreen(&at);
+                m_ToolTip.ShowTipText(tip, at.x, at.y);
+            }
+        };
+        data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? 1 : 0;
+        if (data->nSMState == 1)
+            showTip(data->rcSMButton, L"发送短信");
+        data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? 1 : 0;
+        if (data->nDPState == 1)
+            showTip(data->rcDPButton, L"拨打电话");
+        m_bOverButton = data->nSMState == 1 || data->nDPState == 1;
+        if (!m_bOverButton) {
+            HideTip();
+            PostHover(kFindLMHoverOnRow, row);
+        }
+        if (!data->bPhoneLoaded)
+            SendPhoneListRequest(row);
+    } else if (GetCount() > 0) {
+        LeaveCurrent(GetCurSel(), kFindLMRowPointed);
+        HideTip();
+        m_bOverButton = FALSE;
+        PostHover(kFindLMHoverOff, -1);
+    }
+    CListBox::OnMouseMove(flags, point);
+}
+
+void CDisplyFindLMListBox::OnMouseLeave()
+{
+    delete m_pTrackMouse;
+    m_pTrackMouse = nullptr;
+    m_bOverButton = FALSE;
+    HideTip();
+    if (GetCount() > 0)
+        PostHover(kFindLMHoverOff, -1);
+    if (!CMenuBase::s_m_bMenuEnable && GetParent())
+        GetParent()->SetFocus();
+}
+
+BOOL CDisplyFindLMListBox::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    if (m_bOverButton) {
+        ::SetCursor(ContactViewHandCursor());
+        return TRUE;
+    }
+    return CListBox::OnSetCursor(wnd, hitTest, message);
+}
+
+void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
+{
+    CMenuBase::s_m_bMenuEnable = 0;
+    m_bEnterMode = FALSE;
+    m_nClickItem = m_nMenuItem = -1;
+
+    const int row = HitTest(point);
+    tagDFLMLBItemData* data = GetRow(row);
+    if (data) {
+        m_nClickItem = row;
+        data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? 2 : 0;
+        data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? 2 : 0;
+        m_bOverButton = data->nSMState == 2 || data->nDPState == 2;
+        if (!m_bOverButton)
+            PostSelect(row);
+    } else if (tagDFLMLBItemData* current = GetRow(GetCurSel())) {
+        current->dwFlags = kFindLMRowAdded;
+        current->nSMState = current->nDPState = 0;
+        SetCurSel(-1);
+        m_bOverButton = FALSE;
+    }
+    CListBox::OnLButtonDown(flags, point);
+    if (data && GetRow(row) == data) {
+        HideTip();
+        if (data->nDPState == 2)
+            CallAction(row);
+        else if (data->nSMState == 2)
+            MessageAction(row, false);
+    }
+    Invalidate(FALSE);
+}
+
+void CDisplyFindLMListBox::ChooseRow(CPoint point)
+{
+    CMenuBase::s_m_bMenuEnable = 0;
+    m_nClickItem = m_nMenuItem = -1;
+    const int row = HitTest(point);
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data) {
+        if (tagDFLMLBItemData* current = GetRow(GetCurSel())) {
+            current->dwFlags = kFindLMRowAdded;
+            current->nSMState = current->nDPState = 0;
+            SetCurSel(-1);
+            m_bOverButton = FALSE;
+            Invalidate(FALSE);
+        }
+        return;
+    }
+    if (data->bHaveMobile)
+        data->nSMState = 2;
+    else
+        PostSelect(row);
+    if (data->nSMState == 2)
+        MessageAction(row, true);
+}
+
+void CDisplyFindLMListBox::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    ChooseRow(point);
+    CListBox::OnLButtonDblClk(flags, point);
+}
+
+BOOL CDisplyFindLMListBox::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd) {
+        CPoint point;
+        ::GetCursorPos(&point);
+        ScreenToClient(&point);
+        ChooseRow(point);
+    }
+    return CListBox::PreTranslateMessage(msg);
+}
+
+void CDisplyFindLMListBox::OnRButtonDown(UINT flags, CPoint point)
+{
+    if (m_bIgnoreRButton)
+        return;
+    if (GetCount() > 0) {
+        const int row = HitTest(point);
+        tagDFLMLBItemData* data = GetRow(row);
+        const bool onButton = data && ((data->bHaveMobile && data->rcSMButton.PtInRect(point)) ||
+                                       (data->bHavePhone && data->rcDPButton.PtInRect(point)));
+        if (data && !onButton) {
+            m_nMenuItem = row;
+            const int current = GetCurSel();
+            if (current != row)
+                LeaveCurrent(current, kFindLMRowCurrent | kFindLMRowPointed);
+            SetCurSel(row);
+            data->dwFlags |= kFindLMRowCurrent | kFindLMRowPointed;
+            InvalidateRow(row);
+            HideTip();
+            CPoint screen = point;
+            ClientToScreen(&screen);
+            OpenMenu(row, kMenuRow, screen);
+        }
+    }
+    CListBox::OnRButtonDown(flags, point);
+}
+
+// --- the keyboard ----------------------------------------------------------------------------------
+
+void CDisplyFindLMListBox::NextItem()
+{
+    const int n = GetCount();
+    const int current = GetCurSel();
+    int next = -1;
+    if (current < 0 && n > 0)
+        next = 0;
+    else if (current >= 0 && current + 1 < n)
+        next = current + 1;
+    if (next < 0)
+        return;
+    if (current >= 0)
+        LeaveCurrent(current, kFindLMRowCurrent);
+    SetCurSel(next);
+    GetRow(next)->dwFlags |= kFindLMRowCurrent;
+    InvalidateRow(next);
+    if (!GetRow(next)->bPhoneLoaded)
+        SendPhoneListRequest(next);
+}
+
+void CDisplyFindLMListBox::PreItem()
+{
+    const int n = GetCount();
+    const int current = GetCurSel();
+    int next = -1;
+    if (current < 0 && n > 0)
+        next = n - 1;
+    else if (current > 0)
+        next = current - 1;
+    if (next < 0)
+        return;
+    if (current >= 0)
+        LeaveCurrent(current, kFindLMRowCurrent);
+    SetCurSel(next);
+    GetRow(next)->dwFlags |= kFindLMRowCurrent;
+    InvalidateRow(next);
+    if (!GetRow(next)->bPhoneLoaded)
+        SendPhoneListRequest(next);
+}
+
+void CDisplyFindLMListBox::EnterKeySendMsg()
+{
+    const int row = GetCurSel();
+    if (!GetRow(row))
+        return;
+    m_bEnterMode = TRUE;
+    PostSelect(row);
+    MessageAction(row, false);
+}
+
+// --- actions and notifications ---------------------------------------------------------------------
+
+void CDisplyFindLMListBox::SendPhoneListRequest(int row)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!m_hNotifyWnd || !data || data->bPhoneLoaded)
+        return;
+    m_PhoneListRequest.lOrgId = data->lOrgId;
+    m_PhoneListRequest.lDepartmentId = data->lDepartmentId;
+    m_PhoneListRequest.lContactId = data->lContactId;
+    m_PhoneListRequest.nContactType = data->nContactType;
+    m_PhoneListRequest.pContact = data->pContact;
+    ::SendMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_PhoneList, row),
+                   reinterpret_cast<LPARAM>(&m_PhoneListRequest));
+}
+
+void CDisplyFindLMListBox::PostHover(WORD kind, int row)
+{
+    if (!m_hNotifyWnd || GetCount() == 0)
+        return;
+    auto* hover = new (std::nothrow) tagLMHoverData;
+    if (!hover)
+        return;
+    if (tagDFLMLBItemData* data = GetRow(row)) {
+        hover->lOrgId = data->lOrgId;
+        hover->lDepartmentId = data->lDepartmentId;
+        hover->lContactId = data->lContactId;
+        CRect r;
+        GetItemRect(row, &r);
+        CPoint corner = r.TopLeft();
+        ClientToScreen(&corner);
+        hover->x = corner.x;
+        hover->y = corner.y;
+    }
+    if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_Hover, kind),
+                        reinterpret_cast<LPARAM>(hover)))
+        delete hover;
+}
+
+void CDisplyFindLMListBox::PostSelect(int row)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!m_hNotifyWnd || !data)
+        return;
+    auto* select = new (std::nothrow) tagSelLMData;
+    if (select) {
+        select->lOrgId = data->lOrgId;
+        select->lContactId = data->lContactId;
+        select->strName = data->strName;
+    }
+    if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_Select, row),
+                        reinterpret_cast<LPARAM>(select)))
+        delete select;
+}
+
+void CDisplyFindLMListBox::PostCall(int row, const tagPhoneInfoNode& phone)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!m_hNotifyWnd || !data)
+        return;
+    tagCallContact contact;
+    contact.nOrgId = data->lOrgId;
+    contact.nDepartmentId = data->lDepartmentId;
+    contact.nContactId = data->lContactId;
+    contact.nContactType = data->nContactType;
+    contact.nSex = data->nSex;
+    contact.name = std::wstring_view(data->strName.GetString(), size_t(data->strName.GetLength()));
+    tagCallRequest* request = NewContactCallRequest(contact, phone);
+    if (request && !::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_Call, row),
+                                   reinterpret_cast<LPARAM>(request)))
+        delete request;
+}
+
+void CDisplyFindLMListBox::PostMessageRequest(int row, const tagPhoneInfoNode& phone)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!m_hNotifyWnd || !data)
+        return;
+    auto* request = new (std::nothrow) tagLMSMessageRequest;
+    if (!request)
+        return;
+    request->lOrgId = data->lOrgId;
+    request->lContactId = data->lContactId;
+    request->Phone = phone;
+    if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_SendSM, row),
+                        reinterpret_cast<LPARAM>(request)))
+        delete request;
+}
+
+void CDisplyFindLMListBox::MessageAction(int row, bool doubleClick)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!m_hNotifyWnd || !data || !data->bHaveMobile || data->PhoneList.empty())
+        return;
+    int mobiles = 0;
+    const tagPhoneInfoNode* first = nullptr;
+    for (const tagPhoneInfoNode& phone : data->PhoneList)
+        if (IsMobile(phone) && mobiles++ == 0)
+            first = &phone;
+    if (mobiles > 1 && !doubleClick && !m_bEnterMode) {
+        CPoint at;
+        ::GetCursorPos(&at);
+        OpenMenu(row, kMenuMessage, at);
+    } else if (mobiles == 1) {
+        m_bEnterMode = FALSE;
+        PostMessageRequest(row, *first);
+    }
+}
+
+void CDisplyFindLMListBox::CallAction(int row)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!m_hNotifyWnd || !data || data->PhoneList.empty())
+        return;
+    const tagPhoneInfoNode& first = data->PhoneList.front();
+    if ((m_lCurOrgId > 0 && first.nPhoneType == eSYSTEM_PType_SubPhone) || data->PhoneList.size() == 1) {
+        PostCall(row, first);
+        return;
+    }
+    CPoint at;
+    ::GetCursorPos(&at);
+    OpenMenu(row, kMenuCall, at);
+}
+
+// --- menus -----------------------------------------------------------------------------------------
+
+void CDisplyFindLMListBox::DeleteMenu()
+{
+    if (!m_pMenu)
+        return;
+    CMenuEx* menu = m_pMenu;
+    m_pMenu = nullptr;
+    m_hMenuWnd = nullptr;
+    delete menu;
+}
+
+void CDisplyFindLMListBox::AppendMessageItems(CMenuEx* menu, tagDFLMLBItemData* data)
+{
+    // Numbers past the command range are not offered: their ids would reach the call commands.
+    UINT id = ID_FINDLM_SMS_FIRST;
+    for (tagPhoneInfoNode& phone : data->PhoneList) {
+        if (id > ID_FINDLM_SMS_LAST)
+            break;
+        if (!IsMobile(phone))
+            continue;
+        CString text;
+        text.Format(L"短信 (%s%s)", phone.strAreaCode.c_str(), phone.strPhoneNumber.c_str());
+        phone.dwSMMenuId = id;
+        menu->AppendMenuItem(text, id++, eMenuItemType_Item, 0, 0, 0, CString(), -1);
+    }
+}
+
+void CDisplyFindLMListBox::AppendCallItems(CMenuEx* menu, tagDFLMLBItemData* data)
+{
+    UINT id = ID_FINDLM_CALL_FIRST;
+    for (tagPhoneInfoNode& phone : data->PhoneList) {
+        if (id > ID_FINDLM_CALL_LAST)
+            break;
+        if (phone.nPhoneType == eSYSTEM_PType_MainPhone)
+            continue;
+        std::wstring shown;
+        CPhoneHelper::ShowPhoneNumber(&phone, shown, eToFindLM);
+        phone.dwMenuItemId = id;
+        menu->AppendMenuItem(CString(L"拨打 (") + shown.c_str() + L")", id++, eMenuItemType_Item, 0, 0, 0,
+                             CString(), -1);
+    }
+}
+
+void CDisplyFindLMListBox::OpenMenu(int row, int kind, CPoint screen)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data)
+        return;
+    DeleteMenu();
+    auto* menu = new (std::nothrow) CMenuEx;
+    if (!menu)
+        return;
+    if (kind == kMenuMessage || kind == kMenuRow)
+        AppendMessageItems(menu, data);
+    if (kind == kMenuCall)
+        AppendCallItems(menu, data);
+    if (kind == kMenuRow) {
+        if (data->bHavePhone) {
+            AppendCallItems(menu, data);
+            menu->AppendMenuItem(CString(), 0, eMenuItemType_Separator, 0, 0, 0, CString(), -1);
+        }
+        if (data->lOrgId == 0) {
+            menu->AppendMenuItem(L"删除联系人\n", ID_FINDLM_DELETE, eMenuItemType_Item, 0, 0, 0, CString(), -1);
+            menu->AppendMenuItem(CString(), 0, eMenuItemType_Separator, 0, 0, 0, CString(), -1);
+        }
+        menu->AppendMenuItem(L"查看资料", ID_FINDLM_DETAILS, eMenuItemType_Item, 0, 0, 0, CString(), -1);
+        if (data->lOrgId == 0)
+            menu->AppendMenuItem(L"修改资料", ID_FINDLM_MODIFY, eMenuItemType_Item, 0, 0, 0, CString(), -1);
+    }
+    m_pMenu = menu;
+    menu->CreateMeun(m_hWnd, m_hWnd);
+    CSkinResourceManager::SkinControl(eSRT_Menu, menu);
+    menu->MoveToFitPosition1(screen.x, screen.y);
+    m_hMenuWnd = menu->GetSafeHwnd();
+}
+
+LRESULT CDisplyFindLMListBox::OnMenuExNotify(WPARAM, LPARAM)
+{
+    if (GetParent())
+        GetParent()->SetFocus();
+    m_hMenuWnd = nullptr;
+    DeleteMenu();
+    return 0;
+}
+
+void CDisplyFindLMListBox::OnSMCommand(UINT id)
+{
+    const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data)
+        return;
+    for (const tagPhoneInfoNode& phone : data->PhoneList)
+        if (phone.dwSMMenuId == id) {
+            PostMessageRequest(row, phone);
+            return;
+        }
+}
+
+void CDisplyFindLMListBox::OnCallCommand(UINT id)
+{
+    const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data)
+        return;
+    for (const tagPhoneInfoNode& phone : data->PhoneList)
+        if (phone.dwMenuItemId == id) {
+            PostCall(row, phone);
+            return;
+        }
+}
+
+// Each notification gets a record of its own, freed by the receiver: lists of several UI
+// threads never share one, and a second notice cannot overwrite the first before it is read.
+void CDisplyFindLMListBox::PostContactCommand(WORD code)
+{
+    tagDFLMLBItemData* data = GetRow(m_nMenuItem);
+    if (!m_hNotifyWnd || !data)
+        return;
+    void* record = nullptr;
+    if (code == eFindLM_Delete) {
+        auto* del = new (std::nothrow) tagLMDelData;
+        if (!del)
+            return;
+        del->lOrgId = data->lOrgId;
+        del->lDepartmentId = data->lDepartmentId;
+        del->lContactId = data->lContactId;
+        del->pContact = data->pContact;
+        record = del;
+    } else {
+        auto* ref = new (std::nothrow) tagLMRefData;
+        if (!ref)
+            return;
+        ref->lOrgId = data->lOrgId;
+        ref->lDepartmentId = data->lDepartmentId;
+        ref->lContactId = data->lContactId;
+        ref->pContact = data->pContact;
+        record = ref;
+    }
+    if (data->pContact)
+        data->pContact->AddRef();
+    if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(code, m_nMenuItem),
+                        reinterpret_cast<LPARAM>(record))) {
+        if (code == eFindLM_Delete)
+            delete static_cast<tagLMDelData*>(record);
+        else
+            delete static_cast<tagLMRefData*>(record);
+    }
+}
+
+void CDisplyFindLMListBox::OnDeleteCommand()
+{
+    PostContactCommand(eFindLM_Delete);
+}
+
+void CDisplyFindLMListBox::OnDetailsCommand()
+{
+    PostContactCommand(eFindLM_Details);
+}
+
+void CDisplyFindLMListBox::OnModifyCommand()
+{
+    PostContactCommand(eFindLM_Modify);
+}
