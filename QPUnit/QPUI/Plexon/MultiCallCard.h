@@ -4,6 +4,7 @@
 // multi-party page's logic can be tested without painting.
 #pragma once
 
+#include "kxhelp/PhoneHelper.h"
 #include "mfc/afx.h"
 
 #include <functional>
@@ -12,16 +13,8 @@
 
 struct IUnknown;
 
-// One phone number of a member; a heap record owned by the list.
-struct VL_EXPORT tagPhoneInfo {
-    int32_t nType = 0;
-    CString strCountryCode;
-    CString strAreaCode;
-    CString strNumber;
-    CString strExtension;
-};
-
-// An owned list of phone records; adding copies the caller's record.
+// An owned list of the member's phone records (tagPhoneInfo, one number in parts); adding
+// copies the caller's record.
 class VL_EXPORT CPhonePtrList {
 public:
     CPhonePtrList() = default;

@@ -437,11 +437,11 @@ void CVLMultiCallItemCtrl::AddPhoneNumber(CString country, CString area, CString
                                           int type)
 {
     tagPhoneInfo phone;
-    phone.nType = type;
-    phone.strCountryCode = country;
-    phone.strAreaCode = area;
-    phone.strNumber = number;
-    phone.strExtension = extension;
+    phone.nPhoneType = type;
+    phone.strCountryCode = LPCWSTR(country);
+    phone.strAreaCode = LPCWSTR(area);
+    phone.strPhoneNumber = LPCWSTR(number);
+    phone.strExtention = LPCWSTR(extension);
     m_model.m_phones.AddPhone(phone);
 }
 
