@@ -417,7 +417,8 @@ void ApplyPara(QTextBlockFormat& f, const PARAFORMAT& pf, bool two)
         f.setProperty(kParaStart, int(start));
         f.setProperty(kParaOffset, int(offset));
         f.setLeftMargin(std::max(0.0, Px(start + offset)));
-        f.setTextIndent(Px(start) - std::max(0.0, Px(start + offset)));
+        // Neither line starts left of the formatting rectangle, whatever the indents say.
+        f.setTextIndent(std::max(0.0, Px(start)) - std::max(0.0, Px(start + offset)));
     }
     if (m & PFM_RIGHTINDENT) {
         f.setProperty(kParaRight, int(pf.dxRightIndent));
@@ -1390,6 +1391,54 @@ private:
     HWND m_hwnd;
 };
 
+// --- EM_FORMATRANGE -----------------------------------------------------------------------------------
+
+// Draws the document from the line holding cpMin (and from cpMin's place in it) into the
+// DC's rectangle; no caret, no selection.
+LRESULT FormatRange(Rich& r, WPARAM render, const FORMATRANGE* fr)
+{
+    if (!fr)
+        return 0;
+    const int len = Length(r);
+    const int from = std::clamp(int(fr->chrg.cpMin), 0, len);
+    const int to = fr->chrg.cpMax < 0 ? len : std::clamp(int(fr->chrg.cpMax), from, len);
+    if (!render || !fr->hdc)
+        return to;
+    DocHeight(r);
+    QTextBlock block = r.doc->findBlock(from);
+    QPointF start;
+    if (block.isValid() && block.layout()) {
+        QTextLayout* layout = block.layout();
+        QTextLine line = layout->lineForTextPosition(from - block.position());
+        QRectF box = r.doc->documentLayout()->blockBoundingRect(block);
+        if (line.isValid())
+            start = QPointF(line.cursorToX(from - block.position()), box.top() + line.y());
+        else
+            start = box.topLeft();
+    }
+    auto dc = gdi::FindDc(fr->hdc);
+    gdi::Surface s;
+    if (!dc || !gdi::Resolve(*dc, s))
+        return to;
+    // Every DC of the layer has 96 pixels an inch.
+    const QRect area(int(fr->rc.left / kTwipsPerPixel), int(fr->rc.top / kTwipsPerPixel),
+                     int((fr->rc.right - fr->rc.left) / kTwipsPerPixel),
+                     int((fr->rc.bottom - fr->rc.top) / kTwipsPerPixel));
+    const QPoint origin = gdi::ToDevice(*dc, s, area.left(), area.top());
+    {
+        gdi::Painter p(*dc, s);
+        p->setClipRect(QRect(origin, area.size()), Qt::IntersectClip);
+        p->translate(origin.x() - start.x(), origin.y() - start.y());
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = QRectF(start, QSizeF(area.size()));
+        ctx.palette.setColor(QPalette::Text, gdi::ToQColor(GetSysColor(COLOR_WINDOWTEXT)));
+        ctx.cursorPosition = -1;
+        r.doc->documentLayout()->draw(&*p, ctx);
+    }
+    gdi::Touched(s, QRect(origin, area.size()));
+    return to;
+}
+
 // --- the class procedure ------------------------------------------------------------------------------
 
 bool MsgFilter(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wp, LPARAM lp)
@@ -2065,6 +2114,8 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         *out = r->ole;
         return TRUE;
     }
+    case EM_FORMATRANGE:
+        return FormatRange(*r, wParam, reinterpret_cast<const FORMATRANGE*>(lParam));
     case EM_STREAMIN:
         return StreamIn(r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
     case EM_STREAMOUT:

@@ -451,3 +451,17 @@ public:
     // Embedded pictures; the caller releases the interface.
     IRichEditOle* GetIRichEditOle() const;
 };
+
+// --- EM_FORMATRANGE -------------------------------------------------------------------------------------
+
+// What EM_FORMATRANGE draws: the characters of chrg (cpMax -1: to the end), from the line of
+// cpMin on, into rc of hdc (twips, at hdc's pixels per inch). hdcTarget and rcPage are kept
+// for callers; layout follows the control's own width. The answer is the position after the
+// last character drawn; a null FORMATRANGE frees nothing and answers 0.
+struct FORMATRANGE {
+    HDC hdc = nullptr;
+    HDC hdcTarget = nullptr;
+    RECT rc{};
+    RECT rcPage{};
+    CHARRANGE chrg;
+};

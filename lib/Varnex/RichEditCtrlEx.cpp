@@ -1,0 +1,481 @@
+#include "RichEditCtrlEx.h"
+
+#include "RichEditCommands.h"
+#include "com/runtime.h"
+#include "win/files.h"
+
+#include <algorithm>
+#include <cwchar>
+
+const wchar_t* const CRichEditCtrlEx::EmotionArrow[kEmotionCodeCount] = {
+    L"/:O",   L"/:-/",  L"/:*",  L"/>:",  L"/8-)", L"/:(",  L"/:$",  L"/:-X", L"/:-Z", L"/:'(",
+    L"/:-|",  L"/:@",   L"/:P",  L"/:D",  L"/:)",  L"/<D>", L"/<J>", L"/<H>", L"/<M>", L"/<QQ>",
+    L"/<MM>", L"/<L>",  L"/<S>", L"/<K>", L"/<T>", L"/<$>", L"/<O>", L"/<&>", L"/<B>", L"/<F>",
+    L"/<U>",  L"/<V>",  L"/<W>", L"/<Y1>", L"/<Y2>", L"/<%>", L"/<@@>", L"/<X>", L"/<I>", L"/<G>",
+    L"/<!!>", L"/<~>",  L"/<C>", L"/<Z>", L"/<*>", L"/<)>", L"/<OK>", L"/<NO>", L"/<00>", L"/<11>",
+};
+
+BEGIN_MESSAGE_MAP(CRichEditCtrlEx, CRichEditCtrl)
+    ON_WM_CREATE()
+    ON_WM_NCPAINT()
+END_MESSAGE_MAP()
+
+CRichEditCtrlEx::CRichEditCtrlEx() = default;
+
+CRichEditCtrlEx::~CRichEditCtrlEx()
+{
+    ReleaseAllInsertImageNode();
+}
+
+BOOL CRichEditCtrlEx::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(RICHEDIT_CLASSW, nullptr, style, rect, parent, id);
+}
+
+void CRichEditCtrlEx::PreSubclassWindow()
+{
+    m_hSkinWnd = m_hWnd;
+    CRichEditCtrl::PreSubclassWindow();
+}
+
+int CRichEditCtrlEx::OnCreate(LPCREATESTRUCT cs)
+{
+    const int result = CRichEditCtrl::OnCreate(cs);
+    if (result != -1)
+        m_hSkinWnd = m_hWnd;
+    return result;
+}
+
+// --- window and text operations ----------------------------------------------------------------
+
+void CRichEditCtrlEx::Enable(BOOL enable)
+{
+    if (enable)
+        ModifyStyle(WS_DISABLED, 0);
+    else
+        ModifyStyle(0, WS_DISABLED);
+}
+
+void CRichEditCtrlEx::Disable(BOOL enable)
+{
+    Enable(enable);
+}
+
+void CRichEditCtrlEx::ReadOnly(BOOL readOnly)
+{
+    SendMessage(EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+void CRichEditCtrlEx::SetEditEventMask(DWORD mask)
+{
+    const DWORD old = DWORD(SendMessage(EM_GETEVENTMASK, 0, 0));
+    SendMessage(EM_SETEVENTMASK, 0, LPARAM(old | mask));
+    SendMessage(EM_AUTOURLDETECT, TRUE, 0);
+}
+
+void CRichEditCtrlEx::SetEmotionCount(int count)
+{
+    if (count >= 0)
+        m_nEmotionCount = count;
+}
+
+void CRichEditCtrlEx::InsertText(LPCWSTR text)
+{
+    if (!text)
+        return;
+    SetSel(-1, -1);
+    ReplaceSel(text, FALSE);
+}
+
+void CRichEditCtrlEx::SetText(LPCWSTR text)
+{
+    SetSel(0, -1);
+    SendMessage(WM_CLEAR, 0, 0);
+    InsertText(text);
+}
+
+int CRichEditCtrlEx::GetText(CString& text)
+{
+    GetWindowText(text);
+    return 0;
+}
+
+void CRichEditCtrlEx::CleanEditContent()
+{
+    ReleaseAllInsertImageNode();
+    SetWindowText(L"");
+}
+
+void CRichEditCtrlEx::WantRuturn()
+{
+    ReplaceSel(L"\r\n", FALSE);
+}
+
+void CRichEditCtrlEx::WantSomeBackSpace(int count)
+{
+    SetSel(-1, -1);
+    ReplaceSel(std::wstring(size_t(std::max(count, 0)), L' ').c_str(), FALSE);
+}
+
+void CRichEditCtrlEx::ScrolToEndLine()
+{
+    const int first = GetFirstVisibleLine();
+    if (first > 0)
+        LineScroll(-first);
+}
+
+void CRichEditCtrlEx::SelFixLine(int line)
+{
+    SetSel(LineIndex(line), LineIndex(line + 1));
+}
+
+long CRichEditCtrlEx::FindSubString(LPCWSTR text)
+{
+    FINDTEXTEXW find;
+    find.chrg = CHARRANGE{0, -1};
+    find.lpstrText = text;
+    return long(SendMessage(EM_FINDTEXTEXW, 0, reinterpret_cast<LPARAM>(&find)));
+}
+
+void CRichEditCtrlEx::SetSelCharFromat(CHARFORMAT format)
+{
+    CHARFORMAT current;
+    if (GetSelectionType() != SEL_EMPTY)
+        GetSelectionCharFormat(current);
+    else
+        GetDefaultCharFormat(current);
+    format.yHeight = current.yHeight;
+    format.yOffset = current.yOffset;
+    format.bPitchAndFamily = current.bPitchAndFamily;
+    if (GetSelectionType() != SEL_EMPTY)
+        SetSelectionCharFormat(format);
+}
+
+void CRichEditCtrlEx::SetShowLineSpace(int value)
+{
+    // The value goes into every spacing field the format names; the rule it lands in (0,
+    // single spacing) is what keeps lines evenly spaced, so only the gaps around a paragraph
+    // follow it.
+    PARAFORMAT2 pf;
+    pf.dwMask = PFM_STARTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_SPACEAFTER | PFM_LINESPACING | PFM_BORDER |
+                PFM_NUMBERINGSTYLE | PFM_NUMBERINGTAB | PFM_NUMBERINGSTART;
+    pf.wAlignment = PFA_LEFT;
+    pf.dxStartIndent = value;
+    pf.dxOffset = value;
+    pf.dySpaceBefore = value;
+    pf.bLineSpacingRule = BYTE(value);
+    pf.wNumberingStart = WORD(value);
+    pf.wBorderSpace = WORD(value);
+    pf.wBorderWidth = WORD(value);
+    pf.wBorders = WORD(value);
+    pf.dyLineSpacing = 0;
+    SetParaFormat(pf);
+}
+
+void CRichEditCtrlEx::SetTransparantBG()
+{
+    const DWORD ex = DWORD(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
+    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, LONG_PTR(ex & WS_EX_TRANSPARENT));
+}
+
+// --- pictures ----------------------------------------------------------------------------------
+
+LPWSTR CRichEditCtrlEx::CopyText(LPCWSTR text)
+{
+    if (!text)
+        return nullptr;
+    const size_t n = std::wcslen(text);
+    auto* copy = new (std::nothrow) wchar_t[n + 1];
+    if (copy)
+        std::wmemcpy(copy, text, n + 1);
+    return copy;
+}
+
+INSERTIMGINFO* CRichEditCtrlEx::MakeInsertInfoStru()
+{
+    auto* info = new (std::nothrow) INSERTIMGINFO;
+    if (!info)
+        return nullptr;
+    info->nId = m_nNextImageId++;
+    return info;
+}
+
+void CRichEditCtrlEx::FreeInsertImageInfoNode(INSERTIMGINFO* info)
+{
+    if (!info)
+        return;
+    delete[] info->pszName;
+    delete[] info->pszPath;
+    delete info;
+}
+
+INSERTIMGINFO* CRichEditCtrlEx::FindInsertItemNodeByIndex(DWORD id) const
+{
+    for (INSERTIMGINFO* info : m_listInsertImage)
+        if (info->nId == id)
+            return info;
+    return nullptr;
+}
+
+eQWIMAGETYPE CRichEditCtrlEx::FindInsertImageTypeByInsertIndex(DWORD id) const
+{
+    const INSERTIMGINFO* info = FindInsertItemNodeByIndex(id);
+    return info ? info->eType : eQWIMAGETYPE(0);
+}
+
+void CRichEditCtrlEx::ReleaseAllInsertImageNode()
+{
+    while (!m_listInsertImage.empty()) {
+        FreeInsertImageInfoNode(m_listInsertImage.back());
+        m_listInsertImage.pop_back();
+    }
+    m_nNextImageId = 0;
+}
+
+CString CRichEditCtrlEx::GetInsertImageFileNameExt(eQWIMAGETYPE type)
+{
+    switch (type) {
+    case eQWImageType_Jpg:
+        return L".jpg";
+    case eQWImageType_Png:
+        return L".png";
+    case eQWImageType_Gif:
+        return L".gif";
+    case eQWImageType_Dib:
+        return L".dib";
+    default:
+        return L".bmp";
+    }
+}
+
+namespace {
+
+CString PictureInFolder(const CString& folder, int index, LPCWSTR name)
+{
+    CString path;
+    if (index != -1)
+        path.Format(L"%s/%u.gif", static_cast<LPCWSTR>(folder), unsigned(index));
+    else if (name && *name)
+        path.Format(L"%s/%s", static_cast<LPCWSTR>(folder), name);
+    return path;
+}
+
+} // namespace
+
+CString CRichEditCtrlEx::GetGifFilePath(int index, LPCWSTR name) const
+{
+    return PictureInFolder(m_strGifEmotionFolder, index, name);
+}
+
+CString CRichEditCtrlEx::GetBmpFilePath(int index, LPCWSTR name) const
+{
+    return PictureInFolder(m_strBmpEmotionFolder, index, name);
+}
+
+int CRichEditCtrlEx::FindEmotion(LPCWSTR text) const
+{
+    if (!text || !*text)
+        return -1;
+    for (int i = 0; i < kEmotionCodeCount; ++i) {
+        const wchar_t* code = EmotionArrow[i] + 1;
+        const wchar_t* at = text + 1;
+        while (*code && *at == *code) {
+            ++code;
+            ++at;
+        }
+        if (!*code)
+            return i;
+    }
+    return -1;
+}
+
+int CRichEditCtrlEx::InsertBitmapEx(HBITMAP bitmap, INSERTIMGINFO* info)
+{
+    if (!bitmap || !info) {
+        if (bitmap)
+            ::DeleteObject(bitmap);
+        return -1;
+    }
+    struct ComScope {
+        ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+        ~ComScope() { CoUninitialize(); }
+    } com;
+
+    // The picture keeps its own copy of the pixels, so the bitmap is freed here at once.
+    PICTDESC desc;
+    desc.picType = PICTYPE_BITMAP;
+    desc.bmp.hbitmap = bitmap;
+    desc.bmp.hpal = nullptr;
+    IPicture* picture = nullptr;
+    if (FAILED(OleCreatePictureIndirect(&desc, __uuidof(IPicture), TRUE, reinterpret_cast<void**>(&picture))) ||
+        !picture) {
+        ::DeleteObject(bitmap);
+        return -1;
+    }
+    IRichEditOle* ole = GetIRichEditOle();
+    IOleClientSite* site = nullptr;
+    if (!ole || FAILED(ole->GetClientSite(&site))) {
+        if (ole)
+            ole->Release();
+        picture->Release();
+        return -1;
+    }
+    REOBJECT object;
+    object.cp = REO_CP_SELECTION;
+    object.poleobj = picture;
+    object.polesite = site;
+    object.sizel = RE_SIZEL{0, 0};
+    object.dvaspect = DVASPECT_CONTENT;
+    object.dwFlags = REO_BELOWBASELINE;
+    object.dwUser = info->nId;
+
+    int result = -1;
+    if (info->nPosition > 0) {
+        SetSel(info->nPosition, info->nPosition);
+        ReplaceSel(L"", FALSE);
+        if (SUCCEEDED(ole->InsertObject(&object)))
+            result = info->nPosition;
+    } else if (SUCCEEDED(ole->InsertObject(&object))) {
+        result = int(GetTextLengthEx(GTL_NUMCHARS, 1200));
+        info->nPosition = result;
+    }
+    if (result != -1) {
+        SendMessage(EM_SCROLLCARET, 0, 0);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    site->Release();
+    ole->Release();
+    picture->Release();
+    return result;
+}
+
+int CRichEditCtrlEx::InsertRecord(INSERTIMGINFO* info, HBITMAP bitmap)
+{
+    const int result = InsertBitmapEx(bitmap, info);
+    if (result == -1) {
+        FreeInsertImageInfoNode(info);
+        return -1;
+    }
+    m_listInsertImage.push_back(info);
+    return result;
+}
+
+int CRichEditCtrlEx::InsertBitmap(LPCWSTR name, LPCWSTR path, int position, eQWIMAGETYPE type, DWORD userData)
+{
+    if (!name || !path)
+        return -1;
+    HBITMAP bitmap = m_imageReader.LoadImageEx(path);
+    if (!bitmap)
+        return -1;
+    INSERTIMGINFO* info = MakeInsertInfoStru();
+    if (!info) {
+        ::DeleteObject(bitmap);
+        return -1;
+    }
+    info->eType = type;
+    info->pszName = CopyText(name);
+    info->pszPath = CopyText(path);
+    info->nPosition = position;
+    info->dwUserData = userData;
+    return InsertRecord(info, bitmap);
+}
+
+int CRichEditCtrlEx::ReplaceFixPositionWithBitmap(LPCWSTR name, LPCWSTR path, int position, int length,
+                                                  eQWIMAGETYPE type, DWORD userData)
+{
+    if (position > 0) {
+        SetSel(position, position + length);
+        ReplaceSel(L"", FALSE);
+    }
+    return InsertBitmap(name, path, position, type, userData);
+}
+
+int CRichEditCtrlEx::InsertEmotion(LPCWSTR name, LPCWSTR path, int, int position, eQWIMAGETYPE type,
+                                   DWORD userData)
+{
+    if (!path || !vl::FileExists(path))
+        return -1;
+    INSERTIMGINFO* info = MakeInsertInfoStru();
+    if (!info)
+        return -1;
+    HBITMAP bitmap = m_imageReader.LoadImageEx(path);
+    if (!bitmap) {
+        FreeInsertImageInfoNode(info);
+        return -1;
+    }
+    info->eType = type;
+    info->pszName = CopyText(name);
+    info->pszPath = CopyText(path);
+    info->nPosition = position;
+    info->dwUserData = userData;
+    return InsertRecord(info, bitmap);
+}
+
+int CRichEditCtrlEx::InsertEmotion(int index, int position, eQWIMAGETYPE type, DWORD userData)
+{
+    CString name;
+    name.Format(L"%d", index);
+    name += GetInsertImageFileNameExt(type);
+    const CString path = GetBmpFilePath(index, L"");
+    if (path.IsEmpty() || !vl::FileExists(static_cast<LPCWSTR>(path)))
+        return -1;
+    return InsertEmotion(name, path, index, position, type, userData);
+}
+
+// --- frame -------------------------------------------------------------------------------------
+
+COLORREF CRichEditCtrlEx::GetFrameBorderColor() const
+{
+    if (m_nResourceType == eSRT_RichEditControl && m_pRichEditControlResource)
+        return m_pRichEditControlResource->crFrameInUse;
+    return m_crFrameBorder;
+}
+
+void CRichEditCtrlEx::OnNcPaint()
+{
+    CRichEditCtrl::OnNcPaint();
+    if (!::IsWindow(m_hWnd))
+        return;
+    const DWORD style = GetStyle();
+    const DWORD ex = GetExStyle();
+    if (!(style & WS_BORDER) && !(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)))
+        return;
+    CRect r;
+    GetWindowRect(&r);
+    ScreenToClient(&r);
+    CWindowDC dc(this);
+    auto outline = [&dc](COLORREF colour, int left, int top, int right, int bottom) {
+        CPen pen(PS_SOLID, 1, colour);
+        CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(left, top);
+        dc.LineTo(right, top);
+        dc.LineTo(right, bottom);
+        dc.LineTo(left, bottom);
+        dc.LineTo(left, top);
+        dc.SelectObject(old);
+    };
+    outline(GetFrameBorderColor(), r.left + 2, r.top + 2, r.right + 1, r.bottom + 1);
+    outline(RGB(255, 255, 255), r.left + 3, r.top + 3, r.right, r.bottom);
+}
+
+// --- editing commands --------------------------------------------------------------------------
+
+void CRichEditCtrlEx::OnEditCopy()
+{
+    Copy();
+}
+
+void CRichEditCtrlEx::OnEditClear()
+{
+    Clear();
+}
+
+void CRichEditCtrlEx::OnEditSelectAll()
+{
+    SetSel(0, -1);
+}
+
+void CRichEditCtrlEx::OnEditFont()
+{
+    varnex_richedit::ChooseSelectionFont(*this);
+}
