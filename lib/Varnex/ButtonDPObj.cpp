@@ -581,6 +581,7 @@ void CButtonDPObj::SetSpecialMode(BYTE mode)
 
 // --- the button ----------------------------------------------------------------------------------
 
+#ifndef VARNEX_PLEXON_BUILD
 IMPLEMENT_DYNAMIC(CButtonSEx, CButton)
 
 BEGIN_MESSAGE_MAP(CButtonSEx, CButton)
@@ -820,3 +821,4 @@ DWORD CButtonSEx::SetBtnCursor(int cursorId, CRect area, BOOL repaint)
         Invalidate();
     return m_hCursor ? 0 : 1;
 }
+#endif

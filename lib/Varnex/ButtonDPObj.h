@@ -118,6 +118,8 @@ protected:
     BYTE m_byMode = 0;
 };
 
+// The call windows' library has a push button of this name of its own, built around a set.
+#ifndef VARNEX_PLEXON_BUILD
 class VL_EXPORT CButtonSEx : public CButton, public CButtonDPObj {
     DECLARE_DYNAMIC(CButtonSEx)
 public:
@@ -168,3 +170,4 @@ private:
     HCURSOR m_hCursor = nullptr;
     BOOL m_bSharedCursor = FALSE;
 };
+#endif

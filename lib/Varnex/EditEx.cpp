@@ -74,6 +74,10 @@ void CEditEx::Notify(WPARAM code)
 void CEditEx::OnKillFocusReflect()
 {
     SendMessage(WM_NCPAINT);
+#ifdef VARNEX_PLEXON_BUILD
+    if (!m_bNotify)
+        return;
+#endif
     Notify(eEditFocusLost);
 }
 

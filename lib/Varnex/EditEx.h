@@ -37,6 +37,10 @@ public:
     void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
     HWND GetNotifyWnd() const { return m_hNotifyWnd; }
     void EnableNumberMode(BOOL on) { m_bNumberMode = on; }
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build: the focus-lost notice goes out only while this is on.
+    void EnableNotify(BOOL on) { m_bNotify = on; }
+#endif
     void SetWindowTextFromIntValue(int value);
     int GetWindowTextFromAsIntValue();
 
@@ -64,6 +68,9 @@ private:
 
 protected:
     HWND m_hNotifyWnd = nullptr;
+#ifdef VARNEX_PLEXON_BUILD
+    BOOL m_bNotify = FALSE;
+#endif
     BOOL m_bPassWordMode = FALSE;
     BOOL m_bBkgndBitmap = FALSE;
     CFont m_font;

@@ -378,7 +378,15 @@ void CMenuBase::PaintMenu(bool imageColumn)
     CRgn frame;
     frame.CreateRoundRectRgn(0, 0, wr.Width(), wr.Height(), 2, 2);
     CBrush border;
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' menus: white, in a grey frame, whatever menu record is installed.
+    mem.FillSolidRect(&rc, RGB(255, 255, 255));
+    if (imageColumn)
+        mem.FillSolidRect(rc.left, rc.top, kImageColumn, rc.Height(), kImageColumnColor);
+    border.CreateSolidBrush(RGB(181, 181, 181));
+#else
     border.CreateSolidBrush(record ? record->crFrameInUse : kDefaultFrameColor);
+#endif
     mem.FrameRgn(&frame, &border, 1, 1);
     DrawMenu(&mem);
 

@@ -6,7 +6,12 @@ IMPLEMENT_DYNAMIC(CToolTipCtrlEx, CToolTipCtrl)
 
 BOOL CToolTipCtrlEx::AddTool(CWnd* wnd, LPCWSTR text)
 {
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build: every delay taken from one second.
+    SetDelayTime(TTDT_AUTOMATIC, 1000);
+#else
     SetDelayTime(TTDT_INITIAL, kInitialDelayMs);
+#endif
     return CToolTipCtrl::AddTool(wnd, text, nullptr, 0);
 }
 

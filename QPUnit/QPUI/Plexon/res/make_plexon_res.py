@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""Draws the control library's own pictures into a folder and writes its resource script
+there (make_plexon_res.py <folder>): every bitmap and icon of the library at the size its
+controls cut and place them, magenta RGB(255,0,255) where a picture is to show through.
+The pointing hand (cursor 1037) is the skin library's, drawn by scripts/make-skin.py.
+Strips hold their images side by side with one magenta column between them."""
+import os
+import struct
+import sys
+
+KEY = (255, 0, 255)
+WHITE = (255, 255, 255)
+BLUE = (3, 128, 194)
+LIGHT = (217, 241, 251)
+FRAME = (154, 223, 254)
+DARK = (43, 82, 113)
+GREEN = (46, 160, 67)
+RED = (214, 60, 50)
+GREY = (158, 158, 158)
+
+
+def bmp(width, height, colour):
+    """A 24-bit bottom-up BMP whose pixel (x, y) is colour(x, y)."""
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in reversed(range(height)):
+        row = b"".join(bytes((b, g, r)) for r, g, b in (colour(x, y) for x in range(width)))
+        rows.append(row + b"\0" * (stride - width * 3))
+    pixels = b"".join(rows)
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return head + info + pixels
+
+
+def ico(size, colour):
+    """A one-image 32-bit icon; colour(x, y) None leaves the pixel transparent."""
+    body = bytearray()
+    mask = bytearray()
+    mstride = (size + 31) // 32 * 4
+    for y in reversed(range(size)):
+        mrow = bytearray(mstride)
+        for x in range(size):
+            c = colour(x, y)
+            if c is None:
+                body += bytes((0, 0, 0, 0))
+                mrow[x // 8] |= 0x80 >> (x % 8)
+            else:
+                body += bytes((c[2], c[1], c[0], 255))
+        mask += mrow
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(body) + len(mask), 0, 0, 0, 0)
+    blob = info + bytes(body) + bytes(mask)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(blob), 22)
+    return struct.pack("<HHH", 0, 1, 1) + entry + blob
+
+
+def shade(c, k):
+    return tuple(max(0, min(255, int(v * k))) for v in c)
+
+
+def strip(count, cell_w, cell_h, draw, rows=1):
+    """count images per row, rows rows, one magenta pixel between images and rows."""
+    width = count * cell_w + (count - 1)
+    height = rows * cell_h + (rows - 1)
+
+    def colour(x, y):
+        i, cx = divmod(x, cell_w + 1)
+        r, cy = divmod(y, cell_h + 1)
+        if cx == cell_w or cy == cell_h:
+            return KEY
+        return draw(i, r, cx, cy, cell_w, cell_h)
+    return width, height, colour
+
+
+def disc(base):
+    def draw(i, r, x, y, w, h):
+        cx, cy = (w - 1) / 2, (h - 1) / 2
+        rad = min(w, h) / 2 - 0.5
+        d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+        if d > rad:
+            return KEY
+        return shade(base, (1.0, 1.2, 0.8)[i % 3]) if d < rad - 1 else shade(base, 0.6)
+    return draw
+
+
+def plus(base):
+    def draw(i, r, x, y, w, h):
+        on = abs(x - w // 2) <= 1 or abs(y - h // 2) <= 1
+        return shade(base, (1.0, 1.2, 0.8)[i % 3]) if on else KEY
+    return draw
+
+
+def cross(i, r, x, y, w, h):
+    return shade(DARK, (1.0, 1.6, 0.6)[i % 3]) if x == y or x == w - 1 - y else KEY
+
+
+def pill(base):
+    def draw(i, r, x, y, w, h):
+        if (x in (0, w - 1)) and (y in (0, h - 1)):
+            return KEY
+        if x in (0, w - 1) or y in (0, h - 1):
+            return shade(base, 0.7)
+        return shade(base, (1.0, 1.15, 0.85, 0.5, 0.9, 1.1)[i % 6])
+    return draw
+
+
+def speaker(i, r, x, y, w, h):
+    c = GREEN if r == 0 else RED
+    body = 5 <= x <= 9 and 7 <= y <= 12
+    cone = 9 <= x <= 14 and abs(y - 9.5) <= (x - 7) * 0.8
+    if body or cone:
+        return shade(c, (1.0, 1.25, 0.75)[i])
+    if r == 1 and abs(x - y) <= 0 and 3 <= x <= 17:
+        return RED
+    return KEY
+
+
+def check(x, y):
+    on = (y == x + 4 and 2 <= x <= 6) or (y == 16 - x and 6 <= x <= 13)
+    on = on or (y == x + 5 and 2 <= x <= 6) or (y == 17 - x and 6 <= x <= 13)
+    return GREEN if on else KEY
+
+
+def card_bkgnd(x, y):
+    half = 0 if x < 115 else 1
+    lx = x - 116 * half
+    if lx == 115:
+        return KEY
+    edge = lx in (0, 114) or y in (0, 103)
+    if edge:
+        return (196, 214, 226) if half == 0 else FRAME
+    return WHITE if half == 0 else (240, 249, 255)
+
+
+def figure(x, y):
+    cx, cy = 50, 30
+    head = ((x - cx) ** 2 + (y - 22) ** 2) ** 0.5 <= 13
+    body = ((x - cx) / 30.0) ** 2 + ((y - 70) / 28.0) ** 2 <= 1
+    if head or body:
+        return (120, 170, 210)
+    return (232, 240, 246) if (x + y) % 2 else (236, 243, 248)
+
+
+def pad(hilite):
+    def colour(x, y):
+        col, row = x * 3 // 278, y * 4 // 253
+        inner = (x * 3) % 278 > 8 and (y * 4) % 253 > 8
+        if not inner:
+            return (220, 230, 236)
+        return (255, 224, 160) if hilite else shade((236, 243, 248), 1.0 - 0.02 * (row + col))
+    return colour
+
+
+def band(base):
+    return lambda x, y: shade(base, 1.1 - 0.3 * y / 20.0) if (x + y) % 5 else shade(base, 0.8)
+
+
+def title(x, y):
+    return WHITE if 3 <= x <= 18 and 3 <= y <= 15 and (x in (3, 18) or y in (3, 6, 15)) else KEY
+
+
+def close_strip(x, y):
+    i, cx = divmod(x, 28)
+    back = [(58, 160, 220), (232, 80, 70), (180, 40, 30)][i]
+    inner = 1 <= cx <= 26 and 1 <= y <= 15
+    if inner and (abs((cx - 13) - (y - 8)) <= 0 or abs((cx - 13) + (y - 8)) <= 0) and 8 <= cx <= 18:
+        return WHITE
+    return back if inner else shade(back, 0.8)
+
+
+def sign(base, mark):
+    def colour(x, y):
+        d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+        if d > 15:
+            return None
+        if 14 <= x <= 17 and ((mark == "!" and (6 <= y <= 19 or 22 <= y <= 25)) or
+                              (mark == "i" and (6 <= y <= 9 or 12 <= y <= 25))):
+            return WHITE
+        return base
+    return colour
+
+
+def key_icon(base):
+    return lambda x, y: base if 2 <= x <= 13 and 2 <= y <= 13 else None
+
+
+BITMAPS = [
+    # id, file, (width, height, colour)
+    (1001, "add_contact.bmp", strip(3, 22, 16, plus(GREEN))),
+    (1002, "administrator.bmp", strip(3, 15, 15, disc((230, 170, 40)))),
+    (1003, "card_close.bmp", strip(3, 7, 7, cross)),
+    (1004, "card_dial.bmp", strip(3, 23, 18, pill(GREEN))),
+    (1005, "figure.bmp", (100, 70, figure)),
+    (1006, "card_hangup.bmp", strip(3, 23, 18, pill(RED))),
+    (1008, "card_back.bmp", (231, 104, card_bkgnd)),
+    (1009, "tab.bmp", (129, 28, band(LIGHT))),
+    (1010, "talk_control.bmp", strip(3, 20, 20, speaker, rows=2)),
+    (1011, "group_marks.bmp", strip(2, 9, 9, disc(DARK))),
+    (1012, "member_marks.bmp", strip(3, 14, 18, disc(BLUE))),
+    (1036, "split_arrow.bmp", strip(1, 12, 12, disc(DARK))),
+    (1038, "log_mark.bmp", strip(1, 14, 14, disc(BLUE))),
+    (1041, "panel_show.bmp", strip(1, 8, 40, pill(LIGHT))),
+    (1042, "panel_hide.bmp", strip(1, 8, 40, pill(FRAME))),
+    (1044, "check.bmp", (15, 15, check)),
+    (1048, "tree_arrow.bmp", strip(3, 9, 8, disc(DARK))),
+    (1052, "answer.bmp", strip(3, 23, 18, pill(GREEN))),
+    (1053, "hangup.bmp", strip(3, 23, 18, pill(RED))),
+    (1054, "resume.bmp", strip(3, 23, 18, pill(BLUE))),
+    (1055, "box_title.bmp", (22, 19, title)),
+    (1056, "box_close.bmp", (84, 17, close_strip)),
+    (1058, "choice.bmp", strip(6, 13, 13, disc(BLUE))),
+    (1061, "small_button.bmp", strip(4, 19, 19, pill(LIGHT))),
+    (1070, "pad_hilite.bmp", (278, 253, pad(True))),
+    (1071, "pad.bmp", (278, 253, pad(False))),
+    (1074, "memo.bmp", strip(3, 23, 18, pill(LIGHT))),
+    (1075, "record.bmp", strip(3, 23, 18, pill(LIGHT))),
+    (1076, "calendar.bmp", strip(3, 23, 18, pill(LIGHT))),
+    (1077, "heads.bmp", strip(3, 14, 18, disc(BLUE))),
+    (1078, "message_buttons.bmp", strip(3, 15, 16, pill(BLUE))),
+    (1079, "call_buttons.bmp", strip(3, 15, 16, pill(GREEN))),
+]
+
+ICONS = [
+    (1027, "key_hold.ico", 16, key_icon(BLUE)),
+    (1028, "key_hold_hover.ico", 16, key_icon(shade(BLUE, 1.3))),
+    (1029, "key_talk.ico", 16, key_icon(GREEN)),
+    (1030, "key_talk_hover.ico", 16, key_icon(shade(GREEN, 1.3))),
+    (1057, "box_warning.ico", 32, sign((230, 160, 30), "!")),
+    (1059, "box_information.ico", 32, sign(BLUE, "i")),
+]
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    lines = ["// Written by make_plexon_res.py: the control library's own pictures.",
+             '1037 CURSOR "hand.cur"']
+    for rid, name, (w, h, colour) in BITMAPS:
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(bmp(w, h, colour))
+        lines.append('%d BITMAP "%s"' % (rid, name))
+    for rid, name, size, colour in ICONS:
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(ico(size, colour))
+        lines.append('%d ICON "%s"' % (rid, name))
+    with open(os.path.join(out, "Plexon.rc"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
