@@ -5,8 +5,9 @@ as 24-bit BMP files, magenta where they are transparent. Run it to redraw them:
     scripts/make-menu-bitmaps.py DavoDuru/res
 """
 import os
-import struct
 import sys
+
+import imagefiles
 
 MAGENTA = (255, 0, 255)
 
@@ -40,18 +41,8 @@ class Picture:
                     self.set(x, y, c)
 
     def save(self, path):
-        row = (self.w * 3 + 3) & ~3
-        data = bytearray()
-        for y in range(self.h - 1, -1, -1):
-            line = bytearray()
-            for r, g, b in self.px[y]:
-                line += bytes((b, g, r))
-            line += b"\0" * (row - len(line))
-            data += line
-        header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
         with open(path, "wb") as f:
-            f.write(header + info + data)
+            f.write(imagefiles.bmp24(self.w, self.h, lambda x, y: self.px[y][x]))
 
 
 BLUE = (40, 110, 190)

@@ -20,6 +20,8 @@ import struct
 import sys
 from xml.sax.saxutils import quoteattr, escape
 
+import imagefiles
+
 KEY = (255, 0, 255)
 
 
@@ -196,44 +198,14 @@ def draw_glyph(cv, parts, ox, oy, size, colour, backdrop=None, stroke=1.5, rotat
 # --- files -------------------------------------------------------------------------------------
 
 def write_bmp(path, cv):
-    row = (cv.w * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(cv.h - 1, -1, -1):
-        line = bytearray()
-        for (r, g, b) in cv.px[y]:
-            line += bytes((b, g, r))
-        line += b"\0" * (row - cv.w * 3)
-        data += line
-    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
-        f.write(header + info + data)
+        f.write(imagefiles.bmp24(cv.w, cv.h, lambda x, y: cv.px[y][x]))
 
 
 def write_ico(path, images):
     """images: list of (size, rows of (r, g, b, a))."""
-    entries, blobs = [], []
-    offset = 6 + 16 * len(images)
-    for size, rows in images:
-        pixels = bytearray()
-        for y in range(size - 1, -1, -1):
-            for (r, g, b, a) in rows[y]:
-                pixels += bytes((b, g, r, a))
-        mask_row = ((size + 31) // 32) * 4
-        mask = bytearray()
-        for y in range(size - 1, -1, -1):
-            bits = bytearray(mask_row)
-            for x, (_, _, _, a) in enumerate(rows[y]):
-                if a == 0:
-                    bits[x // 8] |= 0x80 >> (x % 8)
-            mask += bits
-        info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
-        blob = info + pixels + mask
-        entries.append(struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset))
-        blobs.append(blob)
-        offset += len(blob)
     with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(blobs))
+        f.write(imagefiles.ico32([(size, lambda x, y, rows=rows: rows[y][x]) for size, rows in images]))
 
 
 # --- recipes -----------------------------------------------------------------------------------

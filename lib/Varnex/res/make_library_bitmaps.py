@@ -7,8 +7,10 @@ accent disc with a white centre); 1025, the 14 x 9 marker of the other steps (a 
 1018, the banner's 1 x 27 background; 1019, its 8 x 13 mark.
 Colours follow the project's skin palette."""
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+import imagefiles  # noqa: E402
 
 ACCENT = (37, 99, 235)
 FRAME = (203, 213, 225)
@@ -17,17 +19,7 @@ SURFACE = (255, 255, 255)
 SECONDARY = (107, 114, 128)
 
 
-def bmp(width, height, colour):
-    """A 24-bit bottom-up BMP whose pixel (x, y) is colour(x, y)."""
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in reversed(range(height)):
-        row = b"".join(bytes((b, g, r)) for r, g, b in (colour(x, y) for x in range(width)))
-        rows.append(row + b"\0" * (stride - width * 3))
-    pixels = b"".join(rows)
-    head = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    return head + info + pixels
+bmp = imagefiles.bmp24
 
 
 def line(x, y):

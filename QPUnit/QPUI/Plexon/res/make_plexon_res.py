@@ -5,8 +5,10 @@ controls cut and place them, magenta RGB(255,0,255) where a picture is to show t
 The pointing hand (cursor 1037) is the skin library's, drawn by scripts/make-skin.py.
 Strips hold their images side by side with one magenta column between them."""
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
+import imagefiles  # noqa: E402
 
 KEY = (255, 0, 255)
 WHITE = (255, 255, 255)
@@ -19,38 +21,15 @@ RED = (214, 60, 50)
 GREY = (158, 158, 158)
 
 
-def bmp(width, height, colour):
-    """A 24-bit bottom-up BMP whose pixel (x, y) is colour(x, y)."""
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in reversed(range(height)):
-        row = b"".join(bytes((b, g, r)) for r, g, b in (colour(x, y) for x in range(width)))
-        rows.append(row + b"\0" * (stride - width * 3))
-    pixels = b"".join(rows)
-    head = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    return head + info + pixels
+bmp = imagefiles.bmp24
 
 
 def ico(size, colour):
     """A one-image 32-bit icon; colour(x, y) None leaves the pixel transparent."""
-    body = bytearray()
-    mask = bytearray()
-    mstride = (size + 31) // 32 * 4
-    for y in reversed(range(size)):
-        mrow = bytearray(mstride)
-        for x in range(size):
-            c = colour(x, y)
-            if c is None:
-                body += bytes((0, 0, 0, 0))
-                mrow[x // 8] |= 0x80 >> (x % 8)
-            else:
-                body += bytes((c[2], c[1], c[0], 255))
-        mask += mrow
-    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(body) + len(mask), 0, 0, 0, 0)
-    blob = info + bytes(body) + bytes(mask)
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(blob), 22)
-    return struct.pack("<HHH", 0, 1, 1) + entry + blob
+    def pixel(x, y):
+        c = colour(x, y)
+        return (0, 0, 0, 0) if c is None else (*c, 255)
+    return imagefiles.ico32([(size, pixel)])
 
 
 def shade(c, k):
