@@ -15,9 +15,12 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
-spec = importlib.util.spec_from_file_location("make_skin", os.path.join(ROOT, "scripts", "make-skin.py"))
-skin = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(skin)
+# The skin drawer is a script with a dash in its name, so it is loaded from its file; it
+# finds its picture writer (scripts/imagefiles.py) beside it.
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+_drawer = importlib.util.spec_from_file_location("make_skin", os.path.join(ROOT, "scripts", "make-skin.py"))
+skin = importlib.util.module_from_spec(_drawer)
+_drawer.loader.exec_module(skin)
 
 DESCRIPTION = json.load(open(os.path.join(ROOT, "lib", "Varnex", "skin", "Default.json"), encoding="utf-8"))
 GLYPHS = DESCRIPTION["glyphs"]
