@@ -4,6 +4,7 @@
 // own pictures and colours whatever skin record it is given, its own tip text, format scope,
 // and hiding rules).
 #include "CheckBoxEx.h"
+#include "DisplayObj.h"
 #include "ImageReader.h"
 #include "ListCtrlEx.h"
 #include "MenuEx.h"
@@ -351,6 +352,33 @@ TEST(PlexonMenus, GreyFrameAndWhiteFaceIgnoreTheMenuRecord)
             EXPECT_EQ(Pixel(hwnd, 90, 2), RGB(255, 255, 255)) << "record " << recorded;
             menu->DestroyWindow();
         }
+    }
+}
+
+// --- display objects ------------------------------------------------------------------------------
+
+// A transparent colour object without a colour of its own: type 1 clears its area to the
+// DC's background colour, any other type leaves what was drawn there.
+TEST(PlexonColourObject, TransparentWithoutColourClearsOnlyForTypeOne)
+{
+    struct Target : CAttachObj {
+        void GetClientRect(CRect* rect) override { *rect = CRect(0, 0, 20, 10); }
+    } target;
+    const struct {
+        BYTE type;
+        COLORREF inside;
+    } cases[] = {{1, RGB(9, 9, 9)}, {0, RGB(0, 0, 0)}, {2, RGB(0, 0, 0)}};
+    for (const auto& c : cases) {
+        Surface s(30, 20, RGB(0, 0, 0));
+        s.dc.SetBkColor(RGB(9, 9, 9));
+        CColorObj face;
+        face.InitInfo(&s.dc, &target, CRect(0, 0, 20, 10));
+        face.DrawTransparent(FALSE);
+        face.SetTransColor(COLORREF(-1), 0);
+        face.SetTransparentType(c.type);
+        face.Display(&s.dc, nullptr, nullptr);
+        EXPECT_EQ(s.At(5, 5), c.inside) << "type " << int(c.type);
+        EXPECT_EQ(s.At(25, 15), RGB(0, 0, 0)) << "outside, type " << int(c.type);
     }
 }
 
