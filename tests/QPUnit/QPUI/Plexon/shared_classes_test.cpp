@@ -5,6 +5,7 @@
 // and hiding rules).
 #include "CheckBoxEx.h"
 #include "DisplayObj.h"
+#include "EditEx.h"
 #include "ImageReader.h"
 #include "ListCtrlEx.h"
 #include "MenuEx.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace pxtest;
@@ -353,6 +355,53 @@ TEST(PlexonMenus, GreyFrameAndWhiteFaceIgnoreTheMenuRecord)
             menu->DestroyWindow();
         }
     }
+}
+
+// The rightmost column with dark ink in the item band of a menu showing `text`.
+int RightmostInk(const wchar_t* text)
+{
+    Spy owner;
+    CMenuEx menu;
+    EXPECT_TRUE(menu.CreateMeun(owner.hwnd(), owner.hwnd()));
+    menu.AppendMenuItem(text, 101, eMenuItemType_Item, 0, 0, 0, L"", -1);
+    menu.MoveToFitPosition1(50, 50);
+    menu.Invalidate();
+    kit::PumpMessages(40);
+    CRect rc;
+    menu.GetClientRect(&rc);
+    int right = -1;
+    for (int y = 4; y < 26; ++y)
+        for (int x = 23; x < rc.right - 2; ++x)
+            if (GetRValue(Pixel(menu.GetSafeHwnd(), x, y)) < 128)
+                right = std::max(right, x);
+    menu.DestroyWindow();
+    return right;
+}
+
+// "&" marks the next character (underlined) and takes no room of its own.
+TEST(PlexonMenus, AmpersandUnderlinesTheNextCharacter)
+{
+    const int plain = RightmostInk(L"AB");
+    ASSERT_GT(plain, 23);
+    EXPECT_EQ(RightmostInk(L"A&B"), plain);
+}
+
+// --- the edit ----------------------------------------------------------------------------------
+
+TEST(PlexonEditEx, BackgroundModeDrawsNoSkinPicture)
+{
+    Spy spy;
+    spy.Framework();
+    CEditEx edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 150, 34), spy.wnd(), 368));
+    tagEditControlResource record;
+    ASSERT_TRUE(record.EditImageInUse.LoadBitmapEx(kStrip90));
+    edit.InstallSkinResource(eSRT_EditControl, &record, nullptr);
+    edit.EnableBkgndBitmap(TRUE);
+    Surface s(140, 24, RGB(0, 0, 0));
+    edit.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(s.dc.GetSafeHdc()), 0);
+    EXPECT_NE(s.At(5, 5), kCells[0]);
+    edit.DestroyWindow();
 }
 
 // --- display objects ------------------------------------------------------------------------------
