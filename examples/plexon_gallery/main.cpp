@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     off.Create(L"关机", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(10, 212, 70, 232), &frame, ++id);
     busy.Create(L"占线", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(80, 212, 140, 232), &frame, ++id);
     for (CRadioBtnEx* r : {&off, &busy})
-        r->SetBkgndImage(1058, 6, 0);
+        r->SetBkgndImage(1058, 6, 1);
     busy.SetCheck(1);
     CPromptEdit prompt;
     prompt.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(150, 210, 300, 232), &frame, ++id);

@@ -143,16 +143,19 @@ TEST(PlexonRadio, MarksComeFromItsOwnStripWhateverRecordItHolds)
     CRect client;
     plain.GetClientRect(&client);
     const CPoint centre = CRadioBtnEx::MarkRect(client, plain.GetStyle()).CenterPoint();
-    for (int check : {0, 1}) {
+    // The library's strip: white inside the ring, a blue dot when checked.
+    const struct {
+        int check;
+        COLORREF centre;
+    } cases[] = {{0, RGB(255, 255, 255)}, {1, RGB(3, 128, 194)}};
+    for (const auto& c : cases) {
         for (CRadioBtnEx* r : {&plain, &recorded}) {
-            r->SetBkgndImage(1058, 6, 0);
-            r->SetCheck(check);
+            r->SetBkgndImage(1058, 6, 1);
+            r->SetCheck(c.check);
             Repaint(r->GetSafeHwnd());
         }
-        const COLORREF own = Pixel(plain.GetSafeHwnd(), centre.x, centre.y);
-        EXPECT_EQ(Pixel(recorded.GetSafeHwnd(), centre.x, centre.y), own) << "check " << check;
-        for (COLORREF cell : kCells)
-            EXPECT_NE(own, cell) << "check " << check;
+        EXPECT_EQ(Pixel(plain.GetSafeHwnd(), centre.x, centre.y), c.centre) << "check " << c.check;
+        EXPECT_EQ(Pixel(recorded.GetSafeHwnd(), centre.x, centre.y), c.centre) << "check " << c.check;
     }
     // The main path: a click checks it and tells the parent.
     kit::Click(recorded.GetSafeHwnd(), 5, 5);
