@@ -42,7 +42,6 @@ CToolTipCtrolEx::~CToolTipCtrolEx()
 BOOL CToolTipCtrolEx::Create(CWnd* parent)
 {
 #ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build makes the popup whatever it is given.
     (void)parent;
 #else
     if (!parent)

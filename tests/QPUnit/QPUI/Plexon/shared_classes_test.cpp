@@ -293,7 +293,7 @@ TEST(PlexonReportList, FrameAndHeaderInTheOwnersColoursWhateverRecordTheyHold)
 TEST(PlexonTips, SearchListTipNeedsNoParent)
 {
     CToolTipCtrolEx tip;
-    ASSERT_TRUE(tip.Create(nullptr));
+    ASSERT_TRUE(tip.Create());
     CRect rc;
     tip.GetWindowRect(&rc);
     EXPECT_EQ(rc.Size(), CSize(130, 21));
