@@ -9,6 +9,7 @@
 #include "SkinResourceManager.h"
 #include "mfc/commdlg.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace {
@@ -80,6 +81,10 @@ void CSetupSetSoundPage::InitControls()
     m_chkAllOff.SetBkgndColor(m_crBkgnd);
     CSkinResourceManager::SkinControl(eSRT_CheckBox, &m_chkAllOff);
 
+    m_stcSeparator.SubclassDlgItem(IDC_SOUND_SEPARATOR, this);
+    if (m_bmpSeparator.LoadBitmap(IDB_SOUND_SEPARATOR))
+        m_stcSeparator.SetBitmap(m_bmpSeparator);
+
     // 2. The list: type, listen, state, file.
     m_lstSound.SubclassDlgItem(IDC_SOUND_LIST, this);
     m_lstSound.SetRowHeigt(20);
@@ -89,14 +94,18 @@ void CSetupSetSoundPage::InitControls()
         const wchar_t* title;
         int width;
     } columns[] = {{L"声音类型", 80}, {L"试听", 30}, {L"状态", 40}, {L"声音文件", 167}};
-    for (int c = 0; c < 4; ++c)
-        m_lstSound.InsertColumn(c, columns[c].title, LVCFMT_LEFT, columns[c].width);
+    // A header that this desktop's font draws wider than its column gets the room it needs.
+    const int headerMargins = 2 * 6 + 2;
+    for (int c = 0; c < 4; ++c) {
+        const int width = std::max(columns[c].width, m_lstSound.GetStringWidth(columns[c].title) + headerMargins);
+        m_lstSound.InsertColumn(c, columns[c].title, LVCFMT_LEFT, width);
+    }
     m_lstSound.SetHeaderCheckedState(0, 0);
     m_lstSound.SetHeaderLock(TRUE);
     CSkinResourceManager::SkinControl(eSRT_ListControl, &m_lstSound);
     for (int row = 0; row < kRows; ++row) {
         m_lstSound.InsertItem(row, kRowKinds[row].name);
-        m_lstSound.SetItemText(row, 1, L"试听");
+        // The listen button is its icon, named by the column and by its tip.
         m_lstSound.SetButton(row, 1, L"试听");
         m_lstSound.SetItemButtonStyle(row, 1, 0, DT_CENTER, IDI_TRAY_SYSTEM, -1);
         m_lstSound.SetItemText(row, 2, kOn);

@@ -64,6 +64,8 @@ private:
 
     std::wstring m_strSoundFolder;
     CCheckBoxEx m_chkAllOff;
+    CStatic m_stcSeparator;
+    CBitmap m_bmpSeparator;
     CXListCtrlEx2 m_lstSound;
     CString m_strPath[kRows];
     LONG m_bEnable[kRows] = {1, 1, 1};
