@@ -512,6 +512,9 @@ private:
     CFont m_font;
     CImageList m_ImageList;
 
+    // Where the rows under a parent start, for the paint under way.
+    std::unordered_map<HTREEITEM, int> m_ParentLeft;
+
     // Hover.
     int m_bScrolling = 0;
     BOOL m_bButtonCursor = FALSE;

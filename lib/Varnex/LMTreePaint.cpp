@@ -121,6 +121,7 @@ void CLMTreeBase::PaintTree()
     mem.SetBkMode(TRANSPARENT);
 
     const int scroll = ScrollAllowance();
+    m_ParentLeft.clear();
     HTREEITEM item = GetFirstVisibleItem();
     for (UINT n = GetVisibleCount() + 1; item && n > 0; --n, item = GetNextVisibleItem(item)) {
         CRect row;
@@ -163,13 +164,16 @@ int CLMTreeBase::ArrowLeft(HTREEITEM item, const CRect& row)
     HTREEITEM parent = GetParentItem(item);
     if (!parent)
         return row.left + 9;
+    // Every row under one parent starts there: asked once per paint.
+    if (auto known = m_ParentLeft.find(parent); known != m_ParentLeft.end())
+        return known->second;
     CRect label;
     if (!GetItemRect(parent, &label, TRUE))
         return row.left + 9;
     int above = 0;
     for (HTREEITEM p = GetParentItem(parent); p; p = GetParentItem(p))
         ++above;
-    return label.left - 3 * above - 8;
+    return m_ParentLeft[parent] = label.left - 3 * above - 8;
 }
 
 void CLMTreeBase::PaintGroupRow(CDC* dc, HTREEITEM item, LMTREEITEMDATA* record, const CRect& row, int scroll)

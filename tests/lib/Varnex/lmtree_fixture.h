@@ -15,7 +15,7 @@
 #include "ELMTree.h"
 #include "MenuEx.h"
 #include "PLMTree.h"
-#include "lmtree_fill.h"
+#include "common/contact_tree_fill.h"
 #include "skin_fake.h"
 
 #include "mfc/desktop.h"

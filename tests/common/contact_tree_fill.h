@@ -1,7 +1,7 @@
 // The contact trees filled from the contacts application the way their panels fill them: the
 // personal book's groups with their contacts, or an organisation as a top-level group with
 // its departments (nested) and members; numbers and addresses are left for the trees' lazy
-// loads. Shared by the trees' tests and their benchmark.
+// loads. Shared by the trees' tests, their benchmark and their example.
 #pragma once
 
 #include "LMTreeBase.h"
