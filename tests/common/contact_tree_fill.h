@@ -15,6 +15,7 @@ inline CString Text(BSTR s)
     return CString(s ? s : L"");
 }
 
+// Organisation members not yet confirmed are marked; the personal book has no such state.
 inline void FillContacts(CLMTreeBase& tree, IContactCollect* contacts, LONG orgId, LONG groupId)
 {
     LONG n = 0;
@@ -36,7 +37,7 @@ inline void FillContacts(CLMTreeBase& tree, IContactCollect* contacts, LONG orgI
         c->get_PublicFlag(&publicFlag);
         c->get_ContactType(&type);
         tree.InsertItemEx(orgId, groupId, id, Text(name), sex, {}, {}, 0, publicFlag, 0, order, kLMItemDefault, type,
-                          c, status == 0 ? 1 : 0);
+                          c, orgId == 0 || status == 0 ? 1 : 0);
     }
 }
 
