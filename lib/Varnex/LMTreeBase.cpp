@@ -360,11 +360,13 @@ LMTREEITEMDATA* CLMTreeBase::GetRecord(HTREEITEM item) const
     return item ? m_Registry.Lookup(item) : nullptr;
 }
 
+// Every paint draws the whole client through one memory bitmap, so a row's repaint is the
+// tree's: marking it needs no row measure (a fill of many contacts repaints their groups once
+// per contact).
 void CLMTreeBase::RepaintItem(HTREEITEM item)
 {
-    CRect r;
-    if (m_hWnd && item && GetItemRect(item, &r, FALSE))
-        InvalidateRect(&r, FALSE);
+    if (m_hWnd && item)
+        InvalidateRect(nullptr, FALSE);
 }
 
 void CLMTreeBase::RefreshInterface()
