@@ -12,6 +12,7 @@
 #include "ShellResource.h"
 #include "ShellServices.h"
 #include "SystemTipDlg.h"
+#include "SystemTrayController.h"
 #include "VLServiceLayer.h"
 
 #include "SkinResourceManager.h"
@@ -328,7 +329,7 @@ void ZAvuvEvirOdo::RunExitCommand()
     m_pPopupMenu.reset();
     m_pSeatMenu.reset();
     m_pOutMenu.reset();
-    shell::ShellParts().RemoveTrayIcon();
+    CSystemTrayController::GetInstance()->DestroyTrayIcon();
     ShowWindow(SW_HIDE);
     PostQuit();
 }

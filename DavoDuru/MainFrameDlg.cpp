@@ -5,6 +5,7 @@
 #include "ShellResource.h"
 #include "ShellServices.h"
 #include "SystemTipDlg.h"
+#include "SystemTrayController.h"
 #include "VLServiceLayer.h"
 
 #include "SkinResourceManager.h"
@@ -255,7 +256,7 @@ void ZAvuvEvirOdo::InitChildControls()
         CSkinResourceManager::SkinControl(t.skin, &b);
     }
 
-    m_bTrayAdded = shell::ShellParts().AddTrayIcon(this, WM_TRAY_NOTIFY);
+    m_bTrayAdded = CSystemTrayController::GetInstance()->CreateTrayIcon(this);
     CVLServiceLayer::SetMainWindowState(1);
 
     m_pLoginDlg = std::make_unique<CLoginDlg>(this);
@@ -565,7 +566,7 @@ LRESULT ZAvuvEvirOdo::OnTrayNotify(WPARAM, LPARAM lParam)
 LRESULT ZAvuvEvirOdo::OnTaskbarCreated(WPARAM, LPARAM)
 {
     shell::LogWrite(L"系统任务栏重启，重新显示托盘图标。");
-    m_bTrayAdded = shell::ShellParts().ReAddTrayIcon() || m_bTrayAdded;
+    m_bTrayAdded = CSystemTrayController::GetInstance()->AddIcon() || m_bTrayAdded;
     return 0;
 }
 

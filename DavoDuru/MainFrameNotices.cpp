@@ -13,6 +13,7 @@
 #include "ShellServices.h"
 #include "StructProc.h"
 #include "SystemTipDlg.h"
+#include "SystemTrayController.h"
 #include "VLServiceLayer.h"
 
 #include "SkinResourceManager.h"
@@ -22,6 +23,7 @@
 #include "mfc/hotkeys.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 
 namespace {
@@ -253,7 +255,7 @@ void ZAvuvEvirOdo::OnLoggedIn()
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     m_bOutSwitchAllowed = true;
     if (m_pLoginDlg && !m_pLoginDlg->m_bLoggedIn) {
-        Shell().tray->SetWelcomeTip();
+        CSystemTrayController::GetInstance()->ShowBalloonByCode(2);
         m_pLoginDlg->ShowWindow(SW_HIDE);
         m_pLoginDlg->MoveWindow(CRect(0, 0, 0, 0));
         m_pLoginDlg->m_bLoggedIn = true;
@@ -388,16 +390,22 @@ LRESULT ZAvuvEvirOdo::OnAssistantNotice(WPARAM wParam, LPARAM lParam)
             tagMAItemInfo first;
             if (!messages.FirstItem(first))
                 break;
-            int notice = 0;
+            tagTrayItemInfo notice;
             std::wstring text = L"您有新消息，请查阅！";
             if (first.nItemKind == 0) {
-                notice = 1;
+                notice.nKind = eTrayItem_SMessage;
+                notice.nValue1 = first.lOrgId;
+                notice.nValue2 = first.lLMServerId;
+                notice.nValue3 = first.nMessageType;
                 text = L"您有新短信，请查阅！";
             } else if (first.nItemKind == 1) {
-                notice = 2;
+                notice.nKind = eTrayItem_Telephony;
+                notice.nValue1 = first.lOrgId;
+                notice.nValue2 = first.lLMServerId;
                 text = L"您有一通电话处于隐藏状态！";
             }
-            Shell().tray->ShowItemDetail(notice, text.substr(0, 63));
+            wcsncpy(notice.szText, text.substr(0, 63).c_str(), 63);
+            CSystemTrayController::GetInstance()->ShowItemDetail(&notice);
         }
         break;
     case 3:
