@@ -191,6 +191,7 @@ private:
     void RefreshAnswerPhone();
     void RefreshDirectLine();
     void RefreshUserPicture();
+    void LogFields();
     void ShowCaptureBalloon(int mode);
     void SetTrayActive(int mode);
     void OnCaptureModeChanged(int mode);

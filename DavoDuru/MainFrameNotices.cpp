@@ -177,7 +177,10 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
     case eRouterMsg_LoggedIn2: OnLoggedIn(); break;
     case eRouterMsg_LinkLost: m_imgUser.SetStateMode(TRUE); break;
     case eRouterMsg_AccountChanged:
-    case eRouterMsg_UserDetailChanged1: RefreshName(); break;
+    case eRouterMsg_UserDetailChanged1:
+        RefreshName();
+        LogFields();
+        break;
     case eRouterMsg_PictureChanged: RefreshUserPicture(); break;
     case eRouterMsg_SeatPhonesChanged:
     case eRouterMsg_OutPhonesChanged: RefreshAnswerPhone(); break;
@@ -186,6 +189,7 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
         RefreshAnswerPhone();
         RefreshDirectLine();
         RefreshUserPicture();
+        LogFields();
         if (m_pQuickDial)
             m_pQuickDial->SwitchOrgID(ULONGLONG(CVLServiceMAgent::GetInstance()->GetIdentify()));
         break;
@@ -248,6 +252,16 @@ void ZAvuvEvirOdo::RefreshUserPicture()
     m_imgUser.SetStateMode(FALSE);
 }
 
+// What the top area shows, for the daily log.
+void ZAvuvEvirOdo::LogFields()
+{
+    CString name = m_stcName.GetText(), phone, line;
+    m_fldAnswerPhone.GetCtrlText(phone);
+    m_fldDirectLine.GetCtrlText(line);
+    shell::LogWrite(std::wstring(L"主界面：") + name.GetString() + L"，接听话机 " + phone.GetString() + L"，直线号 " +
+                    line.GetString());
+}
+
 // ---- login ----
 
 void ZAvuvEvirOdo::OnLoggedIn()
@@ -278,6 +292,7 @@ void ZAvuvEvirOdo::OnLoggedIn()
     Shell().tray->SetTooltipText(L"Velmor正在运行");
     Shell().tray->SetActive(true, CClientConfig::Instance().GetCaptureMode());
     shell::LogWrite(L"登录成功，主界面切换到登录后的布局。");
+    LogFields();
 }
 
 // ---- hot keys ----
