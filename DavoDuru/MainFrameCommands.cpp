@@ -23,7 +23,6 @@
 #include "mfc/hotkeys.h"
 #include "mfc/shellapi.h"
 
-#include <cwctype>
 #include <memory>
 #include <unistd.h>
 
@@ -99,14 +98,6 @@ LONGLONG ItemData(CMenuBase* menu, UINT id, bool& found)
     tagMenuItemBase* item = menu ? menu->FindItem(id) : nullptr;
     found = item != nullptr && item->llData != 0;
     return found ? item->llData : 0;
-}
-
-bool IsWebAddress(const std::wstring& url)
-{
-    std::wstring head = url.substr(0, 8);
-    for (wchar_t& c : head)
-        c = wchar_t(towlower(c));
-    return head.rfind(L"http://", 0) == 0 || head.rfind(L"https://", 0) == 0;
 }
 
 } // namespace
@@ -235,10 +226,7 @@ void ZAvuvEvirOdo::RunHelp()
 
 void ZAvuvEvirOdo::OpenConfiguredPage(const std::wstring& url)
 {
-    if (!IsWebAddress(url)) {
-        shell::LogWrite(L"只打开 http 或 https 网页地址，已拒绝一个其它地址。");
-        return;
-    }
+    // The browser opener takes http and https addresses only, as one argument.
     Shell().prompts->OpenUrl(url);
 }
 

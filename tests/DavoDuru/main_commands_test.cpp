@@ -19,11 +19,16 @@
 #include "mfc/desktop.h"
 #include "mfc/hotkeys.h"
 #include "mfc/testkit/testkit.h"
+#include "MenuEx.h"
+
+#include <QIcon>
+#include <QString>
 #include "win/codepage.h"
 #include "win/files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -167,6 +172,21 @@ public:
     HRESULT SwitchSeatPhone(LONGLONG key, UINT cookie) override
     {
         requests.push_back({"SwitchSeatPhone", key});
+        cookies.push_back(cookie);
+        return switchAnswer;
+    }
+    HRESULT GetSeatPhoneById(LONGLONG key, tagVLALayerPhoneNode* p) override
+    {
+        for (const auto& s : seats)
+            if (s.llMainKeyId == key) {
+                *p = s;
+                return S_OK;
+            }
+        return S_FALSE;
+    }
+    HRESULT DelSeatPhone(LONGLONG key, UINT cookie) override
+    {
+        requests.push_back({"DelSeatPhone", key});
         cookies.push_back(cookie);
         return switchAnswer;
     }
@@ -640,6 +660,39 @@ TEST_F(MainCommandsTest, PhoneChangesNeedTheClientOnlineAndNoCall)
     EXPECT_NE(IndexOf("wizard 1"), std::string::npos);
 }
 
+TEST_F(MainCommandsTest, DeletingTheMessageReceiverAsksForANewOneAfterTheDeletion)
+{
+    struct Case {
+        USHORT strategy;
+        bool warned;
+    };
+    Open();
+    for (const Case c : {Case {0, true}, Case {1, false}}) {
+        utility->seats = {Seat(31, L"01088880001", true), Seat(32, L"13900000002", false, true)};
+        utility->strategy = c.strategy;
+        utility->requests.clear();
+        boxes.clear();
+        g_events.clear();
+        answer = IDYES;
+        Command(IDC_MF_ANSWER_PHONE);
+        ASSERT_NE(main->GetSeatPhoneMenu(), nullptr);
+        main->SendMessage(WM_MENUEX_ITEMBUTTON, ID_MENU_SEATPHONE_DELETE, ID_MENU_SEATPHONE_FIRST + 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].type, 0x34u);
+        EXPECT_EQ(boxes[0].text.rfind(L"您确认要删除接听话机", 0), 0u) << boxes[0].text;
+        EXPECT_EQ(boxes[0].text.find(L"删除后，您需要重新设置短信接收手机") != std::wstring::npos, c.warned);
+        ASSERT_EQ(utility->requests.size(), 1u);
+        EXPECT_EQ(utility->requests[0], std::make_pair(std::string("DelSeatPhone"), LONGLONG(32)));
+        Route(eRouterMsg_SeatPhoneDeleted, 1, OwnCookie());
+        Drain(100);
+        EXPECT_EQ(IndexOf("settings 9") != std::string::npos, c.warned) << c.strategy;
+    }
+    // A failed deletion tells the user.
+    boxes.clear();
+    Route(eRouterMsg_SeatPhoneDeleted, 0, OwnCookie());
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"删除接听话机失败！"});
+}
+
 // ---- the outgoing number ------------------------------------------------------------------------------------------
 
 TEST_F(MainCommandsTest, OneOutgoingNumberLeavesNothingToChoose)
@@ -905,6 +958,166 @@ TEST_F(MainCommandsTest, SettingsOpenOnTheirPageOnlyOnline)
     layer.SetLoginState(eLoginState_Idle);
     Command(ID_MENU_SETTINGS);
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"客户端已掉线，请上线后再次尝试。"});
+}
+
+// ---- the tray menu -----------------------------------------------------------------------------------------------
+
+class TrayHost : public vl::mfc::desktop::TrayBackend {
+public:
+    std::vector<uint64_t> keys;
+    bool Available() override { return true; }
+    void Show(uint64_t key, const QIcon&, const QString&) override
+    {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    void Remove(uint64_t) override {}
+    void Balloon(uint64_t, const QString&, const QString&, DWORD, int) override {}
+    bool Geometry(uint64_t, int*, int*, int*, int*) override { return false; }
+};
+
+TEST_F(MainCommandsTest, TheTrayMenusExitIsTheExitCommand)
+{
+    TrayHost host;
+    auto* previous = vl::mfc::desktop::SetTrayBackend(&host);
+    Open();
+    ASSERT_FALSE(host.keys.empty()) << "the icon is on the tray host";
+    vl::mfc::desktop::TrayMouse(host.keys.back(), WM_RBUTTONDOWN);
+    Drain(100);
+    CMenuEx* menu = main->GetPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    tagMenuItemBase* exit = menu->FindItem(ID_MENU_EXIT);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(std::wstring(exit->strText.GetString()), L"退 出");
+    const CPoint at = exit->rcItem.CenterPoint();
+    kit::Click(menu->GetSafeHwnd(), at.x, at.y);
+    Drain(100);
+    EXPECT_NE(IndexOf("quit"), std::string::npos);
+    vl::mfc::desktop::SetTrayBackend(previous);
+}
+
+// ---- other router messages ----------------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, PhoneDataChangesRefreshTheirField)
+{
+    struct Case {
+        INT what;  // the payload's first value; -1 no payload
+        bool answerPhone, directLine;
+    };
+    utility->seats = {Seat(31, L"01088880001", true)};
+    utility->outs = {Out(41, 1, L"02066660001", true)};
+    Open();
+    for (const Case c : {Case {0, false, true}, Case {2, true, false}, Case {1, false, false}, Case {-1, false, false}}) {
+        main->m_fldAnswerPhone.SetCtrlText(L"-");
+        main->m_fldDirectLine.SetCtrlText(L"-");
+        INT payload = c.what;
+        tagRouterMessage m;
+        m.nType = eRouterMsg_OperSynPush;
+        m.pPayload = c.what < 0 ? nullptr : &payload;
+        main->OnRouterMsg(&m);
+        CString phone, line;
+        main->m_fldAnswerPhone.GetCtrlText(phone);
+        main->m_fldDirectLine.GetCtrlText(line);
+        EXPECT_EQ(phone != L"-", c.answerPhone) << c.what;
+        EXPECT_EQ(line != L"-", c.directLine) << c.what;
+    }
+}
+
+TEST_F(MainCommandsTest, Router210OpensTheSettingsOnThePage)
+{
+    Open();
+    Route(eRouterMsg_OpenSettingsPage, 9, 20001);
+    EXPECT_EQ(g_nSetupPageIndex, 9);
+    EXPECT_EQ(g_llSetupOrgId, 20001);
+    EXPECT_NE(IndexOf("settings 9"), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, IdentityFailureRollsBackForEveryCookie)
+{
+    Open();
+    Route(eRouterMsg_IdentitySwitched, 0, OwnCookie() + 7);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"身份切换失败，系统将自动回滚到前一个身份！"});
+}
+
+// ---- the message assistant ----------------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, AssistantItemsOpenByTheirKind)
+{
+    struct Case {
+        int itemKind, messageType;
+        bool groupOpen;
+        std::string opened;  // empty: nothing
+    };
+    const Case cases[] = {
+        {3, 0, false, "group.open"},
+        {3, 0, true, ""},
+        {0, 3, false, "item"},
+        {0, 4, false, ""},
+        {1, 0, false, ""},
+    };
+    struct Items : Messages {
+        bool open = false;
+        bool IsGroupWindowOpen() override { return open; }
+        void OpenSMessageItem(const tagMAItemInfo&) override { Event("item"); }
+    };
+    auto items = std::make_shared<Items>();
+    shell::RegisterShortMessages(items);
+    Open();
+    for (const Case& c : cases) {
+        g_events.clear();
+        items->open = c.groupOpen;
+        auto* record = new tagMAItemInfo;
+        record->nItemKind = c.itemKind;
+        record->nMessageType = c.messageType;
+        // The window frees the record, opened or not.
+        main->SendMessage(WM_MASSISTANT_NOTICE, 0, reinterpret_cast<LPARAM>(record));
+        if (c.opened.empty())
+            EXPECT_TRUE(g_events.empty()) << c.itemKind << "/" << c.messageType;
+        else
+            EXPECT_EQ(g_events, std::vector<std::string>{c.opened}) << c.itemKind << "/" << c.messageType;
+    }
+}
+
+TEST_F(MainCommandsTest, AnEmptyAssistantSettlesTheTrayOnce)
+{
+    Open();
+    layer.m_bTraySettled = 0;
+    tray.states.clear();
+    main->SendMessage(WM_MASSISTANT_NOTICE, MAKEWPARAM(1, 0), 0);
+    main->SendMessage(WM_MASSISTANT_NOTICE, MAKEWPARAM(1, 0), 0);
+    EXPECT_EQ(layer.m_bTraySettled.load(), 1);
+    EXPECT_EQ(tray.states.size(), 1u);
+}
+
+// ---- word capture -------------------------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, CapturesFromTheWordCaptureProgramByKind)
+{
+    struct Case {
+        ULONG_PTR word;
+        const wchar_t* logged;  // empty: nothing handed on
+    };
+    const Case cases[] = {
+        {0x0000, L"取词（光标）成功"},
+        {0x80000000u, L"取词（光标）失败"},
+        {0x0001, L"取词（划选）成功"},
+        {0x80000002u, L"取词（划选）失败"},
+        {0x0005, L""},
+    };
+    Open();
+    for (const Case& c : cases) {
+        log.lines.clear();
+        std::wstring text = L"13800138000";
+        COPYDATASTRUCT data;
+        data.dwData = c.word;
+        data.cbData = DWORD((text.size() + 1) * sizeof(wchar_t));
+        data.lpData = text.data();
+        EXPECT_EQ(main->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+        if (*c.logged)
+            EXPECT_TRUE(log.Has(c.logged)) << std::hex << c.word;
+        else
+            EXPECT_FALSE(log.Has(L"取词")) << std::hex << c.word;
+    }
 }
 
 } // namespace
