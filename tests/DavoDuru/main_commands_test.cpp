@@ -106,6 +106,11 @@ public:
         *id = identity;
         return S_OK;
     }
+    HRESULT GetUserId(LONGLONG* id) override
+    {
+        *id = 10086001;
+        return S_OK;
+    }
     HRESULT GetOrgList(tagVLALayerOrgArray* a) override
     {
         a->nSize = INT(orgs.size());
@@ -241,6 +246,34 @@ public:
     HRESULT CloseDlg() override
     {
         Event("mail.close");
+        return S_OK;
+    }
+};
+
+class QuickDial : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IQuickDialUI> {
+public:
+    BEGIN_COM_MAP(QuickDial)
+        COM_INTERFACE_ENTRY(IQuickDialUI)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+    HRESULT OpenDialog(ULONGLONG user, ULONGLONG org) override
+    {
+        Event("qd.open " + std::to_string(user) + " " + std::to_string(org));
+        return S_OK;
+    }
+    HRESULT SwitchOrgID(ULONGLONG org) override
+    {
+        Event("qd.org " + std::to_string(org));
+        return S_OK;
+    }
+    HRESULT NewTask() override
+    {
+        Event("qd.task");
+        return S_OK;
+    }
+    HRESULT SetHttpInfo(BSTR host, USHORT port) override
+    {
+        Event("qd.http " + vl::WideToUtf8(host ? host : L"") + ":" + std::to_string(port));
         return S_OK;
     }
 };
@@ -394,6 +427,12 @@ protected:
         h.mainWindow = &network;
         h.create = [this](const CLSID& clsid, const IID& iid, void** out) -> HRESULT {
             *out = nullptr;
+            if (clsid == CLSID_QuickDialUI && quickDialRegistered) {
+                QuickDial* dial = Make<QuickDial>();
+                HRESULT hr = dial->QueryInterface(iid, out);
+                dial->Release();
+                return hr;
+            }
             if (clsid == CLSID_GroupSendMail && mailRegistered) {
                 GroupMail* mail = Make<GroupMail>();
                 HRESULT hr = mail->QueryInterface(iid, out);
@@ -445,6 +484,7 @@ protected:
     Capture capture;
     NetworkUp network;
     bool mailRegistered = true;
+    bool quickDialRegistered = false;
     HooksGuard m_guard;
     CVLServiceLayer layer;
     Utility* utility = Make<Utility>();
@@ -958,6 +998,46 @@ TEST_F(MainCommandsTest, SettingsOpenOnTheirPageOnlyOnline)
     layer.SetLoginState(eLoginState_Idle);
     Command(ID_MENU_SETTINGS);
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"客户端已掉线，请上线后再次尝试。"});
+}
+
+// ---- quick dial ---------------------------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, ARegisteredQuickDialServerIsToldTheWebServiceTasksAndIdentity)
+{
+    quickDialRegistered = true;
+    CClientConfig::Instance().m_strMainIpAddress = L"portal.velmor.test";
+    CClientConfig::Instance().m_nPortalPort = 8080;
+    utility->identity = 20001;
+    Open();
+    ASSERT_NE(main->GetQuickDial(), nullptr);
+    EXPECT_EQ(g_events, std::vector<std::string>{"qd.http portal.velmor.test:8080"});
+    Route(eRouterMsg_QuickDialTask, 0, 0);
+    Route(eRouterMsg_IdentityChanged, 0, 0);
+    EXPECT_NE(IndexOf("qd.task"), std::string::npos);
+    EXPECT_NE(IndexOf("qd.org 20001"), std::string::npos);
+    Command(IDC_MF_CALL_TASKS);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events.back(), "qd.open 10086001 20001");
+    // The exit lets it go first.
+    Command(ID_MENU_EXIT);
+    EXPECT_EQ(main->GetQuickDial(), nullptr);
+}
+
+TEST_F(MainCommandsTest, WithoutTheQuickDialServerTheWindowGoesOnAndSaysSo)
+{
+    const std::filesystem::path folder = shelltest::NewFolder("applog");
+    ASSERT_TRUE(shell::LogOpen(vl::FromPath(folder)));
+    Open();
+    shell::LogClose();
+    EXPECT_EQ(main->GetQuickDial(), nullptr);
+    std::string written;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        written += shelltest::ReadBytes(e.path());
+    EXPECT_NE(written.find("加载快拨模块失败"), std::string::npos) << written;
+    // Call tasks then open nothing, and new tasks only mark the button.
+    Route(eRouterMsg_QuickDialTask, 0, 0);
+    Command(IDC_MF_CALL_TASKS);
+    EXPECT_TRUE(g_events.empty());
 }
 
 // ---- the tray menu -----------------------------------------------------------------------------------------------
