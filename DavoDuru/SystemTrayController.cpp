@@ -18,6 +18,9 @@ constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 
 const wchar_t kDefaultError[] = L"缺省错误！";
 
+// A tray icon still there when the process ends (see the controller's destructor).
+CSystemTray* g_trayLeftAtExit = nullptr;
+
 struct CodeRow {
     int code;
     CSystemTrayController::CodeTexts texts;
@@ -177,10 +180,11 @@ CSystemTrayController::CSystemTrayController() = default;
 CSystemTrayController::~CSystemTrayController()
 {
     m_pCurrentDetail.reset();
-    // At process exit the window thread may be gone with its windows; an icon left by a
-    // program that skipped DestroyTrayIcon is left to the process's end.
-    if (m_tray && !vl::mfc::IsGuiThread())
-        (void)m_tray.release();
+    // At process exit the window thread may be gone with its windows: an icon left by a
+    // program that skipped DestroyTrayIcon is left to the process's end, still reachable.
+    if (m_tray && !vl::mfc::IsGuiThread()) {
+        g_trayLeftAtExit = m_tray.release();
+    }
 }
 
 void CSystemTrayController::CallOnGuiThread(std::function<void()> call)

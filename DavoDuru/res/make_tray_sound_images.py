@@ -47,8 +47,9 @@ def clear_icon(sizes=(16, 32)):
 def main(out):
     skin.write_ico(os.path.join(out, "tray_blank.ico"), clear_icon())
     skin.write_ico(os.path.join(out, "tray_message.ico"), shell.badge_icon("message", shell.ACCENT, shell.WHITE))
-    skin.write_ico(os.path.join(out, "sound_listen.ico"), glyph_badge(SPEAKER, shell.INFO, shell.WHITE))
-    skin.write_ico(os.path.join(out, "sound_browse.ico"), glyph_badge(FOLDER, shell.WARN, shell.WHITE))
+    # The cell buttons of the sound list are one 20-pixel row high: 16 pixels only.
+    skin.write_ico(os.path.join(out, "sound_listen.ico"), glyph_badge(SPEAKER, shell.INFO, shell.WHITE, (16,)))
+    skin.write_ico(os.path.join(out, "sound_browse.ico"), glyph_badge(FOLDER, shell.WARN, shell.WHITE, (16,)))
 
 
 if __name__ == "__main__":

@@ -11,8 +11,9 @@ namespace vl::mfc {
 // worker threads and before the application object exists.
 bool IsGuiThread();
 
-// Runs `fn` on the window thread after the messages already queued there, in the order of
-// the calls; also from the window thread itself (then later, never inside this call).
+// Runs `fn` on the window thread later (never inside this call), after what the calling
+// thread handed over before, also when the caller is the window thread itself. Without an
+// application object there is no window thread and the call is dropped.
 void PostToGuiThread(std::function<void()> fn);
 
 } // namespace vl::mfc
