@@ -187,9 +187,7 @@ BOOL ZAvuvEvirOdo::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MF_IDENTITY: ShowIdentityMenu(); return TRUE;
     case IDC_MF_ANSWER_PHONE: ShowSeatPhoneMenu(); return TRUE;
     case IDC_MF_DIRECT_LINE: ShowOutPhoneMenu(); return TRUE;
-    case IDC_MF_SEPARATOR:
-    case IDC_MF_CARDS + 6: // 1282 to 1287: nothing
-        return TRUE;
+    case IDC_MF_SEPARATOR: return TRUE;
     default: break;
     }
     return CDialog::OnCommand(wParam, lParam);

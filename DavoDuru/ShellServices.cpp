@@ -7,7 +7,6 @@
 #include "MessageRecords.h"
 #include "WindowRegistries.h"
 
-#include "SystemTray.h"
 
 #include <mutex>
 
@@ -187,23 +186,6 @@ public:
         if (m_installerLock)
             CloseHandle(m_installerLock);
     }
-    bool AddTrayIcon(CWnd* owner, UINT callbackMessage) override
-    {
-        if (!m_tray)
-            m_tray = std::make_unique<CSystemTray>();
-        if (!m_tray->Create(owner, callbackMessage, L"Velmor", IDI_TRAY_OFFLINE, 1)) {
-            LogWrite(L"托盘图标添加失败。");
-            return false;
-        }
-        m_tray->SetMainIcon(IDI_TRAY_ONLINE, IDI_TRAY_OFFLINE, IDI_TRAY_BUSY);
-        return true;
-    }
-    bool ReAddTrayIcon() override { return m_tray && m_tray->AddIcon(); }
-    void RemoveTrayIcon() override
-    {
-        if (m_tray)
-            m_tray->RemoveIcon();
-    }
     bool CreateAnnouncementWindow() override
     {
         Note(L"announcement controller window");
@@ -218,7 +200,6 @@ public:
     }
 
 private:
-    std::unique_ptr<CSystemTray> m_tray;
     HANDLE m_installerLock = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// The shell reaches the contacts window, the short messages, the tray controller, the
+// The shell reaches the contacts window, the short messages, the
 // announcements, the answer-phone wizards and the utility installer only through the
 // services below. Each service is registered at run time: until the library that owns it
 // registers its own, a small stand-in takes its place. A stand-in logs each call and answers
@@ -66,16 +66,11 @@ public:
     virtual void OpenSMessageItem(const tagMAItemInfo& item) = 0;
 };
 
-// The tray controller's icon, the announcement controller's window, the answer-phone
+// The announcement controller's window, the answer-phone
 // wizards' close-all and the utility installer's lock.
 class IShellParts {
 public:
     virtual ~IShellParts() = default;
-    // Adds the tray icon (tip "Velmor", notifications as `callbackMessage` to `owner`);
-    // false when no icon could be added.
-    virtual bool AddTrayIcon(CWnd* owner, UINT callbackMessage) = 0;
-    virtual bool ReAddTrayIcon() = 0;
-    virtual void RemoveTrayIcon() = 0;
     virtual bool CreateAnnouncementWindow() = 0;
     virtual void CloseAllAnswerPhoneWizards() = 0;
     // The installer's lock event, made once (auto-reset, signalled).

@@ -189,6 +189,12 @@ public:
             }
         return S_FALSE;
     }
+    HRESULT UpdateUPSMRecvMobile(LONGLONG org, LONGLONG key, UINT cookie) override
+    {
+        requests.push_back({"UpdateUPSMRecvMobile " + std::to_string(org), key});
+        cookies.push_back(cookie);
+        return switchAnswer;
+    }
     HRESULT DelSeatPhone(LONGLONG key, UINT cookie) override
     {
         requests.push_back({"DelSeatPhone", key});
@@ -698,6 +704,41 @@ TEST_F(MainCommandsTest, PhoneChangesNeedTheClientOnlineAndNoCall)
     layer.SetLoginState(eLoginState_Online);
     Command(ID_MENU_SEATPHONE_ADD);
     EXPECT_NE(IndexOf("wizard 1"), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, MessageReceiverChoice)
+{
+    utility->seats = {Seat(31, L"01088880001", true, true), Seat(32, L"13900000002", false)};
+    Open();
+    Command(IDC_MF_ANSWER_PHONE);
+    CSetPhoneMenu* menu = main->GetSeatPhoneMenu();
+    ASSERT_NE(menu, nullptr);
+    // An unticked box and rows outside the phones' ids ask for nothing.
+    main->SendMessage(WM_MENUEX_SMSCHECK, ID_MENU_SEATPHONE_FIRST + 1, 0);
+    main->SendMessage(WM_MENUEX_SMSCHECK, ID_MENU_SEATPHONE_ADD, 1);
+    EXPECT_TRUE(utility->requests.empty());
+    EXPECT_TRUE(boxes.empty());
+    // Not sent: the failure text.
+    utility->switchAnswer = S_FALSE;
+    main->SendMessage(WM_MENUEX_SMSCHECK, ID_MENU_SEATPHONE_FIRST + 1, 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"切换短信接收手机失败！"});
+    // Sent for the current organisation with the window as cookie: the boxes wait.
+    boxes.clear();
+    utility->requests.clear();
+    utility->switchAnswer = S_OK;
+    main->SendMessage(WM_MENUEX_SMSCHECK, ID_MENU_SEATPHONE_FIRST + 1, 1);
+    Drain(50);
+    ASSERT_EQ(utility->requests.size(), 1u);
+    EXPECT_EQ(utility->requests[0], std::make_pair(std::string("UpdateUPSMRecvMobile 5"), LONGLONG(32)));
+    EXPECT_EQ(LONG_PTR(utility->cookies.back()), OwnCookie());
+    EXPECT_FALSE(menu->IsCanSelect());
+    // The own answer gives the boxes back; its failure says so.
+    Route(eRouterMsg_SMSRecvMobileUpdated, 1, OwnCookie());
+    EXPECT_TRUE(menu->IsCanSelect());
+    EXPECT_TRUE(boxes.empty());
+    Route(eRouterMsg_SMSRecvMobileUpdated, 0, OwnCookie());
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"设置短信设置失败！"});
+    EXPECT_EQ(boxes.back().type, 0x40u);
 }
 
 TEST_F(MainCommandsTest, DeletingTheMessageReceiverAsksForANewOneAfterTheDeletion)
