@@ -9,7 +9,7 @@
 #include "TraySoundResource.h"
 #include "VLServiceLayer.h"
 #include "shell_test_util.h"
-#include "xtest.h"
+#include "common/xtest.h"
 
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"

@@ -5,7 +5,7 @@
 #include "program_sandbox.h"
 
 #include "common/double_control.h"
-#include "xtest.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QImage>
