@@ -9,12 +9,12 @@
 #include "TraySoundResource.h"
 #include "VLServiceLayer.h"
 #include "shell_test_util.h"
-#include "common/xtest.h"
 
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
 #include "win/files.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -23,7 +23,6 @@
 #include <memory>
 
 namespace kit = vl::mfc::test;
-namespace xtest = vl::mfc::xtest;
 
 namespace {
 
@@ -56,8 +55,8 @@ class SoundPageOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::string why = xtest::Unavailable(); !why.empty())
-            GTEST_SKIP() << why;
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display";
         CVLServiceLayer::SetInstance(&layer);
         config.SetProgramFolder(vl::FromPath(home));
         config.SetDataBaseSource([this] { return layer.GetDataBase(); });
