@@ -29,3 +29,13 @@ void CGetWordController::StopCapture()
     if (m_bEnabled.exchange(false))
         Shell().capture->Stop();
 }
+
+void CGetWordController::OnCursorCapture(const std::wstring& text, bool ok)
+{
+    AppLogWriteF(L"取词（光标）%s：%d 个字符", ok ? L"成功" : L"失败", int(text.size()));
+}
+
+void CGetWordController::OnHighlightCapture(const std::wstring& text, bool ok)
+{
+    AppLogWriteF(L"取词（划选）%s：%d 个字符", ok ? L"成功" : L"失败", int(text.size()));
+}

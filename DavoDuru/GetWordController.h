@@ -6,6 +6,7 @@
 #include "mfc/afx.h"
 
 #include <atomic>
+#include <string>
 
 class CGetWordController : public CWnd {
 public:
@@ -18,6 +19,9 @@ public:
     // Starts capture in the configured mode; enabled once the capture runs.
     void StartCapture();
     void StopCapture();
+    // A word the capture program read under the cursor or from a highlighted selection.
+    void OnCursorCapture(const std::wstring& text, bool ok);
+    void OnHighlightCapture(const std::wstring& text, bool ok);
 
 private:
     CGetWordController() = default;

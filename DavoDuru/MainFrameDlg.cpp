@@ -5,6 +5,7 @@
 #include "ShellResource.h"
 #include "ShellServices.h"
 #include "SystemTipDlg.h"
+#include "SystemTrayController.h"
 #include "VLServiceLayer.h"
 
 #include "SkinResourceManager.h"
@@ -106,6 +107,18 @@ BEGIN_MESSAGE_MAP(ZAvuvEvirOdo, CDialog)
     ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
     ON_REGISTERED_MESSAGE(g_taskbarCreated, OnTaskbarCreated)
     ON_REGISTERED_MESSAGE(g_showRunningCopy, OnShowRunningCopy)
+    ON_MESSAGE(WM_HOTKEY, OnHotKey)
+    ON_MESSAGE(WM_LGSTATIC_MOUSEACTION, OnFieldMouseAction)
+    ON_MESSAGE(WM_MASSISTANT_NOTICE, OnAssistantNotice)
+    ON_MESSAGE(WM_MEMO_NEW, OnMemoRequest)
+    ON_MESSAGE(WM_MEMO_BROWSE, OnMemoRequest)
+    ON_MESSAGE(WM_MEMO_REFRESH, OnMemoRequest)
+    ON_MESSAGE(WM_MEMO_TEXT, OnMemoRequest)
+    ON_MESSAGE(WM_MEMO_ENDED, OnMemoRequest)
+    ON_MESSAGE(WM_CALLHISTORY_REQUEST, OnMemoRequest)
+    ON_MESSAGE(WM_MENUEX_SMSCHECK, OnSmsReceiverCheck)
+    ON_MESSAGE(WM_MENUEX_ITEMBUTTON, OnSeatPhoneButton)
+    ON_WM_COPYDATA()
 END_MESSAGE_MAP()
 
 const wchar_t* ZAvuvEvirOdo::ShowRunningCopyMessage()
@@ -117,6 +130,7 @@ ZAvuvEvirOdo::ZAvuvEvirOdo(CWnd* parent) : CDialog(IDD_MAINFRAME, parent)
 {
     m_nObserverKind = eObserver_MainWindow;
     m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : ::LoadIcon(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME));
+    CreateQuickDial();
 }
 
 ZAvuvEvirOdo::~ZAvuvEvirOdo()
@@ -203,6 +217,8 @@ void ZAvuvEvirOdo::InitChildControls()
     m_btnIdentity.SetBkgndImage(IDB_IDENTITY_BUTTON, 3, 1);
 
     SetupNumberField(m_fldAnswerPhone, IDC_MF_ANSWER_PHONE, IDP_FIELD_TIP_PHONE, L"接听话机");
+    m_PhoneTip.Create(this);
+    m_pMemos = std::make_unique<CMemoRegistry>(m_hWnd, contacts.MemoThreads());
     m_btnRecharge.SubclassDlgItem(IDC_MF_RECHARGE, this);
     for (CButtonEx* b : {&m_btnRecharge}) {
         b->EnableDrawStretchBkgnd(FALSE);
@@ -240,7 +256,7 @@ void ZAvuvEvirOdo::InitChildControls()
         CSkinResourceManager::SkinControl(t.skin, &b);
     }
 
-    m_bTrayAdded = shell::ShellParts().AddTrayIcon(this, WM_TRAY_NOTIFY);
+    m_bTrayAdded = CSystemTrayController::GetInstance()->CreateTrayIcon(this);
     CVLServiceLayer::SetMainWindowState(1);
 
     m_pLoginDlg = std::make_unique<CLoginDlg>(this);
@@ -550,7 +566,7 @@ LRESULT ZAvuvEvirOdo::OnTrayNotify(WPARAM, LPARAM lParam)
 LRESULT ZAvuvEvirOdo::OnTaskbarCreated(WPARAM, LPARAM)
 {
     shell::LogWrite(L"系统任务栏重启，重新显示托盘图标。");
-    m_bTrayAdded = shell::ShellParts().ReAddTrayIcon() || m_bTrayAdded;
+    m_bTrayAdded = CSystemTrayController::GetInstance()->AddIcon() || m_bTrayAdded;
     return 0;
 }
 
@@ -645,89 +661,16 @@ void ZAvuvEvirOdo::ShowMainMenu()
     menu.SetFocus();
 }
 
-BOOL ZAvuvEvirOdo::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case ID_MENU_EXIT:
-        RunExitCommand();
-        return TRUE;
-    case ID_MENU_SHOW_MAIN:
-        ShowAndBringForward();
-        return TRUE;
-    case ID_MENU_ABOUT: {
-        CAboutDlg about;
-        about.DoModal();
-        return TRUE;
-    }
-    case IDC_MF_MAIN_MENU:
-        if (HIWORD(wParam) == BN_CLICKED) {
-            ShowMainMenu();
-            return TRUE;
-        }
-        break;
-    default:
-        break;
-    }
-    return CDialog::OnCommand(wParam, lParam);
-}
-
-void ZAvuvEvirOdo::RunExitCommand()
-{
-    // What of the exit exists so far: a running import refuses it; buffered group messages
-    // are written, the UI threads closed, the tray icon goes and the main thread's loops end.
-    if (shell::ContactsWindow().IsImExportRunning()) {
-        ShowSystemTip(L"正在导入或导出联系人，请稍后再退出！", 0x30, 340, 151, this);
-        return;
-    }
-    const int buffered = shell::ShortMessages().BufferedGroupMessageCount();
-    if (buffered > 0)
-        shell::ShortMessages().FlushGroupMessages(-1);
-    shell::CloseUIThreads();
-    shell::ShellParts().RemoveTrayIcon();
-    ShowWindow(SW_HIDE);
-    ::PostQuitMessage(0);
-}
-
-void ZAvuvEvirOdo::ShowLoggedInLayout()
-{
-    if (m_pLoginDlg) {
-        m_pLoginDlg->ShowWindow(SW_HIDE);
-        m_pLoginDlg->m_bLoggedIn = true;
-        CMessageRouter::GetInstance()->Subject().UnregisterObserver(m_pLoginDlg.get());
-    }
-    ModifyStyle(0, WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-    m_stcName.SetWindowTextW(CVLServiceMAgent::GetInstance()->GetDisplayName().c_str());
-    m_fldAnswerPhone.SetCtrlText(CVLServiceMAgent::GetInstance()->GetListenPhoneText().c_str());
-    m_fldDirectLine.SetCtrlText(CVLServiceMAgent::GetInstance()->GetDisplayPhoneText().c_str());
-    LayoutControls();
-    shell::LogWrite(L"登录成功，主界面切换到登录后的布局。");
-}
-
-void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
-{
-    if (!msg)
-        return;
-    switch (msg->nType) {
-    case eRouterMsg_LoggedIn2:
-        if (m_pLoginDlg && !m_pLoginDlg->m_bLoggedIn)
-            ShowLoggedInLayout();
-        break;
-    case eRouterMsg_Restart:
-        shell::SetRestartFlag(true);
-        shell::SetChangeAccountMode(true);
-        RunExitCommand();
-        break;
-    default:
-        break;
-    }
-}
-
 void ZAvuvEvirOdo::OnDestroy()
 {
     CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
     KillTimer(kTopmostTimer);
     KillTimer(kHoverCardTimer);
     m_pPopupMenu.reset();
+    m_pSeatMenu.reset();
+    m_pOutMenu.reset();
+    if (::IsWindow(m_PhoneTip.GetSafeHwnd()))
+        m_PhoneTip.DestroyWindow();
     if (m_pLoginDlg && ::IsWindow(m_pLoginDlg->GetSafeHwnd()))
         m_pLoginDlg->DestroyWindow();
     CDialog::OnDestroy();

@@ -15,6 +15,13 @@
 #include "InfoTip.h"
 #include "LGStatic.h"
 #include "MenuEx.h"
+#include "PhoneMenus.h"
+#include "PhoneToolTip.h"
+
+#include "OutsideObjects.h"
+#include "WindowRegistries.h"
+
+#include "com/atl.h"
 
 #include <memory>
 
@@ -36,6 +43,33 @@ enum : UINT {
     ID_MENU_SMS_SETTINGS = 32796,
     ID_MENU_CAPTURE_OFF = 32863,
 };
+
+// The message assistant's notices to the main window (wParam: low word the kind, high word a
+// count; lParam a record the main window frees).
+constexpr UINT WM_MASSISTANT_NOTICE = 0xB6C;
+constexpr UINT WM_CALLHISTORY_REQUEST = 0x91F;
+// The router message that brings the settings window up on a page (parameter the page,
+// value the organisation).
+constexpr INT eRouterMsg_OpenSettingsPage = 210;
+constexpr INT eRouterMsg_FloatSeatPhoneItem = 211;
+constexpr INT eRouterMsg_FloatSeatPhoneButton = 212;
+constexpr INT eRouterMsg_MessageHotKeyChanged = 317;
+constexpr INT eRouterMsg_CaptureHotKeyChanged = 318;
+constexpr INT eRouterMsg_CaptureModeChanged = 316;
+constexpr INT eRouterMsg_PictureChanged = 306;
+constexpr INT eRouterMsg_AccountChanged = 304;
+
+// The two global hot keys of the main window.
+constexpr int kHotKeyCapture = 1;
+constexpr int kHotKeyMessage = 2;
+
+// The settings page and organisation the settings window shows first when it opens.
+extern int g_nSetupPageIndex;
+extern LONGLONG g_llSetupOrgId;
+
+// The modifier word of a hot-key control (1 Shift, 2 Ctrl, 4 Alt, 8 extended key) in the
+// form RegisterHotKey takes (MOD_SHIFT, MOD_CONTROL, MOD_ALT).
+UINT HotKeyControlToModifiers(UINT flags);
 
 class CAboutDlg : public CDialog {
 public:
@@ -68,6 +102,19 @@ public:
     void ShowTrayMenu(CPoint at);
     void ShowMainMenu();
     void OnRouterMsg(tagRouterMessage* msg) override;
+
+    // Read-outs of the phone state for the application object and tests.
+    bool IsOutSwitchAllowed() const { return m_bOutSwitchAllowed; }
+    bool IsIdentitySwitchPending() const { return m_bIdentityPending; }
+    CSetPhoneMenu* GetSeatPhoneMenu() { return m_pSeatMenu.get(); }
+    CDOutPhoneMenu* GetOutPhoneMenu() { return m_pOutMenu.get(); }
+    CPhoneToolTip& GetPhoneTip() { return m_PhoneTip; }
+    IQuickDialUI* GetQuickDial() { return m_pQuickDial; }
+
+    // The phone requests, also reached from the floating window's menus (router 211, 212).
+    void SwitchSeatPhone(UINT id, CSetPhoneMenu* menu);
+    void SeatPhoneButton(UINT button, UINT itemId, CSetPhoneMenu* menu, HWND cookie);
+    void RegisterHotKeys(bool message, bool capture);
 
     // The name of the message that asks the running copy to show its main window.
     static const wchar_t* ShowRunningCopyMessage();
@@ -105,13 +152,50 @@ protected:
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
     LRESULT OnShowRunningCopy(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHotKey(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFieldMouseAction(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAssistantNotice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMemoRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSmsReceiverCheck(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSeatPhoneButton(WPARAM wParam, LPARAM lParam);
+    BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
     DECLARE_MESSAGE_MAP()
+
+    // The exit's last step: ends the window's modal loop.
+    virtual void PostQuit();
 
 private:
     void InitChildControls();
     void SetupNumberField(CLGStatic& field, UINT id, UINT tipImage, const wchar_t* caption);
-    void ShowLoggedInLayout();
     void RunExitCommand();
+    void RunSettings();
+    void RunHelp();
+    void CaptureOn();
+    void CaptureOff();
+    void ChangeUser();
+    void BulkSms();
+    void CallTasks();
+    void SendMail();
+    void OpenConfiguredPage(const std::wstring& url);
+    void CreateQuickDial();
+    void ShowIdentityMenu();
+    void SwitchIdentity(UINT id);
+    void ShowSeatPhoneMenu();
+    void ShowOutPhoneMenu();
+    void OutPhoneItem(UINT id);
+    bool CheckPhoneChange(const wchar_t* offline);
+    void PostMenuEnable(CSetPhoneMenu* menu, WPARAM wParam, LPARAM lParam, bool onlyVisible);
+
+    void OnLoggedIn();
+    void RefreshName();
+    void RefreshAnswerPhone();
+    void RefreshDirectLine();
+    void RefreshUserPicture();
+    void LogFields();
+    void ShowCaptureBalloon(int mode);
+    void SetTrayActive(int mode);
+    void OnCaptureModeChanged(int mode);
+    void ShowFieldTip(UINT field, int action, CPoint at);
     void ShowAndBringForward();
     CButtonEx* Tool(UINT id);
     void GetBandHeights(int& top, int& bottom);
@@ -125,4 +209,14 @@ private:
     bool m_bHoverArmed = false;
     bool m_bTopmostTimer = false;
     bool m_bTrayAdded = false;
+
+    CComPtr<IQuickDialUI> m_pQuickDial;
+    CComPtr<IGroupSendMail> m_pGroupMail;
+    std::unique_ptr<CSetPhoneMenu> m_pSeatMenu;
+    std::unique_ptr<CDOutPhoneMenu> m_pOutMenu;
+    CPhoneToolTip m_PhoneTip;
+    CPoint m_ptPhoneTip;
+    std::unique_ptr<CMemoRegistry> m_pMemos;
+    bool m_bOutSwitchAllowed = true;
+    bool m_bIdentityPending = false;
 };

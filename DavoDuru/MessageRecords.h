@@ -88,6 +88,8 @@ struct tagMAItemInfo {
     LONG lOrgId = 0;
     LONG lLMServerId = 0;
     INT nMessageType = 0;
+    // 0 a short message, 1 a hidden call, 3 a group-message report.
+    INT nItemKind = 0;
 };
 
 // One party of a memo window.

@@ -3,7 +3,10 @@
 #include "ShellAccess.h"
 #include "ShellResource.h"
 
-#include "SystemTray.h"
+#include "ClientConfig.h"
+#include "MessageRecords.h"
+#include "WindowRegistries.h"
+
 
 #include <mutex>
 
@@ -52,6 +55,65 @@ BEGIN_MESSAGE_MAP(CStandInPanel, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+// A small top-level window naming what would open in its place; it deletes itself when closed.
+class CStandInWindow : public CWnd {
+public:
+    static void Show(const std::wstring& what)
+    {
+        Note(what.c_str());
+        auto* w = new CStandInWindow(what);
+        static const CString cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW));
+        CRect r(0, 0, 320, 110);
+        if (!w->CreateEx(WS_EX_TOOLWINDOW, cls, L"Velmor", WS_POPUP | WS_CAPTION | WS_SYSMENU, r, nullptr, 0)) {
+            delete w;
+            return;
+        }
+        w->CenterWindow();
+        w->ShowWindow(SW_SHOW);
+    }
+
+protected:
+    explicit CStandInWindow(std::wstring what) : m_text(L"此处将打开：" + std::move(what)) {}
+    void PostNcDestroy() override { delete this; }
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, RGB(244, 246, 250));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(55, 65, 81));
+        dc.SelectStockObject(DEFAULT_GUI_FONT);
+        r.DeflateRect(10, 10);
+        dc.DrawText(m_text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::wstring m_text;
+};
+
+BEGIN_MESSAGE_MAP(CStandInWindow, CWnd)
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The memo windows' threads are the contacts window's; until it comes none start.
+class StandInMemoThreads : public IMemoThreadStarter {
+public:
+    CWinThread* StartAddMemo(int, HWND, std::unique_ptr<tagAddMemoRequest>) override
+    {
+        CStandInWindow::Show(L"新建备忘录");
+        return nullptr;
+    }
+    CWinThread* StartMemoBrowser(int, HWND, std::unique_ptr<tagMemorandumInfo>) override
+    {
+        CStandInWindow::Show(L"备忘录浏览");
+        return nullptr;
+    }
+};
+
 class StandInContacts : public IContactsWindow {
 public:
     CWnd* CreateMiddlePanel(CWnd* parent, UINT id) override
@@ -86,6 +148,13 @@ public:
     void ShowOwnCard(int) override { Note(L"hover card shows the user's own card"); }
     void CloseAllAMLinkManWindows() override { Note(L"CloseAllAMLinkManWindows closes nothing"); }
     void CloseAllLMDetailWindows() override { Note(L"CloseAllLMDetailWindows closes nothing"); }
+    IMemoThreadStarter* MemoThreads() override { return &m_memos; }
+    void OpenCallHistory(WPARAM) override { CStandInWindow::Show(L"通话历史"); }
+    void CloseAllCallHistory() override { Note(L"CCallHistoryManager::CloseAll closes nothing"); }
+    void OpenLMDetailWindow(IContact*) override { CStandInWindow::Show(L"联系人详细资料"); }
+
+private:
+    StandInMemoThreads m_memos;
 };
 
 class StandInMessages : public IShortMessages {
@@ -103,6 +172,11 @@ public:
     void ClearMoreSMessageThreadList() override { Note(L"ClearMoreSMessageThreadList closes nothing"); }
     int BufferedGroupMessageCount() override { return 0; }
     void FlushGroupMessages(int) override {}
+    bool IsGroupWindowOpen() override { return false; }
+    bool IsGroupWindowWorking() override { return false; }
+    void OpenGroupWindow(LONGLONG) override { CStandInWindow::Show(L"多人短信"); }
+    bool FirstItem(tagMAItemInfo&) override { return false; }
+    void OpenSMessageItem(const tagMAItemInfo&) override { CStandInWindow::Show(L"短信"); }
 };
 
 class StandInParts : public IShellParts {
@@ -111,23 +185,6 @@ public:
     {
         if (m_installerLock)
             CloseHandle(m_installerLock);
-    }
-    bool AddTrayIcon(CWnd* owner, UINT callbackMessage) override
-    {
-        if (!m_tray)
-            m_tray = std::make_unique<CSystemTray>();
-        if (!m_tray->Create(owner, callbackMessage, L"Velmor", IDI_TRAY_OFFLINE, 1)) {
-            LogWrite(L"托盘图标添加失败。");
-            return false;
-        }
-        m_tray->SetMainIcon(IDI_TRAY_ONLINE, IDI_TRAY_OFFLINE, IDI_TRAY_BUSY);
-        return true;
-    }
-    bool ReAddTrayIcon() override { return m_tray && m_tray->AddIcon(); }
-    void RemoveTrayIcon() override
-    {
-        if (m_tray)
-            m_tray->RemoveIcon();
     }
     bool CreateAnnouncementWindow() override
     {
@@ -143,8 +200,34 @@ public:
     }
 
 private:
-    std::unique_ptr<CSystemTray> m_tray;
     HANDLE m_installerLock = nullptr;
+};
+
+class StandInWindows : public IShellWindows {
+public:
+    void StartSettings(int page, LONGLONG) override
+    {
+        CStandInWindow::Show(L"设置（第 " + std::to_wstring(page) + L" 页）");
+    }
+    void OpenAnswerPhoneWizard(int kind, HWND, const tagPhoneInfoNode*) override
+    {
+        CStandInWindow::Show(kind == 1 ? L"新增接听话机向导" : L"修改接听话机向导");
+    }
+    CSetPhoneMenu* FloatAnswerPhoneMenu() override { return nullptr; }
+    void CloseFloat() override { Note(L"floating window closes nothing"); }
+    void DestroyFloat() override { Note(L"floating window: nothing to destroy"); }
+    bool LaunchUtility(const tagUtilityDetail& utility) override
+    {
+        Note((L"utility installer: " + utility.strProductName + L" is not installed").c_str());
+        return false;
+    }
+    void OpenUtilityInstaller(const tagUtilityDetail& utility) override
+    {
+        CStandInWindow::Show(L"工具安装：" + utility.strProductName);
+    }
+    void CancelDownloadTasks() override { Note(L"background downloads: no task to cancel"); }
+    void EndCaptureProgram() override { Note(L"capture controller: no word-capture program to end"); }
+    void DisableCaptions() override { Note(L"capture controller: captions off"); }
 };
 
 std::mutex g_lock;
@@ -182,7 +265,22 @@ Slot<IShellParts, StandInParts>& Parts()
     return *slot;
 }
 
+Slot<IShellWindows, StandInWindows>& Windows()
+{
+    static auto* slot = new Slot<IShellWindows, StandInWindows>();
+    return *slot;
+}
+
 } // namespace
+
+IShellWindows& ShellWindows()
+{
+    return Windows().Get();
+}
+void RegisterShellWindows(std::shared_ptr<IShellWindows> service)
+{
+    Windows().Set(std::move(service));
+}
 
 IContactsWindow& ContactsWindow()
 {

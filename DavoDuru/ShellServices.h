@@ -1,4 +1,4 @@
-// The shell reaches the contacts window, the short messages, the tray controller, the
+// The shell reaches the contacts window, the short messages, the
 // announcements, the answer-phone wizards and the utility installer only through the
 // services below. Each service is registered at run time: until the library that owns it
 // registers its own, a small stand-in takes its place. A stand-in logs each call and answers
@@ -10,6 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class CSetPhoneMenu;
+class IMemoThreadStarter;
+struct IContact;
+struct tagMAItemInfo;
+struct tagPhoneInfoNode;
+struct tagUtilityDetail;
 
 namespace shell {
 
@@ -29,6 +36,11 @@ public:
     virtual void ShowOwnCard(int screenY) = 0;
     virtual void CloseAllAMLinkManWindows() = 0;
     virtual void CloseAllLMDetailWindows() = 0;
+    // The memo windows' threads, the call-history windows and the contact detail window.
+    virtual IMemoThreadStarter* MemoThreads() = 0;
+    virtual void OpenCallHistory(WPARAM request) = 0;
+    virtual void CloseAllCallHistory() = 0;
+    virtual void OpenLMDetailWindow(IContact* contact) = 0;
 };
 
 // The short messages: the message assistant popup, the conversation and group registries
@@ -45,25 +57,52 @@ public:
     virtual void ClearMoreSMessageThreadList() = 0;
     virtual int BufferedGroupMessageCount() = 0;
     virtual void FlushGroupMessages(int count) = 0;
+    // The group short-message window (key "123456"): open, and whether its worker still runs.
+    virtual bool IsGroupWindowOpen() = 0;
+    virtual bool IsGroupWindowWorking() = 0;
+    virtual void OpenGroupWindow(LONGLONG orgId) = 0;
+    // The message assistant's oldest item; false when it holds none.
+    virtual bool FirstItem(tagMAItemInfo& item) = 0;
+    virtual void OpenSMessageItem(const tagMAItemInfo& item) = 0;
 };
 
-// The tray controller's icon, the announcement controller's window, the answer-phone
+// The announcement controller's window, the answer-phone
 // wizards' close-all and the utility installer's lock.
 class IShellParts {
 public:
     virtual ~IShellParts() = default;
-    // Adds the tray icon (tip "Velmor", notifications as `callbackMessage` to `owner`);
-    // false when no icon could be added.
-    virtual bool AddTrayIcon(CWnd* owner, UINT callbackMessage) = 0;
-    virtual bool ReAddTrayIcon() = 0;
-    virtual void RemoveTrayIcon() = 0;
     virtual bool CreateAnnouncementWindow() = 0;
     virtual void CloseAllAnswerPhoneWizards() = 0;
     // The installer's lock event, made once (auto-reset, signalled).
     virtual HANDLE InstallerLock() = 0;
 };
 
+// The windows of the shell that come in later: the settings window, the answer-phone
+// wizard, the floating window, the word-capture program, the utility installer and the
+// background downloads. The stand-ins show a small window naming what would open.
+class IShellWindows {
+public:
+    virtual ~IShellWindows() = default;
+    // The settings window's thread, opened on the settings page `page`.
+    virtual void StartSettings(int page, LONGLONG orgId) = 0;
+    // kind 1 adds a phone, 2 modifies `phone`.
+    virtual void OpenAnswerPhoneWizard(int kind, HWND requester, const tagPhoneInfoNode* phone) = 0;
+    // The floating window's answer-phone menu; null when it has none.
+    virtual CSetPhoneMenu* FloatAnswerPhoneMenu() = 0;
+    virtual void CloseFloat() = 0;
+    virtual void DestroyFloat() = 0;
+    // Runs an installed utility or brings its installer forward; false when neither is there.
+    virtual bool LaunchUtility(const tagUtilityDetail& utility) = 0;
+    virtual void OpenUtilityInstaller(const tagUtilityDetail& utility) = 0;
+    virtual void CancelDownloadTasks() = 0;
+    // Ends the word-capture program when the capture engine was started.
+    virtual void EndCaptureProgram() = 0;
+    // The capture engine: switching captions off when it runs.
+    virtual void DisableCaptions() = 0;
+};
+
 IContactsWindow& ContactsWindow();
+IShellWindows& ShellWindows();
 IShortMessages& ShortMessages();
 IShellParts& ShellParts();
 
@@ -71,5 +110,6 @@ IShellParts& ShellParts();
 void RegisterContactsWindow(std::shared_ptr<IContactsWindow> service);
 void RegisterShortMessages(std::shared_ptr<IShortMessages> service);
 void RegisterShellParts(std::shared_ptr<IShellParts> service);
+void RegisterShellWindows(std::shared_ptr<IShellWindows> service);
 
 } // namespace shell

@@ -392,6 +392,15 @@ int CVLServiceLayer::StartRelogin()
     return 1;
 }
 
+void CVLServiceLayer::RestartReloginNow()
+{
+    m_nReloginAttempts = 0;
+    if (!m_bRelogin)
+        return;
+    StopTimer(eTimer_Relogin);
+    StartTimer(eTimer_Relogin, 1000);
+}
+
 void CVLServiceLayer::OnLoginResult(int result)
 {
     IShortMessageHost* messages = Shell().messages;

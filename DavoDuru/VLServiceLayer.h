@@ -161,6 +161,10 @@ public:
     const tagAccountConfigInfo& AccountConfig() const { return m_AccountConfig; }
     tagAccountConfigInfo& AccountConfig() { return m_AccountConfig; }
     LONG m_bPhoneMenu = 0;
+    // Set while the answer phone about to be deleted is the organisation's SMS reply receiver.
+    bool m_bSmsReceiverRemoved = false;
+    // The tray menu's relogin: the attempts counted from 0 again, the next one in a second.
+    void RestartReloginNow();
     std::atomic<LONG> m_bTraySettled {0};
 
     // The main window's state (0 before, 1 running, 2 ended); the time-out worker reads it.

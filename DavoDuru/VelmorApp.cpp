@@ -65,14 +65,8 @@ public:
     bool IsImExportRunning() override { return shell::ContactsWindow().IsImExportRunning(); }
 };
 
-class ProgramTray : public ITrayNotices {
-public:
-    bool AddIcon() override { return shell::ShellParts().ReAddTrayIcon(); }
-};
-
 ProgramPrompts g_prompts;
 ProgramMainWindow g_mainWindowHost;
-ProgramTray g_trayHost;
 
 // Reports the login panel's first paint on the descriptor the start-up harness passes.
 void InstallFirstPaintReport() {}

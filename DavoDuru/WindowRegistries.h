@@ -3,6 +3,7 @@
 // list of UI threads the exit closes, and the main window's memo-thread registries.
 #pragma once
 
+#include "DataBase_i.h"
 #include "MessageRecords.h"
 
 #include "mfc/afx.h"
@@ -87,7 +88,7 @@ void CloseUIThreadsAtExit();
 
 // ---- memo windows ----
 
-enum emMemoType { eMemoType_None = 0, eMemoType_SCall = 1, eMemoType_MCall = 2 };
+// emMemoType (none, one-party call, multi-party call) is the database's.
 
 // A memo request of the contact windows and router message 323.
 using tagAddMemoRequest = tagMemoRequestInfo;

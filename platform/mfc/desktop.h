@@ -59,12 +59,17 @@ public:
     // `why` for the log, when another program holds it or it cannot be grabbed here.
     virtual bool Grab(UINT modifiers, UINT vk, std::string* why) = 0;
     virtual void Release(UINT modifiers, UINT vk) = 0;
+    // Whether this desktop can grab keys at all (an X server is there); a refusal on a
+    // desktop that can is a combination held by another program.
+    virtual bool Available() { return true; }
 };
 // The default grabs keys on the X server (X11 or XWayland); under pure Wayland it refuses.
 HotKeyBackend* SetHotKeyBackend(HotKeyBackend* backend);
 // A backend's report that a grabbed combination was pressed (GUI thread): the window
 // that registered it gets WM_HOTKEY.
 void HotKeyPressed(UINT modifiers, UINT vk);
+// Whether the backend in use can grab global keys on this desktop.
+bool HotKeysAvailable();
 
 // --- tray --------------------------------------------------------------------------------------
 class TrayBackend {

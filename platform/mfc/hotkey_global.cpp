@@ -102,6 +102,12 @@ public:
         return true;
     }
 
+    bool Available() override
+    {
+        std::string why;
+        return Connect(&why);
+    }
+
     void Release(UINT mods, UINT vk) override
     {
         const uint16_t xmods = XModifiers(mods);
@@ -183,6 +189,7 @@ public:
         return false;
     }
     void Release(UINT, UINT) override {}
+    bool Available() override { return false; }
 };
 
 HotKeyBackend*& Chosen()
@@ -221,6 +228,11 @@ HotKeyBackend* SetHotKeyBackend(HotKeyBackend* backend)
     HotKeyBackend* previous = Chosen();
     Chosen() = backend;
     return previous;
+}
+
+bool HotKeysAvailable()
+{
+    return Backend().Available();
 }
 
 void HotKeyPressed(UINT modifiers, UINT vk)

@@ -5,6 +5,7 @@
 #include "program_sandbox.h"
 
 #include "common/double_control.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,12 +14,43 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 using namespace programtest;
 
 const char kReady[] = "对话框初始化完毕。";
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
+
+// Where the client shows on the screen (the root window is black); empty when nothing does.
+QRect ClientArea()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void ClickAt(int x, int y)
+{
+    namespace xt = vl::mfc::xtest;
+    xt::MoveTo(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    xt::Button(1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    xt::Button(1, false);
+}
 
 // The screen cut to what the client shows (the root window is black).
 bool SaveClientShot(const std::string& path)
@@ -111,6 +143,47 @@ TEST_F(VelmorEndToEnd, StoredAccountThenAutomaticLoginReachesTheLoggedInLayout)
     EXPECT_EQ(log.find("vm123456"), std::string::npos);
     EXPECT_EQ(log.find("f97b38a115d1763e44afe7b35c4103c8"), std::string::npos);
     second.End();
+}
+
+TEST_F(VelmorEndToEnd, LoggedInFieldsThenExitFromTheMainMenu)
+{
+    if (!vl::mfc::xtest::Unavailable().empty())
+        GTEST_SKIP() << vl::mfc::xtest::Unavailable();
+    // A program that ends by itself on the xcb platform leaves the D-Bus, font and xcb
+    // caches to the end of the process, as the X test programs do.
+    const fs::path suppressions = ProgramFolder() / "lsan-xcb.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libfontconfig.so\nleak:libQt6XcbQpa.so\n";
+    SetEnv("LSAN_OPTIONS=suppressions=" + suppressions.string());
+    Prepare(true);
+    Child& velmor = Start("velmor");
+    ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(velmor.out.string() + ".err");
+    // The top area shows the demo account: its name, its bound answer phone and direct line.
+    ASSERT_TRUE(WaitForLog("主界面：张伟", 1, 30000)) << Log();
+    const std::string log = Log();
+    const size_t shown = log.rfind("主界面：张伟");
+    const std::string fields = log.substr(shown, log.find('\n', shown) - shown);
+    EXPECT_NE(fields.find("张伟"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("26543210"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("26543200"), std::string::npos) << fields;
+    // No quick-dial server is registered in this folder: the window goes on without it.
+    EXPECT_NE(log.find("加载快拨模块失败"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const QRect window = ClientArea();
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(SaveClientShot(PngPath("velmor-main-window.png")));
+
+    // The main-menu button at the bottom left, then its last item "退 出", just above it.
+    ClickAt(window.left() + 40, window.bottom() - 16);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(SaveClientShot(PngPath("velmor-main-menu.png")));
+    ClickAt(window.left() + 40, window.bottom() - 34 - 12);
+    ASSERT_EQ(velmor.Wait(30000), 0) << "command 32777 ends the program\n" << ReadAll(velmor.out.string() + ".err");
+    const std::string after = Log();
+    // The last line is "退出程序" and an empty line follows it.
+    const size_t at = after.rfind("退出程序");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(after.substr(at + std::string("退出程序").size()), "\r\n\r\n")
+        << after.substr(after.size() > 300 ? after.size() - 300 : 0);
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+// Real pointer input on the test's X server through the XTest extension, loaded at run
+// time (libXtst), so that grabs and window moves happen as for a user's hand.
+#pragma once
+
+#include <string>
+
+namespace vl::mfc::xtest {
+
+// Empty when input can be faked, else why not.
+std::string Unavailable();
+void SetUnavailable(const std::string& why);
+
+// The pointer to a screen point; a button pressed or released where it is.
+void MoveTo(int x, int y);
+void Button(int button, bool down);
+void Close();
+
+// A key (by X keysym) pressed or released, as from the keyboard.
+void Key(unsigned long keysym, bool down);
+
+} // namespace vl::mfc::xtest
