@@ -131,19 +131,22 @@ BOOL CExportDlg::OnInitDialog()
     CenterWindow(GetDesktopWindow());
     ShowWindow(SW_SHOW);
     ::SetForegroundWindow(m_hWnd);
-    return TRUE;
+    // The focus starts on Next: the field boxes are owner-drawn buttons, and the first of
+    // them would otherwise be taken for the default push button.
+    m_btnNext.SetFocus();
+    return FALSE;
 }
 
 void CExportDlg::InitControls()
 {
-    for (CButtonEx* b : {&m_btnNext, &m_btnBack, &m_btnExport, &m_btnCancel}) {
-        b->SetBkgndColor(kDialogButtonColor);
-        CSkinResourceManager::SkinControl(eSRT_Button, b);
-    }
     m_btnNext.SubclassDlgItem(IDC_EXPORT_NEXT, this);
     m_btnBack.SubclassDlgItem(IDC_EXPORT_BACK, this);
     m_btnExport.SubclassDlgItem(IDC_EXPORT_EXPORT, this);
     m_btnCancel.SubclassDlgItem(IDC_EXPORT_CANCEL, this);
+    for (CButtonEx* b : {&m_btnNext, &m_btnBack, &m_btnExport, &m_btnCancel}) {
+        b->SetBkgndColor(kDialogButtonColor);
+        CSkinResourceManager::SkinControl(eSRT_Button, b);
+    }
     m_btnBrowse.SubclassDlgItem(IDC_EXPORT_BROWSE, this);
     CSkinResourceManager::SkinControl(eSRT_Button, &m_btnBrowse);
     m_stcFields.SubclassDlgItem(IDC_EXPORT_FIELDS_LABEL, this);
