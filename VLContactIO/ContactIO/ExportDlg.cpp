@@ -296,6 +296,7 @@ void CExportDlg::FillGroupList()
 {
     m_cmbGroup.ResetData();
     bool friends = false;
+    int friendsIndex = 0, listed = 0;
     try {
         CComPtr<IOrg> org = FindPersonalOrg(m_link.m_pContactService);
         CComPtr<IDepartmentCollect> groups;
@@ -317,16 +318,19 @@ void CExportDlg::FillGroupList()
             if (EqualNoCaseW(text, L"陌生人") || EqualNoCaseW(text, L"黑名单"))
                 continue;
             m_cmbGroup.AddItemIntoList(id, CString(text.c_str()), 0);
-            if (text == L"我的好友")
+            if (text == L"我的好友" && !friends) {
                 friends = true;
+                friendsIndex = listed;
+            }
+            ++listed;
         }
     } catch (const _com_error&) {
         // The list keeps what it got; the prompt asks for a group.
     }
+    // "我的好友" is shown when there is one, else the prompt; the current item is the one
+    // shown, so choosing the first item is not taken for the default.
+    m_cmbGroup.SetCurrentSelItem(friendsIndex);
     m_cmbGroup.SetWindowTextW(friends ? L"我的好友" : L"请选择一个分组导入");
-    m_cmbGroup.SetCurrentSelItem(0);
-    if (!friends)
-        m_cmbGroup.SetWindowTextW(L"请选择一个分组导入");
 }
 
 void CExportDlg::DepartmentOperatResponse(VARIANT*, ULONG nOperatType, VARIANT_BOOL, ULONG)

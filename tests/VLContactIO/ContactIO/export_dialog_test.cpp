@@ -182,12 +182,16 @@ TEST_F(ExportTest, AFailedWriteLeavesTheEarlierFile)
 TEST_F(ExportTest, TheGroupListAndItsChecks)
 {
     const struct {
+        std::vector<BookGroup> groups;
         bool friends;
         const wchar_t* shown;
-    } cases[] = {{true, L"我的好友"}, {false, L"请选择一个分组导入"}};
+    } cases[] = {
+        {{{1, L"我的好友"}, {2, L"黑名单"}, {3, L"陌生人"}}, true, L"我的好友"},
+        {{{60, L"客户"}, {2, L"黑名单"}, {1, L"我的好友"}, {3, L"陌生人"}}, true, L"我的好友"},
+        {{{2, L"黑名单"}, {3, L"陌生人"}, {60, L"客户"}}, false, L"请选择一个分组导入"},
+    };
     for (const auto& c : cases) {
-        if (!c.friends)
-            book->groups.erase(book->groups.begin());
+        book->groups = c.groups;
         tips.clear();
         CExportDlg dlg;
         RunModal(dlg, [&] {
@@ -200,6 +204,7 @@ TEST_F(ExportTest, TheGroupListAndItsChecks)
             CString shown;
             dlg.m_cmbGroup.GetWindowText(shown);
             EXPECT_EQ(std::wstring(shown.GetString()), c.shown);
+            EXPECT_EQ(dlg.m_cmbGroup.GetCurrentSelItemData(), c.friends ? 1 : 0);
 
             Click(dlg, IDC_EXPORT_NEXT);
             EXPECT_EQ(dlg.GetStep(), 1);
