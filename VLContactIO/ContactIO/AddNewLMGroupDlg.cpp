@@ -3,7 +3,7 @@
 #include "FramePaint.h"
 #include "ImportEngine.h"
 #include "ImportText.h"
-#include "SystemTipDlg.h"
+#include "ContactIOSystemTip.h"
 
 #include "SkinResourceManager.h"
 

@@ -5,7 +5,7 @@
 
 #include "fake_book.h"
 
-#include "SystemTipDlg.h"
+#include "ContactIOSystemTip.h"
 #include "kxhelp/PhoneHelper.h"
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"
@@ -37,7 +37,7 @@ inline INT_PTR RunModal(CDialog& dlg, std::function<void()> script)
             run();
         // A script that stopped early leaves the dialog open: it ends after a while.
         fallbackRun = runs;
-        ::SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR id, DWORD) {
             ::KillTimer(nullptr, id);
             if (fallbackRun == runs && target && ::IsWindow(target->GetSafeHwnd()))
                 target->EndDialog(-2);

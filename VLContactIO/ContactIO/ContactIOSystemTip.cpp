@@ -1,4 +1,4 @@
-#include "SystemTipDlg.h"
+#include "ContactIOSystemTip.h"
 
 #include "ContactIOResource.h"
 
