@@ -267,6 +267,22 @@ int TotalRows(const Tree& t)
 
 // --- geometry ----------------------------------------------------------------------------------------
 
+int PageRows(const Tree& t);
+
+// The row of a visible item counted from the top item. Rows on the page (what painting asks
+// for, row after row) are found by walking down from the top item, so the answer does not
+// grow with the number of items above them; others are counted from the first item.
+int RowFromTop(const Tree& t, uint32_t i)
+{
+    if (t.top == kNil)
+        return RowOf(t, i);
+    uint32_t k = t.top;
+    for (int n = 0, page = PageRows(t) + 1; n <= page && k != kNil; ++n, k = NextVisible(t, k))
+        if (k == i)
+            return n;
+    return RowOf(t, i) - RowOf(t, t.top);
+}
+
 RECT Client(const Tree& t)
 {
     RECT c;
@@ -2021,7 +2037,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Flush(t);
         if (i == kNil || !IsVisible(t, i))
             return FALSE;
-        int row = RowOf(t, i) - (t.top == kNil ? 0 : RowOf(t, t.top));
+        int row = RowFromTop(t, i);
         RECT c = Client(t);
         RECT out{0, row * t.itemHeight, c.right, (row + 1) * t.itemHeight};
         if (wParam) {
