@@ -1,5 +1,7 @@
 #include "EduceLMRules.h"
 
+#include "ImportText.h"
+
 #include "kxhelp/ContactOPT.h"
 #include "kxhelp/DateTimeOPT.h"
 #include "kxhelp/PhoneHelper.h"
@@ -143,74 +145,20 @@ int ApplyColumnMapping(Node* head, const std::vector<ColumnMapping>& mapping, co
     return 1;
 }
 
-int CountRowsToCorrect(const Node* head, int importFromFile, int skipFirstRow)
+std::wstring SkippedLinesText(const std::vector<int>& lines)
 {
-    int count = 0;
-    for (const Node* n = head; n; n = n->pNext) {
-        bool firstHeader = n == head && !(importFromFile && !skipFirstRow);
-        if (!firstHeader) {
-            if (!n->bImport || n->nCheckState == 1 || n->nUploadState == 3)
-                ++count;
-        } else if (!(n->bImport && importFromFile)) {
-            if (n->nCheckState == 1 || n->nUploadState == 3)
-                ++count;
-        }
+    if (lines.empty())
+        return {};
+    std::wstring text = L"已跳过格式错误的行：第 ";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += L"、";
+        text += std::to_wstring(lines[i]);
     }
-    return count;
-}
-
-ImportResults CountResults(const Node* head)
-{
-    ImportResults r;
-    for (const Node* n = head; n; n = n->pNext) {
-        ++r.total;
-        if (n->nCheckState == 2)
-            ++r.duplicates;
-        if (n->nCheckState == 0 || n->nCheckState == 2) {
-            if (n->nUploadState == 1)
-                ++r.added;
-            else if (n->nUploadState == 2)
-                ++r.updated;
-        }
-    }
-    r.synchronised = r.added + r.updated;
-    return r;
-}
-
-CString FormatImportSummary(const SummaryInput& in)
-{
-    const ImportResults& r = in.results;
-    int shownTotal = r.total;
-    int failed = r.total - r.synchronised;
-    if (in.importFromFile && in.skipFirstRow) {
-        shownTotal -= 1;
-        failed -= 1;
-    }
-    CString text;
-    if (in.skipDuplicates)
-        text.Format(L"联系人总数为: %d 条 同步成功%d条,失败%d条（其中新添加 %d 条，忽略 %d 条重复记录）。", shownTotal,
-                    r.synchronised, failed, r.added, r.duplicates);
-    else
-        text.Format(L"联系人总数为: %d 条 同步成功%d条,失败%d条（其中新添加 %d 条，更新 %d 条记录）。", shownTotal,
-                    r.synchronised, failed, r.added, r.updated);
-    if (!in.skippedLines.empty()) {
-        text += L"\n已跳过格式错误的行：第 ";
-        for (size_t i = 0; i < in.skippedLines.size(); ++i) {
-            if (i)
-                text += L"、";
-            text += std::to_wstring(in.skippedLines[i]).c_str();
-        }
-        text += L" 行";
-    }
-    return text;
+    return text + L" 行";
 }
 
 // --- page 3 ------------------------------------------------------------------------------------
-
-size_t AnsiLength(std::string_view utf8)
-{
-    return vl::Utf8ToGbk(utf8).size();
-}
 
 std::vector<std::wstring> SplitPhoneCell(std::wstring text, const Sleeper& pause)
 {
@@ -319,10 +267,10 @@ std::wstring FillRuleMessage(int column, const std::string& value, const Sleeper
     if (column == kColName) {
         if (value.empty())
             return L"姓名不能为空!";
-        return AnsiLength(value) > 90 ? L"姓名超长!" : L"";
+        return contactio::AnsiLength(std::string_view(value)) > 90 ? L"姓名超长!" : L"";
     }
     if (const LengthRule* r = LengthRuleOf(column))
-        return AnsiLength(value) > r->bytes ? r->message : L"";
+        return contactio::AnsiLength(std::string_view(value)) > r->bytes ? r->message : L"";
     std::wstring wide = vl::Utf8ToWide(value);
     if (IsPhoneColumn(column))
         return CheckPhoneCell(wide, pause) ? L"" : L"电话号码格式错误!";

@@ -53,30 +53,9 @@ int IsStandardHeader(const Node* head);
 // row keeps only the columns a line maps to a field (the later of two lines naming one
 // field wins). 0 for no list.
 int ApplyColumnMapping(Node* head, const std::vector<ColumnMapping>& mapping, const std::atomic<int>* stop);
-// The rows page 3 is still needed for.
-int CountRowsToCorrect(const Node* head, int importFromFile, int skipFirstRow);
-
-// The five numbers of the summary.
-struct ImportResults {
-    int total = 0;
-    int duplicates = 0;
-    int added = 0;
-    int updated = 0;
-    int synchronised = 0;
-};
-
-struct SummaryInput {
-    ImportResults results;
-    int importFromFile = 0;
-    int skipFirstRow = 0;
-    int skipDuplicates = 0;
-    // Lines of the file the reader left out as malformed, in file order.
-    std::vector<int> skippedLines;
-};
-ImportResults CountResults(const Node* head);
-
-// The summary text shown at the end of a run.
-CString FormatImportSummary(const SummaryInput& in);
+// The line the summary gains for the lines of the file the reader left out as malformed
+// ("已跳过格式错误的行：第 3、17 行"); empty when none was.
+std::wstring SkippedLinesText(const std::vector<int>& lines);
 
 // --- page 3's cell rules ---------------------------------------------------------------------
 
@@ -106,8 +85,5 @@ std::wstring FillRuleMessage(int column, const std::string& value, const Sleeper
 std::wstring EditRuleMessage(int column, std::wstring_view text, const Sleeper& pause = {});
 // The record field page 3 stores an edit of `column` into (null for columns never edited).
 std::string email_info::*EditField(int column);
-
-// Length of UTF-8 text once written in the ANSI code page.
-size_t AnsiLength(std::string_view utf8);
 
 } // namespace educe

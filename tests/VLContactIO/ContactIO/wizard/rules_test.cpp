@@ -1,6 +1,7 @@
 // The wizard's rules without windows: the standard header, the column mapping, the rows still
 // to correct, the result counts and the summary text, and page 3's cell rules.
 #include "EduceLMRules.h"
+#include "ImportEngine.h"
 #include "win/codepage.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,20 @@ TEST(FieldChoice, NamesAreFoundAsideFromCaseAndBlanks)
     EXPECT_EQ(FieldChoiceOf(L"姓 名"), kNoField);
 }
 
+// The context a count reads, set for one case and put back after it.
+struct ContextScope {
+    ContextScope(int fromFile, int skipFirst)
+    {
+        g_bImportFromFile = fromFile;
+        g_bSkipFirstRow = skipFirst;
+    }
+    ~ContextScope()
+    {
+        g_bImportFromFile = 0;
+        g_bSkipFirstRow = 1;
+    }
+};
+
 TEST(RowsToCorrect, FirstRowCountsOnlyWhenItIsData)
 {
     struct Case {
@@ -148,8 +163,8 @@ TEST(RowsToCorrect, FirstRowCountsOnlyWhenItIsData)
         int firstImport, firstCheck;
         int expected;
     };
-    // The list: a first row as given, an accepted row, a rejected row, an untouched row and
-    // one whose add is unanswered.
+    // The list: a first row as given, a rejected row, an added row and one whose add is
+    // unanswered.
     const Case cases[] = {
         {"file, header skipped, first rejected", 1, 1, 1, 1, 2},
         {"file, header skipped, first not imported", 1, 1, 0, 0, 2},
@@ -159,13 +174,15 @@ TEST(RowsToCorrect, FirstRowCountsOnlyWhenItIsData)
         {"address book, first fine", 0, 1, 1, 0, 2},
     };
     for (const auto& c : cases) {
+        ContextScope scope(c.fromFile, c.skipFirst);
         RowList list{{"a"}, {"b"}, {"c"}, {"d"}};
         list.at(0)->bImport = c.firstImport;
         list.at(0)->nCheckState = c.firstCheck;
         list.at(1)->nCheckState = 1;
         list.at(2)->nUploadState = 1;
         list.at(3)->nUploadState = 3;
-        EXPECT_EQ(CountRowsToCorrect(list.head(), c.fromFile, c.skipFirst), c.expected) << c.what;
+        CImportEngine engine;
+        EXPECT_EQ(engine.CountRowsToCorrect(list.head()), c.expected) << c.what;
     }
 }
 
@@ -174,43 +191,70 @@ TEST(Results, CountsOnlyAcceptedAndDuplicateRowsAsSynchronised)
     RowList list{{"h"}, {"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}};
     list.at(1)->nUploadState = 1;
     list.at(2)->nUploadState = 2;
-    list.at(3)->nCheckState = 2;                                 // duplicate skipped
-    list.at(4)->nCheckState = 2, list.at(4)->nUploadState = 2;  // duplicate overwritten
-    list.at(5)->nCheckState = 1, list.at(5)->nUploadState = 1;  // rejected: total only
+    list.at(3)->nCheckState = 2;                                // duplicate skipped
+    list.at(4)->nCheckState = 2, list.at(4)->nUploadState = 2; // duplicate overwritten
+    list.at(5)->nCheckState = 1, list.at(5)->nUploadState = 1; // rejected: total only
     list.at(6)->nUploadState = 4;
-    ImportResults r = CountResults(list.head());
-    EXPECT_EQ(r.total, 7);
-    EXPECT_EQ(r.duplicates, 2);
-    EXPECT_EQ(r.added, 1);
-    EXPECT_EQ(r.updated, 2);
-    EXPECT_EQ(r.synchronised, 3);
+    CImportEngine engine;
+    ImportResultCounts r = engine.CountResults(list.head());
+    EXPECT_EQ(r.nTotal, 7);
+    EXPECT_EQ(r.nDuplicates, 2);
+    EXPECT_EQ(r.nAdded, 1);
+    EXPECT_EQ(r.nUpdated, 2);
+    EXPECT_EQ(r.nSynchronised, 3);
 }
 
 TEST(Summary, TextsWithExactNumbers)
 {
     struct Case {
         const char* what;
-        SummaryInput in;
+        int fromFile, skipFirst, skipDuplicates;
         const wchar_t* expected;
     };
-    const ImportResults r{10, 2, 5, 1, 6};
+    // A header, three added rows, one updated, two duplicates (one of them overwritten), one
+    // failed and one rejected.
     const Case cases[] = {
-        {"file with header, overwrite", {r, 1, 1, 0, {}},
-         L"联系人总数为: 9 条 同步成功6条,失败3条（其中新添加 5 条，更新 1 条记录）。"},
-        {"file with header, skip duplicates", {r, 1, 1, 1, {}},
-         L"联系人总数为: 9 条 同步成功6条,失败3条（其中新添加 5 条，忽略 2 条重复记录）。"},
-        {"first line imported", {r, 1, 0, 0, {}},
-         L"联系人总数为: 10 条 同步成功6条,失败4条（其中新添加 5 条，更新 1 条记录）。"},
-        {"address book", {r, 0, 1, 0, {}},
-         L"联系人总数为: 10 条 同步成功6条,失败4条（其中新添加 5 条，更新 1 条记录）。"},
-        {"every row added", {{4, 0, 3, 0, 3}, 1, 1, 1, {}},
-         L"联系人总数为: 3 条 同步成功3条,失败0条（其中新添加 3 条，忽略 0 条重复记录）。"},
-        {"lines the reader skipped", {r, 1, 1, 0, {3, 17}},
-         L"联系人总数为: 9 条 同步成功6条,失败3条（其中新添加 5 条，更新 1 条记录）。\n"
-         L"已跳过格式错误的行：第 3、17 行"},
+        {"file with header, overwrite", 1, 1, 0,
+         L"联系人总数为: 8 条 同步成功5条,失败3条（其中新添加 3 条，更新 2 条记录）。"},
+        {"file with header, skip duplicates", 1, 1, 1,
+         L"联系人总数为: 8 条 同步成功5条,失败3条（其中新添加 3 条，忽略 2 条重复记录）。"},
+        {"first line imported", 1, 0, 0,
+         L"联系人总数为: 9 条 同步成功5条,失败4条（其中新添加 3 条，更新 2 条记录）。"},
+        {"address book", 0, 1, 0,
+         L"联系人总数为: 9 条 同步成功5条,失败4条（其中新添加 3 条，更新 2 条记录）。"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(std::wstring(FormatImportSummary(c.in).GetString()), c.expected) << c.what;
+    for (const auto& c : cases) {
+        ContextScope scope(c.fromFile, c.skipFirst);
+        RowList list{{"h"}, {"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"i"}};
+        for (int i : {1, 2, 3})
+            list.at(i)->nUploadState = 1;
+        list.at(4)->nUploadState = 2;
+        list.at(5)->nCheckState = 2;
+        list.at(6)->nCheckState = 2, list.at(6)->nUploadState = 2;
+        list.at(7)->nUploadState = 4;
+        list.at(8)->nCheckState = 1;
+        CImportEngine engine;
+        engine.m_bSkipDuplicates = c.skipDuplicates;
+        EXPECT_EQ(engine.FormatImportSummary(list.head()), c.expected) << c.what;
+    }
+}
+
+TEST(Summary, EveryRowAddedGivesNoFailureAndNothingIgnored)
+{
+    ContextScope scope(1, 1);
+    RowList list{{"h"}, {"a"}, {"b"}};
+    list.at(1)->nUploadState = list.at(2)->nUploadState = 1;
+    CImportEngine engine;
+    engine.m_bSkipDuplicates = 1;
+    EXPECT_EQ(engine.FormatImportSummary(list.head()),
+              L"联系人总数为: 2 条 同步成功2条,失败0条（其中新添加 2 条，忽略 0 条重复记录）。");
+}
+
+TEST(Summary, LinesTheReaderSkippedAreListedInFileOrder)
+{
+    EXPECT_EQ(SkippedLinesText({3, 17}), L"已跳过格式错误的行：第 3、17 行");
+    EXPECT_EQ(SkippedLinesText({5}), L"已跳过格式错误的行：第 5 行");
+    EXPECT_EQ(SkippedLinesText({}), L"");
 }
 
 TEST(PhoneCell, SplitTakesNumbersOffTheEndWithTheirCommas)

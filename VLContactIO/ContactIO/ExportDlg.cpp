@@ -1,0 +1,5 @@
+#include "ExportDlg.h"
+
+CExportDlg::CExportDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
+
+CExportDlg::~CExportDlg() = default;

@@ -1,0 +1,106 @@
+#include "ImportText.h"
+
+#include "win/codepage.h"
+
+#include <cwctype>
+
+namespace contactio {
+
+namespace {
+
+// Bytes of the GBK character that starts at gbk[i]: a byte from 0x81 on leads a pair.
+size_t GbkCharAt(std::string_view gbk, size_t i)
+{
+    const auto lead = static_cast<unsigned char>(gbk[i]);
+    if (lead < 0x81 || i + 1 >= gbk.size())
+        return 1;
+    return 2;
+}
+
+bool IsBlankW(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+} // namespace
+
+size_t AnsiLength(std::wstring_view text)
+{
+    return vl::WideToGbk(text).size();
+}
+
+size_t AnsiLength(std::string_view utf8)
+{
+    return vl::Utf8ToGbk(utf8).size();
+}
+
+std::wstring CutAnsi(std::wstring_view text, size_t maxBytes)
+{
+    const std::string gbk = vl::WideToGbk(text);
+    if (gbk.size() <= maxBytes)
+        return std::wstring(text);
+    size_t end = 0;
+    while (end < gbk.size()) {
+        const size_t next = end + GbkCharAt(gbk, end);
+        if (next > maxBytes)
+            break;
+        end = next;
+    }
+    return vl::GbkToWide(std::string_view(gbk).substr(0, end));
+}
+
+std::wstring CutChars(std::wstring_view text, size_t maxChars)
+{
+    return std::wstring(text.substr(0, maxChars));
+}
+
+std::wstring Wide(std::string_view utf8)
+{
+    return vl::Utf8ToWide(utf8);
+}
+
+std::string Narrow(std::wstring_view text)
+{
+    return vl::WideToUtf8(text);
+}
+
+std::wstring TrimW(std::wstring_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlankW(text[b]))
+        ++b;
+    while (e > b && IsBlankW(text[e - 1]))
+        --e;
+    return std::wstring(text.substr(b, e - b));
+}
+
+std::string TrimA(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
+void ReplaceAllW(std::wstring& text, std::wstring_view from, std::wstring_view to)
+{
+    if (from.empty())
+        return;
+    for (size_t pos = text.find(from); pos != std::wstring::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
+bool EqualNoCaseW(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace contactio
