@@ -222,8 +222,9 @@ void CEduceLMPage1::FillGroupList()
             friends = true;
         m_cbGroups.AddItemIntoList(g.serverId, name, 0);
     }
-    m_cbGroups.SetWindowTextW(friends ? L"我的好友" : L"请选择一个分组导入");
+    // Item 0 is the selected item whatever the shown text says.
     m_cbGroups.SetCurrentSelItem(0);
+    m_cbGroups.SetWindowTextW(friends ? L"我的好友" : L"请选择一个分组导入");
 }
 
 void CEduceLMPage1::OnModeClicked()
@@ -491,6 +492,13 @@ void TrimField(std::string& s)
 }
 
 } // namespace
+
+void CCorrectionList::WriteBack(int row, int column, const CString& text)
+{
+    // The cell keeps more than it shows, so that an over-long entry is refused rather than
+    // cut and accepted.
+    SetItemText(row, column, text, kMaxEdited);
+}
 
 BOOL CEduceLMPage3::OnInitDialog()
 {

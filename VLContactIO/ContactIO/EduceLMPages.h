@@ -165,6 +165,15 @@ struct CorrectionRow {
     std::wstring tips[educe::kPage3Columns];
 };
 
+// Page 3's list: an edited cell keeps its whole text for the checks.
+class CCorrectionList : public CXListCtrl {
+public:
+    static constexpr int kMaxEdited = 2000;
+
+protected:
+    void WriteBack(int row, int column, const CString& text) override;
+};
+
 class CEduceLMPage3 : public CEduceLMPageBase {
 public:
     explicit CEduceLMPage3(CWnd* parent = nullptr) : CEduceLMPageBase(IDD_EDUCE_PAGE3, parent) {}
@@ -183,7 +192,7 @@ public:
     std::atomic<int> m_bStop{0};
 
     CStaticEx m_stTip, m_stNote;
-    CXListCtrl m_list;
+    CCorrectionList m_list;
 
 protected:
     LRESULT OnCellHover(WPARAM, LPARAM);
