@@ -116,7 +116,6 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CEduceLMDlg, CDialog)
-    ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -171,20 +170,18 @@ CEduceLMDlg::~CEduceLMDlg()
 
 // ---- Window side --------------------------------------------------------------------------
 
-int CEduceLMDlg::OnCreate(LPCREATESTRUCT cs)
+bool CEduceLMDlg::ConnectService()
 {
-    if (CDialog::OnCreate(cs) == -1)
-        return -1;
     CComPtr<IVLContactService> service;
     if (FAILED(CreateContactService(&service)) || !service)
-        return -1;
+        return false;
     m_pSink = std::make_unique<EventSink>(this);
     if (FAILED(m_pSink->DispEventAdvise(service))) {
         m_pSink.reset();
-        return -1;
+        return false;
     }
     m_pContactService = service;
-    return 0;
+    return true;
 }
 
 void CEduceLMDlg::OnDestroy()
@@ -197,6 +194,12 @@ void CEduceLMDlg::OnDestroy()
 BOOL CEduceLMDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The window layer attaches a dialog's object only once the window exists, so the
+    // connection its creation depends on is made here: without it the wizard does not appear.
+    if (!ConnectService()) {
+        DestroyWindow();
+        return FALSE;
+    }
     m_uiThread = std::this_thread::get_id();
     m_page1.Create(IDD_EDUCE_PAGE1, this);
     m_page2.Create(IDD_EDUCE_PAGE2, this);

@@ -95,7 +95,7 @@ protected:
     void EnableCancel(BOOL on);
     void ShowBack(BOOL on);
 
-    int OnCreate(LPCREATESTRUCT cs);
+    bool ConnectService();
     void OnDestroy();
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
