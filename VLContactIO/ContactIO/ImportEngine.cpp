@@ -102,16 +102,7 @@ CImportEngine::~CImportEngine() = default;
 
 CComPtr<IOrg> CImportEngine::GetPersonalOrg()
 {
-    if (!m_pContactService)
-        return nullptr;
-    VARIANT v {};
-    ThrowIfFailed(m_pContactService->GetOrgs(0, &v));
-    CComPtr<IOrgCollect> orgs = TakeByRef<IOrgCollect>(v);
-    if (!orgs)
-        return nullptr;
-    CComPtr<IOrg> org;
-    ThrowIfFailed(orgs->FindOrg(0, &org));
-    return org;
+    return FindPersonalOrg(m_pContactService);
 }
 
 int CImportEngine::CreateMissingGroups(Node* pFrom)

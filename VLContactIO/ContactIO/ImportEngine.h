@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ContactIO_i.h"
+#include "ContactServiceLink.h"
 #include "Profile.h"
 #include "kxhelp/PhoneHelper.h"
 #include "VLContactAppCom_i.h"
@@ -70,7 +71,7 @@ inline constexpr LONG kDefaultTradeCode = 20;
 // Rows checked per call of CheckRows.
 inline constexpr int kCheckSliceRows = 999;
 
-class CImportEngine {
+class CImportEngine : public IContactAnswerTarget {
 public:
     CImportEngine();
     virtual ~CImportEngine();
@@ -115,8 +116,10 @@ public:
     // (OnRowsToCorrect) or the end of the run (OnUploadFinished).
     void ContinueRun(int nSent);
     // The contact service's answers (DISPIDs 1 and 2 of its events), on the UI thread.
-    void ContactOperatResponse(VARIANT* pContact, ULONG nOperatType, VARIANT_BOOL bSuccess, ULONG ulCookies);
-    void DepartmentOperatResponse(VARIANT* pDepartment, ULONG nOperatType, VARIANT_BOOL bSuccess, ULONG ulCookies);
+    void ContactOperatResponse(VARIANT* pContact, ULONG nOperatType, VARIANT_BOOL bSuccess,
+        ULONG ulCookies) override;
+    void DepartmentOperatResponse(VARIANT* pDepartment, ULONG nOperatType, VARIANT_BOOL bSuccess,
+        ULONG ulCookies) override;
 
     // ---- Counts over a row list ----
     int CountRowsToCorrect(Node* pHead) const;

@@ -79,7 +79,11 @@ inline BookContact CopyRecord(const _structVLLM_CONTACTINFO* r)
     return c;
 }
 
+class FakeContactService;
+
 struct FakeBook {
+    // The service objects over this book (one per window that made one).
+    std::vector<FakeContactService*> services;
     bool hasOrg = true;
     std::vector<BookGroup> groups {{1, L"我的好友"}, {2, L"黑名单"}, {3, L"陌生人"}};
     std::vector<BookContact> contacts;
@@ -406,10 +410,34 @@ public:
     BookPtr book;
 };
 
-class FakeContactService : public CComObjectRootEx<CComMultiThreadModel>, public ContactServiceStub {
+class FakeContactService : public CComObjectRootEx<CComMultiThreadModel>,
+                           public ContactServiceStub,
+                           public IConnectionPointContainerImpl<FakeContactService> {
 public:
-    FAKE_COM_MAP(FakeContactService, IVLContactService)
-    explicit FakeContactService(BookPtr b) : book(std::move(b)) {}
+    BEGIN_COM_MAP(FakeContactService)
+        COM_INTERFACE_ENTRY(IVLContactService)
+        COM_INTERFACE_ENTRY2(IDispatch, IVLContactService)
+        COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+    BEGIN_CONNECTION_POINT_MAP(FakeContactService)
+        CONNECTION_POINT_ENTRY(m_cpEvents)
+    END_CONNECTION_POINT_MAP()
+
+    explicit FakeContactService(BookPtr b) : book(std::move(b)) { book->services.push_back(this); }
+    ~FakeContactService() { std::erase(book->services, this); }
+
+    // The service's answer event to every connected window.
+    void Fire(bool contact, ULONG type, VARIANT_BOOL result, ULONG cookie)
+    {
+        VARIANT v {};
+        m_cpEvents.Fire([&](_IVLContactServiceEvents* e) {
+            if (contact)
+                e->OnContactOperatResponse(&v, type, result, UINT(cookie));
+            else
+                e->OnDepartMentOperatResponse(&v, type, result, UINT(cookie));
+        });
+    }
+    CConnectionPoint<_IVLContactServiceEvents> m_cpEvents {this};
 
     static void PutByRef(VARIANT* v, IUnknown* p)
     {
@@ -463,9 +491,51 @@ public:
     BookPtr book;
 };
 
+// The answer to a group request, through the events of every service object over the book.
+inline void FireGroupAnswer(FakeBook& book, ULONG cookie, bool success)
+{
+    if (success)
+        if (const BookRequest* r = book.ByCookie(cookie))
+            book.AddGroupNow(r->groupName);
+    std::erase(book.unanswered, cookie);
+    auto services = book.services;
+    for (FakeContactService* s : services)
+        s->Fire(false, eVLCONTACT_Event_Type_AddGroup,
+            VARIANT_BOOL(success ? eVLCONTACT_Event_Result_AddGroup_Succeeded : eVLCONTACT_Event_Result_AddGroup_Failed),
+            cookie);
+}
+
+// While it lives, the windows' CoCreateInstance of the contact service gives a service over
+// this book.
+class BookServiceRegistration {
+public:
+    explicit BookServiceRegistration(BookPtr book)
+    {
+        Current() = std::move(book);
+        CComPtr<IClassFactory> factory(new vl::atl::ClassFactory(&Create));
+        CoRegisterClassObject(CLSID_VLContactService, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+    }
+    ~BookServiceRegistration()
+    {
+        CoRevokeClassObject(m_cookie);
+        Current().reset();
+    }
+
+private:
+    static BookPtr& Current()
+    {
+        static BookPtr book;
+        return book;
+    }
+    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
+    {
+        CComPtr<IVLContactService> s(static_cast<IVLContactService*>(new CComObject<FakeContactService>(Current())));
+        return s->QueryInterface(iid, ppv);
+    }
+    DWORD m_cookie = 0;
+};
+
 inline CComPtr<IVLContactService> MakeContactService(BookPtr book)
 {
-    CComPtr<IVLContactService> s;
-    s.Attach(static_cast<IVLContactService*>(MakeFake<FakeContactService>(std::move(book)).Detach()));
-    return s;
+    return CComPtr<IVLContactService>(static_cast<IVLContactService*>(new CComObject<FakeContactService>(std::move(book))));
 }
