@@ -1,6 +1,9 @@
 #include "EduceLMDlg.h"
 
+#include "AddNewLMGroupDlg.h"
+#include "FramePaint.h"
 #include "ImExportMan.h"
+#include "SystemTipDlg.h"
 #include "ImportText.h"
 #include "SkinResourceManager.h"
 #include "kxhelp/paint/Painter.h"
@@ -13,28 +16,6 @@ namespace {
 
 // Work for the UI thread is waiting in the wizard's queue.
 constexpr UINT WM_EDUCE_UI_WORK = WM_USER + 0x230;
-
-std::mutex g_seamLock;
-CEduceLMDlg::ServiceFactory g_serviceFactory;
-CEduceLMDlg::TipShower g_tipShower;
-
-HRESULT CreateContactService(IVLContactService** pp)
-{
-    {
-        std::lock_guard<std::mutex> g(g_seamLock);
-        if (g_serviceFactory)
-            return g_serviceFactory(pp);
-    }
-    IUnknown* unk = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_VLContactService, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                  reinterpret_cast<void**>(&unk));
-    if (FAILED(hr) || !unk)
-        return FAILED(hr) ? hr : E_FAIL;
-    OleRun(unk);
-    hr = unk->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(pp));
-    unk->Release();
-    return hr;
-}
 
 // The personal groups of the contact service's personal organisation.
 std::vector<ImportGroup> PersonalGroups(CImportEngine& engine)
@@ -74,47 +55,6 @@ const bool g_factoryInstalled = (SetImportWizardFactory(&MakeWizard), true);
 
 } // namespace
 
-// The wizard's sink of the contact service's events. Answers are handled on the wizard's UI
-// thread, whatever thread fires them.
-class CEduceLMDlg::EventSink
-    : public IDispEventImpl<1, CEduceLMDlg::EventSink, &DIID__IVLContactServiceEvents, &LIBID_VLServiceMLib, 1, 0> {
-public:
-    explicit EventSink(CEduceLMDlg* dlg) : m_dlg(dlg) {}
-    HRESULT ContactOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL success, UINT cookie)
-    {
-        (void)v;
-        m_dlg->RunOnUi([d = m_dlg, type, success, cookie] {
-            try {
-                d->CImportEngine::ContactOperatResponse(nullptr, type, success, cookie);
-            } catch (const _com_error&) {
-                d->OnUploadFinished();
-            }
-        });
-        return S_OK;
-    }
-    HRESULT DepartmentOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL success, UINT cookie)
-    {
-        (void)v;
-        m_dlg->RunOnUi([d = m_dlg, type, success, cookie] {
-            if (type == eVLCONTACT_Event_Type_AddGroup)
-                d->m_page1.OnDepartmentAdded();
-            try {
-                d->CImportEngine::DepartmentOperatResponse(nullptr, type, success, cookie);
-            } catch (const _com_error&) {
-                d->OnUploadFinished();
-            }
-        });
-        return S_OK;
-    }
-    BEGIN_SINK_MAP(EventSink)
-        SINK_ENTRY_EX(1, DIID__IVLContactServiceEvents, 1, &EventSink::ContactOperatResponse)
-        SINK_ENTRY_EX(1, DIID__IVLContactServiceEvents, 2, &EventSink::DepartmentOperatResponse)
-    END_SINK_MAP()
-
-private:
-    CEduceLMDlg* m_dlg;
-};
-
 BEGIN_MESSAGE_MAP(CEduceLMDlg, CDialog)
     ON_WM_DESTROY()
     ON_WM_PAINT()
@@ -130,18 +70,6 @@ BEGIN_MESSAGE_MAP(CEduceLMDlg, CDialog)
     ON_MESSAGE(WM_EDUCE_UI_WORK, OnUiWork)
 END_MESSAGE_MAP()
 
-void CEduceLMDlg::SetServiceFactory(ServiceFactory factory)
-{
-    std::lock_guard<std::mutex> g(g_seamLock);
-    g_serviceFactory = std::move(factory);
-}
-
-void CEduceLMDlg::SetTipShower(TipShower shower)
-{
-    std::lock_guard<std::mutex> g(g_seamLock);
-    g_tipShower = std::move(shower);
-}
-
 CEduceLMDlg::CEduceLMDlg(const std::wstring& strTemplateURL, IUnknown* pServer, CWnd* pParent)
     : CDialog(IDD_EDUCE_LM, pParent), m_page1(strTemplateURL), m_sleep([](DWORD ms) { ::Sleep(ms); })
 {
@@ -153,6 +81,13 @@ CEduceLMDlg::CEduceLMDlg(const std::wstring& strTemplateURL, IUnknown* pServer, 
     g_bImportFromFile = 0;
     g_bSkipFirstRow = 1;
     m_page1.SetGroupSource([this] { return PersonalGroups(*this); });
+    m_page1.SetAddGroup([this] {
+        CAddNewLMGroupDlg dlg(&m_page1);
+        std::wstring name;
+        if (dlg.DoModal() == IDOK)
+            dlg.GetGroupName(name);
+        return name;
+    });
 }
 
 CEduceLMDlg::~CEduceLMDlg()
@@ -170,25 +105,35 @@ CEduceLMDlg::~CEduceLMDlg()
 
 // ---- Window side --------------------------------------------------------------------------
 
-bool CEduceLMDlg::ConnectService()
-{
-    CComPtr<IVLContactService> service;
-    if (FAILED(CreateContactService(&service)) || !service)
-        return false;
-    m_pSink = std::make_unique<EventSink>(this);
-    if (FAILED(m_pSink->DispEventAdvise(service))) {
-        m_pSink.reset();
-        return false;
-    }
-    m_pContactService = service;
-    return true;
-}
-
 void CEduceLMDlg::OnDestroy()
 {
     CDialog::OnDestroy();
-    if (m_pSink && m_pContactService)
-        m_pSink->DispEventUnadvise(m_pContactService);
+    m_link.Disconnect();
+}
+
+// The answers are handled on the wizard's UI thread, whatever thread fires them.
+void CEduceLMDlg::ContactOperatResponse(VARIANT*, ULONG nOperatType, VARIANT_BOOL bSuccess, ULONG ulCookies)
+{
+    RunOnUi([this, nOperatType, bSuccess, ulCookies] {
+        try {
+            CImportEngine::ContactOperatResponse(nullptr, nOperatType, bSuccess, ulCookies);
+        } catch (const _com_error&) {
+            OnUploadFinished();
+        }
+    });
+}
+
+void CEduceLMDlg::DepartmentOperatResponse(VARIANT*, ULONG nOperatType, VARIANT_BOOL bSuccess, ULONG ulCookies)
+{
+    RunOnUi([this, nOperatType, bSuccess, ulCookies] {
+        if (nOperatType == eVLCONTACT_Event_Type_AddGroup)
+            m_page1.OnDepartmentAdded();
+        try {
+            CImportEngine::DepartmentOperatResponse(nullptr, nOperatType, bSuccess, ulCookies);
+        } catch (const _com_error&) {
+            OnUploadFinished();
+        }
+    });
 }
 
 BOOL CEduceLMDlg::OnInitDialog()
@@ -196,10 +141,11 @@ BOOL CEduceLMDlg::OnInitDialog()
     CDialog::OnInitDialog();
     // The window layer attaches a dialog's object only once the window exists, so the
     // connection its creation depends on is made here: without it the wizard does not appear.
-    if (!ConnectService()) {
+    if (!m_link.Connect(this)) {
         DestroyWindow();
         return FALSE;
     }
+    m_pContactService = m_link.m_pContactService;
     m_uiThread = std::this_thread::get_id();
     m_page1.Create(IDD_EDUCE_PAGE1, this);
     m_page2.Create(IDD_EDUCE_PAGE2, this);
@@ -209,7 +155,7 @@ BOOL CEduceLMDlg::OnInitDialog()
     for (auto [button, id] : {std::pair{&m_btnBack, IDC_EDUCE_BACK}, std::pair{&m_btnNext, IDC_EDUCE_NEXT},
                               std::pair{&m_btnCancel, IDC_EDUCE_CANCEL}}) {
         button->SubclassDlgItem(id, this);
-        button->SetBkgndColor(RGB(8, 132, 194));
+        button->SetBkgndColor(kDialogButtonColor);
         CSkinResourceManager::SkinControl(2, button);
     }
     m_page4.Create(IDD_EDUCE_PAGE4, this);
@@ -257,9 +203,7 @@ void CEduceLMDlg::LayoutPages()
 void CEduceLMDlg::OnPaint()
 {
     CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    CEduceLMPageBase::PaintBackground(this, &dc, rc);
+    PaintImportFrame(this, &dc);
 }
 
 void CEduceLMDlg::OnSize(UINT type, int cx, int cy)
@@ -450,17 +394,7 @@ LRESULT CEduceLMDlg::OnUiWork(WPARAM, LPARAM)
 
 void CEduceLMDlg::ShowTip(const std::wstring& text)
 {
-    auto show = [text] {
-        TipShower shower;
-        {
-            std::lock_guard<std::mutex> g(g_seamLock);
-            shower = g_tipShower;
-        }
-        if (shower)
-            shower(text);
-        else
-            ::MessageBoxW(nullptr, text.c_str(), L"提示", MB_OK | MB_ICONINFORMATION);
-    };
+    auto show = [text] { ShowSystemTip(text, 0x40, 340, 151, nullptr); };
     if (OnUiThread())
         show();
     else

@@ -22,13 +22,7 @@ public:
     CEduceLMDlg(const std::wstring& strTemplateURL, IUnknown* pServer, CWnd* pParent = nullptr);
     ~CEduceLMDlg() override;
 
-    // ---- Seams (tests and the hosting module) ----
-    // Makes the wizard's contact-service object; the default creates VLContactService.
-    using ServiceFactory = std::function<HRESULT(IVLContactService** ppService)>;
-    static void SetServiceFactory(ServiceFactory factory);
-    // Shows a tip (the summary included) modally and without owner.
-    using TipShower = std::function<void(const std::wstring& text)>;
-    static void SetTipShower(TipShower shower);
+    // ---- Seams (tests) ----
     // The worker's pauses (100 ms after every message, 100 ms per number page 3 splits off).
     void SetSleeper(educe::Sleeper sleeper) { m_sleep = std::move(sleeper); }
 
@@ -68,6 +62,12 @@ public:
     int m_bOutlook = 0, m_bFoxmail = 0, m_bOutlookExpress = 0, m_bVCard = 0;
     std::atomic<int> m_bFinished {0};
 
+    // The contact service's answers, handed to the engine on the UI thread.
+    void ContactOperatResponse(VARIANT* pContact, ULONG nOperatType, VARIANT_BOOL bSuccess,
+                               ULONG ulCookies) override;
+    void DepartmentOperatResponse(VARIANT* pDepartment, ULONG nOperatType, VARIANT_BOOL bSuccess,
+                                  ULONG ulCookies) override;
+
 protected:
     // The engine's window side.
     void OnUploadRequestSent() override;
@@ -95,7 +95,6 @@ protected:
     void EnableCancel(BOOL on);
     void ShowBack(BOOL on);
 
-    bool ConnectService();
     void OnDestroy();
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
@@ -110,9 +109,7 @@ protected:
     LRESULT OnUiWork(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
-    class EventSink;
-    friend class EventSink;
-    std::unique_ptr<EventSink> m_pSink;
+    CContactServiceLink m_link;
     std::atomic<int> m_nCurPage {0};
     HANDLE m_hWorker = nullptr;
     DWORD m_dwWorkerID = 0;

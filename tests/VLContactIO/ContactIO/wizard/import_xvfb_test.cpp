@@ -21,19 +21,21 @@ protected:
         if (QGuiApplication::platformName() != "xcb")
             GTEST_SKIP() << "no X display";
         WizardTest::SetUp();
-        // The summary in the message box the wizard shows, pictured and then closed.
-        CEduceLMDlg::SetTipShower([this](const std::wstring& text) {
-            tips.push_back(text);
-            QTimer::singleShot(0, [this] {
-                HWND box = nullptr;
-                kit::PumpUntil([&] { return (box = FindWindowW(nullptr, L"提示")) && IsWindowVisible(box); });
-                kit::PumpMessages(300);
-                summaryShot = box && kit::SaveWindowPng(box, PngPath("import_wizard_summary.png"));
-                if (box)
-                    PostMessageW(box, WM_COMMAND, IDOK, 0);
-            });
-            ::MessageBoxW(nullptr, text.c_str(), L"提示", MB_OK | MB_ICONINFORMATION);
+        // The summary in the box the wizard shows, pictured and then closed.
+        SetSystemTipAnswerer(nullptr);
+        SetSystemTipShownHook([this](CSystemTipTemplateDlg& box) {
+            tips.push_back(box.GetMessage());
+            kit::PumpMessages(200);
+            summaryShot = kit::SaveWindowPng(box.GetSafeHwnd(), PngPath("import_wizard_summary.png"));
+            box.EndDialog(IDOK);
         });
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        SetSystemTipShownHook(nullptr);
+        WizardTest::TearDown();
     }
     bool summaryShot = false;
 };

@@ -5,6 +5,7 @@
 
 #include "EduceLMDlg.h"
 #include "ImExportMan.h"
+#include "SystemTipDlg.h"
 
 #include "../fake_book.h"
 #include "mfc/testkit/testkit.h"
@@ -22,36 +23,18 @@ namespace kit = vl::mfc::test;
 namespace fs = std::filesystem;
 
 
-// The fake contact service with the event connection point the wizard connects to.
-class EventedService : public FakeContactService, public IConnectionPointContainerImpl<EventedService> {
-public:
-    explicit EventedService(BookPtr b) : FakeContactService(std::move(b)) {}
-    CConnectionPoint<_IVLContactServiceEvents> m_cp {static_cast<IConnectionPointContainer*>(this)};
-    BEGIN_CONNECTION_POINT_MAP(EventedService)
-        CONNECTION_POINT_ENTRY(m_cp)
-    END_CONNECTION_POINT_MAP()
-    HRESULT _InternalQueryInterface(REFIID iid, void** ppv)
-    {
-        if (iid == __uuidof(IConnectionPointContainer)) {
-            auto* p = static_cast<IConnectionPointContainer*>(this);
-            p->AddRef();
-            *ppv = p;
-            return S_OK;
-        }
-        return FakeContactService::_InternalQueryInterface(iid, ppv);
-    }
-};
-
-// The book's answers fired as the service's events.
+// The book's answers fired as the service's events, through every service object of the book.
 struct EventFiring {
-    EventedService* service;
-    void ContactOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL ok, ULONG cookie)
+    BookPtr book;
+    void ContactOperatResponse(VARIANT*, ULONG type, VARIANT_BOOL ok, ULONG cookie)
     {
-        service->m_cp.Fire([&](_IVLContactServiceEvents* s) { s->OnContactOperatResponse(v, type, ok, cookie); });
+        for (auto* s : std::vector<FakeContactService*>(book->services))
+            s->Fire(true, type, ok, cookie);
     }
-    void DepartmentOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL ok, ULONG cookie)
+    void DepartmentOperatResponse(VARIANT*, ULONG type, VARIANT_BOOL ok, ULONG cookie)
     {
-        service->m_cp.Fire([&](_IVLContactServiceEvents* s) { s->OnDepartMentOperatResponse(v, type, ok, cookie); });
+        for (auto* s : std::vector<FakeContactService*>(book->services))
+            s->Fire(false, type, ok, cookie);
     }
 };
 
@@ -98,26 +81,23 @@ public:
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         book = std::make_shared<FakeBook>();
-        serviceObj = new CComObject<EventedService>(book);
-        service = static_cast<IVLContactService*>(serviceObj);
+        registration = std::make_unique<BookServiceRegistration>(book);
         man = MakeFake<StateMan>();
         dir = fs::path(vl::ProgramFolder()) / "import";
         fs::create_directories(dir);
-        CEduceLMDlg::SetServiceFactory([this](IVLContactService** pp) {
-            if (!serviceUp)
-                return E_FAIL;
-            *pp = service.p;
-            (*pp)->AddRef();
-            return S_OK;
+        SetSystemTipAnswerer([this](const SystemTipRequest& r) {
+            tips.push_back(r.text);
+            EXPECT_EQ(r.type, 0x40u);
+            EXPECT_EQ(r.width, 340);
+            EXPECT_EQ(r.height, 151);
+            return IDOK;
         });
-        CEduceLMDlg::SetTipShower([this](const std::wstring& text) { tips.push_back(text); });
     }
     void TearDown() override
     {
-        CEduceLMDlg::SetServiceFactory(nullptr);
-        CEduceLMDlg::SetTipShower(nullptr);
+        SetSystemTipAnswerer(nullptr);
         fs::remove_all(dir);
-        service.Release();
+        registration.reset();
         man.Release();
         CPhoneHelper::Reset();
         CoUninitialize();
@@ -160,13 +140,11 @@ public:
     {
         return kit::PumpUntil([&] { return until() && !d.Busy(); }, 10000);
     }
-    EventFiring Firing() { return EventFiring{serviceObj}; }
+    EventFiring Firing() { return EventFiring{book}; }
 
     BookPtr book;
-    EventedService* serviceObj = nullptr; // kept alive by `service`
-    CComPtr<IVLContactService> service;
+    std::unique_ptr<BookServiceRegistration> registration;
     CComPtr<StateMan> man;
-    bool serviceUp = true;
     fs::path dir;
     std::vector<std::wstring> tips;
     CEduceLMDlg* wizard = nullptr;

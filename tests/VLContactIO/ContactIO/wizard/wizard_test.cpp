@@ -100,7 +100,8 @@ TEST_F(WizardTest, PageOneRefusalsKeepThePage)
         ASSERT_EQ(tips.size(), 1u) << c.what;
         EXPECT_EQ(tips[0], c.tip) << c.what;
         book = std::make_shared<FakeBook>();
-        serviceObj->book = book;
+        registration.reset();
+        registration = std::make_unique<BookServiceRegistration>(book);
     }
 }
 
@@ -245,7 +246,7 @@ TEST_F(WizardTest, KeysThatWouldPressAButtonOrCloseAreSwallowed)
 
 TEST_F(WizardTest, NoContactServiceNoWizard)
 {
-    serviceUp = false;
+    registration.reset(); // and the real service is not registered here
     auto dlg = std::make_unique<CEduceLMDlg>(L"", man.p);
     EXPECT_EQ(dlg->DoModal(), -1);
     EXPECT_EQ(man->state.load(), eContactIOState_Stop);
