@@ -131,19 +131,22 @@ BOOL CExportDlg::OnInitDialog()
     CenterWindow(GetDesktopWindow());
     ShowWindow(SW_SHOW);
     ::SetForegroundWindow(m_hWnd);
-    return TRUE;
+    // The focus starts on Next: the field boxes are owner-drawn buttons, and the first of
+    // them would otherwise be taken for the default push button.
+    m_btnNext.SetFocus();
+    return FALSE;
 }
 
 void CExportDlg::InitControls()
 {
-    for (CButtonEx* b : {&m_btnNext, &m_btnBack, &m_btnExport, &m_btnCancel}) {
-        b->SetBkgndColor(kDialogButtonColor);
-        CSkinResourceManager::SkinControl(eSRT_Button, b);
-    }
     m_btnNext.SubclassDlgItem(IDC_EXPORT_NEXT, this);
     m_btnBack.SubclassDlgItem(IDC_EXPORT_BACK, this);
     m_btnExport.SubclassDlgItem(IDC_EXPORT_EXPORT, this);
     m_btnCancel.SubclassDlgItem(IDC_EXPORT_CANCEL, this);
+    for (CButtonEx* b : {&m_btnNext, &m_btnBack, &m_btnExport, &m_btnCancel}) {
+        b->SetBkgndColor(kDialogButtonColor);
+        CSkinResourceManager::SkinControl(eSRT_Button, b);
+    }
     m_btnBrowse.SubclassDlgItem(IDC_EXPORT_BROWSE, this);
     CSkinResourceManager::SkinControl(eSRT_Button, &m_btnBrowse);
     m_stcFields.SubclassDlgItem(IDC_EXPORT_FIELDS_LABEL, this);
@@ -346,44 +349,54 @@ CComPtr<IDepartment> CExportDlg::GetSelectedGroup()
     return group;
 }
 
-void CExportDlg::AppendRow(email_info* info)
+Node* CExportDlg::CollectGroupRows(IDepartment* pGroup, const ExportFields& fields, IVLContactService* pService)
 {
-    Node* node = new Node;
-    node->pInfo = info;
-    Node** tail = &g_pExportList;
-    while (*tail)
-        tail = &(*tail)->pNext;
-    *tail = node;
+    if (!pGroup)
+        return nullptr;
+    CComBSTR name;
+    ThrowIfFailed(pGroup->get_DepartmentName(&name));
+    const std::wstring groupName = name ? std::wstring(name) : std::wstring();
+    CComPtr<IContactCollect> contacts;
+    ThrowIfFailed(pGroup->GetContactCollect(&contacts));
+    LONG count = 0;
+    if (contacts)
+        ThrowIfFailed(contacts->get_Count(&count));
+    Node* head = nullptr;
+    Node** tail = &head;
+    try {
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IContact> contact;
+            ThrowIfFailed(contacts->get_Item(i, &contact));
+            if (!contact)
+                continue;
+            auto* record = static_cast<_structVLLM_CONTACTINFO*>(CoTaskMemAlloc(sizeof(_structVLLM_CONTACTINFO)));
+            if (!record)
+                break;
+            *record = {};
+            const HRESULT hr = contact->GetContactContent(record);
+            if (SUCCEEDED(hr)) {
+                // Only pInfo and pNext are set; the rows keep the collection's order.
+                Node* node = new Node;
+                node->pInfo = new email_info(ContactToInfo(*record, groupName, fields, pService));
+                *tail = node;
+                tail = &node->pNext;
+            }
+            FreeVLLMContactInfo(record);
+            CoTaskMemFree(record);
+            ThrowIfFailed(hr);
+        }
+    } catch (...) {
+        CProfile().ClearListIsFull(&head);
+        throw;
+    }
+    return head;
 }
 
 Node* CExportDlg::CollectContacts(const ExportFields& fields)
 {
-    CComPtr<IDepartment> group = GetSelectedGroup();
-    if (!group)
-        return nullptr;
-    CComBSTR name;
-    ThrowIfFailed(group->get_DepartmentName(&name));
-    const std::wstring groupName = name ? std::wstring(name) : std::wstring();
-    CComPtr<IContactCollect> contacts;
-    ThrowIfFailed(group->GetContactCollect(&contacts));
     m_profile.ClearListIsFull(&g_pExportList);
-    LONG count = 0;
-    if (contacts)
-        ThrowIfFailed(contacts->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IContact> contact;
-        ThrowIfFailed(contacts->get_Item(i, &contact));
-        if (!contact)
-            continue;
-        auto* record = static_cast<_structVLLM_CONTACTINFO*>(CoTaskMemAlloc(sizeof(_structVLLM_CONTACTINFO)));
-        *record = {};
-        HRESULT hr = contact->GetContactContent(record);
-        if (SUCCEEDED(hr))
-            AppendRow(new email_info(ContactToInfo(*record, groupName, fields, m_link.m_pContactService)));
-        FreeVLLMContactInfo(record);
-        CoTaskMemFree(record);
-        ThrowIfFailed(hr);
-    }
+    CComPtr<IDepartment> group = GetSelectedGroup();
+    g_pExportList = CollectGroupRows(group, fields, m_link.m_pContactService);
     return g_pExportList;
 }
 

@@ -47,7 +47,10 @@ public:
     static email_info ContactToInfo(const _structVLLM_CONTACTINFO& info, const std::wstring& strGroupName,
         const ExportFields& fields, IVLContactService* pService);
 
-    // The rows of the chosen group, in the order of its contacts; null for none.
+    // The rows of a group, in the order of its contacts; null for none. The caller frees
+    // them (CProfile::ClearListIsFull).
+    static Node* CollectGroupRows(IDepartment* pGroup, const ExportFields& fields, IVLContactService* pService);
+    // The rows of the chosen group into g_pExportList.
     Node* CollectContacts(const ExportFields& fields);
     void FillGroupList();
     void OnExport();
@@ -87,7 +90,6 @@ protected:
     void InitControls();
     void LayoutControls();
     CComPtr<IDepartment> GetSelectedGroup();
-    static void AppendRow(email_info* info);
 
 private:
     CBrush m_brStatic;
