@@ -4,16 +4,16 @@
 #include "EduceLMPages.h"
 #include "ImportEngine.h"
 
-#include "lib/Varnex/gif_fixture.h"
-#include "lib/Varnex/skin_fake.h"
+#include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
 #include "win/program_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
-using namespace vxtest;
+namespace kit = vl::mfc::test;
 using educe::kColMobile;
 using educe::kColName;
 using educe::kColNote;
@@ -21,17 +21,57 @@ using educe::kColSex;
 
 namespace {
 
+// A visible top-level framework window that records the "enable Next" notices its pages send.
+class Recorder : public CWnd {
+public:
+    Recorder()
+    {
+        CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 700, 460,
+                 nullptr, nullptr);
+    }
+    ~Recorder() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    struct Notice {
+        WPARAM wParam;
+    };
+    std::vector<Notice> heard;
+    std::vector<Notice> Of(UINT) const { return heard; }
+    HWND hwnd() const { return m_hWnd; }
+
+protected:
+    LRESULT OnEnableNext(WPARAM wParam, LPARAM)
+    {
+        heard.push_back({wParam});
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Recorder, CWnd)
+    ON_MESSAGE(WM_EDUCE_ENABLE_NEXT, OnEnableNext)
+END_MESSAGE_MAP()
+
+// A GIF of 32 x 16 with two frames of one pixel each, a tenth of a second apart.
+#define VL_TEST_GIF_FRAME 0x21, 0xF9, 0x04, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, \
+                          0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00
+const unsigned char kSmallGif[] = {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0xFF, 0xFF, 0xFF, VL_TEST_GIF_FRAME, VL_TEST_GIF_FRAME, 0x3B};
+#undef VL_TEST_GIF_FRAME
+
 // A page shown in a recording parent; the page is destroyed before the parent goes.
 template <class Page>
 struct PageBench {
-    Spy spy{700, 460, {WM_EDUCE_ENABLE_NEXT}};
-    std::shared_ptr<CWnd> host = FrameworkParent(spy);
+    Recorder spy;
+    CWnd* host = &spy;
     Page page;
 
     template <class... Args>
     explicit PageBench(UINT id, Args&&... args) : page(std::forward<Args>(args)...)
     {
-        EXPECT_TRUE(page.Create(id, host.get()));
+        EXPECT_TRUE(page.Create(id, host));
         page.MoveWindow(0, 0, 680, 440);
         page.ShowWindow(SW_SHOW);
         kit::PumpMessages(10);
@@ -118,15 +158,15 @@ namespace {
 
 // Page 1 built with a group list and a desktop, before its window exists.
 struct Page1 {
-    Spy spy{700, 460, {WM_EDUCE_ENABLE_NEXT}};
-    std::shared_ptr<CWnd> host = FrameworkParent(spy);
+    Recorder spy;
+    CWnd* host = &spy;
     CEduceLMPage1 page{L"http://templates.example"};
 
     Page1(std::vector<ImportGroup> groups, DesktopSources desktop)
     {
         page.SetGroupSource([groups] { return groups; });
         page.SetDesktop(desktop);
-        EXPECT_TRUE(page.Create(IDD_EDUCE_PAGE1, host.get()));
+        EXPECT_TRUE(page.Create(IDD_EDUCE_PAGE1, host));
         page.ShowWindow(SW_SHOW);
         kit::PumpMessages(10);
     }
@@ -273,8 +313,8 @@ TEST(Page1Sources, ChoosersFillThePathsTheWizardReads)
 TEST(Page1Groups, AnAddedGroupIsShownAndAnAnswerRefillsTheList)
 {
     std::vector<ImportGroup> groups = {{L"同学", 3}};
-    Spy spy{700, 460, {WM_EDUCE_ENABLE_NEXT}};
-    auto host = FrameworkParent(spy);
+    Recorder spy;
+    CWnd* host = &spy;
     CEduceLMPage1 page;
     page.SetGroupSource([&groups] { return groups; });
     page.SetDesktop({true, true});
@@ -282,7 +322,7 @@ TEST(Page1Groups, AnAddedGroupIsShownAndAnAnswerRefillsTheList)
         groups.push_back({L"新组", 9});
         return std::wstring(L"新组");
     });
-    ASSERT_TRUE(page.Create(IDD_EDUCE_PAGE1, host.get()));
+    ASSERT_TRUE(page.Create(IDD_EDUCE_PAGE1, host));
     page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_ADD_GROUP, BN_CLICKED), 0);
     CString text;
     page.m_cbGroups.GetWindowText(text);
@@ -542,7 +582,7 @@ TEST(Page4, AnimationBottomSitsOnTheMiddleAndTheTextStartsFiveBelow)
     std::filesystem::create_directories(vl::ProgramFolder() + "gif");
     {
         std::ofstream f(vl::ProgramFolder() + "gif/Progress_Linking.gif", std::ios::binary);
-        f << gif::Make(32, 16, {{0, 0, 32, 16, 1, 10}, {0, 0, 32, 16, 2, 10}});
+        f.write(reinterpret_cast<const char*>(kSmallGif), sizeof(kSmallGif));
     }
     PageBench<CEduceLMPage4> b(IDD_EDUCE_PAGE4);
     CRect client;
