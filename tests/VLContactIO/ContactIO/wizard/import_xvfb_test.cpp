@@ -1,0 +1,108 @@
+// The import wizard on a real X display: a GBK exchange file of 50 contacts with two lines the
+// reader cannot take, imported into "我的好友" with two rows put right on page 3. The summary
+// shows in the real message box; pictures of page 3 and of the summary are kept beside the
+// build.
+#include "wizard_fixture.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+class ImportOnDisplay : public WizardTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display";
+        WizardTest::SetUp();
+        // The summary in the box the wizard shows, pictured and then closed.
+        SetSystemTipAnswerer(nullptr);
+        SetSystemTipShownHook([this](CSystemTipTemplateDlg& box) {
+            tips.push_back(box.GetMessage());
+            kit::PumpMessages(200);
+            summaryShot = kit::SaveWindowPng(box.GetSafeHwnd(), PngPath("import_wizard_summary.png"));
+            box.EndDialog(IDOK);
+        });
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        SetSystemTipShownHook(nullptr);
+        WizardTest::TearDown();
+    }
+    bool summaryShot = false;
+};
+
+} // namespace
+
+TEST_F(ImportOnDisplay, FiftyContactsWithTwoBadLinesIntoMyFriends)
+{
+    std::string gbk = vl::Utf8ToGbk(kHeader);
+    const char* surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
+    for (int i = 0; i < 50; ++i) {
+        std::string name = std::string(surnames[i % 10]) + "同事" + std::to_string(i + 1);
+        std::string mobile = "1381234" + std::to_string(5000 + i);
+        std::string sex = i % 2 ? "女" : "男";
+        std::string postcode = "100080";
+        if (i == 7)
+            sex = "男女男"; // too long: page 3
+        if (i == 20)
+            postcode = "10008x"; // no number: page 3
+        if (i == 30)
+            mobile += "，|13712340000"; // two mobiles, as the export writes them
+        gbk += vl::Utf8ToGbk(ExchangeLine({"", name, sex, mobile, "", "", "", "", "", "", "", "", "", "1980-01-01",
+                                           "北京市海淀区", postcode, "维尔摩科技", "软件", "", "", "研发部", "工程师",
+                                           "导入测试"}));
+        // Lines 13 and 41 of the file cannot be read: bytes that are no GBK text, and a NUL.
+        if (i == 10)
+            gbk += "\x81\x20" + vl::Utf8ToGbk(ExchangeLine({"", "坏行"}));
+        if (i == 37)
+            gbk += std::string("x\0y", 3) + ",\r\n";
+    }
+    fs::path file = dir / "通讯录.csv";
+    std::ofstream(file, std::ios::binary) << gbk;
+
+    bool page3Shot = false;
+    Run([&](CEduceLMDlg& d) {
+        ChooseFile(d, file.string());
+        Next(d);
+        auto firing = Firing();
+        ASSERT_TRUE(kit::PumpUntil(
+            [&] {
+                book->AnswerAll(firing);
+                return d.CurPage() == 2 && d.m_page3.m_list.GetItemCount() == 2 && !d.Busy();
+            },
+            20000));
+        kit::PumpMessages(300);
+        page3Shot = kit::SaveWindowPng(d.GetSafeHwnd(), PngPath("import_wizard_page3.png"));
+        d.m_page3.m_list.SetItemText(0, educe::kColSex, CString(L"男"), CCorrectionList::kMaxEdited);
+        d.m_page3.SendMessage(WM_XLIST_EDIT_DONE, MAKEWPARAM(0, educe::kColSex), 0);
+        d.m_page3.m_list.SetItemText(1, educe::kColHomePostcode, CString(L"100080"), CCorrectionList::kMaxEdited);
+        d.m_page3.SendMessage(WM_XLIST_EDIT_DONE, MAKEWPARAM(1, educe::kColHomePostcode), 0);
+        kit::PumpMessages(20);
+        ASSERT_TRUE(d.m_btnNext.IsWindowEnabled());
+        Next(d);
+        ASSERT_TRUE(kit::PumpUntil(
+            [&] {
+                book->AnswerAll(firing);
+                return !tips.empty();
+            },
+            20000));
+    });
+    EXPECT_TRUE(page3Shot);
+    EXPECT_TRUE(summaryShot);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0], L"联系人总数为: 50 条 同步成功50条,失败0条（其中新添加 50 条，忽略 0 条重复记录）。\n"
+                       L"已跳过格式错误的行：第 13、41 行");
+    ASSERT_EQ(book->contacts.size(), 50u);
+    for (const auto& c : book->contacts)
+        EXPECT_EQ(c.group, 1); // 我的好友
+    EXPECT_EQ(book->mostOutstanding, 1u);
+}
