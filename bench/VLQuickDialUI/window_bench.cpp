@@ -10,16 +10,17 @@
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
 
-#include "mfc/testkit/testkit.h"
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
-namespace kit = vl::mfc::test;
 using qdbench::StandInWeb;
 
 class InstantClock final : public vlqd::IQDClock {
@@ -58,12 +59,24 @@ void SetUpProcess()
     (void)done;
 }
 
-// The task page has painted: its band's grey is on its surface.
+// Runs the loop until `done` holds or `ms` passed.
+bool RunUntil(const std::function<bool()>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The task page shows and has painted itself: nothing of it waits for a paint.
 bool TaskPagePainted(HWND frame)
 {
     auto* main = dynamic_cast<CQuickDialMainframe*>(CWnd::FromHandlePermanent(frame));
     CQDPage* page = main ? main->GetPage(QD_TAB_TASK) : nullptr;
-    return page && page->GetSafeHwnd() && kit::SurfacePixel(page->GetSafeHwnd(), 5, 5) == CDialogTask::kBackground;
+    return page && page->GetSafeHwnd() && page->IsWindowVisible() && !::GetUpdateRect(page->GetSafeHwnd(), nullptr, FALSE);
 }
 
 void BM_OpenQuickDialWindowToTaskPagePaint(benchmark::State& state)
@@ -83,13 +96,13 @@ void BM_OpenQuickDialWindowToTaskPagePaint(benchmark::State& state)
     vlqd::CMainframeLauncher& launcher = vlqd::CMainframeLauncher::Instance();
     for (auto _ : state) {
         launcher.Open();
-        const bool painted = kit::PumpUntil(
+        const bool painted = RunUntil(
             [&] { return launcher.Window() != nullptr && TaskPagePainted(launcher.Window()); }, 10000);
         state.PauseTiming();
         if (!painted)
             state.SkipWithError("the task page did not paint");
         ::PostMessageW(launcher.Window(), WM_CLOSE, 0, 0);
-        kit::PumpUntil([&] { return !launcher.IsRunning(); }, 10000);
+        RunUntil([&] { return !launcher.IsRunning(); }, 10000);
         state.ResumeTiming();
     }
     vlqd::SetData(nullptr);

@@ -1,7 +1,7 @@
 // The quick-dial window end to end on an X display: the service manager, the telephony
 // engine and the call-control library logged in against the access double, the web client
 // against the web double, the quick-dial server's window opened as the main program opens it
-// and worked with real pointer input: the task's number is called, the platform rings the
+// and worked with pointer input: the task's number is called, the platform rings the
 // seat and the customer, the call is talked and hung up, "有意向" and a description are saved,
 // and the next number is offered. Screenshots during the call and after the save are kept
 // beside the build.
@@ -17,8 +17,6 @@
 #include "common/double_process.h"
 #include "common/web_double_client.h"
 
-#include "xtest.h"
-
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -27,7 +25,6 @@ namespace {
 
 using namespace qdtest;
 namespace kit = vl::mfc::test;
-namespace xt = vl::mfc::xtest;
 
 std::string PngPath(const char* name)
 {
@@ -66,16 +63,14 @@ std::string Field(const std::string& body, const std::string& name)
     return text;
 }
 
-// A real pointer click at the centre of a window.
+// A click at the centre of a window, through the display's input path.
 void ClickOn(CWnd& w)
 {
     CRect r;
-    w.GetWindowRect(&r);
-    xt::MoveTo(r.CenterPoint().x, r.CenterPoint().y);
-    kit::PumpMessages(60);
-    xt::Button(1, true);
+    w.GetClientRect(&r);
+    kit::MouseMove(w.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
     kit::PumpMessages(40);
-    xt::Button(1, false);
+    kit::Click(w.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
     kit::PumpMessages(120);
 }
 
@@ -111,8 +106,6 @@ TEST(QuickDialEndToEnd, ATaskNumberIsCalledSavedAndTheNextOffered)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no X display";
-    if (!xt::Unavailable().empty())
-        GTEST_SKIP() << xt::Unavailable();
     setenv("VELMOR_XRC_WAIT_MS", "5000", 1);
 
     vltest::WebDouble web;
