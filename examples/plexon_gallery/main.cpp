@@ -1,6 +1,8 @@
 // The call windows' control library on one window: the image-state buttons in each state,
 // the push buttons (plain, split, disabled), the toggle and caption buttons, the labels with
-// their backgrounds and arrows, the hover label, two balloon tips and a message box. It saves
+// their backgrounds and arrows, the hover label, the radio buttons, the prompt edit, the plain
+// static, the panel bar, the report list, the dial pad's number field, two balloon tips, the
+// phone menu and a message box. It saves
 // a PNG of the window and one of the screen (with the tips and the box) and ends.
 //
 //   plexon_gallery [window.png] [screen.png]
@@ -13,6 +15,14 @@
 #include "PlexonDefs.h"
 #include "ToolTipWnd.h"
 #include "XStatic.h"
+
+#include "CheckBoxEx.h"
+#include "ImageReader.h"
+#include "ListCtrlEx.h"
+#include "PhoneMenus.h"
+#include "PromptEdit.h"
+#include "StaticExEx.h"
+#include "TBkgndREdit.h"
 
 #include "mfc/testkit/testkit.h"
 
@@ -151,6 +161,44 @@ int main(int argc, char** argv)
     hover.SubclassWindow(Child(f, L"STATIC", SS_LEFT | SS_NOTIFY, 290, 172, 100, 26, ++id));
     hover.SetText(L"查看详情");
 
+    // Row 6: the radio buttons (one chosen), the prompt edit, the plain static and the panel bar.
+    CRadioBtnEx off, busy;
+    off.Create(L"关机", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(10, 212, 70, 232), &frame, ++id);
+    busy.Create(L"占线", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(80, 212, 140, 232), &frame, ++id);
+    for (CRadioBtnEx* r : {&off, &busy})
+        r->SetBkgndImage(1058, 6, 1);
+    busy.SetCheck(1);
+    CPromptEdit prompt;
+    prompt.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(150, 210, 300, 232), &frame, ++id);
+    prompt.SetPromptText(L"输入号码或姓名");
+    CStaticExEx label;
+    label.Create(L"", WS_CHILD | WS_VISIBLE, CRect(310, 210, 450, 232), &frame, ++id);
+    label.SetBkgndColor(RGB(230, 240, 248));
+    label.SetTextColor(RGB(43, 82, 113));
+    label.SetWindowTextEx(L"分机 8001 空闲");
+    CImageCtrl bar;
+    bar.Create(L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(460, 200, 468, 240), &frame, ++id);
+    bar.SetBkgndBitmap(1042);
+    bar.SetTipText(L"隐藏");
+
+    // Row 7: the report list with its header, and the dial pad's number field.
+    CListCtrlEx history;
+    history.SubclassWindow(Child(f, L"SysListView32", LVS_REPORT | LVS_OWNERDRAWFIXED | WS_BORDER, 10, 244, 300, 78,
+                                 ++id));
+    history.SetRowHeight(20);
+    history.SetHeadBkgndColor(RGB(240, 240, 240));
+    history.SetFrameBorderColor(RGB(212, 208, 200));
+    history.InsertColumn(0, L"时间", LVCFMT_LEFT, 120);
+    history.InsertColumn(1, L"号码", LVCFMT_LEFT, 170);
+    history.InsertItem(0, L"10:02");
+    history.SetItemText(0, 1, L"02588880000");
+    history.InsertItem(1, L"09:47");
+    history.SetItemText(1, 1, L"13800138000");
+    history.SetTextColor(1, 1, RGB(200, 0, 0));
+    CTBkgndREdit number;
+    number.AttachCtrl(Child(f, RICHEDIT_CLASSW, 0, 320, 250, 270, 40, ++id));
+    number.SetRichEditText(L"138 0013 8000");
+
     // Two balloon tips and a message box on the screen beside the window.
     CToolTipWnd ellipse, rounded;
     ellipse.Create(&frame, 0);
@@ -167,6 +215,11 @@ int main(int argc, char** argv)
     box.CreateIndirect(&tpl.dlg, &frame);
     box.SetWindowPos(nullptr, 300, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     box.ShowWindow(SW_SHOWNOACTIVATE);
+    CModifyBindPhoneMenu phones;
+    phones.CreateMeun(f, f);
+    phones.AppendMenuItem(L"13800138000", 32921, eMenuItemType_Item, 0, 0, 0, L"", -1, -1, -1, 0, -1, 0);
+    phones.AppendMenuItem(L"&Office 8001", 32922, eMenuItemType_Item, 0, 0, 0, L"", -1, -1, -1, 0, -1, 0);
+    phones.MoveToFitPosition1(30, 492);
 
     kit::PumpMessages(400);
     kit::MouseMove(hover.GetSafeHwnd(), 20, 10);
@@ -177,6 +230,8 @@ int main(int argc, char** argv)
     std::printf("%s %s\n", savedScreen ? "saved" : "could not save", screen.c_str());
     dots.StopAutoText();
     box.DestroyWindow();
+    phones.DestroyWindow();
+    history.DestroyWindow();
     frame.DestroyWindow();
     return saved && savedScreen ? 0 : 1;
 }

@@ -1,4 +1,7 @@
 #include "DisplayObj.h"
+#ifdef VARNEX_PLEXON_BUILD
+#include "MemDC2.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -634,6 +637,16 @@ void CColorObj::Display(CDC* dc, CRect* rect, void*)
                 m_pTarget->GetClientRect(&client);
             DrawShadedFace(dc, client, m_crTrans, 0, m_nTransStep, 0);
         }
+#ifdef VARNEX_PLEXON_BUILD
+        else {
+            // The call windows' build: the area passes through a memory DC, which starts in
+            // the target DC's background colour for type 1 and as what is there for the rest.
+            CRect client;
+            if (m_pTarget)
+                m_pTarget->GetClientRect(&client);
+            CMemDC2 pass(dc, &client, m_byTransType != 1);
+        }
+#endif
     } else {
         const int index = m_bHover ? (m_bPressed ? 3 : 0) : (m_bFocused ? 2 : 1);
         DrawShadedFace(dc, DrawingRect(), m_crColors[index], m_nDiameter, m_nStep, m_byEndMode);

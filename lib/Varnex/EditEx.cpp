@@ -108,9 +108,14 @@ HBRUSH CEditEx::CtlColor(CDC* dc, UINT)
 
 BOOL CEditEx::OnEraseBkgnd(CDC* dc)
 {
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build draws no skin background.
+    return CEdit::OnEraseBkgnd(dc);
+#else
     if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, m_pEditControlResource))
         return TRUE;
     return CEdit::OnEraseBkgnd(dc);
+#endif
 }
 
 void CEditEx::OnNcPaint()

@@ -89,6 +89,11 @@ public:
 
     CRect GetImageArea() const { return m_rcImage; }
     CToolTipCtrlEx& GetToolTip() { return m_toolTip; }
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build: the tip shows this text of the owner's, not the window text.
+    void SetTipText(LPCWSTR text) { m_strTip = text ? text : L""; }
+    CString GetTipText() const { return m_strTip; }
+#endif
 
 protected:
     void PreSubclassWindow() override;

@@ -67,7 +67,12 @@ void CHeadContrlEx::OnPaint()
     CBitmap* oldBitmap = mem.SelectObject(&bitmap);
     mem.FillSolidRect(&client, m_crBkgnd);
 
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build: the background colour and the texts only.
+    tagHeadControlResource* record = nullptr;
+#else
     auto* record = m_pResource ? m_pHeadControlResource : nullptr;
+#endif
     const int count = GetItemCount();
     CFont* oldFont = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
@@ -161,9 +166,14 @@ void CListCtrlEx::SetTextColor(int row, int column, COLORREF colour)
 
 COLORREF CListCtrlEx::FrameColour() const
 {
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build: always the owner's frame colour.
+    return m_crFrameCustom;
+#else
     if (!m_bCustomFrame && m_pResource)
         return m_pListControlResource->crFrameInUse;
     return m_crFrameCustom;
+#endif
 }
 
 void CListCtrlEx::MeasureItem(LPMEASUREITEMSTRUCT mis)

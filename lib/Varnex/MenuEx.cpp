@@ -1,4 +1,5 @@
 #include "MenuEx.h"
+#include "PlexonBuild.h"
 
 #include <new>
 
@@ -92,7 +93,7 @@ void CMenuEx::DrawItem(CDC* dc, void* p)
                                                                       : m_crText;
         SetupDC(dc, item, colour);
         CRect text = item->rcText;
-        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | kVarnexNoPrefix);
     }
     DrawSubMenuArrow(dc, item);
 }

@@ -1,4 +1,5 @@
 #include "NorToolTip.h"
+#include "PlexonBuild.h"
 
 BEGIN_MESSAGE_MAP(CTipWndCore, CWnd)
     ON_WM_CREATE()
@@ -288,7 +289,7 @@ void CTipWndCore::DrawWindow(CDC* dc)
     const int mode = mem.SetBkMode(TRANSPARENT);
     CFont* oldFont = mem.SelectObject(TextFont());
     CRect text = rc;
-    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | kVarnexNoPrefix);
     mem.SelectObject(oldFont);
     mem.SetBkMode(mode);
     dc->BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
@@ -297,7 +298,12 @@ void CTipWndCore::DrawWindow(CDC* dc)
 
 // --- CNorToolTip ---------------------------------------------------------------------------------
 
+#ifdef VARNEX_PLEXON_BUILD
+// The call windows' build: a move off every registered window hides the tip.
+CNorToolTip::CNorToolTip() : CTipWndCore(800, 4, true) {}
+#else
 CNorToolTip::CNorToolTip() : CTipWndCore(800, 4, false) {}
+#endif
 
 CNorToolTip::~CNorToolTip() = default;
 

@@ -1,4 +1,5 @@
 #include "PhoneMenus.h"
+#include "PlexonBuild.h"
 
 #include <new>
 
@@ -824,7 +825,7 @@ void CModifyBindPhoneMenu::DrawItem(CDC* dc, void* p)
             DrawStripCell(dc, m_bmpDetail, row->nDetailImage, 12, row->rcDetail.left, row->rcDetail.top);
         SetupDC(dc, item, CaptionColour(item, m_crText, false));
         CRect text = item->rcText;
-        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | kVarnexNoPrefix);
         if (row && hot && m_bRightEnabled && row->nRightImage >= 0 && m_bmpRight.GetSafeHandle()) {
             DrawStripCell(dc, m_bmpRight, row->nRightImage, 16, row->rcRight.left, row->rcRight.top);
             if (row->nDelImage >= 0)

@@ -4,9 +4,9 @@
 
 using namespace varnex_edit;
 
-IMPLEMENT_DYNAMIC(CPromptEdit, CEditLimitText)
+IMPLEMENT_DYNAMIC(CPromptEdit, CPromptEditBase)
 
-BEGIN_MESSAGE_MAP(CPromptEdit, CEditLimitText)
+BEGIN_MESSAGE_MAP(CPromptEdit, CPromptEditBase)
     ON_WM_CREATE()
     ON_WM_CTLCOLOR_REFLECT()
     ON_WM_KEYDOWN()
@@ -70,7 +70,7 @@ int CPromptEdit::GetWindowTextW(LPWSTR buffer, int size) const
             buffer[0] = 0;
         return 0;
     }
-    return CEditLimitText::GetWindowText(buffer, size);
+    return CPromptEditBase::GetWindowText(buffer, size);
 }
 
 void CPromptEdit::GetWindowTextW(CString& text) const
@@ -79,7 +79,7 @@ void CPromptEdit::GetWindowTextW(CString& text) const
         text.Empty();
         return;
     }
-    CEditLimitText::GetWindowText(text);
+    CPromptEditBase::GetWindowText(text);
 }
 
 void CPromptEdit::SetWindowTextW(LPCWSTR text)
@@ -89,7 +89,7 @@ void CPromptEdit::SetWindowTextW(LPCWSTR text)
     if (m_strPrompt != text)
         m_bPrompt = FALSE;
     if (GetSafeHwnd())
-        CEditLimitText::SetWindowText(text);
+        CPromptEditBase::SetWindowText(text);
 }
 
 LRESULT CPromptEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -108,7 +108,7 @@ LRESULT CPromptEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             buffer[0] = 0;
         return 0;
     }
-    return CEditLimitText::DefWindowProc(message, wParam, lParam);
+    return CPromptEditBase::DefWindowProc(message, wParam, lParam);
 }
 
 BOOL CPromptEdit::PreTranslateMessage(MSG* msg)

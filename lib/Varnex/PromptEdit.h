@@ -6,7 +6,14 @@
 
 #include "EditLimitText.h"
 
-class VL_EXPORT CPromptEdit : public CEditLimitText {
+#ifdef VARNEX_PLEXON_BUILD
+// The call windows' build: a plain edit, without the character rules and skin part.
+using CPromptEditBase = CEdit;
+#else
+using CPromptEditBase = CEditLimitText;
+#endif
+
+class VL_EXPORT CPromptEdit : public CPromptEditBase {
     DECLARE_DYNAMIC(CPromptEdit)
 public:
     CPromptEdit();

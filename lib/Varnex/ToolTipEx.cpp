@@ -1,6 +1,7 @@
 #include "ToolTipEx.h"
 
 #include "Painter.h"
+#include "PlexonBuild.h"
 
 IMPLEMENT_DYNAMIC(CToolTipCtrlEx, CToolTipCtrl)
 
@@ -40,8 +41,12 @@ CToolTipCtrolEx::~CToolTipCtrolEx()
 
 BOOL CToolTipCtrolEx::Create(CWnd* parent)
 {
+#ifdef VARNEX_PLEXON_BUILD
+    (void)parent;
+#else
     if (!parent)
         return FALSE;
+#endif
     // One class for the process: the same attributes give the same generated name, and the
     // class keeps its background brush for as long as the process runs.
     static LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW),
@@ -109,7 +114,7 @@ void CToolTipCtrolEx::OnPaint()
     mem.SetBkMode(TRANSPARENT);
     CFont* oldFont = mem.SelectObject(&m_font);
     CRect text = rc;
-    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | kVarnexNoPrefix);
     paint.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
     mem.SelectObject(oldBmp);

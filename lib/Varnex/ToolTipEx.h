@@ -28,7 +28,12 @@ public:
 
     // A hidden topmost tool window; the parent only has to be there (the tip is owned by
     // nobody, so it can show over any window). 0 without a parent.
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build needs no parent: it fails only when the class cannot be made.
+    BOOL Create(CWnd* parent = nullptr);
+#else
     BOOL Create(CWnd* parent);
+#endif
     // Shows `text` (null: nothing) at the screen point, sized to it plus the margin,
     // without taking the focus.
     void ShowTipText(LPCWSTR text, int x, int y);

@@ -61,6 +61,22 @@ def disc(base):
     return draw
 
 
+def choice(i, r, x, y, w, h):
+    """A radio mark: frames 0-5 are unchecked, unchecked hot, checked, checked hot, disabled
+    unchecked and disabled checked; a ring, white inside, with a dot when checked."""
+    cx, cy = (w - 1) / 2, (h - 1) / 2
+    rad = min(w, h) / 2 - 0.5
+    d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+    if d > rad:
+        return KEY
+    ink = GREY if i >= 4 else (FRAME if i in (1, 3) else BLUE)
+    if d >= rad - 1.2:
+        return ink
+    if i in (2, 3, 5) and d <= rad - 3.5:
+        return ink
+    return WHITE
+
+
 def plus(base):
     def draw(i, r, x, y, w, h):
         on = abs(x - w // 2) <= 1 or abs(y - h // 2) <= 1
@@ -186,7 +202,7 @@ BITMAPS = [
     (1054, "resume.bmp", strip(3, 23, 18, pill(BLUE))),
     (1055, "box_title.bmp", (22, 19, title)),
     (1056, "box_close.bmp", (84, 17, close_strip)),
-    (1058, "choice.bmp", strip(6, 13, 13, disc(BLUE))),
+    (1058, "choice.bmp", strip(6, 13, 13, choice)),
     (1061, "small_button.bmp", strip(4, 19, 19, pill(LIGHT))),
     (1070, "pad_hilite.bmp", (278, 253, pad(True))),
     (1071, "pad.bmp", (278, 253, pad(False))),
