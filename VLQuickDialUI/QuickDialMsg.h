@@ -39,6 +39,10 @@ constexpr UINT WM_QD_TASK_PHONE_NUM_IS_OVER = 1610;
 constexpr UINT WM_QD_CUR_ORG_HAVE_NO_TASK = 1611;
 constexpr UINT WM_QD_SET_DIALED_INFO_RESULT = 1693; // lParam 1 submitted, 0 failed
 
+// Messages between the window's own parts.
+constexpr UINT WM_QD_TASK_ID_CHANGED = 1608;     // to the main frame; lParam: the chosen task id
+constexpr UINT WM_QD_SEARCH_KEY_CHANGED = 1692;  // from the search box to its notify window
+
 // Messages of the dial flow.
 constexpr UINT WM_QD_DIAL_ERROR_MSG = 1690;    // lParam: QDDialErrorMsg*, owned by the receiver
 constexpr UINT WM_QD_DIAL_UPDATE_STATE = 1691; // lParam: the new dial state 2, 3 or 4

@@ -680,3 +680,10 @@ BOOL CComboBoxExx::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
     return CButton::OnSetCursor(wnd, hitTest, message);
 }
+
+int CComboBoxExx::GetChosenRow()
+{
+    if (!DropReady() || !m_dropWnd.GetListBox().GetSafeHwnd())
+        return -1;
+    return m_dropWnd.GetListBox().GetChosenItem();
+}

@@ -120,6 +120,8 @@ public:
     int GetEmbolismByValue(CString text);
     int GetEmbolismByKey(LONG key);
     int GetAllCout();
+    // The drop-down row the user chose last (rows are the shown items, in order); -1 when none.
+    int GetChosenRow();
 
     int GetFaceState() const { return m_nState; }
     bool IsHovering() const { return m_bHover; }

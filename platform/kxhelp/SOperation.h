@@ -43,4 +43,8 @@ public:
     // The dotted IPv4 address of a host name (or of a dotted address itself); the text is
     // emptied and the result is 0 when the name does not resolve.
     static BOOL DomainToIPEx(std::wstring_view host, std::wstring& address);
+
+    // Shows the window (restored when minimised) and brings it to the foreground. It draws
+    // through the window layer, so it lives in KXHelpPaint (paint/SOperationWindow.cpp).
+    static void ShowAndSetForgroudWindow(HWND hwnd);
 };

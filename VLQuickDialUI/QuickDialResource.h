@@ -1,0 +1,81 @@
+// Resource ids of the quick-dial server: its dialogs, bitmaps, strings and the items of its
+// windows. The pages of the follow-up, rank and statistics tabs keep theirs beside them.
+#pragma once
+
+// Strings.
+#define IDS_PROJNAME 100
+
+// Dialogs.
+#define IDD_DIALOG_DIAL 104
+#define IDD_QUICKDIAL_MAINFRAME 201
+#define IDD_DIALOG_TASK 203
+#define IDD_DIALOG_FOLLOWUP 204
+#define IDD_DIALOG_RANK 205
+#define IDD_DIALOG_STATISTICS 206
+#define IDD_DIALOG_SENDMSG 209
+// The blank page a tab shows while it has no page of its own.
+#define IDD_QD_BLANK_PAGE 9200
+
+// Bitmaps.
+#define IDB_QD_TAB_SELECTED 214
+#define IDB_QD_SEARCH 275
+
+// Main frame.
+#define IDC_BUTTON_TEMPLATE 202
+#define IDC_STATIC_TASK 269
+#define IDC_STATIC_FOLLOW 270
+#define IDC_STATIC_RANK 271
+#define IDC_STATIC_STATISTICS 272
+
+// Dial page.
+#define IDC_RADIO_SHUTDOWN 211
+#define IDC_RADIO_BUSY 212
+#define IDC_RADIO_NOANSWER 213
+#define IDC_RADIO_INVALID 214
+#define IDC_RADIO_INTENTION 215
+#define IDC_RADIO_NO_INTENTION 216
+#define IDC_RADIO_UNCONVENIENCE 217
+#define IDC_EDIT_DESCRIPTION 219
+#define IDC_BUTTON_SAVE_RECORD 220
+#define IDC_LIST_FOLLOW_RECORD 221
+#define IDC_STATIC_STATUS 224
+#define IDC_BUTTON_START_CALL 225
+#define IDC_BUTTON_CANCEL 226
+#define IDC_BUTTON_STOP_CALL 227
+#define IDC_BUTTON_SEND_MSG 228
+#define IDC_BUTTON_RESTART_CALL 229
+#define IDC_BUTTON_NEXT 230
+#define IDC_STATIC_CLIENT 231
+#define IDC_STATIC_PHONE 232
+#define IDC_STATIC_COUNT 233
+#define IDC_STATIC_REMARK 234
+#define IDC_COMBO_FOLLOW_TEMPLATE 242
+#define IDC_STATIC_NOT_CONNECTED 243
+#define IDC_STATIC_CONNECTED 244
+#define IDC_STATIC_DESCRIPTION 245
+#define IDC_STATIC_RECORDS 246
+#define IDC_STATIC_SAVED 247
+#define IDC_STATIC_LAST_CONTACT 268
+
+// Task page.
+#define IDC_STATIC_TASK_CAPTION 247
+#define IDC_COMBO_TASK 238
+#define IDC_STATIC_MY_RANK 235
+#define IDC_STATIC_ASSIGNER 236
+#define IDC_STATIC_ASSIGN_DATE 237
+#define IDC_STATIC_PERSONAL 270
+#define IDC_STATIC_TEAM 271
+#define IDC_STATIC_PERSONAL_PERCENT 273
+#define IDC_STATIC_TEAM_PERCENT 274
+#define IDC_STATIC_PERSONAL_COUNT 275
+#define IDC_STATIC_TEAM_COUNT 277
+
+// Short-message window.
+#define IDC_LIST_SM_TEMPLATE 265
+#define IDC_EDIT_SM 266
+#define IDC_BUTTON_SEND_SM 267
+
+// Search box.
+#define IDC_SEARCH_EDIT 300
+#define IDC_SEARCH_BUTTON 302
+#define IDC_SEARCH_BOX 305

@@ -1,0 +1,47 @@
+#include "QuickDialUI.h"
+
+#include "DialFlow.h"
+#include "QDServices.h"
+#include "QuickDialLog.h"
+#include "QuickDialMainframe.h"
+
+VL_DECLARE_SERVER_MODULE(LIBID_VLQuickDialUILib)
+
+OBJECT_ENTRY_AUTO(CLSID_QuickDialUI, CQuickDialUI)
+
+HRESULT CQuickDialUI::InterfaceSupportsErrorInfo(REFIID riid)
+{
+    return riid == IID_IQuickDialUI ? S_OK : S_FALSE;
+}
+
+HRESULT CQuickDialUI::OpenDialog(ULONGLONG userid, ULONGLONG orgid)
+{
+    LogPrint(L"enter func %s(userid = %I64d, orgid = %I64d)", L"CQuickDialUI::OpenDialog", userid, orgid);
+    vlqd::CMainframeLauncher::Instance().Open();
+    vlqd::Data().SetUserInfo(userid, orgid);
+    return S_OK;
+}
+
+HRESULT CQuickDialUI::SwitchOrgID(ULONGLONG orgid)
+{
+    LogPrint(L"enter func %s orgid = %I64d", L"CQuickDialUI::SwitchOrgID", orgid);
+    vlqd::Data().SetUserInfo(vlqd::Data().GetUserId(), orgid);
+    return S_OK;
+}
+
+HRESULT CQuickDialUI::NewTask()
+{
+    LogPrint(L"enter func %s", L"CQuickDialUI::NewTask");
+    vlqd::Data().NewTask();
+    return S_OK;
+}
+
+HRESULT CQuickDialUI::SetHttpInfo(BSTR addr, USHORT port)
+{
+    const std::wstring address = vl::com::BstrToWString(addr);
+    LogPrint(L"enter func %s addr = %s, port = %d", L"CQuickDialUI::SetHttpInfo", address.c_str(), int(port));
+    CDialFlow::GetInstance()->Init();
+    vlqd::Data().Init();
+    vlqd::Data().SetHttpInfo(address, port);
+    return S_OK;
+}
