@@ -3,10 +3,9 @@
 // resource compiler reads them too.
 #pragma once
 
+// The pages themselves (204-206) and the items they share with the task page are in
+// QuickDialResource.h.
 #define IDD_TEMPLATE_MAINFRAME 202
-#define IDD_FOLLOWUP_PAGE 204
-#define IDD_RANK_PAGE 205
-#define IDD_STATISTICS_PAGE 206
 #define IDD_TEMPLATE_SM 207
 #define IDD_TEMPLATE_DESCRIPTION 208
 #define IDD_INTENTION_CLIENT 211
@@ -17,8 +16,6 @@
 #define IDC_QDP_STATISTICS_ALL 207
 #define IDC_QDP_STATISTICS_LIST 209
 #define IDC_QDP_INTENTION_LIST 223
-#define IDC_QDP_TASK_COMBO 238
-#define IDC_QDP_TASK_CAPTION 247
 #define IDC_QDP_TEMPLATE_SAVE 249
 #define IDC_QDP_TEMPLATE_ADD 250
 #define IDC_QDP_TAB_SM 251
@@ -30,4 +27,3 @@
 #define IDC_QDP_CATEGORY_FIRST 260 // 260-264: the follow-up categories
 #define IDC_QDP_CATEGORY_LAST 264
 #define IDC_QDP_RANK_LIST 205
-#define IDC_QDP_SEARCH 305

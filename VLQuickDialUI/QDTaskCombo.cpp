@@ -34,20 +34,17 @@ LONG CQDTaskCombo::ChosenKey(CComboBoxExx& combo) const
         combo.GetWindowText(shown);
     if (shown.IsEmpty())
         return 0;
-    // The drop-down lists only items with a name, in item order: its row n is the n-th of them.
-    CListBoxEx& list = combo.m_dropWnd.GetListBox();
-    const int row = list.GetSafeHwnd() ? list.GetChosenItem() : -1;
-    if (row >= 0 && row < list.GetCount()) {
-        CString rowText;
-        list.GetText(row, rowText);
-        if (rowText == shown) {
-            int n = 0;
-            for (const Item& item : m_items) {
-                if (item.key < 0 || item.text.IsEmpty())
-                    continue;
-                if (n++ == row)
-                    return item.text == shown ? item.key : combo.GetCurrentSelItemData();
-            }
+    // The drop-down lists only items with a name, in item order: its row n is the n-th of
+    // them. A row whose item no longer shows (the list was refilled since) is not trusted.
+    const int row = combo.GetChosenRow();
+    int n = 0;
+    for (const Item& item : m_items) {
+        if (item.key < 0 || item.text.IsEmpty())
+            continue;
+        if (n++ == row) {
+            if (item.text == shown)
+                return item.key;
+            break;
         }
     }
     return combo.GetCurrentSelItemData();
