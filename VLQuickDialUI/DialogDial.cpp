@@ -389,7 +389,7 @@ void CDialogDial::ResetDialData()
     m_nCallDuration = 0;
     m_bInCall = false;
     if (m_stcSaved.GetSafeHwnd())
-        m_stcSaved.SetWindowTextEx(kNotSaved);
+        vlqd::SetLabelText(m_stcSaved, kNotSaved);
 }
 
 // ---- what the page shows ------------------------------------------------------------------------
@@ -398,7 +398,7 @@ void CDialogDial::UpdatePhoneInfo()
 {
     if (!m_stcClient.GetSafeHwnd())
         return;
-    m_stcClient.SetWindowTextEx(vl::FormatW(L"客户姓名：%s", m_curPhone.username.c_str()).c_str());
+    vlqd::SetLabelText(m_stcClient, vl::FormatW(L"客户姓名：%s", m_curPhone.username.c_str()));
     const std::wstring carrier = CarrierText(m_curPhone.channal);
     std::wstring phone;
     if (m_nShowFull) {
@@ -410,19 +410,20 @@ void CDialogDial::UpdatePhoneInfo()
     } else {
         phone = L"电话：";
     }
-    m_stcPhone.SetWindowTextEx(phone.c_str());
-    m_stcRemark.SetWindowTextEx(vl::FormatW(L"备注：%s", m_curPhone.description.c_str()).c_str());
+    vlqd::SetLabelText(m_stcPhone, phone);
+    vlqd::SetLabelText(m_stcRemark, vl::FormatW(L"备注：%s", m_curPhone.description.c_str()));
 }
 
 void CDialogDial::UpdateDialInfo()
 {
     if (!m_stcCount.GetSafeHwnd())
         return;
-    m_stcCount.SetWindowTextEx(
-        vl::FormatW(L"接通/拨打次数：%d/%d", m_dialInfo.connecttime, m_dialInfo.dialedtime).c_str());
+    vlqd::SetLabelText(m_stcCount,
+                       vl::FormatW(L"接通/拨打次数：%d/%d", m_dialInfo.connecttime, m_dialInfo.dialedtime));
     const std::wstring& last = m_dialInfo.lastdialtime;
-    m_stcLastContact.SetWindowTextEx(
-        last.empty() || last == L"null" ? CString(L"最近联系：") : CString(vl::FormatW(L"最近联系：%s", last.c_str()).c_str()));
+    vlqd::SetLabelText(m_stcLastContact,
+                       last.empty() || last == L"null" ? std::wstring(L"最近联系：")
+                                                       : vl::FormatW(L"最近联系：%s", last.c_str()));
 }
 
 void CDialogDial::UpdateFollowInfo()
@@ -491,16 +492,16 @@ void CDialogDial::SetButtonState()
         m_btnStart.ShowWindow(SW_SHOW);
         if (intention)
             showSmsAtSide(ready);
-        m_stcStatus.SetWindowTextEx(L"空闲");
+        vlqd::SetLabelText(m_stcStatus, L"空闲");
         break;
     }
     case kCalling:
         m_btnCancel.ShowWindow(SW_SHOW);
-        m_stcStatus.SetWindowTextEx(L"正在呼叫...");
+        vlqd::SetLabelText(m_stcStatus, L"正在呼叫...");
         break;
     case kTalking:
         m_btnStop.ShowWindow(SW_SHOW);
-        m_stcStatus.SetWindowTextEx(L"通话中...");
+        vlqd::SetLabelText(m_stcStatus, L"通话中...");
         break;
     case kEnded:
         if (intention) {
@@ -514,7 +515,7 @@ void CDialogDial::SetButtonState()
             m_btnNext.ShowWindow(SW_SHOW);
         }
         m_btnSave.EnableWindow(!m_bSaved);
-        m_stcStatus.SetWindowTextEx(vl::FormatW(L"通话结束  %s", Clock(m_nCallDuration).c_str()).c_str());
+        vlqd::SetLabelText(m_stcStatus, vl::FormatW(L"通话结束  %s", Clock(m_nCallDuration).c_str()));
         break;
     default:
         break;
@@ -658,7 +659,7 @@ bool CDialogDial::SaveDialResult()
     record.callresult = ULONG(result);
     record.dialedtime = dialedtime.data();
     record.description = text.data();
-    m_stcSaved.SetWindowTextEx(kSaved);
+    vlqd::SetLabelText(m_stcSaved, kSaved);
     SetTimer(kTimerSubmit, kSubmitTimeoutMs, nullptr);
     if (!vlqd::Data().SetDialedInfo(record, m_nPageStatus, m_hWnd)) {
         // Nothing was sent: the result stays with the page, to be saved again.
@@ -675,7 +676,7 @@ LRESULT CDialogDial::OnSetDialedInfoResult(WPARAM, LPARAM lParam)
     if (lParam == 1) {
         // Also an answer that came after the time-out: the result is with the service.
         m_bSaved = true;
-        m_stcSaved.SetWindowTextEx(kSaved);
+        vlqd::SetLabelText(m_stcSaved, kSaved);
         if (m_nCallState == kEnded)
             m_btnSave.EnableWindow(FALSE);
         CWnd* parent = GetParent();
@@ -691,7 +692,7 @@ LRESULT CDialogDial::OnSetDialedInfoResult(WPARAM, LPARAM lParam)
     }
     Failed(L"CDialogDial::OnSetDialedInfoResult", 1);
     m_bSaved = false;
-    m_stcSaved.SetWindowTextEx(kNotSaved);
+    vlqd::SetLabelText(m_stcSaved, kNotSaved);
     SetButtonState();
     vlqd::MessageBox(L"呼叫跟进结果提交失败，请确认网络连接正常");
     return 0;
@@ -745,8 +746,8 @@ void CDialogDial::OnTimer(UINT_PTR nIDEvent)
     switch (nIDEvent) {
     case kTimerCallClock:
         if (m_bInCall)
-            m_stcStatus.SetWindowTextEx(
-                vl::FormatW(L"通话中...%s", Clock(vlqd::WallClock().Seconds() - m_tConnect).c_str()).c_str());
+            vlqd::SetLabelText(m_stcStatus,
+                               vl::FormatW(L"通话中...%s", Clock(vlqd::WallClock().Seconds() - m_tConnect).c_str()));
         break;
     case kTimerCoolDown:
         --m_nCountdown;
@@ -764,7 +765,7 @@ void CDialogDial::OnTimer(UINT_PTR nIDEvent)
         Failed(L"CDialogDial::OnTimer", 2);
         // The answer may still come; until then the user may save again.
         m_bSaved = false;
-        m_stcSaved.SetWindowTextEx(kNotSaved);
+        vlqd::SetLabelText(m_stcSaved, kNotSaved);
         SetButtonState();
         vlqd::MessageBox(L"呼叫跟进结果提交超时，请确认网络连接正常");
         break;

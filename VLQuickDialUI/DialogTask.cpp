@@ -198,8 +198,8 @@ void CDialogTask::InitTaskData()
 {
     QDTaskBrief task;
     GetTaskInfoFromId(m_nCurTaskId, task);
-    m_stcAssigner.SetWindowTextEx(vl::FormatW(L"分配人：%s", task.createusername.c_str()).c_str());
-    m_stcAssignDate.SetWindowTextEx(vl::FormatW(L"分配日期：%s", task.createtime.c_str()).c_str());
+    vlqd::SetLabelText(m_stcAssigner, vl::FormatW(L"分配人：%s", task.createusername.c_str()));
+    vlqd::SetLabelText(m_stcAssignDate, vl::FormatW(L"分配日期：%s", task.createtime.c_str()));
 }
 
 void CDialogTask::InitRankData()
@@ -208,10 +208,10 @@ void CDialogTask::InitRankData()
     const ULONGLONG user = vlqd::Data().GetUserId();
     for (const QDRankRecord& r : rows)
         if ((user >> 32) == 0 && r.userid == UINT(user)) {
-            m_stcMyRank.SetWindowTextEx(vl::FormatW(L"我的排名：%d", int(r.rank)).c_str());
+            vlqd::SetLabelText(m_stcMyRank, vl::FormatW(L"我的排名：%d", int(r.rank)));
             return;
         }
-    m_stcMyRank.SetWindowTextEx(L"我的排名：");
+    vlqd::SetLabelText(m_stcMyRank, L"我的排名：");
 }
 
 void CDialogTask::InitTaskProgressData()
@@ -220,8 +220,8 @@ void CDialogTask::InitTaskProgressData()
     const UINT total = m_progress.totalnum ? m_progress.totalnum : 1;
     const UINT self = UINT(ULONGLONG(m_progress.selffinishednum) * 100 / total);
     const UINT team = UINT(ULONGLONG(m_progress.totalfinishednum) * 100 / total);
-    m_stcPersonalPercent.SetWindowTextEx(vl::FormatW(L"%d%%", int(self)).c_str());
-    m_stcTeamPercent.SetWindowTextEx(vl::FormatW(L"%d%%", int(team)).c_str());
+    vlqd::SetLabelText(m_stcPersonalPercent, vl::FormatW(L"%d%%", int(self)));
+    vlqd::SetLabelText(m_stcTeamPercent, vl::FormatW(L"%d%%", int(team)));
     CRect rc;
     m_stcPersonalPercent.GetWindowRect(&rc);
     m_stcPersonalPercent.MoveWindow(PercentX(m_progress.selffinishednum, m_progress.totalnum), 10, rc.Width(),
@@ -230,8 +230,8 @@ void CDialogTask::InitTaskProgressData()
     m_stcTeamPercent.MoveWindow(PercentX(m_progress.totalfinishednum, m_progress.totalnum), 27, rc.Width(),
                                 rc.Height());
     const std::wstring totalText = CountText(m_progress.totalnum);
-    m_stcPersonalCount.SetWindowTextEx((CountText(m_progress.selffinishednum) + L"/" + totalText).c_str());
-    m_stcTeamCount.SetWindowTextEx((CountText(m_progress.totalfinishednum) + L"/" + totalText).c_str());
+    vlqd::SetLabelText(m_stcPersonalCount, CountText(m_progress.selffinishednum) + L"/" + totalText);
+    vlqd::SetLabelText(m_stcTeamCount, CountText(m_progress.totalfinishednum) + L"/" + totalText);
     Invalidate(TRUE);
 }
 

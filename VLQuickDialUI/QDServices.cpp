@@ -100,6 +100,13 @@ int MessageBox(const std::wstring& text, UINT type)
     return ShowSystemTip(text, type, 340, 151, nullptr);
 }
 
+void SetLabelText(CStaticEx& label, const std::wstring& text)
+{
+    label.SetWindowTextEx(text.c_str());
+    if (label.GetSafeHwnd())
+        label.SetWindowText(text.c_str());
+}
+
 std::wstring FormatDateTime(const SYSTEMTIME& t)
 {
     return vl::FormatW(L"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);

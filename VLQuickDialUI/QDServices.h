@@ -6,6 +6,8 @@
 
 #include "QuickDialData.h"
 
+#include "StaticEx.h"
+
 #include "win/types.h"
 
 #include <functional>
@@ -45,6 +47,10 @@ void SetWallClock(IQDWallClock* clock);
 // The window's notices: the application's message box at 340 x 151 with no parent, modal on
 // the calling UI thread; the button pressed. Type 48 is a warning with OK.
 int MessageBox(const std::wstring& text, UINT type = 48);
+
+// A skinned label's text: what it paints and shows as its tip, and its window text (what
+// readers of the window, and the tests, see).
+void SetLabelText(CStaticEx& label, const std::wstring& text);
 
 // "%Y-%m-%d %H:%M:%S" of a local time.
 std::wstring FormatDateTime(const SYSTEMTIME& t);

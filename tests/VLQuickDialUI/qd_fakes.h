@@ -225,6 +225,12 @@ public:
         std::lock_guard lock(m_lock);
         return m_submitted;
     }
+    // "dialedtime|description" of each submission.
+    std::vector<std::wstring> SubmittedTexts()
+    {
+        std::lock_guard lock(m_lock);
+        return m_submittedTexts;
+    }
     std::vector<std::wstring> Collections()
     {
         std::lock_guard lock(m_lock);
