@@ -268,7 +268,9 @@ class Skin:
             if "glyph" in r:
                 gs = r.get("glyph_size", 16)
                 ink = c["ink"] or self.colour("secondary_text")
-                draw_glyph(cv, self.glyph(r["glyph"]), ox + (w - gs) // 2, (h - gs) // 2 + r.get("glyph_dy", 0), gs,
+                # A button that also draws its own caption keeps its glyph at the left ("glyph_x").
+                gx = r["glyph_x"] if "glyph_x" in r else (w - gs) // 2
+                draw_glyph(cv, self.glyph(r["glyph"]), ox + gx, (h - gs) // 2 + r.get("glyph_dy", 0), gs,
                            ink, c["face"] or backdrop, r.get("stroke", 1.5), r.get("glyph_rotate", 0))
         return cv
 

@@ -10,25 +10,6 @@ namespace {
 using namespace qdtest;
 namespace kit = vl::mfc::test;
 
-// The dial page's parent: records the messages the page posts to it.
-class HostWnd : public CWnd {
-public:
-    HostWnd()
-    {
-        CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0);
-    }
-    ~HostWnd() override { DestroyWindow(); }
-    std::vector<UINT> posted;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= 1579 && message <= 1700)
-            posted.push_back(message);
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
 class DialPageTest : public QuickDialUiTest {
 protected:
     void SetUp() override

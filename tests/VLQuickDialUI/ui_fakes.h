@@ -155,6 +155,28 @@ protected:
     SystemTipAnswerer previousAnswerer;
 };
 
+// A top-level parent that records the quick-dial messages posted to it.
+class HostWnd : public CWnd {
+public:
+    HostWnd()
+    {
+        CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 650), nullptr, 0);
+    }
+    ~HostWnd() override { DestroyWindow(); }
+    std::vector<UINT> posted;
+    std::vector<LPARAM> lParams;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= 1579 && message <= 1700) {
+            posted.push_back(message);
+            lParams.push_back(lParam);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 inline CString WindowText(CWnd& w)
 {
     CString s;
