@@ -15,6 +15,7 @@ BEGIN_MESSAGE_MAP(CDialogIntentionClient, CDialog)
     ON_MESSAGE(WM_QD_UPDATE_PHONE_INFO + 1, OnUpdatePhoneIntentionList)
     ON_MESSAGE(WM_QD_SEARCH_KEY_CHANGED, OnSearchKeyChanged)
     ON_NOTIFY(NM_DBLCLK, IDC_QDP_INTENTION_LIST, OnNMDblclkListIntentionClient)
+    ON_NOTIFY(LVN_GETDISPINFO, IDC_QDP_INTENTION_LIST, OnGetDispInfo)
 END_MESSAGE_MAP()
 
 CDialogIntentionClient::CDialogIntentionClient(CWnd* parent) : CDialog(IDD_INTENTION_CLIENT, parent) {}
@@ -74,31 +75,52 @@ void CDialogIntentionClient::RefreshList()
 
 void CDialogIntentionClient::InitListData()
 {
+    // The shown rows point into the old list until the refill that follows.
+    m_shown.clear();
+    if (m_list.GetSafeHwnd())
+        m_list.SetItemCountEx(0, 0);
     m_all = vlqd::Data().GetIntentionPhoneList(m_nTaskId);
 }
 
 void CDialogIntentionClient::UpdateListData()
 {
     const std::vector<const QDPhoneBrief*> shown = vlqd::FilterIntention(m_all, m_strSearchKey);
-    m_list.SetRedraw(FALSE);
-    m_list.DeleteAllItems();
-    m_rowToPhoneId.clear();
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const QDPhoneBrief& p = *shown[i];
-        const int row = m_list.InsertItem(int(i), p.username.c_str());
-        const std::wstring number = m_nShowFull ? p.phonenum : vlqd::MaskListedNumber(p.phonenum);
-        m_list.SetItemText(row, 1, number.c_str());
-        m_list.SetItemText(row, 2, p.description.c_str());
-        m_rowToPhoneId[int(i)] = int(p.phoneid);
+    m_shown.clear();
+    m_shown.reserve(shown.size());
+    for (const QDPhoneBrief* p : shown)
+        m_shown.push_back(size_t(p - m_all.data()));
+    // The old rows' selection and focus go (the list keeps them by row, and row n now shows
+    // another customer); then the new count, and the rows in view repaint. Only the marked
+    // rows are touched: clearing every row would cost as much as the old refill.
+    for (int mark : {LVNI_SELECTED, LVNI_FOCUSED}) {
+        const int row = m_list.GetNextItem(-1, mark);
+        if (row >= 0)
+            m_list.SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
     }
-    m_list.SetRedraw(TRUE);
+    m_list.SetItemCountEx(int(m_shown.size()), 0);
     m_list.Invalidate(FALSE);
 }
 
 int CDialogIntentionClient::RowPhoneId(int row) const
 {
-    auto it = m_rowToPhoneId.find(row);
-    return it == m_rowToPhoneId.end() ? 0 : it->second;
+    return row >= 0 && size_t(row) < m_shown.size() ? int(m_all[m_shown[size_t(row)]].phoneid) : 0;
+}
+
+void CDialogIntentionClient::OnGetDispInfo(NMHDR* hdr, LRESULT* result)
+{
+    *result = 0;
+    auto* di = reinterpret_cast<NMLVDISPINFOW*>(hdr);
+    const int row = di->item.iItem;
+    if (!(di->item.mask & LVIF_TEXT) || row < 0 || size_t(row) >= m_shown.size())
+        return;
+    const QDPhoneBrief& p = m_all[m_shown[size_t(row)]];
+    switch (di->item.iSubItem) {
+    case 0: m_cellText = p.username; break;
+    case 1: m_cellText = m_nShowFull ? p.phonenum : vlqd::MaskListedNumber(p.phonenum); break;
+    case 2: m_cellText = p.description; break;
+    default: m_cellText.clear(); break;
+    }
+    di->item.pszText = m_cellText.data();
 }
 
 LRESULT CDialogIntentionClient::OnUpdatePhoneIntentionList(WPARAM, LPARAM)
@@ -120,13 +142,13 @@ void CDialogIntentionClient::OnNMDblclkListIntentionClient(NMHDR* hdr, LRESULT* 
     *result = 0;
     LogPrint(L"enter func %s", L"CDialogIntentionClient::OnNMDblclkListIntentionClient");
     const int row = reinterpret_cast<const NMITEMACTIVATE*>(hdr)->iItem;
-    const auto it = m_rowToPhoneId.find(row);
-    if (row < 0 || it == m_rowToPhoneId.end()) {
+    const int phoneid = RowPhoneId(row);
+    if (row < 0 || size_t(row) >= m_shown.size()) {
         LogPrint(L"func %s deal failed at %d", L"CDialogIntentionClient::OnNMDblclkListIntentionClient", 1);
         return;
     }
     if (CWnd* parent = GetParent())
-        parent->PostMessage(WM_QD_SELECT_INTENTION_PHONEID, 0, LPARAM(it->second));
+        parent->PostMessage(WM_QD_SELECT_INTENTION_PHONEID, 0, LPARAM(phoneid));
 }
 
 BOOL CDialogIntentionClient::OnEraseBkgnd(CDC*)

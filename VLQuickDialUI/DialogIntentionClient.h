@@ -2,6 +2,10 @@
 // status 5) with name, number and remark, filtered by the search box; a double click hands
 // the customer to the follow-up page, which shows it in its dial page of interested
 // customers.
+//
+// A task may have thousands of interested customers and the list follows every keystroke,
+// so the list holds only a count (LVS_OWNERDATA) and asks the page for the cells of the rows
+// it paints: a keystroke costs the filter and one screen of rows, not a refill.
 #pragma once
 
 #include "QuickDialData.h"
@@ -10,7 +14,7 @@
 #include "ListCtrlEx.h"
 #include "mfc/afx.h"
 
-#include <map>
+#include <string>
 #include <vector>
 
 class CDialogIntentionClient : public CDialog {
@@ -40,6 +44,7 @@ protected:
     LRESULT OnUpdatePhoneIntentionList(WPARAM, LPARAM);
     LRESULT OnSearchKeyChanged(WPARAM, LPARAM);
     void OnNMDblclkListIntentionClient(NMHDR* hdr, LRESULT* result);
+    void OnGetDispInfo(NMHDR* hdr, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -49,7 +54,10 @@ private:
     int m_nShowFull = 1;
     std::vector<QDPhoneBrief> m_all;
     std::wstring m_strSearchKey;
-    std::map<int, int> m_rowToPhoneId;
+    // The shown rows: positions in m_all, in its order.
+    std::vector<size_t> m_shown;
+    // The text of the cell last asked for, which the list reads after the call.
+    std::wstring m_cellText;
     CSearchEdit m_search;
     CListCtrlEx m_list;
 };

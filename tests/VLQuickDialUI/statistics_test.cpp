@@ -2,6 +2,7 @@
 // of the statistics and rank tabs, which posts the picked task's own id to the main frame.
 #include "pages_fixture.h"
 
+#include "DialogRank.h"
 #include "DialogStatistics.h"
 #include "QDPagesResource.h"
 #include "QuickDialResource.h"
@@ -74,7 +75,8 @@ TEST_F(Pages, TheChooserPostsThePickedTasksOwnIdEvenWhenNamesRepeat)
     Tasks({{21, L"回访", 1}, {22, L"推广", 1}, {23, L"回访", 1}});
     data->SetCurTaskId(22);
     Shown<CDialogStatistics> s(Parent(), IDD_DIALOG_STATISTICS);
-    CQDTaskPage* pages[] = {&s.page};
+    Shown<CDialogRank> r(Parent(), IDD_DIALOG_RANK);
+    CQDTaskPage* pages[] = {&s.page, &r.page};
     for (CQDTaskPage* page : pages) {
         spies.Clear();
         PickTask(page->TaskCombo(), 2);
@@ -91,7 +93,9 @@ TEST_F(Pages, ACurrentTaskNoLongerListedFallsBackToTheFirst)
     Tasks({{31, L"甲", 1}, {32, L"乙", 1}});
     data->SetCurTaskId(99);
     Shown<CDialogStatistics> s(Parent(), IDD_DIALOG_STATISTICS);
+    Shown<CDialogRank> r(Parent(), IDD_DIALOG_RANK);
     EXPECT_EQ(s.page.GetCurTaskId(), 31);
+    EXPECT_EQ(r.page.GetCurTaskId(), 31);
     CString shown;
     s.page.TaskCombo().GetWindowText(shown);
     EXPECT_EQ(shown, L"甲");
