@@ -3,7 +3,10 @@
 // the scripted web client and by the dial flow's messages sent as the flow posts them.
 #include "ui_fakes.h"
 
+#include "DialogSendMsg.h"
 #include "QuickDialResource.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -57,6 +60,14 @@ protected:
     {
         for (int i = 0; i < times; ++i)
             page.SendMessage(WM_TIMER, timer, 0);
+    }
+    // A user signing in for the first time gets the default templates; a user switch empties
+    // the task cache, so the tasks are answered again.
+    void NewUserWithTemplates()
+    {
+        data->SetUserInfo(5001, 0);
+        Settle(50);
+        Tasks({{11, L"回访", 0}, {12, L"推广", 1}});
     }
     std::wstring Shown(CWnd& w) { return std::wstring(WindowText(w).GetString()); }
     bool Showing(CWnd& w) { return (w.GetStyle() & WS_VISIBLE) != 0; }
@@ -329,6 +340,108 @@ TEST_F(DialPageTest, AFailedOrLateSubmissionOffersSaveAgain)
     EXPECT_TRUE(page.IsSaved());
     EXPECT_FALSE(Enabled(page.m_btnSave));
     EXPECT_EQ(web->Submitted().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialPageTest, TheCustomerStaysDuringACallAndChangesOtherwise)
+{
+    Numbers(11, 0, {{501, L"13800138000", L"张三"}, {502, L"13900139000", L"李四"}});
+    Bind(11, 0);
+    Click(page.m_btnStart);
+    State(CDialogDial::kTalking);
+    page.SetPhoneid(502);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring> {L"正在通话中，无法切换客户"});
+    EXPECT_EQ(page.GetCurPhone().phoneid, 501u);
+
+    State(CDialogDial::kEnded);
+    page.SetPhoneid(502);
+    EXPECT_EQ(page.GetCurPhone().phoneid, 502u);
+    EXPECT_EQ(page.GetCallState(), CDialogDial::kReady);
+    EXPECT_FALSE(page.IsSaved());
+}
+
+TEST_F(DialPageTest, RedialDropsTheUnsavedResult)
+{
+    Numbers(11, 0, {{501, L"13800138000", L"张三"}});
+    Bind(11, 0);
+    Call(10);
+    Choose(3);
+    Tick(CDialogDial::kTimerCoolDown, 5);
+    Click(page.m_btnRestart);
+    EXPECT_EQ(dialer.dials.size(), 2u);
+    EXPECT_EQ(page.GetResultStatus(), (std::pair<int, int> {0, 0}));
+    EXPECT_FALSE(page.IsSaved());
+    Settle();
+    EXPECT_TRUE(web->Submitted().empty());
+}
+
+TEST_F(DialPageTest, NextWithNoNumberLeftDialsTheFirstThatArrives)
+{
+    Numbers(11, 0, {{501, L"13800138000", L"张三"}});
+    Bind(11, 0);
+    Call(10);
+    Choose(6);
+    Tick(CDialogDial::kTimerCoolDown, 5);
+    Click(page.m_btnNext);
+    EXPECT_EQ(page.GetCallState(), CDialogDial::kNoNumber);
+    EXPECT_TRUE(page.IsAutoNext());
+    EXPECT_EQ(dialer.dials.size(), 1u);
+
+    // The fetch the page's request started is answered with a new number.
+    Settle();
+    Numbers(11, 0, {{503, L"13700137000", L"赵六"}});
+    Settle();
+    EXPECT_EQ(page.GetCurPhone().phoneid, 503u);
+    ASSERT_EQ(dialer.dials.size(), 2u);
+    EXPECT_EQ(dialer.dials[1].first, L"13700137000");
+}
+
+TEST_F(DialPageTest, TheTemplateChooserFillsTheDescription)
+{
+    NewUserWithTemplates();
+    Numbers(11, 0, {{501, L"13800138000", L"张三"}});
+    Bind(11, 0);
+    ASSERT_EQ(WindowText(page.m_cmbTemplate), CString(L"无"));
+    EXPECT_EQ(page.m_cmbTemplate.GetAllCout(), 3);
+    page.m_cmbTemplate.SetCurrentSelItem(2);
+    EXPECT_EQ(Shown(page.m_editDescription), L"客户购买意向较强，但需要进一步跟进。");
+    page.m_cmbTemplate.SetCurrentSelItem(0);
+    EXPECT_EQ(Shown(page.m_editDescription), L"");
+
+    // Edited templates rebuild the chooser and clear the description.
+    page.m_editDescription.SetWindowText(L"手写的");
+    page.SendMessage(WM_QD_UPDATE_FOLLOW_TEMPLATE);
+    EXPECT_EQ(Shown(page.m_editDescription), L"");
+    EXPECT_EQ(WindowText(page.m_cmbTemplate), CString(L"无"));
+}
+
+TEST_F(DialPageTest, AMessageSentDisablesSmsForThatNumber)
+{
+    NewUserWithTemplates();
+    Numbers(11, 0, {{501, L"13800138000", L"张三"}, {502, L"13900139000", L"李四"}});
+    Bind(11, 0);
+    Call(10);
+    // The window runs modally; the test answers it from the loop.
+    QTimer::singleShot(100, [] {
+        auto* sms = dynamic_cast<CDialogSendMsg*>(CWnd::FromHandlePermanent(FindWindowW(nullptr, L"发送短信")));
+        ASSERT_NE(sms, nullptr);
+        sms->m_editText.SetWindowText(L"张三先生，您好！");
+        sms->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BUTTON_SEND_SM, BN_CLICKED), LPARAM(sms->m_btnSend.GetSafeHwnd()));
+    });
+    Click(page.m_btnSendMsg);
+    ASSERT_EQ(dialer.messages.size(), 1u);
+    EXPECT_EQ(dialer.messages[0], (std::pair<std::wstring, std::wstring> {L"13800138000", L"张三先生，您好！"}));
+    EXPECT_FALSE(Enabled(page.m_btnSendMsg));
+
+    // Another number may get its own message.
+    Choose(6);
+    page.SaveDialResult();
+    page.SetPhoneid(502);
+    Call(5);
+    EXPECT_TRUE(Enabled(page.m_btnSendMsg));
 }
 
 } // namespace
