@@ -6,7 +6,9 @@
 #include "ShellAccess.h"
 #include "ShellHooks.h"
 #include "ShellServices.h"
+#include "Sound.h"
 #include "SystemTipDlg.h"
+#include "SystemTrayController.h"
 #include "VLServiceLayer.h"
 
 #include "SkinResourceManager.h"
@@ -194,14 +196,15 @@ BOOL DUvevOvizOzi::InitInstance()
     // 8. The database object, held until start-up returns.
     CComPtr<IDataBase> startupDb;
     CreateDataBaseInstance(startupDb);
-    // 9. The configuration.
+    // 9. The configuration; the sound player takes the scheme it loads.
+    SetShellHooks([] { ShellHooks h = Shell(); h.sound = CSound::Player(); return h; }());
     shell::LoadConfig();
     ShellHooks hooks = Shell();
     hooks.config = &CClientConfig::Instance();
     hooks.log = &CAppLog::Instance();
     hooks.prompts = &g_prompts;
     hooks.mainWindow = &g_mainWindowHost;
-    hooks.tray = &g_trayHost;
+    hooks.tray = CSystemTrayController::Notices();
     SetShellHooks(hooks);
     // 10. The log folder's clean-up, once per start, not waited for.
     AfxBeginThread(CleanLogFolderThreadProc, this);
