@@ -1,39 +1,31 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the quick-dial pages (standard library only):
+"""Draws the pictures of the quick-dial pages:
 
     template_delete.bmp  11 x 13, 24-bit: the delete mark of the template lists, a red cross
                          on black, black being the image list's mask colour.
 
-Run from this folder; the output is committed beside the script.
+Run it to redraw them (the output is committed beside it):
+
+    VLQuickDialUI/res/make_page_bitmaps.py VLQuickDialUI/res
 """
+import os
+import sys
 
-import struct
-
-
-def write_bmp(path, width, height, pixel):
-    row_bytes = (width * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(height - 1, -1, -1):  # bottom-up rows
-        row = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (row_bytes - len(row))
-        data += row
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + data)
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import imagefiles  # noqa: E402
 
 
 def delete_mark(x, y):
-    # A cross of two 2-pixel strokes in rows 1..11, columns 0..10.
+    # Two strokes, two pixels wide, corner to corner over rows 1 to 11.
     cy = y - 1
-    if 0 <= cy <= 10 and (abs(x - cy) <= 0 or abs(x - (10 - cy)) <= 0 or
-                          abs(x - cy) == 1 and x > cy or abs(x - (10 - cy)) == 1 and x > 10 - cy):
+    if 0 <= cy <= 10 and (x == cy or x == 10 - cy or (x == cy + 1) or (x == 11 - cy)):
         return (224, 48, 48)
     return (0, 0, 0)
 
 
 if __name__ == "__main__":
-    write_bmp("template_delete.bmp", 11, 13, delete_mark)
+    out = sys.argv[1] if len(sys.argv) > 1 else HERE
+    with open(os.path.join(out, "template_delete.bmp"), "wb") as f:
+        f.write(imagefiles.bmp24(11, 13, delete_mark))
