@@ -90,6 +90,7 @@ public:
     void InitHttpData();
     void Clear();
     void SetNotifyWnd(HWND hwnd, int key);
+    HWND GetNotifyWnd(int key) const { return m_notify.Get(key); }
     int GetCurTaskId() const { return m_curTaskId; }
     void SetCurTaskId(int taskid);
     void InitCurTaskId();
