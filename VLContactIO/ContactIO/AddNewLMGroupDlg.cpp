@@ -3,7 +3,7 @@
 #include "FramePaint.h"
 #include "ImportEngine.h"
 #include "ImportText.h"
-#include "ContactIOSystemTip.h"
+#include "SystemTipDlg.h"
 
 #include "SkinResourceManager.h"
 

@@ -1,17 +1,8 @@
-// Resource ids of the import and export server: its name string, its copy of the message
-// box (dialog 2100 with the main program's item ids), the export dialog and the new-group
-// dialog.
+// Resource ids of the import and export server: its name string, the export dialog and the
+// new-group dialog. The message box (dialog 2100) is the main program's, with its ids.
 #pragma once
 
 #define IDS_PROJNAME 100
-
-#define IDI_TIP_WARNING 1034
-#define IDI_TIP_INFORMATION 1035
-#define IDB_TIP_SEPARATOR 351
-
-#define IDD_SYSTEMTIP 2100
-#define IDC_TIP_MESSAGE 1362
-#define IDC_TIP_SEPARATOR 1367
 
 // The new-group dialog.
 #define IDD_ADDNEWLMGROUP 1115

@@ -3,7 +3,7 @@
 #include "AddNewLMGroupDlg.h"
 #include "FramePaint.h"
 #include "ImExportMan.h"
-#include "ContactIOSystemTip.h"
+#include "SystemTipDlg.h"
 #include "ImportText.h"
 #include "SkinResourceManager.h"
 #include "kxhelp/paint/Painter.h"

@@ -2,7 +2,7 @@
 
 #include "FramePaint.h"
 #include "ImportText.h"
-#include "ContactIOSystemTip.h"
+#include "SystemTipDlg.h"
 
 #include "SkinResourceManager.h"
 #include "kxhelp/PhoneHelper.h"

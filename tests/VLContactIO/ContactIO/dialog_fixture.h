@@ -5,7 +5,7 @@
 
 #include "fake_book.h"
 
-#include "ContactIOSystemTip.h"
+#include "SystemTipDlg.h"
 #include "kxhelp/PhoneHelper.h"
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"

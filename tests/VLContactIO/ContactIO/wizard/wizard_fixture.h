@@ -5,7 +5,7 @@
 
 #include "EduceLMDlg.h"
 #include "ImExportMan.h"
-#include "ContactIOSystemTip.h"
+#include "SystemTipDlg.h"
 
 #include "../fake_book.h"
 #include "mfc/testkit/testkit.h"
