@@ -306,6 +306,7 @@ void ZAvuvEvirOdo::RunExitCommand()
     CVLServiceLayer::GetInstance()->SetLoginState(eLoginState_LoggedOut);
     shell::ShellWindows().CancelDownloadTasks();
     m_PhoneTip.Reset();
+    m_ToolTip.RemoveAllTools();
     CGetWordController::GetInstance()->StopCapture();
     shell::ShellWindows().EndCaptureProgram();
     shell::ShellWindows().DestroyFloat();

@@ -265,8 +265,30 @@ void ZAvuvEvirOdo::InitChildControls()
     else
         m_pLoginDlg->ShowWindow(SW_SHOW);
 
+    CreateToolTip();
     contacts.CreateHoverCard(this);
     shell::ShellParts().CreateAnnouncementWindow();
+}
+
+void ZAvuvEvirOdo::CreateToolTip()
+{
+    if (!m_ToolTip.Create(this))
+        return;
+    m_ToolTip.SetNotify(m_hWnd);
+    m_ToolTip.SetDefaultFont();
+    m_ToolTip.SetColor(CPPToolTip::kColorBkTop, RGB(208, 240, 248));
+    m_ToolTip.SetColor(CPPToolTip::kColorBkMid, RGB(224, 248, 248));
+    m_ToolTip.SetColor(CPPToolTip::kColorBkBottom, RGB(248, 248, 248));
+    m_ToolTip.SetColor(CPPToolTip::kColorBorder, RGB(136, 192, 224));
+    m_ToolTip.SetEffectBk(14, 10);
+    m_ToolTip.SetSize(0, 5);
+    m_ToolTip.SetSize(1, 5);
+    m_ToolTip.SetEffectBk(4, 2);
+    m_ToolTip.SetSize(3, 4);
+    m_ToolTip.SetSize(7, 8);
+    m_ToolTip.SetBehaviour(8);
+    m_ToolTip.SetDelayTime(CPPToolTip::kDelayAutoPop, 10000);
+    m_ToolTip.ModifyStyles(0, 2);
 }
 
 void ZAvuvEvirOdo::SetupNumberField(CLGStatic& field, UINT id, UINT tipImage, const wchar_t* caption)
@@ -509,6 +531,8 @@ BOOL ZAvuvEvirOdo::PreTranslateMessage(MSG* msg)
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
         (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
+    if (::IsWindow(m_ToolTip.GetSafeHwnd()))
+        m_ToolTip.RelayEvent(msg);
     if (::IsWindow(m_hWnd) && msg->hwnd && (msg->message == WM_MOUSEMOVE)) {
         CPoint pt(msg->pt);
         ScreenToClient(&pt);
@@ -671,6 +695,8 @@ void ZAvuvEvirOdo::OnDestroy()
     m_pOutMenu.reset();
     if (::IsWindow(m_PhoneTip.GetSafeHwnd()))
         m_PhoneTip.DestroyWindow();
+    if (::IsWindow(m_ToolTip.GetSafeHwnd()))
+        m_ToolTip.DestroyWindow();
     if (m_pLoginDlg && ::IsWindow(m_pLoginDlg->GetSafeHwnd()))
         m_pLoginDlg->DestroyWindow();
     CDialog::OnDestroy();

@@ -17,6 +17,7 @@
 #include "MenuEx.h"
 #include "PhoneMenus.h"
 #include "PhoneToolTip.h"
+#include "PPToolTip.h"
 
 #include "OutsideObjects.h"
 #include "WindowRegistries.h"
@@ -109,6 +110,7 @@ public:
     CSetPhoneMenu* GetSeatPhoneMenu() { return m_pSeatMenu.get(); }
     CDOutPhoneMenu* GetOutPhoneMenu() { return m_pOutMenu.get(); }
     CPhoneToolTip& GetPhoneTip() { return m_PhoneTip; }
+    CPPToolTip& GetToolTip() { return m_ToolTip; }
     IQuickDialUI* GetQuickDial() { return m_pQuickDial; }
 
     // The phone requests, also reached from the floating window's menus (router 211, 212).
@@ -166,6 +168,7 @@ protected:
 
 private:
     void InitChildControls();
+    void CreateToolTip();
     void SetupNumberField(CLGStatic& field, UINT id, UINT tipImage, const wchar_t* caption);
     void RunExitCommand();
     void RunSettings();
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<CSetPhoneMenu> m_pSeatMenu;
     std::unique_ptr<CDOutPhoneMenu> m_pOutMenu;
     CPhoneToolTip m_PhoneTip;
+    CPPToolTip m_ToolTip;
     CPoint m_ptPhoneTip;
     std::unique_ptr<CMemoRegistry> m_pMemos;
     bool m_bOutSwitchAllowed = true;

@@ -151,10 +151,13 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
             m_pQuickDial->NewTask();
         break;
     case eRouterMsg_NewOrgs:
-        if (::IsWindow(m_btnIdentity.GetSafeHwnd())) {
+        if (::IsWindow(m_btnIdentity.GetSafeHwnd()) && ::IsWindow(m_ToolTip.GetSafeHwnd())) {
             const std::wstring text = CVLServiceMAgent::GetInstance()->GetOrgMembershipText();
-            if (!text.empty())
-                shell::LogWrite(L"身份列表已更新。");
+            if (!text.empty()) {
+                CRect button;
+                m_btnIdentity.GetWindowRect(&button);
+                m_ToolTip.ShowHelpTooltip(CPoint(button.CenterPoint().x, button.bottom), text.c_str());
+            }
         }
         break;
     case eRouterMsg_OpenSettingsPage:

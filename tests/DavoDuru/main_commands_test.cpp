@@ -118,6 +118,7 @@ public:
         for (size_t i = 0; i < orgs.size(); ++i) {
             a->pArray[i] = {};
             a->pArray[i].llOrgId = orgs[i].id;
+            a->pArray[i].pstrName = Task(orgs[i].name);
             a->pArray[i].pstrShortName = Task(orgs[i].name);
             a->pArray[i].nStatus = 0;
         }
@@ -637,6 +638,37 @@ TEST_F(MainCommandsTest, IdentityChoices)
             EXPECT_TRUE(account->switched.empty());
         }
     }
+}
+
+TEST_F(MainCommandsTest, Router207ShowsTheNewMembershipsUnderTheIdentityButton)
+{
+    Open();
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    CPPToolTip& tip = main->GetToolTip();
+    ASSERT_TRUE(::IsWindow(tip.GetSafeHwnd())) << "created with the window";
+    EXPECT_EQ(tip.GetNotify(), main->GetSafeHwnd());
+    EXPECT_EQ(tip.GetDelayTime(CPPToolTip::kDelayAutoPop), 10000u);
+
+    // No organisation gained: nothing shows.
+    agent->ClearOrgLists();
+    Route(eRouterMsg_NewOrgs, 0, 0);
+    EXPECT_FALSE(tip.IsWindowVisible());
+
+    utility->orgs = {{0, L"个人"}, {5, L"甲&公司"}, {7, L"乙公司"}};
+    ASSERT_EQ(agent->FindNewOrgs(), 2);
+    Route(eRouterMsg_NewOrgs, 0, 0);
+    EXPECT_TRUE(tip.IsWindowVisible());
+    EXPECT_EQ(std::wstring(tip.GetTipText().GetString()), L"您现在已经是以下组织的成员:<br>甲&amp;公司、乙公司");
+    CRect button, shown;
+    main->m_btnIdentity.GetWindowRect(&button);
+    tip.GetWindowRect(&shown);
+    EXPECT_EQ(shown.top, button.bottom);
+    EXPECT_LE(std::abs(shown.CenterPoint().x - button.CenterPoint().x), 1);
+
+    // The removal delay passes.
+    tip.SendMessage(WM_TIMER, CPPToolTip::kHideTimer);
+    EXPECT_FALSE(tip.IsWindowVisible());
+    agent->ClearOrgLists();
 }
 
 // ---- the answer phone ---------------------------------------------------------------------------------------------
