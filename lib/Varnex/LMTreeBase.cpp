@@ -567,22 +567,33 @@ LMTREEITEMDATA* CLMTreeBase::InsertRoot(INT orgId, INT parentGroupId, INT groupI
 {
     if (name.IsEmpty() || !m_hWnd)
         return nullptr;
+    return InsertGroupItem(TVI_ROOT, TVI_LAST, orgId, parentGroupId, groupId, 0, name, extra1, publicFlag, extra2, 0,
+                           kLMItemDefault);
+}
+
+LMTREEITEMDATA* CLMTreeBase::InsertGroupItem(HTREEITEM parent, HTREEITEM after, INT orgId, INT parentGroupId,
+                                             INT groupId, INT groupType, const CString& name, INT extra1,
+                                             INT publicFlag, INT extra2, INT order, DWORD flags)
+{
     LMTREEITEMDATA* record = NewRecord();
     if (!record)
         return nullptr;
-    HTREEITEM item = InsertItem(name, TVI_ROOT, TVI_LAST);
+    HTREEITEM item = InsertItem(name, parent, after);
     if (!item) {
         delete record;
         return nullptr;
     }
     record->kind = 1;
+    record->flags = flags;
     record->orgId = orgId;
+    record->groupType = groupType;
     record->parentGroupId = parentGroupId;
     record->groupId = groupId;
     SetGroupName(record, name);
     record->extra1 = extra1;
     record->publicFlag = publicFlag;
     record->extra2 = extra2;
+    record->order = order;
     Register(item, record);
     return record;
 }
@@ -593,33 +604,14 @@ LMTREEITEMDATA* CLMTreeBase::InternalAddNewGroup(INT orgId, INT parentGroupId, I
 {
     if (!m_hWnd)
         return nullptr;
-    LMTREEITEMDATA* record = NewRecord();
-    if (!record)
-        return nullptr;
     // Before the group of type 1 when there is one, else first.
     HTREEITEM after = TVI_FIRST;
     if (LMTREEITEMDATA* typeOne = FindGroupByType(1)) {
         HTREEITEM prev = GetPrevSiblingItem(typeOne->hItem);
         after = prev ? prev : TVI_FIRST;
     }
-    HTREEITEM item = InsertItem(name, TVI_ROOT, after);
-    if (!item) {
-        delete record;
-        return nullptr;
-    }
-    record->kind = 1;
-    record->orgId = orgId;
-    record->parentGroupId = parentGroupId;
-    record->groupId = groupId;
-    record->groupType = groupType;
-    SetGroupName(record, name);
-    record->extra1 = extra1;
-    record->publicFlag = publicFlag;
-    record->extra2 = extra2;
-    record->order = order;
-    record->flags = flags;
-    Register(item, record);
-    return record;
+    return InsertGroupItem(TVI_ROOT, after, orgId, parentGroupId, groupId, groupType, name, extra1, publicFlag, extra2,
+                           order, flags);
 }
 
 LMTREEITEMDATA* CLMTreeBase::InsertGroup(INT orgId, INT parentGroupId, INT groupId, INT groupType,
@@ -650,31 +642,15 @@ LMTREEITEMDATA* CLMTreeBase::InsertGroup(INT orgId, INT parentGroupId, INT group
             after = prev ? prev : TVI_FIRST;
         }
     }
-    LMTREEITEMDATA* record = NewRecord();
+    LMTREEITEMDATA* record = InsertGroupItem(parent, after, orgId, parentGroupId, groupId, groupType, name, extra1,
+                                             publicFlag, extra2, order, flags);
     if (!record)
         return nullptr;
-    HTREEITEM item = InsertItem(name, parent, after);
-    if (!item) {
-        delete record;
-        return nullptr;
-    }
-    record->kind = 1;
-    record->flags = flags;
-    record->orgId = orgId;
-    record->groupType = groupType;
-    record->parentGroupId = parentGroupId;
-    record->groupId = groupId;
-    SetGroupName(record, name);
-    record->extra1 = extra1;
-    record->publicFlag = publicFlag;
-    record->extra2 = extra2;
-    record->order = order;
     record->object = object;
     if (object)
         object->AddRef();
-    Register(item, record);
     if (flags & kLMItemExpanded)
-        SetItemState(item, TVIS_EXPANDED, TVIS_EXPANDED);
+        SetItemState(record->hItem, TVIS_EXPANDED, TVIS_EXPANDED);
     return record;
 }
 

@@ -457,6 +457,10 @@ private:
     void RaiseCounts(HTREEITEM item, int delta, bool online);
     LMTREEITEMDATA* InternalAddNewGroup(INT orgId, INT parentGroupId, INT groupId, INT groupType, const CString& name,
                                         INT extra1, INT publicFlag, INT extra2, INT order, DWORD flags);
+    // Makes a group's record, inserts its item under parent after `after` and registers it.
+    LMTREEITEMDATA* InsertGroupItem(HTREEITEM parent, HTREEITEM after, INT orgId, INT parentGroupId, INT groupId,
+                                    INT groupType, const CString& name, INT extra1, INT publicFlag, INT extra2,
+                                    INT order, DWORD flags);
     bool LoadContent(LMTREEITEMDATA* record, bool phones);
     void WriteBackGroup(LMTREEITEMDATA* record, HTREEITEM item);
 
