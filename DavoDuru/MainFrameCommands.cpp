@@ -202,7 +202,7 @@ void ZAvuvEvirOdo::RunSettings()
         return;
     }
     if (CVLServiceLayer::GetInstance()->IsOnline()) {
-        shell::ShellWindows().StartSettings(g_nSetupPageIndex, g_llSetupOrgId);
+        shell::SettingsWindow().StartSettings(g_nSetupPageIndex, g_llSetupOrgId);
         return;
     }
     Box(this, kOfflineFull, 0x30);
@@ -243,8 +243,8 @@ void ZAvuvEvirOdo::CaptureOn()
 void ZAvuvEvirOdo::CaptureOff()
 {
     CClientConfig& config = CClientConfig::Instance();
-    shell::ShellWindows().DisableCaptions();
-    shell::ShellWindows().CloseFloat();
+    shell::FloatWindow().DisableCaptions();
+    shell::FloatWindow().CloseFloat();
     config.SetScreenCaptureModes(4, config.GetCaptureMode());
     CGetWordController::GetInstance()->StopCapture();
     Shell().tray->ShowBalloon(L"屏幕取号模式已经关闭...", 1000, 0);
@@ -304,12 +304,12 @@ void ZAvuvEvirOdo::RunExitCommand()
     shell::CloseUIThreads();
     // 10.-14.
     CVLServiceLayer::GetInstance()->SetLoginState(eLoginState_LoggedOut);
-    shell::ShellWindows().CancelDownloadTasks();
+    shell::UpdateParts().CancelDownloadTasks();
     m_PhoneTip.Reset();
     m_ToolTip.RemoveAllTools();
     CGetWordController::GetInstance()->StopCapture();
-    shell::ShellWindows().EndCaptureProgram();
-    shell::ShellWindows().DestroyFloat();
+    shell::FloatWindow().EndCaptureProgram();
+    shell::FloatWindow().DestroyFloat();
     // 15.-17.
     ::UnregisterHotKey(m_hWnd, kHotKeyCapture);
     ::UnregisterHotKey(m_hWnd, kHotKeyMessage);
@@ -326,8 +326,8 @@ void ZAvuvEvirOdo::BulkSms()
     tagUtilityDetail utility;
     if (!CClientConfig::Instance().GetDefaultUtility(utility) || utility.llProductId != 1)
         return;
-    if (!shell::ShellWindows().LaunchUtility(utility))
-        shell::ShellWindows().OpenUtilityInstaller(utility);
+    if (!shell::UpdateParts().LaunchUtility(utility))
+        shell::UpdateParts().OpenUtilityInstaller(utility);
 }
 
 void ZAvuvEvirOdo::CallTasks()
@@ -443,7 +443,7 @@ void ZAvuvEvirOdo::ShowSeatPhoneMenu()
 {
     BOOL canSelect = m_pSeatMenu ? m_pSeatMenu->IsCanSelect() : TRUE;
     if (canSelect) {
-        if (CSetPhoneMenu* floating = shell::ShellWindows().FloatAnswerPhoneMenu())
+        if (CSetPhoneMenu* floating = shell::FloatWindow().FloatAnswerPhoneMenu())
             canSelect = floating->IsCanSelect();
     }
     m_pSeatMenu.reset();
@@ -491,7 +491,7 @@ void ZAvuvEvirOdo::SwitchSeatPhone(UINT id, CSetPhoneMenu* menu)
     if (!CheckPhoneChange(kSeatPhoneFailed))
         return;
     if (id == ID_MENU_SEATPHONE_ADD) {
-        shell::ShellWindows().OpenAnswerPhoneWizard(1, m_hWnd, nullptr);
+        shell::AnswerPhoneWizards().OpenAnswerPhoneWizard(1, m_hWnd, nullptr);
         return;
     }
     if (id < ID_MENU_SEATPHONE_FIRST || id > ID_MENU_SEATPHONE_ADD)
@@ -503,7 +503,7 @@ void ZAvuvEvirOdo::SwitchSeatPhone(UINT id, CSetPhoneMenu* menu)
         return;
     }
     PostMenuEnable(menu, 0, 0, true);
-    PostMenuEnable(shell::ShellWindows().FloatAnswerPhoneMenu(), 0, 0, true);
+    PostMenuEnable(shell::FloatWindow().FloatAnswerPhoneMenu(), 0, 0, true);
 }
 
 LRESULT ZAvuvEvirOdo::OnSmsReceiverCheck(WPARAM wParam, LPARAM lParam)
@@ -523,7 +523,7 @@ LRESULT ZAvuvEvirOdo::OnSmsReceiverCheck(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     PostMenuEnable(m_pSeatMenu.get(), 0, 0, false);
-    PostMenuEnable(shell::ShellWindows().FloatAnswerPhoneMenu(), 0, 0, true);
+    PostMenuEnable(shell::FloatWindow().FloatAnswerPhoneMenu(), 0, 0, true);
     return 0;
 }
 
@@ -558,7 +558,7 @@ void ZAvuvEvirOdo::SeatPhoneButton(UINT button, UINT itemId, CSetPhoneMenu* menu
     const tagPhoneInfoNode record = ToPhoneInfo(phone);
     layer->m_bSmsReceiverRemoved = phone.bUPSMessageRecver && strategy != eALayer_UPSMRecvType_OnlyCient;
     if (button == ID_MENU_SEATPHONE_EDIT) {
-        shell::ShellWindows().OpenAnswerPhoneWizard(2, cookie, &record);
+        shell::AnswerPhoneWizards().OpenAnswerPhoneWizard(2, cookie, &record);
         return;
     }
     if (button != ID_MENU_SEATPHONE_DELETE)

@@ -267,7 +267,7 @@ void ZAvuvEvirOdo::InitChildControls()
 
     CreateToolTip();
     contacts.CreateHoverCard(this);
-    shell::ShellParts().CreateAnnouncementWindow();
+    shell::FloatWindow().CreateAnnouncementWindow();
 }
 
 void ZAvuvEvirOdo::CreateToolTip()

@@ -74,7 +74,7 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
         }
         break;
     case eRouterMsg_SeatPhoneSwitched: {
-        CSetPhoneMenu* floating = shell::ShellWindows().FloatAnswerPhoneMenu();
+        CSetPhoneMenu* floating = shell::FloatWindow().FloatAnswerPhoneMenu();
         if (own) {
             for (CSetPhoneMenu* menu : {m_pSeatMenu.get(), floating})
                 if (menu)
@@ -127,7 +127,7 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
                 AppLogWriteF(L"设置短信回复设置失败，错误码 %d", 0);
                 Box(this, L"设置短信设置失败！", 0x40);
             } else {
-                PostMenuEnable(shell::ShellWindows().FloatAnswerPhoneMenu(), 0, 1, true);
+                PostMenuEnable(shell::FloatWindow().FloatAnswerPhoneMenu(), 0, 1, true);
             }
         }
         if (Succeeded(msg))

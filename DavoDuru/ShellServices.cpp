@@ -1,4 +1,5 @@
 #include "ShellServices.h"
+#include "ShellStandIns.h"
 
 #include "ShellAccess.h"
 #include "ShellResource.h"
@@ -99,123 +100,106 @@ BEGIN_MESSAGE_MAP(CStandInWindow, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-// The memo windows' threads are the contacts window's; until it comes none start.
-class StandInMemoThreads : public IMemoThreadStarter {
-public:
-    CWinThread* StartAddMemo(int, HWND, std::unique_ptr<tagAddMemoRequest>) override
-    {
-        CStandInWindow::Show(L"新建备忘录");
+} // namespace
+
+void ShowStandInWindow(const std::wstring& what)
+{
+    CStandInWindow::Show(what);
+}
+
+CWinThread* StandInMemoThreads::StartAddMemo(int, HWND, std::unique_ptr<tagAddMemoRequest>)
+{
+    CStandInWindow::Show(L"新建备忘录");
+    return nullptr;
+}
+CWinThread* StandInMemoThreads::StartMemoBrowser(int, HWND, std::unique_ptr<tagMemorandumInfo>)
+{
+    CStandInWindow::Show(L"备忘录浏览");
+    return nullptr;
+}
+
+CWnd* StandInContacts::CreateMiddlePanel(CWnd* parent, UINT id)
+{
+    Note(L"contacts window's middle panel");
+    auto* panel = new CStandInPanel(L"联系人");
+    if (!panel->Make(parent, id, false)) {
+        delete panel;
         return nullptr;
     }
-    CWinThread* StartMemoBrowser(int, HWND, std::unique_ptr<tagMemorandumInfo>) override
-    {
-        CStandInWindow::Show(L"备忘录浏览");
+    return panel;
+}
+CWnd* StandInContacts::CreateSearchPanel(CWnd* parent, UINT id)
+{
+    Note(L"contacts search bar");
+    auto* panel = new CStandInPanel(L"搜索联系人");
+    if (!panel->Make(parent, id, true)) {
+        delete panel;
         return nullptr;
     }
-};
+    return panel;
+}
+bool StandInContacts::CreateHoverCard(CWnd*)
+{
+    Note(L"hover card created");
+    return true;
+}
+void StandInContacts::ShowOwnCard(int) { Note(L"hover card shows the user's own card"); }
+void StandInContacts::CloseAllAMLinkManWindows() { Note(L"CloseAllAMLinkManWindows closes nothing"); }
+void StandInContacts::CloseAllLMDetailWindows() { Note(L"CloseAllLMDetailWindows closes nothing"); }
+void StandInContacts::OpenCallHistory(WPARAM) { CStandInWindow::Show(L"通话历史"); }
+void StandInContacts::CloseAllCallHistory() { Note(L"CCallHistoryManager::CloseAll closes nothing"); }
+void StandInContacts::OpenLMDetailWindow(IContact*) { CStandInWindow::Show(L"联系人详细资料"); }
 
-class StandInContacts : public IContactsWindow {
-public:
-    CWnd* CreateMiddlePanel(CWnd* parent, UINT id) override
-    {
-        Note(L"contacts window's middle panel");
-        auto* panel = new CStandInPanel(L"联系人");
-        if (!panel->Make(parent, id, false)) {
-            delete panel;
-            return nullptr;
-        }
-        return panel;
-    }
-    CWnd* CreateSearchPanel(CWnd* parent, UINT id) override
-    {
-        Note(L"contacts search bar");
-        auto* panel = new CStandInPanel(L"搜索联系人");
-        if (!panel->Make(parent, id, true)) {
-            delete panel;
-            return nullptr;
-        }
-        return panel;
-    }
-    bool IsImExportRunning() override { return false; }
-    bool IsGroupEditMode() override { return false; }
-    void HideSearchDropDownIfMouseOutside() override {}
-    bool CreateHoverCard(CWnd*) override
-    {
-        Note(L"hover card created");
-        return true;
-    }
-    void HideHoverCard() override {}
-    void ShowOwnCard(int) override { Note(L"hover card shows the user's own card"); }
-    void CloseAllAMLinkManWindows() override { Note(L"CloseAllAMLinkManWindows closes nothing"); }
-    void CloseAllLMDetailWindows() override { Note(L"CloseAllLMDetailWindows closes nothing"); }
-    IMemoThreadStarter* MemoThreads() override { return &m_memos; }
-    void OpenCallHistory(WPARAM) override { CStandInWindow::Show(L"通话历史"); }
-    void CloseAllCallHistory() override { Note(L"CCallHistoryManager::CloseAll closes nothing"); }
-    void OpenLMDetailWindow(IContact*) override { CStandInWindow::Show(L"联系人详细资料"); }
+bool StandInMessages::CreateAssistant(HWND)
+{
+    Note(L"message assistant");
+    return false;
+}
+void StandInMessages::ClearSMessageConversationList() { Note(L"ClearSMessageConversationList closes nothing"); }
+void StandInMessages::ClearMoreSMessageThreadList() { Note(L"ClearMoreSMessageThreadList closes nothing"); }
+void StandInMessages::OpenGroupWindow(LONGLONG) { CStandInWindow::Show(L"多人短信"); }
+void StandInMessages::OpenSMessageItem(const tagMAItemInfo&) { CStandInWindow::Show(L"短信"); }
 
-private:
-    StandInMemoThreads m_memos;
-};
+namespace {
 
-class StandInMessages : public IShortMessages {
-public:
-    bool CreateAssistant(HWND) override
-    {
-        Note(L"message assistant");
-        return false;
-    }
-    bool IsAssistantVisible() override { return false; }
-    int QueuedItemCount() override { return 0; }
-    void OpenFirstItem() override {}
-    void UpdateAssistantView() override {}
-    void ClearSMessageConversationList() override { Note(L"ClearSMessageConversationList closes nothing"); }
-    void ClearMoreSMessageThreadList() override { Note(L"ClearMoreSMessageThreadList closes nothing"); }
-    int BufferedGroupMessageCount() override { return 0; }
-    void FlushGroupMessages(int) override {}
-    bool IsGroupWindowOpen() override { return false; }
-    bool IsGroupWindowWorking() override { return false; }
-    void OpenGroupWindow(LONGLONG) override { CStandInWindow::Show(L"多人短信"); }
-    bool FirstItem(tagMAItemInfo&) override { return false; }
-    void OpenSMessageItem(const tagMAItemInfo&) override { CStandInWindow::Show(L"短信"); }
-};
-
-class StandInParts : public IShellParts {
-public:
-    ~StandInParts() override
-    {
-        if (m_installerLock)
-            CloseHandle(m_installerLock);
-    }
-    bool CreateAnnouncementWindow() override
-    {
-        Note(L"announcement controller window");
-        return true;
-    }
-    void CloseAllAnswerPhoneWizards() override { Note(L"CloseAllAnswerPhoneWizards closes nothing"); }
-    HANDLE InstallerLock() override
-    {
-        if (!m_installerLock)
-            m_installerLock = CreateEvent(nullptr, FALSE, TRUE, nullptr);
-        return m_installerLock;
-    }
-
-private:
-    HANDLE m_installerLock = nullptr;
-};
-
-class StandInWindows : public IShellWindows {
+class StandInSettings : public ISettingsWindow {
 public:
     void StartSettings(int page, LONGLONG) override
     {
         CStandInWindow::Show(L"设置（第 " + std::to_wstring(page) + L" 页）");
     }
+};
+
+class StandInWizards : public IAnswerPhoneWizards {
+public:
     void OpenAnswerPhoneWizard(int kind, HWND, const tagPhoneInfoNode*) override
     {
         CStandInWindow::Show(kind == 1 ? L"新增接听话机向导" : L"修改接听话机向导");
     }
+    void CloseAllAnswerPhoneWizards() override { Note(L"CloseAllAnswerPhoneWizards closes nothing"); }
+};
+
+class StandInFloat : public IFloatWindow {
+public:
     CSetPhoneMenu* FloatAnswerPhoneMenu() override { return nullptr; }
     void CloseFloat() override { Note(L"floating window closes nothing"); }
     void DestroyFloat() override { Note(L"floating window: nothing to destroy"); }
+    void EndCaptureProgram() override { Note(L"capture controller: no word-capture program to end"); }
+    void DisableCaptions() override { Note(L"capture controller: captions off"); }
+    bool CreateAnnouncementWindow() override
+    {
+        Note(L"announcement controller window");
+        return true;
+    }
+};
+
+class StandInUpdate : public IUpdateParts {
+public:
+    ~StandInUpdate() override
+    {
+        if (m_installerLock)
+            CloseHandle(m_installerLock);
+    }
     bool LaunchUtility(const tagUtilityDetail& utility) override
     {
         Note((L"utility installer: " + utility.strProductName + L" is not installed").c_str());
@@ -226,8 +210,15 @@ public:
         CStandInWindow::Show(L"工具安装：" + utility.strProductName);
     }
     void CancelDownloadTasks() override { Note(L"background downloads: no task to cancel"); }
-    void EndCaptureProgram() override { Note(L"capture controller: no word-capture program to end"); }
-    void DisableCaptions() override { Note(L"capture controller: captions off"); }
+    HANDLE InstallerLock() override
+    {
+        if (!m_installerLock)
+            m_installerLock = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+        return m_installerLock;
+    }
+
+private:
+    HANDLE m_installerLock = nullptr;
 };
 
 std::mutex g_lock;
@@ -259,28 +250,28 @@ Slot<IShortMessages, StandInMessages>& Messages()
     static auto* slot = new Slot<IShortMessages, StandInMessages>();
     return *slot;
 }
-Slot<IShellParts, StandInParts>& Parts()
+Slot<ISettingsWindow, StandInSettings>& SettingsSlot()
 {
-    static auto* slot = new Slot<IShellParts, StandInParts>();
+    static auto* slot = new Slot<ISettingsWindow, StandInSettings>();
     return *slot;
 }
-
-Slot<IShellWindows, StandInWindows>& Windows()
+Slot<IAnswerPhoneWizards, StandInWizards>& WizardsSlot()
 {
-    static auto* slot = new Slot<IShellWindows, StandInWindows>();
+    static auto* slot = new Slot<IAnswerPhoneWizards, StandInWizards>();
+    return *slot;
+}
+Slot<IFloatWindow, StandInFloat>& FloatSlot()
+{
+    static auto* slot = new Slot<IFloatWindow, StandInFloat>();
+    return *slot;
+}
+Slot<IUpdateParts, StandInUpdate>& UpdateSlot()
+{
+    static auto* slot = new Slot<IUpdateParts, StandInUpdate>();
     return *slot;
 }
 
 } // namespace
-
-IShellWindows& ShellWindows()
-{
-    return Windows().Get();
-}
-void RegisterShellWindows(std::shared_ptr<IShellWindows> service)
-{
-    Windows().Set(std::move(service));
-}
 
 IContactsWindow& ContactsWindow()
 {
@@ -290,9 +281,37 @@ IShortMessages& ShortMessages()
 {
     return Messages().Get();
 }
-IShellParts& ShellParts()
+ISettingsWindow& SettingsWindow()
 {
-    return Parts().Get();
+    return SettingsSlot().Get();
+}
+void RegisterSettingsWindow(std::shared_ptr<ISettingsWindow> service)
+{
+    SettingsSlot().Set(std::move(service));
+}
+IAnswerPhoneWizards& AnswerPhoneWizards()
+{
+    return WizardsSlot().Get();
+}
+void RegisterAnswerPhoneWizards(std::shared_ptr<IAnswerPhoneWizards> service)
+{
+    WizardsSlot().Set(std::move(service));
+}
+IFloatWindow& FloatWindow()
+{
+    return FloatSlot().Get();
+}
+void RegisterFloatWindow(std::shared_ptr<IFloatWindow> service)
+{
+    FloatSlot().Set(std::move(service));
+}
+IUpdateParts& UpdateParts()
+{
+    return UpdateSlot().Get();
+}
+void RegisterUpdateParts(std::shared_ptr<IUpdateParts> service)
+{
+    UpdateSlot().Set(std::move(service));
 }
 void RegisterContactsWindow(std::shared_ptr<IContactsWindow> service)
 {
@@ -302,9 +321,4 @@ void RegisterShortMessages(std::shared_ptr<IShortMessages> service)
 {
     Messages().Set(std::move(service));
 }
-void RegisterShellParts(std::shared_ptr<IShellParts> service)
-{
-    Parts().Set(std::move(service));
-}
-
 } // namespace shell

@@ -66,50 +66,67 @@ public:
     virtual void OpenSMessageItem(const tagMAItemInfo& item) = 0;
 };
 
-// The announcement controller's window, the answer-phone
-// wizards' close-all and the utility installer's lock.
-class IShellParts {
+// The settings window (its own issue of pages and threads).
+class ISettingsWindow {
 public:
-    virtual ~IShellParts() = default;
-    virtual bool CreateAnnouncementWindow() = 0;
-    virtual void CloseAllAnswerPhoneWizards() = 0;
-    // The installer's lock event, made once (auto-reset, signalled).
-    virtual HANDLE InstallerLock() = 0;
-};
-
-// The windows of the shell that come in later: the settings window, the answer-phone
-// wizard, the floating window, the word-capture program, the utility installer and the
-// background downloads. The stand-ins show a small window naming what would open.
-class IShellWindows {
-public:
-    virtual ~IShellWindows() = default;
+    virtual ~ISettingsWindow() = default;
     // The settings window's thread, opened on the settings page `page`.
     virtual void StartSettings(int page, LONGLONG orgId) = 0;
+};
+
+// The answer-phone wizards: one per kind, all closed by the exit.
+class IAnswerPhoneWizards {
+public:
+    virtual ~IAnswerPhoneWizards() = default;
     // kind 1 adds a phone, 2 modifies `phone`.
     virtual void OpenAnswerPhoneWizard(int kind, HWND requester, const tagPhoneInfoNode* phone) = 0;
+    virtual void CloseAllAnswerPhoneWizards() = 0;
+};
+
+// The floating number window, the word-capture program behind it and the announcements
+// that slide in near the taskbar.
+class IFloatWindow {
+public:
+    virtual ~IFloatWindow() = default;
     // The floating window's answer-phone menu; null when it has none.
     virtual CSetPhoneMenu* FloatAnswerPhoneMenu() = 0;
     virtual void CloseFloat() = 0;
     virtual void DestroyFloat() = 0;
-    // Runs an installed utility or brings its installer forward; false when neither is there.
-    virtual bool LaunchUtility(const tagUtilityDetail& utility) = 0;
-    virtual void OpenUtilityInstaller(const tagUtilityDetail& utility) = 0;
-    virtual void CancelDownloadTasks() = 0;
     // Ends the word-capture program when the capture engine was started.
     virtual void EndCaptureProgram() = 0;
     // The capture engine: switching captions off when it runs.
     virtual void DisableCaptions() = 0;
+    virtual bool CreateAnnouncementWindow() = 0;
+};
+
+// The utility installer and the background downloads.
+class IUpdateParts {
+public:
+    virtual ~IUpdateParts() = default;
+    // Runs an installed utility or brings its installer forward; false when neither is there.
+    virtual bool LaunchUtility(const tagUtilityDetail& utility) = 0;
+    virtual void OpenUtilityInstaller(const tagUtilityDetail& utility) = 0;
+    virtual void CancelDownloadTasks() = 0;
+    // The installer's lock event, made once (auto-reset, signalled).
+    virtual HANDLE InstallerLock() = 0;
 };
 
 IContactsWindow& ContactsWindow();
-IShellWindows& ShellWindows();
 IShortMessages& ShortMessages();
-IShellParts& ShellParts();
+ISettingsWindow& SettingsWindow();
+IAnswerPhoneWizards& AnswerPhoneWizards();
+IFloatWindow& FloatWindow();
+IUpdateParts& UpdateParts();
 
 // The owning library registers its service over the stand-in; null restores the stand-in.
 void RegisterContactsWindow(std::shared_ptr<IContactsWindow> service);
 void RegisterShortMessages(std::shared_ptr<IShortMessages> service);
-void RegisterShellParts(std::shared_ptr<IShellParts> service);
-void RegisterShellWindows(std::shared_ptr<IShellWindows> service);
+void RegisterSettingsWindow(std::shared_ptr<ISettingsWindow> service);
+void RegisterAnswerPhoneWizards(std::shared_ptr<IAnswerPhoneWizards> service);
+void RegisterFloatWindow(std::shared_ptr<IFloatWindow> service);
+void RegisterUpdateParts(std::shared_ptr<IUpdateParts> service);
+
+// A small top-level window naming what would open in its place.
+void ShowStandInWindow(const std::wstring& what);
 
 } // namespace shell

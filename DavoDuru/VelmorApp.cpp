@@ -222,7 +222,7 @@ BOOL DUvevOvizOzi::InitInstance()
     }
     m_bRegistriesOpen = true;
     // 16. The utility installer's lock.
-    shell::ShellParts().InstallerLock();
+    shell::UpdateParts().InstallerLock();
     InstallFirstPaintReport();
     // 17. The main window, modal for the whole run.
     {
@@ -246,7 +246,7 @@ int DUvevOvizOzi::ExitInstance()
         const std::function<void()> closers[5] = {
             [&] { contacts.CloseAllAMLinkManWindows(); }, [&] { contacts.CloseAllLMDetailWindows(); },
             [&] { messages.ClearSMessageConversationList(); }, [&] { messages.ClearMoreSMessageThreadList(); },
-            [&] { shell::ShellParts().CloseAllAnswerPhoneWizards(); }};
+            [&] { shell::AnswerPhoneWizards().CloseAllAnswerPhoneWizards(); }};
         const int order[5] = {0, 1, 3, 4, 2};
         for (int i = 0; i < 5; ++i) {
             RegistryLock& lock = g_registryLocks[order[i]];

@@ -305,7 +305,10 @@ public:
     void OpenSMessageItem(const tagMAItemInfo&) override {}
 };
 
-class Windows : public shell::IShellWindows {
+class Windows : public shell::ISettingsWindow,
+                public shell::IAnswerPhoneWizards,
+                public shell::IFloatWindow,
+                public shell::IUpdateParts {
 public:
     void StartSettings(int page, LONGLONG) override { Event("settings " + std::to_string(page)); }
     void OpenAnswerPhoneWizard(int kind, HWND, const tagPhoneInfoNode*) override
@@ -320,7 +323,29 @@ public:
     void CancelDownloadTasks() override { Event("downloads.cancel"); }
     void EndCaptureProgram() override { Event("capture.end"); }
     void DisableCaptions() override { Event("captions.off"); }
+    bool CreateAnnouncementWindow() override { return true; }
+    void CloseAllAnswerPhoneWizards() override { Event("wizards.close"); }
+    HANDLE InstallerLock() override
+    {
+        if (!lock)
+            lock = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+        return lock;
+    }
+    ~Windows() override
+    {
+        if (lock)
+            CloseHandle(lock);
+    }
+    HANDLE lock = nullptr;
 };
+
+void RegisterWindows(const std::shared_ptr<Windows>& windows)
+{
+    shell::RegisterSettingsWindow(windows);
+    shell::RegisterAnswerPhoneWizards(windows);
+    shell::RegisterFloatWindow(windows);
+    shell::RegisterUpdateParts(windows);
+}
 
 class HotKeys : public vl::mfc::desktop::HotKeyBackend {
 public:
@@ -397,7 +422,7 @@ protected:
         account->source = utility;
         layer.SetLoginState(eLoginState_Online);
         shell::RegisterShortMessages(messages);
-        shell::RegisterShellWindows(windows);
+        RegisterWindows(windows);
         m_previousKeys = vl::mfc::desktop::SetHotKeyBackend(&keys);
         m_answerer = SetSystemTipAnswerer([this](const SystemTipRequest& r) {
             boxes.push_back({r.text, r.type});
@@ -415,7 +440,7 @@ protected:
         SetSystemTipAnswerer(m_answerer);
         vl::mfc::desktop::SetHotKeyBackend(m_previousKeys);
         shell::RegisterShortMessages(nullptr);
-        shell::RegisterShellWindows(nullptr);
+        RegisterWindows(nullptr);
         CVLServiceLayer::SetInstance(nullptr);
         layer.m_pUtility.Release();
         layer.m_pAccount.Release();
