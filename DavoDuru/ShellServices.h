@@ -126,6 +126,9 @@ void RegisterAnswerPhoneWizards(std::shared_ptr<IAnswerPhoneWizards> service);
 void RegisterFloatWindow(std::shared_ptr<IFloatWindow> service);
 void RegisterUpdateParts(std::shared_ptr<IUpdateParts> service);
 
+// Called once at start-up: every library of the program registers its services.
+void RegisterShellLibraries();
+
 // A small top-level window naming what would open in its place.
 void ShowStandInWindow(const std::wstring& what);
 

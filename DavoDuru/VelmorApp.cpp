@@ -200,6 +200,7 @@ BOOL DUvevOvizOzi::InitInstance()
     hooks.mainWindow = &g_mainWindowHost;
     hooks.tray = CSystemTrayController::Notices();
     SetShellHooks(hooks);
+    shell::RegisterShellLibraries();
     // 10. The log folder's clean-up, once per start, not waited for.
     AfxBeginThread(CleanLogFolderThreadProc, this);
     // 11. The daily log.
