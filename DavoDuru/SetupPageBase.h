@@ -76,6 +76,7 @@ protected:
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
     DECLARE_MESSAGE_MAP()
 
+protected:
     HWND m_hOwnerWnd = nullptr;
     LONG m_bModified = 0;
     COLORREF m_crBkgnd = RGB(255, 255, 255);

@@ -238,7 +238,6 @@ public:
     CAMLinkManTabCtrl& Tabs() { return m_tabs; }
 
 protected:
-    void OnPaint();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnTabSelChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnComboSelChanged(WPARAM wParam, LPARAM lParam);
