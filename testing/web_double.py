@@ -39,6 +39,9 @@ Unscripted, a request without the "QZ-ACCOUNT" and "QZ-PWD" headers gets "000004
 confirmation code other than the scenario's (default "123456") "000202", anything else
 "000000".
 
+The settings window's e-mail activation posts to the service's own page
+/qz-website/client/sendEmail.do; unscripted, it is answered as sendEmailToValid above.
+
 Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
     POST /__reset      clears the record and the answers scripted since the start
@@ -67,6 +70,18 @@ BASE_PATH = "/qz-website/client/"
 WEBAPI_PATH = "/qz-website/webapi/"
 WEBAPI_PAGES = ("sendRetCode", "validRetCode", "sendEmailToValid")
 WEBAPI_CODE = "123456"
+
+
+# Pages of the service itself that carry a web-API request, and the web-API page whose
+# unscripted answer they get.
+CLIENT_WEBAPI_PAGES = {"sendEmail": "sendEmailToValid"}
+
+
+def client_webapi_answer(page, headers):
+    """The unscripted answer of a service page that carries a web-API request; None for others."""
+    if page not in CLIENT_WEBAPI_PAGES:
+        return None
+    return webapi_answer(CLIENT_WEBAPI_PAGES[page], headers)
 
 
 def webapi_answer(page, headers):
@@ -246,6 +261,8 @@ class Handler(BaseHTTPRequestHandler):
         elif route in state.scenario:
             page = route
         answer = state.answer_for(page) if page else None
+        if answer is None and page:
+            answer = client_webapi_answer(page, self.headers)
         if answer is None and route.startswith(WEBAPI_PATH) and route.endswith(".do"):
             name = route[len(WEBAPI_PATH):-len(".do")]
             if name in WEBAPI_PAGES:
