@@ -116,6 +116,8 @@ BOOL CSetupDlg::OnInitDialog()
     KillTimer(kLoadTimer);
     SetTimer(kLoadTimer, kLoadDelayMs, nullptr);
     CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
+    if (const tagSetupPageEntry* shown = SetupPageEntry(g_nSetupPageIndex))
+        AppLogWriteF(L"设置窗口：%s", shown->pszItem);
     return TRUE;
 }
 
@@ -431,6 +433,7 @@ void CSetupDlg::ApplySettings()
         msg.nType = eRouterMsg_UserDetailEdited;
         msg.lValue = LONG_PTR(m_uChangeFlags);
         PostRouterMessage(msg);
+        AppLogWriteF(L"设置已应用：0x%X", m_uChangeFlags);
         ResetPageStates();
         if ((m_uChangeFlags & eSetupChange_Password) || m_nApplySource == 2)
             EndDialog(IDOK);
