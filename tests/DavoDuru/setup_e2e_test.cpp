@@ -116,7 +116,9 @@ TEST_F(SettingsEndToEnd, SystemSettingsAutostartAndOkWriteTheAutostartEntry)
     Child& velmor = Start("velmor");
     ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(velmor.out.string() + ".err");
     ASSERT_TRUE(WaitForLog("主界面：张伟", 1, 30000)) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The main window's tip on the account's organisations goes away after its 10 s, so it
+    // does not lie over the settings window in the picture.
+    std::this_thread::sleep_for(std::chrono::milliseconds(11500));
     const fs::path entry = Box() / "config" / "autostart" / "velmor.desktop";
     EXPECT_FALSE(fs::exists(entry));
 
