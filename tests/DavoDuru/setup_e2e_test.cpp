@@ -116,9 +116,14 @@ TEST_F(SettingsEndToEnd, SystemSettingsAutostartAndOkWriteTheAutostartEntry)
     Child& velmor = Start("velmor");
     ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(velmor.out.string() + ".err");
     ASSERT_TRUE(WaitForLog("主界面：张伟", 1, 30000)) << Log();
-    // The main window's tip on the account's organisations goes away after its 10 s, so it
-    // does not lie over the settings window in the picture.
-    std::this_thread::sleep_for(std::chrono::milliseconds(11500));
+    // The main window's tip on the account's organisations goes with a click; one in the
+    // middle of the window, so the tip lies neither in the way of the menus nor over the
+    // settings window in its picture.
+    MoveTo(0, 0);
+    const QRect withTip = Shown(Screen());
+    ASSERT_FALSE(withTip.isEmpty());
+    ClickAt(withTip.center().x(), withTip.center().y());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const fs::path entry = Box() / "config" / "autostart" / "velmor.desktop";
     EXPECT_FALSE(fs::exists(entry));
 
