@@ -492,7 +492,8 @@ void CGMPMTree::SetEditMode(int mode)
 
 LRESULT CGMPMTree::OnEditNotify(WPARAM wParam, LPARAM)
 {
-    if (wParam == eEditFocusLost)
+    // The notice is posted: one that arrives after the edit took the focus again is stale.
+    if (wParam == eEditFocusLost && m_pEdit && ::GetFocus() != m_pEdit->GetSafeHwnd())
         SetEditMode(0);
     return 0;
 }
