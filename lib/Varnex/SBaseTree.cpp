@@ -150,15 +150,20 @@ tagTreeItemData* CSBaseTree::FindMemberByPhone(const std::vector<CString>& phone
 
 void CSBaseTree::SetState(HTREEITEM item, int state)
 {
-    tagTreeItemData* record = GetRecord(item);
-    if (!record)
-        return;
+    if (tagTreeItemData* record = GetRecord(item))
+        SetState(item, record, state);
+}
+
+void CSBaseTree::SetState(HTREEITEM item, tagTreeItemData* record, int state)
+{
     record->checkState = state;
-    // A child without record ends the walk: its later siblings keep their states.
+    // A child without record ends the walk: its later siblings keep their states. Each
+    // child's record is read once (the walk over a large book is mostly these reads).
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
-        if (!GetRecord(child))
+        tagTreeItemData* childRecord = GetRecord(child);
+        if (!childRecord)
             break;
-        SetState(child, state);
+        SetState(child, childRecord, state);
     }
 }
 

@@ -145,6 +145,7 @@ protected:
 
 private:
     void SetState(HTREEITEM item, int state);
+    void SetState(HTREEITEM item, tagTreeItemData* record, int state);
 
     std::vector<tagTreeItemData*> m_Registry;
     CFont m_font;
