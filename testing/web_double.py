@@ -39,6 +39,12 @@ Unscripted, a request without the "QZ-ACCOUNT" and "QZ-PWD" headers gets "000004
 confirmation code other than the scenario's (default "123456") "000202", anything else
 "000000".
 
+The answer-phone wizard's code requests are pages of the service itself,
+/qz-website/client/sendMessage.do and validateMessage.do, answered the same way: unscripted,
+"000004" without the credentials, "000202" for a code other than the scenario's, else
+"000000". A scenario scripts other codes ("011000" also means sent; any other code is a
+refusal whose text the client looks up) with {"headers": {"QZ-RTCODE": code}}.
+
 Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
     POST /__reset      clears the record and the answers scripted since the start
@@ -67,6 +73,7 @@ BASE_PATH = "/qz-website/client/"
 WEBAPI_PATH = "/qz-website/webapi/"
 WEBAPI_PAGES = ("sendRetCode", "validRetCode", "sendEmailToValid")
 WEBAPI_CODE = "123456"
+MESSAGE_PAGES = ("sendMessage", "validateMessage")
 
 
 def webapi_answer(page, headers):
@@ -78,6 +85,11 @@ def webapi_answer(page, headers):
     else:
         code = "000000"
     return {"status": 200, "body": "", "headers": {"QZ-RTCODE": code}}
+
+def message_answer(page, headers):
+    """The unscripted answer of the answer-phone wizard's send and check pages."""
+    return webapi_answer("validRetCode" if page == "validateMessage" else "sendRetCode", headers)
+
 
 # Demo answers, one per page of the service, with the keys each answer carries.
 DEMO = {
@@ -250,6 +262,8 @@ class Handler(BaseHTTPRequestHandler):
             name = route[len(WEBAPI_PATH):-len(".do")]
             if name in WEBAPI_PAGES:
                 answer = webapi_answer(name, self.headers)
+        if answer is None and page in MESSAGE_PAGES:
+            answer = message_answer(page, self.headers)
         if answer is None:
             self.send_plain(404, b"no such page", "text/plain")
             return

@@ -1,0 +1,101 @@
+// A scripted authentication layer for the account dialogs: the account's area code, its
+// seat phones, and the seat-phone and area-code requests it records. An accepted add or
+// modify is answered as the layer does, by a router message carrying the request's cookie.
+#pragma once
+
+#include "MessageRouter.h"
+#include "service_stubs.h"
+
+#include "kxhelp/PhoneHelper.h"
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace accounttest {
+
+inline tagVLALayerPhoneNode SeatPhone(LONGLONG key, int kind, const wchar_t* area, const wchar_t* number,
+                                      bool bound = false)
+{
+    tagVLALayerPhoneNode p {};
+    p.llOrgId = 5;
+    p.llMainKeyId = key;
+    p.nType = kind;
+    std::wcsncpy(p.TCountryCode, L"86", 15);
+    std::wcsncpy(p.TAreaCode, area, 15);
+    std::wcsncpy(p.TPhoneNumber, number, 63);
+    p.bBind = bound;
+    p.bValidation = 1;
+    p.bIsAnswerPhone = 1;
+    return p;
+}
+
+class AccountUtility : public svctest::StubAuthUtility {
+public:
+    std::wstring areaCode = L"0755";
+    std::vector<tagVLALayerPhoneNode> seats;
+    // S_OK sends (and the answer follows as a router message), S_FALSE refuses at once.
+    HRESULT seatAnswer = S_OK;
+    bool answerSucceeds = true;
+    bool answerWithRouter = true;
+    HRESULT areaAnswer = S_OK;
+    std::vector<tagVLALayerPhoneNode> added, modified;
+    std::vector<UINT> cookies;
+    std::vector<std::wstring> areaCodes;
+
+    HRESULT GetIdentify(LONGLONG* id) override
+    {
+        *id = 5;
+        return S_OK;
+    }
+    HRESULT GetUserId(LONGLONG* id) override
+    {
+        *id = 10086001;
+        return S_OK;
+    }
+    HRESULT GetAreaCode(BSTR* code) override
+    {
+        *code = SysAllocString(areaCode.c_str());
+        return S_OK;
+    }
+    HRESULT UpdateAreaCode(BSTR code, UINT cookie) override
+    {
+        areaCodes.push_back(code ? code : L"");
+        cookies.push_back(cookie);
+        return areaAnswer;
+    }
+    HRESULT GetSeatPhoneList(LONGLONG, tagVLALayerPhoneArray* a) override
+    {
+        a->nSize = INT(seats.size());
+        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (seats.size() + 1)));
+        for (size_t i = 0; i < seats.size(); ++i)
+            a->pArray[i] = seats[i];
+        return S_OK;
+    }
+    HRESULT GetOrgUPSMRecvStrategy(LONGLONG, USHORT* s) override
+    {
+        *s = 0;
+        return S_OK;
+    }
+    HRESULT AddSeatPhone(tagVLALayerPhoneNode* phone, UINT cookie) override
+    {
+        added.push_back(*phone);
+        return Answer(eRouterMsg_SeatPhoneAdded, cookie);
+    }
+    HRESULT ModifySeatPhone(tagVLALayerPhoneNode* phone, UINT cookie) override
+    {
+        modified.push_back(*phone);
+        return Answer(eRouterMsg_SeatPhoneModified, cookie);
+    }
+
+private:
+    HRESULT Answer(INT type, UINT cookie)
+    {
+        cookies.push_back(cookie);
+        if (seatAnswer == S_OK && answerWithRouter)
+            PostRouterMessage(type, answerSucceeds ? 1 : 0, LONG_PTR(cookie));
+        return seatAnswer;
+    }
+};
+
+} // namespace accounttest
