@@ -3,12 +3,14 @@
 #include "ShellServices.h"
 
 #include "AnswerPhoneWizard.h"
+#include "SetupDlg.h"
 
 namespace shell {
 
 void RegisterShellLibraries()
 {
     RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
+    RegisterSettingsWindow(CreateSettingsWindowService());
 }
 
 } // namespace shell
