@@ -1,5 +1,6 @@
 #include "AnswerPhoneWizard.h"
 
+#include "AccountConversions.h"
 #include "AccountDialogsResource.h"
 #include "MainFrameDlg.h"
 #include "PhoneText.h"
@@ -7,6 +8,7 @@
 #include "ShellHooks.h"
 #include "SystemTipDlg.h"
 #include "VLServiceLayer.h"
+#include "WaitWnd.h"
 #include "WebApi.h"
 
 #include "SkinResource.h"
@@ -57,17 +59,6 @@ void FreePhoneInfo(VLPhoneInfo& info)
     }
 }
 
-// The analysed parts into the record; both full descriptions are made anew from them.
-void VLPhoneInfoToPhoneInfoNode(const VLPhoneInfo& info, tagPhoneInfoNode& node)
-{
-    node.strCountryCode = Text(info.pCountryCode);
-    node.strAreaCode = Text(info.pAreacode);
-    node.strPhoneNumber = Text(info.pPhoneNumber);
-    node.strExtention = Text(info.pExtention);
-    CPhoneHelper::ShowPhoneNumber(&node, node.strPhoneFullDescription, eToPhoneStringResult);
-    CPhoneHelper::ShowPhoneNumber(&node, node.strPhoneFullDescriptionWithoutFlag, eToPurePhoneStringResult);
-}
-
 // Whether every part fits its array in a seat-phone record, terminator included.
 bool FitsSeatPhone(const VLPhoneInfo& info)
 {
@@ -98,17 +89,17 @@ void PaintWhite(CWnd* wnd, CDC* dc, COLORREF color)
 }
 
 // ---- wait windows ----
-// While a request is out, its wait is keyed by the window that gets the answer; the buttons
-// that start another request stay off until the answer closes it.
-void BeginWait(HWND key, const wchar_t* text)
+// While a request is out, a wait window keyed by the window that gets the answer runs
+// modally; the answer's handler closes it.
+void BeginWait(CWnd* owner, const wchar_t* text)
 {
-    AppLogWriteF(L"[Velmor]接听话机设置: %s", text);
-    (void)key;
+    CWaitAnimateCtrl wait(owner, owner->GetSafeHwnd(), text);
+    wait.DoModal();
 }
 
 void EndWait(HWND key)
 {
-    (void)key;
+    CloseWaitAnimate(key);
 }
 
 // ---- registry ----
@@ -286,7 +277,7 @@ void CSetCallInPhonePage2::OnGetCode()
     m_nCountdown = kCountdownSeconds;
     SyncCodeEdit();
     NotifyWizard(0);
-    BeginWait(m_hWnd, L"请等待");
+    BeginWait(this, L"请等待");
 }
 
 LRESULT CSetCallInPhonePage2::OnWebApiResult(WPARAM, LPARAM lParam)
@@ -534,7 +525,7 @@ void CSetCallInPhone::CheckNumber()
         return;
     }
     phone->nPhoneType = kind;
-    VLPhoneInfoToPhoneInfoNode(info, *phone);
+    VLPhoneInfoToPhoneInfoNode(&info, phone);
     FreePhoneInfo(info);
     if (phone->bUPSMessageRecver && kind != 0 &&
         Box(this, L"您确认要修改接听话机？您需要重新设置短信接收手机", 0x34) != IDYES)
@@ -581,7 +572,7 @@ void CSetCallInPhone::CheckCode()
     request.release(); // the answer's receiver deletes it
     for (CButtonEx* b : {&m_btnPrevious, &m_btnNext, &m_btnFinish})
         b->EnableWindow(FALSE);
-    BeginWait(m_hWnd, L"验证确认码");
+    BeginWait(this, L"验证确认码");
 }
 
 LRESULT CSetCallInPhone::OnWebApiResult(WPARAM, LPARAM lParam)
@@ -647,7 +638,7 @@ void CSetCallInPhone::SaveSeatPhone()
         Layout();
         return;
     }
-    BeginWait(m_hWnd, L"更新信息");
+    BeginWait(this, L"更新信息");
 }
 
 void CSetCallInPhone::OnRouterMsg(tagRouterMessage* msg)

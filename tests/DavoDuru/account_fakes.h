@@ -67,7 +67,8 @@ public:
     HRESULT GetSeatPhoneList(LONGLONG, tagVLALayerPhoneArray* a) override
     {
         a->nSize = INT(seats.size());
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (seats.size() + 1)));
+        const size_t bytes = sizeof(tagVLALayerPhoneNode) * (seats.size() + 1);
+        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(bytes));
         for (size_t i = 0; i < seats.size(); ++i)
             a->pArray[i] = seats[i];
         return S_OK;

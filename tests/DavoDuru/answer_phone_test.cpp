@@ -415,7 +415,9 @@ TEST_F(AnswerPhoneTest, ModifyingAFixedLineOfAnAccountWithThreeMobilesShowsItsOw
     CSetCallInPhone* w = Open(eAnswerPhoneModify, &phone);
     ASSERT_TRUE(w);
     EXPECT_EQ(TextOf(w->m_page1.m_cmbKind), L"办公电话");
-    EXPECT_EQ(w->m_page1.m_cmbKind.GetKeyByDescription(L"手机号码"), w->m_page1.m_cmbKind.GetKeyByDescription(L"x"));
+    // The account has its three mobiles: the list offers no mobile kind.
+    CComboBoxExx& kinds = w->m_page1.m_cmbKind;
+    EXPECT_EQ(kinds.GetKeyByDescription(L"手机号码"), kinds.GetKeyByDescription(L"no such kind"));
     EXPECT_EQ(TextOf(w->m_page1.m_edtNumber), L"075526888888");
 
     // Changed to another fixed line, the code checked: the modification keeps its key.
