@@ -8,7 +8,9 @@
 
 #include "kxhelp/PhoneHelper.h"
 
+#include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ public:
 
     HRESULT GetIdentify(LONGLONG* id) override
     {
-        *id = 5;
+        *id = identity;
         return S_OK;
     }
     HRESULT GetUserId(LONGLONG* id) override
@@ -87,6 +89,79 @@ public:
     {
         modified.push_back(*phone);
         return Answer(eRouterMsg_SeatPhoneModified, cookie);
+    }
+
+    // The organisations, their outgoing numbers and the user's details per organisation.
+    struct Org {
+        LONGLONG id;
+        const wchar_t* shortName; // null: the detail holds none
+    };
+    LONGLONG identity = 5;
+    std::vector<Org> orgs;
+    std::vector<tagVLALayerOutPhone> outs;
+    std::map<LONGLONG, tagVLALayerLADetail> details; // texts and arrays copied out on each read
+    std::vector<LONGLONG> detailReads;
+
+    static LPWSTR Task(const wchar_t* text)
+    {
+        if (!text)
+            return nullptr;
+        auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((std::wcslen(text) + 1) * sizeof(wchar_t)));
+        std::wcscpy(p, text);
+        return p;
+    }
+    HRESULT GetOrgList(tagVLALayerOrgArray* a) override
+    {
+        a->nSize = INT(orgs.size());
+        a->pArray = static_cast<tagVLALayerOrgDetail*>(CoTaskMemAlloc(sizeof(tagVLALayerOrgDetail) * (orgs.size() + 1)));
+        for (size_t i = 0; i < orgs.size(); ++i) {
+            a->pArray[i] = {};
+            a->pArray[i].llOrgId = orgs[i].id;
+            a->pArray[i].pstrName = Task(L"组织");
+        }
+        return S_OK;
+    }
+    HRESULT GetOrgDetail(LONGLONG id, tagVLALayerOrgDetail* d) override
+    {
+        for (const Org& o : orgs)
+            if (o.id == id) {
+                *d = {};
+                d->llOrgId = id;
+                d->pstrName = Task((std::wstring(L"组织") + std::to_wstring(id)).c_str());
+                d->pstrShortName = Task(o.shortName);
+                d->pstrWebsite = Task(L"http://www.example.cn/");
+                d->pstrOrgAddress = Task(L"深圳市南山区");
+                return S_OK;
+            }
+        return S_FALSE;
+    }
+    HRESULT GetUserDetail(LONGLONG org, tagVLALayerLADetail* d) override
+    {
+        detailReads.push_back(org);
+        auto it = details.find(org);
+        if (it == details.end())
+            return S_FALSE;
+        const tagVLALayerLADetail& from = it->second;
+        *d = from;
+        d->pstrName = Task(from.pstrName);
+        d->pstrBirthdayDT = Task(from.pstrBirthdayDT);
+        d->pstrDepartment = Task(from.pstrDepartment);
+        d->pstrPosition = Task(from.pstrPosition);
+        const size_t bytes = sizeof(tagVLALayerPhoneNode) * size_t(from.PhoneArray.nSize);
+        d->PhoneArray.pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(bytes + 1));
+        if (bytes)
+            std::memcpy(d->PhoneArray.pArray, from.PhoneArray.pArray, bytes);
+        d->IMArray = {};
+        d->EmailArray = {};
+        return S_OK;
+    }
+    HRESULT GetOutPhoneList(LONGLONG, tagVLALayerOutPhoneArray* a) override
+    {
+        a->nSize = INT(outs.size());
+        a->pArray = static_cast<tagVLALayerOutPhone*>(CoTaskMemAlloc(sizeof(tagVLALayerOutPhone) * (outs.size() + 1)));
+        for (size_t i = 0; i < outs.size(); ++i)
+            a->pArray[i] = outs[i];
+        return S_OK;
     }
 
 private:
