@@ -81,11 +81,12 @@ int PhoneListToLayerPhoneArray(const std::list<tagPhoneInfoNode*>* list, tagVLAL
 {
     if (!list || !array)
         return 0;
-    if (list->size() > size_t(std::max(array->nSize, 0)) || (!list->empty() && !array->pArray))
+    if (!list->empty() && !array->pArray)
         return 0;
+    // The records that fit are written; one too many (or a null one) makes the result 0.
     INT i = 0;
     for (const tagPhoneInfoNode* info : *list) {
-        if (!info)
+        if (!info || i >= array->nSize)
             return 0;
         tagVLALayerPhoneNode& item = array->pArray[i++];
         item.nType = info->nPhoneType;
@@ -167,11 +168,9 @@ int ListToItems(const std::list<Record*>* list, Item* items, INT count, Field fi
 {
     if (!list || (!items && !list->empty()))
         return 0;
-    if (list->size() > size_t(std::max(count, 0)))
-        return 0;
     INT i = 0;
     for (const Record* record : *list) {
-        if (!record)
+        if (!record || i >= count)
             return 0;
         field(*record, items[i++]);
     }

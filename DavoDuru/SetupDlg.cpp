@@ -10,7 +10,9 @@
 #include "com/runtime.h"
 #include "kxhelp/SOperation.h"
 
+#include <cstdlib>
 #include <cwchar>
+#include <unistd.h>
 
 int g_nSetupPageIndex = eSetupPage_PersonCard;
 LONGLONG g_llSetupOrgId = -1;
@@ -68,6 +70,18 @@ void FreeUpdateRecord(tagVLALayerUpdateUDetailAndConfigure* r)
     CoTaskMemFree(r);
 }
 
+// The descriptor a measuring harness passes (VELMOR_SETTINGS_PAINT_FD) to hear when a
+// settings window has painted itself with the account's data; -1 without one.
+int PaintReportFd()
+{
+    static const int fd = [] {
+        const char* text = std::getenv("VELMOR_SETTINGS_PAINT_FD");
+        const int value = text ? std::atoi(text) : -1;
+        return value > 2 ? value : -1;
+    }();
+    return fd;
+}
+
 void FreeSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
 {
     for (LPWSTR* text : {&info.Name, &info.Identity, &info.RegistMobile}) {
@@ -116,6 +130,8 @@ BOOL CSetupDlg::OnInitDialog()
     KillTimer(kLoadTimer);
     SetTimer(kLoadTimer, kLoadDelayMs, nullptr);
     CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
+    if (const tagSetupPageEntry* shown = SetupPageEntry(g_nSetupPageIndex))
+        AppLogWriteF(L"设置窗口：%s", shown->pszItem);
     return TRUE;
 }
 
@@ -287,6 +303,12 @@ void CSetupDlg::OnTimer(UINT_PTR id)
     if (id == kLoadTimer) {
         KillTimer(kLoadTimer);
         LoadAccountInfo();
+        if (PaintReportFd() >= 0) {
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            const char line[] = "painted\n";
+            ssize_t written = ::write(PaintReportFd(), line, sizeof line - 1);
+            (void)written;
+        }
     }
     CDialog::OnTimer(id);
 }
@@ -431,6 +453,7 @@ void CSetupDlg::ApplySettings()
         msg.nType = eRouterMsg_UserDetailEdited;
         msg.lValue = LONG_PTR(m_uChangeFlags);
         PostRouterMessage(msg);
+        AppLogWriteF(L"设置已应用：0x%X", m_uChangeFlags);
         ResetPageStates();
         if ((m_uChangeFlags & eSetupChange_Password) || m_nApplySource == 2)
             EndDialog(IDOK);

@@ -73,6 +73,11 @@ public:
         *id = identity;
         return S_OK;
     }
+    HRESULT GetUserId(LONGLONG* id) override
+    {
+        *id = 10086001;
+        return S_OK;
+    }
     HRESULT GetOrgSize(USHORT* size) override
     {
         *size = orgSize ? *orgSize : USHORT(orgs.size());
