@@ -805,6 +805,9 @@ LRESULT CSetCallInPhone::OnCodeCountdown(WPARAM ended, LPARAM)
 
 LRESULT CSetCallInPhone::OnCloseWizard(WPARAM, LPARAM)
 {
+    // A wait still up would hold the wizard (and the exit) until its own time-out.
+    EndWait(m_page2.GetSafeHwnd());
+    EndWait(m_hWnd);
     EndDialog(IDCANCEL);
     return 0;
 }

@@ -445,3 +445,18 @@ TEST_F(AnswerPhoneTest, TheNumberEditHoldsNoMoreThanASeatPhoneNumber)
     EXPECT_EQ(TextOf(w->m_page1.m_edtNumber).size(), 63u);
     CloseAndWait();
 }
+
+TEST_F(AnswerPhoneTest, ExitDuringTheWaitForTheLayersAnswerClosesTheWizardAtOnce)
+{
+    utility->answerWithRouter = false;
+    CSetCallInPhone* w = Open(eAnswerPhoneAdd);
+    ASSERT_TRUE(w);
+    ReachCodeStep(*w);
+    Command(*w, IDC_SCP_NEXT);
+    ASSERT_TRUE(kit::PumpUntil([&] { return !utility->added.empty(); }, 10000));
+    CloseAllAnswerPhoneWizards();
+    // Well within the wait window's own 50 seconds.
+    ASSERT_TRUE(kit::PumpUntil([&] { return outcomes.size() == 1; }, 5000));
+    m_open = false;
+    EXPECT_EQ(outcomes[0].result, 1);
+}
