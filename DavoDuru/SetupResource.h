@@ -91,7 +91,9 @@
 #define IDB_INFO_HEAD_UNKNOWN 1030
 
 // The personal and enterprise card pages.
-#define IDC_CARD_PLACEHOLDER 1129
+#define IDC_CARD_PERSON_LIST 1357
+#define IDC_CARD_SEPARATOR 1360
+#define IDC_CARD_CORP_LIST 1430
 
 // The wait window.
 #define IDD_WAIT_ANIMATE 271

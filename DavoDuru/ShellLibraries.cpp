@@ -2,12 +2,14 @@
 // the first window is made; a library not yet built leaves its stand-in in place.
 #include "ShellServices.h"
 
+#include "AnswerPhoneWizard.h"
 #include "SetupDlg.h"
 
 namespace shell {
 
 void RegisterShellLibraries()
 {
+    RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
     RegisterSettingsWindow(CreateSettingsWindowService());
 }
 

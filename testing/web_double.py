@@ -41,6 +41,10 @@ confirmation code other than the scenario's (default "123456") "000202", anythin
 
 The settings window's e-mail activation posts to the service's own page
 /qz-website/client/sendEmail.do; unscripted, it is answered as sendEmailToValid above.
+The answer-phone wizard's code requests go to the service's own pages
+/qz-website/client/sendMessage.do and validateMessage.do, answered unscripted as sendRetCode
+and validRetCode above. A scenario scripts other codes ("011000" also means sent; any other
+code is a refusal whose text the client looks up) with {"headers": {"QZ-RTCODE": code}}.
 
 Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
@@ -74,7 +78,8 @@ WEBAPI_CODE = "123456"
 
 # Pages of the service itself that carry a web-API request, and the web-API page whose
 # unscripted answer they get.
-CLIENT_WEBAPI_PAGES = {"sendEmail": "sendEmailToValid"}
+CLIENT_WEBAPI_PAGES = {"sendEmail": "sendEmailToValid", "sendMessage": "sendRetCode",
+                       "validateMessage": "validRetCode"}
 
 
 def client_webapi_answer(page, headers):
