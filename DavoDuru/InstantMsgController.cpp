@@ -1,0 +1,2 @@
+#include "FloatServices.h"
+bool CreateAnnouncementController() { return false; }
