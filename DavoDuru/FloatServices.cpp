@@ -6,6 +6,8 @@
 #include "ClientConfig.h"
 #include "FloatWnd.h"
 #include "GetWordController.h"
+#include "InstantMsgController.h"
+#include "ShellHooks.h"
 #include "PhoneMenus.h"
 #include "ShellServices.h"
 
@@ -36,10 +38,33 @@ public:
     bool CreateAnnouncementWindow() override { return CreateAnnouncementController(); }
 };
 
+// The service layer's two triggers of the announcements (after a login and after a stored
+// system message) arrive through the short-message host; the rest of it passes through.
+class AnnouncementTrigger : public IShortMessageHost {
+public:
+    explicit AnnouncementTrigger(IShortMessageHost* next) : m_next(next ? next : &m_default) {}
+    void Initialize() override { m_next->Initialize(); }
+    int GetSMessageCount() override { return m_next->GetSMessageCount(); }
+    bool FlushSentGroupMessage() override { return m_next->FlushSentGroupMessage(); }
+    void RestartInstantMsgTimer() override
+    {
+        m_next->RestartInstantMsgTimer();
+        CInstantMsgController::GetInstance()->RestartTimer();
+    }
+
+private:
+    IShortMessageHost m_default;
+    IShortMessageHost* m_next;
+};
+
 } // namespace
 
 void RegisterFloatWindowService()
 {
+    static AnnouncementTrigger trigger(Shell().messages);
+    ShellHooks hooks = Shell();
+    hooks.messages = &trigger;
+    SetShellHooks(hooks);
     static ConfigEnvironment environment;
     CGetWordController* controller = CGetWordController::GetInstance();
     controller->SetEnvironment(&environment);

@@ -66,6 +66,19 @@ def main(out):
         skin.draw_glyph(cell, G["check" if row else "plus"], 6, 2, 14, P["accent"], fill, stroke=1.4)
     skin.write_bmp(os.path.join(out, "float_tool_pin.bmp"), grid(26, 19, 2, 3, pin))
 
+    # The popups: the close button (three cells on the title bar's blue) and the
+    # announcement's view button (three cells, stretched under its caption).
+    def close(cell, i):
+        fill = [(60, 180, 232), (92, 200, 244), (8, 152, 216)][i]
+        skin.round_rect(cell, 0, 0, 16, 16, 3, fill)
+        skin.draw_glyph(cell, G["close"], 2, 2, 12, WHITE, fill, stroke=1.4)
+    skin.write_bmp(os.path.join(out, "popup_close.bmp"), shell.strip(16, 16, 3, close))
+
+    def view(cell, i):
+        fill = [P["accent_faint"], P["accent_soft"], P["accent_hover"]][i]
+        skin.round_rect(cell, 0, 0, 69, 21, 4, fill, P["accent"])
+    skin.write_bmp(os.path.join(out, "announcement_view.bmp"), shell.strip(69, 21, 3, view))
+
 
 if __name__ == "__main__":
     main(sys.argv[1] if len(sys.argv) > 1 else HERE)
