@@ -319,7 +319,7 @@ void CFloatWnd::CreateFloatWindow()
         return;
     LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW),
         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    CreateEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, L"", WS_POPUP, 0, 0, kWidth, kCollapsedHeight,
+    CreateEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth, kCollapsedHeight,
         nullptr, nullptr);
 }
 
@@ -353,12 +353,6 @@ void CFloatWnd::CreateControls()
     lf.lfPitchAndFamily = FF_SWISS;
     wcscpy(lf.lfFaceName, L"宋体");
     m_fontIdentity.CreateFontIndirect(&lf);
-    m_fontNumber.CreatePointFont(100, L"Arial");
-    LOGFONTW bold {};
-    m_fontNumber.GetLogFont(&bold);
-    bold.lfWeight = FW_BOLD;
-    m_fontNumber.DeleteObject();
-    m_fontNumber.CreateFontIndirect(&bold);
     m_hPinCursor = AfxGetApp() ? AfxGetApp()->LoadCursor(IDC_FW_PIN_CURSOR) : nullptr;
     m_hArrow = ::LoadCursor(nullptr, IDC_ARROW);
 
@@ -373,8 +367,13 @@ void CFloatWnd::CreateControls()
         mark->EnableDrawText(FALSE);
     }
     m_pNumberEdit = std::make_unique<CEditEx>();
-    m_pNumberEdit->Create(WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE, none, this, IDC_FW_NUMBER);
-    m_pNumberEdit->SetFont(&m_fontNumber);
+    m_pNumberEdit->Create(WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL, CRect(42, 6, 149, 28), this, IDC_FW_NUMBER);
+    // 10-point bold Arial (the edit takes the height in tenths of a point).
+    LOGFONTW number {};
+    number.lfHeight = 100;
+    number.lfWeight = FW_BOLD;
+    wcscpy(number.lfFaceName, L"Arial");
+    m_pNumberEdit->SetEditFont(&number);
     m_btnDial.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_FW_DIAL);
     m_btnDial.SetBkgndImage(IDB_FW_DIAL, 3, 1);
     m_btnDial.SetToolTipText(L"拨打");

@@ -214,7 +214,7 @@ private:
     std::unique_ptr<CEditEx> m_pNumberEdit;
     CButtonEx m_btnDial, m_btnSms, m_btnIdentity;
     CLGStatic m_lblAnswerPhone, m_lblOutPhone;
-    CFont m_fontIdentity, m_fontNumber;
+    CFont m_fontIdentity;
     HCURSOR m_hPinCursor = nullptr;
     HCURSOR m_hArrow = nullptr;
     IFloatDesktop* m_pDesktop = nullptr;
