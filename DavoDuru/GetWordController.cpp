@@ -171,9 +171,13 @@ int CGetWordController::StartCapture()
         case 3: engineMode = eGetWordMode_Selection; break;
         default: break;
         }
-        ThrowIfFailed(m_pEngine->SetCaptureMode(engineMode));
-        ThrowIfFailed(m_pEngine->EnableCaption(VARIANT_TRUE));
-        m_bCaptionOn = true;
+        try {
+            ThrowIfFailed(m_pEngine->SetCaptureMode(engineMode));
+            ThrowIfFailed(m_pEngine->EnableCaption(VARIANT_TRUE));
+            m_bCaptionOn = true;
+        } catch (const _com_error& e) {
+            EngineFailed(e.Error());
+        }
     }
     return 1;
 }
@@ -182,11 +186,29 @@ int CGetWordController::StopCapture()
 {
     if (m_pEngine && m_bEngineReady) {
         m_bCaptionOn = false;
-        ThrowIfFailed(m_pEngine->EnableCaption(VARIANT_FALSE));
+        try {
+            ThrowIfFailed(m_pEngine->EnableCaption(VARIANT_FALSE));
+        } catch (const _com_error& e) {
+            EngineFailed(e.Error());
+        }
     }
     if (m_pFloat)
         m_pFloat->CloseFloat();
     return 1;
+}
+
+void CGetWordController::EngineFailed(HRESULT hr)
+{
+    // No window of the shell catches a COM error: it is logged here. A capture program that
+    // is gone is forgotten, so the next switch-on starts a new one.
+    AppLogWriteF(L"屏幕取号组件调用失败：0x%08x", unsigned(hr));
+    if (hr != RPC_E_DISCONNECTED)
+        return;
+    m_pEngine->Release();
+    m_pEngine = nullptr;
+    m_bEngineReady = false;
+    m_bCaptionOn = false;
+    KillCaptureProcess();
 }
 
 void CGetWordController::DisableCapture()

@@ -66,8 +66,11 @@ public:
     // Whether capture was last switched on here.
     bool IsEnabled() const { return m_bCaptionOn; }
     bool IsEngineReady() const { return m_bEngineReady; }
+    // The capture program this run started; 0 when none runs.
+    pid_t EnginePid() const { return m_enginePid; }
     void EnsureEngine();
-    // Both return 1; a failing call of the engine raises the COM error to the caller.
+    // Both return 1; a failing call of the engine is logged, and a capture program that is
+    // gone is forgotten.
     int StartCapture();
     int StopCapture();
     // StopCapture's first step with any error swallowed (the exit path).
@@ -99,6 +102,7 @@ private:
     bool InsidePending(POINT pt) const;
     void FadeOutUnlessPinned();
     void HideUnlessPinned();
+    void EngineFailed(HRESULT hr);
 
     IGetWordEngine* m_pEngine = nullptr;
     pid_t m_enginePid = 0;

@@ -264,20 +264,34 @@ TEST_F(CaptureTest, TheCaptureProgramRegistersStartsAndEndsByItsOwnPid)
     controller->StopCapture();
     EXPECT_EQ(window.calls.back(), L"close");
 
+    // A capture program that died is logged and forgotten: the next switch-on starts another.
+    const pid_t first = controller->EnginePid();
+    ASSERT_GT(first, 0);
+    vl::TerminateProcess(first);
+    vl::WaitProcess(first, 5000);
+    EXPECT_NO_THROW(controller->StartCapture());
+    EXPECT_FALSE(controller->IsEngineReady());
+    EXPECT_TRUE(log.Has(L"屏幕取号组件调用失败：0x80010108"));
+    controller->StartCapture();
+    EXPECT_TRUE(controller->IsEngineReady());
+    EXPECT_NE(controller->EnginePid(), first);
+
     // At exit only the pid this run started is ended.
     controller->DisableCapture();
+    const pid_t second = controller->EnginePid();
     controller->KillCaptureProcess();
-    ASSERT_EQ(env.ended.size(), 1u);
-    EXPECT_GT(env.ended[0], 0);
-    EXPECT_FALSE(vl::IsProcessAlive(env.ended[0]));
+    // The dead first program's pid (its end after the failed call finds it already gone)
+    // and the running one.
+    ASSERT_EQ(env.ended, (std::vector<pid_t> {first, second}));
+    EXPECT_FALSE(vl::IsProcessAlive(second));
     controller->KillCaptureProcess();
-    EXPECT_EQ(env.ended.size(), 1u);
+    EXPECT_EQ(env.ended.size(), 2u);
 
     std::ifstream in(logPath);
     std::stringstream seen;
     seen << in.rdbuf();
-    EXPECT_EQ(seen.str(), "regserver\nserving\nInitGetWord " + std::to_string(getpid()) +
-                              "\nSetCaptureMode 3\nEnableCaption 1\nEnableCaption 0\nEnableCaption 0\n");
+    const std::string started = "serving\nInitGetWord " + std::to_string(getpid()) + "\nSetCaptureMode 3\nEnableCaption 1\n";
+    EXPECT_EQ(seen.str(), "regserver\n" + started + "EnableCaption 0\n" + started + "EnableCaption 0\n");
     unsetenv("VELMOR_CAPTURE_LOG");
     main.DestroyWindow();
 }
