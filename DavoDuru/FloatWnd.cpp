@@ -325,6 +325,8 @@ void CFloatWnd::CreateFloatWindow()
 
 void CFloatWnd::DestroyFloat()
 {
+    if (::IsWindow(m_PhoneTip.GetSafeHwnd()))
+        m_PhoneTip.DestroyWindow();
     if (m_ToolWnd.GetSafeHwnd())
         m_ToolWnd.DestroyWindow();
     m_pIdentityMenu.reset();
@@ -413,6 +415,7 @@ void CFloatWnd::CreateControls()
         l.label.ModifyTextDisplyMode(0, DT_CENTER);
         l.label.SetCtrlText(l.text);
     }
+    m_PhoneTip.Create(this);
     m_ToolWnd.CreateStrip();
 }
 
@@ -827,6 +830,8 @@ BOOL CFloatWnd::PreTranslateMessage(MSG* msg)
 {
     m_lblAnswerPhone.RelayEvent(msg);
     m_lblOutPhone.RelayEvent(msg);
+    if (::IsWindow(m_PhoneTip.GetSafeHwnd()))
+        m_PhoneTip.RelayEvent(msg);
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
     return CWnd::PreTranslateMessage(msg);
@@ -1024,9 +1029,75 @@ LRESULT CFloatWnd::OnMenuNotify(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CFloatWnd::OnStaticMouseAction(WPARAM, LPARAM)
+LRESULT CFloatWnd::OnStaticMouseAction(WPARAM wParam, LPARAM lParam)
 {
+    const int action = LOWORD(wParam);
+    if (action < 1 || action > 4)
+        return 0;
+    CPoint at(short(LOWORD(lParam)), short(HIWORD(lParam)));
+    ClientToScreen(&at);
+    ShowPhoneTip(HIWORD(wParam), action, at);
     return 0;
+}
+
+void CFloatWnd::ShowPhoneTip(UINT label, int action, CPoint at)
+{
+    if (label != IDC_FW_ANSWER_PHONE && label != IDC_FW_OUT_PHONE)
+        return;
+    m_PhoneTip.Reset();
+    if (action == 2 || action == 4) {
+        if (::IsWindow(m_PhoneTip.GetSafeHwnd()))
+            m_PhoneTip.Hide();
+        return;
+    }
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    const LONGLONG identity = agent->GetIdentify();
+    bool show = false;
+    if (action == 1) {
+        m_PhoneTip.AppendTipItem(label == IDC_FW_ANSWER_PHONE ? L"接听话机" : L"去电号码", 0, eMenuTipCaption, -1);
+        show = true;
+    } else if (label == IDC_FW_ANSWER_PHONE) {
+        tagVLALayerPhoneArray list {};
+        if (!agent->GetSeatPhoneList(identity, &list))
+            return;
+        std::unique_ptr<tagVLALayerPhoneNode, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
+        if (list.nSize > 0 && list.pArray) {
+            m_PhoneTip.AppendTipItem(L"当前接听来电号码", 0, eMenuTipHeader, -1);
+            std::wstring receiver;
+            for (int i = 0; i < list.nSize; ++i) {
+                const tagVLALayerPhoneNode& p = list.pArray[i];
+                if (p.bBind)
+                    m_PhoneTip.AppendTipItem(FormatSeatPhoneText(p).c_str(), 0, eMenuTipItem, p.nType);
+                if (p.bUPSMessageRecver)
+                    receiver = FormatSeatPhoneText(p);
+            }
+            if (agent->GetOrgUPSMRecvStrategy(identity) != eALayer_UPSMRecvType_OnlyCient && !receiver.empty()) {
+                m_PhoneTip.AppendTipItem(L"当前接收短信号码", 0, eMenuTipHeader, -1);
+                m_PhoneTip.AppendTipItem(receiver.c_str(), 0, eMenuTipItem, 0);
+            }
+            show = true;
+        }
+    } else {
+        tagVLALayerOutPhoneArray list {};
+        agent->GetOutPhoneList(identity, &list);
+        std::unique_ptr<tagVLALayerOutPhone, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
+        if (list.nSize > 1 && list.pArray) {
+            m_PhoneTip.AppendTipItem(L"当前去电号码", 0, eMenuTipHeader, -1);
+            for (int i = 0; i < list.nSize; ++i) {
+                const tagVLALayerOutPhone& p = list.pArray[i];
+                if (!p.bBind || p.eType == eALayer_OPhoneType_Hide)
+                    continue;
+                int mobile = 0;
+                const bool isMobile = CPhoneHelper::IsMobilePhone(FormatOutPhoneText(p), mobile) && mobile;
+                m_PhoneTip.AppendTipItem(FormatOutPhoneText(p).c_str(), 0, eMenuTipItem, isMobile ? 0 : 1);
+            }
+            show = true;
+        }
+    }
+    if (!show || !::IsWindow(m_PhoneTip.GetSafeHwnd()))
+        return;
+    m_PhoneTip.SetDisplayPos(at);
+    m_PhoneTip.Show(L"", &at);
 }
 
 LRESULT CFloatWnd::OnPhoneMenuButton(WPARAM wParam, LPARAM lParam)

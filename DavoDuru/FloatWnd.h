@@ -12,6 +12,7 @@
 #include "LGStatic.h"
 #include "MessageRouter.h"
 #include "ModeButton.h"
+#include "PhoneToolTip.h"
 
 #include <functional>
 #include <memory>
@@ -192,6 +193,7 @@ private:
     void EnableSeatMenu(BOOL enable);
     bool IsOwnCookie(LONG_PTR cookie) const;
     void CreateControls();
+    void ShowPhoneTip(UINT label, int action, CPoint at);
 
     UINT m_uFlags = kFlagAlways;
     CPoint m_ptAnchor;
@@ -214,6 +216,7 @@ private:
     std::unique_ptr<CEditEx> m_pNumberEdit;
     CButtonEx m_btnDial, m_btnSms, m_btnIdentity;
     CLGStatic m_lblAnswerPhone, m_lblOutPhone;
+    CPhoneToolTip m_PhoneTip;
     CFont m_fontIdentity;
     HCURSOR m_hPinCursor = nullptr;
     HCURSOR m_hArrow = nullptr;
