@@ -179,13 +179,18 @@ int CGetWordController::StartCapture()
             EngineFailed(e.Error());
         }
     }
+    // The shell's word-capture hook (headless by default) is told as well.
+    if (!m_bCaptionOn && Shell().capture->Start(GetSafeHwnd(), CaptureMode()))
+        m_bCaptionOn = true;
     return 1;
 }
 
 int CGetWordController::StopCapture()
 {
+    if (m_bCaptionOn)
+        Shell().capture->Stop();
+    m_bCaptionOn = false;
     if (m_pEngine && m_bEngineReady) {
-        m_bCaptionOn = false;
         try {
             ThrowIfFailed(m_pEngine->EnableCaption(VARIANT_FALSE));
         } catch (const _com_error& e) {
@@ -317,6 +322,7 @@ void CGetWordController::HideUnlessPinned()
 
 void CGetWordController::OnCursorCapture(const std::wstring& text, bool ok)
 {
+    AppLogWriteF(L"取词（光标）%s：%d 个字符", ok ? L"成功" : L"失败", int(text.size()));
     if (!m_pFloat)
         return;
     if (!ok) {
@@ -348,6 +354,7 @@ void CGetWordController::OnCursorCapture(const std::wstring& text, bool ok)
 
 void CGetWordController::OnHighlightCapture(const std::wstring& text, bool ok)
 {
+    AppLogWriteF(L"取词（划选）%s：%d 个字符", ok ? L"成功" : L"失败", int(text.size()));
     if (!m_pFloat)
         return;
     if (!ok) {

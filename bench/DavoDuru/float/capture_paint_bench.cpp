@@ -11,7 +11,6 @@
 #include "FloatWnd.h"
 #include "GetWordController.h"
 #include "mfc/ipc.h"
-#include "mfc/testkit/testkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +23,19 @@
 #include <vector>
 
 namespace {
+
+// Runs the GUI thread's events until `done` or the time-out.
+template <class Done>
+bool Pump(Done done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,7 +97,7 @@ void BM_CaptureToFirstPaint(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         window.HideNow();
-        vl::mfc::test::PumpMessages(20);
+        Pump([] { return false; }, 20);
         g_paintedAt = 0;
         std::thread sender([&] {
             std::wstring text = L"电话：138 0013 8000";
@@ -96,7 +108,7 @@ void BM_CaptureToFirstPaint(benchmark::State& state)
             g_sentAt = Now();
             vl::mfc::desktop::RemoteSend(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
         });
-        const bool painted = vl::mfc::test::PumpUntil([] { return g_paintedAt.load() != 0; }, 5000);
+        const bool painted = Pump([] { return g_paintedAt.load() != 0; }, 5000);
         sender.join();
         if (!painted) {
             state.SkipWithError("the floating window did not paint");
