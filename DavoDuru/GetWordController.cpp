@@ -123,8 +123,14 @@ int CGetWordController::CaptureMode()
     return Shell().config->GetCaptureMode();
 }
 
-void CGetWordController::EnsureEngine()
+void CGetWordController::EnsureEngine(bool tellUser)
 {
+    auto tell = [tellUser](const wchar_t* text) {
+        if (tellUser)
+            Shell().prompts->MessageBox(text, kWarning);
+        else
+            AppLogWrite(text);
+    };
     try {
         HRESULT created = S_OK;
         if (!m_pEngine) {
@@ -142,7 +148,7 @@ void CGetWordController::EnsureEngine()
             ThrowIfFailed(m_pEngine->InitGetWord(LONG(reinterpret_cast<intptr_t>(main)), LONG(::GetCurrentProcessId()),
                 &status));
             if (status != 0)
-                Shell().prompts->MessageBox(L"开启屏幕取号失败，请尝试重启软件！", kWarning);
+                tell(L"开启屏幕取号失败，请尝试重启软件！");
             else
                 m_bEngineReady = true;
             return;
@@ -152,18 +158,18 @@ void CGetWordController::EnsureEngine()
         if (Env().FileExists(program)) {
             // The program registers its class when run this way; the next switch-on creates it.
             Env().RunProgram({program, L"/regserver"});
-            Shell().prompts->MessageBox(L"开启屏幕取号失败，请尝试重新开启该功能！", kWarning);
+            tell(L"开启屏幕取号失败，请尝试重新开启该功能！");
         } else {
-            Shell().prompts->MessageBox(L"屏幕取号组件启动失败,组件没有注册或者不存在！", kWarning);
+            tell(L"屏幕取号组件启动失败,组件没有注册或者不存在！");
         }
     } catch (const _com_error& e) {
         AppLogWriteF(L"启动屏幕取号组件出错：0x%08x", unsigned(e.Error()));
     }
 }
 
-int CGetWordController::StartCapture()
+int CGetWordController::StartCapture(bool tellUser)
 {
-    EnsureEngine();
+    EnsureEngine(tellUser);
     if (m_pEngine && m_bEngineReady) {
         LONG engineMode = eGetWordMode_Both;
         switch (CaptureMode()) {

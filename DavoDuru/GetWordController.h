@@ -68,10 +68,11 @@ public:
     bool IsEngineReady() const { return m_bEngineReady; }
     // The capture program this run started; 0 when none runs.
     pid_t EnginePid() const { return m_enginePid; }
-    void EnsureEngine();
+    // With `tellUser` false (the start after a login) a failure is logged, not shown.
+    void EnsureEngine(bool tellUser = true);
     // Both return 1; a failing call of the engine is logged, and a capture program that is
     // gone is forgotten.
-    int StartCapture();
+    int StartCapture(bool tellUser = true);
     int StopCapture();
     // StopCapture's first step with any error swallowed (the exit path).
     void DisableCapture();
