@@ -304,7 +304,7 @@ void ZAvuvEvirOdo::RunExitCommand()
     shell::UpdateParts().CancelDownloadTasks();
     m_PhoneTip.Reset();
     m_ToolTip.RemoveAllTools();
-    CGetWordController::GetInstance()->StopCapture();
+    CGetWordController::GetInstance()->DisableCapture();
     shell::FloatWindow().EndCaptureProgram();
     shell::FloatWindow().DestroyFloat();
     // 15.-17.

@@ -4,6 +4,7 @@
 
 #include "AnswerPhoneWizard.h"
 #include "SetupDlg.h"
+#include "FloatServices.h"
 
 namespace shell {
 
@@ -11,6 +12,7 @@ void RegisterShellLibraries()
 {
     RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
     RegisterSettingsWindow(CreateSettingsWindowService());
+    RegisterFloatWindowService();
 }
 
 } // namespace shell

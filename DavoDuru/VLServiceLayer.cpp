@@ -515,7 +515,7 @@ void CVLServiceLayer::OnTimer(UINT_PTR id)
         if (Shell().config->GetCaptureMode() == 4)
             CGetWordController::GetInstance()->StopCapture();
         else
-            CGetWordController::GetInstance()->StartCapture();
+            CGetWordController::GetInstance()->StartCapture(false);
         break;
     case eTimer_AreaCode:
         Shell().prompts->ShowAreaCodeDialog();

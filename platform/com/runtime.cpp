@@ -1,5 +1,6 @@
 #include "com/runtime.h"
 
+#include "com/local_server.h"
 #include "com/registry.h"
 #include "win/codepage.h"
 
@@ -119,6 +120,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD ctx, REFIID iid,
     *ppv = nullptr;
     IClassFactory* factory = nullptr;
     HRESULT hr = CoGetClassObject(clsid, ctx, nullptr, __uuidof(IClassFactory), reinterpret_cast<void**>(&factory));
+    // A class asked for as a local server only lives in a program of its own.
+    if (hr == REGDB_E_CLASSNOTREG && (ctx & CLSCTX_LOCAL_SERVER) && !(ctx & CLSCTX_INPROC_SERVER))
+        return vl::com::CreateLocalServerInstance(clsid, iid, ppv);
     if (FAILED(hr))
         return hr;
     hr = factory->CreateInstance(outer, iid, ppv);

@@ -681,6 +681,11 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+HWND RemoteWindowHandle(int pid, uint32_t window)
+{
+    return pid > 0 ? RemoteHandle(pid, window) : nullptr;
+}
+
 void StartWindowService()
 {
     TheService().Start();

@@ -48,4 +48,8 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void StartWindowService();
 void StopWindowService();
 
+// The handle standing for window `window` (its id in its own process's table) of process
+// `pid`: for a handle that another of our programs handed over in a call.
+HWND RemoteWindowHandle(int pid, uint32_t window);
+
 } // namespace vl::mfc::desktop
