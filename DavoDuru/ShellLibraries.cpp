@@ -2,10 +2,13 @@
 // the first window is made; a library not yet built leaves its stand-in in place.
 #include "ShellServices.h"
 
+#include "LinkManWnd/ContactsWindowService.h"
+
 namespace shell {
 
 void RegisterShellLibraries()
 {
+    RegisterContactsWindowService();
 }
 
 } // namespace shell
