@@ -248,6 +248,8 @@ void CEnterpriseLMPanel::OnRouterMsg(tagRouterMessage* msg)
     switch (msg->nType) {
     case eRouterMsg_LoggedIn1: {
         const DWORD start = GetTickCount();
+        // As the middle panel: the service is made again for the session that logged in.
+        CreateContactService(m_pContact);
         CountOrgs();
         ReloadTree();
         DebugElapsed(L"企业树加载联系人", start);

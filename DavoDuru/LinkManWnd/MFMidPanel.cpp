@@ -337,6 +337,9 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
                 contact->nLMServerID, 1);
         break;
     case eRouterMsg_LoggedIn1:
+        // A service made before the session's contacts application existed stays bound to
+        // none: each login makes it again.
+        CreateContactService(m_pContact);
         if (!PersonalTreeLoaded()) {
             LoadPersonalTree();
             PersonalTreeLoaded() = true;
