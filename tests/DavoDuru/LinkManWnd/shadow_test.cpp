@@ -220,3 +220,21 @@ TEST_F(ShadowFolder, WindowBuildsItsBitmapFromThePicture)
 }
 
 } // namespace
+
+namespace {
+
+// The picture the build draws into the project's skin is one this reader takes.
+TEST(ShadowPicture, TheSkinsOwnPictureIsRead)
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    tagShadowImage image;
+    std::string why;
+    ASSERT_TRUE(ReadShadowTgaFile(std::string(bin) + "/skin/Default/Phonestyle/ShadWndBack.tga", image, why)) << why;
+    EXPECT_EQ(image.nWidth, 303);
+    EXPECT_EQ(image.nHeight, 198);
+    EXPECT_EQ(image.Pixels[0] >> 24, 150u / 11u) << "the corner fades";
+    EXPECT_EQ(image.Pixels[size_t(99) * 303 + 150] >> 24, 150u) << "the middle is the darkest";
+}
+
+} // namespace
