@@ -1,6 +1,7 @@
 #include "ContactAccess.h"
 
 #include "DisplyFindLMListBox.h"
+#include "ServiceMAgent.h"
 #include "ShellHooks.h"
 #include "VLAuthUtilityLayer_i.h"
 #include "VLServiceLayer.h"
@@ -59,6 +60,10 @@ IVLContactService* QueryService()
 
 LONGLONG CurrentIdentity()
 {
+    // The identity the service layer's utility interface holds once logged in; an account
+    // service made for the question only when the layer has none.
+    if (CVLServiceLayer::GetInstance()->m_pUtility)
+        return CVLServiceMAgent::GetInstance()->GetIdentify();
     CComPtr<IVLAccountService> account;
     Shell().create(CLSID_VLAccountService, __uuidof(IVLAccountService), reinterpret_cast<void**>(&account.p));
     CComPtr<IVLAuthUtility> utility;

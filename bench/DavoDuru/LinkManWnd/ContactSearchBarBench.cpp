@@ -1,7 +1,8 @@
 // The contact search bar over a personal address book of 10,000 or 100,000 contacts: the
 // work of the bar's timer (the search through the contact service, the rows, the drop-down
-// shown) until the drop-down is painted; and a keystroke until the drop-down is painted, the
-// bar's 100 ms wait included. The synchronisation is made once per size, outside the timings.
+// shown) until the drop-down is painted, beside the contacts application's search alone. A
+// keystroke to the painted drop-down is the bar's 100 ms wait plus the first figure. The
+// synchronisation is made once per size, outside the timings.
 #include "ContactAppTestSupport.h"
 
 #include "FindLMPanel.h"
@@ -22,8 +23,12 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
+// The registered servers of the build, and a program folder of its own for the address book.
 const bool kRegistryChosen = [] {
     setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
+    char folder[] = "/tmp/vlsearchbench-XXXXXX";
+    if (mkdtemp(folder))
+        setenv("VELMOR_HOME", folder, 1);
     return true;
 }();
 
@@ -69,10 +74,8 @@ Book& BookOf(int contacts)
         b.server.privateContacts.push_back(
             {uint32_t(200000 + i), name, uint32_t(1 + i % 3), {{0, "139" + std::to_string(10000000 + i)}}});
     }
-    vl::DeleteFile(ContactDBHelper::ContactDbPath());
-    CComObject<CContactApp>* raw = nullptr;
-    CComObject<CContactApp>::CreateInstance(&raw);
-    b.app = static_cast<IContactApp*>(raw);
+    // The registered application, as the service manager loads it.
+    vl::com::CreateInstance(CLSID_ContactApp, &b.app.p);
     auto sink = vl::contacts::NewObject<EventSink>();
     DWORD cookie = 0;
     AtlAdvise(b.app, static_cast<_IContactAppEvents*>(sink.p), __uuidof(_IContactAppEvents), &cookie);
@@ -82,6 +85,16 @@ Book& BookOf(int contacts)
     AtlUnadvise(b.app, __uuidof(_IContactAppEvents), cookie);
     return b;
 }
+
+// The logged-in layer's utility interface, in the personal identity.
+class Identity : public svctest::StubAuthUtility {
+public:
+    HRESULT GetIdentify(LONGLONG* id) override
+    {
+        *id = 0;
+        return S_OK;
+    }
+};
 
 class MainHost : public ILinkManHost {
 public:
@@ -105,6 +118,9 @@ struct Bar {
         SetLinkManHost(std::make_shared<MainHost>(&main));
         search->app = book.app;
         layer.m_pContactForSearch = search;
+        Identity* identity = svctest::Make<Identity>();
+        layer.m_pUtility = identity;
+        identity->Release();
         CVLServiceLayer::SetInstance(&layer);
         bar.Create(&main, 1120);
         bar.MoveWindow(10, 10, 290, 30);
@@ -115,6 +131,7 @@ struct Bar {
         bar.DestroyWindow();
         CVLServiceLayer::SetInstance(nullptr);
         layer.m_pContactForSearch.Release();
+        layer.m_pUtility.Release();
         search->Release();
         SetLinkManHost(nullptr);
         main.DestroyWindow();
@@ -156,25 +173,20 @@ void BM_WaitEndToDropDownPainted_Surname(benchmark::State& state)
 BENCHMARK(BM_WaitEndToDropDownPainted_Surname)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A keystroke into the edit until the drop-down is painted, the 100 ms wait included.
-void BM_KeystrokeToDropDownPainted(benchmark::State& state)
+// The contacts application's search alone, through the contact service's interface: the
+// share of the bar's work that is the address book's.
+void BM_ContactServiceSearchAlone(benchmark::State& state)
 {
     Book& book = BookOf(int(state.range(0)));
     Bar b(book);
     for (auto _ : state) {
-        state.PauseTiming();
-        b.bar.DropDown().ShowWindow(SW_HIDE);
-        b.Text(L"客户432");
-        kit::PumpMessages(150);
-        b.bar.DropDown().ShowWindow(SW_HIDE);
-        state.ResumeTiming();
-        b.bar.Edit().SetSel(-1, -1);
-        kit::TypeText(b.bar.Edit().GetSafeHwnd(), L"1");
-        kit::PumpUntil([&] { return b.bar.DropDown().IsWindowVisible() != FALSE; }, 5000);
-        b.Painted();
+        VARIANT found;
+        VariantInit(&found);
+        b.search->FuzzyQuery(CComBSTR(L"客户4321"), 0, &found);
+        if (found.byref)
+            static_cast<IContactCollect*>(found.byref)->Release();
     }
 }
-BENCHMARK(BM_KeystrokeToDropDownPainted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_ContactServiceSearchAlone)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
