@@ -26,9 +26,6 @@
 #include <memory>
 #include <unistd.h>
 
-int g_nSetupPageIndex = 0;
-LONGLONG g_llSetupOrgId = 0;
-
 namespace {
 
 constexpr int kMessageBoxWidth = 340;

@@ -1,5 +1,6 @@
 #include "MainFrameDlg.h"
 
+#include "AnswerPhoneWizard.h"
 #include "ServiceMAgent.h"
 #include "ShellAccess.h"
 #include "ShellResource.h"
@@ -118,6 +119,7 @@ BEGIN_MESSAGE_MAP(ZAvuvEvirOdo, CDialog)
     ON_MESSAGE(WM_CALLHISTORY_REQUEST, OnMemoRequest)
     ON_MESSAGE(WM_MENUEX_SMSCHECK, OnSmsReceiverCheck)
     ON_MESSAGE(WM_MENUEX_ITEMBUTTON, OnSeatPhoneButton)
+    ON_MESSAGE(WM_VALIDATEPHONE_DONE, OnValidatePhoneDone)
     ON_WM_COPYDATA()
 END_MESSAGE_MAP()
 
@@ -700,4 +702,11 @@ void ZAvuvEvirOdo::OnDestroy()
     if (m_pLoginDlg && ::IsWindow(m_pLoginDlg->GetSafeHwnd()))
         m_pLoginDlg->DestroyWindow();
     CDialog::OnDestroy();
+}
+
+LRESULT ZAvuvEvirOdo::OnValidatePhoneDone(WPARAM, LPARAM lParam)
+{
+    // The answer-phone field follows the router's seat-phone notices; only the record is left.
+    delete reinterpret_cast<tagPhoneInfoNode*>(lParam);
+    return 0;
 }

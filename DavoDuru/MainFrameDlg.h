@@ -157,6 +157,8 @@ protected:
     LRESULT OnHotKey(WPARAM wParam, LPARAM lParam);
     LRESULT OnFieldMouseAction(WPARAM wParam, LPARAM lParam);
     LRESULT OnAssistantNotice(WPARAM wParam, LPARAM lParam);
+    // An answer-phone wizard ended; the phone record it hands over is ours to free.
+    LRESULT OnValidatePhoneDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnMemoRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSmsReceiverCheck(WPARAM wParam, LPARAM lParam);
     LRESULT OnSeatPhoneButton(WPARAM wParam, LPARAM lParam);

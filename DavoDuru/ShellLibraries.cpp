@@ -3,12 +3,16 @@
 #include "ShellServices.h"
 
 #include "LinkManWnd/ContactsWindowService.h"
+#include "AnswerPhoneWizard.h"
+#include "SetupDlg.h"
 
 namespace shell {
 
 void RegisterShellLibraries()
 {
     RegisterContactsWindowService();
+    RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
+    RegisterSettingsWindow(CreateSettingsWindowService());
 }
 
 } // namespace shell

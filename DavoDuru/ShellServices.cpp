@@ -321,4 +321,40 @@ void RegisterShortMessages(std::shared_ptr<IShortMessages> service)
 {
     Messages().Set(std::move(service));
 }
+namespace {
+
+std::mutex& EditorLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+EditLinkPhoneDialog& Editor()
+{
+    static auto* editor = new EditLinkPhoneDialog();
+    return *editor;
+}
+
+} // namespace
+
+void RegisterEditLinkPhoneDialog(EditLinkPhoneDialog dialog)
+{
+    std::lock_guard lock(EditorLock());
+    Editor() = std::move(dialog);
+}
+
+INT_PTR RunEditLinkPhoneDialog(CWnd* parent, tagPhoneInfoNode* phone)
+{
+    EditLinkPhoneDialog editor;
+    {
+        std::lock_guard lock(EditorLock());
+        editor = Editor();
+    }
+    if (!editor) {
+        Note(L"number editor: the record stays as it is");
+        return IDCANCEL;
+    }
+    return editor(parent, phone);
+}
+
 } // namespace shell

@@ -132,4 +132,11 @@ void RegisterShellLibraries();
 // A small top-level window naming what would open in its place.
 void ShowStandInWindow(const std::wstring& what);
 
+// The contacts window's number editor (CEditLinkPhoneDlg), run modally on a phone record; the
+// button that ended it. Until its library registers the editor, a stand-in leaves the record
+// as it is and answers IDCANCEL. An empty function restores the stand-in.
+using EditLinkPhoneDialog = std::function<INT_PTR(CWnd* parent, tagPhoneInfoNode* phone)>;
+void RegisterEditLinkPhoneDialog(EditLinkPhoneDialog dialog);
+INT_PTR RunEditLinkPhoneDialog(CWnd* parent, tagPhoneInfoNode* phone);
+
 } // namespace shell

@@ -1,8 +1,10 @@
 #include "VelmorApp.h"
 
 #include "AppLog.h"
+#include "AreaCodeDlg.h"
 #include "ClientConfig.h"
 #include "MainFrameDlg.h"
+#include "ProfileCompleteDlg.h"
 #include "ShellAccess.h"
 #include "ShellHooks.h"
 #include "ShellServices.h"
@@ -56,6 +58,20 @@ public:
     int MessageBox(const std::wstring& text, UINT type) override
     {
         return ShowSystemTip(text, type, 340, 151, AfxGetMainWnd());
+    }
+    void ShowAreaCodeDialog() override
+    {
+        CSetDistrictNumberDlg dialog;
+        dialog.DoModal();
+    }
+    bool ShowIVRCheckDialog(std::wstring& name, std::wstring& email) override
+    {
+        CIVRCheckMsgDlg dialog;
+        if (dialog.DoModal() != IDOK)
+            return false;
+        name = dialog.m_strName;
+        email = dialog.m_strEmail;
+        return true;
     }
 };
 

@@ -39,6 +39,13 @@ Unscripted, a request without the "QZ-ACCOUNT" and "QZ-PWD" headers gets "000004
 confirmation code other than the scenario's (default "123456") "000202", anything else
 "000000".
 
+The settings window's e-mail activation posts to the service's own page
+/qz-website/client/sendEmail.do; unscripted, it is answered as sendEmailToValid above.
+The answer-phone wizard's code requests go to the service's own pages
+/qz-website/client/sendMessage.do and validateMessage.do, answered unscripted as sendRetCode
+and validRetCode above. A scenario scripts other codes ("011000" also means sent; any other
+code is a refusal whose text the client looks up) with {"headers": {"QZ-RTCODE": code}}.
+
 Control pages (not recorded):
     GET  /__requests   the record: [{method, path, headers, body, body_hex}, ...]
     POST /__reset      clears the record and the answers scripted since the start
@@ -67,6 +74,19 @@ BASE_PATH = "/qz-website/client/"
 WEBAPI_PATH = "/qz-website/webapi/"
 WEBAPI_PAGES = ("sendRetCode", "validRetCode", "sendEmailToValid")
 WEBAPI_CODE = "123456"
+
+
+# Pages of the service itself that carry a web-API request, and the web-API page whose
+# unscripted answer they get.
+CLIENT_WEBAPI_PAGES = {"sendEmail": "sendEmailToValid", "sendMessage": "sendRetCode",
+                       "validateMessage": "validRetCode"}
+
+
+def client_webapi_answer(page, headers):
+    """The unscripted answer of a service page that carries a web-API request; None for others."""
+    if page not in CLIENT_WEBAPI_PAGES:
+        return None
+    return webapi_answer(CLIENT_WEBAPI_PAGES[page], headers)
 
 
 def webapi_answer(page, headers):
@@ -246,6 +266,8 @@ class Handler(BaseHTTPRequestHandler):
         elif route in state.scenario:
             page = route
         answer = state.answer_for(page) if page else None
+        if answer is None and page:
+            answer = client_webapi_answer(page, self.headers)
         if answer is None and route.startswith(WEBAPI_PATH) and route.endswith(".do"):
             name = route[len(WEBAPI_PATH):-len(".do")]
             if name in WEBAPI_PAGES:

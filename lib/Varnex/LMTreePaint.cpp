@@ -8,6 +8,7 @@
 #include "ControlFrame.h"
 #include "MenuBase.h"
 #include "Painter.h"
+#include "PickerSupport.h"
 
 #include <algorithm>
 
@@ -18,12 +19,6 @@ constexpr UINT kNameFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_E
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
 constexpr UINT kMarkFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 constexpr UINT kActivationPoll = 200;
-
-struct Style {
-    COLORREF outer, inner, from, to;
-};
-constexpr Style kHoverStyle{RGB(204, 239, 254), RGB(251, 253, 254), RGB(204, 239, 254), RGB(251, 253, 254)};
-constexpr Style kSelectedStyle{RGB(154, 223, 254), RGB(232, 246, 254), RGB(229, 245, 254), RGB(217, 241, 251)};
 
 bool Usable(const CBitmapEx& image)
 {
@@ -141,20 +136,7 @@ void CLMTreeBase::PaintTree()
 
 void CLMTreeBase::PaintHighlight(CDC* dc, const CRect& r, bool selected, bool groupRow, int scroll)
 {
-    const Style& s = selected ? kSelectedStyle : kHoverStyle;
-    const bool bar = scroll != 0;
-    CBrush white(RGB(255, 255, 255));
-    CBrush* oldBrush = dc->SelectObject(&white);
-    CPen outer(PS_SOLID, 1, s.outer);
-    CPen* oldPen = dc->SelectObject(&outer);
-    dc->RoundRect(r.left + 3, r.top + 1, bar ? r.right - 1 : r.right - 3, r.bottom, 2, 2);
-    CPen inner(PS_SOLID, 1, s.inner);
-    dc->SelectObject(&inner);
-    dc->RoundRect(r.left + 4, r.top + 2, bar ? r.right - 2 : r.right - 4, r.bottom - 1, 2, 2);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
-    const int right = bar ? r.right - 3 : (groupRow || selected ? r.right - 5 : r.right - 4);
-    CPainter::PaintGradiantRect(dc, CRect(r.left + 5, r.top + 3, right, r.bottom - 2), s.from, s.to, 0, 1);
+    PaintTreeRowLook(dc, r, selected, scroll != 0, groupRow || selected ? 5 : 4);
 }
 
 // The left edge rows under a parent start from: the parent's label left, 3 pixels further

@@ -63,5 +63,28 @@ class WebApiPagesTest(unittest.TestCase):
         self.assertEqual(raised.exception.code, 404)
 
 
+    def post_client(self, page, headers):
+        request = urllib.request.Request(self.base + "/qz-website/client/%s.do" % page,
+                                         data=b"QZ-PHONENO=13800138000", headers=headers, method="POST")
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.headers.get("QZ-RTCODE")
+
+    def test_the_answer_phone_code_pages(self):
+        signed = {"QZ-ACCOUNT": "13800000001", "QZ-PWD": "0" * 32}
+        cases = [
+            ("sendMessage", signed, "000000"),
+            ("validateMessage", dict(signed, **{"QZ-VALIDATECODE": "123456"}), "000000"),
+            ("validateMessage", dict(signed, **{"QZ-VALIDATECODE": "000001"}), "000202"),
+            ("sendMessage", {"QZ-PWD": "x"}, "000004"),
+        ]
+        for page, headers, code in cases:
+            with self.subTest(page=page, headers=headers):
+                self.assertEqual(self.post_client(page, headers), code)
+        for code in ("011000", "000204"):
+            with self.subTest(scripted=code):
+                self.server.state.script({"sendMessage": {"headers": {"QZ-RTCODE": code}}})
+                self.assertEqual(self.post_client("sendMessage", signed), code)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -169,6 +169,141 @@ def banner_mark(x, y):
     return SURFACE
 
 
+# The recipient pickers' strips, magenta where transparent: the selection tree's check boxes
+# (1037, two 13 x 13: empty, ticked), expand boxes (1038, two 9 x 9: plus, minus), group
+# folder (1039, 15 x 13) and head figures (1040, three 14 x 18: grey, blue, pink); the
+# recipient list's pencil (1053, four 13 x 13) and delete button (1054, four 14 x 14), each
+# normal, hover, pressed and disabled; the three-state check boxes (1055, eight 15 x 15:
+# empty normal, hover, pressed showing a tick, disabled, then ticked normal, hover, pressed
+# showing it empty, disabled); the group-mail tree's grey triangles (1056, two 9 x 9: right,
+# down).
+BOX_LINE = (96, 125, 160)
+BOX_HOVER = (37, 140, 235)
+TICK = (30, 64, 120)
+GREY_LINE = (190, 190, 190)
+GREY_FILL = (236, 236, 236)
+GREY_TICK = (160, 160, 160)
+FOLDER = (242, 190, 80)
+FOLDER_EDGE = (190, 130, 40)
+TRIANGLE = (128, 128, 128)
+HEAD_TONES = [(148, 163, 184), (59, 130, 246), (236, 72, 153)]
+
+
+def strip(cell_w, cell_h, cells):
+    """A strip of cells side by side; cells[i](x, y) colours pixel (x, y) of cell i."""
+    def colour(x, y):
+        return cells[x // cell_w](x % cell_w, y)
+    return bmp(cell_w * len(cells), cell_h, colour)
+
+
+def tick_at(x, y, size):
+    # A check mark: a short stroke down to the lower third, a long one up to the right.
+    s = size / 13.0
+    a, b = (3 * s, 6 * s), (5.5 * s, 9 * s)
+    c = (10 * s, 3.5 * s)
+    def near(p, q):
+        px, py = x - p[0], y - p[1]
+        dx, dy = q[0] - p[0], q[1] - p[1]
+        t = max(0.0, min(1.0, (px * dx + py * dy) / (dx * dx + dy * dy)))
+        return ((px - t * dx) ** 2 + (py - t * dy) ** 2) ** 0.5 <= 0.9 * max(1.0, s)
+    return near(a, b) or near(b, c)
+
+
+def check_box(size, frame, fill, ticked, tick=TICK):
+    def colour(x, y):
+        if x in (0, size - 1) or y in (0, size - 1):
+            return frame
+        if ticked and tick_at(x, y, size):
+            return tick
+        return fill
+    return colour
+
+
+def expand_box(minus):
+    def colour(x, y):
+        if x in (0, 8) or y in (0, 8):
+            return (128, 128, 128)
+        if y == 4 and 2 <= x <= 6:
+            return (0, 0, 0)
+        if not minus and x == 4 and 2 <= y <= 6:
+            return (0, 0, 0)
+        return SURFACE
+    return colour
+
+
+def folder(x, y):
+    if y < 2:
+        return FOLDER_EDGE if 1 <= x <= 6 else KEY
+    if y == 2 or y == 12 or x in (0, 14):
+        return FOLDER_EDGE
+    return FOLDER
+
+
+def figure(tone):
+    def colour(x, y):
+        if ((x - 6.5) ** 2 + (y - 4.5) ** 2) ** 0.5 <= 3.6:
+            return HEAD_SKIN
+        if y >= 9 and ((x - 6.5) ** 2 / 1.8 + (y - 18) ** 2) ** 0.5 <= 8:
+            return tone
+        return KEY
+    return colour
+
+
+def pencil(state):
+    body = [(37, 99, 235), (37, 140, 235), (30, 64, 160), (170, 170, 170)][state]
+    tip = (60, 60, 60) if state != 3 else GREY_TICK
+    def colour(x, y):
+        # A pencil lying from the upper right down to its tip at the lower left.
+        if abs(x + y - 12) <= 1 and 3 <= x <= 11:
+            return body
+        if abs(x + y - 12) <= 1 and 1 <= x <= 2:
+            return tip
+        return KEY
+    return colour
+
+
+def delete_button(state):
+    disc = [(37, 99, 235), (59, 130, 246), (30, 64, 160), (180, 180, 180)][state]
+    def colour(x, y):
+        d = ((x - 6.5) ** 2 + (y - 6.5) ** 2) ** 0.5
+        if d > 6.6:
+            return KEY
+        if 3.5 <= x <= 9.5 and 3.5 <= y <= 9.5 and (abs(x - y) <= 0.5 or abs(x + y - 13) <= 0.5):
+            return SURFACE
+        return disc
+    return colour
+
+
+def picker_check(state, ticked):
+    # Pressed shows the coming state: a tick on an empty box, none on a ticked one.
+    shows_tick = ticked != (state == 2)
+    if state == 3:
+        return check_box(15, GREY_LINE, GREY_FILL, ticked, GREY_TICK)
+    frame = BOX_HOVER if state == 1 else BOX_LINE
+    return check_box(15, frame, SURFACE, shows_tick)
+
+
+def triangle(down):
+    def colour(x, y):
+        if down:
+            return TRIANGLE if 2 <= y <= 6 and abs(x - 4) <= 6 - y else KEY
+        return TRIANGLE if 2 <= x <= 6 and abs(y - 4) <= 6 - x else KEY
+    return colour
+
+
+def picker_images():
+    return {
+        "sbase_check.bmp": strip(13, 13, [check_box(13, BOX_LINE, SURFACE, False), check_box(13, BOX_LINE, SURFACE, True)]),
+        "sbase_box.bmp": strip(9, 9, [expand_box(False), expand_box(True)]),
+        "sbase_group.bmp": bmp(15, 13, folder),
+        "sbase_heads.bmp": strip(14, 18, [figure(t) for t in HEAD_TONES]),
+        "list_edit.bmp": strip(13, 13, [pencil(s) for s in range(4)]),
+        "list_delete.bmp": strip(14, 14, [delete_button(s) for s in range(4)]),
+        "picker_check.bmp": strip(15, 15, [picker_check(s, t) for t in (False, True) for s in range(4)]),
+        "gm_triangle.bmp": strip(9, 9, [triangle(False), triangle(True)]),
+    }
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -177,6 +312,7 @@ def main():
     images.update(contact_images())
     images.update({"strip_marker_top.bmp": bmp(9, 6, marker_top), "strip_marker_bottom.bmp": bmp(9, 6, marker_bottom)})
     images.update({"banner_back.bmp": bmp(1, 27, banner_back), "banner_mark.bmp": bmp(8, 13, banner_mark)})
+    images.update(picker_images())
     for name, data in images.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

@@ -1,0 +1,556 @@
+#include "SelectEditListBox.h"
+
+#include "ContactViewSupport.h"
+#include "ControlFrame.h"
+#include "GMPMTree.h"
+#include "PickerSupport.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CSelectEditListBox, CListBox)
+
+BEGIN_MESSAGE_MAP(CSelectEditListBox, CListBox)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_NCPAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr COLORREF kMask = RGB(255, 0, 255);
+constexpr COLORREF kRowLine = RGB(154, 223, 254);
+
+} // namespace
+
+CSelectEditListBox::CSelectEditListBox()
+{
+    m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+    m_fontHint.CreateFont(14, 0, 0, 0, 600, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+    LoadImageStrip(m_DelImages, IDB_LIST_DELETE, 4, kMask);
+    LoadImageStrip(m_EditImages, IDB_LIST_EDIT, 4, kMask);
+    LoadImageStrip(m_CheckImages, IDB_PICKER_CHECK, 8, kMask);
+}
+
+CSelectEditListBox::~CSelectEditListBox()
+{
+    delete m_pTrackMouse;
+    DestroyRecords();
+}
+
+void CSelectEditListBox::PreSubclassWindow()
+{
+    m_hSkinWnd = m_hWnd;
+    ModifyStyleEx(0, WS_EX_NOPARENTNOTIFY);
+    CListBox::PreSubclassWindow();
+}
+
+int CSelectEditListBox::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CListBox::OnCreate(cs) == -1)
+        return -1;
+    m_hSkinWnd = m_hWnd;
+    return 0;
+}
+
+void CSelectEditListBox::OnDestroy()
+{
+    DestroyRecords();
+    CListBox::OnDestroy();
+}
+
+// Every row's record and every released one; the rows themselves stay.
+void CSelectEditListBox::DestroyRecords()
+{
+    if (m_hWnd) {
+        const int n = GetCount();
+        for (int i = 0; i < n; ++i) {
+            delete GetItemData(i);
+            CListBox::SetItemDataPtr(i, nullptr);
+        }
+    }
+    m_Released.clear();
+}
+
+void CSelectEditListBox::SetEnableInitShowItem(int on, LPCWSTR text)
+{
+    m_bHint = on;
+    if (text)
+        m_strHint = text;
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void CSelectEditListBox::Notify(int code, tagSelectEdtLBItemDetailData* record)
+{
+    if (!m_hNotifyWnd)
+        return;
+    auto packet = std::make_unique<tagSelectEditListNotify>();
+    packet->code = code;
+    packet->ctrlId = GetDlgCtrlID();
+    packet->record = record;
+    ::SendMessageW(m_hNotifyWnd, WM_SELECTEDITLIST_NOTIFY, WPARAM(code), reinterpret_cast<LPARAM>(packet.get()));
+}
+
+// --- rows --------------------------------------------------------------------------------------
+
+tagSelectEdtLBItemDetailData* CSelectEditListBox::GetItemData(int row) const
+{
+    if (!m_hWnd || row < 0 || row >= GetCount())
+        return nullptr;
+    const DWORD_PTR data = CListBox::GetItemData(row);
+    if (data == DWORD_PTR(LB_ERR))
+        return nullptr;
+    return reinterpret_cast<tagSelectEdtLBItemDetailData*>(data);
+}
+
+int CSelectEditListBox::RowOf(const tagSelectEdtLBItemDetailData* record) const
+{
+    const int n = m_hWnd ? GetCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (GetItemData(i) == record)
+            return i;
+    return -1;
+}
+
+void CSelectEditListBox::Renumber(int from)
+{
+    const int n = GetCount();
+    for (int i = std::max(from, 0); i < n; ++i)
+        if (tagSelectEdtLBItemDetailData* record = GetItemData(i))
+            record->index = i;
+}
+
+int CSelectEditListBox::InsertItem(int position, tagSelectEdtLBItemDetailData* record, int notify)
+{
+    if (!record)
+        return -1;
+    std::unique_ptr<tagSelectEdtLBItemDetailData> owned(record);
+    if (!m_hWnd)
+        return -1;
+    const int row = InsertString(position, L"");
+    if (row < 0)
+        return -1;
+    record->index = row;
+    record->ctrlId = GetDlgCtrlID();
+    CListBox::SetItemDataPtr(row, owned.release());
+    if (position != -1)
+        Renumber(row);
+    // A passing row refreshes the list's scroll range.
+    const int extra = AddString(L" ");
+    if (extra >= 0)
+        DeleteString(UINT(extra));
+    if (notify)
+        Notify(eSelEdit_Inserted, record);
+    return row;
+}
+
+int CSelectEditListBox::AddSortItem(tagSelectEdtLBItemDetailData* record)
+{
+    if (!record)
+        return -1;
+    std::unique_ptr<tagSelectEdtLBItemDetailData> owned(record);
+    if (!m_hWnd)
+        return -1;
+    const int row = AddString(record->text);
+    if (row < 0)
+        return -1;
+    record->index = row;
+    record->ctrlId = GetDlgCtrlID();
+    CListBox::SetItemDataPtr(row, owned.release());
+    Renumber(row);
+    return row;
+}
+
+CString CSelectEditListBox::GetItemText(int row) const
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    return record ? record->text : CString();
+}
+
+BOOL CSelectEditListBox::SetItemText(int row, const CString& text)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    if (!record)
+        return FALSE;
+    record->text = text;
+    return TRUE;
+}
+
+CSelectEditListBox::RowParts CSelectEditListBox::Layout(const tagSelectEdtLBItemData& d, const CRect& r)
+{
+    RowParts p;
+    const int R = r.right, T = r.top, H = r.Height();
+    if (d.delShown)
+        p.del = CRect(CPoint(R - 14 - 5, T + (H - 14) / 2), CSize(14, 14));
+    if (d.editShown) {
+        const int anchor = d.delShown ? p.del.left : R;
+        p.edit = CRect(CPoint(anchor - 13 - 5, T + (H - 13) / 2), CSize(13, 13));
+    }
+    if (d.checkShown) {
+        const int anchor = d.editShown ? p.edit.left : d.delShown ? p.del.left : R;
+        p.check = CRect(CPoint(anchor - 15 - 8, T + (H - 15) / 2), CSize(15, 15));
+    }
+    const int right = d.checkShown ? p.check.left : d.editShown ? p.edit.left : d.delShown ? p.del.left : R;
+    p.text = CRect(8, T, right, r.bottom);
+    p.hover = CRect(2, T + 1, right - 2, r.bottom - 1);
+    return p;
+}
+
+BOOL CSelectEditListBox::GetItemTextRect(int row, CRect& rect)
+{
+    rect.SetRectEmpty();
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    CRect r;
+    if (!record || GetItemRect(row, &r) == LB_ERR)
+        return FALSE;
+    rect = Layout(*record, r).text;
+    return TRUE;
+}
+
+int CSelectEditListBox::FindItem(IDispatch* object) const
+{
+    if (!object)
+        return -1;
+    const int n = m_hWnd ? GetCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (tagSelectEdtLBItemDetailData* record = GetItemData(i); record && record->object == object)
+            return i;
+    return -1;
+}
+
+int CSelectEditListBox::IsExist(IDispatch* object) const
+{
+    return !object || FindItem(object) >= 0 ? 1 : 0;
+}
+
+int CSelectEditListBox::IsExist(LPCWSTR text) const
+{
+    if (!text || !*text)
+        return 1;
+    const int n = m_hWnd ? GetCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (tagSelectEdtLBItemDetailData* record = GetItemData(i); record && record->address.CompareNoCase(text) == 0)
+            return 1;
+    return 0;
+}
+
+int CSelectEditListBox::EnableItemCheckBox(int row, int flag)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    if (!record)
+        return 0;
+    record->checkState = flag ? 0 : 3;
+    return 1;
+}
+
+int CSelectEditListBox::EnableItemEdtBtn(int row, int flag)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    if (!record)
+        return 0;
+    record->editState = flag ? 0 : 3;
+    return 1;
+}
+
+int CSelectEditListBox::EnableItemDelBtn(int row, int flag)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    if (!record)
+        return 0;
+    record->delState = flag ? 0 : 3;
+    return 1;
+}
+
+int CSelectEditListBox::ShowItemCtrl(int row, int check, int edit, int del)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    if (!record)
+        return 0;
+    record->checkShown = check;
+    record->editShown = edit;
+    record->delShown = del;
+    return 1;
+}
+
+int CSelectEditListBox::DeleteItem(int row)
+{
+    if (!m_hWnd || row < 0 || row >= GetCount())
+        return 0;
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    CListBox::SetItemDataPtr(row, nullptr);
+    DeleteString(UINT(row));
+    if (m_nHover == row)
+        m_nHover = -1;
+    else if (m_nHover > row)
+        --m_nHover;
+    m_nPressed = -1;
+    Renumber(row);
+    if (record)
+        m_Released.emplace_back(record);
+    return 1;
+}
+
+int CSelectEditListBox::DeleteItemEx(int row, int force)
+{
+    if (!m_hWnd || row < 0 || row >= GetCount())
+        return 0;
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    Notify(eSelEdit_Removing, record);
+    if (!record)
+        return 1;
+    // The owner may have changed the list while it was told: the row is found again.
+    row = m_hWnd ? RowOf(record) : -1;
+    if (row < 0)
+        return 1;
+    if (force)
+        return DeleteItem(row);
+    if (InterlockedDecrement(&record->useCount) == 0)
+        return DeleteItem(row);
+    return 1;
+}
+
+void CSelectEditListBox::ResetContentEx()
+{
+    if (!m_hWnd) {
+        DestroyRecords();
+        return;
+    }
+    std::vector<tagSelectEdtLBItemDetailData*> rows;
+    for (int i = 0, n = GetCount(); i < n; ++i)
+        rows.push_back(GetItemData(i));
+    for (tagSelectEdtLBItemDetailData* record : rows)
+        Notify(eSelEdit_Removing, record);
+    if (!m_hWnd)
+        return;
+    DestroyRecords();
+    ResetContent();
+    m_nHover = m_nPressed = -1;
+}
+
+int CSelectEditListBox::CompareItem(LPCOMPAREITEMSTRUCT cis)
+{
+    if (!cis->itemData1)
+        return 1;
+    if (!cis->itemData2)
+        return -1;
+    return 0;
+}
+
+void CSelectEditListBox::MeasureItem(LPMEASUREITEMSTRUCT mis)
+{
+    mis->itemHeight = kRowHeight;
+}
+
+// --- painting ----------------------------------------------------------------------------------
+
+BOOL CSelectEditListBox::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CSelectEditListBox::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
+    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CFont* oldFont = mem.SelectObject(&m_font);
+    mem.FillSolidRect(&client, m_crBkgnd);
+    mem.SetBkMode(TRANSPARENT);
+
+    const int n = GetCount();
+    int painted = 0;
+    for (int i = std::max(GetTopIndex(), 0); i < n && painted <= client.Height(); ++i) {
+        CRect r;
+        if (GetItemRect(i, &r) == LB_ERR)
+            break;
+        PaintRow(&mem, i, r);
+        painted += r.Height();
+    }
+    ShowBarWhenRowsOverflow(this, client.Height());
+
+    if (m_bHint && n == 0) {
+        mem.SelectObject(&m_fontHint);
+        mem.SetTextColor(RGB(193, 193, 193));
+        CRect hint(0, 20, client.right, 45);
+        mem.DrawText(m_strHint, &hint, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        mem.FillSolidRect(CRect(8, 52, client.right - 8, 54), RGB(233, 233, 233));
+    }
+
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldFont);
+    mem.SelectObject(oldBitmap);
+}
+
+void CSelectEditListBox::PaintRow(CDC* dc, int row, const CRect& r)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    if (!record)
+        return;
+    const RowParts p = Layout(*record, r);
+    if (record->flags & kSelEditRowTicked)
+        PaintListRowLook(dc, p.hover, kRowLine, RGB(241, 253, 254), RGB(255, 255, 255));
+    else if (record->flags & kSelEditRowHover)
+        PaintListRowLook(dc, p.hover, kRowLine, RGB(204, 239, 254), RGB(251, 253, 254));
+    if (m_bLines)
+        DrawDottedLine(dc, CPoint(5, r.bottom - 1), CPoint(r.Width() - 5, r.bottom - 1), RGB(200, 200, 200));
+    if (record->delShown)
+        DrawStripImage(dc, m_DelImages, std::clamp(record->delState, 0, 3), p.del.left, p.del.top);
+    if (record->editShown)
+        DrawStripImage(dc, m_EditImages, std::clamp(record->editState, 0, 3), p.edit.left, p.edit.top);
+    if (record->checkShown)
+        DrawStripImage(dc, m_CheckImages, std::clamp(record->checkState, 0, 3) + 4 * (record->checkTicked ? 1 : 0),
+                       p.check.left, p.check.top);
+    CRect text = p.text;
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->DrawText(record->text, &text, kRowTextFormat);
+}
+
+// --- mouse -------------------------------------------------------------------------------------
+
+void CSelectEditListBox::InvalidateArea(const CRect& rect)
+{
+    if (m_hWnd && !rect.IsRectEmpty())
+        InvalidateRect(&rect, FALSE);
+}
+
+void CSelectEditListBox::LeaveRow(int row)
+{
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    CRect r;
+    if (!record || GetItemRect(row, &r) == LB_ERR)
+        return;
+    const RowParts p = Layout(*record, r);
+    record->flags &= ~kSelEditRowHover;
+    if (!(record->flags & kSelEditRowTicked))
+        InvalidateArea(p.hover);
+    auto settle = [&](INT& state, const CRect& place) {
+        if (state != 0 && state != 3) {
+            state = 0;
+            InvalidateArea(place);
+        }
+    };
+    settle(record->delState, p.del);
+    settle(record->editState, p.edit);
+    settle(record->checkState, p.check);
+}
+
+void CSelectEditListBox::OnMouseMove(UINT flags, CPoint point)
+{
+    if (!m_pTrackMouse)
+        m_pTrackMouse = TrackMouseLeave(m_hWnd);
+    const int row = ListRowAt(this, point);
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    CRect r;
+    if (record && GetItemRect(row, &r) != LB_ERR) {
+        const RowParts p = Layout(*record, r);
+        auto hover = [&](INT shown, INT& state, const CRect& place) {
+            if (!shown || state == 3)
+                return;
+            const int now = place.PtInRect(point) ? 1 : 0;
+            if (state != now) {
+                state = now;
+                InvalidateArea(place);
+            }
+        };
+        hover(record->delShown, record->delState, p.del);
+        hover(record->editShown, record->editState, p.edit);
+        hover(record->checkShown, record->checkState, p.check);
+        if (m_nHover != row) {
+            LeaveRow(m_nHover);
+            m_nHover = row;
+            if (record->flags & ~kSelEditRowHover) {
+                record->flags |= kSelEditRowHover;
+                if (!(record->flags & kSelEditRowTicked))
+                    InvalidateArea(p.hover);
+            }
+        }
+    } else if (!record && row < 0 && m_nHover >= 0) {
+        LeaveRow(m_nHover);
+        m_nHover = -1;
+    }
+    CListBox::OnMouseMove(flags, point);
+}
+
+void CSelectEditListBox::OnMouseLeave()
+{
+    delete m_pTrackMouse;
+    m_pTrackMouse = nullptr;
+    if (m_nHover >= 0)
+        LeaveRow(m_nHover);
+    m_nHover = -1;
+}
+
+void CSelectEditListBox::OnLButtonDown(UINT flags, CPoint point)
+{
+    m_nPressed = -1;
+    const int row = ListRowAt(this, point);
+    if (row < 0) {
+        CListBox::OnLButtonDown(flags, point);
+        return;
+    }
+    m_nPressed = row;
+    SetCurSel(row);
+    tagSelectEdtLBItemDetailData* record = GetItemData(row);
+    CRect r;
+    if (!record || GetItemRect(row, &r) == LB_ERR) {
+        CListBox::OnLButtonDown(flags, point);
+        return;
+    }
+    const RowParts p = Layout(*record, r);
+    if (record->delShown && record->delState != 3) {
+        if (p.del.PtInRect(point)) {
+            record->delState = 2;
+            InvalidateArea(p.del);
+            Notify(eSelEdit_Removing, record);
+            if (!m_hWnd)
+                return;
+            // The record stays valid in the released-later list.
+            DeleteItem(RowOf(record));
+            Invalidate(FALSE);
+            CListBox::OnLButtonDown(flags, point);
+            return;
+        }
+        record->delState = 0;
+    }
+    if (record->editShown && record->editState != 3) {
+        if (p.edit.PtInRect(point)) {
+            record->editState = 2;
+            InvalidateArea(p.edit);
+            Notify(eSelEdit_Edit, record);
+            if (!m_hWnd)
+                return;
+        } else {
+            record->editState = 0;
+        }
+    }
+    if (RowOf(record) >= 0 && record->checkShown && record->checkState != 3) {
+        if (p.check.PtInRect(point)) {
+            record->checkTicked = record->checkTicked ? 0 : 1;
+            if (record->checkTicked)
+                record->flags |= kSelEditRowTicked;
+            else
+                record->flags &= ~kSelEditRowTicked;
+            InvalidateArea(p.hover);
+            record->checkState = 2;
+            InvalidateArea(p.check);
+            Notify(record->checkTicked ? eSelEdit_Ticked : eSelEdit_Cleared, record);
+            if (!m_hWnd)
+                return;
+        } else {
+            record->checkState = 0;
+        }
+    }
+    CListBox::OnLButtonDown(flags, point);
+}
