@@ -69,8 +69,9 @@ TEST_F(DialPad, NumberChecks)
             EXPECT_TRUE(host->tips.empty()) << c.number.size() << (host->tips.empty() ? L"" : host->tips[0]).size();
         }
         EXPECT_EQ(host->calls.size(), c.dialled ? 1u : 0u) << c.number.size();
-        if (c.dialled)
+        if (c.dialled) {
             EXPECT_TRUE(pad.Number().empty()) << "a placed call empties the field";
+        }
     }
     // 255 characters pass the length check (the number itself is then judged).
     host->tips.clear();
