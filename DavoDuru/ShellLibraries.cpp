@@ -2,6 +2,7 @@
 // the first window is made; a library not yet built leaves its stand-in in place.
 #include "ShellServices.h"
 
+#include "LinkManWnd/ContactsWindowService.h"
 #include "AnswerPhoneWizard.h"
 #include "SetupDlg.h"
 #include "FloatServices.h"
@@ -10,6 +11,7 @@ namespace shell {
 
 void RegisterShellLibraries()
 {
+    RegisterContactsWindowService();
     RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
     RegisterSettingsWindow(CreateSettingsWindowService());
     RegisterFloatWindowService();

@@ -1,0 +1,143 @@
+// The contacts window's panels on a real X server with the project's skin, logged in to the
+// service double's demo scenario: the personal and enterprise tabs with their trees, the
+// hover card over its shadow and the search drop-down. Their pictures are kept beside the
+// build (linkman-*.png).
+#include "FindLMPanel.h"
+#include "LMShortInfoPanel.h"
+#include "linkman_session.h"
+
+#include "SkinResourceManager.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace lmtest;
+
+// After the session the program ends at once: the order in which the loaded servers' own
+// statics go at exit is not this program's subject (the contact protocol library's
+// operation object outlives the link's process core there).
+class EndingSession : public SessionEnvironment {
+public:
+    void TearDown() override
+    {
+        SessionEnvironment::TearDown();
+        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(passed ? 0 : 1);
+    }
+};
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::string SkinFolder()
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    return std::string(bin ? bin : ".") + "/skin/Default/";
+}
+
+class ContactsOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display";
+        static bool themed = [] {
+            CSkinResourceManager::InitaliseVarnex();
+            CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+            return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
+        }();
+        ASSERT_TRUE(themed) << "the build draws the skin";
+        ASSERT_TRUE(Session::Instance()->online) << "not logged in to the double";
+    }
+    Session& s() { return *Session::Instance(); }
+    void ShowPage(int type)
+    {
+        CHMenuPageControl& tab = s().panel->TabStrip();
+        for (int i = 0; i < tab.GetPageCount(); ++i)
+            if (tab.GetPageAt(i)->dwType == DWORD(type)) {
+                tab.SelPage(type);
+                s().panel->SendMessage(WM_HMENUPAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(tab.GetPageAt(i)));
+            }
+        s().panel->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        kit::PumpMessages(400);
+    }
+};
+
+TEST_F(ContactsOnX, BothTabsWithTheirTrees)
+{
+    CMFMidPanel& panel = *s().panel;
+    ShowPage(CMFMidPanel::eView_Personal);
+    ASSERT_EQ(panel.CurrentView(), CMFMidPanel::eView_Personal);
+    EXPECT_GT(panel.PersonalTree().GetCount(), 3u);
+    EXPECT_TRUE(panel.PersonalTree().IsWindowVisible());
+    EXPECT_TRUE(kit::SaveWindowPng(s().main->GetSafeHwnd(), PngPath("linkman-personal.png")));
+
+    ShowPage(CMFMidPanel::eView_Enterprise);
+    ASSERT_EQ(panel.CurrentView(), CMFMidPanel::eView_Enterprise);
+    CELMTree& tree = panel.EnterprisePanel().Tree();
+    EXPECT_TRUE(tree.IsWindowVisible());
+    EXPECT_GT(tree.GetCount(), 1u);
+    if (LMTREEITEMDATA* top = tree.FindGroupByName(L"维摩通信"))
+        tree.Expand(top->hItem, TVE_EXPAND);
+    kit::PumpMessages(300);
+    EXPECT_TRUE(kit::SaveWindowPng(s().main->GetSafeHwnd(), PngPath("linkman-enterprise.png")));
+}
+
+TEST_F(ContactsOnX, HoverCardOverItsShadowAndTheSearchDropDown)
+{
+    CLMShortInfoPanel card;
+    ASSERT_TRUE(card.Create(SkinFolder()));
+    SetHoverCard(&card);
+    // The first contact of the personal book.
+    LMTREEITEMDATA* contact = nullptr;
+    for (auto& [item, record] : s().panel->PersonalTree().Registry().Entries())
+        if (record->kind == 0 && record->contactId > 0 && record->contactType != 0) {
+            contact = record;
+            break;
+        }
+    ASSERT_NE(contact, nullptr);
+    tagLMHoverInfo hover;
+    hover.orgId = contact->orgId;
+    hover.contactId = contact->contactId;
+    hover.contactType = contact->contactType;
+    hover.y = 150;
+    card.ShowContactCard(hover);
+    kit::PumpMessages(400);
+    EXPECT_TRUE(card.IsWindowVisible());
+    EXPECT_TRUE(card.Shadow().IsWindowVisible());
+    EXPECT_EQ(card.Name(), std::wstring(contact->contactName.GetString()));
+    EXPECT_TRUE(card.Shadow().HasLayeredContent());
+    EXPECT_TRUE(kit::SaveWindowPng(card.GetSafeHwnd(), PngPath("linkman-hovercard.png")));
+    EXPECT_TRUE(kit::SaveScreenPng(PngPath("linkman-hovercard-screen.png")));
+    card.HideCard();
+    SetHoverCard(nullptr);
+
+    CFindLMPanel bar;
+    ASSERT_TRUE(bar.Create(s().main.get(), 1120));
+    bar.MoveWindow(5, 5, 290, 28);
+    bar.ShowWindow(SW_SHOW);
+    kit::PumpMessages(100);
+    const std::wstring name(contact->contactName.GetString());
+    bar.Edit().SetWindowTextW(name.substr(0, 1).c_str());
+    bar.RunQuery();
+    kit::PumpMessages(400);
+    EXPECT_TRUE(bar.DropDown().IsWindowVisible());
+    EXPECT_GT(bar.DropDown().List().GetCount(), 0);
+    EXPECT_TRUE(kit::SaveWindowPng(bar.DropDown().GetSafeHwnd(), PngPath("linkman-dropdown.png")));
+    bar.DestroyWindow();
+}
+
+} // namespace
