@@ -286,6 +286,17 @@ void SqliteStoreHelper::CreateTables()
         }
     }
     ExecAnsi(schema::kTicketIndex);
+    UpgradeSMessageKey();
+}
+
+bool SqliteStoreHelper::UpgradeSMessageKey()
+{
+    if (!IsTableExist(schema::kSMessageKeyTable))
+        return false;
+    if (!IsColumnExist(schema::kSMessageKeyTable, schema::kSMessageKeyColumn)
+        && !ExecAnsi(schema::kSMessageKeyUpgrade))
+        return false;
+    return ExecAnsi(schema::kSMessageKeyIndex);
 }
 
 // Each kind of reference row is written in one transaction, and only into an empty table.
