@@ -119,18 +119,23 @@ struct tagMemoRequestInfo {
     LONGLONG llSessionId = 0;
 };
 
-// A contact as the contacts window and its edit windows keep it.
+// A contact as the contacts window and its edit windows keep it. A new record holds the
+// values Clear gives, except its three dates, which hold day 0 (1899-12-30). Clear and
+// BuildDisplayNumbers belong to the contacts window's library (LinkManWnd/LinkManInfo.h).
 struct tagLinkManInfo {
-    LONG lOrgServerId = 0;
+    std::wstring strOwnerUserId;
+    LONG lOrgServerId = -1;
     LONG lDepartmentId = 0;
     LONG lLMServerId = 0;
     std::wstring strName;
+    std::wstring strPhoneticName;
     INT nSex = 0;
-    CRecordDate tBirthday;
+    CRecordDate tBirthday {1899, 12, 30};
     INT nBirthdayType = 0;
     std::wstring strHomeAddress;
     std::wstring strHomeZipcode;
     std::wstring strCompanyName;
+    // The trade's category code and the trade's own code (which Clear keeps).
     LONG nTradeCode = 0;
     LONG nTradeSubCode = 0;
     std::wstring strCompanyAddress;
@@ -138,13 +143,46 @@ struct tagLinkManInfo {
     std::wstring strDepartmentName;
     std::wstring strJobTitle;
     std::wstring strRemark;
+    LONG nFlag = 1;
     std::wstring strWebSite;
+    // Clear keeps the trade names, the two spare texts, the contact type and the display texts.
     std::wstring strTradeName;
     std::wstring strTradeSubName;
+    std::wstring strSpare1;
+    std::wstring strSpare2;
+    LONG nSpare1 = 0;
+    LONG nSpare2 = 0;
     INT nContactType = 0;
-    LONG lMapUserId = 0;
-    CComPtr<IContact> pContact;
+    // One number per kind and two addresses, as BuildDisplayNumbers shows them.
+    std::wstring strMobileShow;
+    std::wstring strHomeShow;
+    std::wstring strWorkShow;
+    std::wstring strOtherShow;
+    std::wstring strFaxShow;
+    std::wstring strExclusiveShow;
+    std::wstring strEmailShow1;
+    std::wstring strEmailShow2;
+    std::wstring strSpareText;
+    CRecordDate tSpareDate {1899, 12, 30};
     std::vector<tagPhoneInfoNode> Phones;
     std::vector<tagIMInfoNode> IMs;
     std::vector<tagEmailInfoNode> Emails;
+    LONG nSpare3 = 0;
+    LONG nSpare4 = 0;
+    LONG nSpare5 = 1;
+    CRecordDate tStamp {1899, 12, 30};
+    LONG nSpare6 = 0;
+    LONG nSpare7 = 0;
+    LONG nSpare8 = 0;
+    LONG lMapUserId = 0;
+    // The number a conversation window is open on.
+    std::wstring strCurrentPhone;
+    CComPtr<IContact> pContact;
+
+    // Every field back to its default (the kept ones above stay), the lists emptied, the
+    // contact let go; the birthday becomes 1980-01-01 and the stamp the current local time.
+    void Clear();
+    // Fills the display texts from the lists: the first number of each kind, the mobile
+    // matching `preferred` when one is given, the first address of kinds 0 and 1.
+    static void BuildDisplayNumbers(tagLinkManInfo* record, const wchar_t* preferred);
 };

@@ -152,8 +152,10 @@ int UpdateGroupStatusRows(int code, const std::wstring& talkingId)
 
 CSaveSendMSList::~CSaveSendMSList()
 {
-    // Rows still waiting are written rather than lost; without a database they go.
-    Flush(-1);
+    // Rows still waiting (an exit path that did not write them) are written rather than
+    // lost; without a database they go.
+    if (!m_list.empty())
+        Flush(-1);
 }
 
 void CSaveSendMSList::Add(MoreSMessagePtr record)

@@ -4,6 +4,7 @@
 #include "SMessageList.h"
 #include "SMessageText.h"
 
+#include "ContactAccess.h"
 #include "NormalTimeouter.h"
 #include "ServiceMAgent.h"
 #include "ServicePayloads.h"
@@ -15,6 +16,7 @@
 #include "com/variant.h"
 #include "kxhelp/PhoneHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -157,16 +159,13 @@ void CMAssistant::Clear()
 
 // ---- contacts -----------------------------------------------------------------------------
 
-LONG ISMessageContacts::QueryLMServerIdByPhone(const std::wstring&, LONG orgId, const std::wstring& number)
+LONG ISMessageContacts::QueryLMServerIdByPhone(const std::wstring& userId, LONG orgId, const std::wstring& number)
 {
-    tagPhoneOwnerInfo owner {};
     try {
-        if (ContactService_FormatPhoneToContact(CVLServiceLayer::GetInstance()->m_pContact, number, &owner)
-            && owner.lOrgServerId == orgId)
-            return owner.lLMServerId;
+        return ::QueryLMServerIdByPhone(userId, orgId, number);
     } catch (const std::exception&) {
+        return 0;
     }
-    return 0;
 }
 
 bool ISMessageContacts::FindContactForNumber(LONG orgId, LONG contactId, const std::wstring& number,
@@ -348,7 +347,7 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
     // Contact of the number and the communication record.
     ISMessageContacts& contacts = Contacts();
     std::wstring userId = std::to_wstring(int32_t(uint32_t(uint64_t(agent->GetUserId()))));
-    LONG contactId = contacts.QueryLMServerIdByPhone(userId, org, number);
+    LONG contactId = std::max<LONG>(0, contacts.QueryLMServerIdByPhone(userId, org, number));
     INT linkType = contactId > 0 ? 1 : 0;
     tagLinkManInfo contact;
     bool found = contacts.FindContactForNumber(org, contactId, number, contact);

@@ -25,7 +25,13 @@ public:
 class ShortMessageService : public StandInMessages {
 public:
     int QueuedItemCount() override { return CMAssistant::GetInstance()->Count(); }
-    void ClearSMessageConversationList() override { CSMessageConversations::Instance().Clear(); }
+    // Called once at the program's end, the database still there: group rows that the
+    // exit command left waiting (it asks before leaving with many) are written now.
+    void ClearSMessageConversationList() override
+    {
+        CSaveSendMSList::GetInstance()->Flush(-1);
+        CSMessageConversations::Instance().Clear();
+    }
     int BufferedGroupMessageCount() override { return CSaveSendMSList::GetInstance()->GetCount(); }
     void FlushGroupMessages(int count) override { CSaveSendMSList::GetInstance()->Flush(count); }
     bool FirstItem(tagMAItemInfo& item) override

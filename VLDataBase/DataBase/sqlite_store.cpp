@@ -286,7 +286,6 @@ void SqliteStoreHelper::CreateTables()
         }
     }
     ExecAnsi(schema::kTicketIndex);
-    UpgradeSMessageKey();
 }
 
 bool SqliteStoreHelper::UpgradeSMessageKey()

@@ -198,6 +198,60 @@ TEST(StoreBeforeAcknowledgement, RowCommittedFirstFailedWriteUnacknowledgedRepea
     vl::mfc::test::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(notices.received, 2);
 
+    // 4. A conversation's send through the real message service: stored, at the double as
+    // 0x10000008, logged; the double's answer code is stored as the record's status, and a
+    // request the double leaves unanswered ends as "发送超时" (272) rather than staying at 0.
+    CSerMsgController* controller = CSerMsgController::GetInstance();
+    controller->Initialize();
+    tagSMSBalanceInfo balance;
+    balance.bValid = 1;
+    balance.llBalance = 100000;
+    std::vector<std::string> shownState;
+    CSMessageSender::Hooks senderHooks;
+    senderHooks.online = [&] { return layer->IsOnline(); };
+    senderHooks.showSent = [&](const tagSMessage& r) { shownState.push_back(vl::WideToUtf8(r.strMessageId)); };
+    CSMessageSender sender(senderHooks);
+    auto send = [&](const wchar_t* text) {
+        tagSMessage m = NewSMessage();
+        m.strOAInternalID = L"10086001";
+        m.strMessageId = MakeSMessageId();
+        m.bIOFlag = 1;
+        m.strMessageContent = text;
+        EXPECT_EQ(sender.Send(m, L"13912345678", false, 20001, 20001, 0, balance), 1);
+        return m.strMessageId;
+    };
+    auto stateOf = [](const std::wstring& id) {
+        int32_t state = -1;
+        CComPtr<IDataBase> db = CVLServiceLayer::GetInstance()->GetDataBase();
+        LONG found = 0;
+        db->SM_GetSMessageRecordStateByMessageId(CComBSTR(id.c_str()), &state, &found);
+        return found ? state : -1;
+    };
+    struct Case {
+        const char* what;
+        std::string script;
+        int status;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {"refused for the balance", R"({"cmd":"set_answer","command":"0x10000008","result":2})", 2, 15000},
+        {"never answered", R"({"cmd":"set_answer","command":"0x10000008","answer":false})", 272, 60000},
+    };
+    for (const Case& c : cases) {
+        dbl.Do(c.script);
+        std::wstring id = send(L"明天见");
+        EXPECT_EQ(stateOf(id), 0) << c.what << ": stored before it went out";
+        gltest::Json sent = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000008"})");
+        bool atDouble = false;
+        if (auto requests = sent.get_child_optional("requests"))
+            for (const auto& [name, r] : *requests)
+                atDouble = atDouble || r.get("pstrMsId", std::string()) == vl::WideToUtf8(id);
+        EXPECT_TRUE(atDouble) << c.what;
+        EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return stateOf(id) == c.status; }, c.waitMs))
+            << c.what << ": status " << stateOf(id);
+    }
+    EXPECT_EQ(shownState.size(), 2u);
+
     layer->StopServices();
     layer->ReleaseDataBase();
     SetShellHooks(previous);
