@@ -3,11 +3,14 @@
 #include "ShellServices.h"
 #include "ShortMessage/ShortMessage_i.h"
 
+#include "LinkManWnd/ContactsWindowService.h"
+
 namespace shell {
 
 void RegisterShellLibraries()
 {
     RegisterShortMessages();
+    RegisterContactsWindowService();
 }
 
 } // namespace shell

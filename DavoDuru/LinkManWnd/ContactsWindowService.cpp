@@ -1,0 +1,120 @@
+#include "ContactsWindowService.h"
+
+#include "FindLMPanel.h"
+#include "LMShortInfoPanel.h"
+#include "LinkManHost.h"
+#include "MFMidPanel.h"
+
+#include "ClientConfig.h"
+#include "ServiceMAgent.h"
+#include "VLServiceLayer.h"
+#include "WindowRegistries.h"
+#include "win/codepage.h"
+
+namespace {
+
+// Heap panels that free themselves with their window, as the main window expects of children.
+template <class Panel>
+class CSelfDeleting : public Panel {
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+} // namespace
+
+CContactsWindowService::CContactsWindowService() = default;
+
+CContactsWindowService::~CContactsWindowService()
+{
+    SetHoverCard(nullptr);
+}
+
+CWnd* CContactsWindowService::CreateMiddlePanel(CWnd* parent, UINT id)
+{
+    auto* panel = new CSelfDeleting<CMFMidPanel>();
+    if (!panel->Create(parent, id)) {
+        delete panel;
+        return nullptr;
+    }
+    m_pMiddle = panel;
+    return panel;
+}
+
+CWnd* CContactsWindowService::CreateSearchPanel(CWnd* parent, UINT id)
+{
+    auto* panel = new CSelfDeleting<CFindLMPanel>();
+    if (!panel->Create(parent, id)) {
+        delete panel;
+        return nullptr;
+    }
+    panel->SetMenuOwner(GetAppWindowHandle(eAppWnd_PersonalTree));
+    m_pSearch = panel;
+    return panel;
+}
+
+bool CContactsWindowService::IsImExportRunning()
+{
+    return m_pMiddle && ::IsWindow(m_pMiddle->GetSafeHwnd()) && m_pMiddle->IsImExportRunning() != 0;
+}
+
+bool CContactsWindowService::IsGroupEditMode()
+{
+    return m_pMiddle && ::IsWindow(m_pMiddle->GetSafeHwnd()) && m_pMiddle->IsGroupEditMode();
+}
+
+void CContactsWindowService::HideSearchDropDownIfMouseOutside()
+{
+    if (m_pSearch && ::IsWindow(m_pSearch->GetSafeHwnd()))
+        m_pSearch->HideDropDownIfMouseOutside();
+}
+
+bool CContactsWindowService::CreateHoverCard(CWnd*)
+{
+    if (m_pCard)
+        return true;
+    m_pCard = std::make_unique<CLMShortInfoPanel>();
+    const std::string skin = vl::WideToUtf8(CClientConfig::Instance().GetSkinFolderPath());
+    if (!m_pCard->Create(skin)) {
+        m_pCard.reset();
+        return false;
+    }
+    SetHoverCard(m_pCard.get());
+    return true;
+}
+
+void CContactsWindowService::HideHoverCard()
+{
+    if (m_pCard && ::IsWindow(m_pCard->GetSafeHwnd()))
+        m_pCard->HideCard();
+}
+
+void CContactsWindowService::ShowOwnCard(int screenY)
+{
+    if (!m_pCard)
+        return;
+    CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
+    if (!layer->m_pAccount)
+        return;
+    const LONGLONG identity = CVLServiceMAgent::GetInstance()->GetIdentify();
+    if (identity == 0) {
+        tagVLAC_PERSON_CARD card {};
+        if (SUCCEEDED(layer->m_pAccount->GetPersonCard(&card)))
+            m_pCard->ShowPersonCard(screenY, &card);
+        for (LPWSTR t : {card.Name, card.VLNumber, card.SubNumber, card.MainNumber, card.Department, card.Mobile,
+                 card.OfficePhone, card.HomePhone, card.Email, card.Address})
+            CoTaskMemFree(t);
+    } else {
+        tagVLAC_ENTERPRISE_CARD card {};
+        if (SUCCEEDED(layer->m_pAccount->GetEnterpriseCard(identity, &card)))
+            m_pCard->ShowEnterpriseCard(screenY, &card);
+        for (LPWSTR t : {card.Name, card.OrgName, card.Department, card.Situation, card.VLNumber, card.SubNumber,
+                 card.MainNumber, card.Mobile, card.Phone, card.Fax, card.IM, card.Email, card.WebSite,
+                 card.AddressDetail})
+            CoTaskMemFree(t);
+    }
+}
+
+void RegisterContactsWindowService()
+{
+    shell::RegisterContactsWindow(std::make_shared<CContactsWindowService>());
+}

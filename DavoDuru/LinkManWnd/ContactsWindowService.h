@@ -1,0 +1,40 @@
+// The contacts window's service to the shell: the middle panel, the search bar, the hover
+// card with its shadow and the import state are built here; the contact, detail, memo and
+// call-history windows keep the shell's stand-ins until their own part comes.
+#pragma once
+
+#include "ShellStandIns.h"
+
+#include <memory>
+
+class CMFMidPanel;
+class CFindLMPanel;
+class CLMShortInfoPanel;
+
+class CContactsWindowService : public shell::StandInContacts {
+public:
+    CContactsWindowService();
+    ~CContactsWindowService() override;
+
+    CWnd* CreateMiddlePanel(CWnd* parent, UINT id) override;
+    CWnd* CreateSearchPanel(CWnd* parent, UINT id) override;
+    bool IsImExportRunning() override;
+    bool IsGroupEditMode() override;
+    void HideSearchDropDownIfMouseOutside() override;
+    bool CreateHoverCard(CWnd* owner) override;
+    void HideHoverCard() override;
+    void ShowOwnCard(int screenY) override;
+
+    CMFMidPanel* MiddlePanel() const { return m_pMiddle; }
+    CFindLMPanel* SearchPanel() const { return m_pSearch; }
+    CLMShortInfoPanel* HoverCard() const { return m_pCard.get(); }
+
+private:
+    // The panels are children of the main window and go with it.
+    CMFMidPanel* m_pMiddle = nullptr;
+    CFindLMPanel* m_pSearch = nullptr;
+    std::unique_ptr<CLMShortInfoPanel> m_pCard;
+};
+
+// Registers the service with the shell (the program's start-up calls it).
+void RegisterContactsWindowService();

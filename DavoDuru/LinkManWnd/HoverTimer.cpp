@@ -1,0 +1,60 @@
+#include "HoverTimer.h"
+
+#include "LMShortInfoPanel.h"
+#include "LinkManHost.h"
+
+bool CHoverTimer::Earlier(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    // Any field smaller than now's counts, as the clock's fields are compared one by one.
+    return a.wYear < b.wYear || a.wMonth < b.wMonth || a.wDay < b.wDay || a.wHour < b.wHour ||
+        a.wMinute < b.wMinute || a.wSecond < b.wSecond;
+}
+
+bool CHoverTimer::OnHover(WORD kind, const tagLMHoverInfo* record)
+{
+    if (kind != kLMHoverContact)
+        return false;
+    if (!record || record->contactId <= 0 || record->contactType == 0)
+        return true;
+    std::lock_guard hold(m_lock);
+    m_record = *record;
+    m_lContactId = record->contactId;
+    GetLocalTime(&m_time);
+    m_bPending = true;
+    return false;
+}
+
+bool CHoverTimer::OnTick()
+{
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    std::lock_guard hold(m_lock);
+    if (m_lContactId > 0 && m_lContactId == m_lSnapshotId && Earlier(m_snapshot, now) && m_bPending &&
+        m_record.contactId > 0) {
+        m_bPending = false;
+        return true;
+    }
+    m_lSnapshotId = m_lContactId;
+    m_snapshot = m_time;
+    return false;
+}
+
+void HandleTreeHover(CHoverTimer& hover, WORD kind, const tagLMHoverInfo* record)
+{
+    CLMShortInfoPanel* card = GetHoverCard();
+    if (kind != kLMHoverContact) {
+        if (card)
+            card->HandleHoverCode(kind);
+        return;
+    }
+    if (hover.OnHover(kind, record) && card)
+        card->HideCard();
+}
+
+void TickTreeHover(CHoverTimer& hover)
+{
+    if (!hover.OnTick())
+        return;
+    if (CLMShortInfoPanel* card = GetHoverCard())
+        card->ShowContactCard(hover.Record());
+}

@@ -1,0 +1,119 @@
+#include "LinkManHost.h"
+
+#include "LMShortInfoPanel.h"
+
+#include "AppLog.h"
+#include "CallRequest.h"
+#include "ClientConfig.h"
+#include "ServiceMAgent.h"
+#include "ShellHooks.h"
+#include "ShellServices.h"
+#include "SystemTipDlg.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock;
+std::shared_ptr<ILinkManHost>& Installed()
+{
+    static std::shared_ptr<ILinkManHost> host;
+    return host;
+}
+
+} // namespace
+
+void ILinkManHost::OpenAMLinkManWindowForGroup(IDispatch*, const std::wstring& number)
+{
+    shell::ShowStandInWindow(number.empty() ? L"添加联系人" : L"添加联系人 " + number);
+}
+void ILinkManHost::OpenAMLinkManWindowForContact(IDispatch*, LONG, LONG, LONG)
+{
+    shell::ShowStandInWindow(L"修改联系人");
+}
+void ILinkManHost::OpenAMLinkManWindow(const tagAddLinkManRequest&)
+{
+    shell::ShowStandInWindow(L"添加联系人");
+}
+void ILinkManHost::OpenLMDetailWindow(IDispatch* contact)
+{
+    CComQIPtr<IContact> typed(contact);
+    shell::ContactsWindow().OpenLMDetailWindow(typed);
+}
+void ILinkManHost::OpenSMessageConversation(LONG, LONG, const std::wstring& number, int, LONGLONG, LONG)
+{
+    shell::ShowStandInWindow(L"短信 " + number);
+}
+bool ILinkManHost::FindMoreSMessageWindow()
+{
+    return shell::ShortMessages().IsGroupWindowOpen();
+}
+void ILinkManHost::OpenMoreSMessageWindow(const std::wstring&, LONG, LONG orgId)
+{
+    shell::ShortMessages().OpenGroupWindow(orgId);
+}
+int ILinkManHost::DialRequest(const tagCallRequest* request)
+{
+    return CVLServiceMAgent::GetInstance()->DialRequest(request);
+}
+int ILinkManHost::ShowTip(const std::wstring& text, UINT type)
+{
+    return ShowSystemTip(text, type, 340, 151, nullptr);
+}
+void ILinkManHost::OpenUrl(const std::wstring& url)
+{
+    Shell().prompts->OpenUrl(url);
+}
+CWnd* ILinkManHost::MainWindow()
+{
+    return AfxGetMainWnd();
+}
+
+ILinkManHost& LinkManHost()
+{
+    std::lock_guard hold(g_lock);
+    static ILinkManHost fallback;
+    return Installed() ? *Installed() : fallback;
+}
+
+void SetLinkManHost(std::shared_ptr<ILinkManHost> host)
+{
+    std::lock_guard hold(g_lock);
+    Installed() = std::move(host);
+}
+
+void OpenPortalPage(ePortalPage page, LONGLONG orgId)
+{
+    CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
+    const std::wstring account = agent->GetAccount(), digest = agent->GetPasswordHash();
+    CClientConfig& config = CClientConfig::Instance();
+    std::wstring url;
+    switch (page) {
+    case ePortalPage::OrgRegister: url = config.GetOrgRegisterPageUrl(account, digest); break;
+    case ePortalPage::OrgList: url = config.GetOrgListUrl(account, digest); break;
+    case ePortalPage::OrgInfo: url = config.GetOrgInfoUrl(account, digest, orgId); break;
+    }
+    // The address carries the digest: it is handed on, never written anywhere.
+    if (!url.empty())
+        LinkManHost().OpenUrl(url);
+}
+
+namespace {
+CLMShortInfoPanel* g_hoverCard = nullptr;
+}
+
+CLMShortInfoPanel* GetHoverCard()
+{
+    return g_hoverCard && ::IsWindow(g_hoverCard->GetSafeHwnd()) ? g_hoverCard : nullptr;
+}
+
+void SetHoverCard(CLMShortInfoPanel* card)
+{
+    g_hoverCard = card;
+}
+
+void HideHoverCard()
+{
+    if (CLMShortInfoPanel* card = GetHoverCard())
+        card->HideCard();
+}
