@@ -90,6 +90,10 @@ struct tagMAItemInfo {
     INT nMessageType = 0;
     // 0 a short message, 1 a hidden call, 3 a group-message report.
     INT nItemKind = 0;
+    // Of a short message: 1 received, 2 a failed send.
+    INT nSubKind = 0;
+    // The name the assistant shows.
+    std::wstring strName;
 };
 
 // One party of a memo window.

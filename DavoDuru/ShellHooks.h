@@ -106,6 +106,16 @@ public:
     // Writes one buffered group-message record; true when one was written.
     virtual bool FlushSentGroupMessage() { return false; }
     virtual void RestartInstantMsgTimer() {}
+    // Keeps an incoming short message before its push is acknowledged (on the thread of the
+    // service's event): S_OK with `fresh` true when it was stored now, S_OK with `fresh`
+    // false when the server's key of it was stored before (acknowledged again, shown once),
+    // a failure when it could not be stored (not acknowledged; the server sends it again).
+    // The default keeps nothing and lets every message through.
+    virtual HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh)
+    {
+        fresh = true;
+        return S_OK;
+    }
 };
 
 // Reading the word under the mouse; the headless default never starts.

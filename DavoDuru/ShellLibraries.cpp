@@ -1,6 +1,7 @@
 // The program's own libraries register their services over the stand-ins here, once, before
 // the first window is made; a library not yet built leaves its stand-in in place.
 #include "ShellServices.h"
+#include "ShortMessage/ShortMessage_i.h"
 
 #include "LinkManWnd/ContactsWindowService.h"
 #include "AnswerPhoneWizard.h"
@@ -11,6 +12,7 @@ namespace shell {
 
 void RegisterShellLibraries()
 {
+    RegisterShortMessages();
     RegisterContactsWindowService();
     RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
     RegisterSettingsWindow(CreateSettingsWindowService());

@@ -863,10 +863,20 @@ HRESULT CVLSerMessageSink::OnMessage(LONG type, VARIANT* msg)
 {
     void* payload = VariantPointer(msg);
     switch (type) {
-    case eVLMSG_MESSAGE_SHORT:
+    case eVLMSG_MESSAGE_SHORT: {
+        // Stored before this event returns: the layer acknowledges the push only then.
+        bool fresh = true;
+        if (payload) {
+            HRESULT kept = Shell().messages->StoreReceivedSMessage(*static_cast<tagVLMSG_SHORT_MSG*>(payload), fresh);
+            if (FAILED(kept))
+                return kept;
+        }
+        if (!fresh)
+            break;
         Shell().sound->PlaySound(L"SOUND_SMSG");
         Post(eRouterMsg_ShortMessage, 0, 0, 0, -1, payload);
         break;
+    }
     case eVLMSG_MESSAGE_QD_NEW_TASK:
         Shell().sound->PlaySound(L"SOUND_SYS");
         Post(eRouterMsg_QuickDialTask, 0, 0, 0, -1, payload);

@@ -72,7 +72,10 @@ tagVLALayerIMessageDetail MessageDetail(const tagVLAPIMessageDetail& m, TaskText
 
 // A server push: dumped, raised as OnServiceMessage with the layer record that `build(texts)`
 // makes, then acknowledged with `ack(record)`. With no agent recorded it is neither raised
-// nor acknowledged.
+// nor acknowledged; a listener that answers a failure (an incoming message it could not
+// store) leaves it unacknowledged too, and the server sends it again. The event returns
+// only after the listeners have kept what they must, so the acknowledgement never runs
+// ahead of the store.
 template <class Proto, class Dump, class Build, class Ack>
 HRESULT Push(const Proto* r, Dump dump, tagEVLALayerMessageType type, Build build, Ack ack)
 {

@@ -452,7 +452,10 @@ bool FireRequestResult(tagEALayerAction action, USHORT code, UINT cookie, const 
 bool FireServiceMessage(tagEVLALayerMessageType type, const void* record)
 {
     VARIANT l = vl::com::ByRefVariant(record);
-    return FireLayer(LayerEvent::Message, type, nullptr, &l);
+    CDataCenter::AgentRef agent = CDataCenter::GetInstance().Agent();
+    if (!agent.source)
+        return false;
+    return SUCCEEDED(agent.source->FireLayerEvent(LayerEvent::Message, type, nullptr, &l));
 }
 
 } // namespace vlau

@@ -14,10 +14,11 @@ enum class LayerEvent : int {
     Result = 3,  // OnRequestResult
 };
 
-// Implemented by the agent object: fires one event to every connected sink.
+// Implemented by the agent object: fires one event to every connected sink; the first
+// failure a sink answered, else S_OK.
 class ILayerEventSource {
 public:
-    virtual void FireLayerEvent(LayerEvent event, LONG nType, VARIANT* pWParam, VARIANT* pLParam) = 0;
+    virtual HRESULT FireLayerEvent(LayerEvent event, LONG nType, VARIANT* pWParam, VARIANT* pLParam) = 0;
 
 protected:
     ~ILayerEventSource() = default;
@@ -35,7 +36,9 @@ bool FireProcessEvent(tagEVLALayerEventType type, VARIANT* pWParam, tagEALayerAc
 // OnRequestResult(action, {action, code, cookie} by reference, the record by reference or null).
 bool FireRequestResult(tagEALayerAction action, USHORT code, UINT cookie, const void* record);
 
-// OnServiceMessage(type, null, the record by reference).
+// OnServiceMessage(type, null, the record by reference). False also when a sink answered a
+// failure: a push that a listener could not keep is then not acknowledged, so the server
+// sends it again.
 bool FireServiceMessage(tagEVLALayerMessageType type, const void* record);
 
 } // namespace vlau

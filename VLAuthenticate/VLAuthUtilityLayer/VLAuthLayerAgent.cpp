@@ -14,15 +14,20 @@ HRESULT CVLAuthLayerAgent::InterfaceSupportsErrorInfo(REFIID riid)
     return riid == __uuidof(IVLAuthLayerAgent) || riid == __uuidof(IVLAuthUtility) ? S_OK : S_FALSE;
 }
 
-void CVLAuthLayerAgent::FireLayerEvent(LayerEvent event, LONG nType, VARIANT* pWParam, VARIANT* pLParam)
+HRESULT CVLAuthLayerAgent::FireLayerEvent(LayerEvent event, LONG nType, VARIANT* pWParam, VARIANT* pLParam)
 {
+    HRESULT first = S_OK;
     m_cpEvents.Fire([&](_IVLAuthLayerAgentEvents* sink) {
+        HRESULT hr = S_OK;
         switch (event) {
-        case LayerEvent::Service: sink->OnServiceEvent(nType, pWParam, pLParam); break;
-        case LayerEvent::Message: sink->OnServiceMessage(nType, pWParam, pLParam); break;
-        case LayerEvent::Result: sink->OnRequestResult(nType, pWParam, pLParam); break;
+        case LayerEvent::Service: hr = sink->OnServiceEvent(nType, pWParam, pLParam); break;
+        case LayerEvent::Message: hr = sink->OnServiceMessage(nType, pWParam, pLParam); break;
+        case LayerEvent::Result: hr = sink->OnRequestResult(nType, pWParam, pLParam); break;
         }
+        if (FAILED(hr) && SUCCEEDED(first))
+            first = hr;
     });
+    return first;
 }
 
 namespace {

@@ -36,7 +36,7 @@ public:
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // ILayerEventSource
-    void FireLayerEvent(vlau::LayerEvent event, LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
+    HRESULT FireLayerEvent(vlau::LayerEvent event, LONG nType, VARIANT* pWParam, VARIANT* pLParam) override;
 
     // IVLAuthLayerAgent
     HRESULT SetLogDirectPath(BSTR sLogDirectPath) override;

@@ -313,6 +313,19 @@ HRESULT CDataBase::SM_AddRecord(tagComSMessage* pMessageNode)
     return AlwaysOk(m_pVisitor, &CDBVisitor::SM_AddRecord, pMessageNode);
 }
 
+HRESULT CDataBase::SM_AddReceivedRecord(tagComSMessage* pMessageNode, LONGLONG llMKeyId, LONG* bAdded)
+{
+    // Unlike the other writes, a failure shows in the result: the caller withholds the
+    // server's acknowledgement on it.
+    return m_pVisitor && m_pVisitor->SM_AddReceivedRecord(pMessageNode, llMKeyId, bAdded) ? S_OK : E_FAIL;
+}
+
+HRESULT CDataBase::SM_GetRecordByMKeyId(BSTR bOAInternalId, LONGLONG llMKeyId, tagComSMessage* SMMessage,
+    LONG* bSuccess)
+{
+    return AlwaysOk(m_pVisitor, &CDBVisitor::SM_GetRecordByMKeyId, bOAInternalId, llMKeyId, SMMessage, bSuccess);
+}
+
 HRESULT CDataBase::SM_GetNoReadRecordByMessageId(BSTR bOAInternalId, LONG lOrgServerId, LONG lLMServerId, int32_t nReadFlag, tagComSMessage* tagComSMessageNode)
 {
     return AlwaysOk(m_pVisitor, &CDBVisitor::SM_GetNoReadRecordByMessageId, bOAInternalId, lOrgServerId, lLMServerId, nReadFlag, tagComSMessageNode);

@@ -157,6 +157,9 @@ public:
     HRESULT QD_CurTaskRecord_AddRecord(UINT64 userid, UINT64 orgid, UINT taskid) override;
     HRESULT QD_CurTaskRecord_UpdateRecord(UINT64 userid, UINT64 orgid, UINT taskid) override;
     HRESULT QD_CurTaskRecord_GetRecord(UINT64 userid, UINT64 orgid, UINT* taskid) override;
+    HRESULT SM_AddReceivedRecord(tagComSMessage* pMessageNode, LONGLONG llMKeyId, LONG* bAdded) override;
+    HRESULT SM_GetRecordByMKeyId(BSTR bOAInternalId, LONGLONG llMKeyId, tagComSMessage* SMMessage,
+        LONG* bSuccess) override;
 
 private:
     // The process's table layer; null only when it could not be allocated.

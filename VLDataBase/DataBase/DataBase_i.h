@@ -549,6 +549,11 @@ struct IDataBase : IDispatch {
     virtual HRESULT QD_CurTaskRecord_AddRecord(UINT64 userid, UINT64 orgid, UINT taskid) = 0;
     virtual HRESULT QD_CurTaskRecord_UpdateRecord(UINT64 userid, UINT64 orgid, UINT taskid) = 0;
     virtual HRESULT QD_CurTaskRecord_GetRecord(UINT64 userid, UINT64 orgid, UINT* taskid) = 0;
+    // received short messages under the server's key of their push (one row per owner and
+    // key): S_OK when the row is stored, E_FAIL when it could not be written
+    virtual HRESULT SM_AddReceivedRecord(tagComSMessage* pMessageNode, LONGLONG llMKeyId, LONG* bAdded) = 0;
+    virtual HRESULT SM_GetRecordByMKeyId(BSTR bOAInternalId, LONGLONG llMKeyId, tagComSMessage* SMMessage,
+        LONG* bSuccess) = 0;
 };
 VL_DEFINE_IID(IDataBase, "{EF22043F-04EE-411B-A055-D8190B7AAC20}");
 

@@ -98,6 +98,10 @@ public:
     // short messages: the table and its changes
     bool SM_CreateTable();
     bool SM_AddRecord(const tagComSMessage* pMessageNode);
+    // A received message under the server's key of its push: one row per owner and key.
+    // True when the row is there afterwards; *bAdded 1 when this call wrote it.
+    bool SM_AddReceivedRecord(const tagComSMessage* pMessageNode, LONGLONG llMKeyId, LONG* bAdded);
+    bool SM_GetRecordByMKeyId(BSTR bOAInternalId, LONGLONG llMKeyId, tagComSMessage* SMMessage, LONG* bSuccess);
     bool SM_SetRecordStatusAndTimerBySMRequest(int32_t nSMessageStatus, BSTR bMessageId, LONG* bSuccess);
     bool SM_SetRecordReadByMessageId(int32_t nReadStatus, BSTR bMessageId, LONG* bSuccess);
     bool SM_UpdateRecordReadStatusByMessageId(BSTR bMessageId, int32_t nReadType, LONG* bSuccess);

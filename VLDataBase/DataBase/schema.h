@@ -90,6 +90,15 @@ inline constexpr char kUpgradeTable[] = "TLACONFIGURE";
 inline constexpr char kUpgradeColumn[] = "F_PERSONALAREACODE";
 inline constexpr char kUpgradeStatement[] = "ALTER TABLE 'TLACONFIGURE' ADD 'F_PERSONALAREACODE' VARCHAR(32);";
 
+// Received short messages keep the server's key of their push, so that a push the server
+// sends again (its acknowledgement was lost) is recognised and stored once. The table gains
+// the column when the key is first used; the index keeps the look-up off a scan.
+inline constexpr char kSMessageKeyTable[] = "TSMESSAGE";
+inline constexpr char kSMessageKeyColumn[] = "F_MKEYID";
+inline constexpr char kSMessageKeyUpgrade[] = "ALTER TABLE 'TSMESSAGE' ADD 'F_MKEYID' INTEGER;";
+inline constexpr char kSMessageKeyIndex[] =
+    "CREATE INDEX IF NOT EXISTS IX_TSMESSAGE_MKEYID ON TSMESSAGE(F_OAINTERNALID, F_MKEYID);";
+
 struct TableVersion {
     const char* table;
     const char* version;

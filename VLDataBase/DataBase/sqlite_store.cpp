@@ -288,6 +288,16 @@ void SqliteStoreHelper::CreateTables()
     ExecAnsi(schema::kTicketIndex);
 }
 
+bool SqliteStoreHelper::UpgradeSMessageKey()
+{
+    if (!IsTableExist(schema::kSMessageKeyTable))
+        return false;
+    if (!IsColumnExist(schema::kSMessageKeyTable, schema::kSMessageKeyColumn)
+        && !ExecAnsi(schema::kSMessageKeyUpgrade))
+        return false;
+    return ExecAnsi(schema::kSMessageKeyIndex);
+}
+
 // Each kind of reference row is written in one transaction, and only into an empty table.
 template <class Row, size_t N, class Bind>
 void SqliteStoreHelper::WriteSeed(const char* countSql, const char* insertSql, const Row (&rows)[N], Bind bind)

@@ -93,6 +93,10 @@ public:
     bool IsColumnExist(const char* table, const char* column);
     // Runs a fixed text on the connection as it is (never opens it).
     bool ExecAnsi(const char* sql);
+    // Gives the short-message table its push-key column and index when it lacks them (on the
+    // first use of the push key, so that a file nobody received a message in keeps the table
+    // as it was made); false when the table is missing or SQLite refused.
+    bool UpgradeSMessageKey();
     // Counts with a fixed text and bound values: the first column of the first row, 0 when
     // the statement fails or yields no row.
     template <class... A>

@@ -33,6 +33,47 @@ bool CDBVisitor::SM_AddRecord(const tagComSMessage* pMessageNode)
     return lock && pMessageNode && InsertSMessage(*pMessageNode);
 }
 
+bool CDBVisitor::SM_AddReceivedRecord(const tagComSMessage* pMessageNode, LONGLONG llMKeyId, LONG* bAdded)
+{
+    Report(bAdded, false);
+    auto lock = m_store.Lock();
+    if (!lock || !pMessageNode || IsEmpty(pMessageNode->pOAInternalID) || IsEmpty(pMessageNode->pMessageId)
+        || !m_store.EnsureConnection() || !m_store.UpgradeSMessageKey())
+        return false;
+    std::wstring owner(ArgText(pMessageNode->pOAInternalID));
+    {
+        Statement known(m_store, "select count(*) from TSMESSAGE where F_OAINTERNALID=? and F_MKEYID=?;");
+        if (!known.Bind(owner, int64_t(llMKeyId)).Step())
+            return false;
+        if (known.Int(0) > 0)
+            return true;
+    }
+    // The row and its key in one statement: a key is never left without its row.
+    const tagComSMessage& m = *pMessageNode;
+    Statement st(m_store,
+        "insert into TSMESSAGE(F_OAINTERNALID,F_MESSAGETYPE,F_IOFLAG,F_MESSAGEID,F_ORGSERVERID,F_LMSERVERID,F_BILLID,"
+        "F_PHONENUMBER,F_CONTENT,F_LDATETIME,F_SDATETIME,F_FIXEDDATETIME,F_STATUSFLAG,F_READ,F_MKEYID)"
+        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    st.Bind(m.pOAInternalID, m.nMessageType, m.bIOFlag, m.pMessageId, m.lOrgServerId, m.lLMServerId, m.lBillOrgId,
+        NormaliseSMessageNumber(ArgText(m.pPhoneNumber)), m.pMessageContent, m.pLocal, m.pServer, m.pSetTimer,
+        m.nStatusFlag, m.bIsReadFlag, int64_t(llMKeyId));
+    return Report(bAdded, st.Run());
+}
+
+bool CDBVisitor::SM_GetRecordByMKeyId(BSTR bOAInternalId, LONGLONG llMKeyId, tagComSMessage* SMMessage,
+    LONG* bSuccess)
+{
+    auto lock = m_store.Lock();
+    if (!lock || IsEmpty(bOAInternalId) || !SMMessage || !m_store.EnsureConnection()
+        || !m_store.UpgradeSMessageKey())
+        return Report(bSuccess, false);
+    Statement st(m_store, "select * from TSMESSAGE where F_OAINTERNALID=? and F_MKEYID=?;");
+    if (!st.Bind(bOAInternalId, int64_t(llMKeyId)).Step())
+        return Report(bSuccess, false);
+    ReadSMessageRow(st, *SMMessage);
+    return Report(bSuccess, true);
+}
+
 bool CDBVisitor::SM_SetRecordStatusAndTimerBySMRequest(int32_t nSMessageStatus, BSTR bMessageId, LONG* bSuccess)
 {
     auto lock = m_store.Lock();

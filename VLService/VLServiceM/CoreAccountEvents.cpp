@@ -231,16 +231,16 @@ void ServiceCore::ProcessAuthServerEvent(LONG type, VARIANT* wParam, VARIANT* lP
     }
 }
 
-void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
+HRESULT ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
 {
     BroadcastMonitorMessage(eVLSV_MODEL_VLUSERAPP, eVLSV_MONITOR_DEBUG, L"AuthServerMsg");
     void* record = vl::com::ByRefAddress(lParam);
     if (!record)
-        return;
+        return S_OK;
     if (type == eALayer_Message_UPInternetMS) {
         // The sender is looked up in the contacts application without the core's lock held.
         ProcessUpInternetMessage(*static_cast<tagVLALayerUPInternetMessage*>(record));
-        return;
+        return S_OK;
     }
     switch (type) {
     case eALayer_Message_SMState: {
@@ -273,10 +273,20 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
             m->llBillOrgId, m->llMKeyId, m->llOrgId, m->pstrSendUser ? m->pstrSendUser : L"",
             m->pstrSendTime ? m->pstrSendTime : L"", content.substr(0, 20).c_str());
         VARIANT v = vl::com::ByRefVariant(&msg);
+        // A listener answers a failure when it could not store the message: that failure goes
+        // back to the layer, which then leaves the push unacknowledged.
+        HRESULT kept = S_OK;
         Deliver<CVLMsgService>([&](CVLMsgService* s) {
-            s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) { e->OnMessage(eVLMSG_MESSAGE_SHORT, &v); });
+            s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
+                HRESULT hr = e->OnMessage(eVLMSG_MESSAGE_SHORT, &v);
+                if (FAILED(hr) && SUCCEEDED(kept))
+                    kept = hr;
+            });
         });
-        break;
+        if (FAILED(kept))
+            m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_UPSMS KeyID:%I64d not stored (0x%08X), not acknowledged",
+                m->llMKeyId, unsigned(kept));
+        return kept;
     }
     case eALayer_Message_QDNewTask: {
         auto* m = static_cast<tagVLALayerQDNewTask*>(record);
@@ -372,6 +382,7 @@ void ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
     default:
         break;
     }
+    return S_OK;
 }
 
 void ServiceCore::ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARIANT* lParam)

@@ -29,9 +29,7 @@ HRESULT AuthSink::OnServiceEvent(LONG nType, VARIANT* pWParam, VARIANT* pLParam)
 
 HRESULT AuthSink::OnServiceMessage(LONG nType, VARIANT* pWParam, VARIANT* pLParam)
 {
-    if (m_core)
-        m_core->ProcessAuthServerMsg(nType, pWParam, pLParam);
-    return S_OK;
+    return m_core ? m_core->ProcessAuthServerMsg(nType, pWParam, pLParam) : S_OK;
 }
 
 HRESULT AuthSink::OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam)

@@ -218,7 +218,8 @@ public:
     void RouteBusMessage(emVLSV_MODEL_TYPE src, emVLSV_MODEL_TYPE des, LONG type, VARIANT* msg, ULONG cookie);
     void BroadcastMonitorMessage(emVLSV_MODEL_TYPE src, emVLSV_MONITOR_LEVEL level, const wchar_t* text);
     void ProcessAuthServerEvent(LONG type, VARIANT* wParam, VARIANT* lParam);
-    void ProcessAuthServerMsg(LONG type, VARIANT* wParam, VARIANT* lParam);
+    // A failure when a listener could not keep an incoming short message (no acknowledgement).
+    HRESULT ProcessAuthServerMsg(LONG type, VARIANT* wParam, VARIANT* lParam);
     void ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARIANT* lParam);
     // Department (false) or contact (true) answers of the contacts application.
     void RelayContactEvent(bool contact, LONG type, LONG result, VARIANT* info, ULONG cookies);

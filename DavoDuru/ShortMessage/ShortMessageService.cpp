@@ -1,0 +1,62 @@
+#include "ShortMessage_i.h"
+
+#include "ShellHooks.h"
+#include "ShellStandIns.h"
+
+namespace shell {
+
+namespace {
+
+// What the program's start-up, the time-out worker and the service layer's message sink
+// ask of the short messages.
+class ShortMessageHost : public IShortMessageHost {
+public:
+    void Initialize() override { CSerMsgController::GetInstance()->Initialize(); }
+    int GetSMessageCount() override { return CMAssistant::GetInstance()->Count(); }
+    bool FlushSentGroupMessage() override { return CSaveSendMSList::GetInstance()->Flush(1) != 0; }
+    HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
+    {
+        return ::StoreReceivedSMessage(message, fresh);
+    }
+};
+
+// The conversations and the group-row buffer are built; the assistant's popup and the
+// group window stay stand-ins until their part comes.
+class ShortMessageService : public StandInMessages {
+public:
+    int QueuedItemCount() override { return CMAssistant::GetInstance()->Count(); }
+    // Called once at the program's end, the database still there: group rows that the
+    // exit command left waiting (it asks before leaving with many) are written now.
+    void ClearSMessageConversationList() override
+    {
+        CSaveSendMSList::GetInstance()->Flush(-1);
+        CSMessageConversations::Instance().Clear();
+    }
+    int BufferedGroupMessageCount() override { return CSaveSendMSList::GetInstance()->GetCount(); }
+    void FlushGroupMessages(int count) override { CSaveSendMSList::GetInstance()->Flush(count); }
+    bool FirstItem(tagMAItemInfo& item) override
+    {
+        auto items = CMAssistant::GetInstance()->Items();
+        if (items.empty())
+            return false;
+        item = items.front();
+        return true;
+    }
+    void OpenSMessageItem(const tagMAItemInfo& item) override
+    {
+        CSerMsgController::GetInstance()->OpenSMessageItem(item);
+    }
+};
+
+} // namespace
+
+void RegisterShortMessages()
+{
+    static ShortMessageHost host;
+    ShellHooks hooks = Shell();
+    hooks.messages = &host;
+    SetShellHooks(hooks);
+    RegisterShortMessages(std::make_shared<ShortMessageService>());
+}
+
+} // namespace shell

@@ -1,0 +1,18 @@
+// The short messages' tests run on Qt's GUI thread (their windows are the window layer's),
+// on the offscreen platform.
+#include <QApplication>
+
+#include "com/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,135 @@
+// A service layer of the test's own with a signed-in user, a recording message service and
+// the database server on the test program's folder.
+#pragma once
+
+#include "ShortMessage_i.h"
+
+#include "../layer_fakes.h"
+#include "../service_stubs.h"
+#include "NormalTimeouter.h"
+#include "ServiceWrappers.h"
+#include "StructProc.h"
+#include "VLServiceLayer.h"
+#include "mfc/testkit/testkit.h"
+#include "win/codepage.h"
+#include "win/program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace smstest {
+
+using namespace svctest;
+
+class SignedIn : public StubAuthUtility {
+public:
+    LONGLONG user = 10086001;
+    LONGLONG identity = 20001;
+    HRESULT GetIdentify(LONGLONG* id) override
+    {
+        *id = identity;
+        return S_OK;
+    }
+    HRESULT GetUserId(LONGLONG* id) override
+    {
+        *id = user;
+        return S_OK;
+    }
+};
+
+struct SentPacket {
+    bool group = false;
+    std::wstring id, receivers, content;
+    ULONG cookie = 0;
+};
+
+class RecordingMsgService : public StubMsgService {
+public:
+    std::vector<SentPacket> sent;
+    HRESULT answer = S_OK;
+    HRESULT SendShortMessage(tagVLMSG_SEND_SM* p, ULONG cookie) override { return Keep(false, p, cookie); }
+    HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM* p, ULONG cookie) override { return Keep(true, p, cookie); }
+    HRESULT QueryShortMsgMoney(ULONG) override { return S_OK; }
+
+private:
+    HRESULT Keep(bool group, tagVLMSG_SEND_SM* p, ULONG cookie)
+    {
+        sent.push_back({group, p->pstrMsId ? p->pstrMsId : L"", p->pstrReceiveMoblieNo ? p->pstrReceiveMoblieNo : L"",
+            p->pstrMsgContent ? p->pstrMsgContent : L"", cookie});
+        return answer;
+    }
+};
+
+// Runs a statement on the database file beside the server's own connection.
+inline bool ExecRaw(const std::string& sql)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open((vl::ProgramFolder() + "vuserdat").c_str(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+    bool ok = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(raw);
+    return ok;
+}
+
+inline std::wstring QueryText(const std::string& sql)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2((vl::ProgramFolder() + "vuserdat").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
+    std::string text;
+    if (st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return vl::Utf8ToWide(text);
+}
+
+class SmsTest : public ::testing::Test {
+protected:
+    SmsTest() : m_guard(Hooks())
+    {
+        utility = Make<SignedIn>();
+        messages = Make<RecordingMsgService>();
+        layer.m_pUtility = utility;
+        layer.m_pMessage = messages;
+        CVLServiceLayer::SetInstance(&layer);
+        CMAssistant::GetInstance()->Clear();
+        CSMessageConversations::Instance().Clear();
+        static int next = 1;
+        talking = L"T" + std::to_wstring(::getpid()) + L"-" + std::to_wstring(next++);
+    }
+    ~SmsTest() override
+    {
+        CSaveSendMSList::GetInstance()->Flush(-1);
+        CSMessageConversations::Instance().Clear();
+        CVLServiceLayer::SetInstance(nullptr);
+        layer.ReleaseDataBase();
+        layer.m_pUtility.Release();
+        layer.m_pMessage.Release();
+        utility->Release();
+        messages->Release();
+    }
+    ShellHooks Hooks()
+    {
+        ShellHooks h;
+        h.log = &log;
+        return h;
+    }
+    static std::string Narrow(const std::wstring& w) { return vl::WideToUtf8(w); }
+
+    RecordingLog log;
+    HooksGuard m_guard;
+    CVLServiceLayer layer;
+    SignedIn* utility = nullptr;
+    RecordingMsgService* messages = nullptr;
+    std::wstring talking;
+    const std::wstring owner = L"10086001";
+};
+
+} // namespace smstest
