@@ -9,6 +9,10 @@ namespace update {
 
 namespace {
 
+// The workers are polled every 20 ms: each poll is a look at a flag, and the owner learns of
+// a fast transfer's end without waiting most of a longer period.
+constexpr UINT kPollMs = 20;
+
 // Timer ids to their objects; used only on the thread that owns the timers.
 std::map<UINT_PTR, FCTimerNotify*>& TimerMap()
 {
@@ -85,9 +89,8 @@ std::vector<std::pair<std::string, std::string>> DownloadHeaders(const FCHttpDow
 FCHttpDownload::FCHttpDownload(FCHttpDownloadManager* manager, int id, const FCHttpDownloadParam& param)
     : m_pManager(manager), m_nId(id), m_param(param)
 {
-    m_buffer.reserve(131072);
     m_dwStart = ::GetTickCount();
-    m_timerConnected.Start(200);
+    m_timerConnected.Start(kPollMs);
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -109,8 +112,6 @@ void FCHttpDownload::Run()
     request.connectTimeout = std::chrono::milliseconds(30000);
     for (auto& [name, value] : DownloadHeaders(m_param))
         request.headers.push_back({name, value});
-    // Reload from the server, never from a cache on the way.
-    request.headers.push_back({"Cache-Control", "no-cache"});
 
     auto takeHead = [this](int status, const std::vector<vl::net::HttpHeader>& headers) {
         std::lock_guard lock(m_lock);
@@ -132,9 +133,9 @@ void FCHttpDownload::Run()
             return false;
         m_llReceived += int64_t(size);
         std::lock_guard lock(m_lock);
-        if (m_buffer.capacity() < m_buffer.size() + size)
-            m_buffer.reserve(m_buffer.capacity() + std::max<size_t>(131072, size));
-        m_buffer.insert(m_buffer.end(), data, data + size);
+        // Pieces are kept as they come and joined when the owner drains them, so a fast
+        // transfer never copies its backlog while it grows.
+        m_pieces.emplace_back(data, size);
         return true;
     };
     auto progress = [this](uint64_t, uint64_t) { return !m_abort.load(); };
@@ -170,7 +171,7 @@ void FCHttpDownload::OnConnectedPoll()
         m_bOpened = m_workerOpened;
     }
     m_pManager->QueueMessage(FCHttpDownloadManager::kEventConnected, m_nId);
-    m_timerFinish.Start(200);
+    m_timerFinish.Start(kPollMs);
 }
 
 void FCHttpDownload::OnFinishPoll()
@@ -196,12 +197,20 @@ int64_t FCHttpDownload::GetSpeed() const
     return span ? m_llReceived.load() * 1000 / span : m_llReceived.load() * 10;
 }
 
-std::vector<char> FCHttpDownload::TakeReceived()
+std::string FCHttpDownload::TakeReceived()
 {
-    std::lock_guard lock(m_lock);
-    std::vector<char> out;
-    out.swap(m_buffer);
-    m_buffer.reserve(131072);
+    std::vector<std::string> pieces;
+    {
+        std::lock_guard lock(m_lock);
+        pieces.swap(m_pieces);
+    }
+    size_t total = 0;
+    for (const auto& p : pieces)
+        total += p.size();
+    std::string out;
+    out.reserve(total);
+    for (const auto& p : pieces)
+        out += p;
     return out;
 }
 

@@ -79,7 +79,7 @@ public:
     // Bytes per second over the transfer so far.
     int64_t GetSpeed() const;
     // Moves every buffered byte out.
-    std::vector<char> TakeReceived();
+    std::string TakeReceived();
 
 private:
     class CTimerConnected : public FCTimerNotify {
@@ -110,7 +110,7 @@ private:
     std::mutex m_lock;
     FCHttpResponseInfo m_workerResponse;
     bool m_workerOpened = false;
-    std::vector<char> m_buffer;
+    std::vector<std::string> m_pieces;
     std::atomic<bool> m_connectDone {false};
     std::atomic<bool> m_readDone {false};
     std::atomic<bool> m_abort {false};

@@ -264,7 +264,7 @@ LRESULT CUpdateWnd::OnDownloadProgress(WPARAM wParam, LPARAM)
 
 void CUpdateWnd::SaveReceivedData(update::FCHttpDownload* download)
 {
-    const std::vector<char> bytes = download->TakeReceived();
+    const std::string bytes = download->TakeReceived();
     if (bytes.empty())
         return;
     // Downloaded files stay readable and writable by this user only until they are checked.
