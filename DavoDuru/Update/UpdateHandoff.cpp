@@ -297,6 +297,9 @@ bool CUpdatePipeServer::Start(const std::string& path)
         m_listen = -1;
         return false;
     }
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) == 0)
+        m_inode = info.st_ino;
     m_thread = std::thread([this] { Serve(); });
     return true;
 }
@@ -336,7 +339,10 @@ void CUpdatePipeServer::Serve()
     }
     ::close(m_listen);
     m_listen = -1;
-    ::unlink(m_path.c_str());
+    // Only our own socket goes: a client started meanwhile may have made a new one there.
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) == 0 && info.st_ino == m_inode)
+        ::unlink(m_path.c_str());
     m_closed = true;
 }
 

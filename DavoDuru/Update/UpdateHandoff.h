@@ -120,6 +120,7 @@ private:
     int m_listen = -1;
     int m_stop[2] = {-1, -1};
     bool m_closed = false;
+    ino_t m_inode = 0;
     std::thread m_thread;
 };
 
