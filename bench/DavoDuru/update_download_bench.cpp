@@ -2,10 +2,12 @@
 // download engine into its file (the engine's worker, its 200 ms polls and the owner's
 // 500 ms drains included), beside curl fetching the same address into a file.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "Update/DownloadEngine.h"
 #include "mfc/afx.h"
-#include "mfc/testkit/testkit.h"
 
 #include "common/web_double_client.h"
 
@@ -23,6 +25,18 @@ extern char** environ;
 namespace {
 
 constexpr size_t kSize = 20u << 20;
+
+// Runs the GUI thread's loop until `done` holds.
+void PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
 
 QApplication& App()
 {
@@ -111,7 +125,7 @@ void BM_EngineDownload(benchmark::State& state)
         param.m_strHeaders = L"Accept: */*\r\n";
         const int id = owner.AddDownload(param);
         Drainer drainer(owner, id);
-        vl::mfc::test::PumpUntil([&] { return owner.done; }, 60000);
+        PumpUntil([&] { return owner.done; }, 60000);
         if (!owner.ok || std::filesystem::file_size(path) != kSize)
             state.SkipWithError("the download failed");
         // The worker's own time, from the request to the last byte.
