@@ -3,6 +3,7 @@
 #include "ShellAccess.h"
 #include "ShellResource.h"
 #include "SystemTipDlg.h"
+#include "Update/UpdateController.h"
 
 #include "MemDC.h"
 #include "SkinResourceManager.h"
@@ -249,7 +250,11 @@ void CLoginDlg::OnLogin()
     } reenable {m_btnLogin};
     if (m_nDisplayState != eLoginDisplay_Input)
         return;
-    // No update window exists yet, so the upgrade gate finds nothing to wait for.
+    if (CUpdateController* update = CUpdateController::Current();
+        update && update->UpdateWnd() && update->UpdateWnd()->GetSafeHwnd() && update->UpdateWnd()->m_nUpgradeNeed == 0) {
+        WaitForUpgrade(4000);
+        return;
+    }
 
     const std::wstring account = AccountText();
     std::wstring password = PasswordText();
@@ -395,10 +400,35 @@ void CLoginDlg::OnRouterMsg(tagRouterMessage* msg)
         SetDisplayState(value);
         break;
     }
+    case eRouterMsg_Upgrade:
+        if (msg->nParam == 0 && m_nDisplayState == eLoginDisplay_LoggingIn) {
+            CUpdateController* update = CUpdateController::Current();
+            if (update && update->UpdateWnd() && update->UpdateWnd()->m_nCheckPhase == 1) {
+                WaitForUpgrade(4000);
+                m_btnLogin.EnableWindow(TRUE);
+            }
+        }
+        break;
     default:
-        // Router 104 (upgrade check) needs the update window, which this client has not yet.
         break;
     }
+}
+
+void CLoginDlg::WaitForUpgrade(UINT ms)
+{
+    CUpdateController* update = CUpdateController::Current();
+    if (!update)
+        return;
+    m_strStatus = kUpgrade;
+    m_bUpgradeWaiting = true;
+    m_nDisplayState = eLoginDisplay_Upgrade;
+    LayoutControls();
+    Invalidate(FALSE);
+    update->WaitUpgradeCheck(ms);
+    if (!::IsWindow(m_hWnd))
+        return;
+    m_bUpgradeWaiting = false;
+    SetDisplayState(eLoginDisplay_Input);
 }
 
 void CLoginDlg::OnSessionNotice(const std::wstring& text)
@@ -475,7 +505,7 @@ void CLoginDlg::LayoutControls()
             w->ShowWindow(SW_HIDE);
         m_rcTitle = CRect(L + 15, Y, L + 175, Y + 20);
         m_rcMessage = CRect(L + 15, Y + 32, R - 15, Y + 92);
-        place(m_btnBack, R - 92, Y + 92, R - 20, Y + 114, true);
+        place(m_btnBack, R - 92, Y + 92, R - 20, Y + 114, !m_bUpgradeWaiting);
         break;
     }
 }

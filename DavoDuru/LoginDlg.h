@@ -110,12 +110,16 @@ private:
     void FillFromRecord(const LoginAccountRecord* record, bool setAutoLogin);
     void SetPasswordFromStore(const std::wstring& hash);
     void SetDisplayState(int state);
+    // The upgrade state: the upgrade text without the back button while the update window
+    // is waited for (up to `ms`), then the input form again.
+    void WaitForUpgrade(UINT ms);
     void LayoutControls();
     bool CheckTexts(bool clearRemember, bool clearAuto);
     std::wstring AccountText();
     std::wstring PasswordText();
 
     int m_nDisplayState = eLoginDisplay_Input;
+    bool m_bUpgradeWaiting = false;
     std::wstring m_strTitle = L"错误提示:";
     std::wstring m_strStatus;
     bool m_bPasswordTyped = false;

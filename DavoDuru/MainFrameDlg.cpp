@@ -1,6 +1,8 @@
 #include "MainFrameDlg.h"
 
 #include "AnswerPhoneWizard.h"
+#include "Update/UpdateController.h"
+
 #include "ServiceMAgent.h"
 #include "ShellAccess.h"
 #include "ShellResource.h"
@@ -162,7 +164,9 @@ BOOL ZAvuvEvirOdo::OnInitDialog()
     }
     std::wstring folder = vl::Utf8ToWide(vl::ProgramFolder());
     shell::LogWrite(L"fun ZAvuvEvirOdo::OnInitDialog, exepath = " + folder);
-    // No update controller yet: there is no update window to wait for.
+    m_pUpdateController = std::make_unique<CUpdateController>();
+    m_pUpdateController->Init(folder, AfxGetApp() && AfxGetApp()->m_lpCmdLine ? AfxGetApp()->m_lpCmdLine : L"");
+    m_pUpdateController->StartupCheck();
 
     SendMessage(WM_SETICON, 1 /* big */, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, 0 /* small */, reinterpret_cast<LPARAM>(m_hIcon));
@@ -701,6 +705,7 @@ void ZAvuvEvirOdo::OnDestroy()
         m_ToolTip.DestroyWindow();
     if (m_pLoginDlg && ::IsWindow(m_pLoginDlg->GetSafeHwnd()))
         m_pLoginDlg->DestroyWindow();
+    m_pUpdateController.reset();
     CDialog::OnDestroy();
 }
 

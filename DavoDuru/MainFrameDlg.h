@@ -225,4 +225,6 @@ private:
     std::unique_ptr<CMemoRegistry> m_pMemos;
     bool m_bOutSwitchAllowed = true;
     bool m_bIdentityPending = false;
+    // The upgrade checks and the updater hand-off.
+    std::unique_ptr<class CUpdateController> m_pUpdateController;
 };

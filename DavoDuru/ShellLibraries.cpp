@@ -7,6 +7,7 @@
 #include "AnswerPhoneWizard.h"
 #include "SetupDlg.h"
 #include "FloatServices.h"
+#include "Update/UtilityInstaller.h"
 
 namespace shell {
 
@@ -17,6 +18,7 @@ void RegisterShellLibraries()
     RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
     RegisterSettingsWindow(CreateSettingsWindowService());
     RegisterFloatWindowService();
+    RegisterUpdateParts(update::MakeUpdateParts());
 }
 
 } // namespace shell

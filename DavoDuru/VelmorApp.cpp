@@ -12,6 +12,7 @@
 #include "SystemTipDlg.h"
 #include "SystemTrayController.h"
 #include "VLServiceLayer.h"
+#include "Update/UpdateController.h"
 
 #include "SkinResourceManager.h"
 #include "com/registry.h"
@@ -79,6 +80,16 @@ class ProgramMainWindow : public IMainWindowHost {
 public:
     bool HasMainWindow() override { return AfxGetMainWnd() != nullptr; }
     bool IsImExportRunning() override { return shell::ContactsWindow().IsImExportRunning(); }
+    bool HasUpdateData() override
+    {
+        CUpdateController* update = CUpdateController::Current();
+        return update && update->ChecksEnabled();
+    }
+    std::wstring GetLastUpdateTime() override
+    {
+        CUpdateController* update = CUpdateController::Current();
+        return update ? update->GetLastUpdateTime() : std::wstring();
+    }
 };
 
 ProgramPrompts g_prompts;

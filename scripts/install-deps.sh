@@ -13,6 +13,7 @@ PACKAGES="
   libxtst-dev
   pst-utils
   qt6-multimedia-dev libxcb-keysyms1-dev xdg-utils pulseaudio pulseaudio-utils trayer
+  curl
 "
 missing=""
 for p in $PACKAGES; do

@@ -33,6 +33,12 @@ downloads. An answer is an object with:
                 given, are its chunks)
 Pages without an answer get the built-in demo answer below, unknown pages 404.
 
+The update server: with --files DIR (or POST /__files {"root": DIR}), GET of a path under
+/velmor/pcupdate/ or /utility/ serves the file DIR/<path> (404 when missing), with a Range
+header "bytes=N-" answered 206. A scripted answer for the same path wins, so the faults
+above (status, no_length, pieces, stall_after, hang) apply to update files too; a scripted
+answer with "file": true sends the file's bytes with the answer's other settings.
+
 The web API of the settings pages lives under /qz-website/webapi/<page>.do (sendRetCode,
 validRetCode, sendEmailToValid): form posts whose result is the answer header "QZ-RTCODE".
 Unscripted, a request without the "QZ-ACCOUNT" and "QZ-PWD" headers gets "000004", a
@@ -52,6 +58,7 @@ Control pages (not recorded):
     POST /__script     merges a JSON scenario into the current one
     GET  /__held       the number of requests being held now
     POST /__release    answers every request being held (and lets later ones through)
+    POST /__files      {"root": DIR}: the folder the update server serves
 """
 
 import argparse
@@ -74,6 +81,7 @@ BASE_PATH = "/qz-website/client/"
 WEBAPI_PATH = "/qz-website/webapi/"
 WEBAPI_PAGES = ("sendRetCode", "validRetCode", "sendEmailToValid")
 WEBAPI_CODE = "123456"
+FILE_PREFIXES = ("/velmor/pcupdate/", "/utility/")
 
 
 # Pages of the service itself that carry a web-API request, and the web-API page whose
@@ -219,6 +227,39 @@ def body_bytes(answer):
     return data * int(answer.get("repeat", 1))
 
 
+def update_file_path(state, route):
+    """The file under the update server's folder for a request path, or None."""
+    root = getattr(state, "file_root", None)
+    if not root:
+        return None
+    rel = route.lstrip("/")
+    full = os.path.realpath(os.path.join(root, rel))
+    if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
+        return None
+    return full
+
+
+def range_start(value):
+    """N of a "bytes=N-" Range header, else None."""
+    if not value or not value.startswith("bytes=") or not value.endswith("-"):
+        return None
+    try:
+        return int(value[len("bytes="):-1])
+    except ValueError:
+        return None
+
+
+def file_answer(state, route, answer):
+    """A scripted answer that sends the update file's bytes."""
+    path = update_file_path(state, route)
+    merged = dict(answer)
+    merged.pop("file", None)
+    if path is not None:
+        with open(path, "rb") as f:
+            merged["body_b64"] = base64.b64encode(f.read()).decode("ascii")
+    return merged
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
     server_version = "WebDouble/1.0"
@@ -268,6 +309,12 @@ class Handler(BaseHTTPRequestHandler):
         answer = state.answer_for(page) if page else None
         if answer is None and page:
             answer = client_webapi_answer(page, self.headers)
+        if route.startswith(FILE_PREFIXES):
+            if answer is None:
+                self.serve_file(route)
+                return
+            if answer.get("file"):
+                answer = file_answer(state, route, answer)
         if answer is None and route.startswith(WEBAPI_PATH) and route.endswith(".do"):
             name = route[len(WEBAPI_PATH):-len(".do")]
             if name in WEBAPI_PAGES:
@@ -320,6 +367,35 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data[start:])
         self.wfile.flush()
 
+    def serve_file(self, route):
+        """An update file as it is: 200 with its length, or 206 from a Range start."""
+        path = update_file_path(self.server.state, route)
+        if path is None:
+            self.send_plain(404, b"no such file", "text/plain")
+            return
+        size = os.path.getsize(path)
+        start = range_start(self.headers.get("Range"))
+        if start is not None and start >= size:
+            self.send_plain(416, b"range not satisfiable", "text/plain")
+            return
+        self.send_response(206 if start is not None else 200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size - (start or 0)))
+        if start is not None:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        self.end_headers()
+        with open(path, "rb") as f:
+            f.seek(start or 0)
+            while True:
+                block = f.read(1 << 16)
+                if not block:
+                    break
+                try:
+                    self.wfile.write(block)
+                except OSError:
+                    return
+        self.wfile.flush()
+
     def write_chunked(self, data, answer):
         sizes = [int(n) for n in answer.get("pieces", [])]
         start = 0
@@ -359,6 +435,15 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/__reset" and self.command == "POST":
             state.reset()
             self.send_plain(200, b"{}")
+        elif path == "/__files" and self.command == "POST":
+            try:
+                root = json.loads(body.decode("utf-8"))["root"]
+            except (ValueError, KeyError, TypeError) as e:
+                self.send_plain(400, str(e).encode("utf-8"), "text/plain")
+                return
+            with state.lock:
+                state.file_root = root
+            self.send_plain(200, b"{}")
         elif path == "/__script" and self.command == "POST":
             try:
                 more = json.loads(body.decode("utf-8"))
@@ -382,6 +467,7 @@ def main():
     parser = argparse.ArgumentParser(description="quick-dial web service double")
     parser.add_argument("--scenario", help="JSON file: page -> answer")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--files", help="folder the update server serves")
     args = parser.parse_args()
     scenario = {}
     if args.scenario:
@@ -389,6 +475,7 @@ def main():
             scenario = json.load(f)
     server = Server(("127.0.0.1", args.port), Handler)
     server.state = State(scenario)
+    server.state.file_root = args.files
     print("PORT %d" % server.server_address[1], flush=True)
     end_with_parent(server.shutdown)
     try:

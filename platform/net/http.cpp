@@ -266,6 +266,13 @@ private:
             t->m_response.body.append(data, n);
             return n;
         }
+        if (t->m_head && !t->m_headSeen) {
+            t->m_headSeen = true;
+            if (!(*t->m_head)(t->m_status, t->m_response.headers)) {
+                t->m_cancelled = true;
+                return 0;
+            }
+        }
         if (!t->m_sink(data, n, t->m_status)) {
             if (!t->m_fileFailed)
                 t->m_cancelled = true;
@@ -303,10 +310,14 @@ private:
     bool m_readTimedOut = false;
     bool m_cancelled = false;
     bool m_fileFailed = false;
+
+public:
+    const HeadFn* m_head = nullptr;
+    bool m_headSeen = false;
 };
 
 HttpResponse Perform(const HttpRequest& request, const StatusSink& sink, const ProgressFn& progress,
-    const std::function<void()>& beforeAttempt = {}, Transfer** current = nullptr)
+    const std::function<void()>& beforeAttempt = {}, Transfer** current = nullptr, const HeadFn* head = nullptr)
 {
     GlobalInit();
     HttpResponse response;
@@ -314,6 +325,7 @@ HttpResponse Perform(const HttpRequest& request, const StatusSink& sink, const P
         if (beforeAttempt)
             beforeAttempt();
         Transfer transfer(request, sink, progress, response);
+        transfer.m_head = head;
         if (current)
             *current = &transfer;
         transfer.Run();
@@ -456,6 +468,12 @@ std::string PercentEncode(std::string_view text, std::string_view keep)
         }
     }
     return out;
+}
+
+HttpResponse Send(const HttpRequest& request, const HeadFn& head, const BodySink& sink, const ProgressFn& progress)
+{
+    StatusSink s = [&sink](const char* data, size_t size, int) { return sink ? sink(data, size) : true; };
+    return Perform(request, s, progress, {}, nullptr, head ? &head : nullptr);
 }
 
 } // namespace vl::net

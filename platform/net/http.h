@@ -83,4 +83,10 @@ HttpResponse Download(const HttpRequest& request, const std::string& path, const
 // (upper-case hexadecimal), for query and form values.
 std::string PercentEncode(std::string_view text, std::string_view keep = "-._~");
 
+// The answer's status and headers, handed over once as its body starts to arrive (before
+// the first piece; an answer without a body never calls it); false cancels.
+using HeadFn = std::function<bool(int status, const std::vector<HttpHeader>& headers)>;
+// As Send with a sink, with the head of the answer before its body.
+HttpResponse Send(const HttpRequest& request, const HeadFn& head, const BodySink& sink, const ProgressFn& progress = {});
+
 } // namespace vl::net

@@ -337,7 +337,8 @@ class RobustnessTest(AuthTestCase):
     def test_records_the_gate_answers_are_only_noted(self):
         short_check = ac.packet(0x10000051, 1)            # the gate answers any upgrade-check record
         self.client.send(codec.build_packet(3, codec.CMD_UPGRADE, short_check))
-        self.assertEqual(h("0000000E 80000051 00000001 0000"), self.read()[1])
+        # The demo scenario answers upgrade checks with 1: no upgrade needed.
+        self.assertEqual(h("0000000E 80000051 00000001 0001"), self.read()[1])
         record = self.wait(command=codec.CMD_UPGRADE)[0]
         self.assertIsNone(record["error"])
         self.assertIn("33 expected", record["auth"]["decode_error"])

@@ -138,6 +138,11 @@ TEST_F(VelmorEndToEnd, StoredAccountThenAutomaticLoginReachesTheLoggedInLayout)
     EXPECT_TRUE(WaitForLog(kLoggedIn, 1, 30000)) << "the main window kept the login panel";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(SaveClientShot(PngPath("velmor-main.png")));
+    // The demo scenario answers the upgrade checks with "not needed": the client logs in
+    // without entering the upgrade path.
+    EXPECT_TRUE(WaitForLog("不需要升级", 1, 30000)) << "no upgrade answer reached the update window";
+    EXPECT_EQ(Count(Log(), "检测升级许可: 需要升级"), 0u);
+    EXPECT_EQ(Count(Log(), "下载升级文件"), 0u);
     // Nothing of the credentials reached the daily log.
     const std::string log = Log();
     EXPECT_EQ(log.find("vm123456"), std::string::npos);
