@@ -1,0 +1,81 @@
+// The plain call window every call-window thread shows for now: the party, the call's state
+// in words, and the buttons the call needs (answer, hang up). It follows its session through
+// the server's events, dials an outgoing call, answers an incoming one, hands a connected call
+// to the talking window, and closes when its calls end.
+#pragma once
+
+#include "QPUI_i.h"
+#include "QPUIRecords.h"
+
+#include "com/atl.h"
+#include "mfc/afx.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class CSUINode;
+
+// What the window's sink copied of a state event before posting it (freed by the window).
+struct tagStateEventCopy {
+    LONG lSessionID;
+    SHORT sState;
+    INT nEventType;
+    INT bSeatHook;
+    std::string keyword;
+};
+
+constexpr UINT WM_SCALL_STATE_EVENT = WM_APP + 0x150;
+constexpr UINT WM_SCALL_OTHER_EVENT = WM_APP + 0x151;
+
+class CCallStandIn : public CWnd {
+public:
+    static constexpr int kWidth = 280;
+    static constexpr int kHeight = 196;
+    enum { IDC_ANSWER = 1001, IDC_HANGUP = 1002 };
+
+    explicit CCallStandIn(CSUINode* node);
+    ~CCallStandIn() override;
+
+    // Creates the window, subscribes to the server's events and starts the call's part.
+    BOOL Open();
+    // Ends the window without asking anything.
+    void CloseNow();
+    // The talking window takes another call (the member is handed over, owned).
+    void AddMember(BYTE kind, tagSCallMember* member);
+
+    // What the window shows, for the tests and the roads.
+    std::wstring StatusText() const { return m_status; }
+    std::wstring PartyText() const { return m_party; }
+    int Kind() const;
+    LONG Session() const { return m_lSession; }
+    BOOL AnswerEnabled() const;
+
+protected:
+    void OnPaint();
+    void OnDestroy();
+    void OnClose();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnStateEvent(WPARAM, LPARAM);
+    LRESULT OnOtherEvent(WPARAM, LPARAM);
+    LRESULT OnRaise(WPARAM, LPARAM);
+    LRESULT OnMerge(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    class Sink;
+    void SetStatus(const std::wstring& text);
+    bool Mine(LONG session) const;
+    void HandOver();
+    IQPSUI* Server() const;
+
+    CSUINode* m_pNode;
+    Sink* m_pSink = nullptr;
+    DWORD m_dwCookie = 0;
+    LONG m_lSession = 0;
+    std::vector<tagSCallMember*> m_members; // the talking window's calls (owned)
+    std::wstring m_status, m_party, m_title;
+    CButton m_answer, m_hangup;
+    CFont m_font;
+    bool m_ended = false;
+};
