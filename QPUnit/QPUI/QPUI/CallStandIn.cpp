@@ -3,6 +3,9 @@
 #include "DataProc.h"
 #include "QPUIFactory.h"
 #include "QPUILog.h"
+#include "Sound.h"
+
+#include "DataBase_i.h"
 
 namespace {
 
@@ -10,6 +13,7 @@ constexpr SHORT kStateRinging = 3;
 constexpr SHORT kStateTalking = 4;
 constexpr SHORT kStateHungUp = 8;
 constexpr SHORT kStateEnded = 9;
+constexpr UINT_PTR kLingerTimer = 3000;
 
 std::wstring PhoneText(const PHONE_INFO* p)
 {
@@ -57,10 +61,29 @@ public:
     HRESULT OnMainEvent(LONG, LONG, VARIANT*) override { return S_OK; }
 };
 
+std::function<std::wstring()> CCallStandIn::s_ringSetting = &CCallStandIn::DatabaseRingFile;
+
+std::wstring CCallStandIn::DatabaseRingFile()
+{
+    CComPtr<IDataBase> db;
+    if (FAILED(vl::com::CreateInstance(CLSID_DataBase, &db)) || !db)
+        return {};
+    tagVLSoundTipItem item {};
+    item.eType = eVLSoundTipType_Call;
+    std::wstring path;
+    if (SUCCEEDED(db->Sound_GetDetail(eVLSoundTipType_Call, &item)) && item.bIEnable && item.bSystemEnable
+        && item.pstrFilePath)
+        path = item.pstrFilePath;
+    CoTaskMemFree(item.pstrFilePath);
+    return path;
+}
+
 BEGIN_MESSAGE_MAP(CCallStandIn, CWnd)
 ON_WM_PAINT()
 ON_WM_DESTROY()
 ON_WM_CLOSE()
+ON_WM_TIMER()
+ON_WM_MOVE()
 ON_MESSAGE(WM_SCALL_STATE_EVENT, OnStateEvent)
 ON_MESSAGE(WM_SCALL_OTHER_EVENT, OnOtherEvent)
 ON_MESSAGE(WM_SCALLDLG_RAISE, OnRaise)
@@ -69,6 +92,8 @@ END_MESSAGE_MAP()
 
 CCallStandIn::CCallStandIn(CSUINode* node) : m_pNode(node)
 {
+    if (node->m_pServer)
+        node->m_pServer->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&m_pServer));
     if (node->m_pMember) {
         m_members.push_back(node->m_pMember);
         node->m_pMember = nullptr;
@@ -88,7 +113,7 @@ int CCallStandIn::Kind() const
 
 IQPSUI* CCallStandIn::Server() const
 {
-    return m_pNode->m_pFactory ? m_pNode->m_pFactory->Server() : nullptr;
+    return m_pServer;
 }
 
 BOOL CCallStandIn::AnswerEnabled() const
@@ -161,6 +186,19 @@ BOOL CCallStandIn::Open()
     }
     ShowWindow(SW_SHOWNOACTIVATE);
     UpdateWindow();
+    if (kind != eSUINodeTalking)
+        if (auto image = CShadowImage::Load(CShadowImage::SkinPath())) {
+            m_shadow = std::make_unique<CShadowWnd>();
+            if (m_shadow->Create(image)) {
+                m_shadow->Follow(this, TRUE);
+                if (kind == eSUINodeCallIn)
+                    m_shadow->StartPulse();
+            } else {
+                m_shadow.reset();
+            }
+        }
+    if (kind == eSUINodeCallIn && s_ringSetting)
+        m_ringing = CSound::Instance().StartRing(s_ringSetting()) != 0;
     if (kind == eSUINodeCallIn && m_pNode->m_pFactory)
         m_pNode->m_pFactory->LayoutAllCallInWnd();
     return TRUE;
@@ -183,8 +221,17 @@ bool CCallStandIn::Mine(LONG session) const
     return false;
 }
 
+void CCallStandIn::StopRing()
+{
+    if (!m_ringing)
+        return;
+    m_ringing = false;
+    CSound::Instance().StopRing();
+}
+
 void CCallStandIn::CloseNow()
 {
+    StopRing();
     if (m_ended)
         return;
     m_ended = true;
@@ -225,7 +272,7 @@ void CCallStandIn::AddMember(BYTE, tagSCallMember* member)
 LRESULT CCallStandIn::OnStateEvent(WPARAM, LPARAM lParam)
 {
     std::unique_ptr<tagStateEventCopy> e(reinterpret_cast<tagStateEventCopy*>(lParam));
-    if (!e || m_ended || !Mine(e->lSessionID))
+    if (!e || m_ended || m_linkLost || !Mine(e->lSessionID))
         return 0;
     const int kind = m_pNode->m_nKind;
     switch (e->sState) {
@@ -233,6 +280,7 @@ LRESULT CCallStandIn::OnStateEvent(WPARAM, LPARAM lParam)
         SetStatus(kind == eSUINodeCallIn ? m_status : L"对方振铃中");
         break;
     case kStateTalking:
+        StopRing();
         if (kind == eSUINodeTalking) {
             SetStatus(L"通话中");
             break;
@@ -264,14 +312,34 @@ LRESULT CCallStandIn::OnStateEvent(WPARAM, LPARAM lParam)
     return 0;
 }
 
+void CCallStandIn::LinkLost()
+{
+    if (m_linkLost || m_ended)
+        return;
+    m_linkLost = true;
+    StopRing();
+    if (m_answer.GetSafeHwnd())
+        m_answer.EnableWindow(FALSE);
+    SetStatus(L"已断开\n");
+    SetTimer(kLingerTimer, kLingerMs, nullptr);
+}
+
 LRESULT CCallStandIn::OnOtherEvent(WPARAM wParam, LPARAM)
 {
-    // The link to the platform is gone: the calls with it; nothing is hung up.
-    if (wParam == 31 || wParam == 32) {
+    // Why the link went, when the engine says so after letting the windows go.
+    if (m_linkLost && (wParam == 31 || wParam == 32))
         SetStatus(wParam == 32 ? L"网络中断\n" : L"登陆冲突\n");
-        CloseNow();
-    }
     return 0;
+}
+
+void CCallStandIn::OnTimer(UINT_PTR id)
+{
+    if (id == kLingerTimer) {
+        KillTimer(kLingerTimer);
+        CloseNow();
+        return;
+    }
+    CWnd::OnTimer(id);
 }
 
 LRESULT CCallStandIn::OnRaise(WPARAM, LPARAM)
@@ -288,9 +356,10 @@ LRESULT CCallStandIn::OnMerge(WPARAM, LPARAM)
 
 BOOL CCallStandIn::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    IQPSUI* server = Server();
+    IQPSUI* server = m_linkLost ? nullptr : Server();
     switch (LOWORD(wParam)) {
     case IDC_ANSWER:
+        StopRing();
         if (server && m_lSession)
             server->AcceptCall(m_lSession);
         m_answer.EnableWindow(FALSE);
@@ -317,8 +386,16 @@ void CCallStandIn::OnClose()
     OnCommand(MAKEWPARAM(IDC_HANGUP, BN_CLICKED), 0);
 }
 
+void CCallStandIn::OnMove(int, int)
+{
+    if (m_shadow)
+        m_shadow->Follow(this, TRUE);
+}
+
 void CCallStandIn::OnDestroy()
 {
+    StopRing();
+    m_shadow.reset();
     if (m_pSink) {
         m_pSink->m_hwnd = nullptr;
         if (IQPSUI* server = Server(); server && m_dwCookie)
@@ -326,6 +403,10 @@ void CCallStandIn::OnDestroy()
         m_pSink->Release();
         m_pSink = nullptr;
     }
+    // Events posted but not handled carry copies the window owns.
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_SCALL_STATE_EVENT, WM_SCALL_STATE_EVENT, PM_REMOVE))
+        delete reinterpret_cast<tagStateEventCopy*>(msg.lParam);
     CWnd::OnDestroy();
 }
 

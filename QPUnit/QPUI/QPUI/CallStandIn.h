@@ -6,11 +6,14 @@
 
 #include "QPUI_i.h"
 #include "QPUIRecords.h"
+#include "ShadowWnd.h"
 
 #include "com/atl.h"
 #include "mfc/afx.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,18 @@ public:
     BOOL Open();
     // Ends the window without asking anything.
     void CloseNow();
+    // The link to the platform is gone and the factory has let the window go: it keeps its
+    // subscription, shows its final state, hangs nothing up and closes after a short linger.
+    void LinkLost();
+    bool Lingering() const { return m_linkLost; }
+    static constexpr UINT kLingerMs = 3000;
+
+    // The ring file of an incoming call: the database's call-sound setting, when both its
+    // switches are on and it names a file; empty otherwise. Replaceable for tests.
+    static std::function<std::wstring()> s_ringSetting;
+    static std::wstring DatabaseRingFile();
+    bool IsRinging() const { return m_ringing; }
+    CShadowWnd* Shadow() const { return m_shadow.get(); }
     // The talking window takes another call (the member is handed over, owned).
     void AddMember(BYTE kind, tagSCallMember* member);
 
@@ -55,6 +70,8 @@ protected:
     void OnPaint();
     void OnDestroy();
     void OnClose();
+    void OnTimer(UINT_PTR id);
+    void OnMove(int x, int y);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnStateEvent(WPARAM, LPARAM);
     LRESULT OnOtherEvent(WPARAM, LPARAM);
@@ -65,11 +82,13 @@ protected:
 private:
     class Sink;
     void SetStatus(const std::wstring& text);
+    void StopRing();
     bool Mine(LONG session) const;
     void HandOver();
     IQPSUI* Server() const;
 
     CSUINode* m_pNode;
+    CComPtr<IQPSUI> m_pServer; // the window may outlive the factory by its linger
     Sink* m_pSink = nullptr;
     DWORD m_dwCookie = 0;
     LONG m_lSession = 0;
@@ -78,4 +97,7 @@ private:
     CButton m_answer, m_hangup;
     CFont m_font;
     bool m_ended = false;
+    bool m_linkLost = false;
+    bool m_ringing = false;
+    std::unique_ptr<CShadowWnd> m_shadow;
 };

@@ -146,7 +146,7 @@ HRESULT CQPUICom::InitSCallUI(IDispatch* dspQPKernel)
     }
     m_pSink = sink;
     if (m_pFactory)
-        m_pFactory->CloseAllDlg();
+        m_pFactory->CloseAllNow();
     m_pFactory = factory;
     return S_OK;
 }
@@ -245,7 +245,7 @@ HRESULT CQPUICom::FreeUIFactory()
         sink->Release();
     }
     if (f)
-        f->CloseAllDlg();
+        f->CloseAllNow();
     VLReleaseLog();
     return S_OK;
 }

@@ -78,7 +78,7 @@ int CSUINode::ExitInstance()
 // ---- requests ---------------------------------------------------------------------------------
 
 struct CQPUIFactory::Request {
-    enum Kind { Open, Talking, Layout, CloseAll, Merge } kind = Open;
+    enum Kind { Open, Talking, Layout, LetGo, CloseAll, Merge } kind = Open;
     BYTE type = 0;
     LONG session = 0;
     PHONE_INFO* self = nullptr;
@@ -109,8 +109,11 @@ CQPUIFactory::CQPUIFactory() = default;
 CQPUIFactory::~CQPUIFactory()
 {
     // Nodes still listed end by themselves; they must not reach back into a gone factory.
-    for (CSUINode* node : m_nodes)
-        node->m_pFactory = nullptr;
+    for (auto* list : {&m_nodes, &m_lingering})
+        for (CSUINode* node : *list) {
+            node->m_pFactory = nullptr;
+            node->m_bAutoDelete = TRUE;
+        }
 }
 
 BOOL CQPUIFactory::Init(IDispatch* server)
@@ -218,11 +221,11 @@ void CQPUIFactory::MergeAllSCallDlg()
 void CQPUIFactory::CloseAllDlg()
 {
     if (vl::mfc::IsGuiThread()) {
-        CloseAllNow();
+        LetAllGo();
         return;
     }
     auto request = std::make_shared<Request>();
-    request->kind = Request::CloseAll;
+    request->kind = Request::LetGo;
     const size_t open = m_nOpen.load() + size_t(m_nPending.load());
     Queue(request);
     Await(*request, open);
@@ -279,6 +282,9 @@ void CQPUIFactory::Run(Request& r)
         for (CSUINode* node : std::list<CSUINode*>(m_nodes))
             if (node->m_nKind == eSUINodeCallOut && LiveWindow(node))
                 static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+        break;
+    case Request::LetGo:
+        LetAllGo();
         break;
     case Request::CloseAll:
         CloseAllNow();
@@ -379,12 +385,51 @@ bool CQPUIFactory::FindExistingCallDlg(const PHONE_INFO* phone)
     return false;
 }
 
+void CQPUIFactory::LetAllGo()
+{
+    for (CSUINode* node : std::list<CSUINode*>(m_nodes)) {
+        if (!LiveWindow(node))
+            continue;
+        m_nodes.remove(node);
+        --m_nOpen;
+        m_lingering.push_back(node);
+        static_cast<CCallStandIn*>(node->m_pMainWnd)->LinkLost();
+    }
+    // A lingering window is never the lead.
+    ElectLead();
+}
+
 void CQPUIFactory::CloseAllNow()
 {
+    if (!vl::mfc::IsGuiThread()) {
+        auto request = std::make_shared<Request>();
+        request->kind = Request::CloseAll;
+        const size_t open = m_nOpen.load() + m_lingering.size();
+        Queue(request);
+        Await(*request, open);
+        return;
+    }
     // Windows end by themselves once closed; the GUI thread never waits for its own fibers.
-    for (CSUINode* node : std::list<CSUINode*>(m_nodes))
-        if (LiveWindow(node))
-            static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+    for (auto* list : {&m_nodes, &m_lingering})
+        for (CSUINode* node : std::list<CSUINode*>(*list))
+            if (LiveWindow(node))
+                static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+}
+
+void CQPUIFactory::ElectLead()
+{
+    CWnd* lead = nullptr;
+    for (CSUINode* n : m_nodes)
+        if (n->m_nKind != eSUINodeTalking && LiveWindow(n)) {
+            lead = n->m_pMainWnd;
+            break;
+        }
+    if (lead)
+        g_pLeadSCallDlg = lead;
+    else if (m_nodes.empty())
+        g_pLeadSCallDlg = nullptr;
+    if (m_nodes.empty())
+        g_bNoSCallDlg = TRUE;
 }
 
 void CQPUIFactory::RemoveNode(CSUINode* node)
@@ -395,15 +440,12 @@ void CQPUIFactory::RemoveNode(CSUINode* node)
         --m_nOpen;
         node->m_bAutoDelete = TRUE;
     }
-    for (CSUINode* n : m_nodes)
-        if (n->m_nKind != eSUINodeTalking && LiveWindow(n)) {
-            g_pLeadSCallDlg = n->m_pMainWnd;
-            break;
-        }
-    if (m_nodes.empty()) {
-        g_bNoSCallDlg = TRUE;
-        g_pLeadSCallDlg = nullptr;
+    auto gone = std::find(m_lingering.begin(), m_lingering.end(), node);
+    if (gone != m_lingering.end()) {
+        m_lingering.erase(gone);
+        node->m_bAutoDelete = TRUE;
     }
+    ElectLead();
     if (node->m_nKind == eSUINodeCallIn) {
         std::weak_ptr<CQPUIFactory> self = weak_from_this();
         vl::mfc::PostToGuiThread([self] {

@@ -65,9 +65,12 @@ public:
     int CreateSCallDlg(BYTE type, VARIANT* parties);
     void OpenTalkingDlg(BYTE kind, VARIANT* member);
     void LayoutAllCallInWnd();
-    // On the GUI thread at once. From another thread it is queued and waited for, 3 s per
-    // open window at most.
+    // Every open window lets its call go (the link to the platform is gone or the engine
+    // stops): it leaves the lists and closes by itself after a short linger. On the GUI
+    // thread at once; from another thread queued and waited for, 3 s per window at most.
     void CloseAllDlg();
+    // The lingering windows close at once too; the factory is about to go.
+    void CloseAllNow();
     void MergeAllSCallDlg();
     // Bit 0: a call window is open or asked for; bit 1: the multi-party window is open.
     BYTE GetDisplayState() const;
@@ -94,12 +97,13 @@ private:
     void Open(Request& request);
     bool FindExistingCallDlg(const PHONE_INFO* phone);
     void StartNode(CSUINode* node);
-    void CloseAllNow();
-    void CloseNodeWindow(CSUINode* node, DWORD waitMs);
+    void LetAllGo();
+    void ElectLead();
 
     CComPtr<IQPSUI> m_pServerItf;
     IDispatch* m_pServer = nullptr;
     std::list<CSUINode*> m_nodes;
+    std::list<CSUINode*> m_lingering; // windows closing by themselves, found by nothing
     std::atomic<int> m_nPending {0};
     std::atomic<size_t> m_nOpen {0};
 };

@@ -216,14 +216,93 @@ TEST_F(FactoryTest, FreeingTheFactoryClosesEverything)
     Start();
     Parties caller(31, "021", "55556666");
     ASSERT_TRUE(Open(2, caller));
+    HWND hwnd = Window(0)->GetSafeHwnd();
+    std::atomic<bool> done {false};
     std::thread stop([&] {
         server->CloseSCallUI();
         server->FreeUIFactory();
+        done = true;
     });
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Displayed() == 0; }));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return done.load() && !::IsWindow(hwnd); }));
     stop.join();
     EXPECT_EQ(0u, Count("Hook(31)"));
     vl::mfc::test::PumpMessages(50);
+}
+
+} // namespace
+
+namespace {
+
+// The engine lets the windows go (link lost), then says why.
+void LoseTheLink(FactoryTest& t, LONG why)
+{
+    std::atomic<bool> done {false};
+    std::thread engineThread([&] {
+        t.server->CloseSCallUI();
+        t.engine->m_cpCall.Fire([&](_IQPCallEvents* e) { e->OnOtherEvent(2, ULONG(why), 8, nullptr); });
+        done = true;
+    });
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return done.load(); }));
+    engineThread.join();
+}
+
+TEST_F(FactoryTest, LinkLossLeavesWindowsShowingWhyUntilTheyCloseByThemselves)
+{
+    Start();
+    Parties callee(0, "010", "87654321");
+    ASSERT_TRUE(Open(1, callee));
+    Parties caller(41, "021", "55556666");
+    ASSERT_TRUE(Open(2, caller));
+    CCallStandIn* out = Window(0);
+    CCallStandIn* in = Window(1);
+    engine->calls.Clear();
+
+    LoseTheLink(*this, 32);
+    EXPECT_EQ(0, Displayed()); // lingering windows are not counted
+    ASSERT_TRUE(vl::mfc::test::PumpUntil(
+        [&] { return out->StatusText() == L"网络中断\n" && in->StatusText() == L"网络中断\n"; }));
+    EXPECT_TRUE(out->Lingering());
+    EXPECT_FALSE(in->AnswerEnabled());
+    EXPECT_EQ(0u, Windows());
+    EXPECT_EQ(nullptr, Factory()->GetNodeFromNum(L"021-55556666"));
+
+    // A new call from the same number opens a window of its own.
+    Parties again(42, "021", "55556666");
+    ASSERT_TRUE(Open(2, again));
+    EXPECT_EQ(42, Window(0)->Session());
+
+    // Events of the old sessions and the title's close hang nothing up.
+    State(41, 8);
+    const HWND outHwnd = out->GetSafeHwnd(), inHwnd = in->GetSafeHwnd();
+    ::SendMessage(inHwnd, WM_CLOSE, 0, 0);
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_FALSE(::IsWindow(inHwnd)); // the user may close it sooner
+    for (const std::string& line : engine->calls.Lines())
+        EXPECT_EQ(std::string::npos, line.find("Hook")) << line;
+
+    // The linger ends them; the new window stays.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !::IsWindow(outHwnd); }, 6000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_EQ(1u, Windows());
+}
+
+TEST_F(FactoryTest, AConflictSaysSoAndFreeingClosesLingeringWindowsAtOnce)
+{
+    Start();
+    Parties caller(51, "", "13800000001");
+    ASSERT_TRUE(Open(2, caller));
+    CCallStandIn* in = Window(0);
+    HWND hwnd = in->GetSafeHwnd();
+    LoseTheLink(*this, 31);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return in->StatusText() == L"登陆冲突\n"; }));
+    std::atomic<bool> done {false};
+    std::thread stop([&] {
+        server->FreeUIFactory();
+        done = true;
+    });
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return done.load() && !::IsWindow(hwnd); }, 1500));
+    stop.join();
 }
 
 } // namespace

@@ -176,7 +176,7 @@ struct ServerFixture : ::testing::Test {
         server.Release();
         engineRef.Release();
         QPUIDropProcessKernel();
-        vl::mfc::test::PumpMessages(20);
+        vl::mfc::test::PumpMessages(100);
     }
     BYTE Displayed()
     {
