@@ -135,3 +135,19 @@ TEST(ShadowWindow, FramesTheWindowAndPulsesOnlyItsAlpha)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShadowImage, TheSampleSkinsFramePictureIsRead)
+{
+    const char* bin = getenv("VELMOR_BIN_DIR");
+    ASSERT_NE(nullptr, bin);
+    auto image = CShadowImage::Load(std::string(bin) + "/skin/Phonestyle/QPSUIDlg.tga");
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(290, image->width);
+    EXPECT_EQ(206, image->height);
+    EXPECT_EQ(0u, image->argb[size_t(100 * 290 + 145)] >> 24); // clear where the window is
+    EXPECT_GT(image->argb[size_t(100 * 290 + 0)] >> 24, 0u);   // glowing at the edge
+}
+
+} // namespace
