@@ -40,3 +40,53 @@ def ico32(images):
         blobs.append(blob)
         offset += len(blob)
     return struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(blobs)
+
+
+def gif_animation(width, height, palette, frames, delay_cs):
+    """An animated GIF89a that loops for ever: palette is a list of at most 256 (r, g, b),
+    frames a list of pixel(x, y) = palette index, each shown for delay_cs hundredths of a
+    second. The pixels are written as literal codes with a clear code before the table
+    would widen them, which every decoder reads."""
+    bits = max(2, (len(palette) - 1).bit_length())
+    colours = list(palette) + [(0, 0, 0)] * ((1 << bits) - len(palette))
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", width, height, 0x80 | 0x70 | (bits - 1), 0, 0)
+    for r, g, b in colours:
+        out += bytes((r, g, b))
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    clear, end = 1 << bits, (1 << bits) + 1
+    width_bits = bits + 1
+    # After a clear the table holds clear + 2 entries; each literal adds one entry, and the
+    # code width grows when the next entry would need another bit.
+    run = (1 << width_bits) - (clear + 2) - 1
+    for pixel in frames:
+        out += struct.pack("<BBBHBB", 0x21, 0xF9, 4, 0, delay_cs, 0) + b"\x00"
+        out += struct.pack("<BHHHHB", 0x2C, 0, 0, width, height, 0)
+        codes = [clear]
+        count = 0
+        for y in range(height):
+            for x in range(width):
+                if count == run:
+                    codes.append(clear)
+                    count = 0
+                codes.append(pixel(x, y))
+                count += 1
+        codes.append(end)
+        packed, acc, nacc = bytearray(), 0, 0
+        for code in codes:
+            acc |= code << nacc
+            nacc += width_bits
+            while nacc >= 8:
+                packed.append(acc & 0xFF)
+                acc >>= 8
+                nacc -= 8
+        if nacc:
+            packed.append(acc & 0xFF)
+        out.append(bits)
+        for i in range(0, len(packed), 255):
+            chunk = packed[i:i + 255]
+            out.append(len(chunk))
+            out += chunk
+        out.append(0)
+    out.append(0x3B)
+    return bytes(out)

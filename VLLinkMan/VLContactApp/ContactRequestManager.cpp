@@ -6,6 +6,7 @@
 #include "VLLogClient.h"
 #include "win/codepage.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace vl::contacts {
@@ -88,20 +89,38 @@ ContactRequestManager::~ContactRequestManager()
     ClearPendingRequests();
 }
 
+// Set between a sending that went out and its record, on the sending thread: every request
+// that is sent is recorded next by the same thread.
+thread_local bool t_sentUnrecorded = false;
+
 template <class Slot>
 int ContactRequestManager::Send(int* sequence, Slot&& slot)
 {
     if (!m_ctrl)
         return 0;
     *sequence = 0;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_sending;
+    }
+    int sent = 0;
     try {
         // Only a packet that was built counts as sent: a refused text and a refused pointer
         // alike leave nothing to wait for.
-        return slot(m_ctrl) == 0 ? 1 : 0;
+        sent = slot(m_ctrl) == 0 ? 1 : 0;
     } catch (const _com_error& e) {
         VLWriteLog(L"发送请求包失败：序号=%d 错误码=0x%08X", *sequence, unsigned(e.Error()));
-        return 0;
     }
+    if (sent) {
+        t_sentUnrecorded = true;
+        return 1;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        --m_sending;
+    }
+    m_recorded.notify_all();
+    return 0;
 }
 
 int ContactRequestManager::RequestJoinedOrgs()
@@ -290,13 +309,27 @@ void ContactRequestManager::AddPendingRequest(PendingContactRequest request)
         request.orgId, request.groupId, request.contactId);
     if (!request.content)
         request.content = {nullptr, &FreeContent};
-    std::lock_guard lock(m_lock);
-    m_pending.push_back(std::move(request));
+    {
+        std::lock_guard lock(m_lock);
+        m_pending.push_back(std::move(request));
+        if (t_sentUnrecorded && m_sending > 0)
+            --m_sending;
+        t_sentUnrecorded = false;
+    }
+    m_recorded.notify_all();
 }
 
 PendingContactRequest* ContactRequestManager::FindPendingRequest(int sequence)
 {
-    std::lock_guard lock(m_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        for (auto& r : m_pending)
+            if (r.sequence == sequence)
+                return &r;
+        if (m_sending == 0 || m_recorded.wait_until(lock, deadline) == std::cv_status::timeout)
+            break;
+    }
     for (auto& r : m_pending)
         if (r.sequence == sequence)
             return &r;

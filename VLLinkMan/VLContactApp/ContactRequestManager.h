@@ -8,6 +8,7 @@
 
 #include <list>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -81,7 +82,10 @@ public:
     // Records a request that went out (or, for the login, that stands for one).
     void AddPendingRequest(PendingContactRequest request);
     // The first record with the sequence, or null. Records are removed only by the thread
-    // that applies answers, so the pointer stays valid for it.
+    // that applies answers, so the pointer stays valid for it. An answer can arrive before
+    // its request was recorded (the link answers as soon as the packet is out): while a
+    // request is between its sending and its record, the search waits for it, a short while
+    // at most.
     PendingContactRequest* FindPendingRequest(int sequence);
     void RemovePendingRequest(int sequence);
     void ClearPendingRequests();
@@ -98,6 +102,9 @@ private:
 
     VLContactCtrl* m_ctrl = nullptr;
     std::mutex m_lock;
+    std::condition_variable m_recorded;
+    // Requests sent and not yet recorded.
+    int m_sending = 0;
     std::list<PendingContactRequest> m_pending;
 };
 

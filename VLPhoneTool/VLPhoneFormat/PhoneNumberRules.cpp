@@ -3,6 +3,9 @@
 #include <boost/regex.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <locale>
 #include <stdexcept>
@@ -72,13 +75,39 @@ struct Patterns {
 
 // A match must cover the whole text. A text that makes the matcher give up counts as
 // not matching.
-bool Matches(const boost::wregex& re, std::wstring_view text)
+bool MatchUncached(const boost::wregex& re, std::wstring_view text)
 {
+    // One result block per thread, reused: the matcher otherwise allocates one per call.
+    thread_local boost::match_results<std::wstring_view::const_iterator> results;
     try {
-        return boost::regex_match(text.begin(), text.end(), re);
+        return boost::regex_match(text.begin(), text.end(), results, re);
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+// The callers analyse one number several times over (a check, then the record, then a
+// look-up), each time against the same few patterns; the patterns never change, so the
+// last answers per thread are kept, a slot per pattern and text hash.
+bool Matches(const boost::wregex& re, std::wstring_view text)
+{
+    struct Slot {
+        const boost::wregex* re = nullptr;
+        std::wstring text;
+        bool result = false;
+    };
+    constexpr size_t kSlots = 64;
+    if (text.size() > 64)
+        return MatchUncached(re, text);
+    thread_local std::array<Slot, kSlots> slots;
+    const size_t key = std::hash<std::wstring_view>{}(text) ^ (reinterpret_cast<uintptr_t>(&re) >> 4);
+    Slot& slot = slots[key % kSlots];
+    if (slot.re == &re && slot.text == text)
+        return slot.result;
+    slot.re = &re;
+    slot.text.assign(text);
+    slot.result = MatchUncached(re, text);
+    return slot.result;
 }
 
 // A text of at least `minLength` characters that one of the patterns, tried in order, matches.
@@ -137,11 +166,12 @@ bool CPhoneNumberRules::IsServiceNumber(std::wstring_view text, size_t& position
     if (text.size() < 10)
         return false;
     const Patterns& p = Patterns::Get();
-    if (Matches(p.service400, text)) {
+    // Both patterns hold their prefix literally; most numbers hold neither.
+    if (text.find(L"400") != std::wstring_view::npos && Matches(p.service400, text)) {
         position = text.find(L"400");
         return true;
     }
-    if (Matches(p.service800, text)) {
+    if (text.find(L"800") != std::wstring_view::npos && Matches(p.service800, text)) {
         position = text.find(L"800");
         return true;
     }

@@ -8,6 +8,7 @@
 #include "win/debug.h"
 
 #include <fstream>
+#include <mutex>
 
 // What one load leaves behind: the rows and sources it skipped. A load replaces it.
 class CAddressBookReader {
@@ -22,6 +23,21 @@ namespace {
 void NoticeCreateFailed(const std::string& detail)
 {
     OutputDebugStringA(("提示: 创建文件失败! (" + detail + ")\n").c_str());
+}
+
+// The last list appended to and its last node, so that reading a book of n rows does not
+// walk the list n times; walked on from there in case a node was added elsewhere. One for
+// the process: a list may be cleared by another profile object than the one that built it.
+struct AppendPoint {
+    std::mutex lock;
+    Node* head = nullptr;
+    Node* tail = nullptr;
+} g_append;
+
+void ForgetAppendPoint()
+{
+    std::lock_guard lock(g_append.lock);
+    g_append.head = g_append.tail = nullptr;
 }
 
 void DeleteList(Node* head)
@@ -163,6 +179,7 @@ void CProfile::InitializeList(Node** ppHead)
 {
     if (ppHead)
         *ppHead = nullptr;
+    ForgetAppendPoint();
 }
 
 int CProfile::AddItem(email_info& info, Node** ppHead)
@@ -176,12 +193,17 @@ int CProfile::AddItem(email_info& info, Node** ppHead)
     if (!*ppHead) {
         node->bFirst = 1;
         *ppHead = node;
+        std::lock_guard lock(g_append.lock);
+        g_append.head = g_append.tail = node;
         return 1;
     }
-    Node* tail = *ppHead;
+    std::lock_guard lock(g_append.lock);
+    Node* tail = *ppHead == g_append.head && g_append.tail ? g_append.tail : *ppHead;
     while (tail->pNext)
         tail = tail->pNext;
     tail->pNext = node;
+    g_append.head = *ppHead;
+    g_append.tail = node;
     return 1;
 }
 
@@ -191,6 +213,7 @@ void CProfile::ClearListIsFull(Node** ppHead)
         return;
     DeleteList(*ppHead);
     *ppHead = nullptr;
+    ForgetAppendPoint();
 }
 
 void CProfile::CopyToNode(const email_info& info, Node* pNode)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 using vl::phone::CPhoneNumberRules;
 using vl::phone::NumberTables;
@@ -150,6 +151,33 @@ TEST_F(RulesTest, VeryLongTextsAreRejectedNotFatal)
     size_t position = 0;
     EXPECT_FALSE(rules.IsServiceNumber(digits, position));
     EXPECT_EQ(CPhoneNumberRules::DigitsOnly(digits).size(), digits.size());
+}
+
+// Answers are remembered per thread; asking many numbers in turn, against every pattern and
+// in another order the second time, must give the same answers as asking each once.
+TEST_F(RulesTest, RepeatedQuestionsGetTheFirstAnswers)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back(L"138" + std::to_wstring(10000000 + i * 7919));
+        texts.push_back(L"0755-" + std::to_wstring(2000000 + i * 31));
+        texts.push_back(L"400" + std::to_wstring(1000000 + i));
+        texts.push_back(std::to_wstring(i));
+    }
+    auto ask = [this](const std::wstring& t) {
+        size_t position = 0;
+        return std::to_string(rules.IsMobileNumber(t)) + std::to_string(rules.IsFixedNumber(t))
+            + std::to_string(rules.IsValidNumberFormat(t)) + std::to_string(rules.IsServiceNumber(t, position))
+            + std::to_string(rules.IsSpecialNumber(t));
+    };
+    std::vector<std::string> first;
+    for (const auto& t : texts)
+        first.push_back(ask(t));
+    for (size_t i = texts.size(); i-- > 0;)
+        EXPECT_EQ(ask(texts[i]), first[i]) << Narrow(texts[i]);
+    EXPECT_EQ(first[0], "10100");
+    EXPECT_EQ(first[1].substr(0, 3), "011");
+    EXPECT_EQ(first[2][3], '1');
 }
 
 TEST_F(RulesTest, HomeCountryCode)

@@ -274,6 +274,37 @@ TEST(ProfileListTest, ListOperations)
     profile.ClearListIsFull(&head);
     EXPECT_EQ(head, nullptr);
 
+    // Appends to two lists in turn, a node added behind the profile's back, and a list
+    // cleared by another profile object and built again: every row lands at its list's end.
+    Node* other = nullptr;
+    auto named = [](const char* name) {
+        auto* info = new email_info;
+        info->strName = name;
+        return info;
+    };
+    profile.AddItem(*named("a1"), &head);
+    profile.AddItem(*named("b1"), &other);
+    profile.AddItem(*named("a2"), &head);
+    Node* outside = new Node;
+    outside->pInfo = named("a3");
+    head->pNext->pNext = outside;
+    profile.AddItem(*named("a4"), &head);
+    profile.AddItem(*named("b2"), &other);
+    auto names = [](Node* list) {
+        std::string all;
+        for (Node* n = list; n; n = n->pNext)
+            all += n->pInfo->strName + " ";
+        return all;
+    };
+    EXPECT_EQ(names(head), "a1 a2 a3 a4 ");
+    EXPECT_EQ(names(other), "b1 b2 ");
+    CProfile().ClearListIsFull(&head);
+    profile.AddItem(*named("c1"), &head);
+    profile.AddItem(*named("c2"), &head);
+    EXPECT_EQ(names(head), "c1 c2 ");
+    profile.ClearListIsFull(&head);
+    profile.ClearListIsFull(&other);
+
     std::string text = "（010）【分机】＋86－１＃";
     profile.ChinaStringChangeEnglishString(text);
     EXPECT_EQ(text, "(010)[分机]+86-１#");

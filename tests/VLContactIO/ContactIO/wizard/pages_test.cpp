@@ -619,3 +619,29 @@ TEST(Page4, WithoutTheAnimationTheTextIsStillDrawn)
             ink = GetRValue(kit::SurfacePixel(b.page.GetSafeHwnd(), x, y)) < 128;
     EXPECT_TRUE(ink);
 }
+
+// The animation the program ships, drawn by the build, plays in the page at its full size and
+// shows the skin's accent somewhere on the page while it runs.
+TEST(Page4, TheShippedAnimationPlays)
+{
+    std::filesystem::create_directories(vl::ProgramFolder() + "gif");
+    const std::string target = vl::ProgramFolder() + "gif/Progress_Linking.gif";
+    std::filesystem::copy_file(VELMOR_PROGRESS_GIF, target, std::filesystem::copy_options::overwrite_existing);
+    {
+        PageBench<CEduceLMPage4> b(IDD_EDUCE_PAGE4);
+        ASSERT_NE(b.page.Player(), nullptr);
+        EXPECT_EQ(b.page.Player()->GetSize(), CSize(32, 32));
+        EXPECT_TRUE(b.page.Player()->IsPlaying());
+        b.page.Invalidate();
+        b.page.UpdateWindow();
+        kit::PumpMessages(200);
+        bool accent = false;
+        for (int x = 0; x < 32 && !accent; ++x)
+            for (int y = 0; y < 32 && !accent; ++y) {
+                const COLORREF c = kit::SurfacePixel(b.page.Player()->GetSafeHwnd(), x, y);
+                accent = GetBValue(c) > 200 && GetRValue(c) < 80;
+            }
+        EXPECT_TRUE(accent);
+    }
+    std::filesystem::remove(target);
+}
