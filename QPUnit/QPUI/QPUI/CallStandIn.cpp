@@ -14,6 +14,7 @@ constexpr SHORT kStateTalking = 4;
 constexpr SHORT kStateHungUp = 8;
 constexpr SHORT kStateEnded = 9;
 constexpr UINT_PTR kLingerTimer = 3000;
+constexpr UINT_PTR kActionTimer = 1000;
 
 std::wstring PhoneText(const PHONE_INFO* p)
 {
@@ -39,7 +40,16 @@ class CCallStandIn::Sink final : public CCountedSink<_IQPSUIEvents> {
 public:
     std::atomic<HWND> m_hwnd {nullptr};
 
-    HRESULT OnActionReturn(LONG, INT, USHORT, LONG) override { return S_OK; }
+    HRESULT OnActionReturn(LONG session, INT result, USHORT res, LONG) override
+    {
+        HWND hwnd = m_hwnd.load();
+        if (!hwnd)
+            return S_OK;
+        auto* copy = new tagActionReturnCopy {session, result, res};
+        if (!::PostMessage(hwnd, WM_SCALL_ACTION_RETURN, 0, LPARAM(copy)))
+            delete copy;
+        return S_OK;
+    }
     HRESULT OnStateEvent(LONG session, SHORT state, INT type, INT seatHook, VARIANT* callRes) override
     {
         HWND hwnd = m_hwnd.load();
@@ -62,6 +72,57 @@ public:
 };
 
 std::function<std::wstring()> CCallStandIn::s_ringSetting = &CCallStandIn::DatabaseRingFile;
+std::function<time_t()> CCallStandIn::s_clock = [] { return time(nullptr); };
+
+std::wstring CCallStandIn::GetCallStateText(int code)
+{
+    switch (code) {
+    case 0:
+    case 1:
+    case 15: return L"正在接通您的接听话机\n";
+    case 2: return L"已断开\n";
+    case 3: return L"您已进入留言信箱\n";
+    case 4: return L"无法接通对方号码\n";
+    case 5: return L"对方号码为空\n";
+    case 6: return L"正在挂断";
+    case 7: return L"挂机失败";
+    case 8: return L"余额不足";
+    case 9: return L"正在获取账户信息";
+    case 10: return L"获取余额失败";
+    case 11: return L"通话中";
+    case 12: return L"保持失败";
+    case 13: return L"恢复通话失败";
+    case 14: return L"保持";
+    case 16: return L"被叫振铃";
+    case 17: return L"接听话机振铃中";
+    case 23: return L"呼叫超时\n";
+    case 28: return L"超过最大连接线路数\n";
+    case 29: return L"已接通接听话机，正在接通对方\n";
+    case 30: return L"已接通对方，正在接通接听话机\n";
+    case 31: return L"请求超时\n";
+    case 36: return L"接听话机或者去电号码已经停用";
+    case 38: return L"新呼叫\n";
+    case 39: return L"切换线路\n";
+    default: return L"呼叫失败\n";
+    }
+}
+
+std::wstring CCallStandIn::GetServiceStateText(int code)
+{
+    switch (code) {
+    case 3: return L"没有登陆服务器\n";
+    case 4: return L"正在登陆服务器\n";
+    case 5: return L"登陆服务器失败\n";
+    case 6: return L"登陆冲突\n";
+    case 7: return L"IVR使用中\n";
+    case 8: return L"网络中断\n";
+    case 32: return L"个人账户余额不足\n";
+    case 33: return L"企业账户余额不足\n";
+    case 34: return L"未找到计费策略\n";
+    case 35: return L"超过消费限额\n";
+    default: return L"呼叫失败\n";
+    }
+}
 
 std::wstring CCallStandIn::DatabaseRingFile()
 {
@@ -86,12 +147,14 @@ ON_WM_TIMER()
 ON_WM_MOVE()
 ON_MESSAGE(WM_SCALL_STATE_EVENT, OnStateEvent)
 ON_MESSAGE(WM_SCALL_OTHER_EVENT, OnOtherEvent)
+ON_MESSAGE(WM_SCALL_ACTION_RETURN, OnActionReturn)
 ON_MESSAGE(WM_SCALLDLG_RAISE, OnRaise)
 ON_MESSAGE(WM_MERGE_SCALLDLG, OnMerge)
 END_MESSAGE_MAP()
 
 CCallStandIn::CCallStandIn(CSUINode* node) : m_pNode(node)
 {
+    m_actions.m_now = [] { return s_clock(); };
     if (node->m_pServer)
         node->m_pServer->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&m_pServer));
     if (node->m_pMember) {
@@ -179,7 +242,9 @@ BOOL CCallStandIn::Open()
             member.pCallParty = m_pNode->m_pParty;
             tagSCallMemberList list {0, 1, &member};
             VARIANT v = vl::com::ByRefVariant(&list);
+            m_actions.AddAction(eActionDial, m_lSession);
             server->MakeCall(m_lSession, &v);
+            SetTimer(kActionTimer, 1000, nullptr);
         } else {
             SetStatus(L"呼叫失败\n");
         }
@@ -274,6 +339,7 @@ LRESULT CCallStandIn::OnStateEvent(WPARAM, LPARAM lParam)
     std::unique_ptr<tagStateEventCopy> e(reinterpret_cast<tagStateEventCopy*>(lParam));
     if (!e || m_ended || m_linkLost || !Mine(e->lSessionID))
         return 0;
+    m_actions.RemoveSession(e->lSessionID);
     const int kind = m_pNode->m_nKind;
     switch (e->sState) {
     case kStateRinging:
@@ -318,6 +384,8 @@ void CCallStandIn::LinkLost()
         return;
     m_linkLost = true;
     StopRing();
+    KillTimer(kActionTimer);
+    m_actions.RemoveAll();
     if (m_answer.GetSafeHwnd())
         m_answer.EnableWindow(FALSE);
     SetStatus(L"已断开\n");
@@ -328,12 +396,49 @@ LRESULT CCallStandIn::OnOtherEvent(WPARAM wParam, LPARAM)
 {
     // Why the link went, when the engine says so after letting the windows go.
     if (m_linkLost && (wParam == 31 || wParam == 32))
-        SetStatus(wParam == 32 ? L"网络中断\n" : L"登陆冲突\n");
+        SetStatus(GetServiceStateText(wParam == 32 ? 8 : 6));
+    return 0;
+}
+
+LRESULT CCallStandIn::OnActionReturn(WPARAM, LPARAM lParam)
+{
+    std::unique_ptr<tagActionReturnCopy> r(reinterpret_cast<tagActionReturnCopy*>(lParam));
+    if (!r || m_ended || m_linkLost || !Mine(r->lSessionID))
+        return 0;
+    m_actions.RemoveSession(r->lSessionID);
+    if (r->nActionResult < 0)
+        return 0;
+    int code = -1;
+    switch (r->nActionResult) {
+    case 0: code = r->nRes == 2 ? 28 : r->nRes == 3 ? 18 : -1; break;
+    case 1: code = 18; break;
+    case 2: code = 19; break;
+    case 3: code = 20; break;
+    case 4: code = 21; break;
+    case 5: code = 22; break;
+    case 6: code = 23; break;
+    case 7: code = 24; break;
+    case 100: code = 25; break;
+    case 101: code = 26; break;
+    case 998: code = 27; break;
+    default: break;
+    }
+    if (code >= 0)
+        SetStatus(GetCallStateText(code));
     return 0;
 }
 
 void CCallStandIn::OnTimer(UINT_PTR id)
 {
+    if (id == kActionTimer) {
+        // A request the engine never answered: the window says so and lets the user go on.
+        const LONG expired = m_actions.FirstExpired();
+        if (expired != -1) {
+            m_actions.RemoveSession(expired);
+            SetStatus(GetCallStateText(31));
+        }
+        return;
+    }
     if (id == kLingerTimer) {
         KillTimer(kLingerTimer);
         CloseNow();
@@ -407,6 +512,8 @@ void CCallStandIn::OnDestroy()
     MSG msg;
     while (::PeekMessage(&msg, m_hWnd, WM_SCALL_STATE_EVENT, WM_SCALL_STATE_EVENT, PM_REMOVE))
         delete reinterpret_cast<tagStateEventCopy*>(msg.lParam);
+    while (::PeekMessage(&msg, m_hWnd, WM_SCALL_ACTION_RETURN, WM_SCALL_ACTION_RETURN, PM_REMOVE))
+        delete reinterpret_cast<tagActionReturnCopy*>(msg.lParam);
     CWnd::OnDestroy();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "QPUI_i.h"
+#include "ActionList.h"
 #include "QPUIRecords.h"
 #include "ShadowWnd.h"
 
@@ -28,7 +29,15 @@ struct tagStateEventCopy {
     std::string keyword;
 };
 
+// What the window's sink copied of an action return.
+struct tagActionReturnCopy {
+    LONG lSessionID;
+    INT nActionResult;
+    USHORT nRes;
+};
+
 constexpr UINT WM_SCALL_STATE_EVENT = WM_APP + 0x150;
+constexpr UINT WM_SCALL_ACTION_RETURN = WM_APP + 0x152;
 constexpr UINT WM_SCALL_OTHER_EVENT = WM_APP + 0x151;
 
 class CCallStandIn : public CWnd {
@@ -55,6 +64,12 @@ public:
     static std::function<std::wstring()> s_ringSetting;
     static std::wstring DatabaseRingFile();
     bool IsRinging() const { return m_ringing; }
+
+    // The texts of call states and of the engine's and the charging states.
+    static std::wstring GetCallStateText(int code);
+    static std::wstring GetServiceStateText(int code);
+    // The clock pending actions are stamped with; replaceable for tests.
+    static std::function<time_t()> s_clock;
     CShadowWnd* Shadow() const { return m_shadow.get(); }
     // The talking window takes another call (the member is handed over, owned).
     void AddMember(BYTE kind, tagSCallMember* member);
@@ -75,6 +90,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnStateEvent(WPARAM, LPARAM);
     LRESULT OnOtherEvent(WPARAM, LPARAM);
+    LRESULT OnActionReturn(WPARAM, LPARAM);
     LRESULT OnRaise(WPARAM, LPARAM);
     LRESULT OnMerge(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -99,5 +115,6 @@ private:
     bool m_ended = false;
     bool m_linkLost = false;
     bool m_ringing = false;
+    CActionTimeoutList m_actions;
     std::unique_ptr<CShadowWnd> m_shadow;
 };

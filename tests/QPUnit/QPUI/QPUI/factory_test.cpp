@@ -306,3 +306,79 @@ TEST_F(FactoryTest, AConflictSaysSoAndFreeingClosesLingeringWindowsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+struct ClockTest : FactoryTest {
+    static inline std::atomic<time_t> now {5000};
+    void SetUp() override
+    {
+        FactoryTest::SetUp();
+        CCallStandIn::s_clock = [] { return now.load(); };
+    }
+    void TearDown() override
+    {
+        FactoryTest::TearDown();
+        CCallStandIn::s_clock = [] { return time(nullptr); };
+    }
+    void Action(LONG session, LONG result, USHORT res)
+    {
+        engine->FireFromEngine([&](_IQPCallEvents* e) { e->OnActionReturn(session, result, res, 0); });
+    }
+};
+
+TEST_F(ClockTest, TheOutgoingWindowShowsWhatBecameOfItsDial)
+{
+    Start();
+    Parties callee(0, "", "13700000001");
+    ASSERT_TRUE(Open(1, callee));
+    CCallStandIn* out = Window(0);
+    const LONG session = out->Session();
+    const struct {
+        LONG result;
+        USHORT res;
+        const wchar_t* text;
+    } answers[] = {
+        {0, 2, L"超过最大连接线路数\n"},
+        {6, 0, L"呼叫超时\n"},
+        {1, 0, L"呼叫失败\n"},
+    };
+    for (const auto& a : answers) {
+        Action(session, a.result, a.res);
+        EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == a.text; }, 2000)) << a.result;
+    }
+    // Another session's answer is not this window's; a negative result changes nothing.
+    Action(session + 9, 6, 0);
+    Action(session, -1, 0);
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_EQ(L"呼叫失败\n", out->StatusText());
+}
+
+TEST_F(ClockTest, ADialUnansweredForTenSecondsTimesOut)
+{
+    Start();
+    Parties callee(0, "", "13700000002");
+    ASSERT_TRUE(Open(1, callee));
+    CCallStandIn* out = Window(0);
+    now += 9;
+    vl::mfc::test::PumpMessages(1200);
+    EXPECT_NE(L"请求超时\n", out->StatusText());
+    now += 1;
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == L"请求超时\n"; }, 3000));
+}
+
+TEST(CallTexts, StateAndServiceTexts)
+{
+    const struct {
+        int code;
+        const wchar_t* text;
+    } calls[] = {{0, L"正在接通您的接听话机\n"}, {1, L"正在接通您的接听话机\n"}, {15, L"正在接通您的接听话机\n"},
+        {37, L"呼叫失败\n"}, {29, L"已接通接听话机，正在接通对方\n"}, {31, L"请求超时\n"}};
+    for (const auto& c : calls)
+        EXPECT_EQ(std::wstring(c.text), CCallStandIn::GetCallStateText(c.code)) << c.code;
+    EXPECT_EQ(L"网络中断\n", CCallStandIn::GetServiceStateText(8));
+    EXPECT_EQ(L"登陆冲突\n", CCallStandIn::GetServiceStateText(6));
+    EXPECT_EQ(L"呼叫失败\n", CCallStandIn::GetServiceStateText(99));
+}
+
+} // namespace
