@@ -3,7 +3,7 @@
 #include "DataProc.h"
 #include "QPUIFactory.h"
 #include "QPUILog.h"
-#include "Sound.h"
+#include "RingSound.h"
 
 #include "DataBase_i.h"
 

@@ -2,7 +2,7 @@
 #include "qpui_fakes.h"
 
 #include "CallStandIn.h"
-#include "Sound.h"
+#include "RingSound.h"
 
 using namespace qpuitest;
 

@@ -1,4 +1,4 @@
-#include "Sound.h"
+#include "RingSound.h"
 
 #include "QPUILog.h"
 
