@@ -396,7 +396,14 @@ void SplitBars(const std::wstring& field, std::vector<Item>& list, Fill fill)
 
 int CImportEngine::SplitIMField(const std::wstring& field, LONG nType, std::vector<tagIMInfoNode>& list)
 {
-    SplitBars(field, list, [nType](const std::wstring& p) { return tagIMInfoNode {nType, p}; });
+    // The exchange file's reader leaves a blank in every empty column, and the row checks do
+    // not trim the account columns: a piece of blanks only is no account. Others are kept as
+    // they stand.
+    std::vector<tagIMInfoNode> pieces;
+    SplitBars(field, pieces, [nType](const std::wstring& p) { return tagIMInfoNode {nType, p}; });
+    for (auto& piece : pieces)
+        if (piece.strAccount.find_first_not_of(L" \t") != std::wstring::npos)
+            list.push_back(std::move(piece));
     return 1;
 }
 

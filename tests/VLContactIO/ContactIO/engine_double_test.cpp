@@ -3,38 +3,12 @@
 // server, the engine's requests going out through the contact service and its answers coming
 // back as the service's events. The double's own record of what arrived, and the private book
 // it keeps, are the evidence: the engine and the double encode apart.
+#include "double_login.h"
 #include "engine_fixture.h"
-
-#include "VLServiceM_i.h"
-
-#include "common/double_control.h"
-#include "common/scenario_file.h"
-#include "com/atl.h"
-#include "win/codepage.h"
-#include "mfc/afx.h"
-#include "win/kernel.h"
-
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <thread>
 
 namespace {
 
 constexpr LONG kFriends = 102; // "朋友" in the demo scenario
-
-class SessionReady final : public CEmbeddedSink<_IVLServiceSessionEvents> {
-public:
-    HRESULT OnServiceNofityEvent(LONG, LONG, VARIANT*, emVLSV_MODEL_TYPE) override { return S_OK; }
-    HRESULT OnServiceStateEvent(LONG type, LONG code, VARIANT*, emVLSV_MODEL_TYPE) override
-    {
-        // Online with the address book synchronised.
-        if (type == 0 && code == 1)
-            ready = true;
-        return S_OK;
-    }
-    std::atomic<bool> ready {false};
-};
 
 // The demo account logged in once for the whole program; each test scripts the double anew.
 class ImportOnTheDouble : public ::testing::Test {
@@ -42,56 +16,15 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        s_double = new gltest::AccessDouble(vltest::ScenarioText("demo"), "127.0.0.2");
-        char tmpl[] = "/tmp/vlcio-double-XXXXXX";
-        s_folder = mkdtemp(tmpl);
-        s_events = new SessionReady;
-        ASSERT_EQ(vl::com::CreateInstance<IVLServiceSession>(CLSID_VLServiceSession, &s_session), S_OK);
-        AtlAdvise(s_session, s_events, __uuidof(_IVLServiceSessionEvents), &s_cookie);
-        CComBSTR logs(vl::Utf8ToWide(s_folder).c_str());
-        s_session->SetLogPath(logs);
-        VL_SERVER_INFO server {};
-        std::strncpy(server.ServerIP, "127.0.0.2", sizeof server.ServerIP - 1);
-        server.Port = USHORT(s_double->Port("LOCATOR"));
-        VL_SERVER_INFO_ARRAY servers {1, &server};
-        s_session->SetServerParam(eVLSV_SERVER_AUTH, &servers);
-        LONG started = 0;
-        s_session->StartServiceEngine(0, 0, &started);
-        ASSERT_EQ(started, 1);
-        CComBSTR user(L"zhangwei"), pw(L"vm123456");
-        ASSERT_EQ(s_session->Login(user, pw, 0), S_OK);
-        ASSERT_TRUE(Pump([] { return s_events->ready.load(); }, 60)) << "the account never came online";
+        s_login = new importdouble::LoggedIn;
+        ASSERT_TRUE(s_login->online) << "the account never came online";
+        s_double = s_login->dbl.get();
     }
     static void TearDownTestSuite()
     {
-        if (s_session) {
-            AtlUnadvise(s_session, __uuidof(_IVLServiceSessionEvents), s_cookie);
-            s_session->Logout(0);
-            s_session->StopServiceEngine(0);
-            s_session.Release();
-        }
-        delete s_events;
-        delete s_double;
-        std::filesystem::remove_all(s_folder);
+        delete s_login;
+        s_login = nullptr;
         CoUninitialize();
-    }
-
-    // Runs the calling thread's queue until `done` or the time is up.
-    template <class Done>
-    static bool Pump(Done done, int seconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     void SetUp() override
@@ -126,7 +59,7 @@ protected:
         engine.CheckAllRows(g_pImportList);
         engine.m_bUploading = 1;
         engine.ContinueRun(engine.UploadNext(g_pImportList));
-        return Pump(
+        return importdouble::Pump(
             [this] {
                 mostOutstanding = std::max(mostOutstanding, engine.PendingRequestCount());
                 return engine.finished > 0;
@@ -154,11 +87,8 @@ protected:
         return names;
     }
 
+    static inline importdouble::LoggedIn* s_login = nullptr;
     static inline gltest::AccessDouble* s_double = nullptr;
-    static inline std::string s_folder;
-    static inline SessionReady* s_events = nullptr;
-    static inline CComPtr<IVLServiceSession> s_session;
-    static inline DWORD s_cookie = 0;
 
     CContactServiceLink link;
     RecordingEngine engine;

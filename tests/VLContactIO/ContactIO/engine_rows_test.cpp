@@ -165,6 +165,16 @@ TEST_F(RowsTest, RecordFieldsFollowTheirLimits)
                     r.pEmailArray->nEmailCount == 2 && r.pEmailArray->pEmail[0].Type == 0 &&
                     std::wstring(r.pEmailArray->pEmail[1].MailAddress) == L"c@corp.cn";
          }},
+        {"the blank the file reader leaves in an empty account column is no account", [](email_info& i) {
+             i.strQQ = " ";
+             i.strMSN = " ";
+             i.strSkype = " |  ";
+             i.strFetion = " 123";
+         },
+         [](const _structVLLM_CONTACTINFO& r) {
+             return r.pImArray && r.pImArray->nIMCount == 1 && r.pImArray->pIM[0].Type == 3 &&
+                    std::wstring(r.pImArray->pIM[0].ImAccount) == L" 123";
+         }},
     };
     for (const auto& c : cases) {
         email_info info = Person("张三", "");

@@ -44,30 +44,8 @@ protected:
 
 TEST_F(ImportOnDisplay, FiftyContactsWithTwoBadLinesIntoMyFriends)
 {
-    std::string gbk = vl::Utf8ToGbk(kHeader);
-    const char* surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
-    for (int i = 0; i < 50; ++i) {
-        std::string name = std::string(surnames[i % 10]) + "同事" + std::to_string(i + 1);
-        std::string mobile = "1381234" + std::to_string(5000 + i);
-        std::string sex = i % 2 ? "女" : "男";
-        std::string postcode = "100080";
-        if (i == 7)
-            sex = "男女男"; // too long: page 3
-        if (i == 20)
-            postcode = "10008x"; // no number: page 3
-        if (i == 30)
-            mobile += "，|13712340000"; // two mobiles, as the export writes them
-        gbk += vl::Utf8ToGbk(ExchangeLine({"", name, sex, mobile, "", "", "", "", "", "", "", "", "", "1980-01-01",
-                                           "北京市海淀区", postcode, "维尔摩科技", "软件", "", "", "研发部", "工程师",
-                                           "导入测试"}));
-        // Lines 13 and 41 of the file cannot be read: bytes that are no GBK text, and a NUL.
-        if (i == 10)
-            gbk += "\x81\x20" + vl::Utf8ToGbk(ExchangeLine({"", "坏行"}));
-        if (i == 37)
-            gbk += std::string("x\0y", 3) + ",\r\n";
-    }
     fs::path file = dir / "通讯录.csv";
-    std::ofstream(file, std::ios::binary) << gbk;
+    std::ofstream(file, std::ios::binary) << FiftyContactsWithTwoBadLines();
 
     bool page3Shot = false;
     Run([&](CEduceLMDlg& d) {
