@@ -5,40 +5,7 @@
 #include "VLServiceM_i.h"
 #include "VLAuthUtilityLayer_i.h"
 
-struct tagVLMSG_INTER_MCR_REQUEST {
-    LONGLONG llCofId;
-    LONG lLMOrgId;
-    LONG lLMId;
-    BYTE eLMType;
-    LONG lPayOrgId;
-    WCHAR TDescription[64];
-};
-
-struct tagVLMSG_INTER_MEMO_REQUEST {
-    BYTE eType;
-    LONG lOrgId;
-    LONG lDepartmentId;
-    LONG lLMId;
-    INT nLMType;
-    LONG lPayOrgId;
-    LONGLONG llSessionId;
-    WCHAR TLMName[64];
-    INT nHeadImage;
-    INT nLMSex;
-    WCHAR TOrgName[64];
-    WCHAR TDepartment[64];
-    VLSV_PHONE_INFO PhoneItem;
-};
-
-struct tagVLMSG_INTER_POP_REQUEST {
-    LONG lOrgServerId;
-    LONG lLMGroupServerId;
-    LONG lLMServerId;
-    INT nLMType;
-    INT nSeesionId;
-    VLSV_PHONE_INFO PhoneDetail;
-    IDispatch* pObject;
-};
+// The call windows' bus records (types 5-11) are the service manager's (VLServiceM_i.h).
 
 // Router types 402, 403, 404 and 407.
 struct tagSMStatusInfo {

@@ -30,10 +30,11 @@ void FreePhone(VLSV_PHONE_INFO& p)
     p = {};
 }
 
-void CopyBuffer(WCHAR (&dst)[64], const WCHAR (&src)[64])
+template <size_t N>
+void CopyBuffer(WCHAR (&dst)[N], const WCHAR (&src)[N])
 {
-    wmemcpy(dst, src, 64);
-    dst[63] = 0;
+    wmemcpy(dst, src, N);
+    dst[N - 1] = 0;
 }
 
 } // namespace

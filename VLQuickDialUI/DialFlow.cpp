@@ -5,7 +5,7 @@
 #include "QuickDialData.h"
 #include "QuickDialLog.h"
 
-#include "neighbours/QPUI_i.h"
+#include "QPUI_i.h"
 
 #include "kxhelp/PhoneHelper.h"
 #include "win/codepage.h"

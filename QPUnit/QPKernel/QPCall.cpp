@@ -16,6 +16,16 @@ using namespace qpk;
 
 namespace {
 
+// The call-control field of a call's longest duration is 16 bits: a longer limit stays the
+// longest one the field can say instead of wrapping round to a short one, or to 0 (no limit).
+// A negative value came from a duration beyond the signed range and is as long.
+USHORT CallControlDuration(LONG seconds)
+{
+    if (seconds < 0 || seconds > 0xFFFF)
+        return 0xFFFF;
+    return USHORT(seconds);
+}
+
 std::wstring Wide(const char* text)
 {
     return text ? vl::Utf8ToWide(text) : std::wstring();
@@ -369,7 +379,7 @@ HRESULT CQPEngine::StartDial(MAKE_CALL_ARRAY a)
         s->m_llOrgId = info.nOrgId;
         s->m_uContactID = info.uContactPersonID;
         s->m_nContactType = info.nContactType;
-        s->m_nMaxDuration = USHORT(info.uMaxDur);
+        s->m_nMaxDuration = CallControlDuration(info.uMaxDur);
         s->m_strUserPhone = info.pPhone ? FormatXrcNumber(*info.pPhone) : std::string();
         if (info.pPhone)
             s->m_nPhoneType = info.pPhone->nPhoneType;
@@ -414,7 +424,7 @@ HRESULT CQPEngine::StartDial(MAKE_CALL_ARRAY a)
         m_log.Write(L"[QPUI]开始拨号:会话ID %d 用户号码:%S 去电号码:%S 通话时长%d 呼叫方式:%d", m_pCurrent->m_nSessionID,
             number.c_str(), m_strDisplayNumber.c_str(), firstInfo->uMaxDur, int(m_pCurrent->m_nMultiMark));
         m_proto.PostDialUser(m_pCurrent->m_nSessionID, number.c_str(), m_strDisplayNumber.c_str(), hide,
-            USHORT(firstInfo->uMaxDur), a.usDialType);
+            CallControlDuration(firstInfo->uMaxDur), a.usDialType);
     }
     return S_OK;
 }

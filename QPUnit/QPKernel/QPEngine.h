@@ -14,7 +14,7 @@
 #include "QPOwned.h"
 #include "QPProto.h"
 #include "QPSession.h"
-#include "neighbours/QPUI_i.h"
+#include "QPUI_i.h"
 
 #include "VLPhoneFormat_i.h"
 

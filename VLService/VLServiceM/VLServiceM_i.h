@@ -92,6 +92,13 @@ enum emVLMSG_MESSAGE_TYPE : INT {
     eVLMSG_MESSAGE_ORG_MSG = 2,
     eVLMSG_MESSAGE_PHONE_MSG = 3,
     eVLMSG_MESSAGE_IM = 4,
+    // From the call windows to the main program (records below).
+    eVLMSG_MESSAGE_INTER_MASSISTANT = 5,
+    eVLMSG_MESSAGE_INTER_SMS_POP = 6,
+    eVLMSG_MESSAGE_INTER_ADDLM_POP = 7,
+    eVLMSG_MESSAGE_INTER_RECHARGE = 8, // no record, cookie 0
+    eVLMSG_MESSAGE_INTER_MEMO = 9,
+    eVLMSG_MESSAGE_INTER_MCR = 10,
     eVLMSG_MESSAGE_INTER_LKMINFO_POP = 11,
     eVLMSG_MESSAGE_INTER_ACCINFO_POP = 13,
     eVLMSG_MESSAGE_INTER_PULL_LASTORG = 20,
@@ -114,6 +121,68 @@ struct VLSV_PHONE_INFO {
     LPWSTR pstrArea;
     LPWSTR pstrPhone;
     LPWSTR pstrExtend;
+};
+
+// ---- Bus records from the call windows to the main program ---------------------------------
+// Sent with source eVLSV_MODEL_QPUICOM by IVLDIOBusService::BroadCastMsg as a pointer VARIANT;
+// the strings stay the sender's and are freed after BroadCastMsg returns.
+
+// Messages 6 (short message), 7 (add a contact) and 11 (a contact's card).
+struct tagVLMSG_INTER_POP_REQUEST {
+    LONG lOrgServerId;
+    LONG lLMGroupServerId;
+    LONG lLMServerId;
+    INT nLMType;
+    INT nSeesionId;
+    VLSV_PHONE_INFO PhoneDetail;
+    IDispatch* pObject;
+};
+
+// Message 5: a call window shows itself; the main program answers through the engine.
+struct tagVLMSG_INTER_MASSISTANT {
+    INT nAction;
+    BYTE eCallType;
+    LONG lOrgId;
+    LONG lDepartmentId;
+    LONG lLMId;
+    INT nLMType;
+    WCHAR TLMName[64];
+    INT nHeadImage;
+    INT nLMSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    WCHAR TItemText[64];
+    WCHAR TDetailText[64];
+    VLSV_PHONE_INFO PhoneItem;
+    LONG lReserved;
+    void* lpData;
+};
+
+// Message 9: a memo about a call.
+struct tagVLMSG_INTER_MEMO_REQUEST {
+    BYTE eType;
+    LONG lOrgId;
+    LONG lDepartmentId;
+    LONG lLMId;
+    INT nLMType;
+    LONG lPayOrgId;
+    LONGLONG llSessionId;
+    WCHAR TLMName[64];
+    INT nHeadImage;
+    INT nLMSex;
+    WCHAR TOrgName[64];
+    WCHAR TDepartment[64];
+    VLSV_PHONE_INFO PhoneItem;
+};
+
+// Message 10: the record of a conference call.
+struct tagVLMSG_INTER_MCR_REQUEST {
+    LONGLONG llCofId;
+    LONG lLMOrgId;
+    LONG lLMId;
+    BYTE eLMType;
+    LONG lPayOrgId;
+    WCHAR TDescription[128];
 };
 
 // Same layout as the authentication layer's send request; handed to it unchanged.

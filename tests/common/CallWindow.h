@@ -6,7 +6,7 @@
 #pragma once
 
 #include "QPKernel_i.h"
-#include "neighbours/QPUI_i.h"
+#include "QPUI_i.h"
 
 #include "com/atl.h"
 #include "win/format.h"

@@ -9,7 +9,7 @@
 #include "fake_call_ctrl.h"
 
 #include "QPEngine.h"
-#include "neighbours/QPUI_i.h"
+#include "QPUI_i.h"
 #include "common/CallWindow.h"
 #include "VLServiceM_i.h"
 

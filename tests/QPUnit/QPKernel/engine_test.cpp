@@ -923,3 +923,38 @@ TEST(EngineClass, CreatedByItsClassIdWithAllItsInterfaces)
 }
 
 } // namespace
+
+namespace {
+
+// The platform's duration field is 16 bits: a longer limit saturates instead of wrapping.
+TEST_F(Engine, ALongDurationLimitSaturatesInTheDial)
+{
+    Connect();
+    ASSERT_TRUE(WaitForState(eQPEngineConnected));
+    const struct {
+        LONG seconds;
+        const char* field;
+    } cases[] = {{72000, ",65535,0)"}, {65536, ",65535,0)"}, {65535, ",65535,0)"}, {3600, ",3600,0)"}, {0, ",0,0)"},
+        {-1, ",65535,0)"}};
+    size_t n = 0;
+    for (const auto& c : cases) {
+        LONG id = NewSession();
+        PHONE_INFO phone = Phone(nullptr, nullptr, "13912345678");
+        MAKE_CALL_INFO info;
+        info.iSessionID = id;
+        info.uMaxDur = c.seconds;
+        info.pPhone = &phone;
+        MAKE_CALL_ARRAY a;
+        a.nMakeCallCount = 1;
+        a.pMakeCallInfo = &info;
+        Fake()->Script("IDialUser", FakeReply {0, 1, USHORT(10 + n), 1, ULONG(2000 + n)});
+        ASSERT_EQ(S_OK, engine->StartDial(a));
+        ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("AR(%d,0,1,4)", id)));
+        auto dials = CallsOf("IDialUser");
+        ASSERT_EQ(++n, dials.size());
+        EXPECT_NE(dials.back().find(c.field), std::string::npos) << c.seconds << ": " << dials.back();
+        engine->Hook(id);
+    }
+}
+
+} // namespace

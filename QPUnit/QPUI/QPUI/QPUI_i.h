@@ -1,12 +1,16 @@
-// What the telephony engine uses of the call-window server QPUI: its class QPUICom and the
-// interface IQPSUI. The server itself is its own deliverable; this header declares the
-// interface in its full slot order so that the server can take it over as it is.
+// Type library QPUILib: the call-window server QPUI. The telephony engine creates its one
+// class QPUICom, hands it its call interface and asks it for call windows through IQPSUI;
+// the call windows follow the engine's call events through _IQPSUIEvents and drive the
+// calls back through IQPSUI's forwarding methods.
 #pragma once
 
 #include "com/com.h"
 
 VL_DEFINE_GUID(LIBID_QPUILib, "{FA2D1304-DD72-4D67-8E57-AAEBE521831E}");
 VL_DEFINE_GUID(CLSID_QPUICom, "{9ADC1B74-955A-4827-BA8E-F336F6F36DED}");
+VL_DEFINE_GUID(APPID_QPUI, "{09D49C5B-0DA4-4C83-94C7-71AB92569E58}");
+// The component category QPUICom is registered as implementing.
+VL_DEFINE_GUID(CATID_QPUICallWindows, "{E70E77BF-A6E7-4909-8017-D8B4F9ABA205}");
 
 // Every method answers S_OK unless it says otherwise.
 struct IQPSUI : IDispatch {
@@ -59,3 +63,18 @@ struct IQPSUI : IDispatch {
 };
 VL_DEFINE_IID(IQPSUI, "{855130C9-FFBA-4EE1-A38F-0144836E00CF}");
 inline constexpr IID IID_IQPSUI = __uuidof(IQPSUI);
+
+// The engine's call events as the call windows hear them; fired synchronously on the thread
+// that calls the receiving method of IQPSUI, to every subscriber in subscription order.
+// Methods are in DISPID order ([n]); results are ignored.
+struct _IQPSUIEvents : IUnknown {
+    virtual HRESULT OnActionReturn(LONG aSessionID, INT nActionResult, USHORT nRes, LONG lReserved) = 0; // [1]
+    // pStrCallRes is null or a pointer VARIANT (0x4000) holding the narrow call-result keyword.
+    virtual HRESULT OnStateEvent(LONG aSessionID, SHORT aState, INT aEventType, INT bSeatHook,
+        VARIANT* pStrCallRes) = 0;                                                              // [2]
+    virtual HRESULT OnOtherEvent(LONG lEvent, LONG lValue, VARIANT* pvarEventDetail) = 0;      // [3]
+    // From the main program (the engine's SendQPUIMessage); the VARIANT stays the sender's.
+    virtual HRESULT OnMainEvent(LONG lSessionID, LONG lMsgType, VARIANT* pvarMsg) = 0;         // [4]
+};
+VL_DEFINE_IID(_IQPSUIEvents, "{43D1BAB1-6B39-40A9-8608-F7AF31A0CF6C}");
+inline constexpr IID DIID__IQPSUIEvents = __uuidof(_IQPSUIEvents);

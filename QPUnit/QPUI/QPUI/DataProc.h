@@ -1,0 +1,67 @@
+// Deep copies of the engine's call records and of the windows' member records, the dial
+// records built from them, the phone-list helpers and the call-result texts.
+//
+// Every copy owns its strings (malloc'd, released with free) and nested records; the free
+// operation of a record releases its inner parts first and skips null members, so a copy that
+// failed half way is freed the same way. Narrow texts are UTF-8, as the engine hands them.
+#pragma once
+
+#include "QPUIRecords.h"
+
+#include "kxhelp/PhoneHelper.h"
+
+#include <list>
+#include <string>
+
+class CDataProc {
+public:
+    // Longest texts a copy keeps: a phone part, and a party's name.
+    static constexpr size_t kPhonePartChars = 20;
+    static constexpr size_t kNameChars = 62;
+
+    static CDataProc& Instance();
+
+    // Each returns 1 on success, 0 when a pointer is null or memory runs out; a null source
+    // leaves the target zero-filled.
+    int CopyPhoneInfo(PHONE_INFO* target, const PHONE_INFO* source);
+    int CopyPhoneArray(PHONE_ARRAY* target, const PHONE_ARRAY* source);
+    int CopyCallPartyInfo(CALL_PARTY_INFO* target, const CALL_PARTY_INFO* source);
+    int CopyCallPartyArray(CALL_PARTY_ARRAY* target, const CALL_PARTY_ARRAY* source);
+    int MakeMemberFromParty(tagSCallMember* member, const CALL_PARTY_INFO* party);
+    int CopySCallMember(tagSCallMember* target, const tagSCallMember* source);
+    int PartyArrayToMemberList(tagSCallMemberList* target, const CALL_PARTY_ARRAY* source);
+    int MemberToMakeCallInfo(MAKE_CALL_INFO* target, const tagSCallMember* source);
+    int MemberListToMakeCallArray(MAKE_CALL_ARRAY* target, const tagSCallMemberList* source);
+
+    // Free the record and what it owns. The record itself came from malloc (the New*
+    // helpers below); the Clear* forms release only what a record in place owns.
+    void FreePhoneInfo(PHONE_INFO* p);
+    void FreePhoneArray(PHONE_ARRAY* p);
+    void FreeCallPartyInfo(CALL_PARTY_INFO* p);
+    void FreeCallPartyArray(CALL_PARTY_ARRAY* p);
+    void FreeSCallMember(tagSCallMember* p);
+    void FreeSCallMemberList(tagSCallMemberList* p);
+    void FreeMakeCallArray(MAKE_CALL_ARRAY* p);
+    void ClearPhoneInfo(PHONE_INFO* p);
+    void ClearCallPartyInfo(CALL_PARTY_INFO* p);
+    void ClearSCallMember(tagSCallMember* p);
+
+    // Zero-filled records from malloc, null when memory runs out.
+    template <class T>
+    static T* New()
+    {
+        return static_cast<T*>(calloc(1, sizeof(T)));
+    }
+
+    static std::wstring AnsiToWide(const char* text);
+    static std::string WideToAnsi(const wchar_t* text);
+
+    // One node per phone; an extension (type 6) goes to the head, every other to the tail.
+    void PhoneArrayToList(std::list<tagPhoneInfoNode>& list, const PHONE_ARRAY* phones);
+    // Of equal numbers the last stays; the first extension met is moved to the head, keeping
+    // only its type and number parts.
+    void RemoveDuplicatePhones(std::list<tagPhoneInfoNode>& list);
+
+    // The text shown for a call-result keyword (case-insensitive); empty when unknown.
+    static std::wstring GetCallResultText(const char* keyword);
+};

@@ -1,0 +1,384 @@
+// The window factory: requests from the engine's threads, windows found by number, the
+// incoming windows' stacking, the hand-over to the talking window and closing everything.
+#include "qpui_fakes.h"
+
+#include "CallStandIn.h"
+
+#include <chrono>
+
+using namespace qpuitest;
+
+namespace {
+
+// Two parties as the engine hands them: the own side first, then the other party.
+struct Parties {
+    PHONE_INFO self, other;
+    CALL_PARTY_INFO party[2];
+    CALL_PARTY_ARRAY array;
+    std::string area, number, ext;
+    std::wstring name;
+
+    Parties(LONG session, const char* a, const char* n, const char* e = nullptr, const wchar_t* who = nullptr)
+        : area(a), number(n), ext(e ? e : ""), name(who ? who : L"")
+    {
+        self.pstrPhone = const_cast<char*>("075588880000");
+        other.pstrArea = area.data();
+        other.pstrPhone = number.data();
+        other.pstrExtend = e ? ext.data() : nullptr;
+        party[0].uWhoIsCall = 0;
+        party[0].pPhone = &self;
+        party[1].uWhoIsCall = 1;
+        party[1].pPhone = &other;
+        party[1].pstrUsr = who ? name.data() : nullptr;
+        array.nReserved = session;
+        array.nCallPartyCount = 2;
+        array.pCallPartyInfo = party;
+    }
+    VARIANT Variant() { return vl::com::ByRefVariant(&array); }
+};
+
+struct FactoryTest : ServerFixture {
+    CQPUIFactory* Factory() { return object->Factory(); }
+    size_t Windows() { return Factory()->Nodes().size(); }
+    bool Open(BYTE type, Parties& p)
+    {
+        VARIANT v = p.Variant();
+        const size_t before = Windows();
+        std::thread engineThread([&] { server->OpenSCall(type, &v); });
+        engineThread.join();
+        return vl::mfc::test::PumpUntil([&] { return Windows() > before && AllShown(); }, 3000);
+    }
+    bool AllShown()
+    {
+        for (CSUINode* n : Factory()->Nodes())
+            if (!n->m_pMainWnd || !::IsWindowVisible(n->m_pMainWnd->GetSafeHwnd()))
+                return false;
+        return true;
+    }
+    CCallStandIn* Window(size_t i)
+    {
+        auto it = Factory()->Nodes().begin();
+        std::advance(it, i);
+        return static_cast<CCallStandIn*>((*it)->m_pMainWnd);
+    }
+    void State(LONG session, SHORT state, const char* keyword = nullptr)
+    {
+        VARIANT res = vl::com::ByRefVariant(keyword);
+        engine->FireFromEngine(
+            [&](_IQPCallEvents* e) { e->OnStateEvent(session, state, 0, 0, keyword ? &res : nullptr); });
+    }
+    size_t Count(const std::string& line)
+    {
+        size_t n = 0;
+        for (auto& l : engine->calls.Lines())
+            n += l == line;
+        return n;
+    }
+};
+
+TEST(FactoryLayout, IncomingWindowsStackDownTheRightEdge)
+{
+    const std::vector<SIZE> three(3, SIZE {280, 200});
+    auto at = CQPUIFactory::StackPositions(1000, 500, three);
+    ASSERT_EQ(3u, at.size());
+    EXPECT_EQ(720, at[0].x);
+    EXPECT_EQ(0, at[0].y);
+    EXPECT_EQ(720, at[1].x);
+    EXPECT_EQ(200, at[1].y);
+    EXPECT_EQ(720 - 280, at[2].x);
+    EXPECT_EQ(0, at[2].y);
+}
+
+TEST(FactoryLayout, NumberText)
+{
+    PHONE_INFO p;
+    p.pstrArea = const_cast<char*>("010");
+    p.pstrPhone = const_cast<char*>("12345678");
+    EXPECT_EQ(L"010-12345678", CQPUIFactory::NumberText(p));
+    p.pstrArea = nullptr;
+    EXPECT_EQ(L"12345678", CQPUIFactory::NumberText(p));
+    EXPECT_EQ(L"", CQPUIFactory::NumberText(PHONE_INFO {}));
+}
+
+TEST_F(FactoryTest, IncomingCallsOpenWindowsOncePerNumber)
+{
+    Start();
+    Parties first(21, "010", "12345678");
+    VARIANT v = first.Variant();
+    // The engine's thread hands the request over and goes on.
+    std::thread engineThread([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        server->OpenSCall(2, &v);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+        BYTE shown = 0;
+        server->GetDisplayState(&shown);
+        EXPECT_EQ(1, shown); // the line counts as busy at once
+    });
+    engineThread.join();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1 && AllShown(); }));
+    EXPECT_EQ(1u, Count("CloseSession(0)"));
+    EXPECT_EQ(L"(空白) 来电", Window(0)->StatusText());
+    EXPECT_EQ(21, Window(0)->Session());
+
+    // The same number again opens nothing; another extension is another caller.
+    Parties again(22, "010", "12345678");
+    VARIANT v2 = again.Variant();
+    server->OpenSCall(2, &v2);
+    vl::mfc::test::PumpMessages(100);
+    EXPECT_EQ(1u, Windows());
+    Parties extension(23, "010", "12345678", "801", L"王五");
+    ASSERT_TRUE(Open(2, extension));
+    EXPECT_EQ(2u, Windows());
+    EXPECT_EQ(1u, Count("CloseSession(0)"));
+    EXPECT_EQ(L"王五 来电", Window(1)->StatusText());
+    EXPECT_NE(nullptr, Factory()->GetNodeFromNum(L"010-12345678"));
+
+    // Answering reaches the engine; the other window is untouched.
+    Window(1)->SendMessage(WM_COMMAND, MAKEWPARAM(CCallStandIn::IDC_ANSWER, BN_CLICKED), 0);
+    EXPECT_EQ(1u, Count("Accept(23)"));
+    EXPECT_TRUE(Window(0)->AnswerEnabled());
+
+    // The caller hangs up: its window goes.
+    State(21, 8);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1; }));
+    EXPECT_EQ(0u, Count("Hook(21)"));
+
+    server->CloseSCallUI();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Displayed() == 0; }));
+}
+
+TEST_F(FactoryTest, RefusedRequests)
+{
+    Start();
+    VARIANT none = vl::com::ByRefVariant(nullptr);
+    server->OpenSCall(2, &none);
+    VARIANT notRecord;
+    notRecord.vt = VT_I4;
+    notRecord.lVal = 3;
+    server->OpenSCall(2, &notRecord); // an incoming window needs its caller
+    Parties one(5, "", "1");
+    one.array.nCallPartyCount = 1;
+    VARIANT single = one.Variant();
+    server->OpenSCall(1, &single);
+    server->OpenSCall(9, &single);
+    vl::mfc::test::PumpMessages(100);
+    EXPECT_EQ(0u, Windows());
+    EXPECT_EQ(0, Displayed());
+}
+
+TEST_F(FactoryTest, OutgoingCallDialsAndHandsOverToTheTalkingWindow)
+{
+    Start();
+    Parties callee(0, "010", "87654321", nullptr, L"赵六");
+    ASSERT_TRUE(Open(1, callee));
+    CCallStandIn* out = Window(0);
+    EXPECT_EQ(int(eSUINodeCallOut), out->Kind());
+    const LONG session = out->Session();
+    ASSERT_GT(session, 0);
+    EXPECT_EQ(1u, Count(vl::FormatA("StartDial(0,%d:87654321:0)", session)));
+
+    State(session, 3);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == L"对方振铃中"; }));
+    // Another session's events are not this window's.
+    State(session + 50, 8);
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_EQ(1u, Windows());
+
+    // Connected: the talking window takes the call, the outgoing window goes.
+    State(session, 4);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] {
+        return Windows() == 1 && Factory()->GetTalkingNode() && AllShown();
+    }));
+    CCallStandIn* talking = Window(0);
+    EXPECT_EQ(int(eSUINodeTalking), talking->Kind());
+    EXPECT_EQ(session, talking->Session());
+    EXPECT_EQ(L"通话中", talking->StatusText());
+
+    // An outgoing request now goes to the talking window, which dials it.
+    Parties second(0, "", "13900000000");
+    VARIANT v = second.Variant();
+    server->OpenSCall(1, &v);
+    const LONG added = session + 1;
+    ASSERT_TRUE(vl::mfc::test::PumpUntil(
+        [&] { return Count(vl::FormatA("StartDial(0,%d:13900000000:0)", added)) == 1; }));
+    EXPECT_EQ(1u, Windows());
+
+    // The talking window closes once its last call has ended.
+    State(session, 8, "Talk");
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_EQ(1u, Windows());
+    State(added, 9);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Displayed() == 0; }));
+}
+
+TEST_F(FactoryTest, FreeingTheFactoryClosesEverything)
+{
+    Start();
+    Parties caller(31, "021", "55556666");
+    ASSERT_TRUE(Open(2, caller));
+    HWND hwnd = Window(0)->GetSafeHwnd();
+    std::atomic<bool> done {false};
+    std::thread stop([&] {
+        server->CloseSCallUI();
+        server->FreeUIFactory();
+        done = true;
+    });
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return done.load() && !::IsWindow(hwnd); }));
+    stop.join();
+    EXPECT_EQ(0u, Count("Hook(31)"));
+    vl::mfc::test::PumpMessages(50);
+}
+
+} // namespace
+
+namespace {
+
+// The engine lets the windows go (link lost), then says why.
+void LoseTheLink(FactoryTest& t, LONG why)
+{
+    std::atomic<bool> done {false};
+    std::thread engineThread([&] {
+        t.server->CloseSCallUI();
+        t.engine->m_cpCall.Fire([&](_IQPCallEvents* e) { e->OnOtherEvent(2, ULONG(why), 8, nullptr); });
+        done = true;
+    });
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return done.load(); }));
+    engineThread.join();
+}
+
+TEST_F(FactoryTest, LinkLossLeavesWindowsShowingWhyUntilTheyCloseByThemselves)
+{
+    Start();
+    Parties callee(0, "010", "87654321");
+    ASSERT_TRUE(Open(1, callee));
+    Parties caller(41, "021", "55556666");
+    ASSERT_TRUE(Open(2, caller));
+    CCallStandIn* out = Window(0);
+    CCallStandIn* in = Window(1);
+    engine->calls.Clear();
+
+    LoseTheLink(*this, 32);
+    EXPECT_EQ(0, Displayed()); // lingering windows are not counted
+    ASSERT_TRUE(vl::mfc::test::PumpUntil(
+        [&] { return out->StatusText() == L"网络中断\n" && in->StatusText() == L"网络中断\n"; }));
+    EXPECT_TRUE(out->Lingering());
+    EXPECT_FALSE(in->AnswerEnabled());
+    EXPECT_EQ(0u, Windows());
+    EXPECT_EQ(nullptr, Factory()->GetNodeFromNum(L"021-55556666"));
+
+    // A new call from the same number opens a window of its own.
+    Parties again(42, "021", "55556666");
+    ASSERT_TRUE(Open(2, again));
+    EXPECT_EQ(42, Window(0)->Session());
+
+    // Events of the old sessions and the title's close hang nothing up.
+    State(41, 8);
+    const HWND outHwnd = out->GetSafeHwnd(), inHwnd = in->GetSafeHwnd();
+    ::SendMessage(inHwnd, WM_CLOSE, 0, 0);
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_FALSE(::IsWindow(inHwnd)); // the user may close it sooner
+    for (const std::string& line : engine->calls.Lines())
+        EXPECT_EQ(std::string::npos, line.find("Hook")) << line;
+
+    // The linger ends them; the new window stays.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !::IsWindow(outHwnd); }, 6000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_EQ(1u, Windows());
+}
+
+TEST_F(FactoryTest, AConflictSaysSoAndFreeingClosesLingeringWindowsAtOnce)
+{
+    Start();
+    Parties caller(51, "", "13800000001");
+    ASSERT_TRUE(Open(2, caller));
+    CCallStandIn* in = Window(0);
+    HWND hwnd = in->GetSafeHwnd();
+    LoseTheLink(*this, 31);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return in->StatusText() == L"登陆冲突\n"; }));
+    std::atomic<bool> done {false};
+    std::thread stop([&] {
+        server->FreeUIFactory();
+        done = true;
+    });
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return done.load() && !::IsWindow(hwnd); }, 1500));
+    stop.join();
+}
+
+} // namespace
+
+namespace {
+
+struct ClockTest : FactoryTest {
+    static inline std::atomic<time_t> now {5000};
+    void SetUp() override
+    {
+        FactoryTest::SetUp();
+        CCallStandIn::s_clock = [] { return now.load(); };
+    }
+    void TearDown() override
+    {
+        FactoryTest::TearDown();
+        CCallStandIn::s_clock = [] { return time(nullptr); };
+    }
+    void Action(LONG session, LONG result, USHORT res)
+    {
+        engine->FireFromEngine([&](_IQPCallEvents* e) { e->OnActionReturn(session, result, res, 0); });
+    }
+};
+
+TEST_F(ClockTest, TheOutgoingWindowShowsWhatBecameOfItsDial)
+{
+    Start();
+    Parties callee(0, "", "13700000001");
+    ASSERT_TRUE(Open(1, callee));
+    CCallStandIn* out = Window(0);
+    const LONG session = out->Session();
+    const struct {
+        LONG result;
+        USHORT res;
+        const wchar_t* text;
+    } answers[] = {
+        {0, 2, L"超过最大连接线路数\n"},
+        {6, 0, L"呼叫超时\n"},
+        {1, 0, L"呼叫失败\n"},
+    };
+    for (const auto& a : answers) {
+        Action(session, a.result, a.res);
+        EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == a.text; }, 2000)) << a.result;
+    }
+    // Another session's answer is not this window's; a negative result changes nothing.
+    Action(session + 9, 6, 0);
+    Action(session, -1, 0);
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_EQ(L"呼叫失败\n", out->StatusText());
+}
+
+TEST_F(ClockTest, ADialUnansweredForTenSecondsTimesOut)
+{
+    Start();
+    Parties callee(0, "", "13700000002");
+    ASSERT_TRUE(Open(1, callee));
+    CCallStandIn* out = Window(0);
+    now += 9;
+    vl::mfc::test::PumpMessages(1200);
+    EXPECT_NE(L"请求超时\n", out->StatusText());
+    now += 1;
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == L"请求超时\n"; }, 3000));
+}
+
+TEST(CallTexts, StateAndServiceTexts)
+{
+    const struct {
+        int code;
+        const wchar_t* text;
+    } calls[] = {{0, L"正在接通您的接听话机\n"}, {1, L"正在接通您的接听话机\n"}, {15, L"正在接通您的接听话机\n"},
+        {37, L"呼叫失败\n"}, {29, L"已接通接听话机，正在接通对方\n"}, {31, L"请求超时\n"}};
+    for (const auto& c : calls)
+        EXPECT_EQ(std::wstring(c.text), CCallStandIn::GetCallStateText(c.code)) << c.code;
+    EXPECT_EQ(L"网络中断\n", CCallStandIn::GetServiceStateText(8));
+    EXPECT_EQ(L"登陆冲突\n", CCallStandIn::GetServiceStateText(6));
+    EXPECT_EQ(L"呼叫失败\n", CCallStandIn::GetServiceStateText(99));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// What the call-window server's tests stand on: an engine that records every call of its call
+// interface as a line and fires its call events from a thread of its own, and a subscriber
+// that records the server's events.
+#pragma once
+
+#include "QPUICom.h"
+#include "QPUIFactory.h"
+
+#include "common/CallWindow.h"
+
+#include "com/atl.h"
+#include "mfc/testkit/testkit.h"
+#include "win/format.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qpuitest {
+
+using vldemo::LineLog;
+
+class FakeEngine : public CComObjectRootEx<CComMultiThreadModel>,
+                   public IDispatchImpl<IQPCall>,
+                   public IConnectionPointContainerImpl<FakeEngine> {
+public:
+    BEGIN_COM_MAP(FakeEngine)
+        COM_INTERFACE_ENTRY(IQPCall)
+        COM_INTERFACE_ENTRY2(IDispatch, IQPCall)
+        COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+    BEGIN_CONNECTION_POINT_MAP(FakeEngine)
+        CONNECTION_POINT_ENTRY(m_cpCall)
+    END_CONNECTION_POINT_MAP()
+
+    CConnectionPoint<_IQPCallEvents> m_cpCall {this};
+    LineLog calls;
+    std::atomic<LONG> nextSession {1};
+    std::vector<MAKE_CALL_INFO> dialled; // copies of the numbers' session and duration only
+    std::mutex lock;
+
+    // Fires as the engine does, from a thread of its own, and waits for the firing to end.
+    template <class F>
+    void FireFromEngine(F&& f)
+    {
+        std::thread t([&] { m_cpCall.Fire(f); });
+        t.join();
+    }
+
+    HRESULT CreateSession(LONG* id, LONG* detail, LONG* ret) override
+    {
+        *id = nextSession++;
+        if (detail)
+            *detail = 0;
+        if (ret)
+            *ret = 0;
+        calls.Add("CreateSession=" + std::to_string(*id));
+        return S_OK;
+    }
+    HRESULT CloseSession(LONG s) override { return Add("CloseSession", s); }
+    HRESULT GetMaxCallLine(LONG* n) override
+    {
+        *n = 4;
+        return S_OK;
+    }
+    HRESULT GetFreeLine(LONG* n) override
+    {
+        *n = 3;
+        return Add("GetFreeLine", 0);
+    }
+    HRESULT StartDial(MAKE_CALL_ARRAY a) override
+    {
+        std::string line = "StartDial(" + std::to_string(a.iMakeType);
+        for (INT i = 0; i < a.nMakeCallCount; ++i) {
+            const MAKE_CALL_INFO& m = a.pMakeCallInfo[i];
+            line += vl::FormatA(",%d:%s:%d", m.iSessionID, m.pPhone && m.pPhone->pstrPhone ? m.pPhone->pstrPhone : "",
+                m.uMaxDur);
+        }
+        calls.Add(line + ")");
+        return S_OK;
+    }
+    HRESULT Hook(LONG s) override { return Add("Hook", s); }
+    HRESULT Keep(LONG s) override { return Add("Keep", s); }
+    HRESULT Accept(LONG s) override { return Add("Accept", s); }
+    HRESULT ChangeUserTalkMode(LONG s, INT) override { return Add("ChangeUserTalkMode", s); }
+    HRESULT ChangeUserConfState(LONG s, INT) override { return Add("ChangeUserConfState", s); }
+    HRESULT TalkRecordStart(LONG s) override { return Add("TalkRecordStart", s); }
+    HRESULT TalkRecordStop(LONG s) override { return Add("TalkRecordStop", s); }
+    HRESULT ConfRecordStart() override { return Add("ConfRecordStart", 0); }
+    HRESULT ConfRecordStop() override { return Add("ConfRecordStop", 0); }
+    HRESULT PlayRecord(LONG s) override { return Add("PlayRecord", s); }
+    HRESULT SendDTMF(LONG s, LPSTR d) override
+    {
+        calls.Add(vl::FormatA("SendDTMF(%d,%s)", s, d ? d : ""));
+        return S_OK;
+    }
+    HRESULT TranslatePhoneNumber(UINT to, PHONE_INFO*, VARIANT*) override { return Add("TranslatePhoneNumber", LONG(to)); }
+    HRESULT GetSessionDetailInfo(LONG, CALL_TICKET*) override { return S_OK; }
+    HRESULT CallInTransfer(LONG s, PHONE_INFO*, PHONE_INFO*, LPSTR t) override
+    {
+        calls.Add(vl::FormatA("CallInTransfer(%d,%s)", s, t));
+        return S_OK;
+    }
+    HRESULT TransferDecide(LONG s, LPSTR t) override
+    {
+        calls.Add(vl::FormatA("TransferDecide(%d,%s)", s, t));
+        return S_OK;
+    }
+    HRESULT GetSessionState(LONG s, LONG* state) override
+    {
+        *state = s == 0 ? 0 : 4;
+        return S_OK;
+    }
+
+
+private:
+    HRESULT Add(const char* name, LONG v)
+    {
+        calls.Add(vl::FormatA("%s(%d)", name, v));
+        return S_OK;
+    }
+};
+
+// A window's subscription as lines: AR(s,r,n,l) SE(s,state,type,seat,keyword|-) OE(e,v) ME(s,t).
+class EventSpy : public CCountedSink<_IQPSUIEvents> {
+public:
+    LineLog lines;
+    HRESULT OnActionReturn(LONG s, INT r, USHORT n, LONG l) override
+    {
+        lines.Add(vl::FormatA("AR(%d,%d,%d,%d)", s, r, int(n), l));
+        return S_OK;
+    }
+    HRESULT OnStateEvent(LONG s, SHORT st, INT t, INT seat, VARIANT* res) override
+    {
+        auto* k = static_cast<const char*>(vl::com::ByRefAddress(res));
+        lines.Add(vl::FormatA("SE(%d,%d,%d,%d,%s)", s, int(st), t, seat, k ? k : "-"));
+        return S_OK;
+    }
+    HRESULT OnOtherEvent(LONG e, LONG v, VARIANT*) override
+    {
+        lines.Add(vl::FormatA("OE(%d,%d)", e, v));
+        return S_OK;
+    }
+    HRESULT OnMainEvent(LONG s, LONG t, VARIANT*) override
+    {
+        lines.Add(vl::FormatA("ME(%d,%d)", s, t));
+        return S_OK;
+    }
+};
+
+// A server over a fake engine, with a subscriber.
+struct ServerFixture : ::testing::Test {
+    CComPtr<IQPSUI> server;
+    CComObject<CQPUICom>* object = nullptr;
+    CComObject<FakeEngine>* engine = nullptr;
+    CComPtr<IQPCall> engineRef;
+    EventSpy* spy = new EventSpy;
+    DWORD spyCookie = 0;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(S_OK, CComObject<CQPUICom>::CreateInstance(&object));
+        object->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&server));
+        ASSERT_EQ(S_OK, CComObject<FakeEngine>::CreateInstance(&engine));
+        engine->QueryInterface(IID_IQPCall, reinterpret_cast<void**>(&engineRef));
+        ASSERT_EQ(S_OK, AtlAdvise(server, static_cast<_IQPSUIEvents*>(spy), DIID__IQPSUIEvents, &spyCookie));
+    }
+    void Start() { ASSERT_EQ(S_OK, server->InitSCallUI(engineRef)); }
+    void TearDown() override
+    {
+        server->CloseSCallUI();
+        vl::mfc::test::PumpUntil([&] { return Displayed() == 0; }, 5000);
+        server->FreeUIFactory();
+        AtlUnadvise(server, DIID__IQPSUIEvents, spyCookie);
+        spy->Release();
+        server.Release();
+        engineRef.Release();
+        QPUIDropProcessKernel();
+        vl::mfc::test::PumpMessages(100);
+    }
+    BYTE Displayed()
+    {
+        BYTE state = 0;
+        server->GetDisplayState(&state);
+        return state;
+    }
+};
+
+} // namespace qpuitest
