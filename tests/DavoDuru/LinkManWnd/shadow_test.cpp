@@ -1,7 +1,7 @@
 // The shadow picture: TGA files made here, read into DIB order; the refused kinds and the
 // malformed files fall back to 500 x 500 opaque black; the shadow window's bitmap.
-#include "ShadowImage.h"
-#include "ShadowWnd.h"
+#include "LinkManWnd/ShadowImage.h"
+#include "LinkManWnd/ShadowWnd.h"
 
 #include <gtest/gtest.h>
 
