@@ -223,103 +223,89 @@ private:
 
 std::mutex g_lock;
 
+// One slot per service, made on first use and kept to process end (services may be asked
+// for during static destruction): the registered service, or the stand-in made on demand.
 template <class I, class StandIn>
 struct Slot {
     std::shared_ptr<I> service;
-    I& Get()
+
+    static Slot& Instance()
     {
-        std::lock_guard lock(g_lock);
-        if (!service)
-            service = std::make_shared<StandIn>();
-        return *service;
+        static auto* slot = new Slot();
+        return *slot;
     }
-    void Set(std::shared_ptr<I> s)
+    static I& Get()
     {
+        Slot& slot = Instance();
         std::lock_guard lock(g_lock);
-        service = std::move(s);
+        if (!slot.service)
+            slot.service = std::make_shared<StandIn>();
+        return *slot.service;
+    }
+    static void Set(std::shared_ptr<I> s)
+    {
+        Slot& slot = Instance();
+        std::lock_guard lock(g_lock);
+        slot.service = std::move(s);
     }
 };
 
-Slot<IContactsWindow, StandInContacts>& Contacts()
-{
-    static auto* slot = new Slot<IContactsWindow, StandInContacts>();
-    return *slot;
-}
-Slot<IShortMessages, StandInMessages>& Messages()
-{
-    static auto* slot = new Slot<IShortMessages, StandInMessages>();
-    return *slot;
-}
-Slot<ISettingsWindow, StandInSettings>& SettingsSlot()
-{
-    static auto* slot = new Slot<ISettingsWindow, StandInSettings>();
-    return *slot;
-}
-Slot<IAnswerPhoneWizards, StandInWizards>& WizardsSlot()
-{
-    static auto* slot = new Slot<IAnswerPhoneWizards, StandInWizards>();
-    return *slot;
-}
-Slot<IFloatWindow, StandInFloat>& FloatSlot()
-{
-    static auto* slot = new Slot<IFloatWindow, StandInFloat>();
-    return *slot;
-}
-Slot<IUpdateParts, StandInUpdate>& UpdateSlot()
-{
-    static auto* slot = new Slot<IUpdateParts, StandInUpdate>();
-    return *slot;
-}
+using ContactsSlot = Slot<IContactsWindow, StandInContacts>;
+using MessagesSlot = Slot<IShortMessages, StandInMessages>;
+using SettingsSlot = Slot<ISettingsWindow, StandInSettings>;
+using WizardsSlot = Slot<IAnswerPhoneWizards, StandInWizards>;
+using FloatSlot = Slot<IFloatWindow, StandInFloat>;
+using UpdateSlot = Slot<IUpdateParts, StandInUpdate>;
 
 } // namespace
 
 IContactsWindow& ContactsWindow()
 {
-    return Contacts().Get();
+    return ContactsSlot::Get();
 }
 IShortMessages& ShortMessages()
 {
-    return Messages().Get();
+    return MessagesSlot::Get();
 }
 ISettingsWindow& SettingsWindow()
 {
-    return SettingsSlot().Get();
+    return SettingsSlot::Get();
 }
 void RegisterSettingsWindow(std::shared_ptr<ISettingsWindow> service)
 {
-    SettingsSlot().Set(std::move(service));
+    SettingsSlot::Set(std::move(service));
 }
 IAnswerPhoneWizards& AnswerPhoneWizards()
 {
-    return WizardsSlot().Get();
+    return WizardsSlot::Get();
 }
 void RegisterAnswerPhoneWizards(std::shared_ptr<IAnswerPhoneWizards> service)
 {
-    WizardsSlot().Set(std::move(service));
+    WizardsSlot::Set(std::move(service));
 }
 IFloatWindow& FloatWindow()
 {
-    return FloatSlot().Get();
+    return FloatSlot::Get();
 }
 void RegisterFloatWindow(std::shared_ptr<IFloatWindow> service)
 {
-    FloatSlot().Set(std::move(service));
+    FloatSlot::Set(std::move(service));
 }
 IUpdateParts& UpdateParts()
 {
-    return UpdateSlot().Get();
+    return UpdateSlot::Get();
 }
 void RegisterUpdateParts(std::shared_ptr<IUpdateParts> service)
 {
-    UpdateSlot().Set(std::move(service));
+    UpdateSlot::Set(std::move(service));
 }
 void RegisterContactsWindow(std::shared_ptr<IContactsWindow> service)
 {
-    Contacts().Set(std::move(service));
+    ContactsSlot::Set(std::move(service));
 }
 void RegisterShortMessages(std::shared_ptr<IShortMessages> service)
 {
-    Messages().Set(std::move(service));
+    MessagesSlot::Set(std::move(service));
 }
 namespace {
 
