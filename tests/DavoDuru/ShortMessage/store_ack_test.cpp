@@ -237,11 +237,15 @@ TEST(StoreBeforeAcknowledgement, RowCommittedFirstFailedWriteUnacknowledgedRepea
         {"refused for the balance", R"({"cmd":"set_answer","command":"0x10000008","result":2})", 2, 15000},
         {"never answered", R"({"cmd":"set_answer","command":"0x10000008","answer":false})", 272, 60000},
     };
+    int sends = 0;
     for (const Case& c : cases) {
         dbl.Do(c.script);
         std::wstring id = send(L"明天见");
+        ++sends;
         EXPECT_EQ(stateOf(id), 0) << c.what << ": stored before it went out";
-        gltest::Json sent = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000008"})");
+        // The request leaves on the authentication layer's own thread: wait for it to arrive.
+        gltest::Json sent = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000008","count":)" +
+            std::to_string(sends) + R"(,"timeout_ms":10000})");
         bool atDouble = false;
         if (auto requests = sent.get_child_optional("requests"))
             for (const auto& [name, r] : *requests)
