@@ -55,20 +55,7 @@ UINT Cookie(HWND hwnd)
     return UINT(reinterpret_cast<uintptr_t>(hwnd));
 }
 
-LONGLONG ItemData(CMenuBase* menu, UINT id, bool& found)
-{
-    tagMenuItemBase* item = menu ? menu->FindItem(id) : nullptr;
-    found = item != nullptr && item->llData != 0;
-    return found ? item->llData : 0;
-}
 
-void FreeOrgDetail(tagVLALayerOrgDetail& d)
-{
-    for (LPWSTR* t : {&d.pstrName, &d.pstrShortName, &d.pstrWebsite, &d.pstrOrgAddress}) {
-        CoTaskMemFree(*t);
-        *t = nullptr;
-    }
-}
 
 void PostToMenu(CSetPhoneMenu* menu, LPARAM enable)
 {
@@ -666,40 +653,23 @@ void CFloatWnd::RefreshDisplayPhoneText()
 
 // ---- fades and timers ---------------------------------------------------------------------------
 
-void CFloatWnd::ApplyAlpha()
-{
-    ::SetLayeredWindowAttributes(m_hWnd, 0, m_byAlpha, LWA_ALPHA);
-}
-
 void CFloatWnd::FadeIn()
 {
-    if (!GetSafeHwnd())
-        return;
-    KillTimer(kTimerFadeIn);
-    KillTimer(kTimerFadeOut);
-    ShowWindow(SW_SHOWNOACTIVATE);
-    SetTimer(kTimerFadeIn, 10, nullptr);
+    if (GetSafeHwnd())
+        m_Fade.In(*this);
 }
 
 void CFloatWnd::FadeOut()
 {
-    if (!GetSafeHwnd() || (m_uFlags & kFlagMenu))
-        return;
-    KillTimer(kTimerFadeIn);
-    KillTimer(kTimerFadeOut);
-    if (IsWindowVisible() || m_byAlpha > 20)
-        SetTimer(kTimerFadeOut, 50, nullptr);
+    if (GetSafeHwnd() && !(m_uFlags & kFlagMenu))
+        m_Fade.Out(*this);
 }
 
 void CFloatWnd::HideNow()
 {
     if (!GetSafeHwnd())
         return;
-    KillTimer(kTimerFadeIn);
-    KillTimer(kTimerFadeOut);
-    m_byAlpha = 0;
-    ApplyAlpha();
-    ShowWindow(SW_HIDE);
+    m_Fade.Hide(*this);
     if (m_pNumberEdit)
         m_pNumberEdit->SetWindowText(L"");
 }
@@ -722,24 +692,9 @@ void CFloatWnd::CloseFloat()
 
 void CFloatWnd::OnTimer(UINT_PTR id)
 {
+    if (m_Fade.OnTimer(*this, id))
+        return;
     switch (id) {
-    case kTimerFadeIn:
-        if (m_byAlpha < 235) {
-            m_byAlpha = BYTE(m_byAlpha + 20);
-            ApplyAlpha();
-        } else {
-            KillTimer(kTimerFadeIn);
-        }
-        break;
-    case kTimerFadeOut:
-        if (m_byAlpha >= 20) {
-            m_byAlpha = BYTE(m_byAlpha - 20);
-            ApplyAlpha();
-        } else {
-            KillTimer(kTimerFadeOut);
-            ShowWindow(SW_HIDE);
-        }
-        break;
     case kTimerTopmost:
         KillTimer(kTimerTopmost);
         if (IsWindowVisible() && ::GetForegroundWindow() != m_hWnd) {
@@ -1123,31 +1078,17 @@ void CFloatWnd::OnSwitchIdentity(UINT id)
         return;
     }
     bool found = false;
-    const LONGLONG orgId = ItemData(m_pIdentityMenu.get(), id, found);
+    const LONGLONG orgId = MenuItemData(m_pIdentityMenu.get(), id, found);
     if (!found) {
         Box(kIdentityFailed);
         return;
     }
     if (orgId == CVLServiceMAgent::GetInstance()->GetIdentify())
         return;
-    IVLAuthUtility* utility = Utility();
-    tagVLALayerOrgDetail detail {};
-    if (!utility || ThrowIfFailed(utility->GetOrgDetail(orgId, &detail)) != S_OK) {
-        FreeOrgDetail(detail);
-        Box(kIdentityFailed);
-        return;
-    }
-    const std::wstring name = detail.pstrShortName ? detail.pstrShortName : L"";
-    const SHORT status = detail.nStatus;
-    FreeOrgDetail(detail);
-    const wchar_t* format = status == -1 ? L"您所选择的企业 %s 已经解散!"
-                            : status == 2 ? L"您所选择的企业 %s 已经停用!"
-                            : status == 3 ? L"您所选择的企业 %s 已过体验期!"
-                                          : nullptr;
-    if (format) {
-        CString text;
-        text.Format(format, name.c_str());
-        Box(text.GetString());
+    bool readable = false;
+    const std::wstring refusal = OrgSwitchRefusal(Utility(), orgId, readable);
+    if (!readable || !refusal.empty()) {
+        Box(readable ? refusal.c_str() : kIdentityFailed);
         return;
     }
     if (layer->m_pAccount)
@@ -1177,7 +1118,7 @@ LRESULT CFloatWnd::OnSMSRecvCheck(WPARAM wParam, LPARAM lParam)
     if (id < ID_MENU_SEATPHONE_FIRST || id > ID_MENU_SEATPHONE_LAST)
         return 0;
     bool found = false;
-    const LONGLONG key = ItemData(m_pSeatMenu.get(), id, found);
+    const LONGLONG key = MenuItemData(m_pSeatMenu.get(), id, found);
     if (!found) {
         Box(kSmsRecvFailed);
         return 0;
@@ -1201,11 +1142,11 @@ void CFloatWnd::OnSwitchOutPhone(UINT id)
     if (id == ID_MENU_OUTPHONE_BUY) {
         tagVLALayerOrgDetail detail {};
         if (!utility || ThrowIfFailed(utility->GetOrgDetail(identity, &detail)) != S_OK) {
-            FreeOrgDetail(detail);
+            FreeVLALayerOrgDetail(&detail);
             return;
         }
         const bool role = detail.bHasRole != 0;
-        FreeOrgDetail(detail);
+        FreeVLALayerOrgDetail(&detail);
         if (identity == 0)
             agent->OpenPhoneNumberManagePage(0);
         else if (role)
@@ -1225,7 +1166,7 @@ void CFloatWnd::OnSwitchOutPhone(UINT id)
         return;
     }
     bool found = false;
-    const LONGLONG key = ItemData(m_pOutMenu.get(), id, found);
+    const LONGLONG key = MenuItemData(m_pOutMenu.get(), id, found);
     tagVLALayerOutPhoneArray list {};
     if (!utility || !found || !agent->GetOutPhoneList(identity, &list) || list.nSize <= 0) {
         CoTaskMemFree(list.pArray);

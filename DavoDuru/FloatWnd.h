@@ -13,6 +13,7 @@
 #include "MessageRouter.h"
 #include "ModeButton.h"
 #include "PhoneToolTip.h"
+#include "WindowFade.h"
 
 #include <functional>
 #include <memory>
@@ -122,7 +123,7 @@ public:
 
     // State for the strip and tests.
     UINT Flags() const { return m_uFlags; }
-    BYTE Alpha() const { return m_byAlpha; }
+    BYTE Alpha() const { return m_Fade.Alpha(); }
     int Quadrant() const { return m_nQuadrant; }
     CPoint Anchor() const { return m_ptAnchor; }
     std::wstring RawNumber() const { return m_strRawNumber; }
@@ -187,7 +188,6 @@ private:
     void RefreshIdentityName();
     void RefreshAnswerPhoneText();
     void RefreshDisplayPhoneText();
-    void ApplyAlpha();
     void HideToolStrip();
     void ShowToolStrip();
     void EnableSeatMenu(BOOL enable);
@@ -201,7 +201,7 @@ private:
     bool m_bTopmostRefresh = true;
     bool m_bHovered = false;
     bool m_bDragging = false;
-    BYTE m_byAlpha = 0;
+    CWindowFade m_Fade {kTimerFadeIn, kTimerFadeOut};
     std::wstring m_strRawNumber;
     bool m_bOutSwitchAllowed = true;
     std::wstring m_strIdentityName = L"个人";

@@ -252,30 +252,17 @@ void CIMessageWndBase::PlaceCloseButton()
 void CIMessageWndBase::ShowPopup()
 {
     MoveWindow(&m_rcPopup, TRUE);
-    KillTimer(kTimerFadeIn);
-    KillTimer(kTimerFadeOut);
     FadeIn();
-}
-
-void CIMessageWndBase::ApplyAlpha()
-{
-    ::SetLayeredWindowAttributes(m_hWnd, 0, m_byAlpha, LWA_ALPHA);
 }
 
 void CIMessageWndBase::FadeIn()
 {
-    KillTimer(kTimerFadeIn);
-    KillTimer(kTimerFadeOut);
-    ShowWindow(SW_SHOWNOACTIVATE);
-    SetTimer(kTimerFadeIn, 10, nullptr);
+    m_Fade.In(*this);
 }
 
 void CIMessageWndBase::FadeOut()
 {
-    KillTimer(kTimerFadeIn);
-    KillTimer(kTimerFadeOut);
-    if (IsWindowVisible() || m_byAlpha > 20)
-        SetTimer(kTimerFadeOut, 50, nullptr);
+    m_Fade.Out(*this);
 }
 
 void CIMessageWndBase::OnTimer(UINT_PTR id)
@@ -285,25 +272,14 @@ void CIMessageWndBase::OnTimer(UINT_PTR id)
         KillTimer(kTimerLinger);
         FadeOut();
         break;
-    case kTimerFadeIn:
-        if (m_byAlpha < 235) {
-            m_byAlpha = BYTE(m_byAlpha + 20);
-            ApplyAlpha();
-        } else {
-            KillTimer(kTimerFadeIn);
-        }
-        break;
-    case kTimerFadeOut:
-        if (m_byAlpha >= 20) {
-            m_byAlpha = BYTE(m_byAlpha - 20);
-            ApplyAlpha();
-        } else {
-            KillTimer(kTimerFadeOut);
-            ShowWindow(SW_HIDE);
+    default: {
+        bool hidden = false;
+        if (!m_Fade.OnTimer(*this, id, &hidden))
+            CWnd::OnTimer(id);
+        else if (hidden)
             NotifyClosed();
-        }
         break;
-    default: CWnd::OnTimer(id); break;
+    }
     }
 }
 

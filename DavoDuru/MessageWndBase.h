@@ -6,6 +6,8 @@
 
 #include "mfc/afx.h"
 
+#include "WindowFade.h"
+
 #include <memory>
 #include <string>
 
@@ -78,7 +80,7 @@ public:
     void SetPopupId(int id) { m_nPopupId = id; }
     int GetPopupId() const { return m_nPopupId; }
     void SetPopupRect(const CRect& rect) { m_rcPopup = rect; }
-    BYTE Alpha() const { return m_byAlpha; }
+    BYTE Alpha() const { return m_Fade.Alpha(); }
     bool IsMouseInside() const { return m_bTracking; }
     CVLLogicButton& CloseButton() { return m_btnClose; }
     // Runs a timer's step as its tick would.
@@ -114,7 +116,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void ApplyAlpha();
 
     int m_nPopupId = -1;
     COLORREF m_crBackground = RGB(255, 255, 255);
@@ -130,5 +131,5 @@ private:
     CVLLogicButton m_btnClose;
     CToolTipCtrl m_tip;
     bool m_bTracking = false;
-    BYTE m_byAlpha = 0;
+    CWindowFade m_Fade {kTimerFadeIn, kTimerFadeOut};
 };
