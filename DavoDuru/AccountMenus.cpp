@@ -68,7 +68,7 @@ int CVLServiceMAgent::BuildIdentityMenu(CMenuEx* menu)
     tagVLALayerOrgArray list {};
     struct Hold {
         tagVLALayerOrgArray& list;
-        ~Hold() { FreeLayerOrgList(list); }
+        ~Hold() { FreeVLALayerOrgArray(&list); }
     } hold {list};
     if (ThrowIfFailed(u->GetOrgList(&list)) == S_FALSE || list.nSize <= 0 || !list.pArray)
         return 0;
@@ -216,4 +216,31 @@ int CVLServiceMAgent::BuildOutPhoneMenu(CDOutPhoneMenu* menu, HWND owner)
     menu->EnableItemDetailImage(TRUE);
     menu->EnableItemRightControlButton(TRUE);
     return 1;
+}
+
+LONGLONG MenuItemData(CMenuBase* menu, UINT id, bool& found)
+{
+    tagMenuItemBase* item = menu ? menu->FindItem(id) : nullptr;
+    found = item != nullptr && item->llData != 0;
+    return found ? item->llData : 0;
+}
+
+std::wstring OrgSwitchRefusal(IVLAuthUtility* utility, LONGLONG orgId, bool& readable)
+{
+    tagVLALayerOrgDetail detail {};
+    readable = utility && ThrowIfFailed(utility->GetOrgDetail(orgId, &detail)) == S_OK;
+    const std::wstring name = detail.pstrShortName ? detail.pstrShortName : L"";
+    const SHORT status = detail.nStatus;
+    FreeVLALayerOrgDetail(&detail);
+    if (!readable)
+        return {};
+    const wchar_t* format = status == -1 ? L"您所选择的企业 %s 已经解散!"
+                            : status == 2 ? L"您所选择的企业 %s 已经停用!"
+                            : status == 3 ? L"您所选择的企业 %s 已过体验期!"
+                                          : nullptr;
+    if (!format)
+        return {};
+    CString text;
+    text.Format(format, name.c_str());
+    return text.GetString();
 }

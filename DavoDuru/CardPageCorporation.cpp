@@ -30,13 +30,6 @@ IVLAuthUtility* Utility()
     return CVLServiceLayer::GetInstance()->m_pUtility;
 }
 
-void FreeOrgDetail(tagVLALayerOrgDetail& d)
-{
-    for (LPWSTR* t : {&d.pstrName, &d.pstrShortName, &d.pstrWebsite, &d.pstrOrgAddress}) {
-        CoTaskMemFree(*t);
-        *t = nullptr;
-    }
-}
 
 CString Text(LPCWSTR text)
 {
@@ -82,7 +75,7 @@ BOOL CSetupLACorporationCardInfoPage::OnInitDialog()
             Checked(utility->GetOrgList(&orgs), L"GetOrgList");
         for (INT i = 0; i < orgs.nSize && orgs.pArray; ++i) {
             const LONGLONG org = orgs.pArray[i].llOrgId;
-            FreeOrgDetail(orgs.pArray[i]);
+            FreeVLALayerOrgDetail(&orgs.pArray[i]);
             if (org == 0)
                 continue;
             // One tab per organisation whose short name can be read, and the map keeps the
@@ -92,7 +85,7 @@ BOOL CSetupLACorporationCardInfoPage::OnInitDialog()
                 m_tabCtrl.AddPage(detail.pstrShortName, m_tabOrgIds.empty() ? 2 : 1);
                 m_tabOrgIds.push_back(org);
             }
-            FreeOrgDetail(detail);
+            FreeVLALayerOrgDetail(&detail);
         }
         CoTaskMemFree(orgs.pArray);
         m_tabCtrl.SetTabType(1);
@@ -160,7 +153,7 @@ void CSetupLACorporationCardInfoPage::ShowCard(int tab)
     tagVLALayerOrgDetail detail {};
     if (g_nSetupPageIndex == eSetupPage_CorpCard && ReadOrgDetail(org, detail))
         FillCard(user, detail);
-    FreeOrgDetail(detail);
+    FreeVLALayerOrgDetail(&detail);
     FreeVLALayerLADetail(&user);
 }
 
@@ -176,7 +169,7 @@ void CSetupLACorporationCardInfoPage::ReloadCard()
         FillCard(user, detail);
         FreeVLALayerLADetail(&user);
     }
-    FreeOrgDetail(detail);
+    FreeVLALayerOrgDetail(&detail);
 }
 
 void CSetupLACorporationCardInfoPage::FillCard(const tagVLALayerLADetail& user, const tagVLALayerOrgDetail& org)

@@ -59,17 +59,6 @@ UINT Cookie(HWND hwnd)
     return UINT(reinterpret_cast<uintptr_t>(hwnd));
 }
 
-void FreeText(LPWSTR& text)
-{
-    CoTaskMemFree(text);
-    text = nullptr;
-}
-
-void FreeOrgDetail(tagVLALayerOrgDetail& d)
-{
-    for (LPWSTR* t : {&d.pstrName, &d.pstrShortName, &d.pstrWebsite, &d.pstrOrgAddress})
-        FreeText(*t);
-}
 
 // A seat phone of the authentication layer as the shell's phone record.
 tagPhoneInfoNode ToPhoneInfo(const tagVLALayerPhoneNode& p)
@@ -88,13 +77,6 @@ tagPhoneInfoNode ToPhoneInfo(const tagVLALayerPhoneNode& p)
     n.lPhoneMainKeyId = p.llMainKeyId;
     n.bUPSMessageRecver = p.bUPSMessageRecver;
     return n;
-}
-
-LONGLONG ItemData(CMenuBase* menu, UINT id, bool& found)
-{
-    tagMenuItemBase* item = menu ? menu->FindItem(id) : nullptr;
-    found = item != nullptr && item->llData != 0;
-    return found ? item->llData : 0;
 }
 
 } // namespace
@@ -401,7 +383,7 @@ void ZAvuvEvirOdo::SwitchIdentity(UINT id)
     if (!utility)
         return;
     bool found = false;
-    const LONGLONG orgId = ItemData(m_pPopupMenu.get(), id, found);
+    const LONGLONG orgId = MenuItemData(m_pPopupMenu.get(), id, found);
     if (!found) {
         Box(this, kIdentityFailed, 0x30);
         return;
@@ -410,23 +392,10 @@ void ZAvuvEvirOdo::SwitchIdentity(UINT id)
     ThrowIfFailed(utility->GetIdentify(&current));
     if (current == orgId)
         return;
-    tagVLALayerOrgDetail detail {};
-    if (ThrowIfFailed(utility->GetOrgDetail(orgId, &detail)) != S_OK) {
-        FreeOrgDetail(detail);
-        Box(this, kIdentityFailed, 0x30);
-        return;
-    }
-    const std::wstring name = detail.pstrShortName ? detail.pstrShortName : L"";
-    const SHORT status = detail.nStatus;
-    FreeOrgDetail(detail);
-    const wchar_t* format = status == -1 ? L"您所选择的企业 %s 已经解散!"
-                            : status == 2 ? L"您所选择的企业 %s 已经停用!"
-                            : status == 3 ? L"您所选择的企业 %s 已过体验期!"
-                                          : nullptr;
-    if (format) {
-        CString text;
-        text.Format(format, name.c_str());
-        Box(this, text.GetString(), 0x30);
+    bool readable = false;
+    const std::wstring refusal = OrgSwitchRefusal(utility, orgId, readable);
+    if (!readable || !refusal.empty()) {
+        Box(this, readable ? refusal.c_str() : kIdentityFailed, 0x30);
         return;
     }
     m_bIdentityPending = true;
@@ -494,7 +463,7 @@ void ZAvuvEvirOdo::SwitchSeatPhone(UINT id, CSetPhoneMenu* menu)
     if (id < ID_MENU_SEATPHONE_FIRST || id > ID_MENU_SEATPHONE_ADD)
         return;
     bool found = false;
-    const LONGLONG key = ItemData(menu, id, found);
+    const LONGLONG key = MenuItemData(menu, id, found);
     if (!found || ThrowIfFailed(Utility()->SwitchSeatPhone(key, Cookie(m_hWnd))) == S_FALSE) {
         Box(this, kSeatPhoneFailed, 0x30);
         return;
@@ -513,7 +482,7 @@ LRESULT ZAvuvEvirOdo::OnSmsReceiverCheck(WPARAM wParam, LPARAM lParam)
     if (id < ID_MENU_SEATPHONE_FIRST || id > ID_MENU_SEATPHONE_LAST || lParam == 0)
         return 0;
     bool found = false;
-    const LONGLONG key = ItemData(m_pSeatMenu.get(), id, found);
+    const LONGLONG key = MenuItemData(m_pSeatMenu.get(), id, found);
     const LONGLONG org = CVLServiceMAgent::GetInstance()->GetIdentify();
     if (!found || ThrowIfFailed(Utility()->UpdateUPSMRecvMobile(org, key, Cookie(m_hWnd))) == S_FALSE) {
         Box(this, kSmsReceiverFailed, 0x30);
@@ -548,7 +517,7 @@ void ZAvuvEvirOdo::SeatPhoneButton(UINT button, UINT itemId, CSetPhoneMenu* menu
     USHORT strategy = 0;
     ThrowIfFailed(utility->GetOrgUPSMRecvStrategy(org, &strategy));
     bool found = false;
-    const LONGLONG key = ItemData(menu, itemId, found);
+    const LONGLONG key = MenuItemData(menu, itemId, found);
     tagVLALayerPhoneNode phone {};
     if (!found || ThrowIfFailed(utility->GetSeatPhoneById(key, &phone)) == S_FALSE)
         return;
@@ -601,7 +570,7 @@ void ZAvuvEvirOdo::OutPhoneItem(UINT id)
         tagVLALayerOrgDetail detail {};
         const HRESULT hr = ThrowIfFailed(utility->GetOrgDetail(org, &detail));
         const bool role = detail.bHasRole != 0;
-        FreeOrgDetail(detail);
+        FreeVLALayerOrgDetail(&detail);
         if (hr != S_OK)
             return;
         if (org != 0 && !role) {
@@ -622,7 +591,7 @@ void ZAvuvEvirOdo::OutPhoneItem(UINT id)
         return;
     }
     bool found = false;
-    const LONGLONG key = ItemData(m_pOutMenu.get(), id, found);
+    const LONGLONG key = MenuItemData(m_pOutMenu.get(), id, found);
     if (!found || !utility) {
         Box(this, kOutPhoneFailed, 0x30);
         return;

@@ -46,18 +46,6 @@ void FreeOrgTexts(tagVLOrgDetail& d)
 
 } // namespace
 
-void FreeLayerOrgList(tagVLALayerOrgArray& list)
-{
-    for (INT i = 0; i < list.nSize && list.pArray; ++i) {
-        CoTaskMemFree(list.pArray[i].pstrName);
-        CoTaskMemFree(list.pArray[i].pstrShortName);
-        CoTaskMemFree(list.pArray[i].pstrWebsite);
-        CoTaskMemFree(list.pArray[i].pstrOrgAddress);
-    }
-    CoTaskMemFree(list.pArray);
-    list = {};
-}
-
 namespace {
 
 tagVLOrgDetail CopyOrg(const tagVLALayerOrgDetail& o)
@@ -215,7 +203,7 @@ USHORT CVLServiceMAgent::FindNewOrgs()
     if (IVLAuthUtility* u = Utility())
         ThrowIfFailed(u->GetOrgList(&list));
     if (list.nSize <= 1) {
-        FreeLayerOrgList(list);
+        FreeVLALayerOrgArray(&list);
         return 0;
     }
     USHORT added = 0;
@@ -232,7 +220,7 @@ USHORT CVLServiceMAgent::FindNewOrgs()
             ++added;
         }
     }
-    FreeLayerOrgList(list);
+    FreeVLALayerOrgArray(&list);
     return added;
 }
 
@@ -245,7 +233,7 @@ void CVLServiceMAgent::StoreOrgList()
     if (IVLAuthUtility* u = Utility())
         ThrowIfFailed(u->GetOrgList(&list));
     if (list.nSize < 2) {
-        FreeLayerOrgList(list);
+        FreeVLALayerOrgArray(&list);
         return;
     }
     std::vector<tagVLOrgDetail> orgs;
@@ -258,7 +246,7 @@ void CVLServiceMAgent::StoreOrgList()
     db->ORGT_AddRecordArray(id, &array);
     for (tagVLOrgDetail& d : orgs)
         FreeOrgTexts(d);
-    FreeLayerOrgList(list);
+    FreeVLALayerOrgArray(&list);
 }
 
 std::wstring CVLServiceMAgent::GetOrgMembershipText()

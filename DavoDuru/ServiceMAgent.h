@@ -161,8 +161,13 @@ private:
     std::vector<tagVLOrgDetail> m_NewOrgArray;
 };
 
-// Releases an organisation list the authentication layer filled (texts and block).
-void FreeLayerOrgList(tagVLALayerOrgArray& list);
+class CMenuBase;
+// The data of a menu's item `id`; `found` is false for no such item or one without data.
+LONGLONG MenuItemData(CMenuBase* menu, UINT id, bool& found);
+// Why the account cannot switch to organisation `orgId`, as the box says it (dissolved,
+// stopped, trial over); empty when it can. `readable` is false when the organisation's
+// detail could not be read.
+std::wstring OrgSwitchRefusal(IVLAuthUtility* utility, LONGLONG orgId, bool& readable);
 
 // A text as HTML text (the five characters that mark up HTML escaped).
 std::wstring HtmlEscape(const std::wstring& text);

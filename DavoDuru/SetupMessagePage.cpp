@@ -21,13 +21,6 @@ IVLAuthUtility* Utility()
     return CVLServiceLayer::GetInstance()->m_pUtility;
 }
 
-void FreeOrgDetail(tagVLALayerOrgDetail& d)
-{
-    for (LPWSTR* text : {&d.pstrName, &d.pstrShortName, &d.pstrWebsite, &d.pstrOrgAddress}) {
-        CoTaskMemFree(*text);
-        *text = nullptr;
-    }
-}
 
 using PhoneList = std::vector<std::unique_ptr<tagPhoneInfoNode>>;
 
@@ -174,9 +167,7 @@ void CSetupLAMessageSetup::LoadOrganizations()
         }
         AddOrgEntry(org, strategy);
     }
-    for (INT i = 0; orgs.pArray && i < orgs.nSize; ++i)
-        FreeOrgDetail(orgs.pArray[i]);
-    CoTaskMemFree(orgs.pArray);
+    FreeVLALayerOrgArray(&orgs);
 }
 
 LONGLONG CSetupLAMessageSetup::FindReceiverKey(const tagSMRecvOrgEntry& entry)
@@ -397,7 +388,7 @@ bool CSetupLAMessageSetup::ValidateInput()
                 + L"身份短信接收手机为空，请选择一个短信接收手机！",
             0x40);
     }
-    FreeOrgDetail(detail);
+    FreeVLALayerOrgDetail(&detail);
     return false;
 }
 

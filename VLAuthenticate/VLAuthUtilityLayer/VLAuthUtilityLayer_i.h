@@ -473,6 +473,29 @@ inline void FreeVLALayerLADetail(tagVLALayerLADetail* d)
     d->EmailArray = {};
 }
 
+// The one release of an organisation detail the layer filled: its four texts are task memory,
+// freed and cleared; the numbers stay, and the record itself is the caller's.
+inline void FreeVLALayerOrgDetail(tagVLALayerOrgDetail* d)
+{
+    if (!d)
+        return;
+    for (LPWSTR* text : {&d->pstrName, &d->pstrShortName, &d->pstrWebsite, &d->pstrOrgAddress}) {
+        CoTaskMemFree(*text);
+        *text = nullptr;
+    }
+}
+
+// And of an organisation list: each entry's texts, then the block; the list is left empty.
+inline void FreeVLALayerOrgArray(tagVLALayerOrgArray* list)
+{
+    if (!list)
+        return;
+    for (INT i = 0; i < list->nSize && list->pArray; ++i)
+        FreeVLALayerOrgDetail(&list->pArray[i]);
+    CoTaskMemFree(list->pArray);
+    *list = {};
+}
+
 struct tagVLALayerOutPhone {
     LONGLONG llOrgId;
     LONGLONG llUserId;

@@ -196,12 +196,6 @@ HRESULT CVLAccountService::SwitchIdentify(LONGLONG llOrgId, UINT ulCookies)
 
 namespace {
 
-void FreeOrgDetail(tagVLALayerOrgDetail& d)
-{
-    for (LPWSTR p : {d.pstrName, d.pstrShortName, d.pstrWebsite, d.pstrOrgAddress})
-        CoTaskMemFree(p);
-    d = {};
-}
 
 // Four new strings of a bound phone; empty strings where the layer has none.
 void FillPhone(VLSV_PHONE_INFO& out, const wchar_t* country, const wchar_t* area, const wchar_t* number,
@@ -226,7 +220,7 @@ HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pIn
     tagVLALayerOrgDetail org {};
     if (m_utility->GetOrgDetail(pInfo->curllOrgId, &org) == S_OK && org.pstrShortName)
         pInfo->Identity = SysAllocString(org.pstrShortName);
-    FreeOrgDetail(org);
+    FreeVLALayerOrgDetail(&org);
     tagVLALayerLADetail user {};
     if (m_utility->GetUserDetail(pInfo->curllOrgId, &user) == S_OK) {
         pInfo->lSex = BYTE(user.nSex);
@@ -347,7 +341,7 @@ HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRIS
         pCard->WebSite = CardText(detail.pstrWebsite);
         pCard->AddressDetail = CardText(detail.pstrOrgAddress);
     }
-    FreeOrgDetail(detail);
+    FreeVLALayerOrgDetail(&detail);
 
     // The card's one phone: a work phone wins over a home phone, a later work phone over an
     // earlier one once a home phone came between; an "other" phone only when it came first.

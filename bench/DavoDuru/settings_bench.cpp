@@ -4,6 +4,8 @@
 // velmor reports on the descriptor VELMOR_SETTINGS_PAINT_FD names. Ten openings, each closed
 // with Cancel before the next; the median is the figure. Runs on $DISPLAY, or on an Xvfb of
 // its own when none is set; ends only the children it started, by their pids.
+#include "program_stage.h"
+
 #include "common/xtest.h"
 
 #include <QGuiApplication>
@@ -14,85 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <poll.h>
-#include <spawn.h>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
-extern char** environ;
-
-namespace fs = std::filesystem;
 namespace xt = vl::mfc::xtest;
 
 namespace {
 
-std::string BinDir()
-{
-    char self[4096] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    fs::path p = n > 0 ? fs::path(std::string(self, size_t(n))) : fs::path(".");
-    return (p.parent_path().parent_path().parent_path() / "bin").string();
-}
-
-std::string SourceDir()
-{
-    const char* src = std::getenv("VELMOR_SOURCE_DIR");
-    return src ? src : fs::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
-
-struct Child {
-    pid_t pid = -1;
-    void End()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int stdoutFd = -1)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cargv, cenv;
-    std::vector<std::string> args = argv;
-    for (auto& a : args)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    Child c;
-    if (posix_spawnp(&c.pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data()) != 0)
-        c.pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return c;
-}
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using namespace benchstage;
 
 QImage Screen()
 {
@@ -153,9 +82,10 @@ public:
 private:
     Stage()
     {
-        if (!std::getenv("DISPLAY") && !StartXvfb())
+        if (!std::getenv("DISPLAY") && !StartXvfb(m_xvfb, error))
             return;
-        if (!StartDouble())
+        const int locator = StartDouble(m_double, error);
+        if (locator == 0)
             return;
         static int argc = 1;
         static char name[] = "velmor_settings_bench";
@@ -166,26 +96,9 @@ private:
             error = xt::Unavailable();
             return;
         }
-        char tmpl[] = "/tmp/velmor-settings-bench.XXXXXX";
-        const fs::path box = ::mkdtemp(tmpl);
-        for (const char* d : {"home", "run", "config", "user"})
-            fs::create_directories(box / d);
-        fs::permissions(box / "run", fs::perms::owner_all);
-        std::error_code ec;
-        fs::create_directories(box / "home" / "skin", ec);
-        fs::copy(fs::path(BinDir()) / "skin" / "Default", box / "home" / "skin" / "Default",
-                 fs::copy_options::recursive, ec);
-        const char* registry = std::getenv("VELMOR_REGISTRY_DIR");
-        std::vector<std::string> env = {"VELMOR_HOME=" + (box / "home").string() + "/",
-            "XDG_RUNTIME_DIR=" + (box / "run").string(), "XDG_CONFIG_HOME=" + (box / "config").string(),
-            "HOME=" + (box / "user").string(), "QT_QPA_PLATFORM=xcb",
-            "VELMOR_REGISTRY_DIR=" + std::string(registry ? registry : BinDir() + "/registry")};
-        Child prepare = Spawn({BinDir() + "/velmor-prepare", "127.0.0.2", std::to_string(m_locator), "--account",
-                                  "zhangwei", "--password", "vm123456", "--user-id", "10086001", "--auto-login"},
-            env);
-        int status = 0;
-        ::waitpid(prepare.pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Sandbox sandbox("velmor-settings-bench");
+        if (!sandbox.Prepare(locator, {"--account", "zhangwei", "--password", "vm123456", "--user-id", "10086001",
+                                          "--auto-login"})) {
             error = "velmor-prepare failed";
             return;
         }
@@ -194,10 +107,11 @@ private:
             return;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         reports = fds[0];
+        std::vector<std::string> env = sandbox.env;
         env.push_back("VELMOR_SETTINGS_PAINT_FD=" + std::to_string(fds[1]));
         m_velmor = Spawn({BinDir() + "/velmor"}, env);
         ::close(fds[1]);
-        if (!WaitForLog(box / "home" / "log", "主界面：", 120000)) {
+        if (!sandbox.WaitForLog("主界面：", 120000)) {
             error = "velmor did not log in";
             return;
         }
@@ -212,85 +126,7 @@ private:
             error = "no main window on the screen";
     }
 
-    static bool WaitForLog(const fs::path& folder, const std::string& part, int ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(folder, ec)) {
-                std::ifstream in(e.path(), std::ios::binary);
-                const std::string text((std::istreambuf_iterator<char>(in)), {});
-                if (text.find(part) != std::string::npos)
-                    return true;
-            }
-            Sleep(200);
-        }
-        return false;
-    }
-
-    bool StartXvfb()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(1);
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_xvfb.pid = pid;
-        std::string number;
-        pollfd p {fds[0], POLLIN, 0};
-        char c;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty()) {
-            error = "Xvfb did not start";
-            return false;
-        }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-
-    bool StartDouble()
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return false;
-        m_double = Spawn({"python3", "-u", SourceDir() + "/testing/access_double.py", "--scenario-name", "demo",
-                             "--bind", "127.0.0.2"},
-            {}, out[1]);
-        ::close(out[1]);
-        FILE* f = ::fdopen(out[0], "r");
-        char line[256];
-        while (f && std::fgets(line, sizeof line, f)) {
-            char key[64] = {};
-            int value = 0;
-            if (std::sscanf(line, "%63s %d", key, &value) == 2) {
-                if (std::string(key) == "LOCATOR")
-                    m_locator = value;
-                if (std::string(key) == "PORT")
-                    break;
-            }
-        }
-        if (m_locator == 0) {
-            error = "the service double did not start";
-            return false;
-        }
-        return true;
-    }
-
     Child m_xvfb, m_double, m_velmor;
-    int m_locator = 0;
     QGuiApplication* m_app = nullptr;
 };
 

@@ -66,7 +66,6 @@ struct tagTreeItemData {
 class VL_EXPORT CSBaseTree : public CTreeCtrl {
     DECLARE_DYNAMIC(CSBaseTree)
 public:
-
     CSBaseTree();
     ~CSBaseTree() override;
 

@@ -3,17 +3,9 @@
 // the floating window appears beside it with 13800138000, and its dial button hands the
 // call request to the service layer. The floating window's picture is kept beside the
 // build (velmor-float.png).
-#include "program_sandbox.h"
+#include "program_screen.h"
 
-#include "common/double_control.h"
-#include "common/xtest.h"
-
-#include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
-#include <QScreen>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -24,51 +16,8 @@ namespace xt = vl::mfc::xtest;
 
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
 
-QImage Screen()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-bool WaitForColour(int x, int y, QRgb colour, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        const QImage shot = Screen();
-        if (shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-class FloatEndToEnd : public ::testing::Test, public ProgramSandbox {
+class FloatEndToEnd : public ProgramOnX {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "no X display";
-        if (!xt::Unavailable().empty())
-            GTEST_SKIP() << xt::Unavailable();
-        SetEnv("QT_QPA_PLATFORM=xcb");
-        std::error_code ec;
-        fs::create_directories(ProgramFolder() / "skin", ec);
-        fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
-                 fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << ec.message();
-    }
-    static std::string DemoScenario()
-    {
-        const char* src = std::getenv("VELMOR_SOURCE_DIR");
-        return ReadAll(fs::path(src ? src : ".") / "testing" / "scenarios" / "demo.json");
-    }
-
     // Runs a program of the build (not of its bin folder) with the sandbox's variables; its
     // exit status.
     int Run(const std::string& program, const std::vector<std::string>& args)
@@ -99,23 +48,16 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
-    gltest::AccessDouble dbl {DemoScenario(), "127.0.0.2"};
 };
 
 TEST_F(FloatEndToEnd, ACapturedNumberIsDialledFromTheFloatingWindow)
 {
-    const fs::path suppressions = ProgramFolder() / "lsan-xcb.supp";
-    std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libfontconfig.so\nleak:libQt6XcbQpa.so\n";
-    SetEnv("LSAN_OPTIONS=suppressions=" + suppressions.string());
     const fs::path script = ProgramFolder() / "captures.txt";
     std::ofstream(script) << "1500 0 电话：138 0013 8000\n";
     SetEnv("VELMOR_CAPTURE_SCRIPT=" + script.string());
     SetEnv("VELMOR_CAPTURE_LOG=" + (ProgramFolder() / "capture.log").string());
 
-    Child& prepare = Start("velmor-prepare", {dbl.Bind(), std::to_string(dbl.Port("LOCATOR")), "--account", "zhangwei",
-                                                 "--password", "vm123456", "--user-id", "10086001", "--auto-login"});
-    ASSERT_EQ(prepare.Wait(60000), 0) << ReadAll(prepare.out.string() + ".err");
+    Prepare();
     // The stand-in registers itself as the capture object in the sandbox's registry.
     ASSERT_EQ(Run(VELMOR_CAPTURE_PROGRAM, {"/regserver"}), 0);
 

@@ -3,112 +3,19 @@
 // ticked and OK pressed; the main window hears router message 312 and writes the XDG autostart
 // entry into the sandbox's configuration folder. A picture of the window is kept beside the
 // build (velmor-settings.png).
-#include "program_sandbox.h"
+#include "program_screen.h"
 
-#include "common/double_control.h"
-#include "common/xtest.h"
-
-#include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
-#include <QScreen>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace {
 
 using namespace programtest;
-namespace xt = vl::mfc::xtest;
 
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
 
-QImage Screen()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// The box around the pixels that differ between two pictures of the screen, leaving out
-// those inside `ignore`; empty when none differ.
-QRect Changed(const QImage& before, const QImage& after, const QRect& ignore = {})
-{
-    int left = after.width(), top = after.height(), right = -1, bottom = -1;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x) {
-            if (ignore.contains(x, y) || before.pixel(x, y) == after.pixel(x, y))
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// The box around what is not black (the root window).
-QRect Shown(const QImage& shot)
-{
-    QImage black(shot.size(), QImage::Format_RGB32);
-    black.fill(Qt::black);
-    return Changed(black, shot);
-}
-
-void MoveTo(int x, int y, int settleMs = 300)
-{
-    xt::MoveTo(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-}
-
-void ClickAt(int x, int y)
-{
-    MoveTo(x, y, 150);
-    xt::Button(1, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    xt::Button(1, false);
-}
-
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-class SettingsEndToEnd : public ::testing::Test, public ProgramSandbox {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "no X display";
-        if (!xt::Unavailable().empty())
-            GTEST_SKIP() << xt::Unavailable();
-        SetEnv("QT_QPA_PLATFORM=xcb");
-        std::error_code ec;
-        fs::create_directories(ProgramFolder() / "skin", ec);
-        fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
-                 fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << ec.message();
-        const fs::path suppressions = ProgramFolder() / "lsan-xcb.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libfontconfig.so\n"
-                                       "leak:libQt6XcbQpa.so\n";
-        SetEnv("LSAN_OPTIONS=suppressions=" + suppressions.string());
-    }
-    void Prepare()
-    {
-        std::vector<std::string> args = {dbl.Bind(), std::to_string(dbl.Port("LOCATOR")), "--account", "zhangwei",
-                                         "--password", "vm123456", "--user-id", "10086001", "--auto-login"};
-        Child& prepare = Start("velmor-prepare", args);
-        ASSERT_EQ(prepare.Wait(60000), 0) << ReadAll(prepare.out.string() + ".err");
-    }
-    static std::string DemoScenario()
-    {
-        const char* src = std::getenv("VELMOR_SOURCE_DIR");
-        return ReadAll(fs::path(src ? src : ".") / "testing" / "scenarios" / "demo.json");
-    }
-
-    gltest::AccessDouble dbl {DemoScenario(), "127.0.0.2"};
-};
+using SettingsEndToEnd = ProgramOnX;
 
 TEST_F(SettingsEndToEnd, SystemSettingsAutostartAndOkWriteTheAutostartEntry)
 {

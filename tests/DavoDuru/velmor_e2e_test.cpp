@@ -2,17 +2,9 @@
 // login panel of a stored account, then the demo account marked for automatic login logging
 // in by itself. The double records the login and the ready notice; the main window switches
 // to its logged-in layout. Screenshots of both are kept beside the build.
-#include "program_sandbox.h"
+#include "program_screen.h"
 
-#include "common/double_control.h"
-#include "common/xtest.h"
-
-#include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
-#include <QScreen>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -23,93 +15,7 @@ using namespace programtest;
 const char kReady[] = "对话框初始化完毕。";
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
 
-// Where the client shows on the screen (the root window is black); empty when nothing does.
-QRect ClientArea()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-void ClickAt(int x, int y)
-{
-    namespace xt = vl::mfc::xtest;
-    xt::MoveTo(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    xt::Button(1, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    xt::Button(1, false);
-}
-
-// The screen cut to what the client shows (the root window is black).
-bool SaveClientShot(const std::string& path)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
-    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return false;
-    return shot.copy(left, top, right - left + 1, bottom - top + 1).save(QString::fromStdString(path), "PNG");
-}
-
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-class VelmorEndToEnd : public ::testing::Test, public ProgramSandbox {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "no X display";
-        SetEnv("QT_QPA_PLATFORM=xcb");
-        std::error_code ec;
-        fs::create_directories(ProgramFolder() / "skin", ec);
-        fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
-                 fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << ec.message();
-    }
-    // Readies the program folder as scripts/demo does.
-    void Prepare(bool autoLogin)
-    {
-        std::vector<std::string> args = {dbl.Bind(), std::to_string(dbl.Port("LOCATOR")), "--account", "zhangwei",
-                                         "--password", "vm123456", "--user-id", "10086001"};
-        if (autoLogin)
-            args.push_back("--auto-login");
-        Child& prepare = Start("velmor-prepare", args);
-        ASSERT_EQ(prepare.Wait(60000), 0) << ReadAll(prepare.out.string() + ".err");
-    }
-    static std::string DemoScenario()
-    {
-        const char* src = std::getenv("VELMOR_SOURCE_DIR");
-        return ReadAll(fs::path(src ? src : ".") / "testing" / "scenarios" / "demo.json");
-    }
-
-    gltest::AccessDouble dbl {DemoScenario(), "127.0.0.2"};
-};
+using VelmorEndToEnd = ProgramOnX;
 
 TEST_F(VelmorEndToEnd, StoredAccountThenAutomaticLoginReachesTheLoggedInLayout)
 {
