@@ -189,6 +189,9 @@ int CVLServiceLayer::StartServices()
 
 int CVLServiceLayer::StopServices()
 {
+    // The search's own contact service holds the contacts application, and through it the
+    // contact protocol's link: it goes with the engine, not at process exit.
+    m_pContactForSearch.Release();
     if (m_pContact) {
         m_ContactSink.DispEventUnadvise(m_pContact);
         m_pContactForCalls.Release();

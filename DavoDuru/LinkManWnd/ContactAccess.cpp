@@ -368,36 +368,46 @@ LONG FuzzyQueryContactsToListBox(const std::wstring& text, CDisplyFindLMListBox*
     return count;
 }
 
-LONG QueryLMServerIdByOAInternalId(const std::wstring& internalId, LONG orgId)
+namespace {
+
+// One contact-id question to the search's contact service: -1 when there is no service.
+// `letGo` empties the search pointer afterwards, whether the question was answered or threw.
+template <class Ask>
+LONG QueryLMServerId(bool letGo, Ask&& ask)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::lock_guard<std::recursive_mutex> hold(ContactQueryLock());
     IVLContactService* service = QueryService();
     if (!service)
         return -1;
-    CComPtr<IVLContactService>& held = CVLServiceLayer::GetInstance()->m_pContactForSearch;
-    LONG id = 0;
-    try {
-        id = lmcall::GetLMServerIDByOAInternalID(service, internalId, orgId);
-    } catch (...) {
-        held.Release();
-        throw;
-    }
-    held.Release();
-    return id;
+    struct LetGo {
+        bool on;
+        ~LetGo()
+        {
+            if (on)
+                CVLServiceLayer::GetInstance()->m_pContactForSearch.Release();
+        }
+    } after {letGo};
+    return ask(service);
+}
+
+} // namespace
+
+LONG QueryLMServerIdByOAInternalId(const std::wstring& internalId, LONG orgId)
+{
+    return QueryLMServerId(true, [&](IVLContactService* service) {
+        return lmcall::GetLMServerIDByOAInternalID(service, internalId, orgId);
+    });
 }
 
 LONG QueryLMServerIdByPhone(const std::wstring& internalId, LONG orgId, const std::wstring& number)
 {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    std::lock_guard<std::recursive_mutex> hold(ContactQueryLock());
-    IVLContactService* service = QueryService();
-    if (!service)
-        return -1;
-    std::wstring country = L"86", phone = number;
-    VLSV_PHONE_INFO info {0, country.data(), nullptr, phone.data(), nullptr};
-    VARIANT v = vl::com::ByRefVariant(&info);
-    return lmcall::GetLMServerIDByPhone(service, internalId, orgId, &v);
+    return QueryLMServerId(false, [&](IVLContactService* service) {
+        std::wstring country = L"86", phone = number;
+        VLSV_PHONE_INFO info {0, country.data(), nullptr, phone.data(), nullptr};
+        VARIANT v = vl::com::ByRefVariant(&info);
+        return lmcall::GetLMServerIDByPhone(service, internalId, orgId, &v);
+    });
 }
 
 int PhoneListToContactPhoneArray(const std::vector<tagPhoneInfoNode>& phones, _structVLLM_PHONEINFO_ARRAY* array)

@@ -92,6 +92,25 @@ int CDialPhonePanel::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CDialPhonePanel::PlaceModeCaption(int cx)
+{
+    // The arrow sits centred at the top of the bar; its caption starts just right of it and
+    // shares its middle line, so that neither covers the other.
+    CSize cell;
+    m_btnMode.GetBitmapSize(cell);
+    CClientDC dc(&m_btnMode);
+    CFont* font = m_btnMode.GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    CString caption;
+    m_btnMode.GetWindowText(caption);
+    const CSize text = dc.GetTextExtent(caption.IsEmpty() ? CString(L"显示拨号盘") : caption);
+    if (old)
+        dc.SelectObject(old);
+    const int x = (cx - cell.cx) / 2 + cell.cx + 4;
+    const int y = std::max(0, (cell.cy - text.cy) / 2);
+    m_btnMode.SetTextPos(eTextAtPoint, x, y);
+}
+
 void CDialPhonePanel::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
@@ -102,6 +121,9 @@ void CDialPhonePanel::OnSize(UINT type, int cx, int cy)
         m_btnMode.MoveWindow(0, 0, cx, 25);
     } else {
         m_btnMode.MoveWindow(0, cy - 25, cx, 25);
+    }
+    PlaceModeCaption(cx);
+    if (m_bExpanded) {
         const int left = (cx - 202) / 2;
         const int t = (cy - 305) / 2;
         m_edNumber.MoveWindow(left + 11, t + 9, 180, 25);

@@ -57,6 +57,7 @@ protected:
 private:
     void OnNumberChanged();
     bool HasCallRecords();
+    void PlaceModeCaption(int cx);
 
     COLORREF m_crBkgnd = RGB(255, 255, 255);
     int m_bExpanded = 0;

@@ -616,8 +616,12 @@ void CLMShortInfoPanel::Paint(CDC& dc)
         CPen none(PS_NULL, 0, RGB(0, 0, 0));
         CPen* wasPen = dc.SelectObject(&none);
         const CPoint c = m_rcPicture.CenterPoint();
+        // The shoulders are cut by the frame, never drawn past it.
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(&m_rcPicture);
         dc.Ellipse(c.x - 12, m_rcPicture.top + 10, c.x + 12, m_rcPicture.top + 34);
         dc.Ellipse(c.x - 22, m_rcPicture.top + 38, c.x + 22, m_rcPicture.bottom + 14);
+        dc.RestoreDC(saved);
         dc.SelectObject(wasPen);
         dc.SelectObject(was);
     }

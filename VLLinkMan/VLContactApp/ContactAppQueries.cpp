@@ -5,6 +5,9 @@
 #include "ContactRecords.h"
 
 #include <cwctype>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 using namespace vl::contacts;
 
@@ -46,22 +49,37 @@ CComPtr<IDepartment> FindInDepartments(IDepartmentCollect* deps, LONG groupId)
     return nullptr;
 }
 
+// Offers the contact list of every department under `deps`, depth first, until `visit`
+// answers true; true when it did.
+template <class Visit>
+bool VisitContactLists(IDepartmentCollect* deps, Visit& visit)
+{
+    if (!deps)
+        return false;
+    for (auto& dept : DepartmentsOf(deps)) {
+        CComPtr<IContactCollect> contacts;
+        if (dept->GetContactCollect(&contacts) == S_OK && contacts && visit(contacts.p))
+            return true;
+        CComPtr<IDepartmentCollect> subs;
+        if (dept->GetSubDepCollect(&subs) == S_OK && VisitContactLists(subs.p, visit))
+            return true;
+    }
+    return false;
+}
+
 template <class Match>
 CComPtr<IContact> FindContactInDepartments(IDepartmentCollect* deps, Match& match)
 {
-    if (!deps)
-        return nullptr;
-    for (auto& dept : DepartmentsOf(deps)) {
-        CComPtr<IContactCollect> contacts;
-        CComPtr<IContact> found;
-        if (dept->GetContactCollect(&contacts) == S_OK && contacts && match(contacts, &found) == S_OK && found)
-            return found;
-        CComPtr<IDepartmentCollect> subs;
-        if (dept->GetSubDepCollect(&subs) == S_OK)
-            if (auto hit = FindContactInDepartments(subs, match))
-                return hit;
-    }
-    return nullptr;
+    CComPtr<IContact> found;
+    auto visit = [&](IContactCollect* contacts) {
+        CComPtr<IContact> hit;
+        if (match(contacts, &hit) != S_OK || !hit)
+            return false;
+        found = hit;
+        return true;
+    };
+    VisitContactLists(deps, visit);
+    return found;
 }
 
 HRESULT NewContactCollect(IContactCollect** out)
@@ -223,12 +241,43 @@ HRESULT CContactApp::CollectContacts(const ContactHitList& hits, IContactCollect
     CComPtr<IContactCollect> collect;
     if (NewContactCollect(&collect) != S_OK)
         return S_FALSE;
-    for (const tagContactStoreInfo& hit : hits) {
-        CComPtr<IContact> contact;
-        FindContact(hit.nOrgServerID, hit.nLMServerID, &contact);
+    // One walk of each organisation's tree finds all of its hits, in the order of a lookup by
+    // id (its own list first, then its departments depth first, the first match winning): a
+    // lookup per hit walked a book of many contacts once for every hit.
+    std::vector<CComPtr<IContact>> found(hits.size());
+    std::map<LONG, std::unordered_map<LONG, std::vector<size_t>>> wanted;
+    for (size_t i = 0; i < hits.size(); ++i)
+        wanted[hits[i].nOrgServerID][hits[i].nLMServerID].push_back(i);
+    for (auto& [orgId, ids] : wanted) {
+        CComPtr<IOrg> org;
+        if (!m_orgs || m_orgs->FindOrg(orgId, &org) != S_OK || !org)
+            continue;
+        size_t left = ids.size();
+        auto take = [&](IContactCollect* list) {
+            for (auto& contact : ContactsOf(list)) {
+                LONG id = 0;
+                if (!contact || contact->get_LMServerID(&id) != S_OK)
+                    continue;
+                auto it = ids.find(id);
+                if (it == ids.end() || found[it->second.front()])
+                    continue;
+                for (size_t i : it->second)
+                    found[i] = contact;
+                if (--left == 0)
+                    return true;
+            }
+            return false;
+        };
+        CComPtr<IContactCollect> own;
+        if (org->GetContactCollect(&own) == S_OK && own && take(own.p))
+            continue;
+        CComPtr<IDepartmentCollect> deps;
+        if (org->GetDepCollect(&deps) == S_OK)
+            VisitContactLists(deps.p, take);
+    }
+    for (auto& contact : found)
         if (contact)
             collect->AddContact(contact);
-    }
     *ppCollect = collect.Detach();
     return S_OK;
 }

@@ -239,3 +239,19 @@ TEST_F(StartStopTest, TheDatabaseObjectIsCreatedOnceAndRetriedAfterAFailure)
         EXPECT_EQ(p, seen[0]);
     EXPECT_EQ(layer.ReleaseDataBase(), 1);
 }
+
+TEST_F(StartStopTest, TheSearchesContactServiceGoesWithTheStop)
+{
+    // The contact search makes its own contact service; it holds the contacts application
+    // and so the contact protocol's link, which must not wait for the process to end.
+    CVLServiceLayer layer;
+    ASSERT_EQ(layer.StartServices(), 1);
+    StubContactService* search = svctest::Make<StubContactService>();
+    layer.m_pContactForSearch = search;
+    EXPECT_EQ(layer.StopServices(), 1);
+    EXPECT_FALSE(layer.m_pContactForSearch);
+    // Only the test's own reference is left.
+    search->AddRef();
+    EXPECT_EQ(search->Release(), 1u);
+    search->Release();
+}

@@ -13,28 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 using namespace lmtest;
 
-// After the session the program ends at once: the order in which the loaded servers' own
-// statics go at exit is not this program's subject (the contact protocol library's
-// operation object outlives the link's process core there).
-class EndingSession : public SessionEnvironment {
-public:
-    void TearDown() override
-    {
-        SessionEnvironment::TearDown();
-        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(passed ? 0 : 1);
-    }
-};
-::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
 std::string PngPath(const char* name)
 {

@@ -241,8 +241,11 @@ public:
     }
     LONG lookedUpOrg = 0;
     std::wstring lookedUpNumber, lookedUpCountry;
+    HRESULT lookupResult = S_OK;
     HRESULT GetLMServerIDByOAInternalID(BSTR, LONG org, LONG* id) override
     {
+        if (FAILED(lookupResult))
+            return lookupResult;
         lookedUpOrg = org;
         *id = 77;
         return S_OK;
@@ -252,6 +255,8 @@ public:
         auto* info = static_cast<VLSV_PHONE_INFO*>(vl::com::ByRefAddress(phone));
         if (!info)
             return E_INVALIDARG;
+        if (FAILED(lookupResult))
+            return lookupResult;
         lookedUpOrg = org;
         lookedUpNumber = info->pstrPhone ? info->pstrPhone : L"";
         lookedUpCountry = info->pstrCountry ? info->pstrCountry : L"";
@@ -338,6 +343,15 @@ TEST_F(SearchIntoList, LookupsByInternalIdAndByPhone)
     EXPECT_EQ(QueryLMServerIdByOAInternalId(L"oa-1", 6), -1);
     EXPECT_EQ(QueryLMServerIdByPhone(L"oa-1", 6, L"13800138000"), -1);
     EXPECT_EQ(FuzzyQueryContactsToListBox(L"王", &list), 0);
+}
+
+TEST_F(SearchIntoList, AFailedLookupRaisesAndTheInternalIdOneStillLetsThePointerGo)
+{
+    service->lookupResult = E_FAIL;
+    EXPECT_THROW(QueryLMServerIdByPhone(L"oa-1", 5, L"13800138000"), _com_error);
+    EXPECT_TRUE(layer.m_pContactForSearch);
+    EXPECT_THROW(QueryLMServerIdByOAInternalId(L"oa-1", 6), _com_error);
+    EXPECT_FALSE(layer.m_pContactForSearch);
 }
 
 TEST(ContactAccess, CallsThroughNullPointersRaise)

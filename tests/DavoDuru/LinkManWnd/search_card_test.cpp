@@ -387,3 +387,20 @@ TEST_F(HoverCard, TimerShowsTheCardAfterTheContactRestedAndNeverForStrangers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HoverCard, TheHeadPictureStaysInsideItsFrame)
+{
+    card.ShowContactCard(Hover(100));
+    ASSERT_EQ(card.Kind(), CLMShortInfoPanel::eCard_Personal);
+    card.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    kit::PumpMessages(50);
+    // The picture fills (10, 74)-(74, 138), its frame two pixels around it; below that the
+    // card's own white, down the middle of the picture where the shoulders are widest.
+    EXPECT_NE(kit::SurfacePixel(card.GetSafeHwnd(), 42, 130), RGB(255, 255, 255)) << "the shoulders are drawn";
+    for (int y = 141; y < 153; ++y)
+        EXPECT_EQ(kit::SurfacePixel(card.GetSafeHwnd(), 42, y), RGB(255, 255, 255)) << y;
+}
+
+} // namespace
