@@ -3,6 +3,7 @@
 #include "LinkManHost.h"
 
 #include "ServiceMAgent.h"
+#include "SkinResourceManager.h"
 #include "VLServiceLayer.h"
 #include "com/bstr.h"
 
@@ -66,9 +67,13 @@ void SetOrigin(tagMemorandumInfo& info, LONGLONG origin)
     std::memcpy(info.lOrgLevelIds, &origin, sizeof origin);
 }
 
-void MakeButton(CButton& button, const wchar_t* text, const CRect& rc, CWnd* parent, UINT id, DWORD extra = 0)
+// The dialogs' buttons: the skin's push button on the light yellow of the memo windows.
+void MakeButton(CButtonEx& button, const wchar_t* text, const CRect& rc, CWnd* parent, UINT id)
 {
-    button.Create(text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | extra, rc, parent, id);
+    button.Create(text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, parent, id);
+    button.SetBkgndColor(kButtonBack);
+    button.EnableToolTipEx(FALSE);
+    CSkinResourceManager::SkinControl(eSRT_Button, &button);
 }
 
 void ApplyFont(CWnd& wnd, CFont& font)
@@ -84,6 +89,7 @@ BEGIN_MESSAGE_MAP(CMemoWindowBase, CDialog)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_WINDOWPOSCHANGING()
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CMemoWindowBase::CMemoWindowBase(int index, HWND owner)
@@ -101,6 +107,24 @@ CMemoWindowBase::CMemoWindowBase(int index, HWND owner)
     tf.lfHeight = -12;
     wcscpy(tf.lfFaceName, L"宋体");
     m_fontText.CreateFontIndirect(&tf);
+    m_brBody.CreateSolidBrush(RGB(240, 248, 255));
+    m_brStatus.CreateSolidBrush(RGB(233, 242, 252));
+}
+
+HBRUSH CMemoWindowBase::OnCtlColor(CDC* dc, CWnd* wnd, UINT type)
+{
+    if (type != CTLCOLOR_STATIC || !wnd)
+        return CDialog::OnCtlColor(dc, wnd, type);
+    const UINT id = UINT(wnd->GetDlgCtrlID());
+    if (m_nStatusId && id == m_nStatusId) {
+        dc->SetTextColor(RGB(255, 0, 0));
+        dc->SetBkColor(RGB(233, 242, 252));
+        return static_cast<HBRUSH>(m_brStatus.GetSafeHandle());
+    }
+    dc->SetTextColor(m_nGreyTextId && id == m_nGreyTextId ? RGB(130, 130, 130) : RGB(10, 10, 10));
+    dc->SetBkColor(RGB(240, 248, 255));
+    dc->SetBkMode(TRANSPARENT);
+    return static_cast<HBRUSH>(m_brBody.GetSafeHandle());
 }
 
 CRect CMemoWindowBase::Placement(int index, int screenWidth, int screenHeight)
@@ -134,8 +158,7 @@ BOOL CMemoWindowBase::OnInitDialog()
     m_pDb = CVLServiceLayer::GetInstance()->GetDataBase();
     const CRect place = Placement(m_nIndex, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, kWidth, kHeight, SWP_NOACTIVATE);
-    m_btnClose.Create(L"×", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(kWidth - 28, 4, kWidth - 6, 24), this,
-        IDCANCEL);
+    MakeButton(m_btnClose, L"×", CRect(kWidth - 28, 4, kWidth - 6, 24), this, IDCANCEL);
     return TRUE;
 }
 
@@ -266,6 +289,8 @@ BOOL CAddMemorandumDlg::OnInitDialog()
     m_edit.SetRowHeight(400);
     m_edit.SetEventMask(ENM_CHANGE);
 
+    m_nStatusId = kStatusId;
+    m_nGreyTextId = kCounterId;
     m_counter.Create(L"已输入0/500字", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(13, 160, 150, 180), this, kCounterId);
     ApplyFont(m_counter, m_fontText);
     m_status.Create(L"保存成功！", WS_CHILD | SS_CENTER, CRect(10, 125, kWidth - 12, 149), this, kStatusId);
@@ -555,7 +580,7 @@ BOOL CQueryMemorandumDlg::OnInitDialog()
     MakeButton(m_btnAll, L"查看全部", CRect(218, 161, 278, 184), this, kAllId);
     MakeButton(m_btnPrev, L"<", CRect(283, 168, 288, 177), this, kPrevId);
     MakeButton(m_btnNext, L">", CRect(0, 168, 5, 177), this, kNextId);
-    for (CButton* b : {&m_btnNew, &m_btnDelete, &m_btnAll})
+    for (CButtonEx* b : {&m_btnNew, &m_btnDelete, &m_btnAll})
         ApplyFont(*b, m_fontText);
     Load(L"");
     std::wstring name = Field(m_target.TName);

@@ -12,6 +12,7 @@
 #include "WindowRegistries.h"
 
 #include "CallLogRows.h"
+#include "ButtonBase.h"
 #include "MemdumRichEdit.h"
 
 #include "mfc/afx.h"
@@ -42,6 +43,7 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnWindowPosChanging(WINDOWPOS* pos);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
     void OnOK() override {}
     DECLARE_MESSAGE_MAP()
 
@@ -54,10 +56,14 @@ protected:
     CString m_strCaption;
     int m_nTypeIcon = 0;  // 0 information, 2 nothing to show
     CFont m_fontCaption, m_fontText;
+    CBrush m_brBody, m_brStatus;
+    // The status label's id (its own colours); 0 when none.
+    UINT m_nStatusId = 0;
+    UINT m_nGreyTextId = 0;
 
 private:
     CEmptyDialogTemplate m_template;
-    CButton m_btnClose;
+    CButtonEx m_btnClose;
 };
 
 class CAddMemorandumDlg : public CMemoWindowBase {
@@ -79,8 +85,8 @@ public:
     void SetText(const std::wstring& text);
     LONG Sequence() const { return m_nSequence; }
     CMemdumRichEdit& Edit() { return m_edit; }
-    CButton& SaveButton() { return m_btnSave; }
-    CButton& HistoryButton() { return m_btnHistory; }
+    CButtonEx& SaveButton() { return m_btnSave; }
+    CButtonEx& HistoryButton() { return m_btnHistory; }
     CString StatusText() const;
     CString CounterText() const;
 
@@ -116,7 +122,7 @@ private:
     CMemdumRichEdit m_edit;
     CFont m_fontEdit;
     CStatic m_counter, m_status;
-    CButton m_btnSave, m_btnHistory;
+    CButtonEx m_btnSave, m_btnHistory;
     bool m_bClosing = false;
 };
 
@@ -145,7 +151,7 @@ public:
     CString PageText() const;
     CString ViewText() const;
     bool PagingShown() const;
-    CButton& DeleteButton() { return m_btnDelete; }
+    CButtonEx& DeleteButton() { return m_btnDelete; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -167,7 +173,7 @@ private:
     int m_nShown = 0;
     CMemdumRichEdit m_view;
     CStatic m_page;
-    CButton m_btnNew, m_btnDelete, m_btnAll, m_btnNext, m_btnPrev;
+    CButtonEx m_btnNew, m_btnDelete, m_btnAll, m_btnNext, m_btnPrev;
 };
 
 class CAddMemorandumThread : public CWinThread {
