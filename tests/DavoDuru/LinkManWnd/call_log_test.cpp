@@ -6,6 +6,7 @@
 #include "call_memo_fakes.h"
 
 #include "ServiceWrappers.h"
+#include "ShellStandIns.h"
 #include "VLServiceM_i.h"
 
 namespace {
@@ -115,6 +116,55 @@ TEST_F(CallRows, ReloadListsTheUsersRecords)
     msg.nType = eRouterMsg_CallRecordStored;
     panel.OnRouterMsg(&msg);
     EXPECT_EQ(panel.List().GetCount(), 3);
+    panel.DestroyWindow();
+}
+
+// The contacts window while an import runs.
+class Importing : public shell::StandInContacts {
+public:
+    bool IsImExportRunning() override { return true; }
+};
+
+TEST_F(CallRows, ReloadTriggers)
+{
+    CCallLogPanel panel;
+    ASSERT_TRUE(panel.Create(&main));
+    Store({eCommType_CallOut, 0, 0, eLinkmanType_Stranger, L"", L"13500000000"});
+    struct Case {
+        INT type, result;
+        bool importing, reloads;
+    } cases[] = {
+        {eRouterMsg_ContactAdded, 6, false, true},
+        {eRouterMsg_ContactAdded, 7, false, false},
+        {eRouterMsg_ContactModified, 8, false, true},
+        {eRouterMsg_ContactModified, 8, true, false},
+        {eRouterMsg_ContactDeleted, 10, false, true},
+        {eRouterMsg_ContactDeleted, 11, false, false},
+        {eRouterMsg_LoggedIn1, 0, false, true},
+        {309, 0, false, true},
+        {eRouterMsg_IdentityChanged, 0, false, true},
+        {110, 0, false, true},
+        {eRouterMsg_LinkLost, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        shell::RegisterContactsWindow(c.importing ? std::make_shared<Importing>() : nullptr);
+        panel.List().ResetList();
+        tagRouterMessage msg;
+        msg.nType = c.type;
+        msg.nParam = c.result;
+        panel.OnRouterMsg(&msg);
+        EXPECT_EQ(panel.List().GetCount(), c.reloads ? 1 : 0) << c.type << " " << c.result;
+    }
+    shell::RegisterContactsWindow(nullptr);
+    // Online and offline switch the rows' contact and dial commands.
+    tagRouterMessage lost;
+    lost.nType = eRouterMsg_LinkLost;
+    panel.OnRouterMsg(&lost);
+    EXPECT_EQ(panel.List().GetEnableDialPhoneOPerationFlag(), 0);
+    EXPECT_EQ(panel.List().GetEnableDealWithLMOPerationFlag(), 0);
+    lost.nType = eRouterMsg_LoggedIn2;
+    panel.OnRouterMsg(&lost);
+    EXPECT_EQ(panel.List().GetEnableDialPhoneOPerationFlag(), 1);
     panel.DestroyWindow();
 }
 
