@@ -5,6 +5,9 @@
 #include "LinkManHost.h"
 #include "MFMidPanel.h"
 
+#include "CallHistory.h"
+#include "MemoWindows.h"
+
 #include "ClientConfig.h"
 #include "ServiceMAgent.h"
 #include "VLServiceLayer.h"
@@ -117,4 +120,21 @@ void CContactsWindowService::ShowOwnCard(int screenY)
 void RegisterContactsWindowService()
 {
     shell::RegisterContactsWindow(std::make_shared<CContactsWindowService>());
+}
+
+IMemoThreadStarter* CContactsWindowService::MemoThreads()
+{
+    if (!m_pMemoThreads)
+        m_pMemoThreads = std::make_unique<CMemoThreadStarter>();
+    return m_pMemoThreads.get();
+}
+
+void CContactsWindowService::OpenCallHistory(WPARAM request)
+{
+    CCallHistoryManager::Instance().OpenCallHistory(reinterpret_cast<const tagCallHistoryRequest*>(request));
+}
+
+void CContactsWindowService::CloseAllCallHistory()
+{
+    CCallHistoryManager::Instance().CloseAll();
 }

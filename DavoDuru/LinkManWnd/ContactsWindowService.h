@@ -29,7 +29,13 @@ public:
     CFindLMPanel* SearchPanel() const { return m_pSearch; }
     CLMShortInfoPanel* HoverCard() const { return m_pCard.get(); }
 
+    // The call-history and memo windows.
+    IMemoThreadStarter* MemoThreads() override;
+    void OpenCallHistory(WPARAM request) override;
+    void CloseAllCallHistory() override;
+
 private:
+    std::unique_ptr<IMemoThreadStarter> m_pMemoThreads;
     // The panels are children of the main window and go with it.
     CMFMidPanel* m_pMiddle = nullptr;
     CFindLMPanel* m_pSearch = nullptr;

@@ -66,12 +66,17 @@ void InsertDepartments(CLMTreeBase& tree, IDepartmentCollect* departments, bool 
 // The members of a collection: enterprise members are of type 1 with their confirmation and
 // sub-phone, personal ones keep their own type.
 void InsertContacts(CLMTreeBase& tree, IContactCollect* contacts, bool enterprise);
-// The call-history window's target, sent to the main window with 0x91F (wParam).
+// The call-history window's target, sent to the main window with 0x91F (wParam); the
+// sender keeps it, the window copies it.
 struct tagCallHistoryRequest {
+    INT nKind = 1;  // 1 a contact or a single call, 2 a multi-party call
+    INT bByNumber = 0;
     LONG lOrgId = -1;
     INT nContactType = 0;
     LONG lContactId = -1;
     WCHAR TName[64] {};
+    LONGLONG llConferenceId = 0;
+    WCHAR TNumber[128] {};
 };
 constexpr UINT kCallHistoryRequest = 0x91F;
 

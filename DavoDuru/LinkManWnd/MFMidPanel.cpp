@@ -97,10 +97,7 @@ int CMFMidPanel::OnCreate(LPCREATESTRUCT cs)
 
     m_enterprise.Create(this);
     m_enterprise.ShowWindow(SW_HIDE);
-    // The history view stays empty until the call log comes.
-    LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW),
-        reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    m_callLog.CreateEx(0, cls, L"", WS_CHILD, 0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(UINT_PTR(1530)));
+    m_callLog.Create(this, 1530);
     m_dialPad.Create(this);
     m_dialPad.SetNotifyWnd(m_hWnd);
 

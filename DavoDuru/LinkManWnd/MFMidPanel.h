@@ -4,6 +4,7 @@
 // the contact service's events and turns the tree's notifications into actions.
 #pragma once
 
+#include "CallLogPanel.h"
 #include "DialPhonePanel.h"
 #include "EnterpriseLMPanel.h"
 #include "HoverTimer.h"
@@ -92,7 +93,7 @@ private:
     CHMenuPageControl m_tab;
     CPLMTree m_tree;
     CEnterpriseLMPanel m_enterprise;
-    CWnd m_callLog;
+    CCallLogPanel m_callLog;
     CDialPhonePanel m_dialPad;
     std::unique_ptr<CMenuEx> m_pMenu;
     CComPtr<IVLContactService> m_pContact;

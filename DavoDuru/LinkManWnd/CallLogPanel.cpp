@@ -1,0 +1,454 @@
+#include "CallLogPanel.h"
+
+#include "ContactAccess.h"
+#include "LinkManHost.h"
+
+#include "ServiceMAgent.h"
+#include "ServiceWrappers.h"
+#include "ShellServices.h"
+#include "SkinResourceManager.h"
+#include "VLServiceLayer.h"
+#include "WindowRegistries.h"
+#include "LMShortInfoPanel.h"
+#include "com/bstr.h"
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Router types the view reloads on besides the contact events.
+constexpr INT kRouterCallRecordAdded = 110;
+constexpr INT kRouterRecordsChanged = 309;
+
+constexpr DWORD kListStyle =
+    WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+
+template <size_t N>
+void CopyText(WCHAR (&dst)[N], const std::wstring& text)
+{
+    CopyCallText(dst, text);
+}
+
+CComPtr<IDataBase> Database()
+{
+    return CVLServiceLayer::GetInstance()->GetDataBase();
+}
+
+std::wstring UserId()
+{
+    return CVLServiceMAgent::GetInstance()->GetUserIdString();
+}
+
+std::wstring Now()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    wchar_t text[32] {};
+    std::wcsftime(text, 32, L"%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CCallLogPanel, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_TXRECORDLIST_NOTIFY, OnListNotify)
+END_MESSAGE_MAP()
+
+CCallLogPanel::CCallLogPanel()
+{
+    m_nObserverKind = eObserver_CallLogPanel;
+}
+
+CCallLogPanel::~CCallLogPanel()
+{
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+BOOL CCallLogPanel::Create(CWnd* parent, UINT id)
+{
+    LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW),
+        reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    return CreateEx(0, cls, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, parent->GetSafeHwnd(),
+        reinterpret_cast<HMENU>(UINT_PTR(id)));
+}
+
+int CCallLogPanel::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    m_list.Create(kListStyle, CRect(0, 5, 0, 5), this, kListId);
+    m_list.SetNotifyWnd(m_hWnd);
+    m_list.SetFromShow(eTXFromShow_All);
+    CSkinResourceManager::SkinControl(eSRT_TXRecordListBox, &m_list);
+    EnableOperations(CVLServiceLayer::GetInstance()->IsOnline() ? 1 : 0);
+    CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
+    return 0;
+}
+
+void CCallLogPanel::OnDestroy()
+{
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
+    m_list.ResetList();
+    CWnd::OnDestroy();
+}
+
+void CCallLogPanel::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    if (m_list.GetSafeHwnd())
+        m_list.MoveWindow(0, 5, cx, cy > 5 ? cy - 5 : 0);
+}
+
+void CCallLogPanel::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
+    CBitmap* old = mem.SelectObject(&bitmap);
+    mem.FillSolidRect(&rc, m_crBkgnd);
+    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}
+
+BOOL CCallLogPanel::PreTranslateMessage(MSG* msg)
+{
+    // Escape and Enter would end the main window as a dialog.
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN))
+        return TRUE;
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void CCallLogPanel::EnableOperations(int on)
+{
+    m_list.EnableDealWithLMOPeration(on);
+    m_list.EnableDialPhoneOPeration(on);
+}
+
+void CCallLogPanel::Reload()
+{
+    m_list.ResetList();
+    CComPtr<IDataBase> db = Database();
+    if (!db)
+        return;
+    const LONGLONG identity = CVLServiceMAgent::GetInstance()->GetIdentify();
+    CComBSTR user(UserId());
+    tagCommRecordArray records {};
+    if (db->GetCommRecordByOrgID(user, identity == 0 ? -1 : LONG(identity), &records) != S_OK) {
+        FreeCommRecords(records);
+        return;
+    }
+    m_list.SetRedraw(FALSE);
+    for (int32_t i = 0; records.pCommRecord && i < records.nCount; ++i) {
+        tagTXLogDetail row;
+        if (!MakeCallRow(records.pCommRecord[i], eCallRowMode::CallLog, row))
+            continue;
+        if (!m_list.InsertItem(&row) && row.pContact)
+            row.pContact->Release();
+    }
+    m_list.SetRedraw(TRUE);
+    m_list.Invalidate();
+    FreeCommRecords(records);
+}
+
+void CCallLogPanel::OnRouterMsg(tagRouterMessage* msg)
+{
+    switch (msg->nType) {
+    case eRouterMsg_ContactAdded:
+        if (msg->nParam == 6)
+            Reload();
+        break;
+    case eRouterMsg_ContactModified:
+        if (msg->nParam == 8 && !shell::ContactsWindow().IsImExportRunning())
+            Reload();
+        break;
+    case eRouterMsg_ContactDeleted:
+        if (msg->nParam == 10)
+            Reload();
+        break;
+    case eRouterMsg_CallRecordStored:
+    case kRouterCallRecordAdded:
+    case eRouterMsg_LoggedIn1:
+    case kRouterRecordsChanged:
+    case eRouterMsg_IdentityChanged: Reload(); break;
+    case eRouterMsg_LoggedIn2: EnableOperations(1); break;
+    case eRouterMsg_LinkLost: EnableOperations(0); break;
+    case eRouterMsg_McrRequest:
+        if (msg->pPayload && StoreConferenceCall(*static_cast<const tagVLMSG_INTER_MCR_REQUEST*>(msg->pPayload)))
+            Reload();
+        break;
+    default: break;
+    }
+}
+
+bool CCallLogPanel::StoreConferenceCall(const tagVLMSG_INTER_MCR_REQUEST& notice)
+{
+    CComPtr<IDataBase> db = Database();
+    if (!db)
+        return false;
+    const std::wstring user = UserId();
+    if (DataBase_IsComTxRecordExist(user, notice.llCofId))
+        return false;
+    const std::wstring description(notice.TDescription, wcsnlen(notice.TDescription, 128));
+    std::wstring now = Now(), talk = description, empty;
+    tagCommRecord record {};
+    record.eCommType = eCommType_MultipCall;
+    record.nOrgServerID = notice.lLMOrgId;
+    record.nLMServerID = notice.lLMId;
+    record.eLinkmanType = emLinkmanType(notice.eLMType);
+    record.nCallTicketID = notice.llCofId;
+    record.pTalkingResult = talk.data();
+    record.pLocalDateTime = now.data();
+    record.pLinkmanName = empty.data();
+    return DataBase_AddCommRecord(user, &record) != 0;
+}
+
+void CCallLogPanel::Redial(tagCallRequest& request)
+{
+    if (request.nMemberCount >= 1)
+        CheckRedialMember(request.Members[0]);
+    LinkManHost().DialRequest(&request);
+}
+
+LRESULT CCallLogPanel::OnListNotify(WPARAM wParam, LPARAM lParam)
+{
+    const int code = LOWORD(wParam);
+    const int row = short(HIWORD(wParam));
+    ILinkManHost& host = LinkManHost();
+    switch (code) {
+    case eTXNotify_Call: {
+        std::unique_ptr<tagCallRequest> request(reinterpret_cast<tagCallRequest*>(lParam));
+        if (request)
+            Redial(*request);
+        break;
+    }
+    case eTXNotify_Hover: {
+        std::unique_ptr<tagTXHoverInfo> hover(reinterpret_cast<tagTXHoverInfo*>(lParam));
+        CLMShortInfoPanel* card = GetHoverCard();
+        if (HIWORD(wParam) != kTXHoverOnRow) {
+            if (card)
+                card->HandleHoverCode(HIWORD(wParam));
+        } else if (hover && hover->lContactId > 0 && hover->nContactType != eLinkmanType_Stranger &&
+            hover->nContactType != eLinkmanType_Self) {
+            // Rows are shown at once, without the trees' delay.
+            if (card) {
+                tagLMHoverInfo info;
+                info.orgId = INT(hover->lOrgId);
+                info.contactId = INT(hover->lContactId);
+                info.contactType = INT(hover->nContactType);
+                info.x = INT(hover->x);
+                info.y = INT(hover->y);
+                card->ShowContactCard(info);
+            }
+        } else {
+            HideHoverCard();
+        }
+        break;
+    }
+    case eTXNotify_AddLinkMan: {
+        std::unique_ptr<tagTXAddLinkMan> add(reinterpret_cast<tagTXAddLinkMan*>(lParam));
+        if (add) {
+            tagAddLinkManRequest request;
+            request.kind = add->bStranger ? 3 : INT(add->nKind);
+            request.orgId = 0;
+            request.phone = add->Phone;
+            request.flag = add->bStranger ? 1 : 0;
+            request.text = add->strDescription;
+            host.OpenAMLinkManWindow(request);
+        }
+        break;
+    }
+    case eTXNotify_SendSM: {
+        std::unique_ptr<tagTXSendSM> sms(reinterpret_cast<tagTXSendSM*>(lParam));
+        if (!sms)
+            break;
+        const std::wstring number = sms->Phone.strPhoneNumber.empty() ? sms->Phone.strShowNumber
+                                                                       : sms->Phone.strCountryCode +
+                sms->Phone.strAreaCode + sms->Phone.strPhoneNumber + sms->Phone.strExtention;
+        VLPhoneInfo info;
+        if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, &info))
+            break;
+        int mobile = 0;
+        std::wstring shown;
+        if (CPhoneHelper::IsMobilePhone(&info, mobile) && mobile)
+            CPhoneHelper::ShowPhoneNumber(&info, shown, eToTelrecords);
+        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
+            CoTaskMemFree(t);
+        if (mobile)
+            host.OpenSMessageConversation(sms->lOrgId, sms->nContactType, shown, 0, -1, sms->lContactId);
+        break;
+    }
+    case eTXNotify_Delete: {
+        std::unique_ptr<tagTXDeleteRecord> record(reinterpret_cast<tagTXDeleteRecord*>(lParam));
+        if (record && row >= 0)
+            DeleteRecord(*record);
+        break;
+    }
+    case eTXNotify_Details:
+    case eTXNotify_Modify: {
+        std::unique_ptr<tagTXContactRequest> request(reinterpret_cast<tagTXContactRequest*>(lParam));
+        if (!request)
+            break;
+        VARIANT found;
+        VariantInit(&found);
+        if (!ContactService_FindContact(request->lOrgId, request->lContactId, &found) || found.vt != VT_BYREF ||
+            !found.byref)
+            break;
+        CComPtr<IContact> contact;
+        contact.Attach(static_cast<IContact*>(found.byref));
+        if (code == eTXNotify_Details)
+            host.OpenLMDetailWindow(contact);
+        else
+            host.OpenAMLinkManWindowForContact(contact, lmcall::OrgServerID(contact), lmcall::GroupServerID(contact),
+                lmcall::LMServerID(contact));
+        break;
+    }
+    case eTXNotify_Memo:
+        // The row's own record: the list keeps it.
+        if (lParam)
+            OpenMemos(*reinterpret_cast<const tagTXRecordLBIData*>(lParam));
+        break;
+    case eTXNotify_SendMail:
+        // Group mail comes with its own window; the row's contact reference goes with the packet.
+        delete reinterpret_cast<tagTXSendMail*>(lParam);
+        break;
+    case eTXNotify_CallHistory: {
+        std::unique_ptr<tagTXCallHistory> packet(reinterpret_cast<tagTXCallHistory*>(lParam));
+        if (packet && row >= 0)
+            OpenHistory(*packet, row);
+        break;
+    }
+    case eTXNotify_GroupSM: {
+        std::unique_ptr<tagTXGroupRequest> packet(reinterpret_cast<tagTXGroupRequest*>(lParam));
+        if (packet && row >= 0)
+            host.OpenMoreSMessageWindow(L"123456", 0, LONG(CVLServiceMAgent::GetInstance()->GetIdentify()));
+        break;
+    }
+    case eTXNotify_GroupCall: {
+        std::unique_ptr<tagTXGroupCallRequest> packet(reinterpret_cast<tagTXGroupCallRequest*>(lParam));
+        if (packet && row >= 0)
+            ConferenceRedial(packet->llGroupId);
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+void CCallLogPanel::DeleteRecord(const tagTXDeleteRecord& record)
+{
+    CComPtr<IDataBase> db = Database();
+    if (!db)
+        return;
+    CComBSTR user(UserId());
+    db->DelCommRecord(user, record.nLocalSequence);
+    m_list.DelItemByTXSeralise(record.strSerial);
+    m_list.DelItemByTXLocalSequence(record.nLocalSequence);
+    if ((record.nCommType == eCommType_SendSM || record.nCommType == eCommType_ReceiveSM) &&
+        record.nContactType >= 0 && record.nContactType <= 3)
+        db->DelCommRecordByIDOrLocalSequence(user, record.lOrgId, record.lContactId, emLinkmanType(record.nContactType),
+            emCommType(record.nCommType), record.nLocalSequence);
+}
+
+void CCallLogPanel::ConferenceRedial(LONGLONG conferenceId)
+{
+    std::wstring user = UserId();
+    tagGetCommRec_Condition condition {};
+    condition.eType = eGetCMRec_byConfID;
+    condition.nConfID = conferenceId;
+    condition.bNoRepeat = 1;
+    condition.pOAInternalID = user.data();
+    tagCommRecordArray records {};
+    if (!DataBase_GetCommRecord(&condition, &records) || records.nCount <= 0) {
+        FreeCommRecords(records);
+        return;
+    }
+    tagCallRequest request;
+    BeginGroupCallRequest(request);
+    if (records.nCount > kMaxConferenceMembers) {
+        LinkManHost().ShowTip(L"最多支持5人，请重新选择!", 0x40);
+    } else {
+        const std::wstring area = CVLServiceMAgent::GetInstance()->GetAreaCode();
+        for (int32_t i = 0; i < records.nCount; ++i) {
+            const tagCommRecord& r = records.pCommRecord[i];
+            tagCallMember& m = request.Members[request.nMemberCount++];
+            m.nOrgId = INT(r.nOrgServerID);
+            m.nContactId = INT(r.nLMServerID);
+            m.nContactType = INT(r.eLinkmanType);
+            CopyText(m.TName, r.pLinkmanName ? r.pLinkmanName : L"");
+            VLPhoneInfo info;
+            const std::wstring number = r.pCalledPhone ? r.pCalledPhone : L"";
+            if (!number.empty() && CPhoneHelper::AnalyzePhone(number, area, eAddNewAnswerPhoneNumber, &info)) {
+                m.nPhoneType = INT(info.nPhoneType);
+                CopyText(m.TCountryCode, info.pCountryCode ? info.pCountryCode : L"");
+                CopyText(m.TAreaCode, info.pAreacode ? info.pAreacode : L"");
+                CopyText(m.TPhoneNumber, info.pPhoneNumber ? info.pPhoneNumber : L"");
+                CopyText(m.TExtention, info.pExtention ? info.pExtention : L"");
+                for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
+                    CoTaskMemFree(t);
+            } else {
+                CopyText(m.TPhoneNumber, number);
+            }
+        }
+    }
+    FreeCommRecords(records);
+    LinkManHost().DialRequest(&request);
+}
+
+void CCallLogPanel::OpenHistory(const tagTXCallHistory& packet, int row)
+{
+    const tagTXRecordLBIData* data = m_list.GetRow(row);
+    tagCallHistoryRequest request;
+    request.nKind = packet.nHistoryKind == 2 ? 2 : 1;
+    // A row whose recorded contact is gone is looked up by its number.
+    request.bByNumber = packet.lExtra0 && packet.lContactId <= 0 ? 1 : 0;
+    request.lOrgId = packet.lOrgId;
+    request.nContactType = INT(packet.nContactType);
+    request.lContactId = packet.lContactId;
+    request.llConferenceId = request.nKind == 2 ? packet.llGroupId : 0;
+    std::wstring name = packet.strName.GetString();
+    std::wstring number = packet.strShowPhone.GetString();
+    if (data && number.empty())
+        number = data->Phone.strPhoneNumber;
+    if (name.empty()) {
+        CPhoneHelper::ShowPhoneNumber(number, name, eToTelrecords);
+        if (name.empty())
+            name = L"未命名";
+    }
+    CopyText(request.TName, name);
+    CopyText(request.TNumber, number);
+    if (CWnd* main = LinkManHost().MainWindow())
+        main->SendMessage(kCallHistoryRequest, reinterpret_cast<WPARAM>(&request), 0);
+}
+
+void CCallLogPanel::OpenMemos(const tagTXRecordLBIData& row)
+{
+    tagMemorandumInfo info;
+    info.nKind = row.nCommType == eCommType_CallOut || row.nCommType == eCommType_CallIn ||
+            row.nCommType == eCommType_UnknowCall
+        ? eMemoType_SCall
+        : row.nCommType == eCommType_MultipCall ? eMemoType_MCall : eMemoType_None;
+    info.lOrgId = row.lOrgId;
+    info.nContactType = INT(row.nContactType);
+    info.lContactId = row.lContactId;
+    CopyText(info.TName, row.strName.GetString());
+    info.nPhoneType = INT(row.Phone.nPhoneType);
+    CopyText(info.TCountryCode, row.Phone.strCountryCode);
+    CopyText(info.TAreaCode, row.Phone.strAreaCode);
+    CopyText(info.TPhoneNumber, row.Phone.strPhoneNumber);
+    CopyText(info.TExtention, row.Phone.strExtention);
+    if (CWnd* main = LinkManHost().MainWindow())
+        main->SendMessage(WM_MEMO_BROWSE, reinterpret_cast<WPARAM>(&info), 0);
+}

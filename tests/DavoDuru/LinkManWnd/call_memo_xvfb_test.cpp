@@ -1,0 +1,185 @@
+// The call log, a call-history window and the memo windows on a real X server with the
+// project's skin, logged in to the service double's demo scenario: a call with a contact of
+// the personal book is stored as the call windows store it, then shows in the call log and
+// in the contact's history window, and a memo about it is saved. Their pictures are kept
+// beside the build (callmemo-*.png).
+#include "CallHistory.h"
+#include "ContactAccess.h"
+#include "MemoWindows.h"
+#include "linkman_session.h"
+
+#include "ServiceMAgent.h"
+#include "ServiceWrappers.h"
+#include "SkinResourceManager.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace lmtest;
+
+// As the contacts window's own pictures: the program ends at once after the session.
+class EndingSession : public SessionEnvironment {
+public:
+    void TearDown() override
+    {
+        SessionEnvironment::TearDown();
+        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(passed ? 0 : 1);
+    }
+};
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::string SkinFolder()
+{
+    const char* bin = std::getenv("VELMOR_BIN_DIR");
+    return std::string(bin ? bin : ".") + "/skin/Default/";
+}
+
+TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no X display";
+    CSkinResourceManager::InitaliseVarnex();
+    CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1)));
+    Session& s = *Session::Instance();
+    ASSERT_TRUE(s.online) << "not logged in to the double";
+
+    // The first contact of the personal book with a number.
+    LMTREEITEMDATA* item = nullptr;
+    std::wstring number;
+    for (auto& [handle, record] : s.panel->PersonalTree().Registry().Entries()) {
+        if (record->kind != 0 || record->contactId <= 0 || record->contactType == 0)
+            continue;
+        VARIANT found;
+        VariantInit(&found);
+        if (!ContactService_FindContact(record->orgId, record->contactId, &found) || !found.byref)
+            continue;
+        CComPtr<IContact> contact;
+        contact.Attach(static_cast<IContact*>(found.byref));
+        _structVLLM_CONTACTINFO content {};
+        lmcall::GetContactContent(contact, &content);
+        if (content.pPhoneArray && content.pPhoneArray->nPhoneCount > 0 && content.pPhoneArray->pPhone[0].PhoneNumber)
+            number = content.pPhoneArray->pPhone[0].PhoneNumber;
+        FreeVLLMContactInfo(&content);
+        if (!number.empty()) {
+            item = record;
+            break;
+        }
+    }
+    ASSERT_NE(item, nullptr) << "the demo book has a contact with a number";
+
+    // The call as the call windows store it when it ends.
+    CComPtr<IDataBase> db = CVLServiceLayer::GetInstance()->GetDataBase();
+    ASSERT_TRUE(db);
+    const std::wstring userText = CVLServiceMAgent::GetInstance()->GetUserIdString();
+    std::wstring user = userText, name = item->contactName.GetString(), phone = number, when = L"2026-12-14 10:20:30",
+                 empty;
+    tagCommRecord record {};
+    record.pOAInternalID = user.data();
+    record.eCommType = eCommType_CallOut;
+    record.nOrgServerID = item->orgId;
+    record.nLMServerID = item->contactId;
+    record.eLinkmanType = emLinkmanType(item->contactType);
+    record.pLinkmanName = name.data();
+    record.pCalledPhone = phone.data();
+    record.pBeginDateTime = record.pEndDateTime = record.pLocalDateTime = when.data();
+    record.pSeralise = record.pTalkingResult = empty.data();
+    record.nTalkingTime = 95;
+    CComBSTR u(userText);
+    LONG ok = 0;
+    ASSERT_EQ(db->AddCommRecord(u, &record, &ok), S_OK);
+    tagRouterMessage stored;
+    stored.nType = eRouterMsg_CallRecordStored;
+    PostRouterMessage(stored);
+
+    // The call log lists it.
+    CMFMidPanel& panel = *s.panel;
+    CHMenuPageControl& tab = panel.TabStrip();
+    for (int i = 0; i < tab.GetPageCount(); ++i)
+        if (tab.GetPageAt(i)->dwType == DWORD(CMFMidPanel::eView_History)) {
+            tab.SelPage(CMFMidPanel::eView_History);
+            panel.SendMessage(WM_HMENUPAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(tab.GetPageAt(i)));
+        }
+    auto& log = static_cast<CCallLogPanel&>(panel.CallLogPanel());
+    ASSERT_TRUE(kit::PumpUntil([&] { return log.List().GetCount() > 0; }, 10000));
+    bool listed = false;
+    for (int i = 0; i < log.List().GetCount(); ++i)
+        listed = listed || log.List().GetRow(i)->lContactId == item->contactId;
+    EXPECT_TRUE(listed);
+    panel.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    kit::PumpMessages(400);
+    EXPECT_TRUE(kit::SaveWindowPng(s.main->GetSafeHwnd(), PngPath("callmemo-calllog.png")));
+
+    // The contact's history window lists it too.
+    tagCallHistoryRequest request;
+    request.lOrgId = item->orgId;
+    request.nContactType = item->contactType;
+    request.lContactId = item->contactId;
+    CopyCallText(request.TName, name);
+    CCallHistoryManager& manager = CCallHistoryManager::Instance();
+    ASSERT_EQ(manager.OpenCallHistory(&request), 1);
+    ASSERT_TRUE(kit::PumpUntil([&] { return manager.FindWindowFor(request) != nullptr; }));
+    CCallHistoryDlg* history = manager.FindWindowFor(request);
+    ASSERT_NE(history->List(), nullptr);
+    EXPECT_GE(history->List()->GetCount(), 1);
+    kit::PumpMessages(400);
+    EXPECT_TRUE(kit::SaveWindowPng(history->GetSafeHwnd(), PngPath("callmemo-history.png")));
+    manager.CloseAll();
+    EXPECT_TRUE(kit::PumpUntil([&] { return manager.Count() == 0; }));
+
+    // A memo about the contact, saved, then in its browser.
+    CMemoThreadStarter starter;
+    auto memo = std::make_unique<tagAddMemoRequest>();
+    memo->nMemberCount = 1;
+    memo->llSessionId = -1;
+    memo->pMembers = std::make_unique<tagMemoMember>();
+    std::memset(static_cast<void*>(memo->pMembers.get()), 0, sizeof(tagMemoMember));
+    memo->pMembers->lOrgId = item->orgId;
+    memo->pMembers->lLMId = item->contactId;
+    memo->pMembers->nLMType = item->contactType;
+    CopyCallText(memo->pMembers->TName, name);
+    CWinThread* thread = starter.StartAddMemo(0, nullptr, std::move(memo));
+    ASSERT_TRUE(kit::PumpUntil([&] { return thread->m_pMainWnd && thread->m_pMainWnd->GetSafeHwnd(); }));
+    auto* add = static_cast<CAddMemorandumDlg*>(thread->m_pMainWnd);
+    add->SetText(L"周五前把报价发给他");
+    add->Save();
+    EXPECT_EQ(add->StatusText(), L"保存成功！");
+    kit::PumpMessages(400);
+    EXPECT_TRUE(kit::SaveWindowPng(add->GetSafeHwnd(), PngPath("callmemo-newmemo.png")));
+    const HWND addWnd = add->GetSafeHwnd();
+    ::PostMessage(addWnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return !::IsWindow(addWnd); }));
+
+    auto target = std::make_unique<tagMemorandumInfo>();
+    target->lOrgId = item->orgId;
+    target->nContactType = item->contactType;
+    target->lContactId = item->contactId;
+    CopyCallText(target->TName, name);
+    thread = starter.StartMemoBrowser(1, nullptr, std::move(target));
+    ASSERT_TRUE(kit::PumpUntil([&] { return thread->m_pMainWnd && thread->m_pMainWnd->GetSafeHwnd(); }));
+    auto* browser = static_cast<CQueryMemorandumDlg*>(thread->m_pMainWnd);
+    EXPECT_GE(browser->Entries().size(), 1u);
+    kit::PumpMessages(400);
+    EXPECT_TRUE(kit::SaveWindowPng(browser->GetSafeHwnd(), PngPath("callmemo-browser.png")));
+    const HWND browserWnd = browser->GetSafeHwnd();
+    ::PostMessage(browserWnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(browserWnd); }));
+}
+
+} // namespace
