@@ -24,6 +24,10 @@ public:
     bool CreateHoverCard(CWnd* owner) override;
     void HideHoverCard() override;
     void ShowOwnCard(int screenY) override;
+    // The contact editing and detail windows (LMRegistry.h).
+    void CloseAllAMLinkManWindows() override;
+    void CloseAllLMDetailWindows() override;
+    void OpenLMDetailWindow(IContact* contact) override;
 
     CMFMidPanel* MiddlePanel() const { return m_pMiddle; }
     CFindLMPanel* SearchPanel() const { return m_pSearch; }
