@@ -432,7 +432,7 @@ int CAMLinkManDlg::CheckConflicts()
     CString suggestion;
     suggestion.Format(L"%s(%d)", entered.c_str(), int(count + 1));
     dialog.SetSuggestion(suggestion);
-    if (dialog.DoModal() != IDOK)
+    if (RunNested(dialog) != IDOK)
         return 0;
     if (dialog.GetChoice() == CAddLMConflictTipDlg::eChoice_Merge) {
         CComPtr<IContact> existing = lmcall::Item(same, 0);
@@ -631,8 +631,19 @@ BOOL CAMLinkManDlg::PreTranslateMessage(MSG* msg)
     return CDialog::PreTranslateMessage(msg);
 }
 
+INT_PTR CAMLinkManDlg::RunNested(CDialog& dialog)
+{
+    m_pNested = &dialog;
+    const INT_PTR result = dialog.DoModal();
+    m_pNested = nullptr;
+    return result;
+}
+
 LRESULT CAMLinkManDlg::OnCloseRequest(WPARAM, LPARAM)
 {
+    // A dialog this window opened ends first: the window's own modal loop can only end after it.
+    if (m_pNested && ::IsWindow(m_pNested->GetSafeHwnd()))
+        m_pNested->EndDialog(IDCANCEL);
     EndDialog(0);
     return 0;
 }
@@ -686,7 +697,7 @@ void CAMLinkManDlg::OnEditPhone(LPARAM rowParam)
 void CAMLinkManDlg::OnAddGroup()
 {
     CAddNewLMGroupDlg dialog(this, m_pService);
-    if (dialog.DoModal() != IDOK)
+    if (RunNested(dialog) != IDOK)
         return;
     const std::wstring name = lmedit::Trim(dialog.m_strName.GetString());
     if (name.empty()) {

@@ -74,6 +74,8 @@ private:
     void ShowPage(int page);
     void Tip(const wchar_t* text);
     void EnableSaving(bool on);
+    // Runs a dialog of this window's own (new group, name conflict) that the exit can end.
+    INT_PTR RunNested(CDialog& dialog);
     // The phones the user typed (rows) and the ones the list keeps without a row.
     void ReadPhones(std::vector<tagPhoneInfoNode>& rows, std::vector<tagPhoneInfoNode>& kept);
 
@@ -88,4 +90,5 @@ private:
     bool m_bPending = false;
     CString m_strNewGroup;
     CString m_strSavedName;
+    CDialog* m_pNested = nullptr;
 };

@@ -143,6 +143,20 @@ void CloseAll(tagThreadRegistry& registry, UINT message, DWORD waitMs)
     PumpUntil([&] { return registry.running.load() <= 0; }, waitMs);
 }
 
+// A window stands beside the main window, owned by none of the program's windows: with no
+// owner given, a modal dialog would take the active window (the main window, or another
+// contact window) as its owner, disable it while it runs and go when that owner goes. Each
+// thread's dialog is owned by a hidden window of the thread's own instead.
+class CThreadAnchor : public CWnd {
+public:
+    CThreadAnchor() { CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr); }
+    ~CThreadAnchor() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+};
+
 } // namespace
 
 // ---- editor thread ----
@@ -158,7 +172,8 @@ BOOL CAMLinkManWinThread::InitInstance()
     if (CUIThreadList* list = GetUIThreadList())
         list->Add(this);
     {
-        CAMLinkManDlg dialog(m_target);
+        CThreadAnchor anchor;
+        CAMLinkManDlg dialog(m_target, anchor.GetSafeHwnd() ? &anchor : nullptr);
         m_pMainWnd = &dialog;
         dialog.DoModal();
         m_pMainWnd = nullptr;
@@ -187,7 +202,8 @@ BOOL CLMCheckDetilWinThread::InitInstance()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     {
-        CCheckLMDetailDlg dialog(m_pContact);
+        CThreadAnchor anchor;
+        CCheckLMDetailDlg dialog(m_pContact, anchor.GetSafeHwnd() ? &anchor : nullptr);
         m_pMainWnd = &dialog;
         dialog.DoModal();
         m_pMainWnd = nullptr;
