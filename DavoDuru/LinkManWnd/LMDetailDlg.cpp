@@ -275,7 +275,7 @@ void CCheckLMDetailDlg::OnSize(UINT type, int cx, int cy)
         }
     }
     if (m_btnClose.GetSafeHwnd())
-        m_btnClose.MoveWindow(client.right - 85, client.bottom - 24 - 22, 70, 22);
+        m_btnClose.MoveWindow(client.right - 85, client.bottom - 24, 70, 22);
     Invalidate();
 }
 

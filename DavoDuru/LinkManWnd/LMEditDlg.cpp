@@ -735,7 +735,7 @@ void CAMLinkManDlg::OnSize(UINT type, int cx, int cy)
             m_panel.ShowWindow(SW_SHOW);
         }
     }
-    const int top = client.bottom - 24 - 22;
+    const int top = client.bottom - 24;
     if (m_btnOK.GetSafeHwnd()) {
         m_btnOK.MoveWindow(client.right - 231, top, 72, 22);
         m_btnCancel.MoveWindow(client.right - 154, top, 72, 22);

@@ -52,8 +52,8 @@ void PlaceButtons(CWnd* dialog, int cx, int cy)
     CWnd* ok = dialog->GetDlgItem(IDOK);
     CWnd* cancel = dialog->GetDlgItem(IDCANCEL);
     if (ok && cancel) {
-        ok->MoveWindow(cx - 160, cy - 24 - 22, 70, 22);
-        cancel->MoveWindow(cx - 85, cy - 24 - 22, 70, 22);
+        ok->MoveWindow(cx - 160, cy - 24, 70, 22);
+        cancel->MoveWindow(cx - 85, cy - 24, 70, 22);
     }
 }
 
