@@ -227,7 +227,7 @@ void CAMLinkManDlg::FillGroups(IDispatch* selected)
             if (a == b)
                 current = kv.pObject;
         }
-    m_list.SetLinkManGroup(groups, current ? current : (groups.empty() ? nullptr : nullptr));
+    m_list.SetLinkManGroup(groups, current);
 }
 
 void CAMLinkManDlg::Tip(const wchar_t* text)
@@ -593,10 +593,13 @@ void CAMLinkManDlg::OnRouterMsg(tagRouterMessage* msg)
             EnableSaving(true);
             break;
         }
-        const bool added = msg->nType == eRouterMsg_ContactAdded;
+        // After Apply the window goes on with the contact the content went into: the new
+        // one, or the one it was merged into.
+        const bool retarget = msg->nType == eRouterMsg_ContactAdded || m_nConflict == eConflict_Merged;
+        const bool wasAdd = m_target.nMode == eAMMode_Add;
         const int apply = m_nApply;
         FinishSave();
-        if (added && apply == 1 && event && event->pContact) {
+        if (retarget && wasAdd && apply == 1 && event && event->pContact) {
             m_target.object = event->pContact;
             m_target.lOrgId = event->nOrgServerID;
             m_target.lGroupId = event->nGroupServerID;
