@@ -13,6 +13,7 @@
 #include "SystemTrayController.h"
 #include "VLServiceLayer.h"
 #include "Update/UpdateController.h"
+#include "LinkManWnd/LMRegistry.h"
 
 #include "SkinResourceManager.h"
 #include "com/registry.h"
@@ -248,6 +249,7 @@ BOOL DUvevOvizOzi::InitInstance()
             lock.open = true;
         }
     }
+    OpenLMRegistryLocks();
     m_bRegistriesOpen = true;
     // 16. The utility installer's lock.
     shell::UpdateParts().InstallerLock();

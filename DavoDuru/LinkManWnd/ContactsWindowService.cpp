@@ -1,6 +1,8 @@
 #include "ContactsWindowService.h"
 
 #include "FindLMPanel.h"
+#include "LMPhoneDlg.h"
+#include "LMRegistry.h"
 #include "LMShortInfoPanel.h"
 #include "LinkManHost.h"
 #include "MFMidPanel.h"
@@ -117,8 +119,24 @@ void CContactsWindowService::ShowOwnCard(int screenY)
     }
 }
 
+void CContactsWindowService::CloseAllAMLinkManWindows()
+{
+    ::CloseAllAMLinkManWindows();
+}
+
+void CContactsWindowService::CloseAllLMDetailWindows()
+{
+    ::CloseAllLMDetailWindows();
+}
+
+void CContactsWindowService::OpenLMDetailWindow(IContact* contact)
+{
+    ::OpenLMDetailWindow(contact);
+}
+
 void RegisterContactsWindowService()
 {
+    RegisterLinkPhoneDialog();
     shell::RegisterContactsWindow(std::make_shared<CContactsWindowService>());
 }
 

@@ -1,6 +1,6 @@
 // The contacts window's service to the shell: the middle panel, the search bar, the hover
-// card with its shadow and the import state are built here; the contact, detail, memo and
-// call-history windows keep the shell's stand-ins until their own part comes.
+// card with its shadow, the import state, the contact editing and detail windows, the memo
+// and call-history windows.
 #pragma once
 
 #include "ShellStandIns.h"
@@ -24,6 +24,10 @@ public:
     bool CreateHoverCard(CWnd* owner) override;
     void HideHoverCard() override;
     void ShowOwnCard(int screenY) override;
+    // The contact editing and detail windows (LMRegistry.h).
+    void CloseAllAMLinkManWindows() override;
+    void CloseAllLMDetailWindows() override;
+    void OpenLMDetailWindow(IContact* contact) override;
 
     CMFMidPanel* MiddlePanel() const { return m_pMiddle; }
     CFindLMPanel* SearchPanel() const { return m_pSearch; }

@@ -1,5 +1,6 @@
 #include "LinkManHost.h"
 
+#include "LMRegistry.h"
 #include "LMShortInfoPanel.h"
 
 #include "AppLog.h"
@@ -23,17 +24,17 @@ std::shared_ptr<ILinkManHost>& Installed()
 
 } // namespace
 
-void ILinkManHost::OpenAMLinkManWindowForGroup(IDispatch*, const std::wstring& number)
+void ILinkManHost::OpenAMLinkManWindowForGroup(IDispatch* department, const std::wstring& number)
 {
-    shell::ShowStandInWindow(number.empty() ? L"添加联系人" : L"添加联系人 " + number);
+    ::OpenAMLinkManWindowForGroup(department, number.c_str());
 }
-void ILinkManHost::OpenAMLinkManWindowForContact(IDispatch*, LONG, LONG, LONG)
+void ILinkManHost::OpenAMLinkManWindowForContact(IDispatch* contact, LONG orgId, LONG groupId, LONG contactId)
 {
-    shell::ShowStandInWindow(L"修改联系人");
+    ::OpenAMLinkManWindowForContact(contact, orgId, groupId, contactId);
 }
-void ILinkManHost::OpenAMLinkManWindow(const tagAddLinkManRequest&)
+void ILinkManHost::OpenAMLinkManWindow(const tagAddLinkManRequest& request)
 {
-    shell::ShowStandInWindow(L"添加联系人");
+    ::OpenAMLinkManWindow(request);
 }
 void ILinkManHost::OpenLMDetailWindow(IDispatch* contact)
 {
