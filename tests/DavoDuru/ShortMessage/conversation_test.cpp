@@ -455,3 +455,30 @@ TEST_F(ConversationTest, QueuedReceivedRecordsShowOnce)
     std::wstring again = dlg->TalkPage().Live().ShownText();
     EXPECT_EQ(again.find(L"推送来的"), again.rfind(L"推送来的"));
 }
+
+// Pictures of the window kept beside the build: a sent and a received message with the
+// cards, then the history panel.
+TEST_F(ConversationTest, PicturesOfTheWindow)
+{
+    const std::wstring number = Number();
+    Store(number, 25);
+    SendShortMessageDlg* dlg = Open(20001, number);
+    ASSERT_TRUE(dlg);
+    Answer(dlg, 100000);
+    dlg->TalkPage().Input().SetWindowText(L"明天上午十点开会，请准时参加。");
+    dlg->SendBar().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SMS_SEND, BN_CLICKED), 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return messages->sent.size() == 1; }));
+    tagSMessage in = NewSMessage();
+    in.strPhoneNumber = number;
+    in.strMessageContent = L"好的，收到。";
+    CSMessageConversations::Instance().Deliver(20001, 0, number, &in, WM_SMSDLG_SHOW_RECEIVED);
+    kit::PumpMessages(400);
+    EXPECT_NE(dlg->TalkPage().Live().ShownText().find(L"好的，收到。"), std::wstring::npos);
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    const std::string folder = dir ? dir : ".";
+    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, folder + "/sms-conversation.png"));
+    dlg->SendMessage(WM_SMSDLG_HISTORY, 0, 1);
+    kit::PumpMessages(400);
+    EXPECT_EQ(dlg->HistoryPanel().CurrentPage(), 2);
+    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, folder + "/sms-conversation-history.png"));
+}
