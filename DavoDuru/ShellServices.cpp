@@ -159,6 +159,10 @@ void StandInMessages::ClearSMessageConversationList() { Note(L"ClearSMessageConv
 void StandInMessages::ClearMoreSMessageThreadList() { Note(L"ClearMoreSMessageThreadList closes nothing"); }
 void StandInMessages::OpenGroupWindow(LONGLONG) { CStandInWindow::Show(L"多人短信"); }
 void StandInMessages::OpenSMessageItem(const tagMAItemInfo&) { CStandInWindow::Show(L"短信"); }
+void IShortMessages::OpenSMessageConversation(LONG, LONG, const std::wstring& number, int, LONGLONG, LONG)
+{
+    CStandInWindow::Show(L"短信 " + number);
+}
 
 namespace {
 

@@ -64,6 +64,10 @@ public:
     // The message assistant's oldest item; false when it holds none.
     virtual bool FirstItem(tagMAItemInfo& item) = 0;
     virtual void OpenSMessageItem(const tagMAItemInfo& item) = 0;
+    // The one-to-one conversation with a number (identity < 0: the current one); an open one
+    // comes forward. Without the short messages' library a stand-in window shows the number.
+    virtual void OpenSMessageConversation(LONG orgId, LONG contactType, const std::wstring& number, int flag,
+        LONGLONG identity, LONG contactId);
 };
 
 // The settings window (its own issue of pages and threads).

@@ -41,9 +41,10 @@ void ILinkManHost::OpenLMDetailWindow(IDispatch* contact)
     CComQIPtr<IContact> typed(contact);
     shell::ContactsWindow().OpenLMDetailWindow(typed);
 }
-void ILinkManHost::OpenSMessageConversation(LONG, LONG, const std::wstring& number, int, LONGLONG, LONG)
+void ILinkManHost::OpenSMessageConversation(LONG orgId, LONG contactType, const std::wstring& number, int flag,
+    LONGLONG identity, LONG contactId)
 {
-    shell::ShowStandInWindow(L"短信 " + number);
+    shell::ShortMessages().OpenSMessageConversation(orgId, contactType, number, flag, identity, contactId);
 }
 bool ILinkManHost::FindMoreSMessageWindow()
 {

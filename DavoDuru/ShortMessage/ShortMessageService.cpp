@@ -1,5 +1,7 @@
 #include "ShortMessage_i.h"
 
+#include "SMessageWinThread.h"
+
 #include "ShellHooks.h"
 #include "ShellStandIns.h"
 
@@ -46,6 +48,11 @@ public:
     {
         CSerMsgController::GetInstance()->OpenSMessageItem(item);
     }
+    void OpenSMessageConversation(LONG orgId, LONG contactType, const std::wstring& number, int flag,
+        LONGLONG identity, LONG contactId) override
+    {
+        CSMessageConversations::Instance().Open(orgId, contactType, number, flag, LONG(identity), contactId);
+    }
 };
 
 } // namespace
@@ -56,6 +63,7 @@ void RegisterShortMessages()
     ShellHooks hooks = Shell();
     hooks.messages = &host;
     SetShellHooks(hooks);
+    InstallSMessageConversationOpener();
     RegisterShortMessages(std::make_shared<ShortMessageService>());
 }
 

@@ -1,0 +1,863 @@
+#include "SMessagePages.h"
+
+#include "SMessageList.h"
+#include "SMessagePanels.h"
+#include "SMessageText.h"
+
+#include "ServiceMAgent.h"
+#include "ServiceWrappers.h"
+#include "StructProc.h"
+#include "SystemTipDlg.h"
+#include "VLServiceLayer.h"
+
+#include <cstdio>
+
+namespace {
+
+std::wstring Trim(const std::wstring& text)
+{
+    const wchar_t* blanks = L" \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::wstring WindowText(HWND window)
+{
+    int length = ::GetWindowTextLengthW(window);
+    std::wstring text(size_t(length) + 1, L'\0');
+    ::GetWindowTextW(window, text.data(), length + 1);
+    text.resize(size_t(length));
+    return text;
+}
+
+// "%4d-%2d-%2d" with its blanks turned into zeros.
+std::wstring DateText(int year, int month, int day)
+{
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%4d-%2d-%2d", year, month, day);
+    std::wstring out = text;
+    for (wchar_t& c : out)
+        if (c == L' ')
+            c = L'0';
+    return out;
+}
+
+std::wstring OwnerId()
+{
+    return SMessageAsk([] { return CVLServiceMAgent::GetInstance()->FormatUserId(); }, std::wstring());
+}
+
+const auto kShownForm = emPHONE_NUMBER_SHOWDESTINATION_TYPE(4);
+
+void DrawLine(CDC& dc, const std::wstring& text, CRect rect, COLORREF colour)
+{
+    dc.SetTextColor(colour);
+    dc.DrawText(text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void FillGradient(CDC& dc, const CRect& rect, COLORREF top, COLORREF bottom)
+{
+    int h = rect.Height();
+    for (int y = 0; y < h; ++y) {
+        auto mix = [&](int a, int b) { return a + (b - a) * y / std::max(1, h - 1); };
+        COLORREF c = RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+            mix(GetBValue(top), GetBValue(bottom)));
+        dc.FillSolidRect(rect.left, rect.top + y, rect.Width(), 1, c);
+    }
+}
+
+void Frame(CDC& dc, const CRect& rect, COLORREF colour)
+{
+    CBrush brush(colour);
+    dc.FrameRect(&rect, &brush);
+}
+
+} // namespace
+
+void FreeSMessageRows(tagComSMessageArray& rows)
+{
+    for (int32_t i = 0; rows.pSMessageInfo && i < rows.nCount; ++i)
+        CStructProc::FreeComSMessage(&rows.pSMessageInfo[i], FALSE);
+    CoTaskMemFree(rows.pSMessageInfo);
+    rows = {};
+}
+
+void ShowSMessageTip(const std::wstring& text)
+{
+    ShowSystemTip(text, MB_ICONINFORMATION, 340, 151, nullptr);
+}
+
+BOOL CSMessagePageBase::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE)) {
+        // Space still types into an edit.
+        if (msg->wParam == VK_SPACE) {
+            wchar_t cls[32] {};
+            ::GetClassNameW(msg->hwnd, cls, 32);
+            if (std::wstring(cls) == L"Edit" || std::wstring(cls) == L"RichEdit20W")
+                return CDialog::PreTranslateMessage(msg);
+        }
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+// ---- contact card --------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSendShortMessagePage1, CDialog)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_BN_CLICKED(IDC_SMS_NUMBER_BUTTON, OnNumberButton)
+END_MESSAGE_MAP()
+
+BOOL CSendShortMessagePage1::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_number.Create(L"▼", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 14, 14), this, IDC_SMS_NUMBER_BUTTON);
+    bool many = m_pContact && m_pContact->Phones.size() > 1;
+    m_number.ShowWindow(many ? SW_SHOW : SW_HIDE);
+    m_number.EnableWindow(many);
+    return TRUE;
+}
+
+std::vector<std::wstring> CSendShortMessagePage1::MobileNumbers() const
+{
+    std::vector<std::wstring> numbers;
+    if (!m_pContact)
+        return numbers;
+    for (const tagPhoneInfoNode& phone : m_pContact->Phones) {
+        std::wstring number = Trim(phone.strPhoneNumber);
+        int mobile = 0;
+        if (!number.empty() && CPhoneHelper::IsMobilePhone(phone, mobile) && mobile)
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
+void CSendShortMessagePage1::ChooseNumber(int k)
+{
+    std::vector<std::wstring> numbers = MobileNumbers();
+    if (k < 0 || size_t(k) >= numbers.size())
+        return;
+    m_strNumber = numbers[size_t(k)];
+    Invalidate();
+}
+
+void CSendShortMessagePage1::OnNumberButton()
+{
+    CMenu menu;
+    menu.CreatePopupMenu();
+    std::vector<std::wstring> numbers = MobileNumbers();
+    for (size_t i = 0; i < numbers.size() && IDC_SMS_NUMBER_MENU_FIRST + i <= IDC_SMS_NUMBER_MENU_LAST; ++i)
+        menu.AppendMenu(MF_STRING | (numbers[i] == m_strNumber ? MF_CHECKED : 0), IDC_SMS_NUMBER_MENU_FIRST + i,
+            numbers[i].c_str());
+    CRect r;
+    m_number.GetWindowRect(&r);
+    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom + 5, this);
+    menu.DestroyMenu();
+}
+
+BOOL CSendShortMessagePage1::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT id = LOWORD(wParam);
+    if (id >= IDC_SMS_NUMBER_MENU_FIRST && id <= IDC_SMS_NUMBER_MENU_LAST) {
+        ChooseNumber(int(id - IDC_SMS_NUMBER_MENU_FIRST));
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSendShortMessagePage1::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    FillGradient(dc, c, RGB(255, 255, 255), RGB(220, 239, 250));
+    dc.SetBkMode(TRANSPARENT);
+    if (!m_pContact)
+        return;
+    if (m_pContact->strName.empty())
+        m_pContact->strName = L"(空白)";
+    LOGFONT lf {};
+    lf.lfHeight = -14;
+    lf.lfWeight = FW_BOLD;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    CFont bold;
+    bold.CreateFontIndirect(&lf);
+    lf.lfWeight = FW_NORMAL;
+    CFont normal;
+    normal.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&bold);
+    DrawLine(dc, m_pContact->strName, CRect(70, 8, c.right - 4, 26), RGB(0, 0, 0));
+    dc.SelectObject(&normal);
+    const COLORREF grey = RGB(150, 150, 150);
+    DrawLine(dc, m_pContact->strJobTitle, CRect(70, 28, c.right - 4, 44), grey);
+    DrawLine(dc, m_pContact->strCompanyName, CRect(10, 66, c.right - 4, 82), grey);
+    DrawLine(dc, L"移动电话:", CRect(10, 86, 80, 102), grey);
+    DrawLine(dc, m_strNumber, CRect(80, 86, c.right - 20, 102), grey);
+    m_number.MoveWindow(std::max<int>(80, int(c.right) - 20), 87, 14, 14);
+    std::wstring work, home;
+    for (const tagPhoneInfoNode& phone : m_pContact->Phones) {
+        std::wstring shown;
+        if (phone.nPhoneType == 1 && work.empty())
+            work = CPhoneHelper::ShowPhoneNumber(&phone, shown, kShownForm) ? shown : phone.strPhoneNumber;
+        if (phone.nPhoneType == 2 && home.empty())
+            home = CPhoneHelper::ShowPhoneNumber(&phone, shown, kShownForm) ? shown : phone.strPhoneNumber;
+    }
+    DrawLine(dc, L"办公电话: " + work, CRect(10, 106, c.right - 4, 122), grey);
+    DrawLine(dc, L"家庭电话: " + home, CRect(10, 126, c.right - 4, 142), grey);
+    dc.SelectObject(old);
+    Frame(dc, c, RGB(238, 247, 247));
+}
+
+// ---- own card ------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSendShortMessagePage2, CDialog)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+void CSendShortMessagePage2::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    FillGradient(dc, c, RGB(255, 255, 255), RGB(220, 239, 250));
+    dc.SetBkMode(TRANSPARENT);
+    auto* agent = CVLServiceMAgent::GetInstance();
+    LONGLONG identity = SMessageAsk([&] { return agent->GetIdentify(); }, LONGLONG(0));
+    std::wstring name = SMessageAsk([&] { return agent->GetUserNameByOrg(identity); }, std::wstring());
+    LOGFONT lf {};
+    lf.lfHeight = -14;
+    lf.lfWeight = FW_BOLD;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    CFont bold;
+    bold.CreateFontIndirect(&lf);
+    lf.lfWeight = FW_NORMAL;
+    CFont normal;
+    normal.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&bold);
+    DrawLine(dc, name.empty() ? L"(空白)" : name, CRect(75, 10, c.right - 4, 28), RGB(0, 0, 0));
+    dc.SelectObject(&normal);
+    const COLORREF grey = RGB(150, 150, 150);
+    DrawLine(dc, L"移动电话: " + SMessageAsk([&] { return agent->GetRegisterMobile(); }, std::wstring()), CRect(10, 66, c.right - 4, 82), grey);
+    if (m_lIdentity == 0 && m_dBalance < 10) {
+        wchar_t text[64];
+        std::swprintf(text, 64, L"您的余额还剩%.2f元!", m_dBalance);
+        CRect r(10, 86, c.right - 4, 102);
+        dc.SetTextColor(RGB(255, 0, 0));
+        dc.DrawText(text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    dc.SelectObject(old);
+    Frame(dc, c, RGB(238, 247, 247));
+}
+
+// ---- conversation page ---------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSendShortMessagePage5, CDialog)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_MESSAGE(WM_SMSDLG_SEND, OnBuildRecord)
+ON_BN_CLICKED(IDC_SMS_HISTORY_BUTTON, OnHistoryButton)
+ON_EN_CHANGE(IDC_SMS_INPUT, OnInputChange)
+END_MESSAGE_MAP()
+
+BOOL CSendShortMessagePage5::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_live.Create(IDD_SMS_LIVEVIEW, this);
+    m_live.ShowWindow(SW_SHOW);
+    m_input.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+        CRect(0, 0, 10, 10), this, IDC_SMS_INPUT);
+    m_input.SetEventMask(m_input.GetEventMask() | ENM_CHANGE | ENM_UPDATE | ENM_SCROLL | ENM_KEYEVENTS |
+        ENM_MOUSEEVENTS | ENM_LINK);
+    m_input.LimitText(500);
+    LOGFONT lf {};
+    lf.lfHeight = -16;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    static CFont font;
+    if (!font.GetSafeHandle())
+        font.CreateFontIndirect(&lf);
+    m_input.SetFont(&font);
+    m_history.Create(L"  短信记录", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 78, 20), this,
+        IDC_SMS_HISTORY_BUTTON);
+    m_live.SetInputWindow(m_input.m_hWnd);
+    Layout();
+    return TRUE;
+}
+
+void CSendShortMessagePage5::Layout()
+{
+    if (!m_input.m_hWnd)
+        return;
+    CRect c;
+    GetClientRect(&c);
+    if (c.Height() < m_nInputHeight + 50)
+        m_nInputHeight = std::max(0, int(c.Height()) - 50);
+    int H = m_nInputHeight;
+    m_live.MoveWindow(c.left, c.top, c.Width(), std::max(0, int(c.bottom - H - 30 - c.top)));
+    int strip = c.bottom - H - 30;
+    m_input.MoveWindow(c.left, c.bottom - H, c.Width(), H);
+    m_history.MoveWindow(c.right - 80, strip + 3, 78, 30 - 5);
+    Invalidate();
+}
+
+void CSendShortMessagePage5::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    Layout();
+}
+
+void CSendShortMessagePage5::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    int strip = c.bottom - m_nInputHeight - 30;
+    FillGradient(dc, CRect(c.left, strip, c.right, strip + 15), RGB(250, 250, 250), RGB(245, 246, 246));
+    FillGradient(dc, CRect(c.left, strip + 15, c.right, strip + 30), RGB(240, 240, 240), RGB(230, 230, 230));
+    Frame(dc, CRect(c.left, strip, c.right, strip + 30), RGB(231, 225, 225));
+}
+
+BOOL CSendShortMessagePage5::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        if (msg->hwnd != m_input.m_hWnd)
+            return TRUE;
+        bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        LONG mode = 0;
+        if (auto* layer = CVLServiceLayer::GetInstance())
+            mode = layer->AccountConfig().nSMSendMode;
+        bool send = (mode == 0 && !ctrl) || (mode == 1 && ctrl);
+        if (send) {
+            if (m_hSendBar)
+                ::PostMessageW(m_hSendBar, WM_SMSDLG_SEND, 0, 0);
+        } else {
+            m_input.ReplaceSel(L"\r\n");
+        }
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return TRUE;
+    return CSMessagePageBase::PreTranslateMessage(msg);
+}
+
+void CSendShortMessagePage5::OnInputChange()
+{
+    if (m_hSendBar)
+        ::PostMessageW(m_hSendBar, WM_SMSDLG_INPUT_LENGTH, WPARAM(m_input.GetWindowTextLength()), 0);
+}
+
+void CSendShortMessagePage5::OnHistoryButton()
+{
+    m_bHistoryShown = !m_bHistoryShown;
+    Invalidate();
+    if (m_hWindow)
+        ::SendMessageW(m_hWindow, WM_SMSDLG_HISTORY, 0, m_bHistoryShown ? 1 : 0);
+}
+
+LRESULT CSendShortMessagePage5::OnBuildRecord(WPARAM, LPARAM timer)
+{
+    std::wstring id;
+    if (!MakeSMessageId(id) || !m_pContact) {
+        ::EnableWindow(::GetDlgItem(m_hSendBar, IDC_SMS_SEND), TRUE);
+        return 0;
+    }
+    auto* agent = CVLServiceMAgent::GetInstance();
+    auto* record = new tagSMessage(NewSMessage());
+    record->strOAInternalID = SMessageAsk([&] { return agent->GetUserIdString(); }, std::wstring());
+    record->lOrgServerId = LONG(SMessageAsk([&] { return agent->GetIdentify(); }, LONGLONG(0)));
+    record->lLMServerId = m_pContact->lLMServerId;
+    record->strMessageContent = WindowText(m_input.m_hWnd);
+    record->strMessageId = id;
+    record->nMessageType = m_nContactType;
+    record->bIOFlag = 1;
+    if (timer) {
+        std::wstring moment = reinterpret_cast<const wchar_t*>(timer);
+        if (!moment.empty())
+            record->strSetTimer = moment;
+    }
+    if (!m_hWindow || !::PostMessageW(m_hWindow, WM_SMSDLG_SEND, 0, reinterpret_cast<LPARAM>(record))) {
+        delete record;
+        ::EnableWindow(::GetDlgItem(m_hSendBar, IDC_SMS_SEND), TRUE);
+    }
+    return 0;
+}
+
+// ---- send bar ------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSendShortMessagePage6, CDialog)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_MESSAGE(WM_SMSDLG_SEND, OnPressSend)
+ON_MESSAGE(WM_SMSDLG_INPUT_LENGTH, OnInputLength)
+ON_BN_CLICKED(IDC_SMS_SEND, OnSend)
+ON_BN_CLICKED(IDC_SMS_CLOSE, OnClose)
+ON_BN_CLICKED(IDC_SMS_TIMED, OnTimed)
+ON_BN_CLICKED(IDC_SMS_MODE, OnMode)
+END_MESSAGE_MAP()
+
+BOOL CSendShortMessagePage6::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_strCounter = L"已输入0/500个字";
+    m_signature.Create(L"签名", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 0, 50, 20), this, IDC_SMS_SIGNATURE);
+    m_signature.SetCheck(BST_CHECKED);
+    m_timed.Create(L"定时发送", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 0, 80, 23), this, IDC_SMS_TIMED);
+    m_picker.Create(WS_CHILD | WS_VISIBLE | WS_DISABLED, CRect(0, 0, 130, 23), this, IDC_SMS_TIMED_PICKER);
+    m_picker.SetFormat(L"yyyy-MM-dd HH:mm:ss");
+    m_send.Create(L"发送(&S)", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 60, 23), this, IDC_SMS_SEND);
+    m_close.Create(L"关闭(&C)", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 60, 23), this, IDC_SMS_CLOSE);
+    m_mode.Create(L"▼", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 23), this, IDC_SMS_MODE);
+    return TRUE;
+}
+
+void CSendShortMessagePage6::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    if (!m_send.m_hWnd)
+        return;
+    CRect c;
+    GetClientRect(&c);
+    int D = c.right - 5;
+    m_signature.MoveWindow(c.right - 55, c.top + 2, 50, 20);
+    m_timed.MoveWindow(5, c.top + 25, 80, 23);
+    m_picker.MoveWindow(85, c.top + 25, 130, 23);
+    m_mode.MoveWindow(D - 17, c.top + 25, 15, 23);
+    m_send.MoveWindow(D - 77, c.top + 25, 60, 23);
+    m_close.MoveWindow(D - 138, c.top + 25, 60, 23);
+    Invalidate();
+}
+
+void CSendShortMessagePage6::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    dc.FillSolidRect(c.left, c.top, c.Width(), 23, RGB(253, 253, 253));
+    FillGradient(dc, CRect(c.left, c.top + 23, c.right, c.bottom), RGB(232, 242, 249), RGB(164, 211, 238));
+    dc.FillSolidRect(c.left, c.top + 23, c.Width(), 1, RGB(164, 211, 238));
+    if (!m_strCounter.empty()) {
+        LOGFONT lf {};
+        lf.lfHeight = -12;
+        wcscpy(lf.lfFaceName, L"宋体");
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        CFont* old = dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(192, 192, 192));
+        CRect r(c.left + 5, c.top + 2, c.left + 205, c.top + 22);
+        dc.DrawText(m_strCounter.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        dc.SelectObject(old);
+    }
+}
+
+LRESULT CSendShortMessagePage6::OnInputLength(WPARAM length, LPARAM)
+{
+    wchar_t text[64];
+    std::swprintf(text, 64, L"已输入%d/%d个字", int(length), 500);
+    m_strCounter = text;
+    CRect r(5, 2, 205, 22);
+    InvalidateRect(&r);
+    return 0;
+}
+
+LRESULT CSendShortMessagePage6::OnPressSend(WPARAM, LPARAM)
+{
+    PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SMS_SEND, BN_CLICKED), reinterpret_cast<LPARAM>(m_send.m_hWnd));
+    return 0;
+}
+
+void CSendShortMessagePage6::OnSend()
+{
+    if (!m_send.IsWindowEnabled())
+        return;
+    if (m_timed.GetCheck() != BST_CHECKED) {
+        // Disabled until the window's send path is through with this one: a second press
+        // meanwhile (two quick Alt+S) would build a second record from the same text.
+        m_send.EnableWindow(FALSE);
+        ::SendMessageW(m_hPage, WM_SMSDLG_SEND, 0, 0);
+        return;
+    }
+    SYSTEMTIME at {};
+    m_picker.GetTime(&at);
+    CRecordDate moment(at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute, at.wSecond);
+    std::wstring tip = CheckSMessageTimedSend(moment, CurrentRecordDate());
+    if (!tip.empty()) {
+        ShowSMessageTip(tip);
+        return;
+    }
+    m_strMoment = moment.Format();
+    m_send.EnableWindow(FALSE);
+    ::SendMessageW(m_hPage, WM_SMSDLG_SEND, 0, reinterpret_cast<LPARAM>(m_strMoment.c_str()));
+}
+
+void CSendShortMessagePage6::OnClose()
+{
+    if (m_hWindow)
+        ::PostMessageW(m_hWindow, WM_CLOSE, 0, 0);
+}
+
+void CSendShortMessagePage6::OnTimed()
+{
+    m_picker.EnableWindow(m_timed.GetCheck() == BST_CHECKED);
+}
+
+void CSendShortMessagePage6::OnMode()
+{
+    LONG mode = 0, message = 0;
+    if (auto* layer = CVLServiceLayer::GetInstance()) {
+        mode = layer->AccountConfig().nSMSendMode;
+        message = layer->AccountConfig().nSMMsgMode;
+    }
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING | (mode == 0 ? MF_CHECKED : 0), IDC_SMS_MODE_ENTER, L"按Enter键发送消息");
+    menu.AppendMenu(MF_STRING | (mode == 1 ? MF_CHECKED : 0), IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息");
+    menu.AppendMenu(MF_STRING | (message ? MF_CHECKED : 0), IDC_SMS_MODE_MESSAGE, L"消息模式");
+    CRect r;
+    m_mode.GetWindowRect(&r);
+    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this);
+    menu.DestroyMenu();
+}
+
+BOOL CSendShortMessagePage6::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    auto* agent = CVLServiceMAgent::GetInstance();
+    switch (LOWORD(wParam)) {
+    case IDC_SMS_MODE_ENTER: SMessageAsk([&] { return agent->UpdateSMSendMode(0); }, 0); return TRUE;
+    case IDC_SMS_MODE_CTRLENTER: SMessageAsk([&] { return agent->UpdateSMSendMode(1); }, 0); return TRUE;
+    case IDC_SMS_MODE_MESSAGE: {
+        LONG message = 0;
+        if (auto* layer = CVLServiceLayer::GetInstance())
+            message = layer->AccountConfig().nSMMsgMode;
+        SMessageAsk([&] { return agent->UpdateSMMsgMode(message ? 0 : 1); }, 0);
+        return TRUE;
+    }
+    default: return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+// ---- history panel -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSendShortMessagePage7, CDialog)
+ON_WM_SIZE()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+BOOL CSendShortMessagePage7::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_view.Create(IDD_SMS_HISTORYVIEW, this);
+    m_view.ShowWindow(SW_SHOW);
+    m_title.Create(L"  短信记录", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 80, 24), this, 1254);
+    m_search.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(0, 0, 10, 18), this, IDC_SMS_SEARCH);
+    m_searchButton.Create(L"搜", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 19, 18), this,
+        IDC_SMS_SEARCH_BUTTON);
+    m_date.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 25), this, IDC_SMS_DATE);
+    m_date.SetFormat(L"yyyy-MM-dd");
+    m_pageBox.Create(WS_CHILD | WS_VISIBLE | ES_NUMBER, CRect(0, 0, 30, 19), this, IDC_SMS_PAGE_BOX);
+    m_first.Create(L"|<", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 19), this, IDC_SMS_FIRST);
+    m_prev.Create(L"<", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 10, 19), this, IDC_SMS_PREV);
+    m_next.Create(L">", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 19), this, IDC_SMS_NEXT);
+    m_last.Create(L">|", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 19), this, IDC_SMS_LAST);
+    m_pageLabel.Create(L"第", WS_CHILD | WS_VISIBLE, CRect(0, 0, 15, 22), this, IDC_SMS_PAGE_LABEL);
+    m_pagesLabel.Create(L"页/0页", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 22), this, IDC_SMS_PAGES_LABEL);
+    UpdateLinks();
+    return TRUE;
+}
+
+void CSendShortMessagePage7::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    if (!m_last.m_hWnd)
+        return;
+    CRect c;
+    GetClientRect(&c);
+    int Q = c.right / 4, X = 3 * c.right / 4 + 10, b = c.bottom;
+    m_view.MoveWindow(c.left, c.top + 45, c.Width(), std::max(0, int(b - c.top - 74)));
+    m_date.MoveWindow(c.left + 1, b - 26, std::max(1, int(Q - c.left - 1)), 25);
+    m_pageBox.MoveWindow(3 * c.right / 4 - 20, b - 23, 30, 19);
+    m_first.MoveWindow(2 * Q + 15, b - 20, 15, 19);
+    m_prev.MoveWindow(2 * Q + 35, b - 20, 10, 19);
+    m_pageLabel.MoveWindow(2 * Q + 50, b - 23, 15, 22);
+    m_pagesLabel.MoveWindow(X + 5, b - 23, 40, 22);
+    m_next.MoveWindow(X + 45, b - 20, 15, 19);
+    m_last.MoveWindow(X + 61, b - 20, 15, 19);
+    m_search.MoveWindow(c.left + 2, c.top + 25, std::max(1, int(c.right - c.left - 22)), 18);
+    m_searchButton.MoveWindow(c.right - 20, c.top + 25, 19, 18);
+    m_title.MoveWindow(c.left, c.top, 80, 24);
+    Invalidate();
+}
+
+void CSendShortMessagePage7::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    dc.FillSolidRect(&c, RGB(210, 232, 253));
+    if (m_search.m_hWnd) {
+        CRect r;
+        m_search.GetWindowRect(&r);
+        ScreenToClient(&r);
+        r.InflateRect(1, 1);
+        r.right += 20;
+        Frame(dc, r, RGB(115, 169, 169));
+    }
+}
+
+void CSendShortMessagePage7::SetPageCount()
+{
+    int pages = SMessageHistoryPageCount(m_nCount);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"页/%d页", pages);
+    if (m_pagesLabel.m_hWnd)
+        m_pagesLabel.SetWindowText(text);
+    if (m_pageBox.m_hWnd)
+        m_pageBox.SetWindowText(std::to_wstring(pages).c_str());
+}
+
+void CSendShortMessagePage7::UpdateLinks()
+{
+    SMessagePagingLinks links = SMessageHistoryLinks(m_nPage, m_nCount);
+    if (!m_first.m_hWnd)
+        return;
+    m_first.EnableWindow(links.back);
+    m_prev.EnableWindow(links.back);
+    m_next.EnableWindow(links.forward);
+    m_last.EnableWindow(links.forward);
+}
+
+bool CSendShortMessagePage7::LinkEnabled(UINT link) const
+{
+    SMessagePagingLinks links = SMessageHistoryLinks(m_nPage, m_nCount);
+    return link == IDC_SMS_FIRST || link == IDC_SMS_PREV ? links.back : links.forward;
+}
+
+void CSendShortMessagePage7::LoadHistory()
+{
+    if (!m_pContact)
+        return;
+    std::wstring owner = OwnerId();
+    UINT count = 0;
+    int ok = 0;
+    if (m_nContactType == 1 || m_nContactType == 2 || m_nContactType == 4)
+        ok = DataBase_SM_GetAllRecordNumByLMServerId(&count, owner, m_pContact->lOrgServerId,
+            m_pContact->lLMServerId, m_nContactType);
+    else if (!m_strNumber.empty())
+        ok = DataBase_SM_GetAllRecordNumByPhone(&count, owner, m_pContact->lOrgServerId, m_strNumber);
+    else if (m_pContact->lLMServerId <= 0)
+        ok = DataBase_SM_GetAllGroupRecordNum(&count, owner, m_pContact->lOrgServerId, m_nContactType);
+    if (!ok)
+        return;
+    m_nCount = int(count);
+    ShowLastPage(0);
+}
+
+void CSendShortMessagePage7::ShowLastPage(int mode, const std::wstring& min, const std::wstring& max,
+    const std::wstring& content)
+{
+    SetPageCount();
+    m_nPage = SMessageHistoryPageCount(m_nCount);
+    LoadPage(mode, min, max, content);
+}
+
+void CSendShortMessagePage7::LoadPage(int mode, const std::wstring& min, const std::wstring& max,
+    const std::wstring& content)
+{
+    int page = m_pageBox.m_hWnd ? ::GetDlgItemInt(m_hWnd, IDC_SMS_PAGE_BOX, nullptr, FALSE) : m_nPage;
+    if (page <= 0 || page >= 10000 || !m_pContact)
+        return;
+    UINT start = UINT(SMessageHistoryPageStart(page, m_nCount));
+    std::wstring owner = OwnerId();
+    tagComSMessageArray rows {};
+    int ok = 0;
+    bool byContact = m_nContactType == 1 || m_nContactType == 2 || m_nContactType == 4;
+    if (!byContact && m_strNumber.empty()) {
+        ShowSMessageTip(L"电话号码为空！");
+        return;
+    }
+    DataBase_BeginDBTransact();
+    if (byContact || mode == 0) {
+        tagGetSMRec_Condition condition {};
+        condition.nStartNum = int32_t(start);
+        condition.nEndNum = kSMHistoryPageSize;
+        condition.lOrgServerId = m_pContact->lOrgServerId;
+        condition.lLMServerId = m_pContact->lLMServerId;
+        condition.nMessageType = m_nContactType;
+        // By contact and number, by date, by content; a bare number by number only.
+        int kind = !byContact ? 0 : mode == 0 ? 4 : mode == 1 ? 2 : 1;
+        condition.eType = emGetSMRecType(kind);
+        condition.pOAInternalID = const_cast<LPWSTR>(owner.c_str());
+        condition.pPhoneNumber = const_cast<LPWSTR>(m_strNumber.c_str());
+        condition.ptMinRecordTime = const_cast<LPWSTR>(min.c_str());
+        condition.ptMaxRecordTime = const_cast<LPWSTR>(max.c_str());
+        condition.pMsgContant = const_cast<LPWSTR>(content.c_str());
+        ok = DataBase_SM_GetRecordList(&condition, &rows);
+    } else if (mode == 1) {
+        ok = DataBase_SM_GetRecordListByStrangerDataTime(start, kSMHistoryPageSize, owner, m_pContact->lOrgServerId,
+            m_strNumber, m_nContactType, min, max, &rows);
+    } else {
+        ok = DataBase_SM_GetRecordListByStrangerCantant(start, kSMHistoryPageSize, owner, m_pContact->lOrgServerId,
+            m_strNumber, m_nContactType, content, &rows);
+    }
+    DataBase_EndDBTransact();
+    m_view.Records().clear();
+    if (ok) {
+        for (int32_t i = 0; i < rows.nCount; ++i) {
+            tagSMessage record;
+            CStructProc::ComToSMessage(&rows.pSMessageInfo[i], &record);
+            m_view.Records().push_back(std::move(record));
+        }
+    }
+    FreeSMessageRows(rows);
+    m_nPage = page;
+    m_view.SetContactName(m_pContact->strName);
+    m_view.ShowHistoryPage();
+    UpdateLinks();
+}
+
+void CSendShortMessagePage7::OneMore()
+{
+    ++m_nCount;
+    SetPageCount();
+    int pages = SMessageHistoryPageCount(m_nCount);
+    if (m_nPage < pages)
+        m_nPage = pages;
+    if (m_pageBox.m_hWnd)
+        m_pageBox.SetWindowText(std::to_wstring(m_nPage).c_str());
+    LoadPage(0);
+}
+
+void CSendShortMessagePage7::OneFewer()
+{
+    m_nCount = std::max(0, m_nCount - 1);
+    SetPageCount();
+    int pages = SMessageHistoryPageCount(m_nCount);
+    if (m_nPage > pages)
+        m_nPage = pages;
+    if (m_pageBox.m_hWnd)
+        m_pageBox.SetWindowText(std::to_wstring(m_nPage).c_str());
+    LoadPage(0);
+}
+
+void CSendShortMessagePage7::GoTo(UINT link)
+{
+    int pages = SMessageHistoryPageCount(m_nCount);
+    int page = m_nPage;
+    switch (link) {
+    case IDC_SMS_FIRST:
+        if (m_nCount > 0)
+            page = 1;
+        break;
+    case IDC_SMS_PREV:
+        if (page > 1)
+            --page;
+        break;
+    case IDC_SMS_NEXT:
+        if (page < pages)
+            ++page;
+        break;
+    case IDC_SMS_LAST:
+        if (m_nCount > 0)
+            page = pages;
+        break;
+    default: return;
+    }
+    m_nPage = page;
+    if (m_pageBox.m_hWnd)
+        m_pageBox.SetWindowText(std::to_wstring(page).c_str());
+    LoadPage(0);
+}
+
+void CSendShortMessagePage7::EnterPage()
+{
+    int pages = SMessageHistoryPageCount(m_nCount);
+    int page = int(::GetDlgItemInt(m_hWnd, IDC_SMS_PAGE_BOX, nullptr, FALSE));
+    if (m_nCount > 0 && page >= 1 && page <= pages) {
+        m_nPage = page;
+        LoadPage(0);
+        return;
+    }
+    ShowSMessageTip(L"您输入的页数无效，请重新输入！");
+}
+
+void CSendShortMessagePage7::Search(const std::wstring& text)
+{
+    if (text.empty()) {
+        m_strLastSearch.clear();
+        if (m_hWindow)
+            ::SendMessageW(m_hWindow, WM_SMSDLG_HISTORY, 0, 1);
+        return;
+    }
+    if (text == L"按消息内容搜索" || text == m_strLastSearch)
+        return;
+    m_strLastSearch = text;
+    UINT count = 0;
+    if (m_pContact &&
+        DataBase_SM_GetRecordCountByContant(&count, OwnerId(), m_pContact->lOrgServerId, m_pContact->lLMServerId,
+            text) &&
+        count > 0) {
+        m_nCount = int(count);
+        ShowLastPage(2, {}, {}, text);
+        return;
+    }
+    m_view.ShowEmptyHistory();
+}
+
+void CSendShortMessagePage7::ChooseDate(int year, int month, int day)
+{
+    // The next day is not carried into the next month: day 32 still orders after every time
+    // of the 31st as text.
+    std::wstring min = DateText(year, month, day), max = DateText(year, month, day + 1);
+    UINT count = 0;
+    if (m_pContact)
+        DataBase_SM_GetRecordCountByDateTime(&count, OwnerId(), m_pContact->lOrgServerId, m_pContact->lLMServerId,
+            min, max);
+    m_nCount = int(count);
+    ShowLastPage(1, min, max);
+    if (count == 0)
+        m_view.ShowEmptyHistory();
+}
+
+BOOL CSendShortMessagePage7::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (id) {
+        case IDC_SMS_FIRST:
+        case IDC_SMS_PREV:
+        case IDC_SMS_NEXT:
+        case IDC_SMS_LAST: GoTo(id); return TRUE;
+        case IDC_SMS_SEARCH_BUTTON: Search(Trim(WindowText(m_search.m_hWnd))); return TRUE;
+        default: break;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CSendShortMessagePage7::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_SMS_DATE && header->code == DTN_DATETIMECHANGE) {
+        SYSTEMTIME day {};
+        m_date.GetTime(&day);
+        ChooseDate(day.wYear, day.wMonth, day.wDay);
+        return TRUE;
+    }
+    return CDialog::OnNotify(wParam, lParam, result);
+}
+
+BOOL CSendShortMessagePage7::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        if (msg->hwnd == m_pageBox.m_hWnd)
+            EnterPage();
+        else if (msg->hwnd == m_search.m_hWnd)
+            Search(Trim(WindowText(m_search.m_hWnd)));
+        return TRUE;
+    }
+    return CSMessagePageBase::PreTranslateMessage(msg);
+}

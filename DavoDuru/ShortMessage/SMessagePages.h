@@ -1,0 +1,218 @@
+// The pages of a conversation window: the contact's card, the user's own card, the
+// conversation page (live view and input box), the send bar and the history panel.
+#pragma once
+
+#include "SMessageResource.h"
+#include "SMessageViews.h"
+
+#include "DataBase_i.h"
+#include "MessageRecords.h"
+
+#include "mfc/afx.h"
+
+#include <string>
+
+#define WM_SMSDLG_HISTORY 0x69d
+#define WM_SMSDLG_INPUT_LENGTH 0x6a4
+
+// A borderless page whose Enter, Escape and Space never end it.
+class CSMessagePageBase : public CDialog {
+public:
+    CSMessagePageBase(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+};
+
+// The contact card: name, job, company and numbers; a menu picks the receiving number among
+// the contact's mobiles.
+class CSendShortMessagePage1 : public CSMessagePageBase {
+public:
+    CSendShortMessagePage1(CWnd* parent = nullptr) : CSMessagePageBase(IDD_SMS_CONTACTCARD, parent) {}
+    void SetContact(tagLinkManInfo* contact) { m_pContact = contact; }
+    const std::wstring& GetReceiveNumber() const { return m_strNumber; }
+    void SetReceiveNumber(const std::wstring& number) { m_strNumber = number; }
+    // The contact's mobiles with a number, in order.
+    std::vector<std::wstring> MobileNumbers() const;
+    // The menu's item k: that mobile becomes the receiving number.
+    void ChooseNumber(int k);
+    BOOL OnInitDialog() override;
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnNumberButton();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    tagLinkManInfo* m_pContact = nullptr;
+    std::wstring m_strNumber;
+    CButton m_number;
+};
+
+// The user's own card, with the balance warning for the own account.
+class CSendShortMessagePage2 : public CSMessagePageBase {
+public:
+    CSendShortMessagePage2(CWnd* parent = nullptr) : CSMessagePageBase(IDD_SMS_OWNCARD, parent) {}
+    void SetIdentity(LONG identity) { m_lIdentity = identity; }
+    void SetBalance(double balance) { m_dBalance = balance; }
+    double GetBalance() const { return m_dBalance; }
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    LONG m_lIdentity = 0;
+    double m_dBalance = 100.0;
+};
+
+// The conversation page: live view, tool strip with the history button, input box.
+class CSendShortMessagePage5 : public CSMessagePageBase {
+public:
+    CSendShortMessagePage5(CWnd* parent = nullptr) : CSMessagePageBase(IDD_SMS_TALKPAGE, parent), m_live(nullptr) {}
+    void SetContact(tagLinkManInfo* contact) { m_pContact = contact; }
+    void SetWindows(HWND window, HWND sendBar)
+    {
+        m_hWindow = window;
+        m_hSendBar = sendBar;
+    }
+    void SetContactType(INT type) { m_nContactType = type; }
+    CSendShortMessagePage4& Live() { return m_live; }
+    CRichEditCtrl& Input() { return m_input; }
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    LRESULT OnBuildRecord(WPARAM, LPARAM timer);
+    void OnHistoryButton();
+    void OnInputChange();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Layout();
+    tagLinkManInfo* m_pContact = nullptr;
+    HWND m_hWindow = nullptr;
+    HWND m_hSendBar = nullptr;
+    INT m_nContactType = 0;
+    int m_nInputHeight = 120;
+    bool m_bHistoryShown = false;
+    CSendShortMessagePage4 m_live;
+    CRichEditCtrl m_input;
+    CButton m_history;
+};
+
+// The send bar: counter, signature, timed send, send and close, and the send-key menu.
+class CSendShortMessagePage6 : public CSMessagePageBase {
+public:
+    CSendShortMessagePage6(CWnd* parent = nullptr) : CSMessagePageBase(IDD_SMS_SENDBAR, parent) {}
+    void SetWindows(HWND page, HWND window)
+    {
+        m_hPage = page;
+        m_hWindow = window;
+    }
+    bool Signature() const { return m_signature.m_hWnd && m_signature.GetCheck() == BST_CHECKED; }
+    CButton& SendButton() { return m_send; }
+    CButton& TimedBox() { return m_timed; }
+    CDateTimeCtrl& Picker() { return m_picker; }
+    const std::wstring& Counter() const { return m_strCounter; }
+    BOOL OnInitDialog() override;
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    LRESULT OnPressSend(WPARAM, LPARAM);
+    LRESULT OnInputLength(WPARAM length, LPARAM);
+    void OnSend();
+    void OnClose();
+    void OnTimed();
+    void OnMode();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HWND m_hPage = nullptr;
+    HWND m_hWindow = nullptr;
+    std::wstring m_strCounter;
+    std::wstring m_strMoment; // the timed-send text handed to the page while it is sent
+    CButton m_signature, m_timed, m_send, m_close, m_mode;
+    CDateTimeCtrl m_picker;
+};
+
+// The history panel: search, date, paging and the history view.
+class CSendShortMessagePage7 : public CSMessagePageBase {
+public:
+    CSendShortMessagePage7(CWnd* parent = nullptr) : CSMessagePageBase(IDD_SMS_HISTORYPANEL, parent), m_view(nullptr) {}
+    void SetContact(tagLinkManInfo* contact) { m_pContact = contact; }
+    void SetContactType(INT type) { m_nContactType = type; }
+    void SetWindow(HWND window) { m_hWindow = window; }
+    void SetNumber(const std::wstring& number) { m_strNumber = number; }
+    void ResetCount() { m_nCount = 0; }
+    CSendShortMessagePage8& View() { return m_view; }
+    BOOL OnInitDialog() override;
+
+    // The count of the conversation's records, then its last page.
+    void LoadHistory();
+    // mode 0 every record, 1 by date, 2 by content.
+    void ShowLastPage(int mode, const std::wstring& min = {}, const std::wstring& max = {},
+        const std::wstring& content = {});
+    void LoadPage(int mode, const std::wstring& min = {}, const std::wstring& max = {},
+        const std::wstring& content = {});
+    void OneMore();
+    void OneFewer();
+    void GoTo(UINT link);
+    void Search(const std::wstring& text);
+    void ChooseDate(int year, int month, int day);
+    // Enter in the page box.
+    void EnterPage();
+
+    int Count() const { return m_nCount; }
+    int CurrentPage() const { return m_nPage; }
+    bool LinkEnabled(UINT link) const;
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SetPageCount();
+    void UpdateLinks();
+    tagLinkManInfo* m_pContact = nullptr;
+    INT m_nContactType = 0;
+    HWND m_hWindow = nullptr;
+    std::wstring m_strNumber;
+    std::wstring m_strLastSearch;
+    int m_nCount = 0;
+    int m_nPage = 0;
+    CSendShortMessagePage8 m_view;
+    CEdit m_search, m_pageBox;
+    CButton m_searchButton, m_first, m_prev, m_next, m_last, m_title;
+    CStatic m_pageLabel, m_pagesLabel;
+    CDateTimeCtrl m_date;
+};
+
+// An answer of the account's services, or `fallback` when they fail: a banner or a card
+// line that cannot be had must not end the window.
+template <class F, class T>
+T SMessageAsk(F ask, T fallback)
+{
+    try {
+        return ask();
+    } catch (const _com_error&) {
+        return fallback;
+    }
+}
+
+// Frees the rows a database query filled into an array on the caller's stack.
+void FreeSMessageRows(tagComSMessageArray& rows);
+
+// The tip box of the conversation windows: modal, information style, 340 x 151.
+void ShowSMessageTip(const std::wstring& text);

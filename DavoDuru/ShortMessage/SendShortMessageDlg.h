@@ -1,0 +1,98 @@
+// The window of one one-to-one conversation: the conversation page and send bar on the left,
+// the cards, the history or nothing on the right; it sends, shows what the controller queues
+// for it and keeps the balance answer.
+#pragma once
+
+#include "GroupSend.h"
+#include "SMessageConversations.h"
+#include "SMessagePages.h"
+#include "SMessagePanels.h"
+#include "SMessageSend.h"
+
+#include "Balance.h"
+#include "MessageRouter.h"
+
+#include <functional>
+
+#define WM_SMSDLG_SHOW_SENT 0x523
+
+class SendShortMessageDlg : public CDialog, public CRouterObserver {
+public:
+    SendShortMessageDlg(tagLinkManInfo* contact, const std::wstring& number, INT contactType, LONG identity,
+        tagSMessageQueue* queue);
+    ~SendShortMessageDlg() override;
+
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnRouterMsg(tagRouterMessage* msg) override;
+    void OnOK() override {}
+    void OnCancel() override { EndDialog(IDCANCEL); }
+
+    // Told the window's handle once it exists, and null when it is about to go.
+    void SetWindowHook(std::function<void(HWND)> hook) { m_windowHook = std::move(hook); }
+    // A bare-number conversation takes the contact the number belongs to.
+    void AdoptContactType(INT type);
+
+    // Read-outs for the registry and tests.
+    int PanelWidth() const { return m_panel.width; }
+    bool HistoryFlag() const { return m_panel.history; }
+    const tagSMSBalanceInfo& Balance() const { return m_balance; }
+    tagSMSBalanceInfo& Balance() { return m_balance; }
+    bool BannerClosed() const { return m_bBannerClosed; }
+    CSendShortMessagePage1& ContactCard() { return m_card; }
+    CSendShortMessagePage2& OwnCard() { return m_own; }
+    CSendShortMessagePage5& TalkPage() { return m_talk; }
+    CSendShortMessagePage6& SendBar() { return m_bar; }
+    CSendShortMessagePage7& HistoryPanel() { return m_history; }
+    bool Sending() const { return m_sender.Sending(); }
+    // The text of the reply banner for a strategy and number.
+    static std::wstring BannerText(USHORT strategy, const std::wstring& mobile);
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnTimer(UINT_PTR id);
+    void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
+    void OnDestroy();
+    void OnToggle();
+    LRESULT OnSend(WPARAM, LPARAM record);
+    LRESULT OnShowSent(WPARAM, LPARAM);
+    LRESULT OnShowReceived(WPARAM, LPARAM);
+    LRESULT OnSentNotice(WPARAM, LPARAM) { return 0; }
+    LRESULT OnHistory(WPARAM, LPARAM show);
+    LRESULT OnRecordDeleted(WPARAM, LPARAM);
+    LRESULT OnBannerClose(WPARAM, LPARAM);
+    LRESULT OnBannerMore(WPARAM, LPARAM);
+    LRESULT OnHotKey(WPARAM id, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CSMessageSender::Hooks MakeSenderHooks();
+    void Layout();
+    void ApplyPanel(SMessagePanelState next, bool keepMaximised);
+    void ShowQueued();
+    void PlaceBanner();
+
+    tagLinkManInfo* m_pContact;
+    std::wstring m_strNumber;
+    INT m_nContactType;
+    LONG m_lIdentity;
+    tagSMessageQueue* m_pQueue;
+    SMessagePanelState m_panel;
+    int m_nLayoutFloor = 120;
+    CRect m_rcMinClient;
+    tagSMSBalanceInfo m_balance;
+    bool m_bBannerClosed = false;
+    CBalance m_banner;
+    CButton m_toggle;
+    CSendShortMessagePage1 m_card;
+    CSendShortMessagePage2 m_own;
+    CSendShortMessagePage5 m_talk;
+    CSendShortMessagePage6 m_bar;
+    CSendShortMessagePage7 m_history;
+    CSMessageSender m_sender;
+    const tagSMessage* m_pInHand = nullptr;
+    std::function<void(HWND)> m_windowHook;
+};
