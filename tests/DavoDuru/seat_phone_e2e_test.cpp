@@ -1,8 +1,9 @@
 // velmor on an X display against the access double (demo account) and the web double (the
 // portal's code pages): the answer-phone field pressed by the real pointer opens the seat menu,
 // which stays up over the release; "新增话机" opens the add wizard, whose code step asks the web
-// double for a code and checks it, and the access double records the seat phone added. The
-// screens of the menu and the wizard's code step are kept beside the build.
+// double for a code and checks it, the access double records the seat phone added and the field
+// shows it. The screens of the menu, the code step and the field afterwards are kept beside the
+// build (seat_phone_menu.png, seat_phone_code_step.png, seat_phone_added.png).
 #include "program_sandbox.h"
 
 #include "common/double_control.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/property_tree/json_parser.hpp>
+
 #include <fstream>
+#include <sstream>
 #include <iostream>
 
 namespace {
@@ -140,7 +144,55 @@ TEST_F(SeatPhoneEndToEnd, TheFieldsMenuAddsAPhoneThroughTheWizard)
     const QImage open = Screen();
     const QRect below(window.left() + 12, field.y() + 14, 150, 60);
     EXPECT_GT(Changed(before, open, below), 500) << "the menu went with the release";
-    SaveShot(window, "seat_phone_menu.png");
+    EXPECT_TRUE(SaveShot(window, "seat_phone_menu.png"));
+
+    // "新增话机", the menu's last row, opens the add wizard beside the main window.
+    Click(window.left() + 60, field.y() + 120);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The wizard is centred on the screen: its number edit, then 下一步.
+    const QPoint centre = before.rect().center();
+    Click(centre.x() + 21, centre.y() + 6);
+    Type("13912345678");
+    Click(centre.x() + 108, centre.y() + 168);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The code step: 获取确认码 asks the web double for a code.
+    Click(centre.x() + 98, centre.y() + 9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // "确认码已发送，请注意查收！" over the wizard, closed by its 确定.
+    Click(centre.x() + 123, centre.y() + 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Click(centre.x() - 31, centre.y() + 9);
+    Type("123456");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const QRect wizard(centre.x() - 231, centre.y() - 186, 461, 371);
+    EXPECT_TRUE(SaveShot(wizard, "seat_phone_code_step.png"));
+    // 下一步 checks the code and adds the phone.
+    Click(centre.x() + 115, centre.y() + 165);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+    const auto webRequests = web.Requests();
+    std::vector<std::string> pages;
+    for (const auto& r : webRequests) {
+        pages.push_back(r.path);
+        EXPECT_NE(r.body.find("13912345678"), std::string::npos) << r.path << " " << r.body;
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"/qz-website/client/sendMessage.do",
+                                               "/qz-website/client/validateMessage.do"}));
+    auto added = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000015","count":1,"timeout_ms":10000})");
+    ASSERT_EQ(added.get<std::string>("ok", "true"), "true") << "no seat phone added at the access double";
+    std::ostringstream text;
+    boost::property_tree::write_json(text, added.get_child("requests").front().second);
+    EXPECT_NE(text.str().find("13912345678"), std::string::npos) << text.str();
+
+    // 完成 closes the wizard; the field now shows the new phone.
+    Click(centre.x() + 187, centre.y() + 165);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const QImage after = Screen();
+    EXPECT_LT(Changed(before, after, QRect(wizard.left(), window.bottom() - 80, wizard.width(), 40)), 2000)
+        << "the wizard is still up";
+    EXPECT_GT(Changed(before, after, QRect(window.left() + 30, field.y() - 7, 90, 14)), 50)
+        << "the field kept its number";
+    EXPECT_TRUE(SaveShot(window, "seat_phone_added.png"));
     velmor.End();
 }
 
