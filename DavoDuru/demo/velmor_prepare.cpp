@@ -4,7 +4,7 @@
 // the login history through the database server, with its password remembered.
 //
 //   velmor-prepare <host> <locator port> [--account NAME --password TEXT --user-id N]
-//                  [--auto-login] [--skin NAME] [--portal HOST[:PORT]]
+//                  [--auto-login] [--skin NAME] [--portal HOST[:PORT]] [--update-url URL]
 #include "ClientConfig.h"
 
 #include "DataBase_i.h"
@@ -25,7 +25,7 @@ int Usage(const char* self)
 {
     std::fprintf(stderr,
                  "usage: %s <host> <locator port> [--account NAME --password TEXT --user-id N] [--auto-login] "
-                 "[--skin NAME] [--portal HOST[:PORT]]\n",
+                 "[--skin NAME] [--portal HOST[:PORT]] [--update-url URL]\n",
                  self);
     return 2;
 }
@@ -106,6 +106,7 @@ int main(int argc, char** argv)
     std::wstring account, password, userId, skin = L"Default";
     // The portal's web pages may live apart from the locator, as the web double does.
     std::wstring portal = host;
+    std::wstring updateUrl;
     bool autoLogin = false;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
             skin = next();
         else if (a == "--portal")
             portal = next();
+        else if (a == "--update-url")
+            updateUrl = next();
         else if (a == "--auto-login")
             autoLogin = true;
         else
@@ -135,6 +138,8 @@ int main(int argc, char** argv)
         config.Load();
         config.m_strMainIpAddress = portal;
         config.m_strClubIpAddress = portal;
+        if (!updateUrl.empty())
+            config.m_strUpdateModuleUrl = updateUrl;
         config.m_strDefaultSkin = skin;
         // The writer lists the built-in locators; the double's one takes their place.
         if (!config.SaveServerXml() || !config.SaveSetupXml() ||
