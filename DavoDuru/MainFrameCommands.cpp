@@ -417,6 +417,7 @@ void ZAvuvEvirOdo::ShowSeatPhoneMenu()
     if (!CVLServiceMAgent::GetInstance()->BuildSeatPhoneMenu(menu.get(), canSelect, m_hWnd))
         return;
     m_pSeatMenu = std::move(menu);
+    CancelFieldTip();
     CRect field;
     m_fldAnswerPhone.GetWindowRect(field);
     ClientToScreen(&field);
@@ -551,6 +552,7 @@ void ZAvuvEvirOdo::ShowOutPhoneMenu()
     if (!CVLServiceMAgent::GetInstance()->BuildOutPhoneMenu(menu.get(), m_hWnd))
         return;
     m_pOutMenu = std::move(menu);
+    CancelFieldTip();
     CRect field;
     m_fldDirectLine.GetWindowRect(field);
     ClientToScreen(&field);

@@ -172,6 +172,8 @@ private:
     void InitChildControls();
     void CreateToolTip();
     void SetupNumberField(CLGStatic& field, UINT id, UINT tipImage, const wchar_t* caption);
+    bool FieldMenuShown() const;
+    void CancelFieldTip();
     void RunExitCommand();
     void RunSettings();
     void RunHelp();

@@ -462,6 +462,10 @@ LRESULT ZAvuvEvirOdo::OnFieldMouseAction(WPARAM wParam, LPARAM lParam)
 {
     if (m_pPopupMenu && ::IsWindow(m_pPopupMenu->GetSafeHwnd()) && m_pPopupMenu->IsWindowVisible())
         return 0;
+    // The tip shows activated at its place: shown over a field's own menu it would take the
+    // focus from the menu, which closes on losing it.
+    if (FieldMenuShown())
+        return 0;
     if (m_bIdentityPending)
         return 0;
     const int action = LOWORD(wParam);
@@ -472,6 +476,20 @@ LRESULT ZAvuvEvirOdo::OnFieldMouseAction(WPARAM wParam, LPARAM lParam)
     m_ptPhoneTip = at;
     ShowFieldTip(HIWORD(wParam), action, at);
     return 0;
+}
+
+bool ZAvuvEvirOdo::FieldMenuShown() const
+{
+    auto shown = [](CWnd* menu) { return menu && ::IsWindow(menu->GetSafeHwnd()) && menu->IsWindowVisible(); };
+    return shown(m_pSeatMenu.get()) || shown(m_pOutMenu.get());
+}
+
+void ZAvuvEvirOdo::CancelFieldTip()
+{
+    // A press on a field comes soon after the pointer entered it, while the field's tip is
+    // still waiting for its show delay: the menu the press opens must not be followed by it.
+    if (::IsWindow(m_PhoneTip.GetSafeHwnd()))
+        m_PhoneTip.Pop();
 }
 
 void ZAvuvEvirOdo::ShowFieldTip(UINT field, int action, CPoint at)

@@ -4,7 +4,7 @@
 // the login history through the database server, with its password remembered.
 //
 //   velmor-prepare <host> <locator port> [--account NAME --password TEXT --user-id N]
-//                  [--auto-login] [--skin NAME]
+//                  [--auto-login] [--skin NAME] [--portal HOST[:PORT]] [--update-url URL]
 #include "ClientConfig.h"
 
 #include "DataBase_i.h"
@@ -25,7 +25,7 @@ int Usage(const char* self)
 {
     std::fprintf(stderr,
                  "usage: %s <host> <locator port> [--account NAME --password TEXT --user-id N] [--auto-login] "
-                 "[--skin NAME]\n",
+                 "[--skin NAME] [--portal HOST[:PORT]] [--update-url URL]\n",
                  self);
     return 2;
 }
@@ -104,6 +104,9 @@ int main(int argc, char** argv)
     const std::wstring host = vl::Utf8ToWide(argv[1]);
     const int port = std::atoi(argv[2]);
     std::wstring account, password, userId, skin = L"Default";
+    // The portal's web pages may live apart from the locator, as the web double does.
+    std::wstring portal = host;
+    std::wstring updateUrl;
     bool autoLogin = false;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -116,6 +119,10 @@ int main(int argc, char** argv)
             userId = next();
         else if (a == "--skin")
             skin = next();
+        else if (a == "--portal")
+            portal = next();
+        else if (a == "--update-url")
+            updateUrl = next();
         else if (a == "--auto-login")
             autoLogin = true;
         else
@@ -129,8 +136,10 @@ int main(int argc, char** argv)
     {
         CClientConfig& config = CClientConfig::Instance();
         config.Load();
-        config.m_strMainIpAddress = host;
-        config.m_strClubIpAddress = host;
+        config.m_strMainIpAddress = portal;
+        config.m_strClubIpAddress = portal;
+        if (!updateUrl.empty())
+            config.m_strUpdateModuleUrl = updateUrl;
         config.m_strDefaultSkin = skin;
         // The writer lists the built-in locators; the double's one takes their place.
         if (!config.SaveServerXml() || !config.SaveSetupXml() ||

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cwchar>
 #include <optional>
@@ -1070,6 +1072,52 @@ TEST_F(MainCommandsTest, NoTipsWhileAnIdentitySwitchIsPending)
     main->SendMessage(WM_LGSTATIC_MOUSEACTION, MAKEWPARAM(eLGStaticMouseEnterText, IDC_MF_ANSWER_PHONE),
                       MAKELPARAM(10, 80));
     EXPECT_EQ(main->GetPhoneTip().GetItemCount(), 0);
+}
+
+// A press on a number field comes right after the pointer entered it: the field's tip is still
+// waiting for its show delay when the press opens the field's menu. The tip shows activated, so
+// had it shown then, the menu (which closes when it loses the focus) would have gone at once.
+TEST_F(MainCommandsTest, AFieldsMenuOpenedByAPressStaysUpOverItsTip)
+{
+    struct Case {
+        const char* name;
+        UINT field;
+        std::function<CMenuBase*()> menu;
+    };
+    utility->seats = {Seat(31, L"01088880001", true), Seat(32, L"13900000002", false)};
+    utility->outs = {Out(41, 1, L"02066660001", true), Out(43, 2, L"13900000003", true)};
+    const Case cases[] = {
+        {"answer phone", IDC_MF_ANSWER_PHONE, [&]() -> CMenuBase* { return main->GetSeatPhoneMenu(); }},
+        {"direct line", IDC_MF_DIRECT_LINE, [&]() -> CMenuBase* { return main->GetOutPhoneMenu(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        CPhoneToolTip& tip = main->GetPhoneTip();
+        tip.SetShowDelay(20);
+        CRect window;
+        main->GetWindowRect(&window);
+        ::SetCursorPos(window.left + 40, window.top + 90);
+        main->SendMessage(WM_LGSTATIC_MOUSEACTION, MAKEWPARAM(eLGStaticMouseEnterText, c.field), MAKELPARAM(40, 80));
+        ASSERT_GT(tip.GetItemCount(), 0);
+        Command(c.field);
+        CMenuBase* menu = c.menu();
+        ASSERT_NE(menu, nullptr);
+        Drain(200);
+        EXPECT_TRUE(menu->IsWindowVisible());
+        EXPECT_EQ(CWnd::GetFocus(), menu);
+        EXPECT_FALSE(tip.IsWindowVisible());
+        // Moving over the field while the menu is up starts no tip either.
+        main->SendMessage(WM_LGSTATIC_MOUSEACTION, MAKEWPARAM(eLGStaticMouseEnterTip, c.field), MAKELPARAM(40, 80));
+        Drain(200);
+        EXPECT_TRUE(menu->IsWindowVisible());
+        EXPECT_FALSE(tip.IsWindowVisible());
+        // Once the menu is down the field's tip shows after its delay again.
+        menu->ShowWindow(SW_HIDE);
+        main->SendMessage(WM_LGSTATIC_MOUSEACTION, MAKEWPARAM(eLGStaticMouseEnterText, c.field), MAKELPARAM(40, 80));
+        Drain(200);
+        EXPECT_TRUE(tip.IsWindowVisible());
+    }
 }
 
 // ---- other commands -----------------------------------------------------------------------------------------------

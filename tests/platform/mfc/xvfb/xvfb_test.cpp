@@ -190,3 +190,103 @@ TEST_F(XvfbTest, APopupHoldingCaptureGetsAClickOnTheBareDesktop)
     EXPECT_TRUE(g_seen.empty());
     DestroyWindow(popup);
 }
+
+namespace {
+
+// A window that, as a skinned main window does, posts itself a command on a button press and
+// then drags itself by the press; the command opens a focused pop-up that goes away when it
+// loses the focus, as a menu of the skin does.
+constexpr UINT kOpenPopup = WM_APP + 7;
+HWND g_popup = nullptr;
+int g_popupCommands = 0;
+
+LRESULT CALLBACK PopupProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m) {
+    case WM_KILLFOCUS:
+        ShowWindow(h, SW_HIDE);
+        return 0;
+    case WM_LBUTTONUP:
+        ++g_popupCommands;
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+LRESULT CALLBACK PressOpensProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m) {
+    case WM_LBUTTONDOWN: {
+        PostMessageW(h, kOpenPopup, 0, 0);
+        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        ClientToScreen(h, &p);
+        SendMessageW(h, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case kOpenPopup:
+        SetWindowPos(g_popup, HWND_TOPMOST, 200, 260, 120, 60, SWP_SHOWWINDOW);
+        SetForegroundWindow(g_popup);
+        SetFocus(g_popup);
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+LPCWSTR RegisteredClass(LPCWSTR name, WNDPROC proc)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClassW(&wc);
+    return name;
+}
+
+} // namespace
+
+TEST_F(XvfbTest, APopupOpenedByAPressKeepsTheFocusOverTheRelease)
+{
+    HWND owner = CreateWindowExW(0, RegisteredClass(L"VlXvfbPressOpens", PressOpensProc), L"owner",
+                                 WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(owner));
+    g_popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, RegisteredClass(L"VlXvfbFocusPopup", PopupProc),
+                              L"popup", WS_POPUP, 0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(g_popup);
+    SetForegroundWindow(owner);
+    PumpMessages(100);
+    g_popupCommands = 0;
+
+    struct Case {
+        const char* name;
+        int pauseMs;  // between the press and the release
+    };
+    for (const Case& c : {Case{"a quick click", 30}, Case{"a slow click", 400}}) {
+        SCOPED_TRACE(c.name);
+        ShowWindow(g_popup, SW_HIDE);
+        SetForegroundWindow(owner);
+        PumpMessages(100);
+        xtest::MoveTo(100 + 40, 100 + 30);
+        PumpMessages(60);
+        xtest::Button(1, true);
+        PumpMessages(c.pauseMs);
+        xtest::Button(1, false);
+        PumpMessages(300);
+        EXPECT_TRUE(IsWindowVisible(g_popup));
+        EXPECT_EQ(GetFocus(), g_popup);
+        EXPECT_EQ(GetActiveWindow(), g_popup);
+        RECT r;
+        GetWindowRect(owner, &r);
+        EXPECT_EQ(CRect(r), CRect(100, 100, 400, 300)) << "the press did not move the owner";
+    }
+    // The pop-up takes a click of its own.
+    xtest::MoveTo(200 + 20, 260 + 20);
+    PumpMessages(60);
+    xtest::Button(1, true);
+    PumpMessages(40);
+    xtest::Button(1, false);
+    EXPECT_TRUE(PumpUntil([] { return g_popupCommands == 1; }, 2000));
+    DestroyWindow(g_popup);
+    g_popup = nullptr;
+    DestroyWindow(owner);
+}
