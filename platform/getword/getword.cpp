@@ -99,6 +99,8 @@ struct Plugin {
     void Watch();
 };
 
+bool AccessibilityReady(Plugin& p);
+
 Plugin& ThePlugin()
 {
     // Destroyed when the library is unloaded: the watcher ends before its code goes.
@@ -114,6 +116,11 @@ void Plugin::Watch()
     if (!d)
         return;
     XSetErrorHandler(IgnoreErrors);
+    if (cursorOn) {
+        // The accessibility bus is asked from this thread only: connect before the first rest.
+        std::lock_guard guard(atspiLock);
+        AccessibilityReady(*this);
+    }
     const Window root = DefaultRootWindow(d);
     int fixesEvent = 0, fixesError = 0;
     const bool fixes = XFixesQueryExtension(d, &fixesEvent, &fixesError);
@@ -210,18 +217,33 @@ bool TextAt(AtspiAccessible* window, int x, int y, std::wstring* text, int* inde
     return ok;
 }
 
-bool AccessibleTextAt(int x, int y, std::wstring* text, int* index)
+// Connects to the accessibility bus once (with p.atspiLock held); the first question also
+// starts the bus's registry when nothing has yet.
+bool AccessibilityReady(Plugin& p)
 {
-    Plugin& p = ThePlugin();
-    std::lock_guard guard(p.atspiLock);
     if (!p.atspiReady) {
         if (atspi_init() < 0)
             return false;
         atspi_set_timeout(1000, 5000);
         p.atspiReady = true;
+        if (AtspiAccessible* desktop = atspi_get_desktop(0)) {
+            GError* error = nullptr;
+            atspi_accessible_get_child_count(desktop, &error);
+            g_clear_error(&error);
+            g_object_unref(desktop);
+        }
     }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    return true;
+}
+
+bool AccessibleTextAt(int x, int y, std::wstring* text, int* index)
+{
+    Plugin& p = ThePlugin();
+    std::lock_guard guard(p.atspiLock);
+    if (!AccessibilityReady(p))
+        return false;
     GError* error = nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)

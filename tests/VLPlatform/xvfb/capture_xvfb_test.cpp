@@ -178,8 +178,11 @@ TEST_F(CaptureXvfbTest, NumbersUnderThePointerAndHighlightedReachTheClientWindow
     ASSERT_EQ(engine->SetCaptureMode(eGetWordMode_Both), S_OK);
     ASSERT_EQ(engine->EnableCaption(VARIANT_TRUE), S_OK);
 
-    // The pointer rests on a digit of the number.
+    // The pointer rests on a digit of the number (coming from elsewhere: a rest on the same
+    // spot captures once).
     size_t from = spy.captures.size();
+    vl::mfc::xtest::MoveTo(x + 200, y + 300);
+    PumpUntil([] { return false; }, 600);
     vl::mfc::xtest::MoveTo(x, y);
     const Capture* cursor = WaitFor(from, [](const Capture& c) { return c.code == 0; }, 20000);
     ASSERT_NE(cursor, nullptr) << "no cursor capture arrived; last of " << spy.captures.size() << " captures: 0x"
