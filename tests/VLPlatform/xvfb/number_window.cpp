@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -26,7 +27,11 @@ int main(int argc, char** argv)
     auto* other = new QLineEdit(QString::fromUtf8("国际：+86 138 0013 8000"));
     layout->addWidget(number);
     layout->addWidget(other);
-    window.setGeometry(120, 120, 520, 120);
+    // VELMOR_WINDOW_AT ("x,y") places it elsewhere than the top left.
+    int left = 120, top = 120;
+    if (const char* at = std::getenv("VELMOR_WINDOW_AT"))
+        std::sscanf(at, "%d,%d", &left, &top);
+    window.setGeometry(left, top, 520, 120);
     window.show();
 
     const char* pointFile = std::getenv("VELMOR_POINT_FILE");
