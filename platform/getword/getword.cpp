@@ -32,11 +32,6 @@ namespace {
 constexpr int kPollMs = 40;
 constexpr int kSelectionWaitMs = 1000;
 
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // ---- text ---------------------------------------------------------------------------------
 
 wchar_t* DupWide(const std::wstring& s)
@@ -115,7 +110,8 @@ void Plugin::Watch()
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (!d)
         return;
-    XSetErrorHandler(IgnoreErrors);
+    // No error handler of our own: the process's handler outlives this library, and nothing
+    // asked here concerns a window of another client.
     if (cursorOn) {
         // The accessibility bus is asked from this thread only: connect before the first rest.
         std::lock_guard guard(atspiLock);
@@ -287,7 +283,6 @@ bool SelectionText(std::wstring* text)
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return false;
-    XSetErrorHandler(IgnoreErrors);
     const Window me = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     const Atom property = XInternAtom(d, "VELMOR_GETWORD", False);

@@ -147,4 +147,22 @@ TEST(VLPlatformProgram, OneProgramServesEveryObjectAndEndsFiveSecondsAfterTheLas
     Unregister();
 }
 
+TEST(VLPlatformProgram, AServerOfAnotherUserIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs root";
+    vl::reg::Batch batch(vl::reg::Hive::ClassesRoot);
+    batch.SetString(ClassKey() + L"\\LocalServer32", L"", vl::Utf8ToWide(OTHER_USER_SERVER));
+    ASSERT_TRUE(batch.Commit());
+    RegisterGetWordEngineProxy();
+    vl::com::SetLocalServerStartTimeout(3000);
+    IGetWordEngine* engine = reinterpret_cast<IGetWordEngine*>(1);
+    EXPECT_EQ(CoCreateInstance(CLSID_GetWordEngine, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IGetWordEngine),
+                  reinterpret_cast<void**>(&engine)),
+        CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_EQ(engine, nullptr);
+    vl::com::SetLocalServerStartTimeout(10000);
+    Unregister();
+}
+
 } // namespace
