@@ -143,9 +143,9 @@ void CGetWordController::EnsureEngine(bool tellUser)
         if (m_pEngine) {
             if (m_bEngineReady)
                 return;
-            LONG status = -1;
+            ULONG status = 1;
             HWND main = Env().MainWindow();
-            ThrowIfFailed(m_pEngine->InitGetWord(LONG(reinterpret_cast<intptr_t>(main)), LONG(::GetCurrentProcessId()),
+            ThrowIfFailed(m_pEngine->InitGetWord(UINT(reinterpret_cast<uintptr_t>(main)), ULONG(::GetCurrentProcessId()),
                 &status));
             if (status != 0)
                 tell(L"开启屏幕取号失败，请尝试重启软件！");
@@ -171,7 +171,7 @@ int CGetWordController::StartCapture(bool tellUser)
 {
     EnsureEngine(tellUser);
     if (m_pEngine && m_bEngineReady) {
-        LONG engineMode = eGetWordMode_Both;
+        short engineMode = eGetWordMode_Both;
         switch (CaptureMode()) {
         case 2: engineMode = eGetWordMode_Cursor; break;
         case 3: engineMode = eGetWordMode_Selection; break;

@@ -589,6 +589,13 @@ BOOL ZAvuvEvirOdo::OnCopyData(CWnd*, COPYDATASTRUCT* data)
 {
     if (!data)
         return TRUE;
+    // Captures arrive only over the private window socket of this user; their texts are
+    // short, and anything longer than the cap is refused unread.
+    constexpr DWORD kMaxCaptureBytes = 1024;
+    if (data->cbData > kMaxCaptureBytes) {
+        AppLogWriteF(L"取词内容过长（%u 字节），已忽略", unsigned(data->cbData));
+        return TRUE;
+    }
     const ULONG_PTR word = data->dwData;
     const int kind = int(word & 0xFFFF);
     const bool ok = (word & 0x80000000u) == 0;

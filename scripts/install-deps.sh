@@ -14,6 +14,7 @@ PACKAGES="
   pst-utils
   qt6-multimedia-dev libxcb-keysyms1-dev xdg-utils pulseaudio pulseaudio-utils trayer
   curl
+  libx11-dev libxfixes-dev libxres-dev libatspi2.0-dev at-spi2-core dbus-daemon
 "
 missing=""
 for p in $PACKAGES; do

@@ -7,6 +7,7 @@
 #include "win/debug.h"
 #include "win/process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -41,6 +42,13 @@ std::map<GUID, LocalStub>& Stubs()
 std::atomic<int> g_startTimeoutMs {10000};
 // One activation at a time: the meeting point is named after this process.
 std::mutex g_activationLock;
+// The programs started here, by class, while their connection lasts (guarded by the
+// activation lock).
+std::map<GUID, std::shared_ptr<LocalChannel>>& RunningServers()
+{
+    static auto* m = new std::map<GUID, std::shared_ptr<LocalChannel>>();
+    return *m;
+}
 
 void Warn(const char* what)
 {
@@ -317,15 +325,34 @@ HRESULT CreateLocalServerInstance(REFCLSID clsid, REFIID iid, void** ppv)
         makeProxy = it->second;
     }
     std::lock_guard activation(g_activationLock);
-    pid_t child = 0;
-    const int fd = StartAndConnect(program, &child);
-    if (fd < 0)
-        return CO_E_SERVER_EXEC_FAILURE;
-    auto channel = std::make_shared<LocalChannel>(fd, child);
+    std::shared_ptr<LocalChannel> channel;
     uint32_t object = 0;
-    HRESULT hr = channel->Create(clsid, iid, &object);
+    HRESULT hr = RPC_E_DISCONNECTED;
+    // A program that is already running for the class makes the object, unless it has
+    // ended meanwhile (it ends by itself when it serves nothing for a while).
+    auto running = RunningServers().find(clsid);
+    if (running != RunningServers().end()) {
+        channel = running->second;
+        hr = channel->Create(clsid, iid, &object);
+        if (hr == RPC_E_DISCONNECTED) {
+            RunningServers().erase(running);
+            if (!vl::IsProcessAlive(channel->ProcessId()))
+                vl::WaitProcess(channel->ProcessId(), 0);
+        }
+    }
+    if (hr == RPC_E_DISCONNECTED) {
+        pid_t child = 0;
+        const int fd = StartAndConnect(program, &child);
+        if (fd < 0)
+            return CO_E_SERVER_EXEC_FAILURE;
+        channel = std::make_shared<LocalChannel>(fd, child);
+        hr = channel->Create(clsid, iid, &object);
+        if (hr == RPC_E_DISCONNECTED)
+            return CO_E_SERVER_EXEC_FAILURE;
+        RunningServers()[clsid] = channel;
+    }
     if (FAILED(hr))
-        return hr == RPC_E_DISCONNECTED ? CO_E_SERVER_EXEC_FAILURE : hr;
+        return hr;
     IUnknown* proxy = makeProxy(channel, object);
     if (!proxy)
         return E_OUTOFMEMORY;
@@ -351,6 +378,11 @@ bool IsEmbeddingLaunch(int argc, char** argv)
 
 int ServeLocalServer()
 {
+    return ServeLocalServer(-1);
+}
+
+int ServeLocalServer(int idleMs)
+{
     const pid_t parent = ::getppid();
     const std::string path = MeetingPoint(parent);
     if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path))
@@ -373,7 +405,16 @@ int ServeLocalServer()
     uint32_t next = 1;
     uint16_t kind = 0;
     std::vector<uint8_t> body;
-    while (ReadFrame(fd, &kind, &body, -1)) {
+    // With an idle time, the wait for the next request is bounded while no object lives.
+    auto idleSince = std::chrono::steady_clock::now();
+    auto waitMs = [&]() -> int {
+        if (idleMs < 0 || !objects.empty())
+            return -1;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - idleSince).count();
+        return int(std::max<long long>(0, idleMs - spent));
+    };
+    while (ReadFrame(fd, &kind, &body, waitMs())) {
         std::vector<uint8_t> answer(4, 0);
         HRESULT hr = S_OK;
         if (kind == kCreate && body.size() == 32) {
@@ -411,6 +452,8 @@ int ServeLocalServer()
             if (it != objects.end()) {
                 it->second.unk->Release();
                 objects.erase(it);
+                if (objects.empty())
+                    idleSince = std::chrono::steady_clock::now();
             }
         } else {
             Warn("refused a request out of form");

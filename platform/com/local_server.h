@@ -102,4 +102,10 @@ bool IsEmbeddingLaunch(int argc, char** argv);
 // (CoRegisterClassObject). Returns 0 at a clean end, 1 when the parent could not be reached.
 int ServeLocalServer();
 
+// The same, for a program that also ends on its own once it has served no object for
+// `idleMs` milliseconds after the last release (the delayed shutdown of a multiple-use
+// server). A client keeps its connection to such a program and creates its further objects
+// there; once the program has ended, the next creation starts it anew.
+int ServeLocalServer(int idleMs);
+
 } // namespace vl::com

@@ -1346,4 +1346,22 @@ TEST_F(MainCommandsTest, CapturesFromTheWordCaptureProgramByKind)
     }
 }
 
+TEST_F(MainCommandsTest, CaptureTextsOverOneKibibyteAreRefusedUnread)
+{
+    Open();
+    // 255 wide characters and their zero fill the kibibyte; one more is over it.
+    for (size_t chars : {size_t(255), size_t(256)}) {
+        log.lines.clear();
+        std::wstring text(chars, L'1');
+        COPYDATASTRUCT data;
+        data.dwData = 0;
+        data.cbData = DWORD((text.size() + 1) * sizeof(wchar_t));
+        data.lpData = text.data();
+        EXPECT_EQ(main->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+        const bool taken = chars == 255;
+        EXPECT_EQ(log.Has(L"取词（光标）成功"), taken) << chars;
+        EXPECT_EQ(log.Has(L"取词内容过长"), !taken) << chars;
+    }
+}
+
 } // namespace

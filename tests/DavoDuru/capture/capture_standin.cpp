@@ -83,7 +83,7 @@ public:
     }
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override { return --m_refs; } // lives as long as the program
-    HRESULT InitGetWord(LONG hWnd, LONG processId, LONG* status) override
+    HRESULT InitGetWord(UINT hWnd, ULONG processId, ULONG* status) override
     {
         m_target = vl::mfc::desktop::RemoteWindowHandle(int(processId), uint32_t(hWnd));
         *status = m_target ? 0 : 1;
@@ -97,11 +97,18 @@ public:
             std::thread([this] { Play(); }).detach();
         return S_OK;
     }
-    HRESULT SetCaptureMode(LONG mode) override
+    HRESULT SetCaptureMode(short mode) override
     {
         Log("SetCaptureMode " + std::to_string(mode));
         return S_OK;
     }
+    HRESULT SetCapHotkey(LONG, LONG) override { return S_OK; }
+    HRESULT GetCaptureMode(short* mode) override
+    {
+        *mode = 0;
+        return S_OK;
+    }
+    HRESULT ReleaseGetWord() override { return S_OK; }
 
 private:
     void Play()

@@ -1,0 +1,246 @@
+// The word-capture program with the real plug-in on an X display, with a session bus and
+// the accessibility bus: a program with accessibility on shows a number under the pointer
+// and highlights another; the captures reach a window of this process through the window
+// layer's private socket. Every piece this needs is checked first: a missing one fails the
+// test with the reason.
+#include "mfc/afx.h"
+
+#include "VLPlatform_i.h"
+
+#include "com/local_server.h"
+#include "common/xtest.h"
+#include "win/codepage.h"
+#include "win/process.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The xcb platform and the buses leave their caches to the end of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libfontconfig.so\nleak:libQt6XcbQpa.so\nleak:libQt6Gui.so\n";
+}
+
+namespace {
+
+struct Capture {
+    DWORD code;
+    std::wstring text;
+};
+
+// A window of this process that keeps what arrives as WM_COPYDATA.
+class SpyWindow : public CWnd {
+public:
+    std::vector<Capture> captures;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COPYDATA) {
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            std::wstring text;
+            if (data && data->lpData && data->cbData >= sizeof(wchar_t))
+                text.assign(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t) - 1);
+            captures.push_back({DWORD(data ? data->dwData : 0), text});
+            return TRUE;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// Runs the event loop until `done` or the time-out.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string Missing()
+{
+    if (!std::getenv("DISPLAY"))
+        return "no X display (Xvfb did not start)";
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return "no session bus (dbus-run-session is missing)";
+    if (::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0)
+        return "no accessibility bus launcher (at-spi2-core is missing)";
+    if (!vl::mfc::xtest::Unavailable().empty())
+        return "no XTest: " + vl::mfc::xtest::Unavailable();
+    return {};
+}
+
+class CaptureXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string missing = Missing();
+        ASSERT_TRUE(missing.empty()) << "the real capture test cannot run: " << missing;
+        const std::string folder = std::getenv("VELMOR_HOME") ? std::getenv("VELMOR_HOME") : "/tmp/";
+        pointFile = folder + "number-window.point";
+        selectFile = folder + "number-window.select";
+        std::remove(pointFile.c_str());
+        std::remove(selectFile.c_str());
+        const pid_t reg = vl::StartProcess({vl::Utf8ToWide(VLPLATFORM_PROGRAM), L"/regserver"});
+        int code = -1;
+        ASSERT_EQ(vl::WaitProcess(reg, 30000, &code), WAIT_OBJECT_0);
+        ASSERT_EQ(code, 0);
+        RegisterGetWordEngineProxy();
+    }
+    void TearDown() override
+    {
+        if (engine) {
+            engine->EnableCaption(VARIANT_FALSE);
+            engine->ReleaseGetWord();
+            const pid_t server = vl::com::LocalServerProcess(engine);
+            engine->Release();
+            vl::TerminateProcess(server);
+            vl::WaitProcess(server, 5000);
+        }
+        if (numberWindow > 0) {
+            vl::TerminateProcess(numberWindow);
+            vl::WaitProcess(numberWindow, 5000);
+        }
+        if (spy.GetSafeHwnd())
+            spy.DestroyWindow();
+    }
+
+    // The number window's point of a digit, once it is shown.
+    bool StartNumberWindow(int* x, int* y)
+    {
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        setenv("VELMOR_POINT_FILE", pointFile.c_str(), 1);
+        setenv("VELMOR_SELECT_FILE", selectFile.c_str(), 1);
+        numberWindow = vl::StartProcess({vl::Utf8ToWide(NUMBER_WINDOW_PROGRAM)});
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        if (numberWindow <= 0)
+            return false;
+        return PumpUntil(
+            [&] {
+                std::ifstream in(pointFile);
+                return bool(in >> *x >> *y);
+            },
+            20000);
+    }
+
+    // The first capture after `from` that `match` accepts.
+    const Capture* WaitFor(size_t from, const std::function<bool(const Capture&)>& match, int timeoutMs)
+    {
+        const Capture* found = nullptr;
+        PumpUntil(
+            [&] {
+                for (size_t i = from; i < spy.captures.size(); ++i)
+                    if (match(spy.captures[i]))
+                        return bool(found = &spy.captures[i]);
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    std::string pointFile, selectFile;
+    pid_t numberWindow = -1;
+    SpyWindow spy;
+    IGetWordEngine* engine = nullptr;
+};
+
+TEST_F(CaptureXvfbTest, NumbersUnderThePointerAndHighlightedReachTheClientWindow)
+{
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), L"capture-spy", WS_POPUP | WS_VISIBLE, 700, 500, 200, 120,
+        nullptr, nullptr));
+    int x = 0, y = 0;
+    ASSERT_TRUE(StartNumberWindow(&x, &y)) << "the number window did not show";
+
+    ASSERT_EQ(CoCreateInstance(CLSID_GetWordEngine, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IGetWordEngine),
+                  reinterpret_cast<void**>(&engine)),
+        S_OK);
+    ULONG status = 9;
+    ASSERT_EQ(engine->InitGetWord(UINT(reinterpret_cast<uintptr_t>(spy.GetSafeHwnd())), ULONG(::getpid()), &status),
+        S_OK);
+    ASSERT_EQ(status, 0u) << "the capture plug-in did not load";
+    ASSERT_EQ(engine->SetCaptureMode(eGetWordMode_Both), S_OK);
+    ASSERT_EQ(engine->EnableCaption(VARIANT_TRUE), S_OK);
+
+    // The pointer rests on a digit of the number (coming from elsewhere: a rest on the same
+    // spot captures once).
+    size_t from = spy.captures.size();
+    vl::mfc::xtest::MoveTo(x + 200, y + 300);
+    PumpUntil([] { return false; }, 600);
+    vl::mfc::xtest::MoveTo(x, y);
+    const Capture* cursor = WaitFor(from, [](const Capture& c) { return c.code == 0; }, 20000);
+    ASSERT_NE(cursor, nullptr) << "no cursor capture arrived; last of " << spy.captures.size() << " captures: 0x"
+                               << std::hex << (spy.captures.empty() ? 0 : spy.captures.back().code);
+    EXPECT_EQ(cursor->text, L"13800138000");
+
+    // The other program highlights an international number.
+    from = spy.captures.size();
+    std::ofstream(selectFile) << "select\n";
+    const Capture* highlight = WaitFor(from, [](const Capture& c) { return (c.code & 0xFFFF) == 2; }, 20000);
+    ASSERT_NE(highlight, nullptr) << "no highlight capture arrived";
+    EXPECT_EQ(highlight->code, DWORD(eCapture_HighlightNumber));
+    EXPECT_EQ(highlight->text, L"+86 138 0013 8000");
+
+    // Inside this process's own windows both kinds are refused.
+    from = spy.captures.size();
+    vl::mfc::xtest::MoveTo(760, 540);
+    const Capture* own = WaitFor(from, [](const Capture& c) { return (c.code & 0xFFFF) == 0; }, 20000);
+    ASSERT_NE(own, nullptr) << "no capture arrived over the client's own window";
+    EXPECT_EQ(own->code, DWORD(eCapture_CursorInClient));
+    EXPECT_EQ(own->text, L"处于主程序界面中光标取词失败!");
+
+    from = spy.captures.size();
+    QGuiApplication::clipboard()->setText("13800138000", QClipboard::Selection);
+    const Capture* ownHighlight = WaitFor(from, [](const Capture& c) { return (c.code & 0xFFFF) == 2; }, 20000);
+    ASSERT_NE(ownHighlight, nullptr) << "no capture arrived for a highlight of the client's own";
+    EXPECT_EQ(ownHighlight->code, DWORD(eCapture_HighlightInClient));
+}
+
+} // namespace
+
+// The test runs inside a session bus of its own (the accessibility bus is started from it),
+// on the run's shared Xvfb.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("VELMOR_CAPTURE_SESSION")) {
+        setenv("VELMOR_CAPTURE_SESSION", "1", 1);
+        std::vector<char*> args {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("dbus-run-session", args.data());
+        // Without dbus-run-session the test runs and fails with the reason.
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    if (const char* file = std::getenv("VELMOR_TEST_DISPLAY_FILE")) {
+        std::ifstream in(file);
+        std::string display;
+        if (std::getline(in, display) && display.size() > 1)
+            setenv("DISPLAY", display.c_str(), 1);
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int result;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    vl::mfc::xtest::Close();
+    return result;
+}
