@@ -164,8 +164,6 @@ CFindLMPanel::CFindLMPanel() = default;
 
 CFindLMPanel::~CFindLMPanel()
 {
-    if (m_pOldBitmap)
-        m_memDC.SelectObject(m_pOldBitmap);
     if (m_hWnd)
         DestroyWindow();
 }
@@ -247,16 +245,13 @@ BOOL CFindLMPanel::OnEraseBkgnd(CDC* dc)
         return TRUE;
     CRect r;
     GetClientRect(&r);
-    if (m_pOldBitmap) {
-        m_memDC.SelectObject(m_pOldBitmap);
-        m_pOldBitmap = nullptr;
-    }
-    m_memBitmap.DeleteObject();
-    if (!m_memDC.GetSafeHdc())
-        m_memDC.CreateCompatibleDC(dc);
-    m_memBitmap.CreateCompatibleBitmap(dc, std::max(1, r.Width()), std::max(1, r.Height()));
-    m_pOldBitmap = m_memDC.SelectObject(&m_memBitmap);
-    m_memDC.BitBlt(0, 0, r.Width(), r.Height(), dc, 0, 0, SRCCOPY);
+    m_bkgnd.DeleteObject();
+    m_bkgnd.CreateCompatibleBitmap(dc, std::max(1, r.Width()), std::max(1, r.Height()));
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap* old = mem.SelectObject(&m_bkgnd);
+    mem.BitBlt(0, 0, r.Width(), r.Height(), dc, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
     m_bBkgndCaptured = 1;
     SetWindowRgn(::CreateRectRgn(0, 0, r.Width(), r.Height()), FALSE);
     return TRUE;
@@ -272,9 +267,13 @@ void CFindLMPanel::OnPaint()
     CBitmap bitmap;
     bitmap.CreateCompatibleBitmap(&dc, std::max(1, r.Width()), std::max(1, r.Height()));
     CBitmap* old = mem.SelectObject(&bitmap);
-    if (m_bBkgndCaptured)
-        mem.BitBlt(0, 0, r.Width(), r.Height(), &m_memDC, 0, 0, SRCCOPY);
-    else
+    if (m_bBkgndCaptured) {
+        CDC captured;
+        captured.CreateCompatibleDC(&dc);
+        CBitmap* oldCaptured = captured.SelectObject(&m_bkgnd);
+        mem.BitBlt(0, 0, r.Width(), r.Height(), &captured, 0, 0, SRCCOPY);
+        captured.SelectObject(oldCaptured);
+    } else
         mem.FillSolidRect(r, m_crBkgnd);
     CRgn outer;
     outer.CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, 2, 2);

@@ -103,9 +103,7 @@ private:
     CRect m_rcDropDown;
     int m_bCopyBkgnd = 1;
     int m_bBkgndCaptured = 0;
-    CDC m_memDC;
-    CBitmap m_memBitmap;
-    CBitmap* m_pOldBitmap = nullptr;
+    CBitmap m_bkgnd;  // the captured pixels
     int m_nSearchMode = 0;
     CString m_strPrompt = L"搜索联系人";
 };
