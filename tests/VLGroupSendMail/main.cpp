@@ -7,6 +7,12 @@
 
 #include <cstdlib>
 
+// fontconfig keeps the patterns of the skin's fonts for the life of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
