@@ -1,6 +1,6 @@
 #include "GSMTrees.h"
 
-#include "FindLMPanel.h"
+#include "GSMFindPanel.h"
 #include "GroupSendMailDlg.h"
 #include "VLContactApp_records.h"
 
@@ -178,8 +178,11 @@ CString NewGuidText()
     {
         std::lock_guard g(lock);
         const uint64_t a = generator(), b = generator();
-        std::memcpy(&guid, &a, 8);
-        std::memcpy(reinterpret_cast<char*>(&guid) + 8, &b, 8);
+        guid.Data1 = uint32_t(a);
+        guid.Data2 = uint16_t(a >> 32);
+        guid.Data3 = uint16_t(a >> 48);
+        for (int i = 0; i < 8; ++i)
+            guid.Data4[i] = uint8_t(b >> (8 * i));
     }
     guid.Data3 = uint16_t((guid.Data3 & 0x0FFF) | 0x4000);
     guid.Data4[0] = uint8_t((guid.Data4[0] & 0x3F) | 0x80);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DragDropMgr.h"
-#include "FindLMPanel.h"
+#include "GSMFindPanel.h"
 #include "GroupSendMailResource.h"
 #include "HintWnd.h"
 

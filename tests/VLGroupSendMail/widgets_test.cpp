@@ -1,7 +1,7 @@
 // The group-mail window's own controls on their own: the search panel, the hint box and the
 // drag manager, each in a host window that records what reaches it in order.
 #include "DragDropMgr.h"
-#include "FindLMPanel.h"
+#include "GSMFindPanel.h"
 #include "HintWnd.h"
 
 #include "SkinResourceManager.h"

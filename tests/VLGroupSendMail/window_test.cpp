@@ -2,7 +2,6 @@
 // trees' order, the layout, the searches and drops between the lists.
 #include "window_fixture.h"
 
-#include <regex>
 
 namespace {
 
@@ -94,6 +93,20 @@ TEST_F(Marks, PreSelectionByDepartmentOrByContactList)
 
 // ---- Common groups ---------------------------------------------------------------------------------
 
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal digits.
+bool IsBracedGuid(const std::wstring& text)
+{
+    if (text.size() != 38 || text.front() != L'{' || text.back() != L'}')
+        return false;
+    for (size_t i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        const wchar_t c = text[i];
+        if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F')))
+            return false;
+    }
+    return true;
+}
+
 class Groups : public WindowTest {
 protected:
     void Pick(FakeContact* who, int column) { dlg->ContactTree().ClickItem(Contact(who->name), column, 1, 1); }
@@ -124,10 +137,9 @@ TEST_F(Groups, SavingStoresEachContactOnceWithItsRelation)
     EXPECT_EQ(Relation(*g, 101), 1u);
     EXPECT_EQ(Relation(*g, 102), 1u);
     EXPECT_EQ(Relation(*g, 103), 2u);
-    const std::wregex guid(LR"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
-    EXPECT_TRUE(std::regex_match(g->id, guid));
+    EXPECT_TRUE(IsBracedGuid(g->id));
     for (const StoredEntry& e : g->entries) {
-        EXPECT_TRUE(std::regex_match(e.id, guid));
+        EXPECT_TRUE(IsBracedGuid(e.id));
         EXPECT_EQ(e.groupId, g->id);
     }
     // The lists now hold the group as saved, and the tree shows it under the root.
@@ -161,8 +173,9 @@ TEST_F(Groups, AContactInBothListsIsStoredOnce)
         EXPECT_EQ(g->entries.size(), 2u);
         EXPECT_EQ(Relation(*g, 101), saveCcAsTo ? 1u : 3u);
         EXPECT_EQ(Relation(*g, 103), saveCcAsTo ? 1u : 2u);
-        if (saveCcAsTo)
+        if (saveCcAsTo) {
             EXPECT_EQ(Rows(dlg->ToList()), (std::vector<std::wstring> {L"A(a@x.com)", L"C(c@x.com)"}));
+        }
         Close();
     }
 }

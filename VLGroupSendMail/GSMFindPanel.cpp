@@ -1,4 +1,4 @@
-#include "FindLMPanel.h"
+#include "GSMFindPanel.h"
 
 #include "EditEx.h"
 #include "MenuBase.h"
