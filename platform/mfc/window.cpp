@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 
 #include "mfc/core.h"
+#include "mfc/drag_metrics.h"
 #include "mfc/gdi_object.h"
 #include "mfc/ipc.h"
 
@@ -1154,6 +1156,10 @@ int GetSystemMetrics(int nIndex)
     case SM_CXSIZE:
     case SM_CYSIZE:
         return 22;
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        // Qt has one distance for both directions.
+        return QGuiApplication::styleHints()->startDragDistance();
     case SM_CXMINTRACK:
         return 112;
     case SM_CYMINTRACK:
