@@ -8,17 +8,11 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNAMIC(CDisplyGroupMailFindListBox, CListBox)
+IMPLEMENT_DYNAMIC(CDisplyGroupMailFindListBox, CRowListBox)
 
-BEGIN_MESSAGE_MAP(CDisplyGroupMailFindListBox, CListBox)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_NCPAINT()
+BEGIN_MESSAGE_MAP(CDisplyGroupMailFindListBox, CRowListBox)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -35,47 +29,17 @@ bool Usable(const tagGMCheckBox& box)
 
 CDisplyGroupMailFindListBox::CDisplyGroupMailFindListBox()
 {
-    m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
-    LoadImageStrip(m_CheckImages, IDB_PICKER_CHECK, 8, kMask);
     LoadImageStrip(m_HeadImages, IDB_SBASETREE_HEADS, 3, kMask);
 }
 
 CDisplyGroupMailFindListBox::~CDisplyGroupMailFindListBox()
 {
-    delete m_pTrackMouse;
     DestroyRecords();
-}
-
-void CDisplyGroupMailFindListBox::PreSubclassWindow()
-{
-    m_hSkinWnd = m_hWnd;
-    ModifyStyleEx(0, WS_EX_NOPARENTNOTIFY);
-    CListBox::PreSubclassWindow();
-}
-
-int CDisplyGroupMailFindListBox::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CListBox::OnCreate(cs) == -1)
-        return -1;
-    m_hSkinWnd = m_hWnd;
-    return 0;
-}
-
-void CDisplyGroupMailFindListBox::OnDestroy()
-{
-    DestroyRecords();
-    CListBox::OnDestroy();
 }
 
 void CDisplyGroupMailFindListBox::DestroyRecords()
 {
-    if (!m_hWnd)
-        return;
-    for (int i = 0, n = GetCount(); i < n; ++i) {
-        delete GetItemData(i);
-        CListBox::SetItemDataPtr(i, nullptr);
-    }
+    DeleteRowRecords<tagGroupMailFindLBItemData>();
 }
 
 void CDisplyGroupMailFindListBox::Notify(int code, int value, tagGroupMailFindLBItemData* record)
@@ -94,12 +58,7 @@ void CDisplyGroupMailFindListBox::Notify(int code, int value, tagGroupMailFindLB
 
 tagGroupMailFindLBItemData* CDisplyGroupMailFindListBox::GetItemData(int row) const
 {
-    if (!m_hWnd || row < 0 || row >= GetCount())
-        return nullptr;
-    const DWORD_PTR data = CListBox::GetItemData(row);
-    if (data == DWORD_PTR(LB_ERR))
-        return nullptr;
-    return reinterpret_cast<tagGroupMailFindLBItemData*>(data);
+    return static_cast<tagGroupMailFindLBItemData*>(RowRecord(row));
 }
 
 int CDisplyGroupMailFindListBox::Insert(int position, tagGroupMailFindLBItemData* record, bool sorted)
@@ -135,11 +94,6 @@ void CDisplyGroupMailFindListBox::ResetContentEx()
     while (GetCount() > 0)
         DeleteString(0);
     m_nHover = m_nPressed = -1;
-}
-
-void CDisplyGroupMailFindListBox::MeasureItem(LPMEASUREITEMSTRUCT mis)
-{
-    mis->itemHeight = kRowHeight;
 }
 
 int CDisplyGroupMailFindListBox::EnableItemCheckBox(int row, int box, int flag)
@@ -240,39 +194,6 @@ void CDisplyGroupMailFindListBox::EnterKeySendMsg()
 
 // --- painting ----------------------------------------------------------------------------------
 
-BOOL CDisplyGroupMailFindListBox::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
-
-void CDisplyGroupMailFindListBox::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    CFont* oldFont = mem.SelectObject(&m_font);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    mem.SetBkMode(TRANSPARENT);
-    const int n = GetCount();
-    int painted = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && painted <= client.Height(); ++i) {
-        CRect r;
-        if (GetItemRect(i, &r) == LB_ERR)
-            break;
-        PaintRow(&mem, i, r);
-        painted += r.Height();
-    }
-    ShowBarWhenRowsOverflow(this, client.Height());
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
-}
-
 void CDisplyGroupMailFindListBox::PaintRow(CDC* dc, int row, const CRect& r)
 {
     tagGroupMailFindLBItemData* record = GetItemData(row);
@@ -357,8 +278,7 @@ void CDisplyGroupMailFindListBox::LeaveRow(int row)
 
 void CDisplyGroupMailFindListBox::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_pTrackMouse)
-        m_pTrackMouse = TrackMouseLeave(m_hWnd);
+    TrackLeave();
     const int row = ListRowAt(this, point);
     tagGroupMailFindLBItemData* record = GetItemData(row);
     CRect r;
@@ -390,13 +310,4 @@ void CDisplyGroupMailFindListBox::OnMouseMove(UINT flags, CPoint point)
         m_nHover = -1;
     }
     CListBox::OnMouseMove(flags, point);
-}
-
-void CDisplyGroupMailFindListBox::OnMouseLeave()
-{
-    delete m_pTrackMouse;
-    m_pTrackMouse = nullptr;
-    if (m_nHover >= 0)
-        LeaveRow(m_nHover);
-    m_nHover = -1;
 }

@@ -7,6 +7,7 @@
 
 #include "DisplyFindLMListBox.h"
 #include "GMBaseTree.h"
+#include "RowListBox.h"
 
 #include <memory>
 
@@ -45,11 +46,9 @@ struct tagGroupMailFindNotify {
     tagGroupMailFindLBItemData* record = nullptr;
 };
 
-class VL_EXPORT CDisplyGroupMailFindListBox : public CListBox, public CSkinResourceBase {
+class VL_EXPORT CDisplyGroupMailFindListBox : public CRowListBox {
     DECLARE_DYNAMIC(CDisplyGroupMailFindListBox)
 public:
-    static constexpr int kRowHeight = 28;
-
     CDisplyGroupMailFindListBox();
     ~CDisplyGroupMailFindListBox() override;
 
@@ -58,7 +57,6 @@ public:
         m_hNotifyWnd = hwnd;
         m_nCtrlValue = ctrlValue;
     }
-    void EnableLine(int on) { m_bLines = on; }
     // The list owns the record from then on; -1 for a null record (or a refused row).
     int AddItem(tagGroupMailFindLBItemData* record);
     int AppendItem(tagGroupMailFindLBItemData* record);
@@ -71,9 +69,6 @@ public:
     int ShowItemCheckBox(int row, int box, int shown);
     int SetItemCheckBox(int row, int box, int ticked);
 
-    void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
-    void DrawItem(LPDRAWITEMSTRUCT) override {}
-
     struct RowParts {
         CRect box[3];  // empty when hidden
         CRect head, text, hover;
@@ -81,34 +76,22 @@ public:
     RowParts Layout(const tagGroupMailFindLBItemData& record, const CRect& row) const;
 
 protected:
-    void PreSubclassWindow() override;
-    int OnCreate(LPCREATESTRUCT cs);
-    void OnDestroy();
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
-    void OnNcPaint() {}
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
-    void OnMouseLeave();
     DECLARE_MESSAGE_MAP()
+
+    void DestroyRecords() override;
+    void PaintRow(CDC* dc, int row, const CRect& r) override;
+    void LeaveRow(int row) override;
 
 private:
     int Insert(int position, tagGroupMailFindLBItemData* record, bool sorted);
     void Notify(int code, int value, tagGroupMailFindLBItemData* record);
-    void DestroyRecords();
     void InvalidateRow(int row);
     void Unchoose(int row);
-    void LeaveRow(int row);
     void ResetBox(int row, int box);
-    void PaintRow(CDC* dc, int row, const CRect& r);
 
     HWND m_hNotifyWnd = nullptr;
     int m_nCtrlValue = 0;
-    int m_bLines = 0;
-    COLORREF m_crBkgnd = RGB(255, 255, 255);
-    CFont m_font;
-    int m_nPressed = -1;
-    int m_nHover = -1;
-    CImageList m_CheckImages, m_HeadImages;
-    TRACKMOUSEEVENT* m_pTrackMouse = nullptr;
+    CImageList m_HeadImages;
 };

@@ -132,13 +132,7 @@ BOOL CGMBaseTree::IsItemSelected(HTREEITEM item)
 
 BOOL CGMBaseTree::IsItemHover(HTREEITEM item)
 {
-    CRect row;
-    if (!GetItemRect(item, &row, FALSE))
-        return FALSE;
-    CPoint cursor;
-    ::GetCursorPos(&cursor);
-    ScreenToClient(&cursor);
-    return row.PtInRect(cursor);
+    return TreeRowUnderCursor(this, item) ? TRUE : FALSE;
 }
 
 BOOL CGMBaseTree::OnEraseBkgnd(CDC*)
@@ -197,11 +191,8 @@ void CGMBaseTree::DrawItem(CDC* dc, HTREEITEM item)
 
 void CGMBaseTree::DrawMouseMove(CDC* dc, HTREEITEM item)
 {
-    if (m_bScrolling || !IsItemHover(item) || (IsItemSelected(item) && !m_bSelMovePaint))
-        return;
-    CRect row;
-    if (GetItemRect(item, &row, FALSE))
-        PaintTreeRowLook(dc, row, false, ScrollBarShown(), 5);
+    if (!m_bScrolling && IsItemHover(item) && (!IsItemSelected(item) || m_bSelMovePaint))
+        PaintTreeItemLook(dc, this, item, false, ScrollBarShown());
 }
 
 void CGMBaseTree::DrawSelect(CDC* dc, HTREEITEM item)
@@ -209,9 +200,7 @@ void CGMBaseTree::DrawSelect(CDC* dc, HTREEITEM item)
     tagGMTreeItemPMData* record = GetRecord(item);
     if (!record || !IsItemSelected(item) || !(m_bSelGroup || record->kind != 0))
         return;
-    CRect row;
-    if (GetItemRect(item, &row, FALSE))
-        PaintTreeRowLook(dc, row, true, ScrollBarShown(), 4);
+    PaintTreeItemLook(dc, this, item, true, ScrollBarShown());
 }
 
 int CGMBaseTree::ParentIndent(HTREEITEM item)

@@ -510,18 +510,8 @@ void CGMPMTree::OnKillFocus(CWnd* newWnd)
 INT_PTR CGMPMTree::OnToolHitTest(CPoint point, TOOLINFOW* info) const
 {
     HTREEITEM item = HitTest(point);
-    tagGMTreeItemPMData* record = GetRecord(item);
-    if (!record || !record->truncated)
-        return -1;
-    if (info) {
-        info->hwnd = m_hWnd;
-        info->uId = reinterpret_cast<UINT_PTR>(item);
-        info->lpszText = LPSTR_TEXTCALLBACKW;
-        CRect row;
-        GetItemRect(item, &row, FALSE);
-        info->rect = row;
-    }
-    return reinterpret_cast<INT_PTR>(item);
+    const tagGMTreeItemPMData* record = GetRecord(item);
+    return CutRowToolHit(this, item, record && record->truncated, info);
 }
 
 BOOL CGMPMTree::OnToolTipText(UINT, NMHDR* hdr, LRESULT* result)
@@ -536,11 +526,6 @@ BOOL CGMPMTree::OnToolTipText(UINT, NMHDR* hdr, LRESULT* result)
     if (!item)
         item = reinterpret_cast<HTREEITEM>(hdr->idFrom);
     m_strTip = GetItemText(item);
-    constexpr size_t kTip = std::size(NMTTDISPINFOW{}.szText);
-    std::wcsncpy(info->szText, m_strTip.GetString(), kTip - 1);
-    info->szText[kTip - 1] = 0;
-    info->lpszText = info->szText;
-    if (result)
-        *result = 0;
+    AnswerTipRequest(info, m_strTip, result);
     return TRUE;
 }

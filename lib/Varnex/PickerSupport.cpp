@@ -4,6 +4,8 @@
 #include "mfc/resource.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -131,4 +133,47 @@ int ListRowAt(CListBox* list, CPoint point)
             return i;
     }
     return -1;
+}
+
+bool TreeRowUnderCursor(CTreeCtrl* tree, HTREEITEM item)
+{
+    CRect row;
+    if (!tree->GetItemRect(item, &row, FALSE))
+        return false;
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    tree->ScreenToClient(&cursor);
+    return row.PtInRect(cursor) != FALSE;
+}
+
+void PaintTreeItemLook(CDC* dc, CTreeCtrl* tree, HTREEITEM item, bool selected, bool bar)
+{
+    CRect row;
+    if (tree->GetItemRect(item, &row, FALSE))
+        PaintTreeRowLook(dc, row, selected, bar, selected ? 4 : 5);
+}
+
+INT_PTR CutRowToolHit(const CTreeCtrl* tree, HTREEITEM item, bool cut, TOOLINFOW* info)
+{
+    if (!item || !cut)
+        return -1;
+    if (info) {
+        info->hwnd = tree->GetSafeHwnd();
+        info->uId = reinterpret_cast<UINT_PTR>(item);
+        info->lpszText = LPSTR_TEXTCALLBACKW;
+        CRect row;
+        tree->GetItemRect(item, &row, FALSE);
+        info->rect = row;
+    }
+    return reinterpret_cast<INT_PTR>(item);
+}
+
+void AnswerTipRequest(NMTTDISPINFOW* info, const CString& text, LRESULT* result)
+{
+    constexpr size_t kTip = std::size(NMTTDISPINFOW{}.szText);
+    std::wcsncpy(info->szText, text.GetString(), kTip - 1);
+    info->szText[kTip - 1] = 0;
+    info->lpszText = info->szText;
+    if (result)
+        *result = 0;
 }

@@ -32,3 +32,14 @@ bool VerticalRangeSpans(HWND hwnd, int span);
 // The visible row of the list under `point` (rows from the top one while they fit in the
 // client area), -1 for none.
 int ListRowAt(CListBox* list, CPoint point);
+
+// Whether the cursor is over `item`'s row now.
+bool TreeRowUnderCursor(CTreeCtrl* tree, HTREEITEM item);
+// `item`'s row in the tree row look (PaintTreeRowLook), the selected look inset 4, the hover
+// look 5; nothing for an item without a row.
+void PaintTreeItemLook(CDC* dc, CTreeCtrl* tree, HTREEITEM item, bool selected, bool bar);
+// A tool for the row of an item whose text was cut (the row as its rectangle, the item as its
+// id, the text asked for later); -1 when the text shows whole or there is no item.
+INT_PTR CutRowToolHit(const CTreeCtrl* tree, HTREEITEM item, bool cut, TOOLINFOW* info);
+// Answers a tip request with `text`, cut to the request's own buffer.
+void AnswerTipRequest(NMTTDISPINFOW* info, const CString& text, LRESULT* result);

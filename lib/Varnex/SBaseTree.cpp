@@ -287,13 +287,7 @@ BOOL CSBaseTree::IsItemSelected(HTREEITEM item)
 
 BOOL CSBaseTree::IsItemHover(HTREEITEM item)
 {
-    CRect row;
-    if (!GetItemRect(item, &row, FALSE))
-        return FALSE;
-    CPoint cursor;
-    ::GetCursorPos(&cursor);
-    ScreenToClient(&cursor);
-    return row.PtInRect(cursor);
+    return TreeRowUnderCursor(this, item) ? TRUE : FALSE;
 }
 
 void CSBaseTree::DrawItem(CDC* dc, HTREEITEM item)
@@ -309,11 +303,8 @@ void CSBaseTree::DrawItem(CDC* dc, HTREEITEM item)
 
 void CSBaseTree::DrawMouseMove(CDC* dc, HTREEITEM item)
 {
-    if (m_bScrolling || !IsItemHover(item) || (IsItemSelected(item) && !m_bSelMovePaint))
-        return;
-    CRect row;
-    if (GetItemRect(item, &row, FALSE))
-        PaintTreeRowLook(dc, row, false, ScrollBarShown(), 5);
+    if (!m_bScrolling && IsItemHover(item) && (!IsItemSelected(item) || m_bSelMovePaint))
+        PaintTreeItemLook(dc, this, item, false, ScrollBarShown());
 }
 
 void CSBaseTree::DrawSelect(CDC* dc, HTREEITEM item)
@@ -321,9 +312,7 @@ void CSBaseTree::DrawSelect(CDC* dc, HTREEITEM item)
     tagTreeItemData* record = GetRecord(item);
     if (!record || record->kind == 0 || !IsItemSelected(item))
         return;
-    CRect row;
-    if (GetItemRect(item, &row, FALSE))
-        PaintTreeRowLook(dc, row, true, ScrollBarShown(), 4);
+    PaintTreeItemLook(dc, this, item, true, ScrollBarShown());
 }
 
 void CSBaseTree::DrawDotLine(CDC* dc, CPoint from, CPoint to)
@@ -544,18 +533,8 @@ LRESULT CSBaseTree::OnHScrollMessage(WPARAM, LPARAM)
 INT_PTR CSBaseTree::OnToolHitTest(CPoint point, TOOLINFOW* info) const
 {
     HTREEITEM item = HitTest(point);
-    tagTreeItemData* record = GetRecord(item);
-    if (!record || !record->truncated)
-        return -1;
-    if (info) {
-        info->hwnd = m_hWnd;
-        info->uId = reinterpret_cast<UINT_PTR>(item);
-        info->lpszText = LPSTR_TEXTCALLBACKW;
-        CRect row;
-        GetItemRect(item, &row, FALSE);
-        info->rect = row;
-    }
-    return reinterpret_cast<INT_PTR>(item);
+    const tagTreeItemData* record = GetRecord(item);
+    return CutRowToolHit(this, item, record && record->truncated, info);
 }
 
 BOOL CSBaseTree::OnToolTipText(UINT, NMHDR* hdr, LRESULT* result)
@@ -568,11 +547,6 @@ BOOL CSBaseTree::OnToolTipText(UINT, NMHDR* hdr, LRESULT* result)
     ScreenToClient(&point);
     tagTreeItemData* record = GetRecord(HitTest(point));
     m_strTip = record ? CString(record->name) : GetItemText(reinterpret_cast<HTREEITEM>(hdr->idFrom));
-    // The request's buffer holds 80 characters with the terminating zero.
-    wcsncpy(info->szText, m_strTip.GetString(), kTipLength - 1);
-    info->szText[kTipLength - 1] = 0;
-    info->lpszText = info->szText;
-    if (result)
-        *result = 0;
+    AnswerTipRequest(info, m_strTip, result);
     return TRUE;
 }

@@ -66,8 +66,6 @@ struct tagTreeItemData {
 class VL_EXPORT CSBaseTree : public CTreeCtrl {
     DECLARE_DYNAMIC(CSBaseTree)
 public:
-    // How much of a name a tooltip shows.
-    static constexpr int kTipLength = 80;
 
     CSBaseTree();
     ~CSBaseTree() override;

@@ -7,17 +7,11 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNAMIC(CSelectEditListBox, CListBox)
+IMPLEMENT_DYNAMIC(CSelectEditListBox, CRowListBox)
 
-BEGIN_MESSAGE_MAP(CSelectEditListBox, CListBox)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_NCPAINT()
+BEGIN_MESSAGE_MAP(CSelectEditListBox, CRowListBox)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -29,52 +23,20 @@ constexpr COLORREF kRowLine = RGB(154, 223, 254);
 
 CSelectEditListBox::CSelectEditListBox()
 {
-    m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
     m_fontHint.CreateFont(14, 0, 0, 0, 600, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
     LoadImageStrip(m_DelImages, IDB_LIST_DELETE, 4, kMask);
     LoadImageStrip(m_EditImages, IDB_LIST_EDIT, 4, kMask);
-    LoadImageStrip(m_CheckImages, IDB_PICKER_CHECK, 8, kMask);
 }
 
 CSelectEditListBox::~CSelectEditListBox()
 {
-    delete m_pTrackMouse;
     DestroyRecords();
 }
 
-void CSelectEditListBox::PreSubclassWindow()
-{
-    m_hSkinWnd = m_hWnd;
-    ModifyStyleEx(0, WS_EX_NOPARENTNOTIFY);
-    CListBox::PreSubclassWindow();
-}
-
-int CSelectEditListBox::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CListBox::OnCreate(cs) == -1)
-        return -1;
-    m_hSkinWnd = m_hWnd;
-    return 0;
-}
-
-void CSelectEditListBox::OnDestroy()
-{
-    DestroyRecords();
-    CListBox::OnDestroy();
-}
-
-// Every row's record and every released one; the rows themselves stay.
 void CSelectEditListBox::DestroyRecords()
 {
-    if (m_hWnd) {
-        const int n = GetCount();
-        for (int i = 0; i < n; ++i) {
-            delete GetItemData(i);
-            CListBox::SetItemDataPtr(i, nullptr);
-        }
-    }
+    DeleteRowRecords<tagSelectEdtLBItemDetailData>();
     m_Released.clear();
 }
 
@@ -102,12 +64,7 @@ void CSelectEditListBox::Notify(int code, tagSelectEdtLBItemDetailData* record)
 
 tagSelectEdtLBItemDetailData* CSelectEditListBox::GetItemData(int row) const
 {
-    if (!m_hWnd || row < 0 || row >= GetCount())
-        return nullptr;
-    const DWORD_PTR data = CListBox::GetItemData(row);
-    if (data == DWORD_PTR(LB_ERR))
-        return nullptr;
-    return reinterpret_cast<tagSelectEdtLBItemDetailData*>(data);
+    return static_cast<tagSelectEdtLBItemDetailData*>(RowRecord(row));
 }
 
 int CSelectEditListBox::RowOf(const tagSelectEdtLBItemDetailData* record) const
@@ -343,54 +300,18 @@ int CSelectEditListBox::CompareItem(LPCOMPAREITEMSTRUCT cis)
     return 0;
 }
 
-void CSelectEditListBox::MeasureItem(LPMEASUREITEMSTRUCT mis)
-{
-    mis->itemHeight = kRowHeight;
-}
-
 // --- painting ----------------------------------------------------------------------------------
 
-BOOL CSelectEditListBox::OnEraseBkgnd(CDC*)
+// The grey hint of an empty list, under its own font.
+void CSelectEditListBox::PaintOverRows(CDC* dc, const CRect& client, int rows)
 {
-    return TRUE;
-}
-
-void CSelectEditListBox::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    CFont* oldFont = mem.SelectObject(&m_font);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    mem.SetBkMode(TRANSPARENT);
-
-    const int n = GetCount();
-    int painted = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && painted <= client.Height(); ++i) {
-        CRect r;
-        if (GetItemRect(i, &r) == LB_ERR)
-            break;
-        PaintRow(&mem, i, r);
-        painted += r.Height();
-    }
-    ShowBarWhenRowsOverflow(this, client.Height());
-
-    if (m_bHint && n == 0) {
-        mem.SelectObject(&m_fontHint);
-        mem.SetTextColor(RGB(193, 193, 193));
-        CRect hint(0, 20, client.right, 45);
-        mem.DrawText(m_strHint, &hint, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        mem.FillSolidRect(CRect(8, 52, client.right - 8, 54), RGB(233, 233, 233));
-    }
-
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
+    if (!m_bHint || rows != 0)
+        return;
+    dc->SelectObject(&m_fontHint);
+    dc->SetTextColor(RGB(193, 193, 193));
+    CRect hint(0, 20, client.right, 45);
+    dc->DrawText(m_strHint, &hint, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    dc->FillSolidRect(CRect(8, 52, client.right - 8, 54), RGB(233, 233, 233));
 }
 
 void CSelectEditListBox::PaintRow(CDC* dc, int row, const CRect& r)
@@ -448,8 +369,7 @@ void CSelectEditListBox::LeaveRow(int row)
 
 void CSelectEditListBox::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_pTrackMouse)
-        m_pTrackMouse = TrackMouseLeave(m_hWnd);
+    TrackLeave();
     const int row = ListRowAt(this, point);
     tagSelectEdtLBItemDetailData* record = GetItemData(row);
     CRect r;
@@ -481,15 +401,6 @@ void CSelectEditListBox::OnMouseMove(UINT flags, CPoint point)
         m_nHover = -1;
     }
     CListBox::OnMouseMove(flags, point);
-}
-
-void CSelectEditListBox::OnMouseLeave()
-{
-    delete m_pTrackMouse;
-    m_pTrackMouse = nullptr;
-    if (m_nHover >= 0)
-        LeaveRow(m_nHover);
-    m_nHover = -1;
 }
 
 void CSelectEditListBox::OnLButtonDown(UINT flags, CPoint point)

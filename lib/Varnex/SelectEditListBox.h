@@ -6,8 +6,7 @@
 // removed rows wait in a released-later list and are destroyed with the list.
 #pragma once
 
-#include "SkinResourceManager.h"
-#include "mfc/afxcmn.h"
+#include "RowListBox.h"
 
 #include <memory>
 #include <vector>
@@ -58,16 +57,13 @@ struct tagSelectEditListNotify {
     tagSelectEdtLBItemDetailData* record = nullptr;
 };
 
-class VL_EXPORT CSelectEditListBox : public CListBox, public CSkinResourceBase {
+class VL_EXPORT CSelectEditListBox : public CRowListBox {
     DECLARE_DYNAMIC(CSelectEditListBox)
 public:
-    static constexpr int kRowHeight = 28;
-
     CSelectEditListBox();
     ~CSelectEditListBox() override;
 
     void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
-    void EnableLine(int on) { m_bLines = on; }
     void SetEnableInitShowItem(int on, LPCWSTR text);
 
     // The list owns the record from then on (also when -1 comes back for a refused row,
@@ -94,8 +90,6 @@ public:
     size_t ReleasedCount() const { return m_Released.size(); }
 
     int CompareItem(LPCOMPAREITEMSTRUCT cis) override;
-    void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
-    void DrawItem(LPDRAWITEMSTRUCT) override {}
 
     // The controls' places in a row rectangle (empty when hidden).
     struct RowParts {
@@ -104,35 +98,26 @@ public:
     static RowParts Layout(const tagSelectEdtLBItemData& record, const CRect& row);
 
 protected:
-    void PreSubclassWindow() override;
-    int OnCreate(LPCREATESTRUCT cs);
-    void OnDestroy();
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
-    void OnNcPaint() {}
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
-    void OnMouseLeave();
     DECLARE_MESSAGE_MAP()
+
+    // Every row's record and every released one; the rows themselves stay.
+    void DestroyRecords() override;
+    void PaintRow(CDC* dc, int row, const CRect& r) override;
+    void PaintOverRows(CDC* dc, const CRect& client, int rows) override;
+    void LeaveRow(int row) override;
 
 private:
     void Notify(int code, tagSelectEdtLBItemDetailData* record);
     void Renumber(int from);
     void InvalidateArea(const CRect& rect);
-    void LeaveRow(int row);
-    void DestroyRecords();
     int RowOf(const tagSelectEdtLBItemDetailData* record) const;
-    void PaintRow(CDC* dc, int row, const CRect& r);
 
     HWND m_hNotifyWnd = nullptr;
-    int m_bLines = 0;
-    COLORREF m_crBkgnd = RGB(255, 255, 255);
-    int m_nPressed = -1;
-    int m_nHover = -1;
     int m_bHint = 0;
     CString m_strHint = L"暂无数据";
-    CFont m_font, m_fontHint;
-    CImageList m_DelImages, m_EditImages, m_CheckImages;
+    CFont m_fontHint;
+    CImageList m_DelImages, m_EditImages;
     std::vector<std::unique_ptr<tagSelectEdtLBItemDetailData>> m_Released;
-    TRACKMOUSEEVENT* m_pTrackMouse = nullptr;
 };
