@@ -400,3 +400,71 @@ TEST(CallWindowBase, NotifyMainAppSendsTheCallToTheMainProgram)
 }
 
 } // namespace
+
+namespace {
+
+// A base window on a logical UI thread of its own, as the factory runs the call windows.
+class ProbeThread : public CWinThread {
+public:
+    std::function<void(Probe&)> onClose;
+    std::atomic<Probe*> dlg {nullptr};
+    std::atomic<bool> done {false};
+    INT_PTR result = 0;
+    BOOL InitInstance() override
+    {
+        Probe probe;
+        probe.onClose = onClose;
+        probe.SetShowPos(0, 0);
+        probe.drive = [this](Probe& p) { dlg = &p; };
+        m_pMainWnd = &probe;
+        result = probe.DoModal();
+        m_pMainWnd = nullptr;
+        dlg = nullptr;
+        done = true;
+        return FALSE;
+    }
+};
+
+TEST(CallWindowBase, ABoxOfOneCallWindowHoldsUpNoOther)
+{
+    std::atomic<bool> boxOpen {false};
+    INT_PTR boxResult = -1;
+    auto* asking = new ProbeThread;
+    asking->m_bAutoDelete = FALSE;
+    asking->onClose = [&](Probe& p) {
+        CNormalMsgBox box(eMsgBoxWarning, &p);
+        box.SetCaption(L"关闭提示");
+        box.SetMessage(L"是否结束本次呼叫?");
+        boxOpen = true;
+        boxResult = p.RunMsgBox(box);
+        boxOpen = false;
+    };
+    auto* other = new ProbeThread;
+    other->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(asking->CreateThread());
+    ASSERT_TRUE(other->CreateThread());
+    ASSERT_TRUE(kit::PumpUntil([&] { return asking->dlg && other->dlg; }, 3000));
+
+    // The first window asks; its box runs modally on that window's thread.
+    Probe* first = asking->dlg;
+    const CPoint close = Centre(first->GetButtonRect(CSCallBaseDlg::eBtnClose));
+    ::PostMessage(first->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(close.x, close.y));
+    ::PostMessage(first->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(close.x, close.y));
+    ASSERT_TRUE(kit::PumpUntil([&] { return boxOpen.load(); }, 3000));
+
+    // The other window goes on and ends while the box stays open.
+    ::PostMessage(other->dlg.load()->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(kit::PumpUntil([&] { return other->done.load(); }, 3000));
+    EXPECT_EQ(other->result, IDOK);
+    EXPECT_TRUE(boxOpen);
+
+    // Closing the asking window closes its box first.
+    ::PostMessage(first->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(kit::PumpUntil([&] { return asking->done.load(); }, 3000));
+    EXPECT_EQ(boxResult, IDCANCEL);
+    kit::PumpMessages(50);
+    delete asking;
+    delete other;
+}
+
+} // namespace
