@@ -188,9 +188,18 @@ void CSCallBaseDlg::SetShowPos(int x, int y)
 
 void CSCallBaseDlg::SetExtraHeight(int n)
 {
+    const int before = m_nExtraHeight;
     m_nExtraHeight = n < 0 ? 0 : n;
-    if (GetSafeHwnd())
-        SetWindowRegion();
+    if (!GetSafeHwnd())
+        return;
+    // The window grows or shrinks with the middle band; its shape follows.
+    if (m_nExtraHeight != before) {
+        CRect window;
+        GetWindowRect(&window);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.Width(), window.Height() + m_nExtraHeight - before,
+            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowRegion();
 }
 
 CRect CSCallBaseDlg::GetButtonRect(TitleButton b) const
@@ -407,12 +416,6 @@ void CSCallBaseDlg::SetWindowRegion()
         HRGN row = ::CreateRectRgnIndirect(&r);
         ::CombineRgn(shape, shape, row, RGN_OR);
         ::DeleteObject(row);
-    }
-    if (m_nExtraHeight > 0) {
-        CRect window;
-        GetWindowRect(&window);
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.Width(), mask.height + m_nExtraHeight,
-            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SetWindowRgn(shape, TRUE);
 }

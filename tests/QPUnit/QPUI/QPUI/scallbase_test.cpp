@@ -246,19 +246,22 @@ TEST(CallWindowBase, WithoutServerItPaintsPinsMinimisesAndDrags)
     EXPECT_GT(GetGValue(logoCentre), GetRValue(logoCentre) + 60) << std::hex << logoCentre;
 }
 
-TEST(CallWindowBase, ExtraHeightMakesTheWindowTaller)
+TEST(CallWindowBase, ExtraHeightMakesTheWindowTallerAndShorterAgain)
 {
     Probe dlg;
-    int height = 0;
+    std::vector<int> heights;
     dlg.drive = [&](Probe& d) {
-        d.SetExtraHeight(40);
-        CRect rc;
-        d.GetWindowRect(&rc);
-        height = rc.Height();
+        for (int extra : {40, 40, 10, 0}) {
+            d.SetExtraHeight(extra);
+            CRect rc;
+            d.GetWindowRect(&rc);
+            heights.push_back(rc.Height());
+        }
         d.EndDialog(IDCANCEL);
     };
     dlg.DoModal();
-    EXPECT_EQ(height, 236);
+    const std::vector<int> expected = {236, 236, 206, 196};
+    EXPECT_EQ(heights, expected);
 }
 
 TEST(CallWindowBase, ClosingTheWindowClosesItsOpenBox)
