@@ -4,6 +4,7 @@
 #include "QPUIFactory.h"
 #include "QPUILog.h"
 #include "RingSound.h"
+#include "SCallBaseDlg.h"
 
 #include "DataBase_i.h"
 
@@ -73,56 +74,6 @@ public:
 
 std::function<std::wstring()> CCallStandIn::s_ringSetting = &CCallStandIn::DatabaseRingFile;
 std::function<time_t()> CCallStandIn::s_clock = [] { return time(nullptr); };
-
-std::wstring CCallStandIn::GetCallStateText(int code)
-{
-    switch (code) {
-    case 0:
-    case 1:
-    case 15: return L"正在接通您的接听话机\n";
-    case 2: return L"已断开\n";
-    case 3: return L"您已进入留言信箱\n";
-    case 4: return L"无法接通对方号码\n";
-    case 5: return L"对方号码为空\n";
-    case 6: return L"正在挂断";
-    case 7: return L"挂机失败";
-    case 8: return L"余额不足";
-    case 9: return L"正在获取账户信息";
-    case 10: return L"获取余额失败";
-    case 11: return L"通话中";
-    case 12: return L"保持失败";
-    case 13: return L"恢复通话失败";
-    case 14: return L"保持";
-    case 16: return L"被叫振铃";
-    case 17: return L"接听话机振铃中";
-    case 23: return L"呼叫超时\n";
-    case 28: return L"超过最大连接线路数\n";
-    case 29: return L"已接通接听话机，正在接通对方\n";
-    case 30: return L"已接通对方，正在接通接听话机\n";
-    case 31: return L"请求超时\n";
-    case 36: return L"接听话机或者去电号码已经停用";
-    case 38: return L"新呼叫\n";
-    case 39: return L"切换线路\n";
-    default: return L"呼叫失败\n";
-    }
-}
-
-std::wstring CCallStandIn::GetServiceStateText(int code)
-{
-    switch (code) {
-    case 3: return L"没有登陆服务器\n";
-    case 4: return L"正在登陆服务器\n";
-    case 5: return L"登陆服务器失败\n";
-    case 6: return L"登陆冲突\n";
-    case 7: return L"IVR使用中\n";
-    case 8: return L"网络中断\n";
-    case 32: return L"个人账户余额不足\n";
-    case 33: return L"企业账户余额不足\n";
-    case 34: return L"未找到计费策略\n";
-    case 35: return L"超过消费限额\n";
-    default: return L"呼叫失败\n";
-    }
-}
 
 std::wstring CCallStandIn::DatabaseRingFile()
 {
@@ -396,7 +347,7 @@ LRESULT CCallStandIn::OnOtherEvent(WPARAM wParam, LPARAM)
 {
     // Why the link went, when the engine says so after letting the windows go.
     if (m_linkLost && (wParam == 31 || wParam == 32))
-        SetStatus(GetServiceStateText(wParam == 32 ? 8 : 6));
+        SetStatus(CSCallBaseDlg::GetServiceStateText(wParam == 32 ? 8 : 6));
     return 0;
 }
 
@@ -424,7 +375,7 @@ LRESULT CCallStandIn::OnActionReturn(WPARAM, LPARAM lParam)
     default: break;
     }
     if (code >= 0)
-        SetStatus(GetCallStateText(code));
+        SetStatus(CSCallBaseDlg::GetCallStateText(code));
     return 0;
 }
 
@@ -435,7 +386,7 @@ void CCallStandIn::OnTimer(UINT_PTR id)
         const LONG expired = m_actions.FirstExpired();
         if (expired != -1) {
             m_actions.RemoveSession(expired);
-            SetStatus(GetCallStateText(31));
+            SetStatus(CSCallBaseDlg::GetCallStateText(31));
         }
         return;
     }

@@ -65,9 +65,6 @@ public:
     static std::wstring DatabaseRingFile();
     bool IsRinging() const { return m_ringing; }
 
-    // The texts of call states and of the engine's and the charging states.
-    static std::wstring GetCallStateText(int code);
-    static std::wstring GetServiceStateText(int code);
     // The clock pending actions are stamped with; replaceable for tests.
     static std::function<time_t()> s_clock;
     CShadowWnd* Shadow() const { return m_shadow.get(); }

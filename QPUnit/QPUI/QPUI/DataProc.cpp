@@ -50,6 +50,48 @@ std::wstring Part(const char* s)
     return s ? vl::Utf8ToWide(s) : std::wstring();
 }
 
+// The start of every copy: the target zero-filled, and whether there is anything to copy.
+template <class T, class S>
+bool Start(T* target, const S* source)
+{
+    if (target)
+        *target = {};
+    return target && source;
+}
+
+// An owned array of `count` target records, each made from its source record by `copyOne`.
+// Nothing to copy is a success that leaves the target empty; the copy that failed half way
+// keeps what it made, for the free operation to release.
+template <class T, class S, class CopyOne>
+int CopyEach(T*& items, INT& itemCount, const S* source, INT count, CopyOne copyOne)
+{
+    if (count <= 0 || !source)
+        return 1;
+    items = static_cast<T*>(calloc(size_t(count), sizeof(T)));
+    if (!items)
+        return 0;
+    itemCount = count;
+    int ok = 1;
+    for (INT i = 0; i < count; ++i)
+        ok &= copyOne(&items[i], &source[i]);
+    return ok;
+}
+
+// Releases what each record of an owned array owns, last first, then the array.
+template <class T, class ClearOne>
+void FreeEach(T* items, INT count, ClearOne clearOne)
+{
+    for (INT i = count - 1; items && i >= 0; --i)
+        clearOne(&items[i]);
+    free(items);
+}
+
+template <class... Texts>
+void FreeTexts(Texts... texts)
+{
+    (free(texts), ...);
+}
+
 } // namespace
 
 CDataProc& CDataProc::Instance()
@@ -58,12 +100,25 @@ CDataProc& CDataProc::Instance()
     return proc;
 }
 
+// A record of its own from malloc for an optional source record: null for null, and a failed
+// allocation or copy reports through `ok`. With `always` the record is there even for a null
+// source, zero-filled.
+template <class T, class Copy>
+static T* CopyOwned(const T* source, bool always, bool& ok, Copy copy)
+{
+    if (!source && !always)
+        return nullptr;
+    T* copyOf = CDataProc::New<T>();
+    if (!copyOf)
+        ok = false;
+    else if (source && !copy(copyOf, source))
+        ok = false;
+    return copyOf;
+}
+
 int CDataProc::CopyPhoneInfo(PHONE_INFO* target, const PHONE_INFO* source)
 {
-    if (!target)
-        return 0;
-    *target = {};
-    if (!source)
+    if (!Start(target, source))
         return 0;
     bool ok = true;
     target->nPhoneType = source->nPhoneType;
@@ -78,10 +133,7 @@ void CDataProc::ClearPhoneInfo(PHONE_INFO* p)
 {
     if (!p)
         return;
-    free(p->pstrCountry);
-    free(p->pstrArea);
-    free(p->pstrPhone);
-    free(p->pstrExtend);
+    FreeTexts(p->pstrCountry, p->pstrArea, p->pstrPhone, p->pstrExtend);
     *p = {};
 }
 
@@ -93,39 +145,23 @@ void CDataProc::FreePhoneInfo(PHONE_INFO* p)
 
 int CDataProc::CopyPhoneArray(PHONE_ARRAY* target, const PHONE_ARRAY* source)
 {
-    if (!target)
+    if (!Start(target, source))
         return 0;
-    *target = {};
-    if (!source)
-        return 0;
-    if (source->nPhoneCount <= 0 || !source->pPhone)
-        return 1;
-    target->pPhone = static_cast<PHONE_INFO*>(calloc(size_t(source->nPhoneCount), sizeof(PHONE_INFO)));
-    if (!target->pPhone)
-        return 0;
-    target->nPhoneCount = source->nPhoneCount;
-    int ok = 1;
-    for (INT i = 0; i < source->nPhoneCount; ++i)
-        ok &= CopyPhoneInfo(&target->pPhone[i], &source->pPhone[i]);
-    return ok;
+    return CopyEach(target->pPhone, target->nPhoneCount, source->pPhone, source->nPhoneCount,
+        [this](PHONE_INFO* t, const PHONE_INFO* s) { return CopyPhoneInfo(t, s); });
 }
 
 void CDataProc::FreePhoneArray(PHONE_ARRAY* p)
 {
     if (!p)
         return;
-    for (INT i = p->nPhoneCount - 1; p->pPhone && i >= 0; --i)
-        ClearPhoneInfo(&p->pPhone[i]);
-    free(p->pPhone);
+    FreeEach(p->pPhone, p->nPhoneCount, [this](PHONE_INFO* e) { ClearPhoneInfo(e); });
     free(p);
 }
 
 int CDataProc::CopyCallPartyInfo(CALL_PARTY_INFO* target, const CALL_PARTY_INFO* source)
 {
-    if (!target)
-        return 0;
-    *target = {};
-    if (!source)
+    if (!Start(target, source))
         return 0;
     bool ok = true;
     target->uContactPersonID = source->uContactPersonID;
@@ -139,16 +175,10 @@ int CDataProc::CopyCallPartyInfo(CALL_PARTY_INFO* target, const CALL_PARTY_INFO*
     target->pstrOrgName = DupWide(source->pstrOrgName, kNoLimit, ok);
     target->pstrDepartment = DupWide(source->pstrDepartment, kNoLimit, ok);
     // The copy always has a phone, zero-filled when the party came without one.
-    target->pPhone = New<PHONE_INFO>();
-    if (!target->pPhone)
-        return 0;
-    if (source->pPhone && !CopyPhoneInfo(target->pPhone, source->pPhone))
-        ok = false;
-    if (source->pPhoneArray) {
-        target->pPhoneArray = New<PHONE_ARRAY>();
-        if (!target->pPhoneArray || !CopyPhoneArray(target->pPhoneArray, source->pPhoneArray))
-            ok = false;
-    }
+    auto copyPhone = [this](PHONE_INFO* t, const PHONE_INFO* s) { return CopyPhoneInfo(t, s); };
+    target->pPhone = CopyOwned(source->pPhone, true, ok, copyPhone);
+    target->pPhoneArray = CopyOwned(source->pPhoneArray, false, ok,
+        [this](PHONE_ARRAY* t, const PHONE_ARRAY* s) { return CopyPhoneArray(t, s); });
     return ok ? 1 : 0;
 }
 
@@ -156,10 +186,7 @@ void CDataProc::ClearCallPartyInfo(CALL_PARTY_INFO* p)
 {
     if (!p)
         return;
-    free(p->pstrLocate);
-    free(p->pstrUsr);
-    free(p->pstrOrgName);
-    free(p->pstrDepartment);
+    FreeTexts(p->pstrLocate, p->pstrUsr, p->pstrOrgName, p->pstrDepartment);
     FreePhoneInfo(p->pPhone);
     FreePhoneArray(p->pPhoneArray);
     *p = {};
@@ -173,66 +200,45 @@ void CDataProc::FreeCallPartyInfo(CALL_PARTY_INFO* p)
 
 int CDataProc::CopyCallPartyArray(CALL_PARTY_ARRAY* target, const CALL_PARTY_ARRAY* source)
 {
-    if (!target)
+    if (!Start(target, source))
         return 0;
-    *target = {};
-    if (!source)
-        return 0;
-    if (source->nCallPartyCount <= 0 || !source->pCallPartyInfo)
-        return 1;
-    target->pCallPartyInfo =
-        static_cast<CALL_PARTY_INFO*>(calloc(size_t(source->nCallPartyCount), sizeof(CALL_PARTY_INFO)));
-    if (!target->pCallPartyInfo)
-        return 0;
-    target->nCallPartyCount = source->nCallPartyCount;
-    int ok = 1;
-    for (INT i = 0; i < source->nCallPartyCount; ++i)
-        ok &= CopyCallPartyInfo(&target->pCallPartyInfo[i], &source->pCallPartyInfo[i]);
-    return ok;
+    return CopyEach(target->pCallPartyInfo, target->nCallPartyCount, source->pCallPartyInfo,
+        source->nCallPartyCount,
+        [this](CALL_PARTY_INFO* t, const CALL_PARTY_INFO* s) { return CopyCallPartyInfo(t, s); });
 }
 
 void CDataProc::FreeCallPartyArray(CALL_PARTY_ARRAY* p)
 {
     if (!p)
         return;
-    for (INT i = p->nCallPartyCount - 1; p->pCallPartyInfo && i >= 0; --i)
-        ClearCallPartyInfo(&p->pCallPartyInfo[i]);
-    free(p->pCallPartyInfo);
+    FreeEach(p->pCallPartyInfo, p->nCallPartyCount, [this](CALL_PARTY_INFO* e) { ClearCallPartyInfo(e); });
     free(p);
 }
 
 int CDataProc::MakeMemberFromParty(tagSCallMember* member, const CALL_PARTY_INFO* party)
 {
-    if (!member)
+    if (!Start(member, party))
         return 0;
-    *member = {};
-    if (!party)
-        return 0;
-    member->pCallParty = New<CALL_PARTY_INFO>();
-    return member->pCallParty ? CopyCallPartyInfo(member->pCallParty, party) : 0;
+    bool ok = true;
+    member->pCallParty = CopyOwned(party, true, ok,
+        [this](CALL_PARTY_INFO* t, const CALL_PARTY_INFO* s) { return CopyCallPartyInfo(t, s); });
+    return ok ? 1 : 0;
 }
 
 int CDataProc::CopySCallMember(tagSCallMember* target, const tagSCallMember* source)
 {
-    if (!target)
-        return 0;
-    *target = {};
-    if (!source)
+    if (!Start(target, source))
         return 0;
     target->lSessionID = source->lSessionID;
     target->nMainSessionID = source->nMainSessionID;
     target->llRID = source->llRID;
     target->uMaxDur = source->uMaxDur;
-    int ok = 1;
-    if (source->pSelfPhone) {
-        target->pSelfPhone = New<PHONE_INFO>();
-        ok &= target->pSelfPhone ? CopyPhoneInfo(target->pSelfPhone, source->pSelfPhone) : 0;
-    }
-    if (source->pCallParty) {
-        target->pCallParty = New<CALL_PARTY_INFO>();
-        ok &= target->pCallParty ? CopyCallPartyInfo(target->pCallParty, source->pCallParty) : 0;
-    }
-    return ok;
+    bool ok = true;
+    target->pSelfPhone = CopyOwned(source->pSelfPhone, false, ok,
+        [this](PHONE_INFO* t, const PHONE_INFO* s) { return CopyPhoneInfo(t, s); });
+    target->pCallParty = CopyOwned(source->pCallParty, false, ok,
+        [this](CALL_PARTY_INFO* t, const CALL_PARTY_INFO* s) { return CopyCallPartyInfo(t, s); });
+    return ok ? 1 : 0;
 }
 
 void CDataProc::ClearSCallMember(tagSCallMember* p)
@@ -252,39 +258,23 @@ void CDataProc::FreeSCallMember(tagSCallMember* p)
 
 int CDataProc::PartyArrayToMemberList(tagSCallMemberList* target, const CALL_PARTY_ARRAY* source)
 {
-    if (!target)
+    if (!Start(target, source))
         return 0;
-    *target = {};
-    if (!source)
-        return 0;
-    if (source->nCallPartyCount <= 0 || !source->pCallPartyInfo)
-        return 1;
-    target->pMembers = static_cast<tagSCallMember*>(calloc(size_t(source->nCallPartyCount), sizeof(tagSCallMember)));
-    if (!target->pMembers)
-        return 0;
-    target->nCount = source->nCallPartyCount;
-    int ok = 1;
-    for (INT i = 0; i < source->nCallPartyCount; ++i)
-        ok &= MakeMemberFromParty(&target->pMembers[i], &source->pCallPartyInfo[i]);
-    return ok;
+    return CopyEach(target->pMembers, target->nCount, source->pCallPartyInfo, source->nCallPartyCount,
+        [this](tagSCallMember* t, const CALL_PARTY_INFO* s) { return MakeMemberFromParty(t, s); });
 }
 
 void CDataProc::FreeSCallMemberList(tagSCallMemberList* p)
 {
     if (!p)
         return;
-    for (INT i = p->nCount - 1; p->pMembers && i >= 0; --i)
-        ClearSCallMember(&p->pMembers[i]);
-    free(p->pMembers);
+    FreeEach(p->pMembers, p->nCount, [this](tagSCallMember* e) { ClearSCallMember(e); });
     free(p);
 }
 
 int CDataProc::MemberToMakeCallInfo(MAKE_CALL_INFO* target, const tagSCallMember* source)
 {
-    if (!target)
-        return 0;
-    *target = {};
-    if (!source || !source->pCallParty)
+    if (!Start(target, source) || !source->pCallParty)
         return 0;
     const CALL_PARTY_INFO& party = *source->pCallParty;
     bool ok = true;
@@ -295,43 +285,28 @@ int CDataProc::MemberToMakeCallInfo(MAKE_CALL_INFO* target, const tagSCallMember
     target->uMaxDur = source->uMaxDur > 0x7FFFFFFFu ? 0x7FFFFFFF : LONG(source->uMaxDur);
     target->nContactType = party.nContactType;
     target->pstrContactPersonName = DupWide(party.pstrUsr, kNameChars, ok);
-    target->pPhone = New<PHONE_INFO>();
-    if (!target->pPhone)
-        return 0;
-    if (party.pPhone && !CopyPhoneInfo(target->pPhone, party.pPhone))
-        ok = false;
+    target->pPhone = CopyOwned(party.pPhone, true, ok,
+        [this](PHONE_INFO* t, const PHONE_INFO* s) { return CopyPhoneInfo(t, s); });
     return ok ? 1 : 0;
 }
 
 int CDataProc::MemberListToMakeCallArray(MAKE_CALL_ARRAY* target, const tagSCallMemberList* source)
 {
-    if (!target)
-        return 0;
-    *target = {};
-    if (!source)
+    if (!Start(target, source))
         return 0;
     target->iMakeType = source->iMakeType;
-    if (source->nCount <= 0 || !source->pMembers)
-        return 1;
-    target->pMakeCallInfo = static_cast<MAKE_CALL_INFO*>(calloc(size_t(source->nCount), sizeof(MAKE_CALL_INFO)));
-    if (!target->pMakeCallInfo)
-        return 0;
-    target->nMakeCallCount = source->nCount;
-    int ok = 1;
-    for (INT i = 0; i < source->nCount; ++i)
-        ok &= MemberToMakeCallInfo(&target->pMakeCallInfo[i], &source->pMembers[i]);
-    return ok;
+    return CopyEach(target->pMakeCallInfo, target->nMakeCallCount, source->pMembers, source->nCount,
+        [this](MAKE_CALL_INFO* t, const tagSCallMember* s) { return MemberToMakeCallInfo(t, s); });
 }
 
 void CDataProc::FreeMakeCallArray(MAKE_CALL_ARRAY* p)
 {
     if (!p)
         return;
-    for (INT i = p->nMakeCallCount - 1; p->pMakeCallInfo && i >= 0; --i) {
-        free(p->pMakeCallInfo[i].pstrContactPersonName);
-        FreePhoneInfo(p->pMakeCallInfo[i].pPhone);
-    }
-    free(p->pMakeCallInfo);
+    FreeEach(p->pMakeCallInfo, p->nMakeCallCount, [this](MAKE_CALL_INFO* e) {
+        free(e->pstrContactPersonName);
+        FreePhoneInfo(e->pPhone);
+    });
     free(p);
 }
 

@@ -4,6 +4,8 @@
 
 #include "QPKernel_i.h"
 
+#include <string>
+
 struct tagSCallMember {
     LONG lSessionID;       // the engine's session of this member's call, 0 before one exists
     LONG nMainSessionID;   // the window's main session, the cookie of its notices to the main program
@@ -25,4 +27,14 @@ struct tagActionReturn {
     LONG lActionResult;
     USHORT nRes;
     LONG lReserved;
+};
+
+// The quick-dial server's answer for one number: its phone id and what it knows of it.
+struct tagQDPhoneIdInfo {
+    LONG nResult = 0;    // 0: no answer
+    ULONG uPhoneId = 0;  // the web service's id of the number
+    BYTE bHasFollow = 0; // follow-up records exist
+    std::wstring strUserName;
+    std::wstring strRemark;
+    std::wstring strPhoneNum; // the number as the call window asked for it
 };

@@ -367,18 +367,4 @@ TEST_F(ClockTest, ADialUnansweredForTenSecondsTimesOut)
     EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == L"请求超时\n"; }, 3000));
 }
 
-TEST(CallTexts, StateAndServiceTexts)
-{
-    const struct {
-        int code;
-        const wchar_t* text;
-    } calls[] = {{0, L"正在接通您的接听话机\n"}, {1, L"正在接通您的接听话机\n"}, {15, L"正在接通您的接听话机\n"},
-        {37, L"呼叫失败\n"}, {29, L"已接通接听话机，正在接通对方\n"}, {31, L"请求超时\n"}};
-    for (const auto& c : calls)
-        EXPECT_EQ(std::wstring(c.text), CCallStandIn::GetCallStateText(c.code)) << c.code;
-    EXPECT_EQ(L"网络中断\n", CCallStandIn::GetServiceStateText(8));
-    EXPECT_EQ(L"登陆冲突\n", CCallStandIn::GetServiceStateText(6));
-    EXPECT_EQ(L"呼叫失败\n", CCallStandIn::GetServiceStateText(99));
-}
-
 } // namespace

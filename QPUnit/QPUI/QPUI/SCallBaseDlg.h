@@ -1,0 +1,132 @@
+// CSCallBaseDlg: the common base of the single-call windows. A frameless dialog whose shape and
+// look come from the background picture (bitmap 202, magenta outside), with a home-made title
+// bar (pin on top, minimise, close, with tips), dragged by any other point. It subscribes to
+// the call-window server's events and hands each, on the window's own thread, to one of four
+// virtual operations; it asks the server for a main session, turns call-state and charging
+// codes into texts, formats numbers for display and tells the main program about its call.
+#pragma once
+
+#include "QPUI_i.h"
+#include "QPUIRecords.h"
+
+#include "com/atl.h"
+#include "mfc/afx.h"
+#include "mfc/afxcmn.h"
+
+#include <string>
+#include <vector>
+
+class CQPUIFactory;
+class CNormalMsgBox;
+class CToolTipCtrlEx;
+
+// A server event as the window's sink copied it, posted to the window (freed by the window).
+constexpr UINT WM_SCALL_SERVER_EVENT = WM_APP + 0x153;
+
+class CSCallBaseDlg : public CDialog {
+public:
+    static constexpr int kWidth = 280;
+    static constexpr int kHeight = 196;
+    enum TitleButton { eBtnPin = 0, eBtnMin = 1, eBtnClose = 2 };
+
+    CSCallBaseDlg(UINT templateId, CWnd* parent = nullptr);
+    ~CSCallBaseDlg() override;
+
+    // IQPSUI of the given server; a window without one still shows and can be moved.
+    void SetServer(IDispatch* server);
+    void SetShowPos(int x, int y);
+    void SetFactory(CQPUIFactory* factory) { m_pFactory = factory; }
+    BOOL IsTopMost() const { return m_bPinned; }
+    // Stretches the middle band by n rows and cuts the window again.
+    void SetExtraHeight(int n);
+    int GetExtraHeight() const { return m_nExtraHeight; }
+    // Title buttons, logo and the three bands of the background, into `dc`.
+    void DrawBackground(CDC* dc);
+
+    static std::wstring GetCallStateText(int code);
+    static std::wstring GetServiceStateText(int code);
+    // The number for display; an extension as stored, others by the phone-number formatter.
+    static std::wstring GetPhoneShowText(const PHONE_INFO* phone);
+    // Message type 5 to the main program about `info`'s call; 0 without a record or a bus.
+    BOOL NotifyMainApp(int value, BYTE flag, const tagSCallMember* info);
+    void UnadviseEvents();
+    static BOOL IsFileExist(LPCWSTR path);
+    // The program folder's skin/Phonestyle/ folder, with its trailing separator.
+    static std::wstring GetPhoneSkinPath();
+
+    // The window's shape for a client area and an extra height, as one-row rectangles, from a
+    // mask of the background (true where it is magenta).
+    struct Mask {
+        int width = 0, height = 0;
+        std::vector<bool> key; // row-major
+        bool Key(int x, int y) const { return y < height && x < width && key[size_t(y) * width + x]; }
+    };
+    static std::vector<CRect> RegionRects(const Mask& mask, int clientWidth, int clientHeight, int extra);
+    // The background's mask, read once per process (empty when the picture is missing).
+    static const Mask& BackgroundMask();
+
+    // Read-outs for the roads and tests.
+    LONG GetMainSession() const { return m_lMainSession; }
+    int GetButtonState(TitleButton b) const { return m_nBtnState[b]; }
+    CRect GetButtonRect(TitleButton b) const;
+    CString GetTipText() const { return m_strTip; }
+    CNormalMsgBox* GetOpenMsgBox() const { return m_pMsgBox; }
+
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    // Empty here; the windows give them meaning.
+    virtual void OnCloseBtnClicked() {}
+    virtual void OnMinBtnClicked() {}
+    virtual void OnPinBtnClicked() {}
+    virtual void OnActionReturn(long, long, short, long) {}
+    virtual void OnStateEvent(long, short, long, long, VARIANT*) {}
+    virtual void OnOtherEvent(long, long, VARIANT*) {}
+    virtual void OnMainEvent(long, long, VARIANT*) {}
+
+    // Runs `box` modally as the window's open message box (closed with the window).
+    INT_PTR RunMsgBox(CNormalMsgBox& box);
+
+    void OnDestroy();
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnClose();
+    LRESULT OnServerEvent(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+    BOOL Subscribe();
+    void SetWindowRegion();
+    void LayoutButtons();
+    int HitButton(CPoint point) const;
+    void InvalidateButtons();
+    IQPSUI* Server() const { return m_pServer; }
+
+    CBitmap m_bmpLogo;
+    CImageList m_ilTitle;
+    CImageList m_ilOther;
+    DWORD m_dwCookie = 0;
+    int m_nBtnState[3] = {0, 0, 0};
+    CRect m_rcBtn[3];
+    BOOL m_bPinned = FALSE;
+    CRect m_rcBand[3];
+    int m_nExtraHeight = 0;
+    CRect m_rcBitmap;
+    CToolTipCtrlEx* m_pTip = nullptr;
+    CString m_strTip;
+    CComPtr<IQPSUI> m_pServer;
+    CRect m_rcShow;
+    CQPUIFactory* m_pFactory = nullptr;
+    time_t m_tmCallStart = 0;
+    CNormalMsgBox* m_pMsgBox = nullptr;
+    LONG m_lMainSession = 0;
+    UINT m_uHeadImageID = 0;
+    tagSCallMember* m_pCall = nullptr; // the call the window shows, owned (freed by the base)
+
+private:
+    class Sink;
+    Sink* m_pSink = nullptr;
+};

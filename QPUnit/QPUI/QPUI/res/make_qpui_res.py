@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Draws the call-window server's pictures into a folder and writes its resource script there
+(make_qpui_res.py <folder>): the call windows' background with its outline in magenta
+RGB(255,0,255), the logo, the title buttons, the call buttons and icons, the application icon,
+and the dialogs of the outgoing and incoming windows and of the message boxes. Strips hold
+their images side by side; magenta is what shows through."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
+import imagefiles  # noqa: E402
+
+KEY = (255, 0, 255)
+WHITE = (255, 255, 255)
+BLUE = (3, 128, 194)
+LIGHT = (217, 241, 251)
+PALE = (240, 248, 253)
+FRAME = (120, 190, 230)
+DARK = (43, 82, 113)
+GREEN = (46, 160, 67)
+RED = (214, 60, 50)
+GREY = (158, 158, 158)
+
+# The call window's background: a tab at the top left over a body with rounded corners. The
+# title buttons sit at rows 25-43 at the right, the texts below, the buttons at the bottom.
+BG_W, BG_H = 280, 196
+TAB_W, TAB_H = 120, 20
+# How many columns each corner row leaves out, from the outer row inwards.
+CORNER = (6, 4, 2, 2)
+
+
+def shade(c, k):
+    return tuple(max(0, min(255, int(v * k))) for v in c)
+
+
+def background(x, y):
+    if y < TAB_H and x >= TAB_W:
+        return KEY
+    cut = 0
+    if y < len(CORNER):
+        cut = CORNER[y]                        # the tab's rounded top corners
+        if x >= TAB_W - cut:
+            return KEY
+    if TAB_H <= y < TAB_H + len(CORNER) and x >= BG_W - CORNER[y - TAB_H]:
+        return KEY                             # the body's rounded top-right
+    if BG_H - 1 - y < 3:
+        cut = (4, 2, 2)[BG_H - 1 - y]          # the bottom corners
+        if x >= BG_W - cut:
+            return KEY
+    if x < cut:
+        return KEY
+    top = 0 if x < TAB_W else TAB_H
+    if x == cut or x == BG_W - 1 - cut or y == top or y == BG_H - 1:
+        return FRAME
+    if y < 50:
+        return shade(BLUE, 1.0 + 0.6 * y / 50.0)   # the title band
+    if y >= BG_H - 35:
+        return LIGHT                               # the button band
+    return WHITE if (y // 4) % 2 else PALE         # the body, lightly ruled
+
+
+def logo(x, y):
+    d = ((x - 10.5) ** 2 + (y - 9) ** 2) ** 0.5
+    if d > 9:
+        return KEY
+    return WHITE if d > 6 else GREEN
+
+
+def strip(count, cell_w, cell_h, draw):
+    def colour(x, y):
+        i, cx = divmod(x, cell_w)
+        return draw(i, cx, y, cell_w, cell_h)
+    return count * cell_w, cell_h, colour
+
+
+def title_button(mark):
+    """Normal, hover and pressed title buttons, 18 x 18, a white mark on a round tile."""
+    def draw(i, x, y, w, h):
+        if (x in (0, w - 1)) and (y in (0, h - 1)):
+            return KEY
+        back = (None, shade(BLUE, 1.4), shade(BLUE, 0.7))[i]
+        if mark(x, y):
+            return WHITE
+        return back if back else KEY
+    return draw
+
+
+def pin_mark(pinned):
+    def mark(x, y):
+        if pinned:
+            return (7 <= x <= 10 and 3 <= y <= 14) or (4 <= x <= 13 and y == 10)
+        return (3 <= y <= 6 and 4 <= x <= 13) or (x == 8 and 6 <= y <= 14)
+    return mark
+
+
+def min_mark(x, y):
+    return 4 <= x <= 13 and 11 <= y <= 12
+
+
+def close_mark(x, y):
+    return 4 <= x <= 13 and 4 <= y <= 13 and (abs(x - y) <= 0 or abs(x + y - 17) <= 0)
+
+
+def call_button(base, frames):
+    def draw(i, x, y, w, h):
+        if (x in (0, w - 1)) and (y in (0, h - 1)):
+            return KEY
+        if x in (0, w - 1) or y in (0, h - 1):
+            return shade(base, 0.7)
+        return shade(base, (1.0, 1.2, 0.8, 0.6, 1.1, 0.9)[i % frames])
+    return draw
+
+
+def status_icon(i, x, y, w, h):
+    """Six status pictures: connecting, ringing, talking, ended, failed, waiting."""
+    base = (BLUE, (230, 160, 30), GREEN, GREY, RED, DARK)[i]
+    d = ((x - 23.5) ** 2 + (y - 23.5) ** 2) ** 0.5
+    if d > 22:
+        return KEY
+    return WHITE if d < 10 else base
+
+
+def small_icon(x, y):
+    return BLUE if 2 <= x <= 13 and 2 <= y <= 13 and (x + y) % 3 else KEY
+
+
+def app_icon(x, y):
+    d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+    if d > 15:
+        return (0, 0, 0, 0)
+    return (*WHITE, 255) if d < 7 else (*GREEN, 255)
+
+
+BITMAPS = [
+    # id, file, (width, height, colour)
+    (202, "call_back.bmp", (BG_W, BG_H, background)),
+    (205, "call_logo.bmp", (22, 19, logo)),
+    (218, "title_close.bmp", strip(3, 18, 18, title_button(close_mark))),
+    (221, "title_pinned.bmp", strip(3, 18, 18, title_button(pin_mark(True)))),
+    (223, "title_pin.bmp", strip(3, 18, 18, title_button(pin_mark(False)))),
+    (224, "title_min.bmp", strip(3, 18, 18, title_button(min_mark))),
+    (227, "call_small.bmp", (16, 16, small_icon)),
+    (228, "call_status.bmp", strip(6, 48, 48, status_icon)),
+    (234, "redial.bmp", strip(3, 50, 33, call_button(BLUE, 3))),
+    (238, "hangup.bmp", strip(3, 50, 33, call_button(RED, 3))),
+    (271, "answer.bmp", strip(3, 69, 25, call_button(GREEN, 3))),
+    (272, "refuse.bmp", strip(6, 69, 25, call_button(RED, 6))),
+    (286, "quick_dial.bmp", strip(2, 75, 26, call_button(LIGHT, 2))),
+    (287, "quick_dial_open.bmp", strip(2, 75, 26, call_button(FRAME, 2))),
+]
+
+DIALOGS = r'''
+105 DIALOGEX 0, 0, 187, 127
+STYLE DS_SETFONT | WS_POPUP | WS_CLIPCHILDREN
+FONT 9, "MS Shell Dlg", 400, 0, 0x86
+BEGIN
+END
+
+106 DIALOGEX 0, 0, 187, 127
+STYLE DS_SETFONT | WS_POPUP | WS_CLIPCHILDREN
+FONT 9, "MS Shell Dlg", 400, 0, 0x86
+BEGIN
+    PUSHBUTTON      "接听", 351, 13, 107, 46, 16
+    PUSHBUTTON      "挂断", 352, 73, 107, 46, 16
+    PUSHBUTTON      "", 353, 153, 78, 17, 14
+END
+
+1012 DIALOGEX 0, 0, 190, 100
+STYLE DS_SETFONT | WS_POPUP
+FONT 9, "MS Shell Dlg", 400, 0, 0x1
+BEGIN
+    LTEXT           "选择提示信息：", 1013, 47, 29, 136, 8
+    AUTORADIOBUTTON "选择1", 1001, 54, 44, 129, 10, WS_GROUP
+    AUTORADIOBUTTON "选择2", 1003, 54, 59, 129, 10
+    DEFPUSHBUTTON   "确定", 1, 94, 80, 40, 12
+    PUSHBUTTON      "取消", 2, 143, 80, 40, 12
+END
+
+1013 DIALOGEX 0, 0, 190, 100
+STYLE DS_SETFONT | WS_POPUP
+FONT 9, "MS Shell Dlg", 400, 0, 0x1
+BEGIN
+    LTEXT           "提示信息", 1013, 50, 31, 133, 29
+    DEFPUSHBUTTON   "确定", 1, 94, 80, 40, 12
+    PUSHBUTTON      "取消", 2, 143, 80, 40, 12
+END
+'''
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    lines = ["// Written by make_qpui_res.py: the call-window server's pictures and dialogs."]
+    for rid, name, (w, h, colour) in BITMAPS:
+        data = imagefiles.bmp24(w, h, colour)
+        path = os.path.join(out, name)
+        with open(path + ".tmp", "wb") as f:
+            f.write(data)
+        os.replace(path + ".tmp", path)
+        lines.append('%d BITMAP "%s"' % (rid, name))
+    with open(os.path.join(out, "qpui.ico"), "wb") as f:
+        f.write(imagefiles.ico32([(32, app_icon), (16, lambda x, y: app_icon(x * 2, y * 2))]))
+    lines.append('242 ICON "qpui.ico"')
+    with open(os.path.join(out, "QPUI.rc"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n" + DIALOGS)
+
+
+if __name__ == "__main__":
+    main()
