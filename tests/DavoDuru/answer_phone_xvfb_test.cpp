@@ -113,8 +113,9 @@ TEST(AnswerPhoneOnX, TheCodeStepShowsItsTextsUnclipped)
         EXPECT_LE(r.right, page.right);
         EXPECT_LE(r.bottom, page.bottom);
         // The get-code button is off while the countdown runs: its caption is the light grey one.
-        if (item != &w->m_page2.m_btnGetCode)
+        if (item != &w->m_page2.m_btnGetCode) {
             EXPECT_GT(Inked(item->GetSafeHwnd()), 20) << item->GetDlgCtrlID();
+        }
     }
     CString caption;
     w->m_page2.m_btnGetCode.GetWindowText(caption);

@@ -359,8 +359,9 @@ TEST(UpdateFolder, TheProgramFolderWhenWritableElseThePerUserFolder)
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
-    if (::access(locked.c_str(), W_OK) != 0) // root may write anywhere
+    if (::access(locked.c_str(), W_OK) != 0) { // root may write anywhere
         EXPECT_EQ(update::ChooseUpdateFolder(vl::Utf8ToWide(locked.string())), vl::Utf8ToWide((data / "velmor").string()));
+    }
     if (old)
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else

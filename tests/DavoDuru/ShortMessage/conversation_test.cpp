@@ -393,7 +393,10 @@ TEST_F(ConversationTest, ReceivedNameShowsAsTextAndResendDoesNotNavigate)
     EXPECT_NE(shown.find(L"a < b"), std::wstring::npos) << vl::WideToUtf8(shown);
 
     // F5 and F12 are kept from the browser; other keys are not.
-    MSG key {live.GetBrowserWindow(), WM_KEYDOWN, VK_F5, 0};
+    MSG key {};
+    key.hwnd = live.GetBrowserWindow();
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_F5;
     EXPECT_EQ(live.TranslateAccelerator(&key, nullptr, 0), S_OK);
     key.wParam = VK_F12;
     EXPECT_EQ(dlg->HistoryPanel().View().TranslateAccelerator(&key, nullptr, 0), S_OK);
