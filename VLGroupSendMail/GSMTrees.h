@@ -8,7 +8,7 @@
 #include "VLContactAppCom_i.h"
 #include "VLServiceM_i.h"
 
-#include "mfc/ptrlist.h"
+#include "mfc/afxcoll.h"
 
 #include <string>
 #include <vector>

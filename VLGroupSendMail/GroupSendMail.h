@@ -6,7 +6,7 @@
 
 #include "com/atl.h"
 #include "mfc/afx.h"
-#include "mfc/ptrlist.h"
+#include "mfc/afxcoll.h"
 
 class CGroupSendMailDlg;
 
