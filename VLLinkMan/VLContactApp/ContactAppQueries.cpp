@@ -248,7 +248,10 @@ HRESULT CContactApp::CollectContacts(const ContactHitList& hits, IContactCollect
     std::map<LONG, std::unordered_map<LONG, std::vector<size_t>>> wanted;
     for (size_t i = 0; i < hits.size(); ++i)
         wanted[hits[i].nOrgServerID][hits[i].nLMServerID].push_back(i);
-    for (auto& [orgId, ids] : wanted) {
+    for (auto& entry : wanted) {
+        // Named, not a structured binding: the lambda below captures it.
+        const LONG orgId = entry.first;
+        auto& ids = entry.second;
         CComPtr<IOrg> org;
         if (!m_orgs || m_orgs->FindOrg(orgId, &org) != S_OK || !org)
             continue;
