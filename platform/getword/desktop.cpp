@@ -72,11 +72,11 @@ uint32_t ClientPid(Display* d, Window w)
     int eventBase = 0, errorBase = 0;
     if (!w || !XResQueryExtension(d, &eventBase, &errorBase))
         return 0;
-    XResClientIdSpec spec {w, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec wanted {w, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* values = nullptr;
     uint32_t pid = 0;
-    if (XResQueryClientIds(d, 1, &spec, &count, &values) == Success) {
+    if (XResQueryClientIds(d, 1, &wanted, &count, &values) == Success) {
         for (long i = 0; i < count && !pid; ++i) {
             const pid_t p = XResGetClientPid(&values[i]);
             if (p > 0)
