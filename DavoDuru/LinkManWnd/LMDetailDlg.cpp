@@ -1,4 +1,5 @@
 #include "LMDetailDlg.h"
+#include "LMGroupDlg.h"
 
 #include "ContactAccess.h"
 #include "LMOtherInfoPanel.h"
@@ -135,17 +136,7 @@ void CCheckLMDetailPage2::Fill(IContact* contact, const _structVLLM_CONTACTINFO&
 
 void CCheckLMDetailPage2::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
-    CPainter::PaintGradiantRect(&memory, client, RGB(255, 255, 255), 0xF9F5E6, FALSE, TRUE);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    PaintEditPageBackground(this);
 }
 
 HBRUSH CCheckLMDetailPage2::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
@@ -261,19 +252,7 @@ void CCheckLMDetailDlg::OnSize(UINT type, int cx, int cy)
     CDialog::OnSize(type, cx, cy);
     CRect client;
     GetClientRect(&client);
-    if (m_tab.GetSafeHwnd())
-        m_tab.MoveWindow(0, 0, client.Width(), 24);
-    if (m_list.GetSafeHwnd() && m_page2.GetSafeHwnd()) {
-        if (m_nPage == 0) {
-            m_list.MoveWindow(0, 30, client.Width(), client.Height() - 60);
-            m_list.ShowWindow(SW_SHOW);
-            m_page2.ShowWindow(SW_HIDE);
-        } else {
-            m_list.ShowWindow(SW_HIDE);
-            m_page2.MoveWindow(0, 24, client.Width(), client.Height() - 54);
-            m_page2.ShowWindow(SW_SHOW);
-        }
-    }
+    LayoutEditPages(client, m_nPage, m_tab, m_list, m_page2);
     if (m_btnClose.GetSafeHwnd())
         m_btnClose.MoveWindow(client.right - 85, client.bottom - 24, 70, 22);
     Invalidate();

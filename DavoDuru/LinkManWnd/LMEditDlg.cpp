@@ -725,19 +725,7 @@ void CAMLinkManDlg::OnSize(UINT type, int cx, int cy)
     CDialog::OnSize(type, cx, cy);
     CRect client;
     GetClientRect(&client);
-    if (m_tab.GetSafeHwnd())
-        m_tab.MoveWindow(0, 0, client.Width(), 24);
-    if (m_list.GetSafeHwnd() && m_panel.GetSafeHwnd()) {
-        if (m_nPage == 0) {
-            m_list.MoveWindow(0, 30, client.Width(), client.Height() - 60);
-            m_list.ShowWindow(SW_SHOW);
-            m_panel.ShowWindow(SW_HIDE);
-        } else {
-            m_list.ShowWindow(SW_HIDE);
-            m_panel.MoveWindow(0, 24, client.Width(), client.Height() - 54);
-            m_panel.ShowWindow(SW_SHOW);
-        }
-    }
+    LayoutEditPages(client, m_nPage, m_tab, m_list, m_panel);
     const int top = client.bottom - 24;
     if (m_btnOK.GetSafeHwnd()) {
         m_btnOK.MoveWindow(client.right - 231, top, 72, 22);

@@ -118,17 +118,7 @@ void CAddNewLMGroupDlg::OnSize(UINT type, int cx, int cy)
 
 void CAddNewLMGroupDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
-    CPainter::PaintGradiantRect(&memory, client, RGB(255, 255, 255), 0xF9F5E6, FALSE, TRUE);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    PaintEditPageBackground(this);
 }
 
 HBRUSH CAddNewLMGroupDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
@@ -247,4 +237,36 @@ HBRUSH CAddLMConflictTipDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
         return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     }
     return CDialog::OnCtlColor(dc, wnd, ctlColor);
+}
+
+void PaintEditPageBackground(CWnd* window)
+{
+    CPaintDC dc(window);
+    CRect client;
+    window->GetClientRect(&client);
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
+    CBitmap* old = memory.SelectObject(&bitmap);
+    CPainter::PaintGradiantRect(&memory, client, RGB(255, 255, 255), 0xF9F5E6, FALSE, TRUE);
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+}
+
+void LayoutEditPages(const CRect& client, int page, CWnd& tab, CWnd& list, CWnd& other)
+{
+    if (tab.GetSafeHwnd())
+        tab.MoveWindow(0, 0, client.Width(), 24);
+    if (!list.GetSafeHwnd() || !other.GetSafeHwnd())
+        return;
+    if (page == 0) {
+        list.MoveWindow(0, 30, client.Width(), client.Height() - 60);
+        list.ShowWindow(SW_SHOW);
+        other.ShowWindow(SW_HIDE);
+    } else {
+        list.ShowWindow(SW_HIDE);
+        other.MoveWindow(0, 24, client.Width(), client.Height() - 54);
+        other.ShowWindow(SW_SHOW);
+    }
 }

@@ -83,3 +83,9 @@ private:
     CEditEx m_edtName;
     CButtonEx m_btnOK, m_btnCancel;
 };
+
+// The contact editing windows' pages and dialogs: white at the top fading to a light cream.
+void PaintEditPageBackground(CWnd* window);
+// The add/edit and detail windows' two pages under the tab strip: the phone list on page 0,
+// the other page on page 1.
+void LayoutEditPages(const CRect& client, int page, CWnd& tab, CWnd& list, CWnd& other);

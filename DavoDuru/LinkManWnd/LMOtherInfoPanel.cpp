@@ -1,4 +1,5 @@
 #include "LMOtherInfoPanel.h"
+#include "LMGroupDlg.h"
 
 #include "ContactAccess.h"
 
@@ -566,17 +567,7 @@ void CAMLinkManOtherInfoPanel::Changed()
 
 void CAMLinkManOtherInfoPanel::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
-    CPainter::PaintGradiantRect(&memory, client, RGB(255, 255, 255), 0xF9F5E6, FALSE, TRUE);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    PaintEditPageBackground(this);
 }
 
 HBRUSH CAMLinkManOtherInfoPanel::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)

@@ -157,6 +157,18 @@ public:
     }
 };
 
+// Runs a window thread's dialog modally, owned by an anchor of the thread's own, as the
+// thread's main window while it is up.
+template <class Dialog, class Target>
+void RunOwnDialog(CWinThread& thread, Target& target)
+{
+    CThreadAnchor anchor;
+    Dialog dialog(target, anchor.GetSafeHwnd() ? &anchor : nullptr);
+    thread.m_pMainWnd = &dialog;
+    dialog.DoModal();
+    thread.m_pMainWnd = nullptr;
+}
+
 } // namespace
 
 // ---- editor thread ----
@@ -171,13 +183,7 @@ BOOL CAMLinkManWinThread::InitInstance()
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (CUIThreadList* list = GetUIThreadList())
         list->Add(this);
-    {
-        CThreadAnchor anchor;
-        CAMLinkManDlg dialog(m_target, anchor.GetSafeHwnd() ? &anchor : nullptr);
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
-    }
+    RunOwnDialog<CAMLinkManDlg>(*this, m_target);
     return FALSE;
 }
 
@@ -201,13 +207,7 @@ CLMCheckDetilWinThread::~CLMCheckDetilWinThread() = default;
 BOOL CLMCheckDetilWinThread::InitInstance()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    {
-        CThreadAnchor anchor;
-        CCheckLMDetailDlg dialog(m_pContact, anchor.GetSafeHwnd() ? &anchor : nullptr);
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
-    }
+    RunOwnDialog<CCheckLMDetailDlg>(*this, m_pContact);
     return FALSE;
 }
 
