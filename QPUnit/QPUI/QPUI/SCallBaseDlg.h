@@ -75,6 +75,14 @@ public:
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // What the factory asks of every call window, whatever its kind; run on the window's own
+    // thread. CloseNow ends the window without asking; LinkLost shows the final state of a
+    // broken link and lingers; AddMember hands a further call to a window that holds calls.
+    virtual void CloseNow() {}
+    virtual void LinkLost() {}
+    virtual bool Lingering() const { return false; }
+    virtual void AddMember(BYTE /*kind*/, tagSCallMember* /*member*/) {}
+
 protected:
     // Empty here; the windows give them meaning.
     virtual void OnCloseBtnClicked() {}
