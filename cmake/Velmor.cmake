@@ -67,6 +67,10 @@ function(vl_test_pch_holder kind)
     list(APPEND headers <QApplication> <QImage> <QPainter> <QPointer> <QRegion> <QTimer> <QWidget>)
   endif()
   target_precompile_headers(${holder} PRIVATE ${headers})
+  # The header is only reused by programs compiled with the same flags.
+  if(VELMOR_TEST_OPTIMIZE)
+    target_compile_options(${holder} PRIVATE ${VELMOR_TEST_OPTIMIZE})
+  endif()
 endfunction()
 
 # True in <out> when one of <libs> brings Qt in (directly or through the libraries it links).
@@ -111,6 +115,9 @@ function(vl_gtest name)
   # tests/common and the program's own folder; a deliverable comes in through its ::api
   # target or, for its own tests, its core library.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(VELMOR_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${VELMOR_TEST_OPTIMIZE})
+  endif()
   set(pch ${ARG_PCH})
   if(NOT pch)
     _vl_links_qt(qt ${ARG_LIBS})
