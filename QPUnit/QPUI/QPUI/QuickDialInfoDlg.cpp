@@ -266,9 +266,10 @@ BOOL CDialogQuickDialInfo::OnInitDialog()
     };
     for (const auto& b : buttons) {
         b.button.Create(b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(b.x, 360, b.x + 60, 382), this, b.id);
-        b.button.SetBMPImages(b.image, 4, 4, kTransparent);
-        // The caption over the picture.
-        b.button.AddTextObj(BYTE(DT_CENTER | DT_VCENTER | DT_SINGLELINE));
+        // The picture centred at the button's own size (60 x 22, the picture's): the caption
+        // stays the button's text, drawn over the picture, which carries none.
+        b.button.SetBMPImages(b.image, 4, 1, kTransparent);
+        b.button.SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         b.button.SetFont(L"Tahoma", 14, FW_NORMAL, FALSE);
     }
 
