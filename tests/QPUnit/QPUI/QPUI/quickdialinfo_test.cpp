@@ -2,6 +2,7 @@
 // the real web client against the web service double; the call result it saves, the follow-up
 // list, adding the customer to the personal contacts, and the window list.
 #include "QuickDialInfo.h"
+#include "qpui_fakes.h"
 
 #include "common/web_double_client.h"
 
@@ -514,6 +515,31 @@ TEST(QuickDialInfoWeb, SavesAndFollowUpsThroughTheRealWebClient)
     EXPECT_TRUE(data.WaitForWorkers(5000));
     kit::PumpMessages(50);
     data.SetWebLink(nullptr);
+}
+
+// ---- in the call-window server ------------------------------------------------------------------
+
+struct QuickDialInServer : qpuitest::ServerFixture {};
+
+TEST_F(QuickDialInServer, AMergeHidesTheCustomerWindowsAndClosingTheCallWindowsClosesThem)
+{
+    Start();
+    auto& windows = CQuickDialWindows::Instance();
+    ASSERT_EQ(0, windows.CreateDlgQuickDialInfo(Customer(701), 1));
+    ASSERT_TRUE(kit::PumpUntil([&] { return windows.GetDialog(701) != nullptr; }));
+    windows.SetDlgQuickDialInfoShow(701, true);
+    HWND hwnd = windows.GetDialog(701)->GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+
+    server->MergeAllSCallDlg();
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    EXPECT_EQ(1u, windows.Count());
+
+    server->CloseSCallUI();
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(0u, windows.Count());
+    EXPECT_TRUE(CQuickDialInfoData::Instance().WaitForWorkers(5000));
+    kit::PumpMessages(50);
 }
 
 } // namespace
