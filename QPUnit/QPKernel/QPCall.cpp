@@ -7,6 +7,7 @@
 #include "win/kernel.h"
 
 #include <algorithm>
+#include <string>
 #include <new>
 #include <utility>
 #include <cstring>
@@ -135,6 +136,7 @@ void CQPEngine::ReleaseSession(CQPSession* s)
             m_log.Write(L"快拨呼叫不产生话单");
         else {
             m_log.Write(L"产生对应话单:会话ID(%d)", id);
+            s->m_bTicketed = true;
             ProduceTicket(*s);
         }
     }
@@ -259,6 +261,30 @@ void CQPEngine::ProduceTicket(const CQPSession& s)
     m_outbox.Post([this, owned] {
         m_cpServerEvents.Fire([&](_IQPServerEvents* sink) { sink->CallTicketNotify(vl::com::ByRefVariant(&owned->ticket)); });
     });
+}
+
+void CQPEngine::TicketCutSessions()
+{
+    const int64_t now = Now();
+    for (const auto& s : m_sessions) {
+        if (s->m_nCallID == kNoCallId || s->m_bTicketed)
+            continue;
+        const LONG id = s->m_nSessionID;
+        if (s->m_bQuickDial) {
+            m_log.Write(L"快拨呼叫不产生话单");
+            continue;
+        }
+        if (s->m_nMultiMark != eSingleCall && s->m_nConfId == 0) {
+            m_log.Write(L"多方通话没有会议ID,不产生话单:会话ID(%d)", id);
+            continue;
+        }
+        const int64_t talked = s->m_bTalked ? std::max<int64_t>(0, now - s->m_tTalkStart) : 0;
+        s->m_strCallRes = "NetInterrupt";
+        s->m_strCallDur = std::to_string(talked);
+        s->m_bTicketed = true;
+        m_log.Write(L"网络中断,产生对应话单:会话ID(%d),通话时长:%d", id, int(talked));
+        ProduceTicket(*s);
+    }
 }
 
 // ---- conference dialling ------------------------------------------------------------------------

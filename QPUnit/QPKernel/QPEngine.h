@@ -136,6 +136,7 @@ public:
     void FireActionReturn(LONG sessionId, LONG result, USHORT res, LONG actionType) override;
     void FireStateEvent(LONG sessionId, SHORT state, LONG eventType, LONG seatHook,
         const std::string* callRes) override;
+    int64_t Clock() override { return Now(); }
 
     // The engine's clock in seconds since 1970; tests move it to reach the 30-second upkeep.
     void SetClock(std::function<int64_t()> clock);
@@ -173,6 +174,9 @@ private:
     void ReleaseSession(qpk::CQPSession* session);
     void PurgeSessions(PurgeMode mode);
     void ProduceTicket(const qpk::CQPSession& session);
+    // The link to the platform is gone: every call the platform had taken gives its ticket
+    // now, before the sessions are dropped, since no hang-up will come for it.
+    void TicketCutSessions();
     void FillTicket(const qpk::CQPSession& session, qpk::CRecordStore& store, CALL_TICKET& ticket) const;
     // Dials the first conference member if it is still idle; `withMark` picks the log line.
     void DialNextMember(bool withMark);

@@ -307,6 +307,7 @@ HRESULT CQPEngine::ProcessEvent(VARIANT* pvar)
         case eEvLoginConflict:
             SetEngineState(eQPEngineLoginConflict);
             PostCloseSCallUI();
+            TicketCutSessions();
             PurgeSessions(ePurgeReset);
             PostServerEvent(1, 4, eQPEngineLoginConflict);
             PostOtherEvent(1, eEvLoginConflict, 0);
@@ -314,6 +315,7 @@ HRESULT CQPEngine::ProcessEvent(VARIANT* pvar)
         case eEvNetInterrupt:
             SetEngineState(eQPEngineNetInterrupted);
             PostCloseSCallUI();
+            TicketCutSessions();
             PurgeSessions(ePurgeReset);
             PostServerEvent(1, 3, eQPEngineNetInterrupted);
             PostOtherEvent(1, eEvNetInterrupt, eQPEngineNetInterrupted);

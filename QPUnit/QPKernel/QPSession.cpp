@@ -32,6 +32,11 @@ CQPSession::~CQPSession() = default;
 void CQPSession::SetState(int index)
 {
     m_nState = index;
+    const bool talking = index == eQPTalking || index == eQPUserHold || index == eQPConfTalk || index == eQPConfListen;
+    if (talking && !m_bTalked) {
+        m_bTalked = true;
+        m_tTalkStart = m_pEngine ? m_pEngine->Clock() : 0;
+    }
     if (index >= 0 && index <= 8)
         m_pState = m_states[size_t(index)].get();
 }

@@ -37,6 +37,8 @@ public:
     // callRes null: the event carries no call result.
     virtual void FireStateEvent(LONG sessionId, SHORT state, LONG eventType, LONG seatHook,
         const std::string* callRes) = 0;
+    // Seconds since 1970, for the talk start a session notes.
+    virtual int64_t Clock() { return 0; }
 
 protected:
     ~IQPStateHost() = default;
@@ -100,6 +102,11 @@ public:
     char m_cDirect;
     LONGLONG m_nConfId = 0;
     USHORT m_nConfRec = 0;
+    // Set when the session first reaches a talking state; a cut call's duration runs from it.
+    bool m_bTalked = false;
+    int64_t m_tTalkStart = 0;
+    // Its ticket is out; no second one, whatever arrives later.
+    bool m_bTicketed = false;
 
 private:
     IQPStateHost* m_pEngine;

@@ -311,5 +311,31 @@ class BadInputTest(PlatformTestCase):
         self.assertEqual({"ok": True}, self.control("ping"))
 
 
+class SecondCallTest(PlatformTestCase):
+    """A second call on the line: its accept, and a hold and resume, speak of that call and not the last one."""
+
+    def setUp(self):
+        with open(DEMO, encoding="utf-8") as f:
+            self.SCENARIO = json.load(f)
+        super().setUp()
+
+    def test_accept_hold_and_resume_name_the_call_asked_for(self):
+        for callid in (1, 2):
+            self.ok("xrc_run", script="incoming")
+            command, _, fields = self.read()
+            self.assertEqual((0xE104, callid), (command, fields["callid"]))
+        steps = [
+            ("accept the second", 0x6008, h("0002"), 0xE008, 2, 4),
+            ("hold the first", 0x6007, h("0001 0001"), 0xE007, 1, 5),
+            ("hold the second", 0x6007, h("0002 0001"), 0xE007, 2, 5),
+            ("resume the first", 0x6008, h("0001"), 0xE008, 1, 4),
+        ]
+        for seq, (name, command, payload, answer, callid, state) in enumerate(steps, start=10):
+            with self.subTest(name):
+                self.client.send(request(command, payload, seq=seq))
+                (c1, _, _), (c2, _, event) = self.read_commands(2)
+                self.assertEqual((answer, 0xE105, callid, state), (c1, c2, event["callid"], event["userstate"]))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -396,6 +396,8 @@ std::wstring CDataProc::GetCallResultText(const char* keyword)
         {"Ubusy", L"对方正在通话中"},
         {"UNoAnswer", L"对方无应答"},
         {"UPlaceCallFailure", L"对方无人接听"},
+        // The engine's own result for a call cut by a lost link.
+        {"NetInterrupt", L"网络中断"},
     };
     if (!keyword)
         return {};

@@ -3,6 +3,7 @@
 #include "CallStandIn.h"
 #include "DataProc.h"
 #include "QPUILog.h"
+#include "QuickDialInfo.h"
 
 #include "mfc/gui_calls.h"
 
@@ -121,6 +122,8 @@ BOOL CQPUIFactory::Init(IDispatch* server)
     m_pServer = server;
     if (server)
         server->QueryInterface(&m_pServerItf);
+    CQuickDialInfoData::Instance().InitData();
+    CQuickDialInfoData::Instance().SetFactoryPtr(this);
     return TRUE;
 }
 
@@ -276,6 +279,7 @@ void CQPUIFactory::Run(Request& r)
         break;
     }
     case Request::Merge:
+        CQuickDialWindows::Instance().SetAllQuickDialInfoShow(false);
         for (CSUINode* node : std::list<CSUINode*>(m_nodes))
             if ((node->m_nKind == eSUINodeCallIn || node->m_nKind == eSUINodeCallOut) && LiveWindow(node))
                 ::SendMessage(node->m_pMainWnd->GetSafeHwnd(), WM_MERGE_SCALLDLG, 0, 0);
@@ -387,6 +391,7 @@ bool CQPUIFactory::FindExistingCallDlg(const PHONE_INFO* phone)
 
 void CQPUIFactory::LetAllGo()
 {
+    CQuickDialWindows::Instance().CloseAll();
     for (CSUINode* node : std::list<CSUINode*>(m_nodes)) {
         if (!LiveWindow(node))
             continue;
@@ -410,6 +415,7 @@ void CQPUIFactory::CloseAllNow()
         return;
     }
     // Windows end by themselves once closed; the GUI thread never waits for its own fibers.
+    CQuickDialWindows::Instance().CloseAll();
     for (auto* list : {&m_nodes, &m_lingering})
         for (CSUINode* node : std::list<CSUINode*>(*list))
             if (LiveWindow(node))

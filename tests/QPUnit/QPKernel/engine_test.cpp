@@ -958,3 +958,71 @@ TEST_F(Engine, ALongDurationLimitSaturatesInTheDial)
 }
 
 } // namespace
+
+namespace {
+
+using namespace qpktest;
+
+// A broken link (event 32) or a login elsewhere (event 31) ends every call without a hang-up
+// from the platform; the calls it had taken still give their tickets, once.
+TEST_F(Engine, CallsCutByALostLinkGiveTheirTicketsOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void(IEvCall*)> cut;
+        std::string news; // the host's server event for it
+    } cases[] = {
+        {"link lost", [](IEvCall* ev) { ev->EvNetInterrupt("gone"); }, "SV(1,3,8,-)"},
+        {"login elsewhere", [](IEvCall* ev) { ev->EvLoginConflict(); }, "SV(1,4,6,-)"},
+    };
+    Connect();
+    ASSERT_TRUE(WaitForState(eQPEngineConnected));
+    size_t before = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serverSink->lines.Clear();
+        // A quick-dial call in conversation, an ordinary one talking for 75 s, a session the
+        // platform never took, and a call it took that was never answered.
+        LONG quick = Dialled("13700000001", 7, 1);
+        Inject([](IEvCall* ev) { ev->EvUserAnswer(7, "2024-05-01 08:59:00", 4); });
+        ASSERT_EQ(SessionState(quick), 4);
+        Talking("13912345678", 5);
+        now += 75;
+        NewSession();
+        Dialled("13800138000", 6);
+
+        Inject(c.cut);
+        ASSERT_TRUE(serverSink->lines.WaitFor(c.news));
+        auto tickets = serverSink->Tickets();
+        ASSERT_EQ(tickets.size(), before + 2);
+        const TicketCopy& talked = tickets[before];
+        const TicketCopy& unanswered = tickets[before + 1];
+        EXPECT_EQ(talked.description, "NetInterrupt");
+        EXPECT_EQ(talked.callDur, "75");
+        EXPECT_EQ(talked.beginTime, "2024-05-01 09:00:00");
+        EXPECT_NE((talked.area + talked.phone).find("13912345678"), std::string::npos);
+        EXPECT_EQ(talked.direct, 'O');
+        EXPECT_EQ(unanswered.description, "NetInterrupt");
+        EXPECT_EQ(unanswered.callDur, "0");
+        EXPECT_NE((unanswered.area + unanswered.phone).find("13800138000"), std::string::npos);
+        EXPECT_EQ(Sessions().size(), 1u); // the seat only
+        before = tickets.size();
+
+        // Back on line, the platform's late hang-ups find no session and give no ticket.
+        serverSink->lines.Clear();
+        LONG result = -1;
+        ASSERT_EQ(S_OK, engine->ConnectServer(InitParam(), &result));
+        ASSERT_TRUE(WaitForState(eQPEngineConnected));
+        ASSERT_TRUE(serverSink->lines.WaitFor("SV(1,1,1,seat01)"));
+        for (int id : {5, 6, 7})
+            Inject([id](IEvCall* ev) {
+                ev->EvUserHook(USHORT(id), "xrc01", 1, "2024-05-01 09:00:00", "13912345678", "075526012345", "8001", "OK",
+                    "80", 0, 0, 4242);
+            });
+        Inject([](IEvCall* ev) { ev->EvSeatHook("2024-05-01 09:01:20", 1, "OK", 8); });
+        EXPECT_EQ(serverSink->Tickets().size(), before);
+    }
+    EXPECT_NE(LogText().find("快拨呼叫不产生话单"), std::string::npos);
+}
+
+} // namespace

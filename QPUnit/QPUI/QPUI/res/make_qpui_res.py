@@ -187,6 +187,64 @@ END
 '''
 
 
+# ---- the quick-dial customer window: dialog 283 and its two buttons ------------------------------
+
+def text_button(glyph):
+    """Four states, 60 x 22: normal, hover, pressed, disabled; a pale face, a darker rim, a mark
+    left of the button's own text. RGB(254,254,254) around the rounded corners shows through."""
+    faces = (shade(LIGHT, 1.0), shade(LIGHT, 1.06), shade(FRAME, 0.95), (225, 225, 225))
+    rims = (FRAME, BLUE, shade(BLUE, 0.8), GREY)
+
+    def draw(i, x, y, w, h):
+        if (x in (0, w - 1)) and (y in (0, h - 1)):
+            return (254, 254, 254)
+        if x in (0, w - 1) or y in (0, h - 1):
+            return rims[i]
+        if glyph(x, y):
+            return GREY if i == 3 else (GREEN if glyph is plus_mark else BLUE)
+        return faces[i]
+    return draw
+
+
+def plus_mark(x, y):
+    return (6 <= x <= 14 and 10 <= y <= 11) or (10 <= x <= 11 and 6 <= y <= 15)
+
+
+def disk_mark(x, y):
+    return 6 <= x <= 15 and 6 <= y <= 15 and not (8 <= x <= 13 and 7 <= y <= 10)
+
+
+BITMAPS += [
+    (288, "qd_add.bmp", strip(4, 60, 22, text_button(plus_mark))),
+    (289, "qd_save.bmp", strip(4, 60, 22, text_button(disk_mark))),
+]
+
+DIALOGS += r"""
+283 DIALOGEX 0, 0, 318, 165
+STYLE DS_SETFONT | WS_POPUP | WS_CLIPCHILDREN
+CAPTION "客户资料"
+FONT 9, "MS Shell Dlg", 400, 0, 0x86
+BEGIN
+    LTEXT           "客户资料", 370, 146, 4, 40, 8
+    LTEXT           "姓名：", 359, 13, 16, 120, 8
+    LTEXT           "备注：", 360, 13, 25, 290, 8
+    LTEXT           "电话未接通：", 371, 13, 41, 50, 8
+    LTEXT           "电话接通：", 372, 13, 53, 50, 8
+    LTEXT           "通话描述：", 373, 13, 65, 50, 8
+    LTEXT           "联络记录：", 374, 13, 98, 50, 8
+    AUTORADIOBUTTON "关机", 366, 70, 40, 54, 10, WS_GROUP
+    AUTORADIOBUTTON "占线", 367, 127, 40, 54, 10
+    AUTORADIOBUTTON "未接电话", 361, 185, 40, 54, 10
+    AUTORADIOBUTTON "无效电话", 362, 242, 40, 54, 10
+    AUTORADIOBUTTON "有意向", 363, 70, 52, 54, 10
+    AUTORADIOBUTTON "无意向", 364, 127, 52, 54, 10
+    AUTORADIOBUTTON "暂不方便", 365, 185, 52, 54, 10
+    EDITTEXT        368, 6, 72, 306, 20, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_GROUP
+    CONTROL         "", 369, "SysListView32", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | WS_TABSTOP, 6, 104, 306, 41
+END
+"""
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

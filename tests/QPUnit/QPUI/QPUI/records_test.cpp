@@ -153,6 +153,7 @@ TEST(Records, CallResultTexts)
         {"ABusy", L"接听话机正在通话中"},
         {"invalidphone", L"呼叫失败。"},
         {"Talk", L""},
+        {"NetInterrupt", L"网络中断"},
         {"", L""},
         {nullptr, L""},
     };
