@@ -18,6 +18,7 @@
 #include "win/codepage.h"
 
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 
 std::atomic<int> g_nMoreSMessageReady {0};
@@ -58,8 +59,7 @@ enum : UINT {
     kIdNumberLast = 1546,
 };
 
-constexpr UINT WM_SMLOADER_FILL = WM_USER + 0x3A1;
-constexpr UINT WM_SMLOADER_DONE = WM_USER + 0x3A2;
+constexpr UINT_PTR kLoaderTimer = 1;
 
 // The placeholder sender number of group rows.
 const wchar_t* const kPlaceholder = L"13800000000";
@@ -117,8 +117,7 @@ ON_MESSAGE(WM_GROUPSMS_SENT, OnSent)
 ON_MESSAGE(WM_GROUPSMS_RESULT, OnResult)
 ON_MESSAGE(WM_GROUPSMS_AFTER_SEND, OnAfterSend)
 ON_MESSAGE(WM_GROUPSMS_RELOAD_RECORDS, OnReloadRecords)
-ON_MESSAGE(WM_SMLOADER_FILL, OnLoaderFill)
-ON_MESSAGE(WM_SMLOADER_DONE, OnLoaderDone)
+ON_WM_TIMER()
 ON_MESSAGE(WM_HOTKEY, OnHotKey)
 END_MESSAGE_MAP()
 
@@ -243,20 +242,32 @@ BOOL CMoreShortMessage::OnInitDialog()
     QueryShortMsgMoney(ULONG(reinterpret_cast<uintptr_t>(m_hWnd)));
     RegisterSMessageHotKeys(m_hWnd);
 
-    // The contacts are read on a worker; it hands the snapshot to this thread, which makes
-    // the trees, and then says it is done.
-    HWND self = m_hWnd;
+    // The contacts are read on a worker into a snapshot; this thread looks for it on a timer
+    // and makes the trees from it, so the worker never touches a window.
     m_bLoading = true;
-    m_loader = std::thread([self] {
+    m_snapshot = std::make_shared<LoaderState>();
+    auto state = m_snapshot;
+    auto source = SnapshotSource();
+    m_loader = std::thread([state, source] {
         CoInitialize(nullptr);
-        SMLoadSnapshot snapshot = SnapshotSource() ? SnapshotSource()() : ReadSMContacts();
-        ::SendMessageW(self, WM_SMLOADER_FILL, 0, reinterpret_cast<LPARAM>(&snapshot));
-        ::Sleep(500);
-        ::PostMessageW(self, WM_SMLOADER_DONE, 0, 0);
-        snapshot = SMLoadSnapshot();
+        state->snapshot = source ? source() : ReadSMContacts();
+        // A plain sleep: the layer's Sleep belongs to UI threads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state->done = true;
         CoUninitialize();
     });
+    SetTimer(kLoaderTimer, 50, nullptr);
     return TRUE;
+}
+
+void CMoreShortMessage::OnTimer(UINT_PTR id)
+{
+    if (id != kLoaderTimer || !m_snapshot || !m_snapshot->done.load())
+        return;
+    KillTimer(kLoaderTimer);
+    OnLoaderFill(0, reinterpret_cast<LPARAM>(&m_snapshot->snapshot));
+    m_snapshot.reset();
+    OnLoaderDone(0, 0);
 }
 
 LRESULT CMoreShortMessage::OnLoaderFill(WPARAM, LPARAM lParam)
@@ -654,18 +665,8 @@ void CMoreShortMessage::Import()
     dialog.SetExisting(int(m_recipients.Count()));
     int told = int(m_recipients.Count());
     INT_PTR answer = dialog.DoModal();
-    if (answer == IDOK) {
-        for (Node* n = SMImportList(); n; n = n->pNext) {
-            if (n->nCheckState == 1 || !n->pInfo)
-                continue;
-            if (m_recipients.Count() >= size_t(kSMMaxRecipients)) {
-                if (dialog.Usable() + told > kSMMaxRecipients)
-                    Tip(kSMTextFull);
-                break;
-            }
-            m_recipients.AddTyped(vl::Utf8ToWide(n->pInfo->strGroup), vl::Utf8ToWide(n->pInfo->strName));
-        }
-    }
+    if (answer == IDOK)
+        m_recipients.AddImported(SMImportList(), dialog.Usable(), told);
     FreeSMImportList();
 }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#define IDD_MORESMS 353
+
 #define WM_GROUPSMS_SENT 0x701
 #define WM_GROUPSMS_AFTER_SEND 0x801
 
@@ -78,6 +78,7 @@ protected:
     void OnDestroy();
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     void OnGetMinMaxInfo(MINMAXINFO* info);
+    void OnTimer(UINT_PTR id);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnTreeClick(WPARAM id, LPARAM record);
     LRESULT OnListClick(WPARAM wParam, LPARAM lParam);
@@ -123,6 +124,11 @@ private:
     tagSMSBalanceInfo m_balance;
     std::atomic<bool> m_bLoading {true};
     std::thread m_loader;
+    struct LoaderState {
+        std::atomic<bool> done {false};
+        SMLoadSnapshot snapshot;
+    };
+    std::shared_ptr<LoaderState> m_snapshot;
     tagTreeItemData* m_self = nullptr;
     tagTreeItemData* m_pendingGroup = nullptr;
     CSPMTree* m_pendingTree = nullptr;

@@ -5,6 +5,7 @@
 // window takes them.
 #pragma once
 
+#include "MoreShortMessageResource.h"
 #include "Profile.h"
 
 #include "mfc/afx.h"
@@ -30,7 +31,7 @@ struct SMImportCounts {
 // counts, else the message to show; a refused file leaves no list.
 std::wstring ImportSMNumbers(const std::wstring& path, SMImportCounts& counts);
 
-#define IDD_MORESMS_IMPORT 368
+
 
 // The "导入号码" dialog.
 class CMoreShortMessageExportFile : public CDialog {

@@ -1,6 +1,7 @@
 #include "SMRecipients.h"
 
 #include "ContactAccess.h"
+#include "win/codepage.h"
 #include "SMessagePages.h"
 
 #include <algorithm>
@@ -393,6 +394,20 @@ int CSMRecipients::AddTyped(const std::wstring& givenName, const std::wstring& n
                 m_personal->SetItemSelect(r->hItem, 1);
     Changed();
     return 1;
+}
+
+void CSMRecipients::AddImported(const Node* list, int usable, int told)
+{
+    for (const Node* n = list; n; n = n->pNext) {
+        if (n->nCheckState == 1 || !n->pInfo)
+            continue;
+        if (m_rows.size() >= size_t(kSMMaxRecipients)) {
+            if (usable + told > kSMMaxRecipients)
+                Tip(kSMTextFull);
+            break;
+        }
+        AddTyped(vl::Utf8ToWide(n->pInfo->strGroup), vl::Utf8ToWide(n->pInfo->strName));
+    }
 }
 
 void CSMRecipients::AddEntryText(const std::wstring& text)

@@ -5,6 +5,7 @@
 // from. The window mirrors the rows into its list control after every change.
 #pragma once
 
+#include "Profile.h"
 #include "SPMTree.h"
 
 #include <functional>
@@ -62,6 +63,9 @@ public:
     int AddTyped(const std::wstring& name, const std::wstring& number);
     // Enter in the number entry without a search result.
     void AddEntryText(const std::wstring& text);
+    // The valid lines of an import, in order, until the list is full; the limit message when
+    // the dialog's usable count and the rows it was told of exceed 100.
+    void AddImported(const Node* list, int usable, int told);
     // A contact found by id in its tree; 1 when a row was added.
     int AddContactById(LONG contactId, LONG orgId);
     // A row as it comes (the user's own entry at load).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GroupSend.h"
+#include "MoreShortMessageResource.h"
 #include "SMessageViews.h"
 
 #include <functional>
@@ -12,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#define IDD_MORESMS_SENDVIEW 354
-#define IDD_MORESMS_RECORDVIEW 366
+
+
 #define WM_GROUPSMS_RELOAD_RECORDS 0x700
 
 struct SMRecordPaths {
