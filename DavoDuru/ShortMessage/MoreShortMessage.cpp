@@ -203,7 +203,7 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_tabPersonal.Create(L"个人通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabPersonal);
     m_tabEnterprise.Create(L"企业通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabEnterprise);
 
-    m_list.Create(child | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+    m_list.Create(child | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
         CRect(0, 0, 10, 10), this, kIdList);
     m_list.Init();
     m_list.SetNameBkg(RGB(240, 240, 240));
@@ -214,6 +214,7 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_list.SetHeaderBKColor(224, 237, 248, 0);
     m_list.SetColTextColor(2, RGB(102, 102, 102));
     m_list.SetRowHeigt(25);
+    m_list.SetTextColor(RGB(20, 20, 20));
     m_list.InsertColumn(0, L"姓名", LVCFMT_LEFT, 55);
     m_list.InsertColumn(1, L"号码", LVCFMT_LEFT, 100);
     m_list.InsertColumn(2, L"", LVCFMT_LEFT, 50);

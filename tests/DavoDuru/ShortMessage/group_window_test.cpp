@@ -146,6 +146,7 @@ TEST_F(GroupWindowTest, SendToAHundredRecordsEveryRecipient)
     Rich(w);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(w->Recipients().AddTyped(L"收件人" + std::to_wstring(i), L"1390000" + std::to_wstring(1000 + i)), 1);
+    kit::PumpMessages(300);
     EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-recipients.png")));
     w->Input().SetWindowText(L"周五下午三点开会<b>");
     w->Send();
