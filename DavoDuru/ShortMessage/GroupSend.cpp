@@ -33,7 +33,9 @@ std::wstring PaddedDateTime(const CRecordDate& date)
     return date.Format();
 }
 
-std::vector<std::wstring> TakeTexts(tagStrArray& array)
+} // namespace
+
+std::vector<std::wstring> TakeStrArrayTexts(tagStrArray& array)
 {
     std::vector<std::wstring> out;
     CStructProc::AppendStrArray(&array, out);
@@ -44,8 +46,6 @@ std::vector<std::wstring> TakeTexts(tagStrArray& array)
     array = {};
     return out;
 }
-
-} // namespace
 
 // ---- wrappers -----------------------------------------------------------------------------
 
@@ -140,7 +140,7 @@ int UpdateGroupStatusRows(int code, const std::wstring& talkingId)
     std::lock_guard guard(g_groupDbLock);
     tagStrArray ids {};
     DataBase_MSM_GetAllMessageIdbyTalking(GroupOwnerId(), talkingId, L"", &ids);
-    for (const std::wstring& id : TakeTexts(ids)) {
+    for (const std::wstring& id : TakeStrArrayTexts(ids)) {
         DataBase_BeginDBTransact();
         DataBase_SM_SetRecordStatusAndTimerBySMRequest(id, code);
         DataBase_EndDBTransact();
@@ -286,7 +286,7 @@ void CSaveSendMSList::CountSubmitted(const std::wstring& owner, const std::wstri
             ++ok;
     tagStrArray ids {};
     DataBase_MSM_GetAllMsgIdOrNameByTalkingId(eGetMSMMsgID, owner, talkingId, &ids);
-    for (const std::wstring& id : TakeTexts(ids)) {
+    for (const std::wstring& id : TakeStrArrayTexts(ids)) {
         int32_t state = 0;
         DataBase_SM_GetSMessageRecordStateByMessageId(id, &state);
         if (state == 0)

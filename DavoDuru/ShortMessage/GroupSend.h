@@ -52,6 +52,10 @@ struct MoreSMessageDeleter {
 };
 using MoreSMessagePtr = std::unique_ptr<tagMoreSMessage, MoreSMessageDeleter>;
 
+// The texts of a database answer; the answer is freed and emptied.
+struct tagStrArray;
+std::vector<std::wstring> TakeStrArrayTexts(tagStrArray& array);
+
 // The user id as the group tables key their rows: 64-bit decimal text.
 std::wstring GroupOwnerId();
 

@@ -1,5 +1,6 @@
 #include "ShortMessage_i.h"
 
+#include "MoreShortMessageThread.h"
 #include "SMessageWinThread.h"
 
 #include "ShellHooks.h"
@@ -22,8 +23,8 @@ public:
     }
 };
 
-// The conversations and the group-row buffer are built; the assistant's popup and the
-// group window stay stand-ins until their part comes.
+// The conversations, the group-row buffer and the group window are built; the assistant's
+// popup stays a stand-in until its part comes.
 class ShortMessageService : public StandInMessages {
 public:
     int QueuedItemCount() override { return CMAssistant::GetInstance()->Count(); }
@@ -48,6 +49,15 @@ public:
     {
         CSerMsgController::GetInstance()->OpenSMessageItem(item);
     }
+    // The group window: one at a time, opened on the organisation's tab.
+    void OpenGroupWindow(LONGLONG orgId) override { OpenMoreSMessageWindow(L"123456", 0, LONG(orgId)); }
+    bool IsGroupWindowOpen() override { return FindMoreSMessageWindow(L"123456") != nullptr; }
+    bool IsGroupWindowWorking() override
+    {
+        CMoreSMessageThread* open = FindMoreSMessageWindow(L"123456");
+        return open && open->Window() && open->Window()->Loading();
+    }
+    void ClearMoreSMessageThreadList() override { ::ClearMoreSMessageThreadList(); }
     void OpenSMessageConversation(LONG orgId, LONG contactType, const std::wstring& number, int flag,
         LONGLONG identity, LONG contactId) override
     {
@@ -64,6 +74,7 @@ void RegisterShortMessages()
     hooks.messages = &host;
     SetShellHooks(hooks);
     InstallSMessageConversationOpener();
+    InstallMoreSMessageWindowFinder();
     RegisterShortMessages(std::make_shared<ShortMessageService>());
 }
 

@@ -1,0 +1,976 @@
+#include "MoreShortMessage.h"
+
+#include "SMImport.h"
+#include "SMessageList.h"
+#include "SMessagePages.h"
+#include "SMessagePanels.h"
+#include "SMessageResource.h"
+#include "SMessageText.h"
+#include "SerMsgController.h"
+
+#include "CallLogRows.h"
+#include "SystemTipDlg.h"
+
+#include "ServiceMAgent.h"
+#include "ServicePayloads.h"
+#include "ServiceWrappers.h"
+#include "VLServiceLayer.h"
+#include "win/codepage.h"
+
+#include <cstdio>
+#include <chrono>
+#include <ctime>
+
+std::atomic<int> g_nMoreSMessageReady {0};
+
+namespace {
+
+enum : UINT {
+    kIdInput = 1377,
+    kIdToggle = 1390,
+    kIdSignature = 1396,
+    kIdTimed = 1399,
+    kIdPicker = 1402,
+    kIdClose = 1405,
+    kIdSend = 1408,
+    kIdArrow = 1410,
+    kIdSearch = 1413,
+    kIdPrev = 1415,
+    kIdFirst = 1417,
+    kIdNext = 1419,
+    kIdLast = 1421,
+    kIdDateFilter = 1423,
+    kIdPageEdit = 1428,
+    kIdPageLabel = 1364,
+    kIdPagesLabel = 1366,
+    kIdList = 1361,
+    kIdRecordSwitch = 2101,
+    kIdEntry = 2104,
+    kIdSearchText = 2105,
+    kIdPersonalTree = 2107,
+    kIdTabPersonal = 2108,
+    kIdEnterpriseTree = 2109,
+    kIdTabEnterprise = 2129,
+    kIdClear = 2121,
+    kIdImport = 2122,
+    kIdHeader = 2130,
+    kIdCount = 2131,
+    kIdNumberFirst = 1536,
+    kIdNumberLast = 1546,
+};
+
+constexpr UINT_PTR kLoaderTimer = 1;
+
+// The placeholder sender number of group rows.
+const wchar_t* const kPlaceholder = L"13800000000";
+
+std::function<SMLoadSnapshot()>& SnapshotSource()
+{
+    static std::function<SMLoadSnapshot()> source;
+    return source;
+}
+
+std::wstring Now(const wchar_t* format)
+{
+    SYSTEMTIME t {};
+    ::GetLocalTime(&t);
+    wchar_t text[64];
+    std::swprintf(text, 64, format, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+std::wstring Trim(const std::wstring& text)
+{
+    const wchar_t* blanks = L" \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::wstring WindowText(const CWnd& w)
+{
+    CString text;
+    if (w.m_hWnd)
+        w.GetWindowText(text);
+    return std::wstring(text);
+}
+
+} // namespace
+
+void CMoreShortMessage::SetSnapshotSource(std::function<SMLoadSnapshot()> source)
+{
+    SnapshotSource() = std::move(source);
+}
+
+BEGIN_MESSAGE_MAP(CMoreShortMessage, CDialog)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_ACTIVATE()
+ON_WM_GETMINMAXINFO()
+ON_MESSAGE(WM_SBASETREE_CLICK, OnTreeClick)
+ON_MESSAGE(WM_LISTCTRLCL_CLICK, OnListClick)
+ON_MESSAGE(WM_GROUPSMS_SENT, OnSent)
+ON_MESSAGE(WM_GROUPSMS_RESULT, OnResult)
+ON_MESSAGE(WM_GROUPSMS_AFTER_SEND, OnAfterSend)
+ON_MESSAGE(WM_GROUPSMS_RELOAD_RECORDS, OnReloadRecords)
+ON_WM_TIMER()
+ON_MESSAGE(WM_HOTKEY, OnHotKey)
+END_MESSAGE_MAP()
+
+CMoreShortMessage::CMoreShortMessage(const std::wstring& key, LONG departmentId, LONG orgSelector,
+    std::unique_ptr<tagMoreSMessageCallRequest> call)
+    : CDialog(IDD_MORESMS, nullptr), m_strKey(key), m_lDepartment(departmentId), m_lSelector(orgSelector),
+      m_call(std::move(call)), m_view(nullptr), m_record(nullptr)
+{
+    g_nMoreSMessageReady = 0;
+    m_balance.dPriceShown = 0.1;
+    m_recipients.SetReady(nullptr);
+}
+
+CMoreShortMessage::~CMoreShortMessage()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
+}
+
+std::wstring CMoreShortMessage::UserName()
+{
+    auto* agent = CVLServiceMAgent::GetInstance();
+    return SMessageAsk([&] { return agent->GetUserNameByOrg(agent->GetIdentify()); }, std::wstring());
+}
+
+std::wstring CMoreShortMessage::Owner()
+{
+    return GroupOwnerId();
+}
+
+void CMoreShortMessage::Tip(const std::wstring& text)
+{
+    ShowSMessageTip(text);
+}
+
+BOOL CMoreShortMessage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
+    m_llOpened = int64_t(std::time(nullptr));
+    m_llOrgId = SMessageAsk([] { return CVLServiceMAgent::GetInstance()->GetIdentify(); }, LONGLONG(0));
+
+    m_view.Create(IDD_MORESMS_SENDVIEW, this);
+    m_view.ShowWindow(SW_SHOW);
+    m_view.SetSendWindow(m_hWnd);
+    m_record.Create(IDD_MORESMS_RECORDVIEW, this);
+    m_record.SetNotifyWindow(m_hWnd);
+    m_record.ShowWindow(SW_HIDE);
+
+    const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    m_input.Create(child | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, CRect(0, 0, 10, 10), this,
+        kIdInput);
+    m_input.SetLimitText(500);
+    m_toggle.Create(L"隐藏", child | BS_PUSHBUTTON, CRect(0, 0, 7, 10), this, kIdToggle);
+    m_signature.Create(L"签名", child | BS_AUTOCHECKBOX, CRect(0, 0, 10, 10), this, kIdSignature);
+    m_signature.SetCheck(BST_CHECKED);
+    m_timed.Create(L"定时发送", child | BS_AUTOCHECKBOX, CRect(0, 0, 10, 10), this, kIdTimed);
+    m_picker.Create(child | WS_DISABLED, CRect(0, 0, 10, 10), this, kIdPicker);
+    m_picker.SetFormat(L"yyyy-MM-dd HH:mm:ss");
+    m_close.Create(L"关闭(&C)", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdClose);
+    m_send.Create(L"发送(&S)", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdSend);
+    m_arrow.Create(L"▼", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdArrow);
+    m_search.Create(L"搜索", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdSearch);
+    m_first.Create(L"|<", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdFirst);
+    m_prev.Create(L"<", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdPrev);
+    m_next.Create(L">", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdNext);
+    m_last.Create(L">|", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdLast);
+    m_dateFilter.Create(WS_CHILD | WS_TABSTOP, CRect(0, 0, 10, 10), this, kIdDateFilter);
+    m_dateFilter.SetFormat(L"yyyy-MM-dd");
+    m_pageEdit.Create(WS_CHILD | WS_BORDER | ES_NUMBER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdPageEdit);
+    m_pageLabel.Create(L"第", WS_CHILD, CRect(0, 0, 10, 10), this, kIdPageLabel);
+    m_pagesLabel.Create(L"页/1页", WS_CHILD, CRect(0, 0, 10, 10), this, kIdPagesLabel);
+    m_recordSwitch.Create(L"  短信记录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdRecordSwitch);
+    m_entry.Create(child | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, CRect(0, 0, 10, 10), this, kIdEntry);
+    m_entry.SetPromptText(L"添加或搜索号码，回车确认");
+    m_searchText.Create(WS_CHILD | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdSearchText);
+    m_searchText.SetPromptText(L"搜索短信内容");
+    m_header.Create(L"接收人 (0/100)", child, CRect(0, 0, 10, 10), this, kIdHeader);
+    m_count.Create(L" 已输入0/500个字", child, CRect(0, 0, 10, 10), this, kIdCount);
+    m_clear.Create(L"清空", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdClear);
+    m_import.Create(L"导入", child | BS_PUSHBUTTON | WS_DISABLED, CRect(0, 0, 10, 10), this, kIdImport);
+    m_tabPersonal.Create(L"个人通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabPersonal);
+    m_tabEnterprise.Create(L"企业通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabEnterprise);
+
+    m_list.Create(child | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+        CRect(0, 0, 10, 10), this, kIdList);
+    m_list.Init();
+    m_list.SetNameBkg(RGB(240, 240, 240));
+    m_list.SetPhoneBkg(RGB(240, 240, 240));
+    m_list.SetClickPhoneBkg(RGB(255, 255, 255));
+    m_list.SetHeaderHeight(1.0f);
+    m_list.SetHeaderTextColor(RGB(20, 20, 20));
+    m_list.SetHeaderBKColor(224, 237, 248, 0);
+    m_list.SetColTextColor(2, RGB(102, 102, 102));
+    m_list.SetRowHeigt(25);
+    m_list.SetTextColor(RGB(20, 20, 20));
+    m_list.InsertColumn(0, L"姓名", LVCFMT_LEFT, 55);
+    m_list.InsertColumn(1, L"号码", LVCFMT_LEFT, 100);
+    m_list.InsertColumn(2, L"", LVCFMT_LEFT, 50);
+    m_list.SetHWnd(m_hWnd);
+
+    const DWORD treeStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASLINES | TVS_LINESATROOT |
+        TVS_NOTOOLTIPS | TVS_FULLROWSELECT | WS_VSCROLL | WS_HSCROLL;
+    m_personalTree.Create(treeStyle, CRect(0, 0, 10, 10), this, kIdPersonalTree);
+    m_enterpriseTree.Create(treeStyle & ~WS_VISIBLE, CRect(0, 0, 10, 10), this, kIdEnterpriseTree);
+    for (CSPMTree* tree : {&m_personalTree, &m_enterpriseTree}) {
+        tree->SetItemHeight(20);
+        tree->SetNotifyWnd(m_hWnd);
+    }
+
+    m_recipients.SetTrees(&m_personalTree, &m_enterpriseTree);
+    m_recipients.SetReady(reinterpret_cast<const int*>(&g_nMoreSMessageReady));
+    m_recipients.SetChanged([this] { SyncList(); });
+
+    int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    MoveWindow((cx - 600) / 2, (cy - 505) / 2, 600, 505);
+    ShowTab(m_lSelector == 0 ? 1 : m_lSelector == -1 ? (m_llOrgId != 0 ? 2 : 1) : 2);
+    ApplyState();
+    Layout();
+    Refresh();
+
+    QueryShortMsgMoney(ULONG(reinterpret_cast<uintptr_t>(m_hWnd)));
+    RegisterSMessageHotKeys(m_hWnd);
+
+    // The contacts are read on a worker into a snapshot; this thread looks for it on a timer
+    // and makes the trees from it, so the worker never touches a window.
+    m_bLoading = true;
+    m_snapshot = std::make_shared<LoaderState>();
+    auto state = m_snapshot;
+    auto source = SnapshotSource();
+    m_loader = std::thread([state, source] {
+        CoInitialize(nullptr);
+        state->snapshot = source ? source() : ReadSMContacts();
+        // A plain sleep: the layer's Sleep belongs to UI threads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state->done = true;
+        CoUninitialize();
+    });
+    SetTimer(kLoaderTimer, 50, nullptr);
+    return TRUE;
+}
+
+void CMoreShortMessage::OnTimer(UINT_PTR id)
+{
+    if (id != kLoaderTimer || !m_snapshot || !m_snapshot->done.load())
+        return;
+    KillTimer(kLoaderTimer);
+    OnLoaderFill(0, reinterpret_cast<LPARAM>(&m_snapshot->snapshot));
+    m_snapshot.reset();
+    OnLoaderDone(0, 0);
+}
+
+LRESULT CMoreShortMessage::OnLoaderFill(WPARAM, LPARAM lParam)
+{
+    const auto* snapshot = reinterpret_cast<const SMLoadSnapshot*>(lParam);
+    if (!snapshot)
+        return 0;
+    m_personalTree.SetRedraw(FALSE);
+    m_enterpriseTree.SetRedraw(FALSE);
+    SMFillResult filled =
+        FillSMTrees(m_personalTree, m_enterpriseTree, *snapshot, m_recipients, m_lDepartment, m_lSelector);
+    m_self = filled.self;
+    m_recipients.SetSelfItem(m_self);
+    if (filled.preselected) {
+        // Ticked once the window is ready (the tree click refuses before).
+        filled.preselected->checkState = 1;
+        m_pendingGroup = filled.preselected;
+        m_pendingTree = filled.preselectedTree;
+    }
+    return 0;
+}
+
+LRESULT CMoreShortMessage::OnLoaderDone(WPARAM, LPARAM)
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    g_nMoreSMessageReady = 1;
+    if (m_pendingGroup && m_pendingTree) {
+        m_pendingTree->ClickItem(m_pendingGroup->hItem, 1);
+        m_pendingTree->VerifFullParents(m_pendingGroup->hItem);
+        m_recipients.TreeClick(m_pendingTree, m_pendingGroup);
+        m_pendingGroup = nullptr;
+        m_pendingTree = nullptr;
+    }
+    if (m_call)
+        AddCallParticipants();
+    SortSMTree(m_personalTree, true);
+    SortSMTree(m_enterpriseTree, false);
+    m_personalTree.Invalidate();
+    m_enterpriseTree.Invalidate();
+    m_entry.SetReadOnly(FALSE);
+    m_import.EnableWindow(TRUE);
+    m_bLoading = false;
+    Refresh();
+    return 0;
+}
+
+void CMoreShortMessage::AddCallParticipants()
+{
+    std::wstring owner = SMessageAsk([] { return CVLServiceMAgent::GetInstance()->FormatUserId(); }, std::wstring());
+    while (!owner.empty() && owner.back() == L' ')
+        owner.pop_back();
+    tagGetCommRec_Condition condition {};
+    condition.eType = emGetCMRecType(3);
+    condition.lOrgServerId = m_call->lOrgId;
+    condition.lLMServerId = m_call->lContactId;
+    condition.nConfID = m_call->llConferenceId;
+    condition.bNoRepeat = 1;
+    condition.pOAInternalID = owner.data();
+    tagCommRecordArray records {};
+    DataBase_GetCommRecord(&condition, &records);
+    bool warn = false;
+    for (int32_t i = 0; records.pCommRecord && i < records.nCount; ++i) {
+        const tagCommRecord& r = records.pCommRecord[i];
+        std::wstring called = r.pCalledPhone ? r.pCalledPhone : L"";
+        int mobile = 0;
+        bool isMobile = CPhoneHelper::IsMobilePhone(called, mobile) && mobile;
+        CSPMTree* tree = m_recipients.TreeOf(r.nOrgServerID);
+        tagTreeItemData* member = tree ? tree->FindMemberById(r.nLMServerID, -1) : nullptr;
+        if (member && r.nLMServerID > 0 && !SMMemberNumber(*member).empty())
+            m_recipients.AddContactById(r.nLMServerID, r.nOrgServerID);
+        else if (isMobile && !m_recipients.Contains(called))
+            m_recipients.AddTyped(L"", called);
+        else if (!isMobile)
+            warn = true;
+    }
+    FreeCommRecords(records);
+    if (warn)
+        Tip(L"包含非手机号码，该号码不支持发送短信");
+}
+
+BOOL CMoreShortMessage::PreTranslateMessage(MSG* msg)
+{
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
+        return TRUE;
+    if (msg->message == WM_KEYUP && msg->wParam == VK_RETURN) {
+        if (::GetFocus() == m_searchText.m_hWnd)
+            RecordSearch();
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        HWND focus = ::GetFocus();
+        bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        if (focus == m_input.m_hWnd) {
+            LONG mode = 0;
+            if (auto* layer = CVLServiceLayer::GetInstance())
+                mode = layer->AccountConfig().nSMSendMode;
+            bool send = (mode == 0 && !ctrl) || (mode == 1 && ctrl);
+            if (send)
+                Send();
+            else
+                m_input.ReplaceSel(L"\r\n", TRUE);
+        } else if (focus == m_pageEdit.m_hWnd) {
+            GoToTypedPage(WindowText(m_pageEdit));
+        } else if (focus == m_entry.m_hWnd) {
+            if (g_nMoreSMessageReady)
+                m_recipients.AddEntryText(WindowText(m_entry));
+            m_entry.SetWindowText(L"");
+        }
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CMoreShortMessage::OnRouterMsg(tagRouterMessage* msg)
+{
+    if (!msg || msg->nType != eRouterMsg_SMBalance || !msg->pPayload ||
+        msg->nPayloadSize < int(sizeof(tagSMBalanceInfo)))
+        return;
+    const auto* answer = static_cast<const tagSMBalanceInfo*>(msg->pPayload);
+    m_balance.llBalance = answer->Balance.llBalance;
+    m_balance.llCredit = answer->Balance.llAdditionalBalance;
+    m_balance.llPrice = answer->Balance.llPrice;
+    m_balance.bQuotaMode = answer->Balance.bIsLimit;
+    m_balance.llQuota = answer->Balance.llConsumeLimit;
+    m_balance.llUsed = answer->Balance.llConsumeed;
+    m_balance.dPriceShown = double(m_balance.llPrice) / 1000.0;
+    m_balance.bValid = 1;
+    if (m_hWnd)
+        Invalidate();
+}
+
+// ---- layout and look -----------------------------------------------------------------------
+
+void CMoreShortMessage::Layout()
+{
+    if (!m_input.m_hWnd)
+        return;
+    CRect c;
+    GetClientRect(&c);
+    int R = c.right, B = c.bottom;
+    int top = m_bBannerClosed ? 5 : 22;
+    int cc = R - m_nColumn - 6;
+    if (m_nViewHeight >= c.Height())
+        m_nViewHeight = 290;
+    int viewBottom = top + m_nViewHeight;
+    m_view.MoveWindow(3, top, std::max(1, cc - 3), m_nViewHeight);
+    // Record panel.
+    m_record.MoveWindow(cc + 7, top + 46, std::max(1, R - 4 - cc - 7), std::max(1, B - 40 - top - 46));
+    m_searchText.MoveWindow(cc + 10, top + 23, std::max(1, R - 64 - cc - 10), 20);
+    m_search.MoveWindow(R - 61, top + 23, 55, 20);
+    // Recipient panel.
+    int entryTop = B / 2 - 8;
+    m_header.MoveWindow(cc + 17, 8, 120, 16);
+    m_import.MoveWindow(cc + 140, 6, 30, 18);
+    m_clear.MoveWindow(cc + 172, 6, 30, 18);
+    m_entry.MoveWindow(cc + 7, entryTop, 196, 24);
+    m_list.MoveWindow(cc + 7, c.top + 28, std::max(1, R - 3 - cc - 7), std::max(1, entryTop - 6 - 28));
+    m_tabPersonal.MoveWindow(cc + 6, B / 2 + 21, 99, 28);
+    m_tabEnterprise.MoveWindow(cc + 105, B / 2 + 21, 99, 28);
+    m_personalTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
+    m_enterpriseTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
+    // Under the view.
+    m_recordSwitch.MoveWindow(cc - 80, viewBottom + 4, 80, 25);
+    m_input.MoveWindow(3, viewBottom + 30, std::max(1, cc - 3), std::max(1, B - 65 - viewBottom - 30));
+    m_toggle.MoveWindow(cc + 1, B / 2 - 149, 7, 310);
+    m_count.MoveWindow(3, B - 62, 120, 20);
+    m_signature.MoveWindow(cc - 59, B - 62, 59, 20);
+    // Bottom row.
+    int y = B - 35;
+    m_timed.MoveWindow(3, y, 70, 25);
+    m_picker.MoveWindow(73, y, 130, 25);
+    m_arrow.MoveWindow(cc - 20, y, 20, 25);
+    m_send.MoveWindow(cc - 80, y, 60, 25);
+    m_close.MoveWindow(cc - 145, y, 60, 25);
+    // Paging row.
+    m_dateFilter.MoveWindow(cc + 10, y, 100, 25);
+    m_last.MoveWindow(R - 20, y, 15, 25);
+    m_next.MoveWindow(R - 40, y, 15, 25);
+    m_pagesLabel.MoveWindow(R - 95, y + 3, 50, 20);
+    m_pageEdit.MoveWindow(R - 130, y + 3, 30, 20);
+    m_pageLabel.MoveWindow(R - 150, y + 3, 15, 20);
+    m_prev.MoveWindow(R - 170, y + 3, 15, 20);
+    m_first.MoveWindow(R - 190, y + 3, 15, 20);
+    Invalidate();
+}
+
+void CMoreShortMessage::ApplyState()
+{
+    bool records = m_bRecordMode && m_nColumn == kRecords;
+    bool compose = !records && m_nColumn == kCompose;
+    for (CWnd* w : std::initializer_list<CWnd*> {&m_list, &m_entry, &m_tabPersonal, &m_tabEnterprise, &m_import,
+             &m_clear, &m_header})
+        w->ShowWindow(compose ? SW_SHOW : SW_HIDE);
+    m_personalTree.ShowWindow(compose && m_nTab == 1 ? SW_SHOW : SW_HIDE);
+    m_enterpriseTree.ShowWindow(compose && m_nTab == 2 ? SW_SHOW : SW_HIDE);
+    for (CWnd* w : std::initializer_list<CWnd*> {&m_record, &m_searchText, &m_search, &m_dateFilter, &m_first,
+             &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
+        w->ShowWindow(records ? SW_SHOW : SW_HIDE);
+    m_searchText.EnableWindow(records);
+}
+
+void CMoreShortMessage::ShowTab(int page)
+{
+    m_nTab = page;
+    if (m_personalTree.m_hWnd)
+        ApplyState();
+}
+
+void CMoreShortMessage::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    Layout();
+}
+
+void CMoreShortMessage::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    dc.FillSolidRect(&c, RGB(232, 242, 249));
+    if (m_nColumn > 0 && m_entry.m_hWnd) {
+        CRect entry;
+        m_entry.GetWindowRect(&entry);
+        ScreenToClient(&entry);
+        CRect header(entry.left, c.top + 4, c.right - 3, entry.top - 4);
+        dc.Draw3dRect(&header, RGB(164, 211, 238), RGB(164, 211, 238));
+    }
+}
+
+void CMoreShortMessage::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    info->ptMinTrackSize.x = 420;
+    info->ptMinTrackSize.y = 400;
+}
+
+void CMoreShortMessage::SyncList()
+{
+    if (!m_list.m_hWnd)
+        return;
+    m_list.SetRedraw(FALSE);
+    m_list.DeleteAllItems();
+    const auto& rows = m_recipients.Rows();
+    bool arrow = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int row = m_list.InsertItem(int(i), rows[i].name.c_str());
+        m_list.SetItemText(row, 1, rows[i].number.c_str());
+        if (SMPhoneCount(*rows[i].ext) > 1)
+            arrow = true;
+    }
+    if (arrow)
+        m_list.SetArrowIcon(TRUE);
+    m_list.SetRedraw(TRUE);
+    m_list.Invalidate();
+    Refresh();
+}
+
+void CMoreShortMessage::Refresh()
+{
+    if (!m_hWnd)
+        return;
+    m_header.SetWindowText(MoreSMessageHeader(int(m_recipients.Count())).c_str());
+    std::wstring title = MoreSMessageTitle(m_recipients.Names());
+    if (title != m_strTitle) {
+        m_strTitle = title;
+        SetWindowText(title.c_str());
+    }
+    wchar_t count[64];
+    std::swprintf(count, 64, L" 已输入%d/%d个字", int(WindowText(m_input).size()), 500);
+    m_count.SetWindowText(count);
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id >= kIdNumberFirst && id <= kIdNumberLast) {
+        m_recipients.ChooseNumber(m_nMenuRow, int(id - kIdNumberFirst));
+        return TRUE;
+    }
+    switch (id) {
+    case kIdInput:
+        if (code == EN_CHANGE)
+            Refresh();
+        return TRUE;
+    case kIdToggle:
+        if (code == BN_CLICKED) {
+            CRect r;
+            GetWindowRect(&r);
+            if (m_nColumn != kHidden) {
+                r.right -= m_nColumn;
+                m_nColumn = kHidden;
+                m_toggle.SetWindowText(L"展开");
+            } else {
+                r.right += kCompose;
+                m_nColumn = kCompose;
+                m_toggle.SetWindowText(L"隐藏");
+            }
+            m_bRecordMode = false;
+            MoveWindow(&r);
+            ApplyState();
+            Layout();
+        }
+        return TRUE;
+    case kIdTimed: m_picker.EnableWindow(m_timed.GetCheck() == BST_CHECKED); return TRUE;
+    case kIdClose:
+        if (g_nMoreSMessageReady)
+            PostMessage(WM_CLOSE);
+        return TRUE;
+    case kIdSend: Send(); return TRUE;
+    case kIdArrow: SendKeyMenu(); return TRUE;
+    case IDC_SMS_MODE_ENTER:
+    case IDC_SMS_MODE_CTRLENTER: {
+        LONG mode = id == IDC_SMS_MODE_ENTER ? 0 : 1;
+        SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMSendMode(mode); }, 0);
+        return TRUE;
+    }
+    case IDC_SMS_MODE_MESSAGE: {
+        LONG message = 0;
+        if (auto* layer = CVLServiceLayer::GetInstance())
+            message = layer->AccountConfig().nSMMsgMode;
+        SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMMsgMode(message ? 0 : 1); }, 0);
+        return TRUE;
+    }
+    case kIdRecordSwitch: ToggleRecords(); return TRUE;
+    case kIdClear: m_recipients.Clear(); return TRUE;
+    case kIdImport: Import(); return TRUE;
+    case kIdTabPersonal: ShowTab(1); return TRUE;
+    case kIdTabEnterprise: ShowTab(2); return TRUE;
+    case kIdSearch: RecordSearch(); return TRUE;
+    case kIdFirst: m_nPage = 1; ShowRecordPage(); return TRUE;
+    case kIdPrev: m_nPage = std::max(1, m_nPage - 1); ShowRecordPage(); return TRUE;
+    case kIdNext: m_nPage = std::min(m_nPageCount, m_nPage + 1); ShowRecordPage(); return TRUE;
+    case kIdLast: m_nPage = m_nPageCount; ShowRecordPage(); return TRUE;
+    default: break;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CMoreShortMessage::OnTreeClick(WPARAM id, LPARAM lParam)
+{
+    CSPMTree* tree = id == kIdPersonalTree ? &m_personalTree : id == kIdEnterpriseTree ? &m_enterpriseTree : nullptr;
+    m_recipients.TreeClick(tree, reinterpret_cast<tagTreeItemData*>(lParam));
+    return 0;
+}
+
+LRESULT CMoreShortMessage::OnListClick(WPARAM wParam, LPARAM lParam)
+{
+    size_t row = size_t(HIWORD(wParam));
+    if (LOWORD(wParam) == 0) {
+        m_recipients.Delete(row);
+        return 0;
+    }
+    auto items = m_recipients.NumberMenu(row);
+    if (items.empty())
+        return 0;
+    m_nMenuRow = row;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    for (const auto& [index, number] : items)
+        menu.AppendMenu(MF_STRING | (number == m_recipients.Rows()[row].number ? MF_CHECKED : 0),
+            kIdNumberFirst + UINT(index), number.c_str());
+    const auto* cell = reinterpret_cast<const RECT*>(lParam);
+    menu.TrackPopupMenu(TPM_LEFTALIGN, cell ? cell->left : 0, cell ? cell->bottom : 0, this);
+    menu.DestroyMenu();
+    return 0;
+}
+
+void CMoreShortMessage::SendKeyMenu()
+{
+    if (!g_nMoreSMessageReady)
+        return;
+    LONG mode = 0, message = 0;
+    if (auto* layer = CVLServiceLayer::GetInstance()) {
+        mode = layer->AccountConfig().nSMSendMode;
+        message = layer->AccountConfig().nSMMsgMode;
+    }
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING | (mode == 0 ? MF_CHECKED : 0), IDC_SMS_MODE_ENTER, L"按Enter键发送消息");
+    menu.AppendMenu(MF_STRING | (mode == 1 ? MF_CHECKED : 0), IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息");
+    menu.AppendMenu(MF_STRING | (message ? MF_CHECKED : 0), IDC_SMS_MODE_MESSAGE, L"消息模式");
+    CRect r;
+    m_arrow.GetWindowRect(&r);
+    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this);
+    menu.DestroyMenu();
+}
+
+void CMoreShortMessage::Import()
+{
+    if (!g_nMoreSMessageReady)
+        return;
+    CMoreShortMessageExportFile dialog(this);
+    dialog.SetExisting(int(m_recipients.Count()));
+    int told = int(m_recipients.Count());
+    INT_PTR answer = dialog.DoModal();
+    if (answer == IDOK)
+        m_recipients.AddImported(SMImportList(), dialog.Usable(), told);
+    FreeSMImportList();
+}
+
+// ---- send and results ------------------------------------------------------------------
+
+void CMoreShortMessage::Send()
+{
+    if (!g_nMoreSMessageReady)
+        return;
+    auto* layer = CVLServiceLayer::GetInstance();
+    if (!layer || !layer->IsOnline()) {
+        Tip(L"客户端已掉线，请上线后再次尝试！");
+        return;
+    }
+    std::wstring text = WindowText(m_input);
+    if (Trim(text).empty()) {
+        Tip(L"发送内容不能为空");
+        return;
+    }
+    if (m_recipients.Count() == 0) {
+        Tip(L"接收联系人不能为空");
+        return;
+    }
+    if (CSaveSendMSList::GetInstance()->GetCount() > 590) {
+        Tip(L"发送过于频繁！");
+        return;
+    }
+    if (!m_send.IsWindowEnabled())
+        return;
+    m_send.EnableWindow(FALSE);
+    std::wstring user = UserName();
+    bool signature = m_signature.GetCheck() == BST_CHECKED;
+    bool timed = m_timed.GetCheck() == BST_CHECKED;
+    int units = MoreSMessageUnits(text, signature, user, m_balance);
+    int recipients = int(m_recipients.Count());
+    MoreSMessageBalanceVerdict verdict = CheckMoreSMessageBalance(m_balance, m_llOrgId, recipients, units);
+    int count = 0;
+    switch (verdict.kind) {
+    case MoreSMessageBalanceVerdict::AskAgain:
+        QueryShortMsgMoney(ULONG(reinterpret_cast<uintptr_t>(m_hWnd)));
+        break;
+    case MoreSMessageBalanceVerdict::Refused: Tip(verdict.text); break;
+    case MoreSMessageBalanceVerdict::All: count = verdict.count; break;
+    case MoreSMessageBalanceVerdict::Confirm:
+        if (ShowSystemTip(verdict.text, MB_ICONINFORMATION | MB_YESNO, 340, 151, nullptr) == IDYES)
+            count = verdict.count;
+        break;
+    }
+    if (count <= 0) {
+        m_send.EnableWindow(TRUE);
+        return;
+    }
+    std::wstring talking;
+    if (!MakeSMessageId(talking)) {
+        m_send.EnableWindow(TRUE);
+        return;
+    }
+    // The text the display takes is kept with the message: the input is read before the post.
+    PostMessage(WM_GROUPSMS_SENT, 0, reinterpret_cast<LPARAM>(SysAllocString(talking.c_str())));
+
+    std::vector<tagGroupSendRow> rows;
+    for (const auto& r : m_recipients.Rows()) {
+        tagGroupSendRow row;
+        row.lLMServerId = r.ext->contactId;
+        row.lOrgServerId = r.ext->orgId;
+        row.lMapUserId = r.ext->mapUserId;
+        row.nContactType = r.ext->contactType;
+        row.strName = r.name.substr(0, 19);
+        row.strNumber = r.number.substr(0, 19);
+        rows.push_back(row);
+    }
+    tagGroupSendArgs args;
+    args.strSessionId = m_strKey;
+    args.strTalkingId = talking;
+    args.lBillOrgId = LONG(m_llOrgId);
+    args.strUserName = user;
+    args.strPlaceholder = kPlaceholder;
+    args.strContent = text;
+    args.nUnits = units;
+    args.bSignature = signature;
+    args.bTimed = timed;
+    if (timed) {
+        SYSTEMTIME at {};
+        m_picker.GetTime(&at);
+        args.tTimedAt = CRecordDate(at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute, at.wSecond);
+    }
+    args.nRecipients = count;
+    int handed = GroupSendShortMessage(&m_balance, rows, args);
+    if (handed == 1 && !timed) {
+        CRecordDate moment = CRecordDate::Parse(Now(L"%d-%d-%d %d:%d:%d"));
+        int n = 0;
+        CSaveSendMSList::GetInstance()->CountTalkingRecords(Owner(), talking, &n);
+        if (n > 0)
+            CSerMsgController::GetInstance()->WatchGroupSend(NewGroupSendPending(m_hWnd, talking, n, moment));
+    }
+    PostMessage(WM_GROUPSMS_AFTER_SEND);
+    m_send.EnableWindow(TRUE);
+}
+
+LRESULT CMoreShortMessage::OnSent(WPARAM, LPARAM lParam)
+{
+    BSTR id = reinterpret_cast<BSTR>(lParam);
+    std::wstring talking = id ? id : L"";
+    SysFreeString(id);
+    std::wstring when = Now(L"%04d-%02d-%02d %02d:%02d:%02d");
+    std::wstring text = WindowText(m_input);
+    if (m_signature.GetCheck() == BST_CHECKED)
+        text += L"[" + UserName() + L"]";
+    EscapeSMessageHtml(text);
+    std::wstring html = MakeSMSendFragment(0, {L"我", when, text});
+    if (m_timed.GetCheck() == BST_CHECKED) {
+        SYSTEMTIME at {};
+        m_picker.GetTime(&at);
+        wchar_t moment[64];
+        std::swprintf(moment, 64, L"%04d-%02d-%02d %02d:%02d:%02d", at.wYear, at.wMonth, at.wDay, at.wHour,
+            at.wMinute, at.wSecond);
+        std::wstring names;
+        for (const std::wstring& name : m_recipients.Names())
+            names += (names.empty() ? L"" : L"、") + name;
+        html += MakeSMSendFragment(8, {moment, names});
+    }
+    m_view.AppendHtml(html);
+    m_view.Shown().push_back({html, talking});
+    m_input.SetWindowText(L"");
+    Refresh();
+    return 0;
+}
+
+LRESULT CMoreShortMessage::OnResult(WPARAM wParam, LPARAM lParam)
+{
+    const auto* pending = reinterpret_cast<const tagGroupSendPending*>(lParam);
+    int submitted = LOWORD(wParam), code = HIWORD(wParam);
+    if (!pending || submitted > pending->nRows)
+        return 0;
+    int n = 0;
+    CSaveSendMSList::GetInstance()->CountTalkingRecords(Owner(), pending->strTalkingId, &n);
+    if (n != pending->nRows)
+        return 0;
+    std::wstring text = MoreSMessageResultText(submitted, code, pending->nRows, pending->strIllegalWords);
+    if (text.empty())
+        return 0;
+    CSaveSendMSList::GetInstance()->SaveGroupResult(Owner(), pending->strTalkingId, text);
+    std::wstring fragment = MakeSMSendFragment(5, {Now(L"%04d-%02d-%02d %02d:%02d:%02d"), text});
+    auto& shown = m_view.Shown();
+    bool inserted = false;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].talkingId == pending->strTalkingId && shown[i].html != fragment) {
+            shown.insert(shown.begin() + long(i) + 1, {fragment, pending->strTalkingId});
+            inserted = true;
+            ++i;
+        }
+    }
+    if (!inserted || pending->llCreated < m_llOpened)
+        return 0;
+    std::wstring page;
+    for (const auto& s : shown)
+        page += s.html;
+    if (!page.empty())
+        m_view.Rewrite(page);
+    return 0;
+}
+
+LRESULT CMoreShortMessage::OnAfterSend(WPARAM, LPARAM)
+{
+    LONG message = 0;
+    if (auto* layer = CVLServiceLayer::GetInstance())
+        message = layer->AccountConfig().nSMMsgMode;
+    if (message)
+        PostMessage(WM_CLOSE);
+    return 0;
+}
+
+// ---- record panel ------------------------------------------------------------------------
+
+void CMoreShortMessage::ToggleRecords()
+{
+    if (!g_nMoreSMessageReady)
+        return;
+    CRect r;
+    GetWindowRect(&r);
+    if (!m_bRecordMode) {
+        int talkings = m_record.LoadTalkings(Owner(), m_strKey);
+        if (talkings != 0 && talkings != m_nTotal)
+            PostMessage(WM_GROUPSMS_RELOAD_RECORDS);
+        r.right += kRecords - m_nColumn;
+        m_nColumn = kRecords;
+        m_bRecordMode = true;
+    } else {
+        r.right -= kRecords - kCompose;
+        m_nColumn = kCompose;
+        m_bRecordMode = false;
+    }
+    m_toggle.SetWindowText(L"隐藏");
+    if (!IsZoomed())
+        MoveWindow(&r);
+    ApplyState();
+    Layout();
+}
+
+void CMoreShortMessage::ReloadRecords()
+{
+    m_record.LoadTalkings(Owner(), m_strKey);
+    int count = m_record.LoadEntries(Owner(), m_strKey);
+    m_nTotal = count;
+    m_nPageCount = MoreSMessagePageCount(count);
+    m_pagesLabel.SetWindowText((L"页/" + std::to_wstring(std::max(1, m_nPageCount)) + L"页").c_str());
+    m_nShownPage = 0;
+    ShowRecordPage();
+}
+
+LRESULT CMoreShortMessage::OnReloadRecords(WPARAM, LPARAM)
+{
+    ReloadRecords();
+    return 0;
+}
+
+void CMoreShortMessage::ShowRecordPage()
+{
+    if (m_nPage == m_nShownPage)
+        return;
+    if (m_nPage > m_nPageCount)
+        m_nPage = 1;
+    m_pageEdit.SetWindowText(std::to_wstring(m_nPage).c_str());
+    m_record.ShowPage(m_nPage);
+    m_nShownPage = m_nPage;
+}
+
+void CMoreShortMessage::GoToTypedPage(const std::wstring& text)
+{
+    int page = 0;
+    try {
+        page = text.empty() ? 0 : std::stoi(text);
+    } catch (...) {
+        page = 0;
+    }
+    if (page < 1 || page > m_nPageCount) {
+        Tip(L"您输入的页数无效，请重新输入！");
+        return;
+    }
+    m_nPage = page;
+    ShowRecordPage();
+}
+
+void CMoreShortMessage::RecordSearch()
+{
+    std::wstring text = Trim(WindowText(m_searchText));
+    if (text.empty()) {
+        int talkings = m_record.LoadTalkings(Owner(), m_strKey);
+        if (talkings != 0 && talkings != m_nTotal)
+            PostMessage(WM_GROUPSMS_RELOAD_RECORDS);
+        return;
+    }
+    m_record.LoadTalkings(Owner(), m_strKey);
+    m_record.LoadEntries(Owner(), m_strKey);
+    int count = m_record.FilterByText(Owner(), text);
+    m_nTotal = count;
+    m_nPageCount = MoreSMessagePageCount(count);
+    m_nShownPage = 0;
+    ShowRecordPage();
+}
+
+// ---- life --------------------------------------------------------------------------------
+
+LRESULT CMoreShortMessage::OnHotKey(WPARAM id, LPARAM)
+{
+    if (id == CSMessageHotKeys::eSend)
+        Send();
+    else if (id == CSMessageHotKeys::eClose)
+        PostMessage(WM_CLOSE);
+    return 0;
+}
+
+void CMoreShortMessage::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    CDialog::OnActivate(state, other, minimized);
+    if (state != WA_INACTIVE && !minimized)
+        RegisterSMessageHotKeys(m_hWnd);
+    else
+        UnregisterSMessageHotKeys(m_hWnd);
+}
+
+void CMoreShortMessage::OnClose()
+{
+    if (m_bLoading) {
+        Tip(L"正在获取联系人数据,请稍后进行关闭操作");
+        return;
+    }
+    if (m_loader.joinable())
+        m_loader.join();
+    m_call.reset();
+    g_nMoreSMessageReady = 0;
+    m_recipients.SetSelfItem(nullptr);
+    m_recipients.Release();
+    FreeSMTreeRecords(m_personalTree);
+    FreeSMTreeRecords(m_enterpriseTree);
+    FreeSMImportList();
+    UnregisterSMessageHotKeys(m_hWnd);
+    EndDialog(IDCANCEL);
+}
+
+void CMoreShortMessage::OnDestroy()
+{
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
+    UnregisterSMessageHotKeys(m_hWnd);
+    CDialog::OnDestroy();
+}

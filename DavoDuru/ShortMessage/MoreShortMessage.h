@@ -1,0 +1,150 @@
+// The group short-message window: one text to up to 100 recipients. The left column shows
+// this window's sends and their reports above the input; the right column holds either the
+// recipients (list, number entry, the personal and enterprise picker trees) or the stored
+// sends of the session. It runs as the main window of its own logical UI thread.
+#pragma once
+
+#include "GroupSend.h"
+#include "MoreShortMessageRules.h"
+#include "SMLoader.h"
+#include "SMRecipients.h"
+#include "SMRecordPanes.h"
+
+#include "ListCtrlCl.h"
+#include "MessageRouter.h"
+#include "PromptEdit.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+
+#define WM_GROUPSMS_SENT 0x701
+#define WM_GROUPSMS_AFTER_SEND 0x801
+
+// A multi-party call whose participants become the recipients.
+struct tagMoreSMessageCallRequest {
+    LONG lOrgId = 0;
+    LONG lContactId = 0;
+    int64_t llConferenceId = 0;
+};
+
+// Process-wide: 0 while the contacts load (one group window exists at a time).
+extern std::atomic<int> g_nMoreSMessageReady;
+
+class CMoreShortMessage : public CDialog, public CRouterObserver {
+public:
+    // Column widths.
+    enum : int { kCompose = 200, kRecords = 400, kHidden = 0 };
+
+    CMoreShortMessage(const std::wstring& key, LONG departmentId, LONG orgSelector,
+        std::unique_ptr<tagMoreSMessageCallRequest> call);
+    ~CMoreShortMessage() override;
+
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnRouterMsg(tagRouterMessage* msg) override;
+    void OnOK() override {}
+    void OnCancel() override { PostMessage(WM_CLOSE); }
+
+    // Read-outs for the thread and tests.
+    CSMRecipients& Recipients() { return m_recipients; }
+    CSPMTree& PersonalTree() { return m_personalTree; }
+    CSPMTree& EnterpriseTree() { return m_enterpriseTree; }
+    CMoreShortMessageView& SendView() { return m_view; }
+    CMoreShortMessageReord& RecordView() { return m_record; }
+    tagSMSBalanceInfo& Balance() { return m_balance; }
+    int ColumnWidth() const { return m_nColumn; }
+    int PageCount() const { return m_nPageCount; }
+    int CurrentPage() const { return m_nPage; }
+    bool Loading() const { return m_bLoading.load(); }
+    CEdit& Input() { return m_input; }
+    // Test-only: the loader's snapshot source (the contact service by default).
+    static void SetSnapshotSource(std::function<SMLoadSnapshot()> source);
+
+    // The record panel (2101) on or off.
+    void ToggleRecords();
+    // Enter in the page edit with this text.
+    void GoToTypedPage(const std::wstring& text);
+    void Send();
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnClose();
+    void OnDestroy();
+    void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
+    void OnTimer(UINT_PTR id);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnTreeClick(WPARAM id, LPARAM record);
+    LRESULT OnListClick(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSent(WPARAM, LPARAM text);
+    LRESULT OnResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAfterSend(WPARAM, LPARAM);
+    LRESULT OnReloadRecords(WPARAM, LPARAM);
+    LRESULT OnLoaderFill(WPARAM, LPARAM snapshot);
+    LRESULT OnLoaderDone(WPARAM, LPARAM);
+    LRESULT OnHotKey(WPARAM id, LPARAM);
+    LRESULT OnBannerClose(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Layout();
+    void ApplyState();
+    void Refresh();
+    void SyncList();
+    void ShowTab(int page);
+    void ShowRecordPage();
+    void ReloadRecords();
+    void Import();
+    void SendKeyMenu();
+    void RecordSearch();
+    void AddCallParticipants();
+    std::wstring UserName();
+    std::wstring Owner();
+    void Tip(const std::wstring& text);
+
+    std::wstring m_strKey;
+    LONG m_lDepartment;
+    LONG m_lSelector;
+    std::unique_ptr<tagMoreSMessageCallRequest> m_call;
+    LONGLONG m_llOrgId = 0;
+    int64_t m_llOpened = 0;
+    int m_nColumn = kCompose;
+    int m_nViewHeight = 290;
+    bool m_bRecordMode = false;
+    bool m_bBannerClosed = false;
+    int m_nTab = 1;
+    int m_nTotal = 0, m_nPageCount = 1, m_nPage = 1, m_nShownPage = 0;
+    std::wstring m_strTitle;
+    tagSMSBalanceInfo m_balance;
+    std::atomic<bool> m_bLoading {true};
+    std::thread m_loader;
+    struct LoaderState {
+        std::atomic<bool> done {false};
+        SMLoadSnapshot snapshot;
+    };
+    std::shared_ptr<LoaderState> m_snapshot;
+    tagTreeItemData* m_self = nullptr;
+    tagTreeItemData* m_pendingGroup = nullptr;
+    CSPMTree* m_pendingTree = nullptr;
+
+    CMoreShortMessageView m_view;
+    CMoreShortMessageReord m_record;
+    CEdit m_input;
+    CButton m_toggle, m_signature, m_timed, m_close, m_send, m_arrow;
+    CDateTimeCtrl m_picker, m_dateFilter;
+    CButton m_search, m_first, m_prev, m_next, m_last, m_recordSwitch, m_clear, m_import;
+    CButton m_tabPersonal, m_tabEnterprise;
+    CEdit m_pageEdit;
+    CStatic m_pageLabel, m_pagesLabel, m_header, m_count;
+    CListCtrlCl m_list;
+    CPromptEdit m_entry, m_searchText;
+    CSPMTree m_personalTree, m_enterpriseTree;
+    CSMRecipients m_recipients;
+    size_t m_nMenuRow = 0;
+};

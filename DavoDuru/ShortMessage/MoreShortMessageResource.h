@@ -1,0 +1,7 @@
+// Resource ids of the group short-message window, its two HTML panes and the number import.
+#pragma once
+
+#define IDD_MORESMS 353
+#define IDD_MORESMS_SENDVIEW 354
+#define IDD_MORESMS_RECORDVIEW 366
+#define IDD_MORESMS_IMPORT 368

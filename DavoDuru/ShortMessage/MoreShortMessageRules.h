@@ -1,0 +1,42 @@
+// The rules of the group short-message window that need no window: message units per
+// recipient, the balance check of a send, the result text of a send while the window is
+// open, the window title and the record panel's page count.
+#pragma once
+
+#include "GroupSend.h"
+
+#include <string>
+#include <vector>
+
+// Units one recipient costs for the input text; with the signature the user name is counted
+// (the brackets are not) and the text measured with "[name]" appended.
+int MoreSMessageUnits(const std::wstring& input, bool signature, const std::wstring& userName,
+    const tagSMSBalanceInfo& limits);
+
+// What the balance allows for r recipients of u units each.
+struct MoreSMessageBalanceVerdict {
+    enum Kind { All, Confirm, Refused, AskAgain } kind = Refused;
+    int count = 0;           // recipients to send to (All: r; Confirm: k)
+    std::wstring text;       // the refusal or the question
+};
+MoreSMessageBalanceVerdict CheckMoreSMessageBalance(const tagSMSBalanceInfo& balance, LONGLONG orgId, int recipients,
+    int units);
+
+// The illegal-word list as the open window shows it: bars become commas, every fifth comma a
+// line break, a trailing comma dropped. `failed` gets the number of separators counted.
+std::wstring FormatIllegalWords(const std::wstring& words, int* failed);
+
+// "发送总数…" for a send's result in the open window; empty when more were submitted than the
+// send had rows.
+std::wstring MoreSMessageResultText(int submitted, int code, int rows, const std::wstring& illegalWords);
+
+// "多人短信:…" from the recipients' names in list order.
+std::wstring MoreSMessageTitle(const std::vector<std::wstring>& names);
+std::wstring MoreSMessageHeader(int count);
+
+// Record panel: 20 entries a page, count / 20 + 1 pages.
+constexpr int kMoreSMessagePageSize = 20;
+int MoreSMessagePageCount(int count);
+
+// The local time as the views print it: "YYYY-MM-DD hh:mm:ss".
+std::wstring MoreSMessageNowText();
