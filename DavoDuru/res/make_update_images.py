@@ -7,18 +7,20 @@ Run it to redraw them:
 
     DavoDuru/res/make_update_images.py DavoDuru/res
 """
-import importlib.util
 import json
 import os
 import sys
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
-_drawer = importlib.util.spec_from_file_location("make_skin", os.path.join(ROOT, "scripts", "make-skin.py"))
-skin = importlib.util.module_from_spec(_drawer)
-_drawer.loader.exec_module(skin)
+# The skin drawer is a script with a dash in its name, so it is run from its file into a module.
+_drawer = os.path.join(ROOT, "scripts", "make-skin.py")
+skin = types.ModuleType("make_skin")
+skin.__file__ = _drawer
+exec(compile(open(_drawer, encoding="utf-8").read(), _drawer, "exec"), skin.__dict__)
 
 DESCRIPTION = json.load(open(os.path.join(ROOT, "lib", "Varnex", "skin", "Default.json"), encoding="utf-8"))
 SKIN = skin.Skin(DESCRIPTION)
