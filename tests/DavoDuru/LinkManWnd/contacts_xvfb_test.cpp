@@ -161,6 +161,9 @@ TEST_F(ContactsOnX, TheSkinPicturesOfTheEnterprisePanelAndTheAddButton)
     EXPECT_EQ(span(true, 120), std::make_pair(CEnterpriseLMPanel::kPictureTop, CEnterpriseLMPanel::kPictureTop + h - 1));
     EXPECT_EQ(span(false, CEnterpriseLMPanel::kPictureTop + h / 2), std::make_pair((240 - w) / 2, (240 - w) / 2 + w - 1));
     EXPECT_EQ(panel.GetDlgItem(CEnterpriseLMPanel::kButtonId)->GetSafeHwnd(), panel.CreateButton().GetSafeHwnd());
+    // The button's face is stretched over its width: no key colour may show in its middle.
+    for (int x = 8; x < 200; x += 24)
+        EXPECT_NE(kit::SurfacePixel(panel.CreateButton().GetSafeHwnd(), x, 12), RGB(255, 0, 255)) << x;
     panel.DestroyWindow();
 
     CFindLMPanel bar;
