@@ -496,6 +496,17 @@ class Skin:
                        self.colour(r.get("backdrop", "surface")))
         return cv
 
+    def draw_emblem(self, r):
+        """A picture for an empty panel: a disc of `badge` on `fill` with a glyph centred in it."""
+        s = r["size"]
+        g = r.get("glyph_size", s // 2)
+        cv = Canvas(s, s, self.colour(r.get("fill", "surface")))
+        badge = self.colour(r["badge"])
+        round_rect(cv, 0, 0, s, s, s // 2, badge)
+        draw_glyph(cv, self.glyph(r["glyph"]), (s - g) // 2, (s - g) // 2, g, self.colour(r["ink"]), badge,
+                   r.get("stroke", 1.5))
+        return cv
+
     # --- icons ---
 
     def icon(self, r):

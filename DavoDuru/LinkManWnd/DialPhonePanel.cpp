@@ -30,8 +30,7 @@ std::wstring Text(LPCWSTR t)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDialPhonePanel, CWnd)
-    ON_WM_CREATE()
+BEGIN_MESSAGE_MAP(CDialPhonePanel, CDialog)
     ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -52,44 +51,44 @@ std::function<bool()>& CDialPhonePanel::HasCallRecordsHook()
 
 BOOL CDialPhonePanel::Create(CWnd* parent)
 {
-    LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW),
-        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    return CreateEx(0, cls, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent->GetSafeHwnd(), nullptr);
+    return CDialog::Create(kTemplateId, parent);
 }
 
-int CDialPhonePanel::OnCreate(LPCREATESTRUCT cs)
+BOOL CDialPhonePanel::OnInitDialog()
 {
-    if (CWnd::OnCreate(cs) == -1)
-        return -1;
-    m_edNumber.Create(WS_CHILD | ES_AUTOHSCROLL, CRect(0, 0, 0, 0), this, IDC_NUMBER);
-    static const wchar_t* const kKeys[] = {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"*", L"#"};
+    CDialog::OnInitDialog();
+    // The number field is the template's rich edit, attached so that it takes a number's
+    // characters only and reports its changes.
+    m_edNumber.SubclassDlgItem(IDC_NUMBER, this);
+    m_edNumber.AttachCtrl(m_edNumber.GetSafeHwnd());
+    m_edNumber.SetEventMask(m_edNumber.GetEventMask() | ENM_CHANGE);
+    m_edNumber.ShowWindow(SW_HIDE);
     for (int i = 0; i < 12; ++i) {
-        m_btnKeys[i].Create(kKeys[i], WS_CHILD, CRect(0, 0, 0, 0), this, IDC_KEY0 + i);
+        m_btnKeys[i].SubclassDlgItem(IDC_KEY0 + i, this);
         m_btnKeys[i].EnableDrawText(FALSE);
         m_btnKeys[i].EnableToolTipEx(FALSE);
+        m_btnKeys[i].ShowWindow(SW_HIDE);
         CSkinResourceManager::SkinControl(eSRT_NumButton0 + i, &m_btnKeys[i]);
     }
     struct Action {
         CButtonEx* button;
-        const wchar_t* text;
         UINT id;
         int skin;
-    } actions[] = {{&m_btnCall, L"通　话", IDC_CALL, eSRT_BeginPhoneButton},
-        {&m_btnHangup, L"挂 断", IDC_HANGUP, eSRT_HangupButton},
-        {&m_btnBackspace, L"退 格", IDC_BACKSPACE, eSRT_CleanNumButton},
-        {&m_btnMessage, L"短 信", IDC_MESSAGE, eSRT_SMessageButton}};
+    } actions[] = {{&m_btnCall, IDC_CALL, eSRT_BeginPhoneButton}, {&m_btnHangup, IDC_HANGUP, eSRT_HangupButton},
+        {&m_btnBackspace, IDC_BACKSPACE, eSRT_CleanNumButton}, {&m_btnMessage, IDC_MESSAGE, eSRT_SMessageButton}};
     for (const Action& a : actions) {
-        a.button->Create(a.text, WS_CHILD, CRect(0, 0, 0, 0), this, a.id);
+        a.button->SubclassDlgItem(a.id, this);
         a.button->EnableDrawText(FALSE);
         a.button->EnableToolTipEx(FALSE);
+        a.button->ShowWindow(SW_HIDE);
         CSkinResourceManager::SkinControl(a.skin, a.button);
     }
     m_btnMessage.EnableWindow(FALSE);
-    m_btnMode.Create(L"显示拨号界面", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_MODE);
+    m_btnMode.SubclassDlgItem(IDC_MODE, this);
     CSkinResourceManager::SkinControl(eSRT_TModeArrowButton, &m_btnMode);
     m_btnMode.SetWindowText(L"显示拨号盘");
     SetAppWindowHandle(eAppWnd_DialPad, m_hWnd);
-    return 0;
+    return TRUE;
 }
 
 void CDialPhonePanel::PlaceModeCaption(int cx)
@@ -113,7 +112,7 @@ void CDialPhonePanel::PlaceModeCaption(int cx)
 
 void CDialPhonePanel::OnSize(UINT type, int cx, int cy)
 {
-    CWnd::OnSize(type, cx, cy);
+    CDialog::OnSize(type, cx, cy);
     if (!m_edNumber.GetSafeHwnd())
         return;
     const int show = m_bExpanded ? SW_SHOW : SW_HIDE;
@@ -162,7 +161,7 @@ void CDialPhonePanel::OnPaint()
 
 void CDialPhonePanel::OnSetFocus(CWnd* old)
 {
-    CWnd::OnSetFocus(old);
+    CDialog::OnSetFocus(old);
     if (m_edNumber.GetSafeHwnd() && m_bExpanded)
         m_edNumber.SetFocus();
 }
@@ -172,7 +171,7 @@ BOOL CDialPhonePanel::PreTranslateMessage(MSG* msg)
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
         (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
-    return CWnd::PreTranslateMessage(msg);
+    return CDialog::PreTranslateMessage(msg);
 }
 
 std::wstring CDialPhonePanel::Number() const
@@ -220,7 +219,7 @@ void CDialPhonePanel::PressKey(UINT id)
 void CDialPhonePanel::Backspace()
 {
     m_edNumber.SetFocus();
-    int start = 0, end = 0;
+    long start = 0, end = 0;
     m_edNumber.GetSel(start, end);
     if (start == end) {
         if (start == 0)
@@ -256,7 +255,7 @@ BOOL CDialPhonePanel::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MODE: Toggle(true); return TRUE;
     default: break;
     }
-    return CWnd::OnCommand(wParam, lParam);
+    return CDialog::OnCommand(wParam, lParam);
 }
 
 bool CDialPhonePanel::HasCallRecords()

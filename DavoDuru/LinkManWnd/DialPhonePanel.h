@@ -6,6 +6,7 @@
 
 #include "ButtonBase.h"
 #include "ModeButton.h"
+#include "TBkgndREdit.h"
 
 #include "mfc/afx.h"
 
@@ -13,15 +14,16 @@
 
 constexpr UINT WM_DIALPAD_TOGGLED = 0xA0B;
 
-class CDialPhonePanel : public CWnd {
+class CDialPhonePanel : public CDialog {
 public:
+    static constexpr UINT kTemplateId = 1499;
     enum : UINT {
         IDC_KEY0 = 1500, IDC_KEYSTAR = 1510, IDC_KEYHASH = 1511, IDC_NUMBER = 1512, IDC_CALL = 1513,
         IDC_HANGUP = 1514, IDC_BACKSPACE = 1515, IDC_MESSAGE = 1516, IDC_MODE = 1518,
     };
     static constexpr int kMaxNumberLength = 256;
 
-    CDialPhonePanel() = default;
+    CDialPhonePanel() : CDialog(kTemplateId) {}
     ~CDialPhonePanel() override;
 
     BOOL Create(CWnd* parent);
@@ -36,7 +38,7 @@ public:
     void PressKey(UINT id);
     void Backspace();
 
-    CEdit& NumberField() { return m_edNumber; }
+    CTBkgndREdit& NumberField() { return m_edNumber; }
     CButtonEx& MessageButton() { return m_btnMessage; }
     CTModeArrowButton& ModeButton() { return m_btnMode; }
     std::wstring Number() const;
@@ -46,7 +48,10 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
-    int OnCreate(LPCREATESTRUCT cs);
+    BOOL OnInitDialog() override;
+    // Enter and Escape never end the panel.
+    void OnOK() override {}
+    void OnCancel() override {}
     void OnSize(UINT type, int cx, int cy);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
@@ -62,7 +67,7 @@ private:
     COLORREF m_crBkgnd = RGB(255, 255, 255);
     int m_bExpanded = 0;
     HWND m_hNotifyWnd = nullptr;
-    CEdit m_edNumber;
+    CTBkgndREdit m_edNumber;
     CButtonEx m_btnKeys[12];
     CButtonEx m_btnCall, m_btnHangup, m_btnMessage;
     CButtonEx m_btnBackspace;

@@ -92,8 +92,7 @@ void SendItemToMainWindow(UINT message, const LMTREEITEMDATA* item)
     }
 }
 
-BEGIN_MESSAGE_MAP(CEnterpriseLMPanel, CWnd)
-    ON_WM_CREATE()
+BEGIN_MESSAGE_MAP(CEnterpriseLMPanel, CDialog)
     ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -104,7 +103,7 @@ BEGIN_MESSAGE_MAP(CEnterpriseLMPanel, CWnd)
     ON_MESSAGE(0x8401, OnIgnored)
 END_MESSAGE_MAP()
 
-CEnterpriseLMPanel::CEnterpriseLMPanel()
+CEnterpriseLMPanel::CEnterpriseLMPanel() : CDialog(kTemplateId)
 {
     m_nObserverKind = eObserver_EnterprisePanel;
 }
@@ -118,16 +117,14 @@ CEnterpriseLMPanel::~CEnterpriseLMPanel()
 
 BOOL CEnterpriseLMPanel::Create(CWnd* parent)
 {
-    LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW),
-        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    return CreateEx(0, cls, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, parent->GetSafeHwnd(), nullptr);
+    return CDialog::Create(kTemplateId, parent);
 }
 
-int CEnterpriseLMPanel::OnCreate(LPCREATESTRUCT cs)
+BOOL CEnterpriseLMPanel::OnInitDialog()
 {
-    if (CWnd::OnCreate(cs) == -1)
-        return -1;
-    m_btnCreate.Create(L"创建组织", WS_CHILD, CRect(0, 0, 0, 0), this, kButtonId);
+    CDialog::OnInitDialog();
+    m_btnCreate.SubclassDlgItem(kButtonId, this);
+    m_btnCreate.ShowWindow(SW_HIDE);
     CSkinResourceManager::SkinControl(eSRT_EnterpriseLinkButton, &m_btnCreate);
     m_tree.Create(WS_CHILD | WS_VSCROLL | WS_TABSTOP | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_DISABLEDRAGDROP |
             TVS_LINESATROOT | TVS_HASLINES,
@@ -141,7 +138,7 @@ int CEnterpriseLMPanel::OnCreate(LPCREATESTRUCT cs)
     CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
     CreateContactService(m_pContact);
     SetAppWindowHandle(eAppWnd_OrgPanel, m_hWnd);
-    return 0;
+    return TRUE;
 }
 
 BOOL CEnterpriseLMPanel::PreTranslateMessage(MSG* msg)
@@ -149,7 +146,7 @@ BOOL CEnterpriseLMPanel::PreTranslateMessage(MSG* msg)
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
         (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
-    return CWnd::PreTranslateMessage(msg);
+    return CDialog::PreTranslateMessage(msg);
 }
 
 void CEnterpriseLMPanel::LayOut()
@@ -171,7 +168,7 @@ void CEnterpriseLMPanel::LayOut()
 
 void CEnterpriseLMPanel::OnSize(UINT type, int cx, int cy)
 {
-    CWnd::OnSize(type, cx, cy);
+    CDialog::OnSize(type, cx, cy);
     LayOut();
 }
 
@@ -182,13 +179,10 @@ void CEnterpriseLMPanel::OnPaint()
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, m_crBkgnd);
     if (m_nOrgCount < 2) {
-        // The invitation picture: a building over the button.
-        const int x = (rc.Width() - 96) / 2, y = 10;
-        dc.FillSolidRect(x, y + 20, 96, 60, RGB(204, 226, 244));
-        dc.FillSolidRect(x + 30, y, 36, 80, RGB(120, 170, 214));
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 2; ++c)
-                dc.FillSolidRect(x + 36 + c * 14, y + 10 + r * 20, 8, 10, RGB(255, 255, 255));
+        auto* picture = static_cast<tagImageResource*>(
+            CSkinResourceManager::GetAssignResourceByType(eSRT_EnterpriseLMBkgndImage));
+        if (picture && picture->ImageInUse.GetSafeHandle())
+            picture->ImageInUse.DrawPosImage(&dc, (rc.Width() - picture->ImageInUse.Width()) / 2, kPictureTop);
     }
 }
 
@@ -286,7 +280,7 @@ BOOL CEnterpriseLMPanel::OnCommand(WPARAM wParam, LPARAM lParam)
         OpenPortalPage(ePortalPage::OrgRegister);
         return TRUE;
     }
-    return CWnd::OnCommand(wParam, lParam);
+    return CDialog::OnCommand(wParam, lParam);
 }
 
 LRESULT CEnterpriseLMPanel::OnTreeSelect(WPARAM wParam, LPARAM lParam)

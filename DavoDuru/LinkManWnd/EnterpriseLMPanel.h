@@ -14,9 +14,12 @@
 
 #include "mfc/afx.h"
 
-class CEnterpriseLMPanel : public CWnd, public CRouterObserver {
+class CEnterpriseLMPanel : public CDialog, public CRouterObserver {
 public:
+    static constexpr UINT kTemplateId = 1800;
     static constexpr UINT kButtonId = 1801, kTreeId = 1801;
+    // Where the picture for a user of no organisation is drawn: centred, this far below the top.
+    static constexpr int kPictureTop = 10;
     static constexpr UINT_PTR kHoverTimer = 1;
 
     CEnterpriseLMPanel();
@@ -36,7 +39,10 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
-    int OnCreate(LPCREATESTRUCT cs);
+    BOOL OnInitDialog() override;
+    // Enter and Escape never end the panel.
+    void OnOK() override {}
+    void OnCancel() override {}
     void OnSize(UINT type, int cx, int cy);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }

@@ -201,6 +201,7 @@ int CFindLMPanel::OnCreate(LPCREATESTRUCT cs)
     m_btnEnter.SetToolTipText(L"回车");
     m_btnEnter.EnableDrawText(FALSE);
     m_btnEnter.EnableToolTipEx(TRUE);
+    m_btnEnter.SetBkgndImage(kEnterImageId, 3, 1);
 
     m_btnAdd.Create(L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kAddButtonId);
     m_btnAdd.EnableToolTipEx(TRUE);

@@ -50,6 +50,8 @@ private:
 class CFindLMPanel : public CWnd {
 public:
     static constexpr UINT kEditId = 1121, kSearchButtonId = 1122, kAddButtonId = 1123, kEnterButtonId = 1124;
+    // The Enter button's faces: normal, hover and pressed, one pixel apart.
+    static constexpr UINT kEnterImageId = 365;
     static constexpr UINT_PTR kQueryTimer = 1;
     static constexpr UINT kQueryDelay = 100;
     static constexpr const wchar_t* kPrompt = L"搜索联系人";
@@ -72,6 +74,7 @@ public:
     CPromptEdit& Edit() { return m_edit; }
     CManualModeButton& SearchButton() { return m_btnSearch; }
     CButtonEx& EnterButton() { return m_btnEnter; }
+    CButtonEx& AddButton() { return m_btnAdd; }
     bool HasText() const { return m_bHasText; }
     bool QueryPending() const { return m_bQueryPending; }
     CMenuEx* AddMenu() const { return m_pAddMenu.get(); }

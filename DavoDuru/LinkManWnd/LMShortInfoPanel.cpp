@@ -3,6 +3,7 @@
 #include "ContactAccess.h"
 #include "LinkManHost.h"
 
+#include "BitmapEx.h"
 #include "ClientConfig.h"
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
@@ -110,6 +111,18 @@ CLMShortInfoPanel::eCardKind CLMShortInfoPanel::Kind() const
     if (m_lOrgId < 0)
         return eCard_None;
     return m_lOrgId == 0 ? eCard_Personal : eCard_Enterprise;
+}
+
+UINT CLMShortInfoPanel::PictureId(eCardKind kind, int sex)
+{
+    // The own person card is a person of the personal book; the own enterprise card is read
+    // as an organisation's contact (the identity stands for the org id).
+    const bool organisation = kind == eCard_Enterprise || kind == eCard_OwnEnterprise;
+    if (sex == 0)
+        return organisation ? IDB_CARD_ORG_MAN : IDB_CARD_MAN;
+    if (sex == 1)
+        return organisation ? IDB_CARD_ORG_WOMAN : IDB_CARD_WOMAN;
+    return IDB_CARD_PERSON;
 }
 
 int CLMShortInfoPanel::CardHeight() const
@@ -607,23 +620,15 @@ void CLMShortInfoPanel::Paint(CDC& dc)
     if (Kind() == eCard_None)
         return;
     dc.SetBkMode(TRANSPARENT);
-    // The picture: a head in the colour of the contact's sex.
     if (!m_rcPicture.IsRectEmpty()) {
-        const COLORREF tone = m_nSex == 0 ? RGB(86, 148, 214) : m_nSex == 1 ? RGB(226, 120, 160) : RGB(160, 160, 160);
-        dc.FillSolidRect(&m_rcPicture, RGB(240, 244, 248));
-        CBrush head(tone);
-        CBrush* was = dc.SelectObject(&head);
-        CPen none(PS_NULL, 0, RGB(0, 0, 0));
-        CPen* wasPen = dc.SelectObject(&none);
-        const CPoint c = m_rcPicture.CenterPoint();
-        // The shoulders are cut by the frame, never drawn past it.
-        const int saved = dc.SaveDC();
-        dc.IntersectClipRect(&m_rcPicture);
-        dc.Ellipse(c.x - 12, m_rcPicture.top + 10, c.x + 12, m_rcPicture.top + 34);
-        dc.Ellipse(c.x - 22, m_rcPicture.top + 38, c.x + 22, m_rcPicture.bottom + 14);
-        dc.RestoreDC(saved);
-        dc.SelectObject(wasPen);
-        dc.SelectObject(was);
+        CBitmapEx picture;
+        if (picture.LoadBitmapEx(PictureId())) {
+            // Drawn at its own size and cut by the frame, never past it.
+            const int saved = dc.SaveDC();
+            dc.IntersectClipRect(&m_rcPicture);
+            picture.DrawPosImage(&dc, m_rcPicture.left, m_rcPicture.top);
+            dc.RestoreDC(saved);
+        }
     }
     if (!m_rcVSeparator.IsRectEmpty())
         dc.FillSolidRect(&m_rcVSeparator, RGB(226, 232, 238));

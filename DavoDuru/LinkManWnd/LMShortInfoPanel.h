@@ -26,6 +26,14 @@ public:
     static constexpr int kOwnEnterpriseExtra = 40;
     static constexpr UINT_PTR kHideTimer = 1;
     static constexpr UINT kEmailLinkId = 1132, kBuyLinkId = 1134;
+    // The pictures of a person: a man and a woman of an organisation, of the personal book,
+    // and anyone else.
+    enum : UINT {
+        IDB_CARD_ORG_MAN = 360, IDB_CARD_ORG_WOMAN = 361, IDB_CARD_MAN = 362, IDB_CARD_WOMAN = 363,
+        IDB_CARD_PERSON = 364,
+    };
+    // The picture of a card of `kind` for a person of `sex`.
+    static UINT PictureId(eCardKind kind, int sex);
 
     struct Row {
         std::wstring label;
@@ -50,6 +58,7 @@ public:
 
     // Read-outs for owners and tests.
     eCardKind Kind() const;
+    UINT PictureId() const { return PictureId(Kind(), m_nSex); }
     const std::vector<Row>& Rows() const { return m_rows; }
     const Row* FindRow(const std::wstring& label) const;
     const tagLinkManInfo& Record() const { return m_record; }

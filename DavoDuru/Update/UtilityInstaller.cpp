@@ -184,14 +184,35 @@ BOOL CUtilityInstallDlg::OnInitDialog()
     CDialog::OnInitDialog();
     SetWindowText(L"在线安装");
     m_stcWelcome.SubclassDlgItem(IDC_UTILITY_WELCOME, this);
+    m_stcWelcome.SetBkgndModeTrans(TRUE);
+    m_stcWelcome.AddTextMode(DT_CENTER);
     m_edtDescription.SubclassDlgItem(IDC_UTILITY_DESCRIPTION, this);
+    CSkinResourceManager::SkinControl(eSRT_EditControl, &m_edtDescription);
     m_stcDownloading.SubclassDlgItem(IDC_UTILITY_DOWNLOADING, this);
+    m_stcDownloading.SetBkgndModeTrans(TRUE);
+    m_stcDownloading.RemoveTextMode(DT_SINGLELINE);
     m_progress.SubclassDlgItem(IDC_UTILITY_PROGRESS, this);
     m_progress.SetMaxRange(0, 100);
     m_progress.SetStepIt(1);
+    m_progress.SetBkgndImage(IDB_UTILITY_PROGRESS_BACK, CDLoadProgressCtrl::kPieces, 1);
+    m_progress.SetProBkgndImage(IDB_UTILITY_PROGRESS_FILL, CDLoadProgressCtrl::kPieces, 1);
     m_btnDetails.SubclassDlgItem(IDC_UTILITY_DETAILS, this);
-    m_btnInstall.SubclassDlgItem(IDC_UTILITY_INSTALL, this);
-    m_btnCancel.SubclassDlgItem(IDCANCEL, this);
+    m_btnDetails.EnableTranspanrentBkgnd(TRUE);
+    m_btnDetails.EnableToolTipEx(FALSE);
+    // The faces are the button's own size; drawn unstretched, their key colour clears wholly.
+    m_btnDetails.EnableDrawStretchBkgnd(FALSE);
+    m_btnDetails.SetBkgndImage(IDB_UTILITY_DETAILS, 1, 4, 1);
+    // The first icon shows in mode 0 (description hidden), the second in mode 1.
+    m_btnDetails.SetIcon(IDI_UTILITY_DETAILS_MORE, CSize(13, 13), IDI_UTILITY_DETAILS_LESS, CSize(13, 13));
+    m_btnDetails.SetIconPos(eIconAtPoint, CPoint(3, 3));
+    m_btnDetails.SetTextPos(eTextAtPoint, 3 + 13 + 5, 4);
+    for (CButtonEx* b : {&m_btnInstall, &m_btnCancel}) {
+        b->SubclassDlgItem(b == &m_btnInstall ? IDC_UTILITY_INSTALL : IDCANCEL, this);
+        b->EnableTranspanrentBkgnd(TRUE);
+        b->EnableToolTipEx(FALSE);
+        CSkinResourceManager::SkinControl(eSRT_Button, b);
+    }
+    CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
     wchar_t text[512];
     std::swprintf(text, 512, L"欢迎使用%ls，请先安装或者升级！", m_utility.strProductName.c_str());
     m_stcWelcome.SetWindowText(text);
@@ -261,15 +282,24 @@ void CUtilityInstallDlg::OnPaint()
     CBitmap* old = mem.SelectObject(&bitmap);
     CPainter::PaintGradiantRect(&mem, client, RGB(212, 252, 252), RGB(248, 248, 248), FALSE, TRUE);
     CRect band = client;
-    band.top = band.bottom - 30;
+    band.top = band.bottom - BottomBandHeight();
     CPainter::PaintGradiantRect(&mem, band, RGB(208, 240, 248), RGB(168, 224, 248), FALSE, TRUE);
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
 }
 
+int CUtilityInstallDlg::BottomBandHeight()
+{
+    auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
+    if (frame && frame->BottomBkImageInUse.GetSafeHandle() && frame->BottomBkImageInUse.Height() > 0)
+        return frame->BottomBkImageInUse.Height();
+    return 30;
+}
+
 void CUtilityInstallDlg::OnDetails()
 {
     m_bDetailsHidden = !m_bDetailsHidden;
+    m_btnDetails.SetMaunalMode(m_bDetailsHidden ? eManualMode0 : eManualMode1);
     FitSize();
     PostMessage(WM_SIZE, 0, 0);
 }

@@ -10,7 +10,11 @@
 #include "../ShellServices.h"
 #include "DownloadTasks.h"
 
+#include "ButtonBase.h"
+#include "EditEx.h"
+#include "ModeButton.h"
 #include "ProgressCtrlEx.h"
+#include "StaticEx.h"
 
 #include <memory>
 #include <mutex>
@@ -23,6 +27,13 @@ constexpr UINT IDC_UTILITY_DOWNLOADING = 1382;
 constexpr UINT IDC_UTILITY_PROGRESS = 1375;
 constexpr UINT IDC_UTILITY_DETAILS = 1368;
 constexpr UINT IDC_UTILITY_INSTALL = 1370;
+// The dialog's pictures: the progress bar's fill and background strips (three pieces each),
+// the details button's four faces and its arrows (shown / hidden description).
+constexpr UINT IDB_UTILITY_PROGRESS_FILL = 377;
+constexpr UINT IDB_UTILITY_PROGRESS_BACK = 378;
+constexpr UINT IDB_UTILITY_DETAILS = 379;
+constexpr UINT IDI_UTILITY_DETAILS_LESS = 380;
+constexpr UINT IDI_UTILITY_DETAILS_MORE = 381;
 
 class CUtilityInstallDlg : public CDialog {
 public:
@@ -31,6 +42,12 @@ public:
 
     int m_nMode = 0;
     int m_bDetailsHidden = 1;
+
+    // Read-outs for tests.
+    CDLoadProgressCtrl& Progress() { return m_progress; }
+    CManualModeButton& DetailsButton() { return m_btnDetails; }
+    // The height of the bottom band: the frame skin's bottom image, 30 without one.
+    static int BottomBandHeight();
 
 protected:
     BOOL OnInitDialog() override;
@@ -50,13 +67,13 @@ private:
 
     tagUtilityDetail m_utility;
     std::wstring m_strInstaller;
-    CStatic m_stcWelcome;
-    CEdit m_edtDescription;
-    CStatic m_stcDownloading;
+    CStaticEx m_stcWelcome;
+    CEditEx m_edtDescription;
+    CStaticEx m_stcDownloading;
     CDLoadProgressCtrl m_progress;
-    CButton m_btnDetails;
-    CButton m_btnInstall;
-    CButton m_btnCancel;
+    CManualModeButton m_btnDetails;
+    CButtonEx m_btnInstall;
+    CButtonEx m_btnCancel;
     // The installer arrives first, then its signature.
     bool m_bFetchingSignature = false;
 };

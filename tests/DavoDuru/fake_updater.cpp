@@ -67,6 +67,15 @@ int main(int argc, char** argv)
     }
     const std::string socket = Env("VELMOR_FAKE_UPDATER_SOCKET", Env("XDG_RUNTIME_DIR", "/tmp") + "/velmor/update-pipe");
     const std::string say = Env("VELMOR_FAKE_UPDATER_SAY");
+    // A test that looks at the client while the updater runs names a file: the updater speaks
+    // only once it exists (at most a minute later).
+    const std::string hold = Env("VELMOR_FAKE_UPDATER_HOLD");
+    for (int i = 0; !hold.empty() && i < 600; ++i) {
+        struct stat info {};
+        if (::stat(hold.c_str(), &info) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (!say.empty()) {
         int fd = -1;
         for (int i = 0; i < 100 && fd < 0; ++i) {

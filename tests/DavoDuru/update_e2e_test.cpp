@@ -1,9 +1,10 @@
 // velmor's update on an X display, end to end: the access double answers the start-up check
-// with "upgrade needed", the login panel says so, velmor fetches the updater and its signature
-// from the web double, checks it and starts it with the program folder; the (fake) updater asks
-// velmor to exit over its channel and starts it again with "-update.exe msgshow|升级完成".
-// The login panel during the update is kept beside the build (velmor-update-login.png).
-#include "program_sandbox.h"
+// with "upgrade needed", velmor fetches the updater and its signature from the web double,
+// checks it and starts it with the program folder. While the (fake) updater holds, a login
+// asked for meets the upgrade gate: the panel says the client needs the upgrade and sends no
+// login (kept beside the build as velmor-update-login.png). Then the updater asks velmor to
+// exit over its channel and starts it again with "-update.exe msgshow|升级完成".
+#include "program_screen.h"
 #include "update_test_util.h"
 
 #include "common/double_control.h"
@@ -18,34 +19,62 @@
 
 #include <dirent.h>
 
+#include <vector>
+
 namespace {
 
 using namespace programtest;
 
-// The screen cut to what the client shows (the root window is black).
-bool SaveClientShot(const std::string& path)
+// The box around the screen's pixels that `match` picks; empty when none.
+template <typename Match>
+QRect Inked(const QImage& shot, Match match)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
-    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
     for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right >= 0 && shot.copy(left, top, right - left + 1, bottom - top + 1)
-                             .save(QString::fromStdString(path), "PNG");
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (!match(qRed(c), qGreen(c), qBlue(c)))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-std::string PngPath(const char* name)
+// The error title of the panel's failure, time-out and upgrade states is red, RGB(255,0,0).
+bool Red(int r, int g, int b)
 {
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
+    return r > 200 && g < 60 && b < 60;
+}
+
+// The white fields of the login panel's input form (the account box, then the password
+// edit), as bands of rows holding a white run of at least 100 pixels.
+std::vector<QRect> WhiteFields(const QImage& shot)
+{
+    std::vector<QRect> fields;
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0, left = -1, bestLeft = -1, best = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                left = run == 0 ? x : left;
+                if (++run > best) {
+                    best = run;
+                    bestLeft = left;
+                }
+            } else {
+                run = 0;
+            }
+        }
+        if (best < 100)
+            continue;
+        if (!fields.empty() && fields.back().bottom() == y - 1)
+            fields.back().setBottom(y);
+        else
+            fields.push_back(QRect(bestLeft, y, best, 1));
+    }
+    return fields;
 }
 
 // The processes whose command line holds `needle` (the restarted client is the updater's
@@ -129,15 +158,49 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
     // "update|cmd|" puts the exit request at offset 11.
     SetEnv("VELMOR_FAKE_UPDATER_SAY=update|cmd|exit");
     SetEnv("VELMOR_FAKE_UPDATER_RESTART=" + BinDir() + "/velmor");
+    const fs::path hold = ProgramFolder() / "updater.hold";
+    SetEnv("VELMOR_FAKE_UPDATER_HOLD=" + hold.string());
     Child& velmor = Start("velmor");
     ASSERT_TRUE(WaitForLog("程序启动前检测升级许可: 需要升级", 1, 90000)) << ReadAll(velmor.out.string() + ".err");
-    // The login panel while the updater is fetched and started.
-    bool shot = false;
-    for (int i = 0; i < 100 && !shot && velmor.Alive(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        shot = SaveClientShot(PngPath("velmor-update-login.png"));
+
+    // The updater runs (it has written its arguments) and holds; the login panel shows.
+    const fs::path updaterArgs = ProgramFolder() / "fake_updater.args";
+    bool started = false;
+    for (int i = 0; i < 600 && !started && velmor.Alive(); ++i) {
+        SleepMs(100);
+        started = fs::exists(updaterArgs);
     }
-    EXPECT_TRUE(shot);
+    EXPECT_TRUE(started) << "the updater was not started";
+    if (!vl::mfc::xtest::Unavailable().empty()) {
+        ADD_FAILURE() << "the login cannot be asked for: " << vl::mfc::xtest::Unavailable();
+    } else {
+        std::vector<QRect> fields;
+        for (int i = 0; i < 300 && fields.size() < 2 && velmor.Alive(); ++i) {
+            SleepMs(100);
+            fields = WhiteFields(Screen());
+        }
+        ASSERT_GE(fields.size(), 2u) << "no input form on the screen";
+        EXPECT_TRUE(Inked(Screen(), Red).isEmpty());
+        // A second after it opens, the panel gives the account box the focus; Enter there
+        // presses the default button "登 录" as a user would.
+        SleepMs(1500);
+        vl::mfc::xtest::Key(0xff0d /* Return */, true);
+        SleepMs(60);
+        vl::mfc::xtest::Key(0xff0d, false);
+        // The login while an upgrade is needed: the panel's upgrade state, and no login sent.
+        QRect title;
+        for (int i = 0; i < 30 && title.isEmpty(); ++i) {
+            SleepMs(100);
+            title = Inked(Screen(), Red);
+        }
+        EXPECT_FALSE(title.isEmpty()) << "the panel did not show the upgrade state\n" << Log();
+        EXPECT_TRUE(WhiteFields(Screen()).empty()) << "the input form stayed in the upgrade state";
+        EXPECT_TRUE(SaveClientShot(PngPath("velmor-update-login.png")));
+        auto none = dbl.Request(R"({"cmd":"auth_requests","command":"0x10000001"})");
+        EXPECT_EQ(none.get_child("requests").size(), 0u) << "a login went out while an upgrade was needed";
+        EXPECT_EQ(Count(Log(), "点击登录按钮."), 0u);
+    }
+    std::ofstream(hold) << "go";
 
     // The updater and its signature were fetched, the signature held, the updater started with
     // the program folder; it asked velmor to exit, and velmor did.

@@ -2,10 +2,12 @@
 // service double's demo scenario: the personal and enterprise tabs with their trees, the
 // hover card over its shadow and the search drop-down. Their pictures are kept beside the
 // build (linkman-*.png).
+#include "EnterpriseLMPanel.h"
 #include "FindLMPanel.h"
 #include "LMShortInfoPanel.h"
 #include "linkman_session.h"
 
+#include "SkinResource.h"
 #include "SkinResourceManager.h"
 
 #include <QGuiApplication>
@@ -122,6 +124,53 @@ TEST_F(ContactsOnX, HoverCardOverItsShadowAndTheSearchDropDown)
     EXPECT_TRUE(bar.DropDown().IsWindowVisible());
     EXPECT_GT(bar.DropDown().List().GetCount(), 0);
     EXPECT_TRUE(kit::SaveWindowPng(bar.DropDown().GetSafeHwnd(), PngPath("linkman-dropdown.png")));
+    bar.DestroyWindow();
+}
+
+// Before any organisation, the enterprise panel shows the skin's picture (type 201) at its own
+// size, centred, 10 pixels below the top, with the "创建组织" button under it; the search bar's
+// add button has its skin face (type 221) at the button's own size.
+TEST_F(ContactsOnX, TheSkinPicturesOfTheEnterprisePanelAndTheAddButton)
+{
+    auto* picture =
+        static_cast<tagImageResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_EnterpriseLMBkgndImage));
+    ASSERT_TRUE(picture && picture->ImageInUse.GetSafeHandle());
+    const int w = picture->ImageInUse.Width(), h = picture->ImageInUse.Height();
+    CEnterpriseLMPanel panel;
+    ASSERT_TRUE(panel.Create(s().main.get()));
+    panel.MoveWindow(0, 0, 240, 360);
+    panel.ShowWindow(SW_SHOW);
+    panel.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    kit::PumpMessages(300);
+    ASSERT_EQ(panel.OrgCount(), 0);
+    EXPECT_TRUE(kit::SaveWindowPng(panel.GetSafeHwnd(), PngPath("linkman-enterprise-empty.png")));
+    const HWND hwnd = panel.GetSafeHwnd();
+    const COLORREF white = RGB(255, 255, 255);
+    // The picture's own rows and columns, and white just outside them.
+    auto span = [&](bool down, int at) {
+        int first = -1, last = -1;
+        for (int i = 0; i < (down ? 200 : 240); ++i) {
+            const COLORREF c = down ? kit::SurfacePixel(hwnd, at, i) : kit::SurfacePixel(hwnd, i, at);
+            if (c != white) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        }
+        return std::make_pair(first, last);
+    };
+    EXPECT_EQ(span(true, 120), std::make_pair(CEnterpriseLMPanel::kPictureTop, CEnterpriseLMPanel::kPictureTop + h - 1));
+    EXPECT_EQ(span(false, CEnterpriseLMPanel::kPictureTop + h / 2), std::make_pair((240 - w) / 2, (240 - w) / 2 + w - 1));
+    EXPECT_EQ(panel.GetDlgItem(CEnterpriseLMPanel::kButtonId)->GetSafeHwnd(), panel.CreateButton().GetSafeHwnd());
+    // The button's face is stretched over its width: no key colour may show in its middle.
+    for (int x = 8; x < 200; x += 24)
+        EXPECT_NE(kit::SurfacePixel(panel.CreateButton().GetSafeHwnd(), x, 12), RGB(255, 0, 255)) << x;
+    panel.DestroyWindow();
+
+    CFindLMPanel bar;
+    ASSERT_TRUE(bar.Create(s().main.get(), 1120));
+    CSize face;
+    bar.AddButton().BkgndImageSize(face);
+    EXPECT_EQ(face, CSize(26, 21));
     bar.DestroyWindow();
 }
 

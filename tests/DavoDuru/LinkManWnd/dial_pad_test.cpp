@@ -161,6 +161,25 @@ TEST_F(DialPad, KeysEditAtTheCaret)
     EXPECT_EQ(pad.Number(), L"13*#") << "nothing before the caret";
 }
 
+// The pad is its template's dialog: the number field is the template's rich edit 1512, which
+// takes only a number's characters; every key is the template's own control.
+TEST_F(DialPad, BuiltFromItsTemplateWithTheRichEditNumberField)
+{
+    ASSERT_EQ(pad.GetDlgItem(CDialPhonePanel::IDC_NUMBER)->GetSafeHwnd(), pad.NumberField().GetSafeHwnd());
+    wchar_t cls[64] = {};
+    ::GetClassNameW(pad.NumberField().GetSafeHwnd(), cls, 64);
+    EXPECT_EQ(std::wstring(cls), L"RichEdit20W");
+    for (UINT id = CDialPhonePanel::IDC_KEY0; id <= CDialPhonePanel::IDC_MODE; ++id) {
+        if (id != 1517)
+            EXPECT_NE(pad.GetDlgItem(id), nullptr) << id;
+    }
+    pad.SetNumber(L"");
+    pad.NumberField().SetFocus();
+    for (wchar_t c : std::wstring(L"1a2-B3"))
+        pad.NumberField().SendMessage(WM_CHAR, c, 0);
+    EXPECT_EQ(pad.Number(), L"12-3");
+}
+
 TEST_F(DialPad, MessageButtonOnlyForMobiles)
 {
     struct Case {

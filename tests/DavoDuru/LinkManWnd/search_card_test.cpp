@@ -1,6 +1,7 @@
 // The search bar and its drop-down, the hover card and the hover timer on the offscreen
 // surface: the query's debounce and text rules, the drop-down's height, a deletion reported
 // by the router, the card's placement and rows, its hiding, and strangers.
+#include "BitmapEx.h"
 #include "FindLMPanel.h"
 #include "HoverTimer.h"
 #include "LMShortInfoPanel.h"
@@ -90,6 +91,22 @@ TEST_F(SearchBar, KeystrokesWithinTheWaitMakeOneQueryForTheLastText)
     EXPECT_EQ(dropRect.left, barRect.left);
     EXPECT_EQ(dropRect.top, barRect.bottom);
     EXPECT_EQ(dropRect.Width(), barRect.Width() + 1);
+}
+
+// The Enter button's faces come from bitmap 365: three states cut from one strip, each the
+// button's own 30 x 20, so nothing is stretched.
+TEST_F(SearchBar, TheEnterButtonShowsItsThreeFaces)
+{
+    EXPECT_EQ(bar.EnterButton().GetImageCount(), 3);
+    CSize size;
+    bar.EnterButton().BkgndImageSize(size);
+    EXPECT_EQ(size, CSize(30, 20));
+    Type(L"王");
+    kit::PumpUntil([&] { return bar.EnterButton().IsWindowVisible(); }, 2000);
+    bar.EnterButton().RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    kit::PumpMessages(50);
+    // The normal face is the accent at the button's corner (the arrow sits in the middle).
+    EXPECT_EQ(kit::SurfacePixel(bar.EnterButton().GetSafeHwnd(), 3, 3), RGB(37, 99, 235));
 }
 
 TEST_F(SearchBar, SpacesOrThePromptMakeNoQuery)
@@ -401,6 +418,35 @@ TEST_F(HoverCard, TheHeadPictureStaysInsideItsFrame)
     EXPECT_NE(kit::SurfacePixel(card.GetSafeHwnd(), 42, 130), RGB(255, 255, 255)) << "the shoulders are drawn";
     for (int y = 141; y < 153; ++y)
         EXPECT_EQ(kit::SurfacePixel(card.GetSafeHwnd(), 42, y), RGB(255, 255, 255)) << y;
+}
+
+} // namespace
+
+namespace {
+
+// The card's picture by kind and sex: organisation people wear the organisation's pictures,
+// the own person card is read as a personal contact, the own enterprise card as an
+// organisation's contact.
+TEST(HoverCardPicture, ChosenByKindAndSex)
+{
+    using K = CLMShortInfoPanel;
+    struct Case {
+        K::eCardKind kind;
+        int sex;
+        UINT id;
+    } cases[] = {
+        {K::eCard_Enterprise, 0, 360}, {K::eCard_Enterprise, 1, 361}, {K::eCard_Personal, 0, 362},
+        {K::eCard_Personal, 1, 363}, {K::eCard_Personal, 2, 364}, {K::eCard_Enterprise, 7, 364},
+        {K::eCard_OwnPerson, 0, 362}, {K::eCard_OwnPerson, 1, 363}, {K::eCard_OwnPerson, 2, 364},
+        {K::eCard_OwnEnterprise, 0, 360}, {K::eCard_OwnEnterprise, 1, 361}, {K::eCard_OwnEnterprise, 9, 364},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(K::PictureId(c.kind, c.sex), c.id) << c.kind << "/" << c.sex;
+        // Each picture is a 64 x 64 bitmap, the size of the card's picture frame.
+        CBitmapEx picture;
+        ASSERT_TRUE(picture.LoadBitmapEx(c.id)) << c.id;
+        EXPECT_EQ(CSize(picture.Width(), picture.Height()), CSize(64, 64)) << c.id;
+    }
 }
 
 } // namespace

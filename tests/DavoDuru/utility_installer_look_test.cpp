@@ -1,0 +1,192 @@
+// The utility installer's dialog in the project's skin: its pictures cut as the controls read
+// them, the bottom band as high as the frame skin's bottom image, the progress bar filled from
+// its strips, the details arrow following the description; each state kept as a picture
+// beside the build (utility-installer-*.png).
+#include "Update/UtilityInstaller.h"
+
+#include "ClientConfig.h"
+
+#include "common/web_double_client.h"
+#include "layer_fakes.h"
+#include "update_test_util.h"
+
+#include "SkinResourceManager.h"
+#include "mfc/testkit/testkit.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+namespace kit = vl::mfc::test;
+
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance = 12)
+{
+    return std::abs(int(GetRValue(a)) - int(GetRValue(b))) <= tolerance &&
+           std::abs(int(GetGValue(a)) - int(GetGValue(b))) <= tolerance &&
+           std::abs(int(GetBValue(a)) - int(GetBValue(b))) <= tolerance;
+}
+
+std::string Hex(COLORREF c)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+class UtilityInstallerLook : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CSkinResourceManager::InitaliseVarnex();
+        const char* bin = std::getenv("VELMOR_BIN_DIR");
+        CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+        themed = CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(themed) << "the build draws the skin";
+        hooks.prompts = &prompts;
+        hooks.log = &log;
+        guard = std::make_unique<svctest::HooksGuard>(hooks);
+        CClientConfig::Instance().m_strUtilityFolder = vl::Utf8ToWide((dir / "utility").string());
+        utility.llProductId = 1;
+        utility.strProductName = L"群发短信";
+        utility.strInstallName = L"bulk";
+        utility.strProductDescription = L"批量发送短信的工具：导入号码，编辑内容，一次发给成百上千位客户。";
+        utility.strRegPath = L"SOFTWARE\\VelmorTest\\BulkLook" + std::to_wstring(::getpid());
+        utility.strRegKey = L"InstallPath";
+        utility.strWebPath = vl::Utf8ToWide(web.Url("/utility/bulk.exe"));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(CUtilityInstallController::GetInstance()->CloseAll(3000));
+        guard.reset();
+        std::filesystem::remove_all(dir);
+    }
+    CUtilityInstallDlg* Open()
+    {
+        CUtilityInstallController::GetInstance()->OpenInstaller(utility);
+        CWnd* w = nullptr;
+        kit::PumpUntil([&] {
+            w = CUtilityInstallController::GetInstance()->InstallerWindow(1);
+            return w && ::IsWindowVisible(w->GetSafeHwnd());
+        });
+        kit::PumpMessages(300);
+        return static_cast<CUtilityInstallDlg*>(w);
+    }
+    static COLORREF Pixel(CWnd* w, int x, int y) { return kit::SurfacePixel(w->GetSafeHwnd(), x, y); }
+
+    static inline bool themed = false;
+    std::filesystem::path dir = updtest::ScratchFolder();
+    vltest::WebDouble web;
+    updtest::AnsweringPrompts prompts;
+    svctest::RecordingLog log;
+    updtest::StartRecorder recorder;
+    ShellHooks hooks;
+    std::unique_ptr<svctest::HooksGuard> guard;
+    tagUtilityDetail utility;
+};
+
+TEST_F(UtilityInstallerLook, TheAskingDialogIsSkinnedAndItsDetailsArrowFollowsTheDescription)
+{
+    CUtilityInstallDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+
+    // Both strips are three pieces of the bar's 10-pixel height; the details faces are a row
+    // of four.
+    for (int i = 0; i < CDLoadProgressCtrl::kPieces; ++i) {
+        EXPECT_EQ(dialog->Progress().BkgndPiece(i).Size(), CSize(6, 10)) << i;
+        EXPECT_EQ(dialog->Progress().FillPiece(i).Size(), CSize(6, 10)) << i;
+    }
+    CManualModeButton& details = dialog->DetailsButton();
+    EXPECT_EQ(details.GetRowCount(), 1);
+    EXPECT_EQ(details.NeedDrawSurImageRect(eBtnNormal).Size(), CSize(90, 22));
+
+    CRect client;
+    dialog->GetClientRect(&client);
+    const int band = CUtilityInstallDlg::BottomBandHeight();
+    EXPECT_NE(band, 30) << "the frame skin's bottom image gives the band";
+    // The band starts exactly where the frame skin's bottom image says, left of the buttons.
+    EXPECT_TRUE(Near(Pixel(dialog, 2, client.bottom - band), RGB(208, 240, 248)))
+        << Hex(Pixel(dialog, 2, client.bottom - band));
+    EXPECT_FALSE(Near(Pixel(dialog, 2, client.bottom - band - 1), RGB(208, 240, 248), 4))
+        << Hex(Pixel(dialog, 2, client.bottom - band - 1));
+
+    // Hidden description: the "more" arrow (accent ink) at (3, 3) of the button.
+    auto arrowInk = [&] {
+        int inked = 0;
+        for (int y = 3; y < 16; ++y)
+            for (int x = 3; x < 16; ++x)
+                inked += Near(Pixel(&details, x, y), RGB(37, 99, 235), 60) ? 1 : 0;
+        return inked;
+    };
+    // Which way the arrow points: +1 when its widest ink row is its lowest (up), -1 when it
+    // is its highest (down).
+    auto arrowPoints = [&] {
+        std::vector<int> row(16, 0);
+        for (int y = 3; y < 16; ++y)
+            for (int x = 3; x < 16; ++x)
+                row[y] += Near(Pixel(&details, x, y), RGB(37, 99, 235), 60) ? 1 : 0;
+        int top = -1, bottom = -1;
+        for (int y = 3; y < 16; ++y)
+            if (row[y] > 0) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        return top < 0 ? 0 : row[bottom] > row[top] ? 1 : row[bottom] < row[top] ? -1 : 0;
+    };
+    EXPECT_GT(arrowInk(), 6);
+    for (int x = 20; x < 88; x += 7)
+        EXPECT_NE(Pixel(&details, x, 20), RGB(255, 0, 255)) << "the face's key colour shows at " << x;
+    EXPECT_EQ(arrowPoints(), -1) << "hidden description: the arrow points down";
+    EXPECT_EQ(details.GetCurAssignMaunalMode(), eManualMode0);
+    EXPECT_TRUE(kit::SaveWindowPng(dialog->GetSafeHwnd(), PngPath("utility-installer-ask.png")));
+
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_UTILITY_DETAILS, BN_CLICKED), 0);
+    kit::PumpMessages(300);
+    EXPECT_EQ(details.GetCurAssignMaunalMode(), eManualMode1);
+    CRect tall;
+    dialog->GetClientRect(&tall);
+    EXPECT_EQ(tall.Height() - client.Height(), 220 - 155);
+    EXPECT_GT(arrowInk(), 6);
+    EXPECT_EQ(arrowPoints(), 1) << "shown description: the arrow points up";
+    // The description wraps inside its box rather than running out of it on one line.
+    CEdit* description = static_cast<CEdit*>(dialog->GetDlgItem(IDC_UTILITY_DESCRIPTION));
+    ASSERT_NE(description, nullptr);
+    EXPECT_GT(description->GetLineCount(), 1);
+    EXPECT_TRUE(kit::SaveWindowPng(dialog->GetSafeHwnd(), PngPath("utility-installer-details.png")));
+}
+
+TEST_F(UtilityInstallerLook, TheDownloadingDialogFillsItsBarFromTheStrips)
+{
+    web.Script(R"({"/utility/bulk.exe": {"body": "x", "repeat": 50000, "stall_after": 9000}})");
+    CUtilityInstallDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_UTILITY_INSTALL, BN_CLICKED), 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return dialog->m_nMode == 1; }, 5000));
+    kit::PumpMessages(300);
+    CDLoadProgressCtrl& bar = dialog->Progress();
+    bar.SendMessage(WM_PROGRESS_STEPTO, 40, 0);
+    kit::PumpMessages(300);
+    CRect r;
+    bar.GetClientRect(&r);
+    EXPECT_EQ(r.Height(), 10);
+    const COLORREF filled = Pixel(&bar, r.Width() / 5, 5), empty = Pixel(&bar, r.Width() * 4 / 5, 5);
+    EXPECT_TRUE(Near(filled, RGB(37, 99, 235))) << Hex(filled);
+    EXPECT_TRUE(Near(empty, RGB(255, 255, 255))) << Hex(empty);
+    EXPECT_TRUE(kit::SaveWindowPng(dialog->GetSafeHwnd(), PngPath("utility-installer-download.png")));
+    dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return CUtilityInstallController::GetInstance()->ThreadCount() == 0; }, 5000));
+}
+
+} // namespace
