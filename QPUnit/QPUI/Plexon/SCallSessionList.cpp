@@ -1,5 +1,7 @@
 #include "SCallSessionList.h"
 
+#include "win/module.h"
+
 #include <algorithm>
 
 namespace {
@@ -26,6 +28,27 @@ void Offer(tagSCallSessionItem& row, int button, const CRect& slot, const wchar_
 }
 
 } // namespace
+
+BOOL PlexonLoadBitmap(CBitmapEx& bitmap, UINT id)
+{
+    const HMODULE own = vl::ModuleOfAddress(reinterpret_cast<const void*>(&PlexonLoadBitmap));
+    if (HBITMAP picture = own ? ::LoadBitmapW(own, MAKEINTRESOURCEW(id)) : nullptr) {
+        return bitmap.Attach(picture);
+    }
+    return bitmap.LoadBitmapEx(id);
+}
+
+BOOL CSCallSessionListButton::LoadOwnStateImages(UINT id)
+{
+    if (!PlexonLoadBitmap(m_image, id))
+        return FALSE;
+    const int w = (m_image.Width() - 2) / 3, h = m_image.Height();
+    m_nImageWidth = w;
+    m_nImageHeight = h;
+    for (int i = 0; i < 3; ++i)
+        m_rcSource[i].SetRect(i * (w + 1), 0, i * (w + 1) + w, h);
+    return TRUE;
+}
 
 // ---- the rows ------------------------------------------------------------------------------------
 
@@ -277,7 +300,7 @@ int CSCallSessionListCtrl::OnCreate(LPCREATESTRUCT cs)
 
 void CSCallSessionListCtrl::LoadListCtrlBitmap(int directId, int answerId, int hangupId, int resumeId)
 {
-    m_bmpDirect.LoadBitmapEx(UINT(directId));
+    PlexonLoadBitmap(m_bmpDirect, UINT(directId));
     m_uButtonImage[eSLBtnAnswer] = UINT(answerId);
     m_uButtonImage[eSLBtnHangUp] = UINT(hangupId);
     m_uButtonImage[eSLBtnResume] = UINT(resumeId);
@@ -313,7 +336,7 @@ int CSCallSessionListCtrl::InsertItem(int direct, CString area, CString name, CS
         buttons[b].m_hHost = GetSafeHwnd();
         buttons[b].m_nCommand = row->uCmd[b];
         if (m_uButtonImage[b])
-            buttons[b].LoadStateImages(m_uButtonImage[b]);
+            buttons[b].LoadOwnStateImages(m_uButtonImage[b]);
     }
     m_buttons.emplace_back(id, std::move(buttons));
     ConfigureAllListRect();
@@ -567,7 +590,7 @@ void CSCallSessionListCtrl::DrawItem(CDC* dc, tagSCallSessionItem& row)
         const int w = (m_bmpDirect.Width() - 1) / 2, h = m_bmpDirect.Height();
         const int x = row.rcImage.left + (row.rcImage.Width() - w) / 2;
         const int y = row.rcImage.top + (row.rcImage.Height() - h) / 2;
-        m_bmpDirect.DrawPosImage(dc, x, y, w, h, row.nDirect == 0 ? 0 : w + 1, 0);
+        m_bmpDirect.DrawTransparent(dc, x, y, row.nDirect == 0 ? 0 : w + 1, 0, w, h, kKey);
     }
     CFont* oldFont = dc->SelectObject(&m_font);
     dc->SetBkMode(TRANSPARENT);

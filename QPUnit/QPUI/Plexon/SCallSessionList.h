@@ -15,6 +15,10 @@
 #include <mutex>
 #include <vector>
 
+// The library's own picture of that id, whatever other libraries hold under the same id (the
+// resource chain would give the first one found); the chain's when the library has none.
+VL_EXPORT BOOL PlexonLoadBitmap(CBitmapEx& bitmap, UINT id);
+
 // The list -> its owner (posted): wParam (row id << 16) | code, lParam the row's owner data.
 constexpr UINT WM_SESSIONLIST_NOTIFY = 0xB6C;
 
@@ -97,7 +101,11 @@ private:
 };
 
 // A window-less button of a row, drawn by the list: the member card's button.
-class VL_EXPORT CSCallSessionListButton : public CVLMultiCallItemButton {};
+class VL_EXPORT CSCallSessionListButton : public CVLMultiCallItemButton {
+public:
+    // Three state images side by side with a one-pixel gap, from this library's picture.
+    BOOL LoadOwnStateImages(UINT id);
+};
 
 class VL_EXPORT CSCallSessionListCtrl : public CWnd {
     DECLARE_DYNAMIC(CSCallSessionListCtrl)

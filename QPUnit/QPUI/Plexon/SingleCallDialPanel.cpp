@@ -1,5 +1,7 @@
 #include "SingleCallDialPanel.h"
 
+#include "SCallSessionList.h"
+
 namespace dialpanel {
 
 namespace {
@@ -86,8 +88,8 @@ int CSingleCallDialPanel::OnCreate(LPCREATESTRUCT cs)
 
 void CSingleCallDialPanel::LoadDailPanelBitMap(int padId, int hiliteId, int fieldId)
 {
-    m_bmpPad.LoadBitmapEx(UINT(padId));
-    m_bmpHilite.LoadBitmapEx(UINT(hiliteId));
+    PlexonLoadBitmap(m_bmpPad, UINT(padId));
+    PlexonLoadBitmap(m_bmpHilite, UINT(hiliteId));
     if (!GetSafeHwnd() || m_field.GetSafeHwnd())
         return;
     if (!m_field.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, UINT(fieldId)))

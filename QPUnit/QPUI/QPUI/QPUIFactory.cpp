@@ -3,6 +3,7 @@
 #include "CallStandIn.h"
 #include "DataProc.h"
 #include "QPUILog.h"
+#include "TalkingDlg.h"
 
 #include "mfc/gui_calls.h"
 
@@ -28,6 +29,16 @@ bool LiveWindow(CSUINode* node)
     return node && node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd());
 }
 
+// The talking window is a window of the base class; the other kinds are still the stand-in.
+template <class Fn>
+void OnCallWindow(CWnd* window, Fn fn)
+{
+    if (auto* dlg = dynamic_cast<CSCallBaseDlg*>(window))
+        fn(*dlg);
+    else if (window)
+        fn(*static_cast<CCallStandIn*>(window));
+}
+
 } // namespace
 
 // ---- nodes ------------------------------------------------------------------------------------
@@ -50,6 +61,10 @@ CSUINode::~CSUINode()
 BOOL CSUINode::InitInstance()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (m_nKind == eSUINodeTalking) {
+        RunTalkingWindow(this);
+        return FALSE;
+    }
     CCallStandIn window(this);
     if (window.Open()) {
         m_pMainWnd = &window;
@@ -304,7 +319,7 @@ void CQPUIFactory::Open(Request& r)
     CSUINode* talking = GetTalkingNode();
     if (r.kind == Request::Talking) {
         if (talking && LiveWindow(talking)) {
-            static_cast<CCallStandIn*>(talking->m_pMainWnd)->AddMember(r.type, r.member);
+            OnCallWindow(talking->m_pMainWnd, [&](auto& w) { w.AddMember(r.type, r.member); });
             r.member = nullptr;
             return;
         }
@@ -328,7 +343,7 @@ void CQPUIFactory::Open(Request& r)
                 proc.MakeMemberFromParty(member, r.party);
             if (member)
                 member->lSessionID = r.type == 2 ? r.session : 0;
-            static_cast<CCallStandIn*>(talking->m_pMainWnd)->AddMember(r.type, member);
+            OnCallWindow(talking->m_pMainWnd, [&](auto& w) { w.AddMember(r.type, member); });
             return;
         }
     }
@@ -393,7 +408,7 @@ void CQPUIFactory::LetAllGo()
         m_nodes.remove(node);
         --m_nOpen;
         m_lingering.push_back(node);
-        static_cast<CCallStandIn*>(node->m_pMainWnd)->LinkLost();
+        OnCallWindow(node->m_pMainWnd, [](auto& w) { w.LinkLost(); });
     }
     // A lingering window is never the lead.
     ElectLead();
@@ -413,7 +428,7 @@ void CQPUIFactory::CloseAllNow()
     for (auto* list : {&m_nodes, &m_lingering})
         for (CSUINode* node : std::list<CSUINode*>(*list))
             if (LiveWindow(node))
-                static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+                OnCallWindow(node->m_pMainWnd, [](auto& w) { w.CloseNow(); });
 }
 
 void CQPUIFactory::ElectLead()
