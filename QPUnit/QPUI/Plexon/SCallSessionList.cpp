@@ -560,22 +560,36 @@ void CSCallSessionListCtrl::OnPaint()
     GetClientRect(&client);
     CDC mem;
     mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* old = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(&client, m_crBkgnd);
+    // The off-screen picture lives as long as the list keeps its size: a tick repaints
+    // small boxes every second and should not make a page-sized bitmap each time.
+    const CSize size(std::max(1, client.Width()), std::max(1, client.Height()));
+    if (!m_bmpBuffer.GetSafeHandle() || size != m_szBuffer) {
+        m_bmpBuffer.DeleteObject();
+        m_bmpBuffer.CreateCompatibleBitmap(&paint, size.cx, size.cy);
+        m_szBuffer = size;
+    }
+    CBitmap* old = mem.SelectObject(&m_bmpBuffer);
+    // Only what the update region holds is drawn again: a tick touches the time boxes alone.
+    CRect clip(paint.m_ps.rcPaint);
+    if (clip.IsRectEmpty())
+        clip = client;
+    mem.FillSolidRect(&clip, m_crBkgnd);
     int index = 0;
     for (auto& row : m_rows.Rows()) {
         if (index++ > m_rows.LastLaidOut())
             break;
-        DrawItem(&mem, row);
+        DrawItem(&mem, row, clip);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    paint.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &mem, clip.left, clip.top, SRCCOPY);
     mem.SelectObject(old);
 }
 
-void CSCallSessionListCtrl::DrawItem(CDC* dc, tagSCallSessionItem& row)
+void CSCallSessionListCtrl::DrawItem(CDC* dc, tagSCallSessionItem& row, const CRect& clip)
 {
+    CRect common;
+    auto visible = [&](const CRect& r) { return common.IntersectRect(&r, &clip) != FALSE; };
+    if (!visible(row.rcItem))
+        return;
     if (row.uState & (eSLRowHover | eSLRowSelected)) {
         CRect frame(row.rcItem.left + 5, row.rcItem.top, row.rcItem.right - 5, row.rcItem.bottom);
         CPen pen(PS_SOLID, 1, kRowFrame);
@@ -586,7 +600,7 @@ void CSCallSessionListCtrl::DrawItem(CDC* dc, tagSCallSessionItem& row)
         dc->SelectObject(oldPen);
         dc->SelectObject(oldBrush);
     }
-    if (m_bmpDirect.GetSafeHandle() && (row.nDirect == 0 || row.nDirect == 1)) {
+    if (m_bmpDirect.GetSafeHandle() && (row.nDirect == 0 || row.nDirect == 1) && visible(row.rcImage)) {
         const int w = (m_bmpDirect.Width() - 1) / 2, h = m_bmpDirect.Height();
         const int x = row.rcImage.left + (row.rcImage.Width() - w) / 2;
         const int y = row.rcImage.top + (row.rcImage.Height() - h) / 2;
@@ -596,16 +610,18 @@ void CSCallSessionListCtrl::DrawItem(CDC* dc, tagSCallSessionItem& row)
     dc->SetBkMode(TRANSPARENT);
     const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
     dc->SetTextColor(RGB(0, 0, 0));
-    dc->DrawText(row.strArea, &row.rcArea, format);
-    dc->DrawText(row.strName, &row.rcName, format);
-    if (row.bDetailShown) {
+    if (visible(row.rcArea))
+        dc->DrawText(row.strArea, &row.rcArea, format);
+    if (visible(row.rcName))
+        dc->DrawText(row.strName, &row.rcName, format);
+    if (row.bDetailShown && visible(row.rcDetail)) {
         dc->SetTextColor(m_crDetail);
         dc->DrawText(row.strDetail, &row.rcDetail, format);
     }
     dc->SelectObject(oldFont);
     if (CSCallSessionListButton* buttons = Buttons(row.nId))
         for (int b : {eSLBtnAnswer, eSLBtnResume, eSLBtnHangUp})
-            if (row.bOffered[b])
+            if (row.bOffered[b] && visible(row.rcButton[b]))
                 buttons[b].Draw(dc);
 }
 

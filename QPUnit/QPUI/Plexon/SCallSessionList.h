@@ -157,7 +157,7 @@ protected:
 
 private:
     void ConfigureAllListRect();
-    void DrawItem(CDC* dc, tagSCallSessionItem& row);
+    void DrawItem(CDC* dc, tagSCallSessionItem& row, const CRect& clip);
     void RepaintRow(int id);
     void RepaintRect(const CRect& rect);
     void SyncButtons(tagSCallSessionItem& row);
@@ -178,6 +178,8 @@ private:
     CToolTipCtrl m_tip;
     std::recursive_mutex m_lock;
     bool m_bTimer = false;
+    CBitmap m_bmpBuffer;
+    CSize m_szBuffer;
     // The window-less buttons of each row, by row id.
     std::list<std::pair<int, std::unique_ptr<CSCallSessionListButton[]>>> m_buttons;
 };

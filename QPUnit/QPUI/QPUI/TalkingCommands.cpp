@@ -103,16 +103,27 @@ void CSTalkingDlg::HangUpSession(LONG session)
     box.SetCaption(L"关闭提示");
     box.SetPrompt(L"没有获取到当前通话线路ID，挂机失败!");
     box.SetChoices(L"最小化到系统托盘区", L"关闭窗口");
-    if (box.DoModal() != IDOK)
-        return;
-    if (box.GetChoice() == 2) {
+    const INT_PTR result = box.DoModal();
+    switch (AfterHangUpFailureBox(result, box.GetChoice())) {
+    case eEndWindow:
         EndTalking();
-        return;
+        break;
+    case eMinimise:
+        LogPrint(L"QPUI.dll 通话中弹屏挂断失败，没有会话ID，窗口最小化 ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
+        ShowWindow(SW_MINIMIZE);
+        break;
+    case eStayAsIs:
+        break;
     }
-    // Hanging up "session 0" would end the seat and every call on the answering phone: the
-    // window only gets out of the way.
-    LogPrint(L"QPUI.dll 通话中弹屏挂断失败，没有会话ID，窗口最小化 ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
-    ShowWindow(SW_MINIMIZE);
+}
+
+CSTalkingDlg::HangUpFailureStep CSTalkingDlg::AfterHangUpFailureBox(INT_PTR result, int choice)
+{
+    if (result != IDOK)
+        return eStayAsIs;
+    // Hanging up "session 0" would end the seat and every call on the answering phone: with
+    // the first choice, or none, the window only gets out of the way.
+    return choice == 2 ? eEndWindow : eMinimise;
 }
 
 void CSTalkingDlg::HangUpAllSessions()
@@ -456,6 +467,8 @@ void CSTalkingDlg::AbortDial(LONG session, int reason)
 
 LRESULT CSTalkingDlg::OnChargePrompt(WPARAM wParam, LPARAM)
 {
+    if (m_bLinkLost || m_bEnding)
+        return 0;
     CNormalMsgBox box(eMsgBoxInfo, this);
     box.SetCaption(L"提示");
     box.SetMessage(wParam == 34   ? L"找不到计费策略，请联系企业管理员！"

@@ -451,8 +451,9 @@ void CSTalkingDlg::OnTimer(UINT_PTR id)
     else if (id == kStateTimer)
         OnStateTick();
     else if (id == kLingerTimer) {
+        // Through WM_CLOSE, so that a box still open goes with the window.
         KillTimer(kLingerTimer);
-        EndDialog(IDCANCEL);
+        PostMessage(WM_CLOSE);
     }
     CSCallBaseDlg::OnTimer(id);
 }
@@ -490,6 +491,11 @@ void CSTalkingDlg::EndTalking()
 
 void CSTalkingDlg::OnCloseBtnClicked()
 {
+    if (m_bLinkLost) {
+        // Nothing is left to hang up; the window only goes a little earlier.
+        PostMessage(WM_CLOSE);
+        return;
+    }
     CNormalMsgBox box(eMsgBoxWarning, this);
     box.SetCaption(L"关闭提示");
     box.SetMessage(L"是否结束本次通话?");

@@ -69,6 +69,10 @@ public:
     void AddCallFromPopup(BYTE kind, const tagSCallMember* member);
 
     static std::wstring FormatTalkTime(UINT seconds);
+    // What the window does after the box of a hang-up without a session: nothing, get out of
+    // the way, or end the window. Never a hang-up: it would have no session to name.
+    enum HangUpFailureStep { eStayAsIs, eMinimise, eEndWindow };
+    static HangUpFailureStep AfterHangUpFailureBox(INT_PTR result, int choice);
     // The head picture's index for a party: organisation contacts 0-2, personal ones 3-5.
     static int HeadImageIndex(LONGLONG orgId, UINT headImageId);
 

@@ -9,6 +9,9 @@
 #include "TalkingDlg.h"
 #include "XStatic.h"
 
+#include "VLServiceM_i.h"
+#include "common/class_registration.h"
+
 #include <QTimer>
 
 #include <cstring>
@@ -77,6 +80,29 @@ tagSCallMember* Member(LONG session, const wchar_t* name, const char* area, cons
 
 time_t g_now = 1000000;
 
+// The account as the keypad asks it: the default area code only.
+class FakeAccount : public CComObjectRootEx<CComMultiThreadModel>,
+                    public CComCoClass<FakeAccount, &CLSID_VLAccountService>,
+                    public IDispatchImpl<IVLAccountService> {
+public:
+    BEGIN_COM_MAP(FakeAccount)
+        COM_INTERFACE_ENTRY(IVLAccountService)
+        COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
+    END_COM_MAP()
+    HRESULT GetDefaultArea(BSTR* area) override
+    {
+        *area = SysAllocString(L"0755");
+        return S_OK;
+    }
+    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*) override { return S_OK; }
+    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
+    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_OK; }
+    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_OK; }
+    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
+    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_OK; }
+    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_OK; }
+};
+
 class Window : public CSTalkingDlg {
 public:
     using CSTalkingDlg::CSTalkingDlg;
@@ -115,6 +141,13 @@ public:
     }
     // Ended: the modal run is over and the window hidden (it goes once the run returns).
     bool Closed() { return !::IsWindow(GetSafeHwnd()) || !::IsWindowVisible(GetSafeHwnd()); }
+    // A picture of the window as it is painted now, in the test's folder.
+    void Shot(const char* file)
+    {
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        kit::PumpMessages(50);
+        kit::SaveWindowPng(GetSafeHwnd(), file);
+    }
     LRESULT Key(int value) { return SendMessage(WM_DIALPANEL_KEY, WPARAM(value), 0); }
     void ChargeAnswer(LONG cookie, SHORT code, ULONG seconds = 0)
     {
@@ -189,7 +222,7 @@ TEST_F(Talking, StartsWithOneNodeAtTheSmallHeightAndGrowsForASecondCall)
         // The same number handed over again adds nothing.
         w.Popup(2, Member(11, L"李四", "021", "87654321"));
         EXPECT_EQ(w.Sessions().size(), 2u);
-        kit::SaveWindowPng(w.GetSafeHwnd(), "talking-list.png");
+        w.Shot("talking-list.png");
     });
 }
 
@@ -201,7 +234,7 @@ TEST_F(Talking, EventsOfSessionZeroOrOfUnknownSessionsChangeNothing)
         EXPECT_EQ(w.StateCode(), 11);
         EXPECT_EQ(w.Sessions(), std::vector<LONG> {10});
         EXPECT_FALSE(w.TalkTimerStopped());
-        kit::SaveWindowPng(w.GetSafeHwnd(), "talking-one.png");
+        w.Shot("talking-one.png");
     });
 }
 
@@ -301,16 +334,20 @@ TEST_F(Talking, TheChargeAnswersDurationIsStoredBeforeTheDial)
     EXPECT_TRUE(withDuration);
 }
 
-TEST_F(Talking, TwoCallsWaitingForChargeAnswersGetTwoSessions)
+TEST_F(Talking, TwoKeypadCallsWaitingForChargeAnswersGetTwoSessions)
 {
+    vltest::ClassRegistration account(CLSID_VLAccountService, &FakeAccount::CreateInstance);
     Run([&](Window& w) {
-        for (const char* number : {"26543210", "26543211"}) {
-            CALL_PARTY_INFO* party = Party(nullptr, "0755", number);
-            w.AddCall(1, 0, party);
-            CDataProc::Instance().FreeCallPartyInfo(party);
+        const HWND field = w.Keypad().GetNumberField();
+        ASSERT_NE(field, nullptr);
+        for (const wchar_t* number : {L"26543210", L"26543211", L"26543210"}) {
+            ::SetWindowTextW(field, number);
+            w.Key(13);
         }
         const auto waiting = w.Sessions();
-        ASSERT_EQ(waiting.size(), 3u);
+        ASSERT_EQ(waiting.size(), 3u) << "the same number asked for twice is one call";
+        EXPECT_LT(waiting[1], -1);
+        EXPECT_LT(waiting[2], -1);
         EXPECT_NE(waiting[1], waiting[2]);
         w.ChargeAnswer(waiting[2], 1);
         w.ChargeAnswer(waiting[1], 1);
@@ -320,6 +357,27 @@ TEST_F(Talking, TwoCallsWaitingForChargeAnswersGetTwoSessions)
         EXPECT_NE(dialled[1], dialled[2]);
     });
     EXPECT_EQ(states->CountPrefix("StartDial("), 2);
+    bool first = false, second = false;
+    for (const auto& l : states->calls.Lines()) {
+        first = first || l.find(":26543210:") != std::string::npos;
+        second = second || l.find(":26543211:") != std::string::npos;
+    }
+    EXPECT_TRUE(first && second);
+}
+
+TEST(TalkingHangUp, AFailedHangUpNeverHangsUpAndEndsOnlyOnTheSecondChoice)
+{
+    const struct {
+        INT_PTR result;
+        int choice;
+        CSTalkingDlg::HangUpFailureStep step;
+    } cases[] = {
+        {IDOK, 2, CSTalkingDlg::eEndWindow},   {IDOK, 1, CSTalkingDlg::eMinimise},
+        {IDOK, 0, CSTalkingDlg::eMinimise},    {IDCANCEL, 2, CSTalkingDlg::eStayAsIs},
+        {IDCANCEL, 0, CSTalkingDlg::eStayAsIs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSTalkingDlg::AfterHangUpFailureBox(c.result, c.choice), c.step) << c.result << "/" << c.choice;
 }
 
 TEST_F(Talking, ChargeRefusalsShowTheirCodeAndOfferARecharge)
@@ -387,7 +445,7 @@ TEST_F(Talking, HoldingAHeldCallSendsNothingAndTheHoldButtonFollowsTheState)
         w.HandleStateEvent(10, 5, 0, 0);
         EXPECT_EQ(w.StateText(), L"保持");
         EXPECT_EQ(w.HoldButton().GetButtonState(), BTDOWN_UP);
-        kit::SaveWindowPng(w.GetSafeHwnd(), "talking-held.png");
+        w.Shot("talking-held.png");
         // A hold command while the call is held sends nothing.
         w.SendMessage(WM_COMMAND, MAKEWPARAM(CSTalkingDlg::IDC_HOLD, BN_CLICKED), 0);
         EXPECT_EQ(states->CountPrefix("Keep("), 1);
@@ -461,7 +519,7 @@ TEST_F(Talking, ASmallListAreaHidesListHintAndKeypad)
         EXPECT_TRUE(w.KeypadShown());
         EXPECT_EQ(w.Height(), 450);
         EXPECT_TRUE(w.Keypad().IsWindowVisible());
-        kit::SaveWindowPng(w.GetSafeHwnd(), "talking-keypad.png");
+        w.Shot("talking-keypad.png");
         w.SetWindowHeight(300);
         w.Height();
         EXPECT_LT(w.ListArea().Height(), 254);
@@ -484,7 +542,7 @@ TEST_F(Talking, ADroppedLinkStopsTheTimeShowsWhyAndClosesWithHeldCalls)
         w.OnTalkTick();
         EXPECT_EQ(w.TalkTimeText(), reached);
         kit::PumpMessages(50);
-        kit::SaveWindowPng(w.GetSafeHwnd(), "talking-link-lost.png");
+        w.Shot("talking-link-lost.png");
         EXPECT_TRUE(kit::PumpUntil([&] { return w.Closed(); }, CSTalkingDlg::kLingerMs + 3000));
         EXPECT_EQ(w.GetOpenMsgBox(), nullptr) << "no box on the way out";
     });
