@@ -118,13 +118,17 @@ TEST_F(Pad, AFullFieldStillPostsEveryKey)
     EXPECT_EQ(panel.GetPhoneNumber().GetLength(), CSingleCallDialPanel::kNumberLimit);
 }
 
-TEST_F(Pad, TypingADigitInTheFieldPostsItsKeypadCode)
+TEST_F(Pad, TypingInTheFieldPostsTheDigitsKeypadCodeAndBackspaceErases)
 {
     const HWND field = panel.GetNumberField();
     ::SetFocus(field);
     kit::KeyPress(field, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     EXPECT_EQ(Posted(), (std::vector<int>{101}));
     EXPECT_EQ(Number(), L"5");
+    // Backspace erases in the field and posts nothing.
+    kit::KeyPress(field, Qt::Key_Backspace);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(Number(), L"");
 }
 
 TEST_F(Pad, TheHighlightFollowsTheCursorAndLeavesAboveTheKeys)

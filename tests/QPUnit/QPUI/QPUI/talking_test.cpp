@@ -222,6 +222,15 @@ TEST_F(Talking, StartsWithOneNodeAtTheSmallHeightAndGrowsForASecondCall)
         // The same number handed over again adds nothing.
         w.Popup(2, Member(11, L"李四", "021", "87654321"));
         EXPECT_EQ(w.Sessions().size(), 2u);
+        // An outgoing call being set up is listed as such, after the incoming one.
+        w.Popup(1, Member(12, nullptr, nullptr, "13800138000"));
+        w.HandleStateEvent(12, 2, 0, 0);
+        ASSERT_EQ(w.SessionList().GetItemAllCount(), 2);
+        auto* out = w.SessionList().Model().At(1);
+        EXPECT_EQ(out->strName, CString(L"13800138000")) << "no name: the number";
+        EXPECT_EQ(out->strDetail, CString(L"呼出"));
+        EXPECT_EQ(out->nDirect, 0);
+        EXPECT_EQ(w.Height(), 450);
         w.Shot("talking-list.png");
     });
 }
