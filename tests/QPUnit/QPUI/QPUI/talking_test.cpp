@@ -539,6 +539,36 @@ TEST_F(Talking, ASmallListAreaHidesListHintAndKeypad)
     });
 }
 
+TEST_F(Talking, ClosingAfterTheQuestionHangsUpEveryLiveCallInOrderAndEnds)
+{
+    std::vector<std::string> hooks;
+    Run([&](Window& w) {
+        w.Popup(2, Member(11, L"李四", "021", "87654321"));
+        w.Popup(1, Member(12, L"王五", nullptr, "13800138000"));
+        states->states[12] = 8; // already gone: not hung up again
+        bool asked = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (CWnd* box = w.GetOpenMsgBox(); box && !asked) {
+                asked = true;
+                box->PostMessage(WM_COMMAND, IDOK, 0);
+            }
+        });
+        answer.start();
+        const CPoint close = w.GetButtonRect(CSCallBaseDlg::eBtnClose).CenterPoint();
+        kit::Click(w.GetSafeHwnd(), close.x, close.y);
+        EXPECT_TRUE(kit::PumpUntil([&] { return w.Closed(); }, 3000));
+        answer.stop();
+        EXPECT_TRUE(asked);
+    });
+    for (const auto& l : states->calls.Lines())
+        if (l.rfind("Hook(", 0) == 0 || l.rfind("CloseSession(", 0) == 0)
+            hooks.push_back(l);
+    const std::vector<std::string> expected = {"Hook(10)", "Hook(11)", "CloseSession(10)"};
+    EXPECT_EQ(hooks, expected);
+}
+
 TEST_F(Talking, ADroppedLinkStopsTheTimeShowsWhyAndClosesWithHeldCalls)
 {
     Run([&](Window& w) {
