@@ -132,7 +132,8 @@ LRESULT CTBkgndREdit::CtrlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     const HWND parent = ::GetParent(hwnd);
     switch (msg) {
     case WM_CHAR:
-        if (!IsTypedNumberChar(wchar_t(wParam)))
+        // Backspace reaches the field as a character too: it erases, it is not filtered.
+        if (wParam != L'\b' && !IsTypedNumberChar(wchar_t(wParam)))
             return 1;
         CallOld(hwnd, msg, wParam, lParam);
         ::InvalidateRect(parent, &m_rcCtrl, TRUE);

@@ -309,3 +309,10 @@ size_t CSTalkingLmNodeManage::Count()
     std::lock_guard guard(m_lock);
     return m_nodes.size();
 }
+
+void CSTalkingLmNodeManage::ForEachNode(const std::function<void(tagTalkDetailNode&)>& fn)
+{
+    std::lock_guard guard(m_lock);
+    for (auto& node : m_nodes)
+        fn(*node);
+}

@@ -70,6 +70,8 @@ public:
     int UpdateQuickDialInfo(const tagQDPhoneIdInfo& answer);
     ULONG GetPhoneIdFromSessionId(LONG session);
     size_t Count();
+    // Every node in list order, under the lock; `fn` must not call back into the list.
+    void ForEachNode(const std::function<void(tagTalkDetailNode&)>& fn);
 
     // The clock nodes are stamped with; replaceable for tests.
     std::function<time_t()> m_now = [] { return time(nullptr); };

@@ -4,6 +4,7 @@
 #include "DataProc.h"
 #include "QPUILog.h"
 #include "QuickDialInfo.h"
+#include "TalkingDlg.h"
 
 #include "mfc/gui_calls.h"
 
@@ -29,6 +30,16 @@ bool LiveWindow(CSUINode* node)
     return node && node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd());
 }
 
+// The talking window is a window of the base class; the other kinds are still the stand-in.
+template <class Fn>
+void OnCallWindow(CWnd* window, Fn fn)
+{
+    if (auto* dlg = dynamic_cast<CSCallBaseDlg*>(window))
+        fn(*dlg);
+    else if (window)
+        fn(*static_cast<CCallStandIn*>(window));
+}
+
 } // namespace
 
 // ---- nodes ------------------------------------------------------------------------------------
@@ -51,6 +62,10 @@ CSUINode::~CSUINode()
 BOOL CSUINode::InitInstance()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (m_nKind == eSUINodeTalking) {
+        RunTalkingWindow(this);
+        return FALSE;
+    }
     CCallStandIn window(this);
     if (window.Open()) {
         m_pMainWnd = &window;
@@ -308,7 +323,7 @@ void CQPUIFactory::Open(Request& r)
     CSUINode* talking = GetTalkingNode();
     if (r.kind == Request::Talking) {
         if (talking && LiveWindow(talking)) {
-            static_cast<CCallStandIn*>(talking->m_pMainWnd)->AddMember(r.type, r.member);
+            OnCallWindow(talking->m_pMainWnd, [&](auto& w) { w.AddMember(r.type, r.member); });
             r.member = nullptr;
             return;
         }
@@ -332,7 +347,7 @@ void CQPUIFactory::Open(Request& r)
                 proc.MakeMemberFromParty(member, r.party);
             if (member)
                 member->lSessionID = r.type == 2 ? r.session : 0;
-            static_cast<CCallStandIn*>(talking->m_pMainWnd)->AddMember(r.type, member);
+            OnCallWindow(talking->m_pMainWnd, [&](auto& w) { w.AddMember(r.type, member); });
             return;
         }
     }
@@ -398,7 +413,7 @@ void CQPUIFactory::LetAllGo()
         m_nodes.remove(node);
         --m_nOpen;
         m_lingering.push_back(node);
-        static_cast<CCallStandIn*>(node->m_pMainWnd)->LinkLost();
+        OnCallWindow(node->m_pMainWnd, [](auto& w) { w.LinkLost(); });
     }
     // A lingering window is never the lead.
     ElectLead();
@@ -419,7 +434,7 @@ void CQPUIFactory::CloseAllNow()
     for (auto* list : {&m_nodes, &m_lingering})
         for (CSUINode* node : std::list<CSUINode*>(*list))
             if (LiveWindow(node))
-                static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+                OnCallWindow(node->m_pMainWnd, [](auto& w) { w.CloseNow(); });
 }
 
 void CQPUIFactory::ElectLead()

@@ -135,13 +135,62 @@ def figure(x, y):
     return (232, 240, 246) if (x + y) % 2 else (236, 243, 248)
 
 
+# The dial pad: the keys where the keypad's hit table has them (left, top, right, bottom; right
+# and bottom outside), each with its face; the number field's band above them.
+PAD_KEYS = [
+    ((4, 47, 97, 86), "1"), ((98, 47, 190, 86), "2"), ((191, 47, 274, 86), "3"),
+    ((4, 86, 97, 126), "4"), ((98, 86, 190, 126), "5"), ((191, 86, 274, 126), "6"),
+    ((4, 127, 97, 165), "7"), ((98, 127, 190, 165), "8"), ((191, 127, 274, 165), "9"),
+    ((4, 166, 97, 205), "*"), ((98, 166, 190, 205), "0"), ((191, 166, 274, 205), "#"),
+    ((4, 205, 66, 249), "msg"), ((67, 205, 210, 249), "call"), ((211, 205, 274, 249), "back"),
+]
+
+# 3 x 5 glyphs of the faces, drawn 3 pixels to a dot.
+GLYPHS = {
+    "0": "111101101101111", "1": "010110010010111", "2": "111001111100111", "3": "111001111001111",
+    "4": "101101111001001", "5": "111100111001111", "6": "111100111101111", "7": "111001010010010",
+    "8": "111101111101111", "9": "111101111001111", "*": "000101010101000", "#": "101111101111101",
+}
+
+
+def glyph_dot(face, x, y, box):
+    l, t, r, b = box
+    gx, gy = (l + r) // 2 - 4, (t + b) // 2 - 7
+    cx, cy = (x - gx) // 3, (y - gy) // 3
+    if x < gx or y < gy or not (0 <= cx < 3 and 0 <= cy < 5):
+        return False
+    return GLYPHS[face][cy * 3 + cx] == "1"
+
+
+def key_mark(face, x, y, box):
+    l, t, r, b = box
+    mx, my = (l + r) // 2, (t + b) // 2
+    if face == "call":   # a handset bar
+        return abs(y - my) <= 3 and abs(x - mx) <= 22 or (abs(x - mx) >= 16 and abs(x - mx) <= 22 and my - 3 <= y <= my + 7)
+    if face == "msg":    # an envelope
+        return abs(x - mx) <= 12 and abs(y - my) <= 8 and (abs(x - mx) == 12 or abs(y - my) == 8 or abs(abs(x - mx) - (y - my + 8) * 12 // 10) <= 0)
+    if face == "back":   # a left arrow
+        return (abs(y - my) <= 1 and mx - 10 <= x <= mx + 10) or (abs(y - my) == mx - 4 - x + 0 and x <= mx - 4 and x >= mx - 10) or (abs(y - my) + (x - (mx - 10)) <= 6 and x >= mx - 10 and abs(y - my) <= 6 and x - (mx - 10) >= abs(y - my) - 0 and x - (mx - 10) <= abs(y - my) + 1)
+    return glyph_dot(face, x, y, box)
+
+
 def pad(hilite):
     def colour(x, y):
-        col, row = x * 3 // 278, y * 4 // 253
-        inner = (x * 3) % 278 > 8 and (y * 4) % 253 > 8
-        if not inner:
-            return (220, 230, 236)
-        return (255, 224, 160) if hilite else shade((236, 243, 248), 1.0 - 0.02 * (row + col))
+        for box, face in PAD_KEYS:
+            l, t, r, b = box
+            if l <= x < r and t <= y < b:
+                if x in (l, r - 1) or y in (t, b - 1):
+                    return (200, 214, 224)
+                if key_mark(face, x, y, box):
+                    return WHITE if face in ("call", "msg") else DARK
+                if face == "call":
+                    return shade(GREEN, 1.15 if hilite else 1.0)
+                if face == "msg":
+                    return shade(BLUE, 1.15 if hilite else 1.0)
+                return (255, 224, 160) if hilite else shade((236, 243, 248), 1.0 - 0.002 * (y - t))
+        if 9 <= y <= 38 and 18 <= x <= 213:
+            return WHITE if 10 <= y <= 37 and 19 <= x <= 212 else (160, 190, 210)
+        return (228, 236, 242)
     return colour
 
 

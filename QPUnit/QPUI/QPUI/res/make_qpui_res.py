@@ -245,6 +245,80 @@ END
 """
 
 
+# ---- the talking window ---------------------------------------------------------------------------
+
+
+def round_button(mark, base):
+    """Small round-cornered buttons, one image per state, with a white mark."""
+    def draw(i, x, y, w, h):
+        if (x in (0, w - 1)) and (y in (0, h - 1)):
+            return KEY
+        if mark(x, y, w, h):
+            return WHITE
+        return shade(base, (1.0, 1.25, 0.75, 0.55)[i % 4])
+    return draw
+
+
+def hold_mark(x, y, w, h):
+    return 5 <= y <= h - 6 and (w // 2 - 4 <= x <= w // 2 - 2 or w // 2 + 2 <= x <= w // 2 + 4)
+
+
+def mute_mark(x, y, w, h):
+    return (w // 2 - 5 <= x <= w // 2 - 2 and 7 <= y <= h - 8) or (abs(x - (w // 2 + 2)) + abs(y - h // 2) <= 4
+                                                                   and x >= w // 2 - 2)
+
+
+def arrows_mark(x, y, w, h):
+    return (y == h // 2 and 6 <= x <= w - 7) or (abs(x - (w - 8)) + abs(y - h // 2) == 3 and x <= w - 8)
+
+
+def page_mark(x, y, w, h):
+    return 9 <= x <= w - 10 and 4 <= y <= h - 5 and (x in (9, w - 10) or y in (4, h - 5) or y % 3 == 0)
+
+
+def people_mark(x, y, w, h):
+    return any(((x - cx) ** 2 + (y - 7) ** 2) <= 5 or (abs(x - cx) <= 3 and 11 <= y <= 15) for cx in (w // 2 - 4, w // 2 + 4))
+
+
+BITMAPS += [
+    (232, "conf_join.bmp", strip(3, 28, 20, round_button(people_mark, BLUE))),
+    (239, "hold.bmp", strip(3, 28, 20, round_button(hold_mark, BLUE))),
+    (243, "mute.bmp", strip(4, 28, 20, round_button(mute_mark, BLUE))),
+    (244, "transfer.bmp", strip(3, 28, 20, round_button(arrows_mark, BLUE))),
+    (274, "memo.bmp", strip(3, 28, 20, round_button(page_mark, BLUE))),
+]
+
+DIALOGS += r"""
+107 DIALOGEX 0, 0, 326, 238
+STYLE DS_SETFONT | WS_POPUP | WS_CLIPCHILDREN
+FONT 9, "MS Shell Dlg", 400, 0, 0x86
+BEGIN
+    CONTROL         "", 215, "Button", BS_OWNERDRAW | WS_TABSTOP, 10, 100, 16, 12
+    CONTROL         "", 216, "Button", BS_OWNERDRAW | WS_TABSTOP, 40, 100, 16, 12
+    CONTROL         "", 217, "Button", BS_OWNERDRAW | WS_TABSTOP, 70, 100, 16, 12
+    CONTROL         "", 218, "Button", BS_OWNERDRAW | WS_TABSTOP, 130, 100, 16, 12
+    CONTROL         "", 220, "Button", BS_OWNERDRAW | WS_TABSTOP, 100, 100, 16, 12
+    CONTROL         "确定", 356, "Button", BS_OWNERDRAW | WS_TABSTOP, 230, 100, 20, 12
+    CONTROL         "多方通话", 357, "Button", BS_OWNERDRAW | WS_TABSTOP, 80, 210, 36, 14
+    CONTROL         "取消", 358, "Button", BS_OWNERDRAW | WS_TABSTOP, 255, 100, 20, 12
+    LTEXT           "", 360, 160, 100, 12, 12, SS_NOTIFY
+    CONTROL         "拨号盘", 361, "Button", BS_OWNERDRAW | WS_TABSTOP, 8, 210, 36, 14
+END
+
+268 MENU
+BEGIN
+    POPUP "单方通话"
+    BEGIN
+        MENUITEM " 接通",                       32772
+        MENUITEM " 挂断",                       32773
+        MENUITEM SEPARATOR
+        MENUITEM " 保持通话",                   32774
+        MENUITEM " 恢复通话",                   32777
+    END
+END
+"""
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

@@ -3,6 +3,7 @@
 #include "qpui_fakes.h"
 
 #include "CallStandIn.h"
+#include "TalkingDlg.h"
 
 #include <chrono>
 
@@ -189,15 +190,23 @@ TEST_F(FactoryTest, OutgoingCallDialsAndHandsOverToTheTalkingWindow)
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] {
         return Windows() == 1 && Factory()->GetTalkingNode() && AllShown();
     }));
-    CCallStandIn* talking = Window(0);
-    EXPECT_EQ(int(eSUINodeTalking), talking->Kind());
-    EXPECT_EQ(session, talking->Session());
-    EXPECT_EQ(L"通话中", talking->StatusText());
+    EXPECT_EQ(int(eSUINodeTalking), Factory()->GetTalkingNode()->m_nKind);
+    auto* talking = dynamic_cast<CSTalkingDlg*>(Factory()->GetTalkingNode()->m_pMainWnd);
+    ASSERT_NE(talking, nullptr);
+    EXPECT_EQ(session, talking->ShownSession());
+    EXPECT_EQ(L"通话中", talking->StateText());
 
-    // An outgoing request now goes to the talking window, which dials it.
+    // An outgoing request now goes to the talking window, which dials it once the charge
+    // check answers.
     Parties second(0, "", "13900000000");
     VARIANT v = second.Variant();
     server->OpenSCall(1, &v);
+    LONG waiting = 0;
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] {
+        talking->Nodes().ForEachNode([&](tagTalkDetailNode& n) { waiting = n.lSessionID < 0 ? n.lSessionID : waiting; });
+        return waiting < 0;
+    }));
+    talking->SendMessage(WM_MAXCALLDUR_RETURN, WPARAM(ULONG(waiting)), MakeMaxCallDurParam(1, 0));
     const LONG added = session + 1;
     ASSERT_TRUE(vl::mfc::test::PumpUntil(
         [&] { return Count(vl::FormatA("StartDial(0,%d:13900000000:0)", added)) == 1; }));
