@@ -132,6 +132,18 @@ TEST_F(SmsEndToEnd, SendReceiveCloseReopenAndTheAssistant)
     EXPECT_EQ(Rows("e2ein2"), 1);
     SleepMs(1000);
     EXPECT_TRUE(SaveClientShot(PngPath("sms-e2e-closed.png")));
+    // With no conversation open the message went to the assistant: the message hot key
+    // (Ctrl+Alt+.) opens its oldest entry, which is that conversation.
+    const QImage before = Screen();
+    const unsigned long keys[] = {0xffe3, 0xffe9, 0x2e};
+    for (unsigned long k : keys)
+        xt::Key(k, true);
+    SleepMs(80);
+    for (int i = 2; i >= 0; --i)
+        xt::Key(keys[i], false);
+    SleepMs(2500);
+    EXPECT_FALSE(Changed(before, Screen()).intersected(window).isEmpty()) << "the assistant's entry opened nothing";
+    EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("sms-e2e-from-assistant.png")), "PNG"));
     openConversation();
     EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("sms-e2e-reopened.png")), "PNG"));
     velmor.End();
