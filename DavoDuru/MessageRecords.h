@@ -3,6 +3,7 @@
 // and turned back into the services' records by CStructProc. Texts are owned strings.
 #pragma once
 
+#include "CallRequest.h"
 #include "PhoneText.h"
 #include "com/atl.h"
 #include "VLContactAppCom_i.h"
@@ -94,6 +95,27 @@ struct tagMAItemInfo {
     INT nSubKind = 0;
     // The name the assistant shows.
     std::wstring strName;
+    // The entry's own title and text (63 characters at most).
+    std::wstring strTitle;
+    std::wstring strText;
+    // Of a short message: 0 and 1 pick the entry's picture frames 1 and 2.
+    INT nStatus = 0;
+    // Of a call: 0 outgoing, 1 incoming, 2 talking, 3 a multi-party call the user started;
+    // two values of the call window's, its members as a call request holds them, its time.
+    INT nCallType = 0;
+    LONG lCallValue1 = 0;
+    LONG lCallValue2 = 0;
+    INT nMemberCount = 0;
+    tagCallMember Members[kCallRequestMaxMembers] {};
+    std::wstring strCallTime;
+    LONG lCallValue3 = 0;
+    // Of a group-message report (its sub-type in nSubKind): four texts, its time and a value.
+    std::wstring strReportA;
+    std::wstring strReportB;
+    std::wstring strReportTime;
+    LONG lReportValue = 0;
+    std::wstring strReportC;
+    std::wstring strReportD;
 };
 
 // One party of a memo window.

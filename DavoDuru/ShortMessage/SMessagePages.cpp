@@ -195,8 +195,27 @@ void CSendShortMessagePage1::OnPaint()
     const COLORREF grey = RGB(150, 150, 150);
     DrawLine(dc, m_pContact->strJobTitle, CRect(70, 28, c.right - 4, 44), grey);
     DrawLine(dc, m_pContact->strCompanyName, CRect(10, 66, c.right - 4, 82), grey);
-    DrawLine(dc, L"移动电话:", CRect(10, 86, 80, 102), grey);
-    DrawLine(dc, m_strNumber, CRect(80, 86, c.right - 20, 102), grey);
+    // The number follows its label and takes the button's place when there is no button; a
+    // number still too long for the card is drawn smaller rather than cut, since a cut
+    // number is no number at all.
+    const wchar_t* label = L"移动电话:";
+    const int labelRight = 10 + dc.GetTextExtent(label, int(wcslen(label))).cx;
+    DrawLine(dc, label, CRect(10, 86, labelRight, 102), grey);
+    const bool button = m_number.m_hWnd && m_number.IsWindowVisible();
+    m_rcNumber.SetRect(labelRight + 4, 86, c.right - (button ? 20 : 4), 102);
+    CFont smaller;
+    m_nNumberFont = 14;
+    m_nNumberWidth = dc.GetTextExtent(m_strNumber.c_str(), int(m_strNumber.size())).cx;
+    while (m_nNumberWidth > m_rcNumber.Width() && m_nNumberFont > 9) {
+        --m_nNumberFont;
+        lf.lfHeight = -m_nNumberFont;
+        smaller.DeleteObject();
+        smaller.CreateFontIndirect(&lf);
+        dc.SelectObject(&smaller);
+        m_nNumberWidth = dc.GetTextExtent(m_strNumber.c_str(), int(m_strNumber.size())).cx;
+    }
+    DrawLine(dc, m_strNumber, m_rcNumber, grey);
+    dc.SelectObject(&normal);
     m_number.MoveWindow(std::max<int>(80, int(c.right) - 20), 87, 14, 14);
     std::wstring work, home;
     for (const tagPhoneInfoNode& phone : m_pContact->Phones) {

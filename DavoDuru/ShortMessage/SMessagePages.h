@@ -37,6 +37,11 @@ public:
     // The menu's item k: that mobile becomes the receiving number.
     void ChooseNumber(int k);
     BOOL OnInitDialog() override;
+    // Where the receiving number was last drawn, the width its text took there and the
+    // font height it took.
+    CRect NumberRect() const { return m_rcNumber; }
+    int NumberTextWidth() const { return m_nNumberWidth; }
+    int NumberFontHeight() const { return m_nNumberFont; }
 
 protected:
     void OnPaint();
@@ -49,6 +54,9 @@ private:
     tagLinkManInfo* m_pContact = nullptr;
     std::wstring m_strNumber;
     CButton m_number;
+    CRect m_rcNumber;
+    int m_nNumberWidth = 0;
+    int m_nNumberFont = 0;
 };
 
 // The user's own card, with the balance warning for the own account.

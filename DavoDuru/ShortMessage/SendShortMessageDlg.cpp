@@ -168,7 +168,8 @@ void SendShortMessageDlg::Layout()
         return;
     if (c.Height() - 100 >= 0 && c.Height() - 100 < m_nLayoutFloor)
         m_nLayoutFloor = c.Height() - 100;
-    int top = m_bBannerClosed ? 5 : 22;
+    // A gap under the banner: its text must not read as the live view's first line.
+    int top = m_bBannerClosed ? 5 : 26;
     int P = m_panel.width;
     int R = c.right - 1 - P;
     m_talk.MoveWindow(5, top, std::max(1, R - 5), std::max(1, int(c.bottom) - 60 - top));

@@ -121,42 +121,6 @@ HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh)
     return S_OK;
 }
 
-// ---- assistant ----------------------------------------------------------------------------
-
-void CMAssistant::AddItem(const tagMAItemInfo& item)
-{
-    std::lock_guard guard(m_lock);
-    m_items.push_back(item);
-}
-
-std::vector<tagMAItemInfo> CMAssistant::Items()
-{
-    std::lock_guard guard(m_lock);
-    return m_items;
-}
-
-bool CMAssistant::TakeFirst(tagMAItemInfo& item)
-{
-    std::lock_guard guard(m_lock);
-    if (m_items.empty())
-        return false;
-    item = m_items.front();
-    m_items.erase(m_items.begin());
-    return true;
-}
-
-int CMAssistant::Count()
-{
-    std::lock_guard guard(m_lock);
-    return int(m_items.size());
-}
-
-void CMAssistant::Clear()
-{
-    std::lock_guard guard(m_lock);
-    m_items.clear();
-}
-
 // ---- contacts -----------------------------------------------------------------------------
 
 LONG ISMessageContacts::QueryLMServerIdByPhone(const std::wstring& userId, LONG orgId, const std::wstring& number)

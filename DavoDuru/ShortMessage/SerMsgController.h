@@ -4,6 +4,7 @@
 
 #include "DataBase_i.h"
 #include "GroupSend.h"
+#include "MAssistant.h"
 #include "MessageRecords.h"
 #include "MessageRouter.h"
 #include "Singleton.h"
@@ -17,23 +18,6 @@
 
 struct tagSMStatusInfo;
 struct tagVLMSG_SHORT_MSG;
-
-// The message assistant's intake. Its popup comes with the second part of the short
-// messages; until then it keeps the items it is given, oldest first.
-class CMAssistant : public CSingleton<CMAssistant> {
-public:
-    void AddItem(const tagMAItemInfo& item);
-    std::vector<tagMAItemInfo> Items();
-    bool TakeFirst(tagMAItemInfo& item);
-    int Count();
-    void Clear();
-
-private:
-    friend class CSingleton<CMAssistant>;
-    CMAssistant() = default;
-    std::mutex m_lock;
-    std::vector<tagMAItemInfo> m_items;
-};
 
 // The contact questions the controller asks; the default answers through the contact
 // service the service layer holds.

@@ -5,6 +5,9 @@
 
 #include "ShellHooks.h"
 #include "ShellStandIns.h"
+#include "MainFrameDlg.h"
+
+static_assert(kMAssistantNotice == WM_MASSISTANT_NOTICE, "the assistant and the main window share one notice");
 
 namespace shell {
 
@@ -15,7 +18,7 @@ namespace {
 class ShortMessageHost : public IShortMessageHost {
 public:
     void Initialize() override { CSerMsgController::GetInstance()->Initialize(); }
-    int GetSMessageCount() override { return CMAssistant::GetInstance()->Count(); }
+    int GetSMessageCount() override { return CMAssistant::GetInstance()->GetSMessageCount(); }
     bool FlushSentGroupMessage() override { return CSaveSendMSList::GetInstance()->Flush(1) != 0; }
     HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
     {
@@ -23,10 +26,24 @@ public:
     }
 };
 
-// The conversations, the group-row buffer and the group window are built; the assistant's
-// popup stays a stand-in until its part comes.
+// The conversations, the group-row buffer, the group window and the message assistant are
+// built.
 class ShortMessageService : public StandInMessages {
 public:
+    bool CreateAssistant(HWND notify) override
+    {
+        CMAssistant* assistant = CMAssistant::GetInstance();
+        const bool made = assistant->Create() != FALSE;
+        assistant->SetNotifyWindow(notify);
+        return made;
+    }
+    bool IsAssistantVisible() override
+    {
+        HWND popup = CMAssistant::GetInstance()->GetSafeHwnd();
+        return popup && ::IsWindowVisible(popup);
+    }
+    void OpenFirstItem() override { CMAssistant::GetInstance()->OpenFirstItem(); }
+    void UpdateAssistantView() override { CMAssistant::GetInstance()->UpdateViewMode(); }
     int QueuedItemCount() override { return CMAssistant::GetInstance()->Count(); }
     // Called once at the program's end, the database still there: group rows that the
     // exit command left waiting (it asks before leaving with many) are written now.
@@ -34,6 +51,9 @@ public:
     {
         CSaveSendMSList::GetInstance()->Flush(-1);
         CSMessageConversations::Instance().Clear();
+        // The popup goes with the main window, not with the process's statics.
+        if (CMAssistant::GetInstance()->GetSafeHwnd())
+            CMAssistant::GetInstance()->DestroyWindow();
     }
     int BufferedGroupMessageCount() override { return CSaveSendMSList::GetInstance()->GetCount(); }
     void FlushGroupMessages(int count) override { CSaveSendMSList::GetInstance()->Flush(count); }

@@ -179,10 +179,15 @@ public:
             else
                 i = Start(tag, attrs, selfClosing, page, i);
         }
+        m_balanced = m_stack.empty();
         while (!m_stack.empty())
             Pop(page);
         return QStringLiteral("<html><body>") + m_out + QStringLiteral("</body></html>");
     }
+    // After Run: the converted body alone, and whether the source closed every element it
+    // opened (so what follows it starts at the top level).
+    const QString& Body() const { return m_out; }
+    bool Balanced() const { return m_balanced; }
 
 private:
     int ReadAttrs(int p, std::vector<Attr>& attrs, bool& selfClosing)
@@ -361,6 +366,7 @@ private:
     std::vector<int> m_stack;
     int m_skipDepth = -1;
     QString m_out;
+    bool m_balanced = true;
 };
 
 // --- the browser window -------------------------------------------------------------------------------
@@ -371,6 +377,7 @@ struct Browser : StateBase {
     std::unique_ptr<QTextBrowser> engine;  // its document lays the page out and loads pictures
     QString source;
     bool open = false;  // a write adds to the source
+    bool balanced = false;  // the source so far left no element open
     std::set<QString> hidden;
     int hovered = -1;
     Behaviour behaviour;
@@ -427,20 +434,55 @@ void UpdateBar(Browser& b)
     ctl::SetVScroll(b.hwnd, v, false);
 }
 
-void Show(Browser& b)
+void Settle(Browser& b)
 {
-    auto page = std::make_shared<Page>();
-    QString html = Converter(b.source, b.hidden, b.hovered, b.behaviour, *page).Run();
-    b.page = page;
-    RECT c = Client(b.hwnd);
-    b.Doc()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
-    b.Doc()->setHtml(html);
     int len = b.Doc()->characterCount() - 1;
     b.anchor = std::min(b.anchor, len);
     b.caret = std::min(b.caret, len);
     b.scrollY = std::clamp(b.scrollY, 0, MaxScroll(b));
     UpdateBar(b);
     InvalidateRect(b.hwnd, nullptr, FALSE);
+}
+
+void Show(Browser& b)
+{
+    auto page = std::make_shared<Page>();
+    Converter converter(b.source, b.hidden, b.hovered, b.behaviour, *page);
+    QString html = converter.Run();
+    b.balanced = converter.Balanced();
+    b.page = page;
+    RECT c = Client(b.hwnd);
+    b.Doc()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
+    b.Doc()->setHtml(html);
+    Settle(b);
+}
+
+// A write that adds to a page whose source left nothing open: only the new part is read and
+// laid after the page, its elements numbered on from the page's, so a long conversation does
+// not cost its whole length on every message. False (nothing done) when the part has a script,
+// which may change how the whole page shows.
+bool Append(Browser& b, const QString& part, const QString& before)
+{
+    // Qt's reader runs loose text on in the block before it; only a block laid after a
+    // closed block starts where the whole page's reading would start it.
+    static const QRegularExpression startsBlock(QStringLiteral(R"(^\s*<(div|table|p)\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression endsBlock(QStringLiteral(R"(</(div|table|p)\s*>\s*$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!b.balanced || part.contains(QStringLiteral("<script"), Qt::CaseInsensitive) ||
+        !startsBlock.match(part).hasMatch() || !endsBlock.match(before).hasMatch())
+        return false;
+    Converter converter(part, b.hidden, b.hovered, b.behaviour, *b.page);
+    converter.Run();
+    b.balanced = converter.Balanced();
+    QTextCursor end(b.Doc());
+    end.movePosition(QTextCursor::End);
+    // A part starts a block of its own, as it does when the whole page is read.
+    if (end.block().length() > 1)
+        end.insertBlock();
+    end.insertHtml(converter.Body());
+    Settle(b);
+    return true;
 }
 
 // The element a character belongs to (the innermost), or -1.
@@ -735,7 +777,10 @@ public:
             return E_FAIL;
         QString s = QString::fromStdWString(vl::com::BstrToWString(text));
         if (b->open) {
+            const QString before = b->source.right(64);
             b->source += s;
+            if (Append(*b, s, before))
+                return S_OK;
         } else {
             b->source = s;
             b->open = true;

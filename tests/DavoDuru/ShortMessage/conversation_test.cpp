@@ -485,3 +485,24 @@ TEST_F(ConversationTest, PicturesOfTheWindow)
     EXPECT_EQ(dlg->HistoryPanel().CurrentPage(), 2);
     EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, folder + "/sms-conversation-history.png"));
 }
+
+// The contact card shows the receiving number whole, however long: smaller when it must be,
+// never cut.
+TEST_F(ConversationTest, TheCardShowsTheWholeNumber)
+{
+    const std::wstring numbers[] = {Number(), L"+86" + Number(), L"0086" + Number() + L"12"};
+    for (const std::wstring& number : numbers) {
+        SCOPED_TRACE(vl::WideToUtf8(number));
+        SendShortMessageDlg* dlg = Open(20001, number);
+        ASSERT_TRUE(dlg);
+        CSendShortMessagePage1& card = dlg->ContactCard();
+        card.Invalidate();
+        card.UpdateWindow();
+        kit::PumpMessages(100);
+        ASSERT_FALSE(card.NumberRect().IsRectEmpty());
+        EXPECT_LE(card.NumberTextWidth(), card.NumberRect().Width());
+        EXPECT_GE(card.NumberFontHeight(), 9);
+        dlg->SendMessage(WM_CLOSE);
+        kit::PumpMessages(100);
+    }
+}

@@ -180,6 +180,51 @@ TEST_F(HtmlViewTest, FirstWriteReplacesTheLoadedPageAndLaterWritesAppend)
     body->Release();
 }
 
+// Each write after the first lays only its own part after the page: the page must read as
+// it does when its whole source is written at once, its elements found by id and point.
+TEST_F(HtmlViewTest, AppendedPartsShowAsTheWholePageDoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> parts;
+        std::vector<std::wstring> ids;
+    };
+    const Case cases[] = {
+        {"rows", {Row(kId1, L"one"), Row(kId2, L"two")}, {kId1, kId2}},
+        {"text between blocks", {L"plain", L"<DIV id='b'>block</DIV>", L"tail<br/>", L"<p id='p'>para</p>"}, {L"b", L"p"}},
+        {"a part left open", {L"<DIV id='o'>open", L"<DIV id='in'>inside</DIV>", L"</DIV><DIV id='after'>after</DIV>"},
+            {L"o", L"in", L"after"}},
+        {"a day group", {Script(L"up.png", L"down.png") + Header(L"2024-01-01", L"down.png"), Row(kId1, L"one"),
+            L"</DIV>", Header(L"2024-01-02", L"down.png") + Row(kId2, L"two") + L"</DIV>"}, {kId1, kId2}},
+        {"tables", {L"<table id='t1'><tr><td>a</td><td>b</td></tr></table>", L"<table id='t2'><tr><td>c</td></tr></table>"},
+            {L"t1", L"t2"}},
+    };
+    HWND whole = html::CreateBrowser(top, RECT{0, 0, 400, 300}, 101, &host);
+    ASSERT_TRUE(whole);
+    IHTMLDocument2* wholeDoc = html::Document(whole);
+    ASSERT_TRUE(wholeDoc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->close();
+        std::wstring all;
+        for (const std::wstring& part : c.parts) {
+            Write(part);
+            all += part;
+        }
+        wholeDoc->close();
+        ASSERT_EQ(wholeDoc->write(CComBSTR(all.c_str())), S_OK);
+        EXPECT_EQ(html::ShownText(browser), html::ShownText(whole));
+        for (const std::wstring& id : c.ids) {
+            POINT appended{}, written{};
+            ASSERT_TRUE(html::ElementPoint(browser, id, appended)) << std::string(id.begin(), id.end());
+            ASSERT_TRUE(html::ElementPoint(whole, id, written));
+            EXPECT_EQ(appended.x, written.x);
+            EXPECT_EQ(appended.y, written.y);
+        }
+    }
+    wholeDoc->Release();
+}
+
 TEST_F(HtmlViewTest, CloseThenWriteReplacesThePage)
 {
     Write(L"<DIV>old page</DIV>");
