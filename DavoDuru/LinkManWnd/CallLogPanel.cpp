@@ -1,5 +1,7 @@
 #include "CallLogPanel.h"
 
+#include "ContactTreeServices.h"
+
 #include "ContactAccess.h"
 #include "LinkManHost.h"
 
@@ -11,6 +13,7 @@
 #include "WindowRegistries.h"
 #include "LMShortInfoPanel.h"
 #include "com/bstr.h"
+#include "mfc/afxcoll.h"
 
 #include <ctime>
 #include <memory>
@@ -320,10 +323,13 @@ LRESULT CCallLogPanel::OnListNotify(WPARAM wParam, LPARAM lParam)
         if (lParam)
             OpenMemos(*reinterpret_cast<const tagTXRecordLBIData*>(lParam));
         break;
-    case eTXNotify_SendMail:
-        // Group mail comes with its own window; the row's contact reference goes with the packet.
-        delete reinterpret_cast<tagTXSendMail*>(lParam);
+    case eTXNotify_SendMail: {
+        // The packet's contact reference goes with it.
+        std::unique_ptr<tagTXSendMail> mail(reinterpret_cast<tagTXSendMail*>(lParam));
+        if (mail && row >= 0)
+            SendGroupMail(*mail);
         break;
+    }
     case eTXNotify_CallHistory: {
         std::unique_ptr<tagTXCallHistory> packet(reinterpret_cast<tagTXCallHistory*>(lParam));
         if (packet && row >= 0)
@@ -405,6 +411,58 @@ void CCallLogPanel::ConferenceRedial(LONGLONG conferenceId)
     }
     FreeCommRecords(records);
     LinkManHost().DialRequest(&request);
+}
+
+// The row's contacts (every contact of a multi-party call) handed to the group-mail window.
+void CCallLogPanel::SendGroupMail(const tagTXSendMail& mail)
+{
+    CComPtr<IGroupSendMail> server;
+    if (FAILED(vl::com::CreateInstance(CLSID_GroupSendMail, &server)) || !server)
+        return;
+    auto list = std::make_unique<CPtrList>();
+    auto add = [&](IDispatch* contact) {
+        if (!contact)
+            return;
+        contact->AddRef();
+        list->AddTail(contact);
+    };
+    if (mail.llGroupId > 0) {
+        const std::wstring user = std::to_wstring(LONG(CVLServiceMAgent::GetInstance()->GetUserId()));
+        tagGetCommRec_Condition condition {};
+        condition.eType = eGetCMRec_byConfID;
+        condition.lOrgServerId = mail.lOrgId;
+        condition.lLMServerId = mail.lContactId;
+        condition.nConfID = mail.llGroupId;
+        condition.eTXType = eCHTXType_TX_MULTYCALL;
+        condition.pOAInternalID = const_cast<LPWSTR>(user.c_str());
+        tagCommRecordArray records {};
+        if (DataBase_GetCommRecord(&condition, &records))
+            for (int32_t i = 0; i < records.nCount; ++i) {
+                const tagCommRecord& r = records.pCommRecord[i];
+                VARIANT found;
+                VariantInit(&found);
+                if (ContactService_FindContact(r.nOrgServerID, r.nLMServerID, &found) && found.vt == VT_BYREF &&
+                    found.byref) {
+                    CComPtr<IDispatch> contact;
+                    contact.Attach(static_cast<IDispatch*>(found.byref));
+                    add(contact);
+                }
+            }
+        FreeCommRecords(records);
+    } else {
+        add(mail.pContact);
+    }
+    VARIANT param;
+    VariantInit(&param);
+    param.vt = VT_BYREF;
+    param.byref = list.get();
+    // S_FALSE: the window is already open and the list stays ours; otherwise the server owns it.
+    if (server->OpenDlg(&param, eGSMOpenDlgType_byContactCol) == S_FALSE) {
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+            static_cast<IDispatch*>(list->GetNext(pos))->Release();
+        return;
+    }
+    list.release();
 }
 
 void CCallLogPanel::OpenHistory(const tagTXCallHistory& packet, int row)

@@ -47,6 +47,7 @@ private:
     void ConferenceRedial(LONGLONG conferenceId);
     void DeleteRecord(const tagTXDeleteRecord& record);
     void OpenHistory(const tagTXCallHistory& packet, int row);
+    void SendGroupMail(const tagTXSendMail& mail);
     void OpenMemos(const tagTXRecordLBIData& row);
     void EnableOperations(int on);
 

@@ -38,6 +38,7 @@ void CSelectEditListBox::DestroyRecords()
 {
     DeleteRowRecords<tagSelectEdtLBItemDetailData>();
     m_Released.clear();
+    ForgetRows();
 }
 
 void CSelectEditListBox::SetEnableInitShowItem(int on, LPCWSTR text)
@@ -67,21 +68,81 @@ tagSelectEdtLBItemDetailData* CSelectEditListBox::GetItemData(int row) const
     return static_cast<tagSelectEdtLBItemDetailData*>(RowRecord(row));
 }
 
+bool CSelectEditListBox::RowsInStep() const
+{
+    return m_hWnd && int(m_rows.size()) == GetCount();
+}
+
+void CSelectEditListBox::RebuildRows() const
+{
+    m_rows.clear();
+    m_byObject.clear();
+    const int n = m_hWnd ? GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        tagSelectEdtLBItemDetailData* record = GetItemData(i);
+        m_rows.push_back(record);
+        if (record && record->object)
+            m_byObject.emplace(record->object, record);
+    }
+}
+
+void CSelectEditListBox::ForgetRows()
+{
+    m_rows.clear();
+    m_byObject.clear();
+}
+
+// `record` has just become row `row` of the list.
+void CSelectEditListBox::TrackRow(int row, tagSelectEdtLBItemDetailData* record)
+{
+    if (row < 0 || row > int(m_rows.size()) || int(m_rows.size()) + 1 != GetCount()) {
+        RebuildRows();
+        return;
+    }
+    m_rows.insert(m_rows.begin() + row, record);
+    if (record && record->object)
+        m_byObject.emplace(record->object, record);
+}
+
+// Row `row`, which held `record`, has just left the list.
+void CSelectEditListBox::UntrackRow(int row, tagSelectEdtLBItemDetailData* record)
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)] != record ||
+        int(m_rows.size()) != GetCount() + 1) {
+        RebuildRows();
+        return;
+    }
+    m_rows.erase(m_rows.begin() + row);
+    if (!record || !record->object)
+        return;
+    auto [first, last] = m_byObject.equal_range(record->object);
+    for (auto it = first; it != last; ++it)
+        if (it->second == record) {
+            m_byObject.erase(it);
+            break;
+        }
+}
+
 int CSelectEditListBox::RowOf(const tagSelectEdtLBItemDetailData* record) const
 {
-    const int n = m_hWnd ? GetCount() : 0;
-    for (int i = 0; i < n; ++i)
-        if (GetItemData(i) == record)
-            return i;
-    return -1;
+    if (!m_hWnd || !record)
+        return -1;
+    if (!RowsInStep())
+        RebuildRows();
+    const int at = record->index;
+    if (at >= 0 && at < int(m_rows.size()) && m_rows[size_t(at)] == record)
+        return at;
+    const auto it = std::find(m_rows.begin(), m_rows.end(), record);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 
 void CSelectEditListBox::Renumber(int from)
 {
-    const int n = GetCount();
-    for (int i = std::max(from, 0); i < n; ++i)
-        if (tagSelectEdtLBItemDetailData* record = GetItemData(i))
-            record->index = i;
+    if (!RowsInStep())
+        RebuildRows();
+    for (size_t i = size_t(std::max(from, 0)); i < m_rows.size(); ++i)
+        if (tagSelectEdtLBItemDetailData* record = m_rows[i])
+            record->index = int(i);
 }
 
 int CSelectEditListBox::InsertItem(int position, tagSelectEdtLBItemDetailData* record, int notify)
@@ -97,6 +158,7 @@ int CSelectEditListBox::InsertItem(int position, tagSelectEdtLBItemDetailData* r
     record->index = row;
     record->ctrlId = GetDlgCtrlID();
     CListBox::SetItemDataPtr(row, owned.release());
+    TrackRow(row, record);
     if (position != -1)
         Renumber(row);
     // A passing row refreshes the list's scroll range.
@@ -121,6 +183,7 @@ int CSelectEditListBox::AddSortItem(tagSelectEdtLBItemDetailData* record)
     record->index = row;
     record->ctrlId = GetDlgCtrlID();
     CListBox::SetItemDataPtr(row, owned.release());
+    TrackRow(row, record);
     Renumber(row);
     return row;
 }
@@ -173,13 +236,21 @@ BOOL CSelectEditListBox::GetItemTextRect(int row, CRect& rect)
 
 int CSelectEditListBox::FindItem(IDispatch* object) const
 {
-    if (!object)
+    if (!object || !m_hWnd)
         return -1;
-    const int n = m_hWnd ? GetCount() : 0;
-    for (int i = 0; i < n; ++i)
-        if (tagSelectEdtLBItemDetailData* record = GetItemData(i); record && record->object == object)
-            return i;
-    return -1;
+    if (!RowsInStep())
+        RebuildRows();
+    // The first row of the object, as a walk down the list would find it.
+    int first = -1;
+    auto [from, to] = m_byObject.equal_range(object);
+    for (auto it = from; it != to; ++it) {
+        if (it->second->object != object)
+            continue;
+        const int row = RowOf(it->second);
+        if (row >= 0 && (first < 0 || row < first))
+            first = row;
+    }
+    return first;
 }
 
 int CSelectEditListBox::IsExist(IDispatch* object) const
@@ -191,9 +262,12 @@ int CSelectEditListBox::IsExist(LPCWSTR text) const
 {
     if (!text || !*text)
         return 1;
-    const int n = m_hWnd ? GetCount() : 0;
-    for (int i = 0; i < n; ++i)
-        if (tagSelectEdtLBItemDetailData* record = GetItemData(i); record && record->address.CompareNoCase(text) == 0)
+    if (!m_hWnd)
+        return 0;
+    if (!RowsInStep())
+        RebuildRows();
+    for (const tagSelectEdtLBItemDetailData* record : m_rows)
+        if (record && record->address.CompareNoCase(text) == 0)
             return 1;
     return 0;
 }
@@ -243,6 +317,7 @@ int CSelectEditListBox::DeleteItem(int row)
     tagSelectEdtLBItemDetailData* record = GetItemData(row);
     CListBox::SetItemDataPtr(row, nullptr);
     DeleteString(UINT(row));
+    UntrackRow(row, record);
     if (m_nHover == row)
         m_nHover = -1;
     else if (m_nHover > row)

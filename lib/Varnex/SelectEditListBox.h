@@ -9,6 +9,7 @@
 #include "RowListBox.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Sent (never posted); the packet is the list's and is deleted as soon as the call returns.
@@ -113,6 +114,15 @@ private:
     void Renumber(int from);
     void InvalidateArea(const CRect& rect);
     int RowOf(const tagSelectEdtLBItemDetailData* record) const;
+    // The rows' records in row order and the records by contact object, kept in step with the
+    // list so that finding a recipient does not ask the list for every row (a large
+    // organisation marked at once made that quadratic). Checked against the list on use and
+    // rebuilt from it when something changed the rows behind the list's back.
+    void TrackRow(int row, tagSelectEdtLBItemDetailData* record);
+    void UntrackRow(int row, tagSelectEdtLBItemDetailData* record);
+    void ForgetRows();
+    bool RowsInStep() const;
+    void RebuildRows() const;
 
     HWND m_hNotifyWnd = nullptr;
     int m_bHint = 0;
@@ -120,4 +130,6 @@ private:
     CFont m_fontHint;
     CImageList m_DelImages, m_EditImages;
     std::vector<std::unique_ptr<tagSelectEdtLBItemDetailData>> m_Released;
+    mutable std::vector<tagSelectEdtLBItemDetailData*> m_rows;
+    mutable std::unordered_multimap<IDispatch*, tagSelectEdtLBItemDetailData*> m_byObject;
 };

@@ -1379,8 +1379,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint(h);
         return 0;
-    case WM_ENABLE:
     case WM_SIZE:
+        // As on Windows, a new size gives the edit its default format rectangle again: a
+        // rectangle set while the control was still empty-sized would otherwise hide its text.
+        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
+            s->customRect = false;
+        Redraw(h);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_ENABLE:
         Redraw(h);
         return DefWindowProcW(h, msg, wParam, lParam);
     case WM_SETFONT: {

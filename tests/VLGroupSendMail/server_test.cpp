@@ -2,6 +2,8 @@
 // client through a recording stand-in for xdg-email put first on PATH.
 #include "window_fixture.h"
 
+#include "common/mail_standin.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,22 +78,15 @@ TEST_F(Server, AnObjectOfAnotherTypeSelectsNothing)
     EXPECT_EQ(g_pGroupSendMailDlg->ToList().GetCount(), 0);
 }
 
-// A recording stand-in for xdg-email: one line per run with the time, the number of
-// arguments, the text and the exit code; it exits 3 on the run named by GSM_FAIL_RUN.
+// The hand-off through the recording stand-in for xdg-email, first on PATH.
 class Handoff : public Server {
 protected:
     void SetUp() override
     {
         Server::SetUp();
         dir = std::filesystem::temp_directory_path() / ("gsm-handoff-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
         record = dir / "runs";
-        std::ofstream(dir / "xdg-email") << "#!/bin/sh\n"
-                                            "runs=$(cat \"$0.count\" 2>/dev/null || echo 0); runs=$((runs + 1)); echo $runs > \"$0.count\"\n"
-                                            "code=0; [ \"$runs\" = \"$GSM_FAIL_RUN\" ] && code=3\n"
-                                            "printf '%s\\t%s\\t%s\\t%s\\n' \"$(date +%s%N)\" \"$#\" \"$1\" \"$code\" >> \""
-                                         << record.string() << "\"\nexit $code\n";
-        std::filesystem::permissions(dir / "xdg-email", std::filesystem::perms::owner_all);
+        vltest::WriteMailStandIn(dir, record);
         oldPath = std::getenv("PATH");
         setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
         unsetenv("GSM_FAIL_RUN");
@@ -104,28 +99,8 @@ protected:
         unsetenv("GSM_FAIL_RUN");
         std::filesystem::remove_all(dir);
     }
-    struct Run {
-        double seconds;
-        int argc;
-        std::string text;
-        int code;
-    };
-    std::vector<Run> Runs()
-    {
-        std::vector<Run> out;
-        std::ifstream in(record);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string ns, argc, text, code;
-            std::getline(fields, ns, '\t');
-            std::getline(fields, argc, '\t');
-            std::getline(fields, text, '\t');
-            std::getline(fields, code, '\t');
-            out.push_back({std::stod(ns) / 1e9, std::stoi(argc), text, std::stoi(code)});
-        }
-        return out;
-    }
+    using Run = vltest::MailRun;
+    std::vector<Run> Runs() { return vltest::ReadMailRuns(record); }
     // A department of `count` contacts with mailboxes, opened with it pre-selected.
     void OpenWithMany(int count)
     {

@@ -4,10 +4,14 @@
 #include "CallHistory.h"
 #include "CallLogPanel.h"
 #include "call_memo_fakes.h"
+#include "common/group_mail_stub.h"
 
 #include "ServiceWrappers.h"
 #include "ShellStandIns.h"
 #include "VLServiceM_i.h"
+#include "mfc/afxcoll.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -310,6 +314,82 @@ TEST_F(CallRows, RowCommandsReachTheMainWindow)
     EXPECT_EQ(panel.List().GetCount(), 0);
     panel.Reload();
     EXPECT_EQ(panel.List().GetCount(), 0);
+    panel.DestroyWindow();
+}
+
+// Group mail from a row: the row's contact, or every contact of a multi-party call, goes to
+// the group-mail server as a list the server keeps unless its window was already open.
+TEST_F(CallRows, GroupMailHandsTheRowsContactsToTheServer)
+{
+    svctest::FakeContact* wang = book->Add(0, 5, contactId, L"王小明", {{0, L"", L"13912345678"}});
+    svctest::FakeContact* li = book->Add(0, 5, contactId + 1, L"李雷", {{0, L"", L"13700000001"}});
+    const LONGLONG conference = 9500 + testId;
+    Store({eCommType_MultipCall, 0, 0, eLinkmanType_Stranger, L"", L"", 0, conference});
+    Store({eCommType_CallOut, 0, contactId, eLinkmanType_Normal, L"王小明", L"13912345678", 0, conference});
+    Store({eCommType_CallOut, 0, contactId + 1, eLinkmanType_Normal, L"李雷", L"13700000001", 0, conference});
+    Store({eCommType_CallOut, 0, 0, eLinkmanType_Stranger, L"", L"13600000000", 0, conference});
+    Store({eCommType_CallOut, 0, contactId + 1, eLinkmanType_Normal, L"李雷", L"13700000001", 0, conference + 1});
+
+    auto server = std::make_unique<vltest::GroupMailServer>();
+    HRESULT answer = S_OK;
+    std::vector<IDispatch*> handed;
+    server->Mail().answer = [&](VARIANT* param, emGSMailOpenDlgType) {
+        auto* list = static_cast<CPtrList*>(param->byref);
+        handed.clear();
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+            handed.push_back(static_cast<IDispatch*>(list->GetNext(pos)));
+        if (answer == S_OK) {  // the window's from here: it releases them when it goes
+            for (IDispatch* contact : handed)
+                contact->Release();
+            delete list;
+        }
+        return answer;
+    };
+    CCallLogPanel panel;
+    ASSERT_TRUE(panel.Create(&main));
+    auto send = [&](LONGLONG group, IContact* contact, int row) {
+        auto* packet = new tagTXSendMail;
+        packet->llGroupId = group;
+        if (contact) {
+            contact->AddRef();
+            packet->pContact = contact;
+        }
+        panel.SendMessage(WM_TXRECORDLIST_NOTIFY, MAKEWPARAM(eTXNotify_SendMail, row), reinterpret_cast<LPARAM>(packet));
+    };
+    struct Case {
+        const char* what;
+        LONGLONG group;
+        IContact* contact;
+        int row;
+        HRESULT answer;
+        std::vector<IDispatch*> contacts;  // in any order; none when nothing opens
+    } cases[] = {
+        {"a row's own contact", 0, wang, 0, S_OK, {wang}},
+        {"every member found of a multi-party call", conference, nullptr, 0, S_OK, {wang, li}},
+        {"the window already open: the list stays the caller's", 0, li, 0, S_FALSE, {li}},
+        {"no row", 0, wang, -1, S_OK, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->Mail().opened.clear();
+        handed.clear();
+        answer = c.answer;
+        send(c.group, c.contact, c.row);
+        if (c.contacts.empty()) {
+            EXPECT_TRUE(server->Mail().opened.empty());
+            continue;
+        }
+        ASSERT_EQ(server->Mail().opened.size(), 1u);
+        EXPECT_EQ(server->Mail().opened[0].type, eGSMOpenDlgType_byContactCol);
+        EXPECT_EQ(server->Mail().opened[0].vt, VT_BYREF);
+        std::vector<IDispatch*> want = c.contacts;
+        std::sort(want.begin(), want.end());
+        std::sort(handed.begin(), handed.end());
+        EXPECT_EQ(handed, want);
+    }
+    // Without the server nothing opens and the packet still goes.
+    server.reset();
+    send(0, wang, 0);
     panel.DestroyWindow();
 }
 

@@ -595,10 +595,9 @@ TEST(EditCentring, OnlyMultiLineEditsWithoutWantReturnAreCentred)
             auto e = MakeEdit(kind);
             Create(f, *e, c.style, 160, 60);
             // The height centred: that of a sample in the window's DC, or for the prompt
-            // edit the formatting rectangle's own.
-            CRect before;
-            e->GetRect(&before);
-            int h = before.Height();
+            // edit the formatting rectangle's own, which a new size makes the default one
+            // of that size again (as on Windows).
+            int h = 0;
             if (kind != Kind::Prompt) {
                 HDC dc = ::GetDC(e->GetSafeHwnd());
                 SIZE sz{};
@@ -611,6 +610,13 @@ TEST(EditCentring, OnlyMultiLineEditsWithoutWantReturnAreCentred)
             kit::PumpMessages(10);
             CRect r;
             e->GetRect(&r);
+            if (kind == Kind::Prompt) {
+                const HWND plain = f.spy.Child(L"EDIT", WS_BORDER | c.style, 10, 100, 160, 80, 102);
+                CRect fresh;
+                ::SendMessageW(plain, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fresh));
+                h = fresh.Height();
+                ::DestroyWindow(plain);
+            }
             if (c.centred) {
                 EXPECT_EQ(r.top, (80 - h) / 2);
                 EXPECT_EQ(r.Height(), h);

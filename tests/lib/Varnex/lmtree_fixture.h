@@ -16,6 +16,7 @@
 #include "MenuEx.h"
 #include "PLMTree.h"
 #include "common/contact_tree_fill.h"
+#include "common/group_mail_stub.h"
 #include "skin_fake.h"
 
 #include "mfc/desktop.h"
@@ -430,70 +431,8 @@ private:
     vl::mfc::desktop::Launcher m_old;
 };
 
-// The group-mail server's stand-in: records each OpenDlg and CloseDlg; registered for the
-// server's class while it lives.
-class FakeGroupMail : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IGroupSendMail> {
-public:
-    BEGIN_COM_MAP(FakeGroupMail)
-        COM_INTERFACE_ENTRY(IGroupSendMail)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    struct Call {
-        VARTYPE vt;
-        void* byref;
-        LONG type;
-    };
-    std::vector<Call> opened;
-    int closed = 0;
-
-    HRESULT OpenDlg(VARIANT* param, emGSMailOpenDlgType type) override
-    {
-        opened.push_back({param ? param->vt : VARTYPE(0), param ? param->byref : nullptr, type});
-        return S_OK;
-    }
-    HRESULT CloseDlg() override
-    {
-        ++closed;
-        return S_OK;
-    }
-};
-
-class GroupMailClass : public CComObjectRootEx<CComMultiThreadModel>, public IClassFactory {
-public:
-    BEGIN_COM_MAP(GroupMailClass)
-        COM_INTERFACE_ENTRY(IClassFactory)
-    END_COM_MAP()
-    CComObject<FakeGroupMail>* mail = nullptr;
-    HRESULT CreateInstance(IUnknown*, REFIID iid, void** ppv) override { return mail->QueryInterface(iid, ppv); }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-class GroupMailServer {
-public:
-    GroupMailServer()
-    {
-        CComObject<FakeGroupMail>::CreateInstance(&m_mail);
-        m_mail->AddRef();
-        CComObject<GroupMailClass>::CreateInstance(&m_factory);
-        m_factory->AddRef();
-        m_factory->mail = m_mail;
-        CoRegisterClassObject(CLSID_GroupSendMail, static_cast<IClassFactory*>(m_factory), CLSCTX_ALL, 0,
-                              &m_cookie);
-    }
-    ~GroupMailServer()
-    {
-        CoRevokeClassObject(m_cookie);
-        m_factory->Release();
-        m_mail->Release();
-    }
-    FakeGroupMail& Mail() { return *m_mail; }
-
-private:
-    CComObject<FakeGroupMail>* m_mail = nullptr;
-    CComObject<GroupMailClass>* m_factory = nullptr;
-    DWORD m_cookie = 0;
-};
+using vltest::FakeGroupMail;
+using vltest::GroupMailServer;
 
 // The import/export server's state, as the personal tree asks for it.
 class FakeImExport : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IImExportMan> {

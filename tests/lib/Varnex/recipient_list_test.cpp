@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 namespace {
 
 using namespace pickertest;
@@ -136,6 +139,58 @@ TEST_F(RecipientList, InsertAtTheTopRenumbersAndReports)
     EXPECT_EQ(list.AddItem(Recipient(L"首")), 0);  // no notification
     EXPECT_EQ(owner.Of(WM_SELECTEDITLIST_NOTIFY).size(), 1u);
     EXPECT_EQ(list.GetItemData(3)->index, 3);
+}
+
+// Finding a contact's row goes through an index of the rows; every way the rows change must
+// leave it answering what a walk down the list would: the first row holding the object.
+TEST_F(RecipientList, FindItemFollowsTheRowsThroughEveryChange)
+{
+    IDispatch* const objects[] = {reinterpret_cast<IDispatch*>(0xA0), reinterpret_cast<IDispatch*>(0xB0),
+                                  reinterpret_cast<IDispatch*>(0xC0), reinterpret_cast<IDispatch*>(0xD0)};
+    auto row = [&](int object, const wchar_t* address) {
+        tagSelectEdtLBItemDetailData* r = Recipient(L"", address);
+        r->object = objects[object];
+        return r;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::array<int, 4> rows;  // of A, B, C, D
+        bool renumbered = true;   // not by a change the list was not told of
+    } steps[] = {
+        {"appended", [&] { list.AppendItem(row(0, L"a@x")), list.AppendItem(row(1, L"b@x")), list.AppendItem(row(2, L"c@x")); },
+         {0, 1, 2, -1}},
+        {"inserted at the top", [&] { list.InsertItem(0, row(3, L"d@x"), 0); }, {1, 2, 3, 0}},
+        {"a second row of A", [&] { list.AppendItem(row(0, L"a2@x")); }, {1, 2, 3, 0}},
+        {"the first A removed", [&] { list.DeleteItem(1); }, {3, 1, 2, 0}},
+        {"a sorted row", [&] { list.AddSortItem(row(1, L"b2@x")); }, {3, 1, 2, 0}},
+        {"a row removed behind the list's back",
+         [&] {
+             delete list.GetItemData(0);
+             list.SetItemDataPtr(0, nullptr);
+             list.CListBox::DeleteString(0);
+         },
+         {2, 0, 1, -1},
+         false},
+        {"emptied", [&] { list.ResetContentEx(); }, {-1, -1, -1, -1}},
+        {"filled again", [&] { list.AppendItem(row(2, L"c@x")); }, {-1, -1, 0, -1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(list.FindItem(objects[i]), step.rows[size_t(i)]) << "object " << i;
+            EXPECT_EQ(list.IsExist(objects[i]), step.rows[size_t(i)] >= 0 ? 1 : 0) << "object " << i;
+        }
+        for (int i = 0; step.renumbered && i < list.GetCount(); ++i)
+            EXPECT_EQ(list.GetItemData(i)->index, i);
+    }
+    EXPECT_EQ(list.IsExist(L"C@X"), 1);
+    EXPECT_EQ(list.IsExist(L"d@x"), 0);
+    list.AppendItem(row(1, L"b@x"));
+    list.DeleteItem(0);
+    EXPECT_EQ(list.FindItem(objects[1]), 0);
+    EXPECT_EQ(list.GetItemData(0)->index, 0);
 }
 
 TEST_F(RecipientList, ControlsAndTheTextArea)

@@ -255,6 +255,13 @@ TEST(EditTest, LineMessagesOfAMultiLineEdit)
     SendMessageW(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
     EXPECT_EQ(got.left, 4);
     EXPECT_EQ(got.bottom, 80);
+    // A new size brings the default rectangle back, as on Windows; an owner that keeps its
+    // own sets it again after the size.
+    SetWindowPos(e, nullptr, 0, 0, 220, 30, SWP_NOMOVE | SWP_NOZORDER);
+    SendMessageW(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.left, 1);
+    EXPECT_EQ(got.right, 219);
+    EXPECT_EQ(got.bottom, 30);
 }
 
 TEST(EditTest, PasswordEditKeepsItsTextToItself)
