@@ -1,4 +1,5 @@
 #include "MoreShortMessageThread.h"
+#include "MAssistant.h"
 
 #include "SerMsgController.h"
 
@@ -101,6 +102,13 @@ CMoreSMessageThread* OpenMoreSMessageWindow(const std::wstring& key, LONG first,
         AfxBeginThread(RUNTIME_CLASS(CMoreSMessageThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
     if (!thread)
         return nullptr;
+    // The window shows every group report itself, so the assistant's notices of them go.
+    if (CMAssistant* assistant = CMAssistant::GetInstance(); assistant->GetSafeHwnd()) {
+        tagMAItemInfo reports {};
+        reports.nItemKind = eMAItem_GroupReport;
+        reports.nSubKind = 2;
+        assistant->RemoveMatchingItems(reports);
+    }
     thread->SetRequest(std::move(request));
     thread->SetOpenParams(key, ::GetActiveWindow(), first, second);
     {

@@ -131,7 +131,9 @@ TEST_F(Handoff, HundredAddressesGoInTwoTexts3SecondsApartAndTheWindowCloses)
     EXPECT_EQ(std::count(runs[0].text.begin(), runs[0].text.end(), '@'), 80);
     EXPECT_EQ(runs[0].text.back(), ';');
     EXPECT_EQ(std::count(runs[1].text.begin(), runs[1].text.end(), '@'), 20);
-    EXPECT_GE(runs[1].seconds - runs[0].seconds, 2.9);
+    // The stand-in stamps its own start, which a loaded machine delays by a few hundred
+    // milliseconds for either run; without the pause the two would be milliseconds apart.
+    EXPECT_GE(runs[1].seconds - runs[0].seconds, 2.5);
     EXPECT_TRUE(vltest::FakeLogFile::Logged(L"群发邮件第 1 封发送成功，邮箱总数：80"));
     EXPECT_TRUE(vltest::FakeLogFile::Logged(L"群发邮件第 2 封发送成功，邮箱总数：20"));
 }

@@ -3,6 +3,7 @@
 // into the database on the test's folder, the result shown in the send pane, a timed send.
 #include "sms_fixture.h"
 
+#include "MAssistant.h"
 #include "MoreShortMessageThread.h"
 #include "SerMsgController.h"
 #include "SystemTipDlg.h"
@@ -215,4 +216,32 @@ TEST_F(GroupWindowTest, RefusalsBeforeASend)
     w->Send();
     EXPECT_EQ(tips, (std::vector<std::string> {"发送内容不能为空", "接收联系人不能为空", "客户端已掉线，请上线后再次尝试！"}));
     EXPECT_TRUE(messages->sent.empty());
+}
+
+TEST_F(GroupWindowTest, OpeningClearsTheAssistantsGroupReports)
+{
+    CMAssistant& assistant = *CMAssistant::GetInstance();
+    ASSERT_TRUE(assistant.Create());
+    tagMAItemInfo report;
+    report.nItemKind = eMAItem_GroupReport;
+    report.nSubKind = 2;
+    report.strReportA = L"发送总数3条";
+    tagMAItemInfo other = report;
+    other.nSubKind = 1;
+    tagMAItemInfo message;
+    message.nItemKind = eMAItem_SMessage;
+    message.nSubKind = 1;
+    message.strPhoneNumber = L"13900001111";
+    for (const tagMAItemInfo& e : {report, other, message})
+        assistant.AddItem(e);
+    ASSERT_EQ(assistant.Count(), 3);
+
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    // Only the reports the window shows itself go; a message and another report stay.
+    EXPECT_EQ(assistant.Count(), 2);
+    ::PostMessageW(w->m_hWnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; }));
+    assistant.Clear();
+    assistant.DestroyWindow();
 }
