@@ -3,6 +3,10 @@
 #include "CallStandIn.h"
 #include "DataProc.h"
 #include "QPUILog.h"
+#include "SCallBaseDlg.h"
+#include "SCallInDlg.h"
+#include "SCallOutDlg.h"
+#include "QPUIResource.h"
 
 #include "mfc/gui_calls.h"
 
@@ -28,6 +32,12 @@ bool LiveWindow(CSUINode* node)
     return node && node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd());
 }
 
+// Every call window, whatever its kind, answers the factory through the window base.
+CSCallBaseDlg* CallWindow(CSUINode* node)
+{
+    return static_cast<CSCallBaseDlg*>(node->m_pMainWnd);
+}
+
 } // namespace
 
 // ---- nodes ------------------------------------------------------------------------------------
@@ -50,6 +60,48 @@ CSUINode::~CSUINode()
 BOOL CSUINode::InitInstance()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    switch (m_nKind) {
+    case eSUINodeCallOut:
+    case eSUINodeCallIn:
+        RunCallWindow();
+        break;
+    default:
+        RunStandIn();
+        break;
+    }
+    return FALSE;
+}
+
+void CSUINode::RunCallWindow()
+{
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    // The window takes the carried records over.
+    std::unique_ptr<CSCallBaseDlg> window;
+    if (m_nKind == eSUINodeCallIn)
+        window = std::make_unique<CSCallInDlg>(m_lSessionID, m_pSelfPhone, m_pParty);
+    else
+        window = std::make_unique<CSCallOutDlg>(m_pSelfPhone, m_pParty);
+    m_pSelfPhone = nullptr;
+    m_pParty = nullptr;
+    window->SetServer(m_pServer);
+    window->SetFactory(m_pFactory);
+    if (m_nKind == eSUINodeCallIn)
+        window->SetShowPos(sw - CSCallBaseDlg::kWidth, 0);
+    else
+        window->SetShowPos(sw / 2 - 140, sh / 2 - 98);
+    if (g_bNoSCallDlg) {
+        g_bNoSCallDlg = FALSE;
+        g_pLeadSCallDlg = window.get();
+    }
+    m_pMainWnd = window.get();
+    window->RunCallWindow(m_nKind == eSUINodeCallIn ? IDD_SCALLIN_DLG : IDD_SCALLOUT_DLG);
+    if (g_pLeadSCallDlg == window.get())
+        g_pLeadSCallDlg = nullptr;
+    m_pMainWnd = nullptr;
+}
+
+void CSUINode::RunStandIn()
+{
     CCallStandIn window(this);
     if (window.Open()) {
         m_pMainWnd = &window;
@@ -63,7 +115,6 @@ BOOL CSUINode::InitInstance()
         m_pMainWnd = nullptr;
         window.DestroyWindow();
     }
-    return FALSE;
 }
 
 int CSUINode::ExitInstance()
@@ -281,7 +332,7 @@ void CQPUIFactory::Run(Request& r)
                 ::SendMessage(node->m_pMainWnd->GetSafeHwnd(), WM_MERGE_SCALLDLG, 0, 0);
         for (CSUINode* node : std::list<CSUINode*>(m_nodes))
             if (node->m_nKind == eSUINodeCallOut && LiveWindow(node))
-                static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+                CallWindow(node)->CloseNow();
         break;
     case Request::LetGo:
         LetAllGo();
@@ -304,7 +355,7 @@ void CQPUIFactory::Open(Request& r)
     CSUINode* talking = GetTalkingNode();
     if (r.kind == Request::Talking) {
         if (talking && LiveWindow(talking)) {
-            static_cast<CCallStandIn*>(talking->m_pMainWnd)->AddMember(r.type, r.member);
+            CallWindow(talking)->AddMember(r.type, r.member);
             r.member = nullptr;
             return;
         }
@@ -328,7 +379,7 @@ void CQPUIFactory::Open(Request& r)
                 proc.MakeMemberFromParty(member, r.party);
             if (member)
                 member->lSessionID = r.type == 2 ? r.session : 0;
-            static_cast<CCallStandIn*>(talking->m_pMainWnd)->AddMember(r.type, member);
+            CallWindow(talking)->AddMember(r.type, member);
             return;
         }
     }
@@ -393,7 +444,7 @@ void CQPUIFactory::LetAllGo()
         m_nodes.remove(node);
         --m_nOpen;
         m_lingering.push_back(node);
-        static_cast<CCallStandIn*>(node->m_pMainWnd)->LinkLost();
+        CallWindow(node)->LinkLost();
     }
     // A lingering window is never the lead.
     ElectLead();
@@ -413,7 +464,7 @@ void CQPUIFactory::CloseAllNow()
     for (auto* list : {&m_nodes, &m_lingering})
         for (CSUINode* node : std::list<CSUINode*>(*list))
             if (LiveWindow(node))
-                static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+                CallWindow(node)->CloseNow();
 }
 
 void CQPUIFactory::ElectLead()
