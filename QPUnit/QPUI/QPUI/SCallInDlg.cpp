@@ -163,6 +163,7 @@ BOOL CSCallInDlg::OnInitDialog()
         }
     }
 
+    // The pictures carry no caption, so the buttons keep their labelled faces.
     m_btnRefuse.SubclassDlgItem(IDC_REFUSE, this);
     m_btnRefuse.SetBkgndImage(IDB_REFUSE, 6, 0, kKey);
     m_btnAnswer.SubclassDlgItem(IDC_ANSWER, this);
