@@ -6,6 +6,8 @@
 #include "MsgBoxes.h"
 #include "RingSound.h"
 
+#include <chrono>
+
 using namespace qpuitest;
 
 namespace {
@@ -308,6 +310,28 @@ TEST_F(CallWindows, ANamelessCallerIsShownAsBlank)
     in->GetOpenMsgBox()->PostMessage(WM_COMMAND, IDOK);
     ASSERT_TRUE(kit::PumpUntil([&] { return Windows() == 0; }));
     EXPECT_EQ(1u, Count("Hook(91)"));
+}
+
+TEST_F(CallWindows, AMergeClosesOutgoingWindowsAndHandsPopUpsOverAfterThreeSeconds)
+{
+    Start();
+    Parties caller(101, "", "13100000001");
+    ASSERT_TRUE(Open(2, caller));
+    const HWND popUp = In(0)->GetSafeHwnd();
+    Parties callee(0, "", "13100000002");
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    const HWND outgoing = out->GetSafeHwnd();
+
+    const auto t0 = std::chrono::steady_clock::now();
+    server->MergeAllSCallDlg();
+    ASSERT_TRUE(kit::PumpUntil([&] { return !::IsWindow(outgoing); }, 1000)) << "outgoing windows go at once";
+    ASSERT_TRUE(kit::PumpUntil([&] { return Factory()->GetTalkingNode() != nullptr; }));
+    EXPECT_TRUE(::IsWindow(popUp));
+    ASSERT_TRUE(kit::PumpUntil([&] { return !::IsWindow(popUp); }, 6000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+    ASSERT_TRUE(kit::PumpUntil([&] { return Windows() == 1; }));
+    EXPECT_EQ(0u, Count("Hook(101)"));
 }
 
 } // namespace
