@@ -10,7 +10,7 @@
 
 #include "common/CallWindow.h"
 #include "common/call_service_fakes.h"
-#include "fake_engine.h"
+#include "common/qpui_fake_engine.h"
 #include "common/class_registration.h"
 
 #include "com/atl.h"

@@ -2,7 +2,7 @@
 // events from a thread of its own, for the call-window server's tests and benchmarks.
 #pragma once
 
-#include "QPUICom.h"
+#include "QPKernel_i.h"
 
 #include "common/CallWindow.h"
 #include "win/format.h"

@@ -3,8 +3,9 @@
 // and the memory of open call windows: PSS growth over 10 pop-ups and 1 outgoing window,
 // shadows included, per window. The engine is a recording fake that answers at once; the
 // telephone, account and bus services are fakes that answer at once.
-#include "fake_engine.h"
+#include "common/qpui_fake_engine.h"
 
+#include "QPUICom.h"
 #include "QPUIFactory.h"
 #include "SCallInDlg.h"
 #include "SCallOutDlg.h"
