@@ -312,6 +312,19 @@ TEST_F(CallWindows, ANamelessCallerIsShownAsBlank)
     EXPECT_EQ(1u, Count("Hook(91)"));
 }
 
+TEST_F(CallWindows, ThePopUpsHangUpButtonRefusesTheCallOnce)
+{
+    Start();
+    Parties caller(111, "", "13000000001");
+    ASSERT_TRUE(Open(2, caller));
+    CSCallInDlg* in = In(0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return in->IsWindowVisible() != FALSE; }));
+    kit::Click(in->GetDlgItem(CSCallInDlg::IDC_REFUSE)->GetSafeHwnd(), 10, 10);
+    ASSERT_TRUE(kit::PumpUntil([&] { return Windows() == 0; }));
+    EXPECT_EQ(1u, Count("Hook(111)"));
+    EXPECT_EQ(0u, Count("Accept(111)"));
+}
+
 TEST_F(CallWindows, AMergeClosesOutgoingWindowsAndHandsPopUpsOverAfterThreeSeconds)
 {
     Start();
