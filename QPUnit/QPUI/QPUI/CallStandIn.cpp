@@ -5,8 +5,8 @@
 #include "QPUILog.h"
 #include "RingSound.h"
 #include "SCallBaseDlg.h"
+#include "SCallInDlg.h"
 
-#include "DataBase_i.h"
 
 namespace {
 
@@ -72,23 +72,8 @@ public:
     HRESULT OnMainEvent(LONG, LONG, VARIANT*) override { return S_OK; }
 };
 
-std::function<std::wstring()> CCallStandIn::s_ringSetting = &CCallStandIn::DatabaseRingFile;
+std::function<std::wstring()> CCallStandIn::s_ringSetting = &CSCallInDlg::DatabaseRingFile;
 std::function<time_t()> CCallStandIn::s_clock = [] { return time(nullptr); };
-
-std::wstring CCallStandIn::DatabaseRingFile()
-{
-    CComPtr<IDataBase> db;
-    if (FAILED(vl::com::CreateInstance(CLSID_DataBase, &db)) || !db)
-        return {};
-    tagVLSoundTipItem item {};
-    item.eType = eVLSoundTipType_Call;
-    std::wstring path;
-    if (SUCCEEDED(db->Sound_GetDetail(eVLSoundTipType_Call, &item)) && item.bIEnable && item.bSystemEnable
-        && item.pstrFilePath)
-        path = item.pstrFilePath;
-    CoTaskMemFree(item.pstrFilePath);
-    return path;
-}
 
 BEGIN_MESSAGE_MAP(CCallStandIn, CWnd)
 ON_WM_PAINT()
@@ -103,11 +88,11 @@ ON_MESSAGE(WM_SCALLDLG_RAISE, OnRaise)
 ON_MESSAGE(WM_MERGE_SCALLDLG, OnMerge)
 END_MESSAGE_MAP()
 
-CCallStandIn::CCallStandIn(CSUINode* node) : m_pNode(node)
+CCallStandIn::CCallStandIn(CSUINode* node) : CSCallBaseDlg(0), m_pNode(node)
 {
     m_actions.m_now = [] { return s_clock(); };
     if (node->m_pServer)
-        node->m_pServer->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&m_pServer));
+        node->m_pServer->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&m_pServerRef));
     if (node->m_pMember) {
         m_members.push_back(node->m_pMember);
         node->m_pMember = nullptr;
@@ -125,9 +110,9 @@ int CCallStandIn::Kind() const
     return m_pNode->m_nKind;
 }
 
-IQPSUI* CCallStandIn::Server() const
+IQPSUI* CCallStandIn::StandInServer() const
 {
-    return m_pServer;
+    return m_pServerRef;
 }
 
 BOOL CCallStandIn::AnswerEnabled() const
@@ -175,7 +160,7 @@ BOOL CCallStandIn::Open()
 
     m_pSink = new Sink;
     m_pSink->m_hwnd = m_hWnd;
-    if (IQPSUI* server = Server())
+    if (IQPSUI* server = StandInServer())
         AtlAdvise(server, static_cast<_IQPSUIEvents*>(m_pSink), DIID__IQPSUIEvents, &m_dwCookie);
     LogPrint(kind == eSUINodeCallIn ? L"QPUI.dll 呼入弹屏 %s" : kind == eSUINodeCallOut ? L"QPUI.dll 呼出弹屏 %s"
                                                                                       : L"QPUI.dll 通话窗口 %s",
@@ -183,7 +168,7 @@ BOOL CCallStandIn::Open()
 
     if (kind == eSUINodeCallOut) {
         // The call starts when the window does: a session of its own, then the dial.
-        IQPSUI* server = Server();
+        IQPSUI* server = StandInServer();
         LONG detail = 0, ret = 0;
         if (server && m_pNode->m_pParty)
             server->CreateSession(&m_lSession, &detail, &ret);
@@ -256,7 +241,7 @@ void CCallStandIn::CloseNow()
 
 void CCallStandIn::HandOver()
 {
-    IQPSUI* server = Server();
+    IQPSUI* server = StandInServer();
     if (!server)
         return;
     tagSCallMember member {};
@@ -273,7 +258,7 @@ void CCallStandIn::AddMember(BYTE, tagSCallMember* member)
         return;
     m_members.push_back(member);
     // A number asked for while a call talks is dialled from here, in a session of its own.
-    IQPSUI* server = Server();
+    IQPSUI* server = StandInServer();
     if (member->lSessionID || !member->pCallParty || !server)
         return;
     LONG detail = 0, ret = 0;
@@ -412,7 +397,7 @@ LRESULT CCallStandIn::OnMerge(WPARAM, LPARAM)
 
 BOOL CCallStandIn::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    IQPSUI* server = m_linkLost ? nullptr : Server();
+    IQPSUI* server = m_linkLost ? nullptr : StandInServer();
     switch (LOWORD(wParam)) {
     case IDC_ANSWER:
         StopRing();
@@ -454,7 +439,7 @@ void CCallStandIn::OnDestroy()
     m_shadow.reset();
     if (m_pSink) {
         m_pSink->m_hwnd = nullptr;
-        if (IQPSUI* server = Server(); server && m_dwCookie)
+        if (IQPSUI* server = StandInServer(); server && m_dwCookie)
             AtlUnadvise(server, DIID__IQPSUIEvents, m_dwCookie);
         m_pSink->Release();
         m_pSink = nullptr;

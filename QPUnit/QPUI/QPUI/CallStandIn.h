@@ -7,6 +7,7 @@
 #include "QPUI_i.h"
 #include "ActionList.h"
 #include "QPUIRecords.h"
+#include "SCallBaseDlg.h"
 #include "ShadowWnd.h"
 
 #include "com/atl.h"
@@ -40,7 +41,7 @@ constexpr UINT WM_SCALL_STATE_EVENT = WM_APP + 0x150;
 constexpr UINT WM_SCALL_ACTION_RETURN = WM_APP + 0x152;
 constexpr UINT WM_SCALL_OTHER_EVENT = WM_APP + 0x151;
 
-class CCallStandIn : public CWnd {
+class CCallStandIn : public CSCallBaseDlg {
 public:
     static constexpr int kWidth = 280;
     static constexpr int kHeight = 196;
@@ -52,24 +53,25 @@ public:
     // Creates the window, subscribes to the server's events and starts the call's part.
     BOOL Open();
     // Ends the window without asking anything.
-    void CloseNow();
+    void CloseNow() override;
     // The link to the platform is gone and the factory has let the window go: it keeps its
     // subscription, shows its final state, hangs nothing up and closes after a short linger.
-    void LinkLost();
-    bool Lingering() const { return m_linkLost; }
+    void LinkLost() override;
+    bool Lingering() const override { return m_linkLost; }
     static constexpr UINT kLingerMs = 3000;
 
     // The ring file of an incoming call: the database's call-sound setting, when both its
     // switches are on and it names a file; empty otherwise. Replaceable for tests.
     static std::function<std::wstring()> s_ringSetting;
-    static std::wstring DatabaseRingFile();
     bool IsRinging() const { return m_ringing; }
 
     // The clock pending actions are stamped with; replaceable for tests.
     static std::function<time_t()> s_clock;
     CShadowWnd* Shadow() const { return m_shadow.get(); }
     // The talking window takes another call (the member is handed over, owned).
-    void AddMember(BYTE kind, tagSCallMember* member);
+    void AddMember(BYTE kind, tagSCallMember* member) override;
+    // A window of its own making, not a dialog: the base's look and handlers are not its.
+    BOOL PreTranslateMessage(MSG* msg) override { return CWnd::PreTranslateMessage(msg); }
 
     // What the window shows, for the tests and the roads.
     std::wstring StatusText() const { return m_status; }
@@ -98,10 +100,10 @@ private:
     void StopRing();
     bool Mine(LONG session) const;
     void HandOver();
-    IQPSUI* Server() const;
+    IQPSUI* StandInServer() const;
 
     CSUINode* m_pNode;
-    CComPtr<IQPSUI> m_pServer; // the window may outlive the factory by its linger
+    CComPtr<IQPSUI> m_pServerRef; // the window may outlive the factory by its linger
     Sink* m_pSink = nullptr;
     DWORD m_dwCookie = 0;
     LONG m_lSession = 0;

@@ -28,6 +28,7 @@ class CNormalMsgBox : public CBaseMsgBox {
 public:
     explicit CNormalMsgBox(enumMsgBoxType type, CWnd* parent = nullptr);
     void SetMessage(const CString& text) { m_strMessage = text; }
+    const CString& GetMessageText() const { return m_strMessage; }
     BOOL OnInitDialog() override;
 
 protected:

@@ -5,6 +5,10 @@
 #include "QPUILog.h"
 #include "QuickDialInfo.h"
 #include "TalkingDlg.h"
+#include "SCallBaseDlg.h"
+#include "SCallInDlg.h"
+#include "SCallOutDlg.h"
+#include "QPUIResource.h"
 
 #include "mfc/gui_calls.h"
 
@@ -30,14 +34,10 @@ bool LiveWindow(CSUINode* node)
     return node && node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd());
 }
 
-// The talking window is a window of the base class; the other kinds are still the stand-in.
-template <class Fn>
-void OnCallWindow(CWnd* window, Fn fn)
+// Every call window, whatever its kind, answers the factory through the window base.
+CSCallBaseDlg* CallWindow(CSUINode* node)
 {
-    if (auto* dlg = dynamic_cast<CSCallBaseDlg*>(window))
-        fn(*dlg);
-    else if (window)
-        fn(*static_cast<CCallStandIn*>(window));
+    return static_cast<CSCallBaseDlg*>(node->m_pMainWnd);
 }
 
 } // namespace
@@ -62,10 +62,51 @@ CSUINode::~CSUINode()
 BOOL CSUINode::InitInstance()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (m_nKind == eSUINodeTalking) {
+    switch (m_nKind) {
+    case eSUINodeCallOut:
+    case eSUINodeCallIn:
+        RunCallWindow();
+        break;
+    case eSUINodeTalking:
         RunTalkingWindow(this);
-        return FALSE;
+        break;
+    default:
+        RunStandIn();
+        break;
     }
+    return FALSE;
+}
+
+void CSUINode::RunCallWindow()
+{
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    // The window takes the carried records over.
+    std::unique_ptr<CSCallBaseDlg> window;
+    if (m_nKind == eSUINodeCallIn)
+        window = std::make_unique<CSCallInDlg>(m_lSessionID, m_pSelfPhone, m_pParty);
+    else
+        window = std::make_unique<CSCallOutDlg>(m_pSelfPhone, m_pParty);
+    m_pSelfPhone = nullptr;
+    m_pParty = nullptr;
+    window->SetServer(m_pServer);
+    window->SetFactory(m_pFactory);
+    if (m_nKind == eSUINodeCallIn)
+        window->SetShowPos(sw - CSCallBaseDlg::kWidth, 0);
+    else
+        window->SetShowPos(sw / 2 - 140, sh / 2 - 98);
+    if (g_bNoSCallDlg) {
+        g_bNoSCallDlg = FALSE;
+        g_pLeadSCallDlg = window.get();
+    }
+    m_pMainWnd = window.get();
+    window->RunCallWindow(m_nKind == eSUINodeCallIn ? IDD_SCALLIN_DLG : IDD_SCALLOUT_DLG);
+    if (g_pLeadSCallDlg == window.get())
+        g_pLeadSCallDlg = nullptr;
+    m_pMainWnd = nullptr;
+}
+
+void CSUINode::RunStandIn()
+{
     CCallStandIn window(this);
     if (window.Open()) {
         m_pMainWnd = &window;
@@ -79,7 +120,6 @@ BOOL CSUINode::InitInstance()
         m_pMainWnd = nullptr;
         window.DestroyWindow();
     }
-    return FALSE;
 }
 
 int CSUINode::ExitInstance()
@@ -300,7 +340,7 @@ void CQPUIFactory::Run(Request& r)
                 ::SendMessage(node->m_pMainWnd->GetSafeHwnd(), WM_MERGE_SCALLDLG, 0, 0);
         for (CSUINode* node : std::list<CSUINode*>(m_nodes))
             if (node->m_nKind == eSUINodeCallOut && LiveWindow(node))
-                static_cast<CCallStandIn*>(node->m_pMainWnd)->CloseNow();
+                CallWindow(node)->CloseNow();
         break;
     case Request::LetGo:
         LetAllGo();
@@ -323,7 +363,7 @@ void CQPUIFactory::Open(Request& r)
     CSUINode* talking = GetTalkingNode();
     if (r.kind == Request::Talking) {
         if (talking && LiveWindow(talking)) {
-            OnCallWindow(talking->m_pMainWnd, [&](auto& w) { w.AddMember(r.type, r.member); });
+            CallWindow(talking)->AddMember(r.type, r.member);
             r.member = nullptr;
             return;
         }
@@ -347,7 +387,7 @@ void CQPUIFactory::Open(Request& r)
                 proc.MakeMemberFromParty(member, r.party);
             if (member)
                 member->lSessionID = r.type == 2 ? r.session : 0;
-            OnCallWindow(talking->m_pMainWnd, [&](auto& w) { w.AddMember(r.type, member); });
+            CallWindow(talking)->AddMember(r.type, member);
             return;
         }
     }
@@ -413,7 +453,7 @@ void CQPUIFactory::LetAllGo()
         m_nodes.remove(node);
         --m_nOpen;
         m_lingering.push_back(node);
-        OnCallWindow(node->m_pMainWnd, [](auto& w) { w.LinkLost(); });
+        CallWindow(node)->LinkLost();
     }
     // A lingering window is never the lead.
     ElectLead();
@@ -434,7 +474,7 @@ void CQPUIFactory::CloseAllNow()
     for (auto* list : {&m_nodes, &m_lingering})
         for (CSUINode* node : std::list<CSUINode*>(*list))
             if (LiveWindow(node))
-                OnCallWindow(node->m_pMainWnd, [](auto& w) { w.CloseNow(); });
+                CallWindow(node)->CloseNow();
 }
 
 void CQPUIFactory::ElectLead()

@@ -41,6 +41,9 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The single-call windows, and the plain window every other kind shows for now.
+    void RunCallWindow();
+    void RunStandIn();
 
     CQPUIFactory* m_pFactory;
     IDispatch* m_pServer;

@@ -154,6 +154,8 @@ ON_WM_CLOSE()
 ON_MESSAGE(WM_SCALL_SERVER_EVENT, OnServerEvent)
 END_MESSAGE_MAP()
 
+std::function<time_t()> CSCallBaseDlg::s_clock = [] { return time(nullptr); };
+
 CSCallBaseDlg::CSCallBaseDlg(UINT templateId, CWnd* parent)
     : CDialog(templateId, parent), m_rcShow(0, 0, kWidth, kHeight)
 {
@@ -310,6 +312,41 @@ BOOL CSCallBaseDlg::NotifyMainApp(int value, BYTE flag, const tagSCallMember* in
     return TRUE;
 }
 
+int CSCallBaseDlg::StatusIconIndex(const CALL_PARTY_INFO* party)
+{
+    const UINT head = party ? party->uHeadImageID : 0;
+    if (party && party->uOrgID != 0)
+        return head == 1 || head == 2 ? int(head) : 0;
+    return head == 1 ? 4 : head == 2 ? 5 : 3;
+}
+
+void CSCallBaseDlg::DrawLine(CDC* dc, const std::wstring& text, const CRect& rect, CFont* font, COLORREF colour)
+{
+    if (!dc || rect.IsRectEmpty())
+        return;
+    std::wstring line;
+    for (wchar_t c : text)
+        if (c != L'\n' && c != L'\r')
+            line += c;
+    CFont* old = font ? dc->SelectObject(font) : nullptr;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(colour);
+    CRect r = rect;
+    dc->DrawText(CString(line.c_str()), &r, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    if (old)
+        dc->SelectObject(old);
+}
+
+void CSCallBaseDlg::Flash()
+{
+    ++m_nFlashes;
+    FLASHWINFO info;
+    info.hwnd = m_hWnd;
+    info.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+    info.uCount = 5;
+    ::FlashWindowEx(&info);
+}
+
 BOOL CSCallBaseDlg::IsFileExist(LPCWSTR path)
 {
     if (!path || !*path)
@@ -462,6 +499,7 @@ BOOL CSCallBaseDlg::OnInitDialog()
     CDialog::OnInitDialog();
     // A window that cannot hear its call's events ends at once.
     if (!Subscribe()) {
+        m_bInitFailed = true;
         EndDialog(-1);
         return FALSE;
     }
@@ -485,6 +523,16 @@ BOOL CSCallBaseDlg::OnInitDialog()
     SetWindowRegion();
     LayoutButtons();
     return TRUE;
+}
+
+INT_PTR CSCallBaseDlg::RunCallWindow(UINT templateId)
+{
+    if (!Create(templateId, nullptr) || !GetSafeHwnd())
+        return -1;
+    const INT_PTR result = m_bInitFailed ? -1 : RunModalLoop();
+    if (GetSafeHwnd())
+        DestroyWindow();
+    return result;
 }
 
 LRESULT CSCallBaseDlg::OnServerEvent(WPARAM, LPARAM lParam)

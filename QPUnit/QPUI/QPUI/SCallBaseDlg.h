@@ -13,6 +13,8 @@
 #include "mfc/afx.h"
 #include "mfc/afxcmn.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,24 @@ public:
     // The background's mask, read once per process (empty when the picture is missing).
     static const Mask& BackgroundMask();
 
+    // The icon of bitmap 228 a party is shown with: members of an organisation 0-2, others 3-5,
+    // by head image.
+    static int StatusIconIndex(const CALL_PARTY_INFO* party);
+    // One line, end ellipsis, transparent; '\n' in the text is not drawn.
+    static void DrawLine(CDC* dc, const std::wstring& text, const CRect& rect, CFont* font, COLORREF colour);
+    // The task-bar button asks for attention (five flashes, until the window is active).
+    void Flash();
+    int GetFlashCount() const { return m_nFlashes; }
+
+    // A window whose link is gone shows its final state this long, then closes by itself.
+    static constexpr UINT_PTR kLingerTimer = 0x4C1E;
+    static constexpr UINT kLingerMs = 3000;
+    // The clock pending actions are stamped with; replaceable for tests.
+    static std::function<time_t()> s_clock;
+
     // Read-outs for the roads and tests.
     LONG GetMainSession() const { return m_lMainSession; }
+    const tagSCallMember* GetCall() const { return m_pCall; }
     int GetButtonState(TitleButton b) const { return m_nBtnState[b]; }
     CRect GetButtonRect(TitleButton b) const;
     CString GetTipText() const { return m_strTip; }
@@ -74,6 +92,9 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Runs the window on its logical thread until it ends. A call window is owned by no
+    // other window, so one call's window never disables or takes another with it.
+    INT_PTR RunCallWindow(UINT templateId);
 
     // What the factory asks of every call window, whatever its kind; run on the window's own
     // thread. CloseNow ends the window without asking; LinkLost shows the final state of a
@@ -106,6 +127,7 @@ protected:
     LRESULT OnServerEvent(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
+protected:
     BOOL Subscribe();
     void SetWindowRegion();
     void LayoutButtons();
@@ -132,6 +154,8 @@ protected:
     CNormalMsgBox* m_pMsgBox = nullptr;
     LONG m_lMainSession = 0;
     UINT m_uHeadImageID = 0;
+    int m_nFlashes = 0;
+    bool m_bInitFailed = false;
     tagSCallMember* m_pCall = nullptr; // the call the window shows, owned (freed by the base)
 
 private:

@@ -4,6 +4,7 @@
 
 #include "CallStandIn.h"
 #include "TalkingDlg.h"
+#include "RingSound.h"
 
 #include <chrono>
 
@@ -11,71 +12,7 @@ using namespace qpuitest;
 
 namespace {
 
-// Two parties as the engine hands them: the own side first, then the other party.
-struct Parties {
-    PHONE_INFO self, other;
-    CALL_PARTY_INFO party[2];
-    CALL_PARTY_ARRAY array;
-    std::string area, number, ext;
-    std::wstring name;
-
-    Parties(LONG session, const char* a, const char* n, const char* e = nullptr, const wchar_t* who = nullptr)
-        : area(a), number(n), ext(e ? e : ""), name(who ? who : L"")
-    {
-        self.pstrPhone = const_cast<char*>("075588880000");
-        other.pstrArea = area.data();
-        other.pstrPhone = number.data();
-        other.pstrExtend = e ? ext.data() : nullptr;
-        party[0].uWhoIsCall = 0;
-        party[0].pPhone = &self;
-        party[1].uWhoIsCall = 1;
-        party[1].pPhone = &other;
-        party[1].pstrUsr = who ? name.data() : nullptr;
-        array.nReserved = session;
-        array.nCallPartyCount = 2;
-        array.pCallPartyInfo = party;
-    }
-    VARIANT Variant() { return vl::com::ByRefVariant(&array); }
-};
-
-struct FactoryTest : ServerFixture {
-    CQPUIFactory* Factory() { return object->Factory(); }
-    size_t Windows() { return Factory()->Nodes().size(); }
-    bool Open(BYTE type, Parties& p)
-    {
-        VARIANT v = p.Variant();
-        const size_t before = Windows();
-        std::thread engineThread([&] { server->OpenSCall(type, &v); });
-        engineThread.join();
-        return vl::mfc::test::PumpUntil([&] { return Windows() > before && AllShown(); }, 3000);
-    }
-    bool AllShown()
-    {
-        for (CSUINode* n : Factory()->Nodes())
-            if (!n->m_pMainWnd || !::IsWindowVisible(n->m_pMainWnd->GetSafeHwnd()))
-                return false;
-        return true;
-    }
-    CCallStandIn* Window(size_t i)
-    {
-        auto it = Factory()->Nodes().begin();
-        std::advance(it, i);
-        return static_cast<CCallStandIn*>((*it)->m_pMainWnd);
-    }
-    void State(LONG session, SHORT state, const char* keyword = nullptr)
-    {
-        VARIANT res = vl::com::ByRefVariant(keyword);
-        engine->FireFromEngine(
-            [&](_IQPCallEvents* e) { e->OnStateEvent(session, state, 0, 0, keyword ? &res : nullptr); });
-    }
-    size_t Count(const std::string& line)
-    {
-        size_t n = 0;
-        for (auto& l : engine->calls.Lines())
-            n += l == line;
-        return n;
-    }
-};
+using FactoryTest = CallFixture;
 
 TEST(FactoryLayout, IncomingWindowsStackDownTheRightEdge)
 {
@@ -116,30 +53,29 @@ TEST_F(FactoryTest, IncomingCallsOpenWindowsOncePerNumber)
         EXPECT_EQ(1, shown); // the line counts as busy at once
     });
     engineThread.join();
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1 && AllShown(); }));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1 && AllOpen(); }));
     EXPECT_EQ(1u, Count("CloseSession(0)"));
-    EXPECT_EQ(L"(空白) 来电", Window(0)->StatusText());
-    EXPECT_EQ(21, Window(0)->Session());
+    ASSERT_NE(nullptr, In(0));
+    EXPECT_EQ(L"(空白) 来电", In(0)->CallerLine());
+    EXPECT_EQ(21, In(0)->GetCall()->lSessionID);
 
-    // The same number again opens nothing; another extension is another caller.
+    // The same number again opens nothing and raises the window it has.
     Parties again(22, "010", "12345678");
     VARIANT v2 = again.Variant();
+    const HWND firstHwnd = In(0)->GetSafeHwnd();
+    ::ShowWindow(firstHwnd, SW_HIDE);
     server->OpenSCall(2, &v2);
-    vl::mfc::test::PumpMessages(100);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return ::IsWindowVisible(firstHwnd) != FALSE; }));
     EXPECT_EQ(1u, Windows());
+    // Another extension is another caller.
     Parties extension(23, "010", "12345678", "801", L"王五");
     ASSERT_TRUE(Open(2, extension));
     EXPECT_EQ(2u, Windows());
     EXPECT_EQ(1u, Count("CloseSession(0)"));
-    EXPECT_EQ(L"王五 来电", Window(1)->StatusText());
+    EXPECT_EQ(L"王五 来电", In(1)->CallerLine());
     EXPECT_NE(nullptr, Factory()->GetNodeFromNum(L"010-12345678"));
 
-    // Answering reaches the engine; the other window is untouched.
-    Window(1)->SendMessage(WM_COMMAND, MAKEWPARAM(CCallStandIn::IDC_ANSWER, BN_CLICKED), 0);
-    EXPECT_EQ(1u, Count("Accept(23)"));
-    EXPECT_TRUE(Window(0)->AnswerEnabled());
-
-    // The caller hangs up: its window goes.
+    // The caller hangs up: its window goes, hanging nothing up.
     State(21, 8);
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1; }));
     EXPECT_EQ(0u, Count("Hook(21)"));
@@ -171,30 +107,30 @@ TEST_F(FactoryTest, OutgoingCallDialsAndHandsOverToTheTalkingWindow)
 {
     Start();
     Parties callee(0, "010", "87654321", nullptr, L"赵六");
-    ASSERT_TRUE(Open(1, callee));
-    CCallStandIn* out = Window(0);
-    EXPECT_EQ(int(eSUINodeCallOut), out->Kind());
-    const LONG session = out->Session();
-    ASSERT_GT(session, 0);
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    const LONG session = out->GetCall()->lSessionID;
     EXPECT_EQ(1u, Count(vl::FormatA("StartDial(0,%d:87654321:0)", session)));
 
     State(session, 3);
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == L"对方振铃中"; }));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return out->GetBaseText() == L"被叫振铃"; }));
     // Another session's events are not this window's.
     State(session + 50, 8);
     vl::mfc::test::PumpMessages(50);
-    EXPECT_EQ(1u, Windows());
+    EXPECT_EQ(L"被叫振铃", out->GetBaseText());
 
-    // Connected: the talking window takes the call, the outgoing window goes.
+    // Both legs talk: the talking window takes the call; the outgoing window stays until merged.
+    engine->states[0] = 4;
     State(session, 4);
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] {
-        return Windows() == 1 && Factory()->GetTalkingNode() && AllShown();
-    }));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Factory()->GetTalkingNode() && AllOpen(); }));
+    EXPECT_FALSE(out->IsActive());
     EXPECT_EQ(int(eSUINodeTalking), Factory()->GetTalkingNode()->m_nKind);
     auto* talking = dynamic_cast<CSTalkingDlg*>(Factory()->GetTalkingNode()->m_pMainWnd);
     ASSERT_NE(talking, nullptr);
     EXPECT_EQ(session, talking->ShownSession());
     EXPECT_EQ(L"通话中", talking->StateText());
+    server->MergeAllSCallDlg();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1; }));
 
     // An outgoing request now goes to the talking window, which dials it once the charge
     // check answers.
@@ -259,37 +195,44 @@ TEST_F(FactoryTest, LinkLossLeavesWindowsShowingWhyUntilTheyCloseByThemselves)
 {
     Start();
     Parties callee(0, "010", "87654321");
-    ASSERT_TRUE(Open(1, callee));
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    const LONG outSession = out->GetCall()->lSessionID;
+    State(outSession, 3); // ringing: a title close would ask first
     Parties caller(41, "021", "55556666");
     ASSERT_TRUE(Open(2, caller));
-    CCallStandIn* out = Window(0);
-    CCallStandIn* in = Window(1);
+    CSCallInDlg* in = In(1);
     engine->calls.Clear();
 
     LoseTheLink(*this, 32);
     EXPECT_EQ(0, Displayed()); // lingering windows are not counted
     ASSERT_TRUE(vl::mfc::test::PumpUntil(
-        [&] { return out->StatusText() == L"网络中断\n" && in->StatusText() == L"网络中断\n"; }));
+        [&] { return out->GetBaseText() == L"网络中断\n" && in->FinalText() == L"网络中断\n"; }));
     EXPECT_TRUE(out->Lingering());
+    EXPECT_TRUE(in->Lingering());
     EXPECT_FALSE(in->AnswerEnabled());
+    EXPECT_FALSE(in->IsRinging());
     EXPECT_EQ(0u, Windows());
     EXPECT_EQ(nullptr, Factory()->GetNodeFromNum(L"021-55556666"));
 
     // A new call from the same number opens a window of its own.
     Parties again(42, "021", "55556666");
     ASSERT_TRUE(Open(2, again));
-    EXPECT_EQ(42, Window(0)->Session());
+    EXPECT_EQ(42, In(0)->GetCall()->lSessionID);
 
-    // Events of the old sessions and the title's close hang nothing up.
+    // Events of the old sessions, the title's close and the window's close ask nothing and
+    // hang nothing up.
     State(41, 8);
+    State(outSession, 8);
     const HWND outHwnd = out->GetSafeHwnd(), inHwnd = in->GetSafeHwnd();
     ::SendMessage(inHwnd, WM_CLOSE, 0, 0);
     vl::mfc::test::PumpMessages(50);
     EXPECT_FALSE(::IsWindow(inHwnd)); // the user may close it sooner
+    EXPECT_EQ(nullptr, out->GetOpenMsgBox());
     for (const std::string& line : engine->calls.Lines())
         EXPECT_EQ(std::string::npos, line.find("Hook")) << line;
 
-    // The linger ends them; the new window stays.
+    // The linger ends the other; the new window stays.
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !::IsWindow(outHwnd); }, 6000));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
@@ -301,10 +244,10 @@ TEST_F(FactoryTest, AConflictSaysSoAndFreeingClosesLingeringWindowsAtOnce)
     Start();
     Parties caller(51, "", "13800000001");
     ASSERT_TRUE(Open(2, caller));
-    CCallStandIn* in = Window(0);
+    CSCallInDlg* in = In(0);
     HWND hwnd = in->GetSafeHwnd();
     LoseTheLink(*this, 31);
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return in->StatusText() == L"登陆冲突\n"; }));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return in->FinalText() == L"登陆冲突\n"; }));
     std::atomic<bool> done {false};
     std::thread stop([&] {
         server->FreeUIFactory();
@@ -323,16 +266,12 @@ struct ClockTest : FactoryTest {
     void SetUp() override
     {
         FactoryTest::SetUp();
-        CCallStandIn::s_clock = [] { return now.load(); };
+        CSCallBaseDlg::s_clock = [] { return now.load(); };
     }
     void TearDown() override
     {
         FactoryTest::TearDown();
-        CCallStandIn::s_clock = [] { return time(nullptr); };
-    }
-    void Action(LONG session, LONG result, USHORT res)
-    {
-        engine->FireFromEngine([&](_IQPCallEvents* e) { e->OnActionReturn(session, result, res, 0); });
+        CSCallBaseDlg::s_clock = [] { return time(nullptr); };
     }
 };
 
@@ -340,9 +279,9 @@ TEST_F(ClockTest, TheOutgoingWindowShowsWhatBecameOfItsDial)
 {
     Start();
     Parties callee(0, "", "13700000001");
-    ASSERT_TRUE(Open(1, callee));
-    CCallStandIn* out = Window(0);
-    const LONG session = out->Session();
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    const LONG session = out->GetCall()->lSessionID;
     const struct {
         LONG result;
         USHORT res;
@@ -350,30 +289,36 @@ TEST_F(ClockTest, TheOutgoingWindowShowsWhatBecameOfItsDial)
     } answers[] = {
         {0, 2, L"超过最大连接线路数\n"},
         {6, 0, L"呼叫超时\n"},
+        {0, 1, L"呼叫超时\n"}, // (0, 1) keeps the text it has
         {1, 0, L"呼叫失败\n"},
     };
     for (const auto& a : answers) {
         Action(session, a.result, a.res);
-        EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == a.text; }, 2000)) << a.result;
+        EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->GetBaseText() == a.text; }, 2000)) << a.result;
     }
     // Another session's answer is not this window's; a negative result changes nothing.
     Action(session + 9, 6, 0);
     Action(session, -1, 0);
     vl::mfc::test::PumpMessages(50);
-    EXPECT_EQ(L"呼叫失败\n", out->StatusText());
+    EXPECT_EQ(L"呼叫失败\n", out->GetBaseText());
+    EXPECT_TRUE(out->RedialButton().IsWindowVisible());
 }
 
 TEST_F(ClockTest, ADialUnansweredForTenSecondsTimesOut)
 {
     Start();
     Parties callee(0, "", "13700000002");
-    ASSERT_TRUE(Open(1, callee));
-    CCallStandIn* out = Window(0);
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    EXPECT_FALSE(out->HangUpButton().IsWindowEnabled()) << "the dial is pending";
     now += 9;
-    vl::mfc::test::PumpMessages(1200);
-    EXPECT_NE(L"请求超时\n", out->StatusText());
+    vl::mfc::test::PumpMessages(700);
+    EXPECT_NE(L"请求超时\n", out->GetBaseText());
     now += 1;
-    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->StatusText() == L"请求超时\n"; }, 3000));
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return out->GetBaseText() == L"请求超时\n"; }, 3000));
+    EXPECT_TRUE(out->RedialButton().IsWindowVisible());
+    EXPECT_TRUE(out->RedialButton().IsWindowEnabled());
+    EXPECT_FALSE(out->HangUpButton().IsWindowVisible());
 }
 
 } // namespace

@@ -5,8 +5,13 @@
 
 #include "QPUICom.h"
 #include "QPUIFactory.h"
+#include "SCallInDlg.h"
+#include "SCallOutDlg.h"
 
 #include "common/CallWindow.h"
+#include "common/call_service_fakes.h"
+#include "common/qpui_fake_engine.h"
+#include "common/class_registration.h"
 
 #include "com/atl.h"
 #include "mfc/testkit/testkit.h"
@@ -14,112 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace qpuitest {
 
 using vldemo::LineLog;
-
-class FakeEngine : public CComObjectRootEx<CComMultiThreadModel>,
-                   public IDispatchImpl<IQPCall>,
-                   public IConnectionPointContainerImpl<FakeEngine> {
-public:
-    BEGIN_COM_MAP(FakeEngine)
-        COM_INTERFACE_ENTRY(IQPCall)
-        COM_INTERFACE_ENTRY2(IDispatch, IQPCall)
-        COM_INTERFACE_ENTRY(IConnectionPointContainer)
-    END_COM_MAP()
-    BEGIN_CONNECTION_POINT_MAP(FakeEngine)
-        CONNECTION_POINT_ENTRY(m_cpCall)
-    END_CONNECTION_POINT_MAP()
-
-    CConnectionPoint<_IQPCallEvents> m_cpCall {this};
-    LineLog calls;
-    std::atomic<LONG> nextSession {1};
-    std::vector<MAKE_CALL_INFO> dialled; // copies of the numbers' session and duration only
-    std::mutex lock;
-
-    // Fires as the engine does, from a thread of its own, and waits for the firing to end.
-    template <class F>
-    void FireFromEngine(F&& f)
-    {
-        std::thread t([&] { m_cpCall.Fire(f); });
-        t.join();
-    }
-
-    HRESULT CreateSession(LONG* id, LONG* detail, LONG* ret) override
-    {
-        *id = nextSession++;
-        if (detail)
-            *detail = 0;
-        if (ret)
-            *ret = 0;
-        calls.Add("CreateSession=" + std::to_string(*id));
-        return S_OK;
-    }
-    HRESULT CloseSession(LONG s) override { return Add("CloseSession", s); }
-    HRESULT GetMaxCallLine(LONG* n) override
-    {
-        *n = 4;
-        return S_OK;
-    }
-    HRESULT GetFreeLine(LONG* n) override
-    {
-        *n = 3;
-        return Add("GetFreeLine", 0);
-    }
-    HRESULT StartDial(MAKE_CALL_ARRAY a) override
-    {
-        std::string line = "StartDial(" + std::to_string(a.iMakeType);
-        for (INT i = 0; i < a.nMakeCallCount; ++i) {
-            const MAKE_CALL_INFO& m = a.pMakeCallInfo[i];
-            line += vl::FormatA(",%d:%s:%d", m.iSessionID, m.pPhone && m.pPhone->pstrPhone ? m.pPhone->pstrPhone : "",
-                m.uMaxDur);
-        }
-        calls.Add(line + ")");
-        return S_OK;
-    }
-    HRESULT Hook(LONG s) override { return Add("Hook", s); }
-    HRESULT Keep(LONG s) override { return Add("Keep", s); }
-    HRESULT Accept(LONG s) override { return Add("Accept", s); }
-    HRESULT ChangeUserTalkMode(LONG s, INT) override { return Add("ChangeUserTalkMode", s); }
-    HRESULT ChangeUserConfState(LONG s, INT) override { return Add("ChangeUserConfState", s); }
-    HRESULT TalkRecordStart(LONG s) override { return Add("TalkRecordStart", s); }
-    HRESULT TalkRecordStop(LONG s) override { return Add("TalkRecordStop", s); }
-    HRESULT ConfRecordStart() override { return Add("ConfRecordStart", 0); }
-    HRESULT ConfRecordStop() override { return Add("ConfRecordStop", 0); }
-    HRESULT PlayRecord(LONG s) override { return Add("PlayRecord", s); }
-    HRESULT SendDTMF(LONG s, LPSTR d) override
-    {
-        calls.Add(vl::FormatA("SendDTMF(%d,%s)", s, d ? d : ""));
-        return S_OK;
-    }
-    HRESULT TranslatePhoneNumber(UINT to, PHONE_INFO*, VARIANT*) override { return Add("TranslatePhoneNumber", LONG(to)); }
-    HRESULT GetSessionDetailInfo(LONG, CALL_TICKET*) override { return S_OK; }
-    HRESULT CallInTransfer(LONG s, PHONE_INFO*, PHONE_INFO*, LPSTR t) override
-    {
-        calls.Add(vl::FormatA("CallInTransfer(%d,%s)", s, t));
-        return S_OK;
-    }
-    HRESULT TransferDecide(LONG s, LPSTR t) override
-    {
-        calls.Add(vl::FormatA("TransferDecide(%d,%s)", s, t));
-        return S_OK;
-    }
-    HRESULT GetSessionState(LONG s, LONG* state) override
-    {
-        *state = s == 0 ? 0 : 4;
-        return S_OK;
-    }
-
-
-private:
-    HRESULT Add(const char* name, LONG v)
-    {
-        calls.Add(vl::FormatA("%s(%d)", name, v));
-        return S_OK;
-    }
-};
 
 // A window's subscription as lines: AR(s,r,n,l) SE(s,state,type,seat,keyword|-) OE(e,v) ME(s,t).
 class EventSpy : public CCountedSink<_IQPSUIEvents> {
@@ -146,6 +51,33 @@ public:
         lines.Add(vl::FormatA("ME(%d,%d)", s, t));
         return S_OK;
     }
+};
+
+// Two parties as the engine hands them: the own side first, then the other party.
+struct Parties {
+    PHONE_INFO self, other;
+    CALL_PARTY_INFO party[2];
+    CALL_PARTY_ARRAY array;
+    std::string area, number, ext;
+    std::wstring name;
+
+    Parties(LONG session, const char* a, const char* n, const char* e = nullptr, const wchar_t* who = nullptr)
+        : area(a), number(n), ext(e ? e : ""), name(who ? who : L"")
+    {
+        self.pstrPhone = const_cast<char*>("075588880000");
+        other.pstrArea = area.data();
+        other.pstrPhone = number.data();
+        other.pstrExtend = e ? ext.data() : nullptr;
+        party[0].uWhoIsCall = 0;
+        party[0].pPhone = &self;
+        party[1].uWhoIsCall = 1;
+        party[1].pPhone = &other;
+        party[1].pstrUsr = who ? name.data() : nullptr;
+        array.nReserved = session;
+        array.nCallPartyCount = 2;
+        array.pCallPartyInfo = party;
+    }
+    VARIANT Variant() { return vl::com::ByRefVariant(&array); }
 };
 
 // A server over a fake engine, with a subscriber.
@@ -183,6 +115,108 @@ struct ServerFixture : ::testing::Test {
         BYTE state = 0;
         server->GetDisplayState(&state);
         return state;
+    }
+};
+
+// The server with the services a call window asks: telephone (charge answers), account and
+// bus; windows found in the factory's lists.
+struct CallFixture : ServerFixture {
+    CComObject<vltest::FakeTelephoneService>* tel = nullptr;
+    CComObject<vltest::FakeAccountService>* account = nullptr;
+    CComObject<vltest::FakeBusService>* bus = nullptr;
+    CComPtr<IUnknown> telRef, accountRef, busRef;
+    std::unique_ptr<vltest::ClassRegistration> regTel, regAccount, regBus;
+
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        CComObject<vltest::FakeTelephoneService>::CreateInstance(&tel);
+        CComObject<vltest::FakeAccountService>::CreateInstance(&account);
+        CComObject<vltest::FakeBusService>::CreateInstance(&bus);
+        tel->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&telRef));
+        account->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&accountRef));
+        bus->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&busRef));
+        vltest::FakeTelephoneService::s_instance = tel;
+        vltest::FakeAccountService::s_instance = account;
+        vltest::FakeBusService::s_instance = bus;
+        regTel = std::make_unique<vltest::ClassRegistration>(CLSID_VLTelephoneService, &vltest::FakeTelephoneService::Create);
+        regAccount = std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::FakeAccountService::Create);
+        regBus = std::make_unique<vltest::ClassRegistration>(CLSID_VLDIOBusService, &vltest::FakeBusService::Create);
+    }
+    void TearDown() override
+    {
+        ServerFixture::TearDown();
+        regTel.reset();
+        regAccount.reset();
+        regBus.reset();
+        vltest::FakeTelephoneService::s_instance = nullptr;
+        vltest::FakeAccountService::s_instance = nullptr;
+        vltest::FakeBusService::s_instance = nullptr;
+    }
+
+    CQPUIFactory* Factory() { return object->Factory(); }
+    size_t Windows() { return Factory()->Nodes().size(); }
+    CSCallBaseDlg* Window(size_t i)
+    {
+        auto it = Factory()->Nodes().begin();
+        std::advance(it, i);
+        return static_cast<CSCallBaseDlg*>((*it)->m_pMainWnd);
+    }
+    int Kind(size_t i)
+    {
+        auto it = Factory()->Nodes().begin();
+        std::advance(it, i);
+        return (*it)->m_nKind;
+    }
+    CSCallInDlg* In(size_t i) { return Kind(i) == eSUINodeCallIn ? static_cast<CSCallInDlg*>(Window(i)) : nullptr; }
+    CSCallOutDlg* Out(size_t i) { return Kind(i) == eSUINodeCallOut ? static_cast<CSCallOutDlg*>(Window(i)) : nullptr; }
+    // Every listed window exists; outgoing ones may still be hidden, waiting for their charge answer.
+    bool AllOpen()
+    {
+        for (CSUINode* n : Factory()->Nodes())
+            if (!n->m_pMainWnd || !::IsWindow(n->m_pMainWnd->GetSafeHwnd()))
+                return false;
+        return true;
+    }
+    // A request from the engine's thread; true once the window is there.
+    bool Open(BYTE type, Parties& p)
+    {
+        VARIANT v = p.Variant();
+        const size_t before = Windows();
+        std::thread engineThread([&] { server->OpenSCall(type, &v); });
+        engineThread.join();
+        return vl::mfc::test::PumpUntil([&] { return Windows() > before && AllOpen(); }, 3000);
+    }
+    // An outgoing window that has had its charge answer and dialled.
+    CSCallOutDlg* OpenDialled(Parties& p, SHORT code = 1, ULONG seconds = 0)
+    {
+        const size_t queries = tel->Queries().size();
+        if (!Open(1, p))
+            return nullptr;
+        CSCallOutDlg* out = Out(Windows() - 1);
+        if (!vl::mfc::test::PumpUntil([&] { return tel->Queries().size() > queries; }, 3000))
+            return nullptr;
+        tel->FireDuration(code, seconds, 0);
+        if (!vl::mfc::test::PumpUntil([&] { return out->GetCall()->lSessionID > 0; }, 3000))
+            return nullptr;
+        return out;
+    }
+    void State(LONG session, SHORT state, const char* keyword = nullptr, LONG type = 0, LONG seatHook = 0)
+    {
+        VARIANT res = vl::com::ByRefVariant(keyword);
+        engine->FireFromEngine(
+            [&](_IQPCallEvents* e) { e->OnStateEvent(session, state, type, seatHook, keyword ? &res : nullptr); });
+    }
+    void Action(LONG session, LONG result, USHORT res)
+    {
+        engine->FireFromEngine([&](_IQPCallEvents* e) { e->OnActionReturn(session, result, res, 0); });
+    }
+    size_t Count(const std::string& line)
+    {
+        size_t n = 0;
+        for (auto& l : engine->calls.Lines())
+            n += l == line;
+        return n;
     }
 };
 

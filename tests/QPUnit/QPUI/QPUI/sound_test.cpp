@@ -76,12 +76,12 @@ struct RingTest : ServerFixture {
     void SetUp() override
     {
         ServerFixture::SetUp();
-        CCallStandIn::s_ringSetting = [this] { return ringFile; };
+        CSCallInDlg::s_ringSetting = [this] { return ringFile; };
     }
     void TearDown() override
     {
         ServerFixture::TearDown();
-        CCallStandIn::s_ringSetting = &CCallStandIn::DatabaseRingFile;
+        CSCallInDlg::s_ringSetting = &CSCallInDlg::DatabaseRingFile;
     }
 };
 
@@ -102,18 +102,19 @@ TEST_F(RingTest, AnsweringOneOfTwoCallsLeavesTheOtherRinging)
     server->OpenSCall(2, &v2);
     CQPUIFactory* f = object->Factory();
     auto windows = [&] {
-        std::vector<CCallStandIn*> w;
+        std::vector<CSCallInDlg*> w;
         for (CSUINode* n : f->Nodes())
-            if (n->m_pMainWnd)
-                w.push_back(static_cast<CCallStandIn*>(n->m_pMainWnd));
+            if (n->m_pMainWnd && ::IsWindow(n->m_pMainWnd->GetSafeHwnd()))
+                w.push_back(static_cast<CSCallInDlg*>(n->m_pMainWnd));
         return w;
     };
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return windows().size() == 2; }));
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return CSound::Instance().Ringing() == 2; }));
     EXPECT_EQ((std::vector<std::string> {"play(/r/ring.wav,0x20009)"}), audio.lines.Lines());
 
-    windows()[0]->SendMessage(WM_COMMAND, MAKEWPARAM(CCallStandIn::IDC_ANSWER, BN_CLICKED), 0);
-    EXPECT_EQ(1, CSound::Instance().Ringing());
+    // The first is answered on the answering phone: its ring stops, the other rings on.
+    engine->FireFromEngine([](_IQPCallEvents* e) { e->OnStateEvent(61, 4, 0, 0, nullptr); });
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return CSound::Instance().Ringing() == 1; }));
     EXPECT_EQ(1u, audio.lines.Size());
     EXPECT_TRUE(windows()[1]->IsRinging());
 

@@ -1,0 +1,904 @@
+#include "SCallOutDlg.h"
+
+#include "DataProc.h"
+#include "MsgBoxes.h"
+#include "QPUIFactory.h"
+#include "QPUILog.h"
+#include "QPUIResource.h"
+
+#include "VLServiceM_i.h"
+
+#include "win/format.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr COLORREF kKey = RGB(255, 0, 255);
+constexpr COLORREF kButtonBack = 0xFEFEFE;
+constexpr UINT IDB_SMALL_ICON = 227;
+constexpr UINT IDB_STATUS_ICONS = 228;
+constexpr UINT IDB_REDIAL = 234;
+constexpr UINT IDB_HANGUP = 238;
+constexpr UINT IDB_QUICKDIAL = 286;
+
+// Engine session states the window acts on.
+constexpr short kSeatRinging = 2;
+constexpr short kRinging = 3;
+constexpr short kTalking = 4;
+constexpr short kHungUp = 8;
+constexpr short kEnded = 9;
+
+void MakeFont(CFont& font, int height, int weight)
+{
+    LOGFONTW lf {};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfPitchAndFamily = FF_SWISS;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    font.CreateFontIndirect(&lf);
+}
+
+// A service's phone record of a kernel phone: wide copies, freed by FreeServicePhone.
+VLSV_PHONE_INFO ServicePhone(const PHONE_INFO* phone, INT type)
+{
+    VLSV_PHONE_INFO info {};
+    info.nPhoneType = type;
+    if (!phone)
+        return info;
+    auto copy = [](const char* part) -> LPWSTR {
+        if (!part)
+            return nullptr;
+        return SysAllocString(CDataProc::AnsiToWide(part).c_str());
+    };
+    info.pstrCountry = copy(phone->pstrCountry);
+    info.pstrArea = copy(phone->pstrArea);
+    info.pstrPhone = copy(phone->pstrPhone);
+    info.pstrExtend = copy(phone->pstrExtend);
+    return info;
+}
+
+void FreeServicePhone(VLSV_PHONE_INFO& info)
+{
+    SysFreeString(info.pstrCountry);
+    SysFreeString(info.pstrArea);
+    SysFreeString(info.pstrPhone);
+    SysFreeString(info.pstrExtend);
+    info = VLSV_PHONE_INFO {};
+}
+
+LPWSTR HeapText(const std::wstring& text)
+{
+    auto* copy = static_cast<LPWSTR>(malloc((text.size() + 1) * sizeof(WCHAR)));
+    if (copy)
+        wcscpy(copy, text.c_str());
+    return copy;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSCallOutDlg, CSCallBaseDlg)
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_WINDOWPOSCHANGING()
+ON_WM_SHOWWINDOW()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_REDIAL, OnRedial)
+ON_BN_CLICKED(IDC_HANGUP, OnHangUp)
+ON_MESSAGE(WM_SCALL_SHOW_SHADOW, OnShowShadow)
+ON_MESSAGE(WM_SCALLDLG_RAISE, OnRaise)
+ON_MESSAGE(WM_MAXCALLDUR_RETURN, OnMaxCallDur)
+ON_MESSAGE(WM_SCALL_CHARGE_NOTICE, OnChargeNotice)
+ON_MESSAGE(WM_MERGE_SCALLDLG, OnMerge)
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+END_MESSAGE_MAP()
+
+CSCallOutDlg::CSCallOutDlg(PHONE_INFO* selfPhone, CALL_PARTY_INFO* party, CWnd* parent)
+    : CSCallBaseDlg(IDD_SCALLOUT_DLG, parent)
+{
+    m_actions.m_now = [] { return s_clock(); };
+    if (selfPhone || party) {
+        m_pCall = CDataProc::New<tagSCallMember>();
+        if (m_pCall) {
+            m_pCall->pSelfPhone = selfPhone;
+            m_pCall->pCallParty = party;
+        } else {
+            CDataProc::Instance().FreePhoneInfo(selfPhone);
+            CDataProc::Instance().FreeCallPartyInfo(party);
+        }
+        m_strSelfPhone = GetPhoneShowText(selfPhone);
+    }
+    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+    m_nStatus = p ? p->nContactType : 0;
+    const int type = p ? p->nContactType : 0;
+    m_nPartyClass = type >= 1 && type <= 3 ? 1 : type;
+    m_uHeadImageID = p ? p->uHeadImageID : 0;
+    m_strShown = L"正在接通您的接听话机\n";
+    MakeFont(m_font, 14, FW_NORMAL);
+    MakeFont(m_fontBold, 14, FW_BOLD);
+    MakeFont(m_fontBig, 20, FW_BOLD);
+}
+
+CSCallOutDlg::~CSCallOutDlg() = default;
+
+std::wstring CSCallOutDlg::NumberText() const
+{
+    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+    return p && p->pPhone ? CQPUIFactory::NumberText(*p->pPhone) : std::wstring();
+}
+
+std::wstring CSCallOutDlg::PartyLog() const
+{
+    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+    return vl::FormatW(L"ThreadId[0x%x] 会话ID[%d] 用户[%s] 号码[%s]", unsigned(GetCurrentThreadId()),
+        int(m_pCall ? m_pCall->lSessionID : 0), p && p->pstrUsr ? p->pstrUsr : L"", NumberText().c_str());
+}
+
+// ---- set-up --------------------------------------------------------------------------------------
+
+BOOL CSCallOutDlg::OnInitDialog()
+{
+    if (!CSCallBaseDlg::OnInitDialog())
+        return FALSE;
+    if (m_pCall)
+        m_pCall->nMainSessionID = m_lMainSession;
+
+    ModifyStyle(0, WS_CLIPCHILDREN);
+    const DWORD style = WS_CHILD | BS_PUSHBUTTON;
+    m_btnRedial.Create(L"重拨", style, CRect(0, 0, 50, 33), this, IDC_REDIAL);
+    m_btnHangUp.Create(L"挂断", style, CRect(0, 0, 50, 33), this, IDC_HANGUP);
+    m_btnQuickDial.Create(L"快拨", style, CRect(0, 0, 75, 26), this, IDC_QUICKDIAL);
+    m_btnRedial.SetBMPImages(IDB_REDIAL, 3, 4, kKey);
+    m_btnHangUp.SetBMPImages(IDB_HANGUP, 3, 4, kKey);
+    m_btnQuickDial.SetBMPImages(IDB_QUICKDIAL, 2, 4, kKey);
+    for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp, &m_btnQuickDial})
+        b->AddBKTransColor(kButtonBack);
+    if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDB_SMALL_ICON), RT_BITMAP))
+        if (HBITMAP small = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_SMALL_ICON)))
+            m_bmpSmall.Attach(small);
+    ButtonsByStatus();
+    if (m_ilStatus.Create(48, 48, ILC_COLOR32 | ILC_MASK, 0, 6)) {
+        CBitmap strip;
+        if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDB_STATUS_ICONS), RT_BITMAP))
+            if (HBITMAP b = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_STATUS_ICONS))) {
+                strip.Attach(b);
+                m_ilStatus.Add(&strip, kKey);
+            }
+    }
+    m_nIcon = StatusIconIndex(m_pCall ? m_pCall->pCallParty : nullptr);
+    Layout();
+    SetStatus(9);
+
+    if (Server() && m_pCall) {
+        if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLTelephoneService, &m_pTelService)) && m_pTelService) {
+            m_telSink.m_hTargetWnd = m_hWnd;
+            m_telSink.Advise(m_pTelService);
+        }
+        ChargeCheck();
+    }
+
+    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+    if (p && p->pstrUsr) {
+        std::wstring title;
+        if (*p->pstrUsr)
+            title = vl::FormatW(L"正在外呼%s...", p->pstrUsr);
+        else if (!p->pPhone)
+            title = L"正在外呼未命名...";
+        else if (p->pPhone->pstrArea && *p->pPhone->pstrArea)
+            title = L"正在外呼" + CDataProc::AnsiToWide(p->pPhone->pstrArea)
+                + CDataProc::AnsiToWide(p->pPhone->pstrPhone) + L"...";
+        else
+            title = L"正在外呼" + CDataProc::AnsiToWide(p->pPhone->pstrPhone) + L"...";
+        SetWindowText(title.c_str());
+    }
+    m_tmCallStart = time(nullptr);
+    return TRUE;
+}
+
+void CSCallOutDlg::Layout()
+{
+    if (!m_btnRedial.GetSafeHwnd())
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int top = m_nPartyClass == 1 ? 115 : 120;
+    for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp})
+        b->SetWindowPos(nullptr, client.right - 65, top, 50, 33, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_btnQuickDial.SetWindowPos(nullptr, client.right - 76, client.bottom - 30, 75, 26, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CSCallOutDlg::OnSize(UINT type, int cx, int cy)
+{
+    CSCallBaseDlg::OnSize(type, cx, cy);
+    Layout();
+}
+
+// ---- status ----------------------------------------------------------------------------------------
+
+void CSCallOutDlg::SetStatus(int code, const std::wstring& text, bool showNow)
+{
+    m_nStatus = code;
+    m_strBase = text.empty() ? GetCallStateText(code) : text;
+    if (showNow) {
+        m_strShown = m_strBase;
+        m_nDots = 0;
+    }
+    if (GetSafeHwnd()) {
+        SetTimer(kStatusTimer, 300, nullptr);
+        Invalidate(FALSE);
+    }
+}
+
+void CSCallOutDlg::ButtonsByStatus()
+{
+    if (!m_btnRedial.GetSafeHwnd() || !m_btnHangUp.GetSafeHwnd())
+        return;
+    const bool calling = m_nStatus == 0 || m_nStatus == 1 || m_nStatus == 15;
+    m_btnHangUp.ShowWindow(calling ? SW_SHOW : SW_HIDE);
+    m_btnRedial.ShowWindow(calling ? SW_HIDE : SW_SHOW);
+    (calling ? m_btnHangUp : m_btnRedial).EnableWindow(TRUE);
+}
+
+void CSCallOutDlg::EnableCallButtons()
+{
+    if (m_btnRedial.GetSafeHwnd())
+        m_btnRedial.EnableWindow(TRUE);
+    if (m_btnHangUp.GetSafeHwnd())
+        m_btnHangUp.EnableWindow(TRUE);
+}
+
+// The charge answer lets the window be seen.
+void CSCallOutDlg::Release(bool shadow)
+{
+    m_bHidden = FALSE;
+    ShowWindow(SW_SHOWNORMAL);
+    SetForegroundWindow();
+    if (shadow)
+        PostMessage(WM_SCALL_SHOW_SHADOW);
+}
+
+// ---- charging ------------------------------------------------------------------------------------
+
+void CSCallOutDlg::ChargeCheck()
+{
+    IQPSUI* server = Server();
+    if (!server || !m_pCall)
+        return;
+    CALL_PARTY_INFO* party = m_pCall->pCallParty;
+    const PHONE_INFO* phone = party ? party->pPhone : nullptr;
+    VLSV_PHONE_INFO called = ServicePhone(phone, phone ? phone->nPhoneType : 0);
+
+    CComPtr<IVLAccountService> account;
+    tagVLAC_ACCOUNT_SIMPLE_INFO info {};
+    bool asked = false;
+    if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLAccountService, &account)) && account) {
+        if (account->GetSimpleDisplayInfo(&info) != S_FALSE) {
+            m_llOrgId = info.curllOrgId;
+            asked = true;
+            if (m_pTelService
+                && m_pTelService->GetMaxCallDur2(&info.ListenPhone, &called, &info.DisplayPhone,
+                       ULONG(m_pCall->lSessionID))
+                    == S_FALSE)
+                PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 1);
+        }
+        SysFreeString(info.Name);
+        SysFreeString(info.Identity);
+        SysFreeString(info.RegistMobile);
+        FreeServicePhone(info.ListenPhone);
+        FreeServicePhone(info.DisplayPhone);
+    }
+    if (!asked)
+        LogPrint(L"QPUI.dll 呼出弹屏, %s 取账户信息失败", PartyLog().c_str());
+
+    // Where the number is, when the locale service knows it at once.
+    if (party && phone) {
+        if (phone->nPhoneType == eSYSTEM_PType_SubPhone) {
+            free(party->pstrLocate);
+            party->pstrLocate = HeapText(L"分机号");
+        } else {
+            CComPtr<IVLPNLocaleService> locale;
+            if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) && locale) {
+                VLSV_PHONE_INFO plain = ServicePhone(phone, 0);
+                BSTR text = nullptr;
+                BYTE async = 0;
+                if (SUCCEEDED(locale->GetPhoneLocale2(&plain, &text, &async, ULONG(m_pCall->nMainSessionID)))
+                    && !async && text && *text) {
+                    free(party->pstrLocate);
+                    party->pstrLocate = HeapText(text);
+                }
+                SysFreeString(text);
+                FreeServicePhone(plain);
+            }
+        }
+    }
+    FreeServicePhone(called);
+}
+
+LRESULT CSCallOutDlg::OnMaxCallDur(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_pCall || LONG(wParam) != m_pCall->lSessionID || m_bLinkLost)
+        return 0;
+    const SHORT code = MaxCallDurCode(lParam);
+    const ULONG seconds = MaxCallDurSeconds(lParam);
+    m_actions.RemoveSession(m_pCall->lSessionID);
+    EnableCallButtons();
+    auto chargeEnd = [this](int status) {
+        SetStatus(status);
+        if (status != 2)
+            ButtonsByStatus();
+        // The box first; the window closes once it is answered.
+        PostMessage(WM_SCALL_CHARGE_NOTICE, WPARAM(status), 1);
+    };
+    switch (code) {
+    case 1:
+    case 2:
+        m_pCall->uMaxDur = code == 2 ? seconds : 0;
+        Release(true);
+        KillTimer(kStatusTimer);
+        EnableCallButtons();
+        Dial();
+        break;
+    case 3: chargeEnd(35); break;
+    case 4: chargeEnd(m_llOrgId != 0 ? 33 : 32); break;
+    case 5:
+        SetStatus(34);
+        ButtonsByStatus();
+        Release(true);
+        EnableCallButtons();
+        break;
+    case 8:
+        SetStatus(36);
+        ButtonsByStatus();
+        Release(false);
+        break;
+    case 10: chargeEnd(37); break;
+    default:
+        SetStatus(31);
+        ButtonsByStatus();
+        Release(false);
+        break;
+    }
+    return 0;
+}
+
+LRESULT CSCallOutDlg::OnChargeNotice(WPARAM wParam, LPARAM lParam)
+{
+    const int code = int(wParam);
+    const wchar_t* text = code == 34 ? L"找不到计费策略，请联系企业管理员！"
+        : code == 35                 ? L"您本月的消费额度已用完，请联系企业管理员！"
+        : code == 37                 ? L"系统异常，请稍后重试！"
+                                     : L"余额不足，马上充值？";
+    const bool topUp = code != 34 && code != 35 && code != 37;
+    CNormalMsgBox box(eMsgBoxInfo, this);
+    box.SetCaption(L"提示");
+    box.SetMessage(text);
+    const INT_PTR answer = RunMsgBox(box);
+    if (topUp && answer == IDOK) {
+        CComPtr<IVLDIOBusService> bus;
+        if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLDIOBusService, &bus)) && bus) {
+            LONG res = 0;
+            bus->BroadCastMsg(eVLSV_MODEL_QPUICOM, eVLSV_MODEL_MAINAPP, 8, nullptr, 0, &res);
+        }
+    }
+    // A refused call has nothing more to show; a window never seen would stay open unseen.
+    if (lParam && GetSafeHwnd())
+        PostMessage(WM_CLOSE);
+    return 0;
+}
+
+// ---- dialling ------------------------------------------------------------------------------------
+
+void CSCallOutDlg::Dial()
+{
+    IQPSUI* server = Server();
+    if (!server || !m_pCall)
+        return;
+    LONG detail = 0, result = 0;
+    server->CreateSession(&m_pCall->lSessionID, &detail, &result);
+    if (result == 3) {
+        SetStatus(28);
+        return;
+    }
+    if (result == 1) {
+        SetStatus(18, GetServiceStateText(18));
+        if (m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
+            m_btnRedial.ShowWindow(SW_SHOW);
+            m_btnHangUp.ShowWindow(SW_HIDE);
+            m_btnRedial.EnableWindow(TRUE);
+        }
+        return;
+    }
+    if (result == 2) {
+        SetStatus(18);
+        ButtonsByStatus();
+        return;
+    }
+    LONG seat = 0;
+    server->GetSessionState(0, &seat);
+    if (seat == 4 || seat == 6) {
+        // The line already talks: the other party is reached first.
+        SetStatus(40, L"正在接通对方");
+        SetStatus(15, {}, false);
+    } else {
+        SetStatus(15);
+    }
+    ButtonsByStatus();
+
+    auto& proc = CDataProc::Instance();
+    m_nodes.RemoveAll();
+    auto node = std::make_unique<tagTalkDetailNode>();
+    CSTalkingLmNodeManage::FillNode(node.get(), m_pCall);
+    proc.CopySCallMember(node->pMember, m_pCall);
+    node->lSessionID = m_pCall->lSessionID;
+    node->nState = 1;
+    m_nodes.AddNode(node.release());
+
+    tagSCallMember* copy = CDataProc::New<tagSCallMember>();
+    if (!copy)
+        return;
+    proc.CopySCallMember(copy, m_pCall);
+    tagSCallMemberList list {0, 1, copy};
+    VARIANT v = vl::com::ByRefVariant(&list);
+    server->MakeCall(m_pCall->lSessionID, &v);
+    g_pLeadSCallDlg = this;
+    if (m_actions.AddAction(eActionDial, m_pCall->lSessionID)) {
+        m_btnRedial.EnableWindow(FALSE);
+        m_btnHangUp.EnableWindow(FALSE);
+    }
+    proc.FreeSCallMember(copy);
+}
+
+void CSCallOutDlg::OnRedial()
+{
+    if (m_bLinkLost)
+        return;
+    if (Server() && m_pCall)
+        ChargeCheck();
+    Layout();
+}
+
+void CSCallOutDlg::HangUpCall()
+{
+    UnadviseEvents();
+    IQPSUI* server = Server();
+    const LONG session = m_pCall ? m_pCall->lSessionID : 0;
+    if (server && m_pCall && !m_bLinkLost && m_actions.AddAction(eActionHangUp, session)) {
+        m_btnRedial.EnableWindow(FALSE);
+        m_btnHangUp.EnableWindow(FALSE);
+        server->HangUp(session);
+        SetStatus(6);
+        if (m_bQdShown)
+            return;
+    }
+    PostMessage(WM_CLOSE);
+}
+
+void CSCallOutDlg::OnHangUp()
+{
+    HangUpCall();
+}
+
+void CSCallOutDlg::OnCloseBtnClicked()
+{
+    if (m_bLinkLost || !m_pCall || !Server()) {
+        PostMessage(WM_CLOSE);
+        return;
+    }
+    tagTalkDetailNode node;
+    if (m_nodes.GetNodeBySession(&node, m_pCall->lSessionID) && node.nState >= 1 && node.nState <= 4) {
+        CNormalMsgBox box(eMsgBoxWarning, this);
+        box.SetCaption(L"关闭提示");
+        box.SetMessage(L"是否结束本次呼叫?");
+        if (RunMsgBox(box) == IDOK && GetSafeHwnd())
+            HangUpCall();
+        return;
+    }
+    PostMessage(WM_CLOSE);
+}
+
+void CSCallOutDlg::HandOver()
+{
+    IQPSUI* server = Server();
+    if (!m_bActive || !server || !m_pCall)
+        return;
+    NotifyMainApp(2, 0, m_pCall);
+    m_bActive = FALSE;
+    VARIANT v = vl::com::ByRefVariant(m_pCall);
+    server->OpenTalkingDlg(1, &v);
+    m_bHandedOver = 1;
+}
+
+LRESULT CSCallOutDlg::OnMerge(WPARAM, LPARAM)
+{
+    HandOver();
+    return 0;
+}
+
+// ---- engine events --------------------------------------------------------------------------------
+
+void CSCallOutDlg::OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT* callRes)
+{
+    const bool ending = state == kHungUp || state == kEnded;
+    LogPrint(ending ? L"QPUI.dll 呼出弹屏挂机事件, %s OnStateEvent--aSessionId:%d, aState:%d, aEventType:%d, bSeatHook:%d"
+                    : L"QPUI.dll 呼出弹屏, %s OnStateEvent--aSessionId:%d, aState:%d, aEventType:%d, bSeatHook:%d",
+        PartyLog().c_str(), int(session), int(state), int(eventType), int(seatHook));
+    if (!GetSafeHwnd() || !m_pCall || m_bLinkLost)
+        return;
+    const LONG own = m_pCall->lSessionID;
+    if (!(session == own || (session == 0 && g_pLeadSCallDlg == this)))
+        return;
+    // A call that has ended does not come back.
+    const INT nodeState = m_nodes.GetState(own);
+    if ((nodeState == 8 || nodeState == 9) && !ending)
+        return;
+    if (session != 0)
+        m_nodes.SetState(own, state);
+    m_actions.RemoveSession(session);
+    EnableCallButtons();
+    if (IsIconic())
+        ShowWindow(SW_RESTORE);
+    if (!IsWindowVisible()) {
+        NotifyMainApp(2, 0, m_pCall);
+        m_bHidden = FALSE;
+        ShowWindow(SW_SHOWNORMAL);
+    }
+    IQPSUI* server = Server();
+    switch (state) {
+    case kSeatRinging:
+        if (session == 0 && eventType == 20 && seatHook == own)
+            SetStatus(17);
+        break;
+    case kRinging:
+        SetStatus(16);
+        break;
+    case kTalking: {
+        LONG other = 0;
+        if (server)
+            server->GetSessionState(session == 0 ? own : 0, &other);
+        if (other == 4 && m_bActive && server) {
+            SetStatus(11);
+            HandOver();
+        } else if (other != 4) {
+            SetStatus(session == 0 ? 29 : 30);
+        }
+        break;
+    }
+    case kHungUp:
+    case kEnded:
+        EndOfCall(static_cast<const char*>(vl::com::ByRefAddress(callRes)));
+        break;
+    default:
+        break;
+    }
+}
+
+void CSCallOutDlg::EndOfCall(const char* keyword)
+{
+    const std::wstring result = CDataProc::GetCallResultText(keyword);
+    SetStatus(2, result.empty() ? GetCallStateText(2) : result);
+    if (!result.empty() && m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
+        m_btnRedial.ShowWindow(SW_SHOW);
+        m_btnRedial.EnableWindow(TRUE);
+        m_btnHangUp.ShowWindow(SW_HIDE);
+    } else {
+        ButtonsByStatus();
+    }
+    if (m_btnHangUp.GetSafeHwnd())
+        m_btnHangUp.EnableWindow(TRUE);
+    Flash();
+}
+
+void CSCallOutDlg::OnActionReturn(long session, long result, short res, long reserved)
+{
+    LogPrint(L"QPUI.dll 呼出弹屏, %s OnActionReturn--nActionResult:%d, nRes:%d, lReserved:%d", PartyLog().c_str(),
+        int(result), int(res), int(reserved));
+    if (!m_pCall || m_bLinkLost || session != m_pCall->lSessionID)
+        return;
+    m_actions.RemoveSession(session);
+    if (result < 0)
+        return;
+    if (m_btnHangUp.GetSafeHwnd())
+        m_btnHangUp.EnableWindow(TRUE);
+    int code = m_nStatus;
+    switch (result) {
+    case 0: code = res == 2 ? 28 : res == 3 ? 18 : code; break;
+    case 1: code = 18; break;
+    case 2: code = 19; break;
+    case 3: code = 20; break;
+    case 4: code = 21; break;
+    case 5: code = 22; break;
+    case 6: code = 23; break;
+    case 7: code = 24; break;
+    case 100: code = 25; break;
+    case 101: code = 26; break;
+    case 998: code = 27; break;
+    default: break;
+    }
+    m_nodes.SetState(m_pCall->lSessionID, INT(result));
+    if (!(result == 0 && res == 1)) {
+        SetStatus(code);
+        ButtonsByStatus();
+    }
+}
+
+void CSCallOutDlg::OnOtherEvent(long event, long value, VARIANT* detail)
+{
+    if (m_bLinkLost) {
+        // Why the link went, as the engine says after letting the windows go.
+        if (event == 31 || event == 32)
+            SetStatus(2, GetServiceStateText(event == 32 ? 8 : 6));
+        return;
+    }
+    if (event == 1 && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
+        m_pCall->llRID = detail->llVal;
+}
+
+void CSCallOutDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
+{
+    LogPrint(L"QPUI.dll 呼出弹屏, %s OnMainEvent--lSessionID:%d, lMsgType:%d", PartyLog().c_str(), int(session),
+        int(msgType));
+    // The integer stays the sender's.
+    if (msgType == 5 && msg && msg->vt == VT_BYREF && msg->byref && m_pCall && session == m_pCall->nMainSessionID
+        && *static_cast<const LONG*>(msg->byref) == 3)
+        ShowWindow(SW_SHOWNORMAL);
+}
+
+// ---- timers and link loss --------------------------------------------------------------------------
+
+void CSCallOutDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kLingerTimer) {
+        KillTimer(kLingerTimer);
+        CloseNow();
+        return;
+    }
+    if (id != kStatusTimer)
+        return;
+    if (m_nDots >= 3) {
+        m_strShown = m_strBase;
+        m_nDots = 0;
+    } else {
+        m_strShown += L".";
+        ++m_nDots;
+    }
+    // A request the engine never answered: the user may try again.
+    const LONG expired = m_actions.FirstExpired();
+    if (expired != -1) {
+        m_actions.RemoveSession(expired);
+        SetStatus(31);
+        if (m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
+            EnableCallButtons();
+            m_btnRedial.ShowWindow(SW_SHOW);
+            m_btnHangUp.ShowWindow(SW_HIDE);
+        }
+    }
+    CRect client;
+    GetClientRect(&client);
+    CRect status(15, 125, client.right - 70, 140);
+    InvalidateRect(&status, FALSE);
+}
+
+void CSCallOutDlg::LinkLost()
+{
+    if (m_bLinkLost || !GetSafeHwnd())
+        return;
+    m_bLinkLost = true;
+    m_actions.RemoveAll();
+    KillTimer(kStatusTimer);
+    if (m_pTelService)
+        m_telSink.Unadvise(m_pTelService);
+    m_telSink.m_hTargetWnd = nullptr;
+    if (m_btnRedial.GetSafeHwnd()) {
+        m_btnRedial.EnableWindow(FALSE);
+        m_btnHangUp.EnableWindow(FALSE);
+    }
+    SetStatus(2);
+    KillTimer(kStatusTimer);
+    // A window that was still waiting for its charge answer shows how its call ended too.
+    m_bHidden = FALSE;
+    ShowWindow(SW_SHOWNOACTIVATE);
+    SetTimer(kLingerTimer, kLingerMs, nullptr);
+}
+
+void CSCallOutDlg::Cleanup()
+{
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    KillTimer(kStatusTimer);
+    KillTimer(kLingerTimer);
+    if (m_pTelService)
+        m_telSink.Unadvise(m_pTelService);
+    m_telSink.m_hTargetWnd = nullptr;
+    if (m_shadow) {
+        m_shadow->DestroyWindow();
+        m_shadow.reset();
+    }
+}
+
+void CSCallOutDlg::CloseNow()
+{
+    if (!GetSafeHwnd())
+        return;
+    Cleanup();
+    if (GetOpenMsgBox() && GetOpenMsgBox()->GetSafeHwnd())
+        GetOpenMsgBox()->SendMessage(WM_CLOSE);
+    EndDialog(IDCANCEL);
+}
+
+void CSCallOutDlg::OnClose()
+{
+    Cleanup();
+    IQPSUI* server = Server();
+    // A call still being set up goes with its window; with no session of its own yet the
+    // window leaves the line alone (session 0 is the user's whole seat).
+    if (server && m_pCall && m_pCall->lSessionID != 0 && !m_bLinkLost) {
+        LONG state = 0;
+        server->GetSessionState(m_pCall->lSessionID, &state);
+        if (state == 2 || state == 3)
+            server->HangUp(m_pCall->lSessionID);
+    }
+    CSCallBaseDlg::OnClose();
+}
+
+void CSCallOutDlg::OnDestroy()
+{
+    Cleanup();
+    CSCallBaseDlg::OnDestroy();
+}
+
+// ---- showing ---------------------------------------------------------------------------------------
+
+void CSCallOutDlg::OnWindowPosChanging(WINDOWPOS* pos)
+{
+    // Unseen until the charge answer comes.
+    if (m_bHidden && pos)
+        pos->flags &= ~SWP_SHOWWINDOW;
+    CSCallBaseDlg::OnWindowPosChanging(pos);
+}
+
+void CSCallOutDlg::OnShowWindow(BOOL show, UINT status)
+{
+    CSCallBaseDlg::OnShowWindow(show, status);
+    m_bShown = show != FALSE;
+    if (show)
+        FollowShadow();
+}
+
+LRESULT CSCallOutDlg::OnRaise(WPARAM, LPARAM)
+{
+    m_bHidden = FALSE;
+    ShowWindow(SW_SHOWNORMAL);
+    SetForegroundWindow();
+    PostMessage(WM_SCALL_SHOW_SHADOW);
+    return 0;
+}
+
+LRESULT CSCallOutDlg::OnShowShadow(WPARAM, LPARAM)
+{
+    if (m_shadow) {
+        m_shadow->ShowWindow(SW_SHOWNOACTIVATE);
+        FollowShadow();
+        return 0;
+    }
+    if (auto image = CShadowImage::Load(CShadowImage::SkinPath())) {
+        m_shadow = std::make_unique<CShadowWnd>();
+        if (m_shadow->Create(image)) {
+            m_shadow->StopPulse();
+            FollowShadow();
+        } else {
+            m_shadow.reset();
+        }
+    }
+    return 0;
+}
+
+void CSCallOutDlg::FollowShadow()
+{
+    if (!GetSafeHwnd())
+        return;
+    GetWindowRect(&m_rcLast);
+    if (m_shadow && m_shadow->GetSafeHwnd() && IsWindowVisible() && !IsIconic())
+        m_shadow->Follow(this, IsTopMost());
+}
+
+void CSCallOutDlg::OnPinBtnClicked()
+{
+    FollowShadow();
+}
+
+BOOL CSCallOutDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
+        return TRUE;
+    if (GetSafeHwnd()) {
+        CRect now;
+        GetWindowRect(&now);
+        if (now != m_rcLast)
+            FollowShadow();
+    }
+    return CSCallBaseDlg::PreTranslateMessage(msg);
+}
+
+void CSCallOutDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_shadow && m_shadow->GetSafeHwnd())
+        m_shadow->ShowWindow(SW_HIDE);
+    CSCallBaseDlg::OnLButtonDown(flags, point);
+}
+
+void CSCallOutDlg::OnMouseMove(UINT flags, CPoint point)
+{
+    if (!m_bCursorIn) {
+        m_bCursorIn = true;
+        TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        ::TrackMouseEvent(&track);
+    }
+    CSCallBaseDlg::OnMouseMove(flags, point);
+}
+
+LRESULT CSCallOutDlg::OnMouseLeave(WPARAM, LPARAM)
+{
+    m_bCursorIn = false;
+    if (m_bShown && !m_bHidden && m_shadow && m_shadow->GetSafeHwnd()) {
+        m_shadow->ShowWindow(SW_SHOWNOACTIVATE);
+        FollowShadow();
+    }
+    return 0;
+}
+
+// ---- painting --------------------------------------------------------------------------------------
+
+void CSCallOutDlg::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    CDC mem;
+    mem.CreateCompatibleDC(&paint);
+    CBitmap surface;
+    surface.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
+    CBitmap* old = mem.SelectObject(&surface);
+    mem.FillSolidRect(&client, RGB(255, 255, 255));
+    DrawBackground(&mem);
+
+    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+    const int R = client.right, B = client.bottom;
+    const bool contact = m_nPartyClass == 1;
+    const COLORREF dark = RGB(10, 10, 10), blueText = RGB(33, 90, 114);
+    DrawLine(&mem, L"去电", CRect(127, 28, 157, 44), &m_fontBold, RGB(172, 172, 172));
+    std::wstring locate = p && p->pstrLocate && *p->pstrLocate ? p->pstrLocate : L"未知归属地";
+    const std::wstring number = GetPhoneShowText(p ? p->pPhone : nullptr);
+    if (contact) {
+        DrawLine(&mem, p && p->pstrDepartment ? p->pstrDepartment : L"", CRect(15, 65, 85, 80), &m_font, dark);
+        DrawLine(&mem, locate, CRect(15, 90, 85, 105), &m_font, dark);
+        DrawLine(&mem, p && p->pstrUsr ? p->pstrUsr : L"", CRect(100, 65, R - 10, 80), &m_fontBold, dark);
+        DrawLine(&mem, number, CRect(100, 90, R - 10, 105), &m_fontBold, dark);
+    } else {
+        DrawLine(&mem, locate, CRect(15, 70, 85, 85), &m_font, dark);
+        DrawLine(&mem, number, CRect(15, 95, R - 10, 115), &m_fontBig, dark);
+    }
+    const bool calling = m_nStatus == 0 || m_nStatus == 1 || m_nStatus == 4 || m_nStatus == 15;
+    DrawLine(&mem, m_strShown, CRect(15, 125, R - 70, 140), calling ? &m_fontBold : &m_font,
+        calling ? COLORREF(0xED7500) : COLORREF(0x0000F0));
+    DrawLine(&mem, L"接听话机:", CRect(30, B - 25, 90, B - 9), &m_fontBold, blueText);
+    DrawLine(&mem, m_strSelfPhone, CRect(95, B - 25, R - 10, B - 9), &m_fontBold, blueText);
+    if (m_bmpSmall.GetSafeHandle()) {
+        BITMAP info {};
+        m_bmpSmall.GetBitmap(&info);
+        CDC src;
+        src.CreateCompatibleDC(&mem);
+        CBitmap* oldSrc = src.SelectObject(&m_bmpSmall);
+        mem.TransparentBlt(12, B - 24, info.bmWidth, info.bmHeight, &src, 0, 0, info.bmWidth, info.bmHeight, kKey);
+        src.SelectObject(oldSrc);
+    }
+    if (m_ilStatus.GetSafeHandle() && m_nIcon < m_ilStatus.GetImageCount())
+        m_ilStatus.Draw(&mem, m_nIcon, CPoint(21, 5), ILD_TRANSPARENT);
+    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}

@@ -1,0 +1,211 @@
+// The incoming call's pop-up: from the engine's OpenSCall on its own thread until the pop-up
+// has painted itself (nothing of it waits for a paint), 50 calls, median and 95th percentile;
+// and the memory of open call windows: PSS growth over 10 pop-ups and 1 outgoing window,
+// shadows included, per window. The engine is a recording fake that answers at once; the
+// telephone, account and bus services are fakes that answer at once.
+#include "common/qpui_fake_engine.h"
+
+#include "QPUICom.h"
+#include "QPUIFactory.h"
+#include "SCallInDlg.h"
+#include "SCallOutDlg.h"
+
+#include "common/call_service_fakes.h"
+#include "common/class_registration.h"
+#include "VLLogClient.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+VL_LOG_CLIENT_MODULE(20)
+
+namespace {
+
+using qpuitest::FakeEngine;
+
+bool RunUntil(const std::function<bool()>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double PssKiB()
+{
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string line;
+    double value = 0;
+    while (std::getline(in, line))
+        if (std::sscanf(line.c_str(), "Pss: %lf kB", &value) == 1)
+            return value;
+    return 0;
+}
+
+struct Caller {
+    PHONE_INFO self, other;
+    CALL_PARTY_INFO party[2];
+    CALL_PARTY_ARRAY array;
+    std::string number;
+    std::wstring name = L"孙一";
+    Caller(LONG session, std::string n) : number(std::move(n))
+    {
+        self.pstrPhone = const_cast<char*>("075588880000");
+        other.pstrPhone = number.data();
+        party[0].pPhone = &self;
+        party[1].uWhoIsCall = 1;
+        party[1].pPhone = &other;
+        party[1].pstrUsr = name.data();
+        array.nReserved = session;
+        array.nCallPartyCount = 2;
+        array.pCallPartyInfo = party;
+    }
+};
+
+// One server over a fake engine, with the services registered, for the whole run.
+struct Stage {
+    CComPtr<IQPSUI> server;
+    CComObject<CQPUICom>* object = nullptr;
+    CComObject<FakeEngine>* engine = nullptr;
+    CComPtr<IQPCall> engineRef;
+    CComObject<vltest::FakeTelephoneService>* tel = nullptr;
+    CComObject<vltest::FakeAccountService>* account = nullptr;
+    CComObject<vltest::FakeBusService>* bus = nullptr;
+    std::vector<std::unique_ptr<vltest::ClassRegistration>> classes;
+
+    Stage()
+    {
+        const std::string home = (std::filesystem::temp_directory_path() / "velmor-qpuibench").string();
+        std::filesystem::create_directories(home);
+        setenv("VELMOR_HOME", home.c_str(), 1);
+        setenv("VELMOR_REGISTRY_DIR", VELMOR_BUILD_REGISTRY, 0);
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CComObject<CQPUICom>::CreateInstance(&object);
+        object->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&server));
+        CComObject<FakeEngine>::CreateInstance(&engine);
+        engine->QueryInterface(IID_IQPCall, reinterpret_cast<void**>(&engineRef));
+        CComObject<vltest::FakeTelephoneService>::CreateInstance(&tel);
+        CComObject<vltest::FakeAccountService>::CreateInstance(&account);
+        CComObject<vltest::FakeBusService>::CreateInstance(&bus);
+        tel->AddRef();
+        account->AddRef();
+        bus->AddRef();
+        vltest::FakeTelephoneService::s_instance = tel;
+        vltest::FakeAccountService::s_instance = account;
+        vltest::FakeBusService::s_instance = bus;
+        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLTelephoneService, &vltest::FakeTelephoneService::Create));
+        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::FakeAccountService::Create));
+        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLDIOBusService, &vltest::FakeBusService::Create));
+        CSCallInDlg::s_ringSetting = [] { return std::wstring(); };
+        server->InitSCallUI(engineRef);
+    }
+    CQPUIFactory* Factory() { return object->Factory(); }
+    CSCallInDlg* PopUp(LONG session)
+    {
+        for (CSUINode* node : Factory()->Nodes())
+            if (node->m_nKind == eSUINodeCallIn && node->m_pMainWnd) {
+                auto* in = static_cast<CSCallInDlg*>(node->m_pMainWnd);
+                if (in->GetSafeHwnd() && in->GetCall() && in->GetCall()->lSessionID == session)
+                    return in;
+            }
+        return nullptr;
+    }
+    static bool Painted(CSCallInDlg* w)
+    {
+        return w && w->IsWindowVisible() && !::GetUpdateRect(w->GetSafeHwnd(), nullptr, FALSE);
+    }
+    void CloseAll()
+    {
+        for (CSUINode* node : std::list<CSUINode*>(Factory()->Nodes()))
+            if (node->m_pMainWnd && node->m_pMainWnd->GetSafeHwnd())
+                ::PostMessage(node->m_pMainWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
+        RunUntil([&] { return Factory()->Nodes().empty(); }, 5000);
+    }
+};
+
+Stage& TheStage()
+{
+    static Stage* stage = new Stage;
+    return *stage;
+}
+
+void BM_IncomingPopUpToFirstPaint(benchmark::State& state)
+{
+    Stage& s = TheStage();
+    std::vector<double> ms;
+    LONG session = 1000;
+    for (auto _ : state) {
+        ++session;
+        Caller caller(session, "1380000" + std::to_string(session));
+        VARIANT v = vl::com::ByRefVariant(&caller.array);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread engineThread([&] { s.server->OpenSCall(2, &v); });
+        engineThread.join();
+        const bool painted = RunUntil([&] { return Stage::Painted(s.PopUp(session)); }, 5000);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!painted) {
+            state.SkipWithError("the pop-up never painted");
+            break;
+        }
+        state.SetIterationTime(took);
+        ms.push_back(took * 1000);
+        s.CloseAll();
+    }
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+}
+BENCHMARK(BM_IncomingPopUpToFirstPaint)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MemoryPerCallWindow(benchmark::State& state)
+{
+    Stage& s = TheStage();
+    for (auto _ : state) {
+        // One window of each kind first, so that what every process loads once is not counted.
+        Caller warm(5000, "13900000000");
+        VARIANT wv = vl::com::ByRefVariant(&warm.array);
+        s.server->OpenSCall(2, &wv);
+        RunUntil([&] { return Stage::Painted(s.PopUp(5000)); }, 5000);
+        s.CloseAll();
+        RunUntil([] { return false; }, 200);
+        const double before = PssKiB();
+        std::vector<std::unique_ptr<Caller>> callers;
+        for (int i = 0; i < 10; ++i) {
+            callers.push_back(std::make_unique<Caller>(6000 + i, "1370000000" + std::to_string(i)));
+            VARIANT v = vl::com::ByRefVariant(&callers.back()->array);
+            s.server->OpenSCall(2, &v);
+            RunUntil([&] { return Stage::Painted(s.PopUp(6000 + i)); }, 5000);
+        }
+        Caller callee(0, "13600000000");
+        VARIANT ov = vl::com::ByRefVariant(&callee.array);
+        s.server->OpenSCall(1, &ov);
+        RunUntil([&] { return s.tel->Queries().size() > 0; }, 5000);
+        s.tel->FireDuration(1, 0, 0);
+        RunUntil([] { return false; }, 500);
+        const size_t open = s.Factory()->Nodes().size();
+        const double after = PssKiB();
+        state.counters["windows"] = double(open);
+        state.counters["PSS_per_window_KiB"] = open ? (after - before) / double(open) : 0;
+        s.CloseAll();
+    }
+}
+BENCHMARK(BM_MemoryPerCallWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
