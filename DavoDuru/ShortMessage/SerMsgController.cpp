@@ -192,6 +192,10 @@ CSerMsgController::CSerMsgController()
     : m_contacts(std::make_shared<ISMessageContacts>())
 {
     m_nObserverKind = eObserver_Default;
+    // Singletons end in the reverse order of their making: the router and the time-out list,
+    // which the destructor still uses, must be made first so that they end after this one.
+    CMessageRouter::GetInstance();
+    CNormalTimeouter::GetInstance();
 }
 
 CSerMsgController::~CSerMsgController()

@@ -182,16 +182,19 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
         ASSERT_GE(fields.size(), 2u) << "no input form on the screen";
         EXPECT_TRUE(Inked(Screen(), Red).isEmpty());
         // A second after it opens, the panel gives the account box the focus; Enter there
-        // presses the default button "登 录" as a user would.
-        SleepMs(1500);
-        vl::mfc::xtest::Key(0xff0d /* Return */, true);
-        SleepMs(60);
-        vl::mfc::xtest::Key(0xff0d, false);
+        // presses the default button "登 录" as a user would. A loaded machine can give the
+        // focus later, so a press that found no focus is repeated, as a user would.
         // The login while an upgrade is needed: the panel's upgrade state, and no login sent.
         QRect title;
-        for (int i = 0; i < 30 && title.isEmpty(); ++i) {
-            SleepMs(100);
-            title = Inked(Screen(), Red);
+        for (int attempt = 0; attempt < 5 && title.isEmpty() && velmor.Alive(); ++attempt) {
+            SleepMs(1500);
+            vl::mfc::xtest::Key(0xff0d /* Return */, true);
+            SleepMs(60);
+            vl::mfc::xtest::Key(0xff0d, false);
+            for (int i = 0; i < 30 && title.isEmpty(); ++i) {
+                SleepMs(100);
+                title = Inked(Screen(), Red);
+            }
         }
         EXPECT_FALSE(title.isEmpty()) << "the panel did not show the upgrade state\n" << Log();
         EXPECT_TRUE(WhiteFields(Screen()).empty()) << "the input form stayed in the upgrade state";

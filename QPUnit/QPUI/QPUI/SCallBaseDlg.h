@@ -24,6 +24,9 @@ class CToolTipCtrlEx;
 
 // A server event as the window's sink copied it, posted to the window (freed by the window).
 constexpr UINT WM_SCALL_SERVER_EVENT = WM_APP + 0x153;
+// A call window's charging notice box, posted to itself; wParam the status code (0 a plain
+// low balance), lParam 1 when the window closes after it.
+constexpr UINT WM_SCALL_CHARGE_NOTICE = 0x4C9;
 
 class CSCallBaseDlg : public CDialog {
 public:

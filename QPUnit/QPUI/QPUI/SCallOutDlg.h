@@ -17,8 +17,6 @@
 
 // The window shows its drop shadow (wParam 0, lParam 0).
 constexpr UINT WM_SCALL_SHOW_SHADOW = 0x1400;
-// The charging notice box; wParam the status code, lParam 1 when the window closes after it.
-constexpr UINT WM_SCALL_CHARGE_NOTICE = 0x4C9;
 
 class CSCallOutDlg : public CSCallBaseDlg {
 public:

@@ -581,6 +581,8 @@ void RunTalkingWindow(CSUINode* node)
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     window.SetShowPos(std::max(0, w - CSCallBaseDlg::kWidth - 20), std::max(0, h - 498 - 60));
     node->m_pMainWnd = &window;
-    window.DoModal();
+    // Owned by no other call window, so the merge that ends the outgoing or incoming window
+    // does not take this one along.
+    window.RunCallWindow(IDD_TALKING_DLG);
     node->m_pMainWnd = nullptr;
 }

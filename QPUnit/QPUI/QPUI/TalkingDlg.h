@@ -27,7 +27,6 @@ constexpr UINT IDD_TALKING_DLG = 107;
 constexpr UINT IDR_TALKING_MENU = 268;
 
 // Messages the talking window posts to itself.
-constexpr UINT WM_SCALL_CHARGE_NOTICE = 0x4C9; // wParam state code (0 a plain low balance)
 constexpr UINT WM_TALK_STATE_EVENT = 0x4CA;    // lParam tagTalkStateEvent*, freed by the window
 constexpr UINT WM_TALK_RESIZE_SKIN = 0x4CB;    // lParam extra height code 0, 48, 254 or 302
 constexpr UINT WM_TALK_QDBUTTON_SHOW = 0x4CD;  // lParam SW_HIDE or SW_SHOW

@@ -134,16 +134,15 @@ TEST_F(CallWindows, BothLegsConnectedHandOverOnce)
     EXPECT_EQ(L"已接通对方，正在接通接听话机\n", out->GetBaseText());
     EXPECT_EQ(nullptr, Factory()->GetTalkingNode());
 
-    // The user's phone talks too: one hand-over, whatever the engine repeats.
+    // The user's phone talks too: one hand-over, whatever the engine repeats; the talking
+    // window's merge then ends the outgoing window.
+    const LONG mainSession = out->GetMainSession();
     engine->states[0] = 4;
     State(0, 4);
     State(0, 4);
-    ASSERT_TRUE(kit::PumpUntil([&] { return Factory()->GetTalkingNode() && AllOpen(); }));
+    ASSERT_TRUE(kit::PumpUntil([&] { return Factory()->GetTalkingNode() && Windows() == 1 && AllOpen(); }));
     kit::PumpMessages(50);
-    EXPECT_EQ(11, out->GetStatus());
-    EXPECT_FALSE(out->IsActive());
-    EXPECT_EQ(std::vector<std::string> {"5/5/0/" + std::to_string(out->GetMainSession()) + "/record"},
-        bus->lines.Lines());
+    EXPECT_EQ(std::vector<std::string> {"5/5/0/" + std::to_string(mainSession) + "/record"}, bus->lines.Lines());
     size_t talking = 0;
     for (CSUINode* node : Factory()->Nodes())
         talking += node->m_nKind == eSUINodeTalking;

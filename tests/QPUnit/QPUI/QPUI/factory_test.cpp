@@ -119,18 +119,15 @@ TEST_F(FactoryTest, OutgoingCallDialsAndHandsOverToTheTalkingWindow)
     vl::mfc::test::PumpMessages(50);
     EXPECT_EQ(L"被叫振铃", out->GetBaseText());
 
-    // Both legs talk: the talking window takes the call; the outgoing window stays until merged.
+    // Both legs talk: the talking window takes the call and its merge ends the outgoing window.
     engine->states[0] = 4;
     State(session, 4);
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Factory()->GetTalkingNode() && AllOpen(); }));
-    EXPECT_FALSE(out->IsActive());
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1 && Factory()->GetTalkingNode() && AllOpen(); }));
     EXPECT_EQ(int(eSUINodeTalking), Factory()->GetTalkingNode()->m_nKind);
     auto* talking = dynamic_cast<CSTalkingDlg*>(Factory()->GetTalkingNode()->m_pMainWnd);
     ASSERT_NE(talking, nullptr);
     EXPECT_EQ(session, talking->ShownSession());
     EXPECT_EQ(L"通话中", talking->StateText());
-    server->MergeAllSCallDlg();
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Windows() == 1; }));
 
     // An outgoing request now goes to the talking window, which dials it once the charge
     // check answers.
