@@ -185,6 +185,9 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
         // presses the default button "登 录" as a user would. A loaded machine can give the
         // focus later, so a press that found no focus is repeated, as a user would.
         // The login while an upgrade is needed: the panel's upgrade state, and no login sent.
+        // With no window manager the keys go to the window under the pointer, which an
+        // earlier run on the same display may have left anywhere.
+        vl::mfc::xtest::MoveTo(fields[0].center().x(), fields[0].center().y());
         QRect title;
         for (int attempt = 0; attempt < 5 && title.isEmpty() && velmor.Alive(); ++attempt) {
             SleepMs(1500);
