@@ -76,26 +76,26 @@ struct tagTreeItemPMData {
 namespace lmtree {
 
 // The name field filled from a text, cut to fit and always terminated.
-void SetRecordName(tagTreeItemPMData& record, std::wstring_view name);
+VL_EXPORT void SetRecordName(tagTreeItemPMData& record, std::wstring_view name);
 
 // Whether two phones are the same number: matching country codes (the longer contains the
 // shorter, b's counting as the longer when at least as long; an empty code in b matches only
 // a code in a that holds "86"), then area code, number and extension all equal, or a's
 // number longer than 10 characters and equal to b's.
-bool CmpPhone(const tagPhoneInfo& a, const tagPhoneInfo& b);
+VL_EXPORT bool CmpPhone(const tagPhoneInfo& a, const tagPhoneInfo& b);
 
 // The head picture of a contact's sex: 0 -> 1, 1 -> 2, 2 -> 0, anything else 0.
-int ChangeMainHead(int sex);
+VL_EXPORT int ChangeMainHead(int sex);
 
 // Lookups over a record list, first match in list order; null when nothing matches.
 // The second id of FindMemberById does not narrow the search.
-tagTreeItemPMData* FindMemberById(const std::vector<tagTreeItemPMData*>& records, LONG contactId, LONG secondId);
-tagTreeItemPMData* FindStrangerByName(const std::vector<tagTreeItemPMData*>& records, std::wstring_view name);
-tagTreeItemPMData* FindMemberByLMObject(const std::vector<tagTreeItemPMData*>& records, const IDispatch* contact);
-tagTreeItemPMData* FindGroupById(const std::vector<tagTreeItemPMData*>& records, LONG groupId);
+VL_EXPORT tagTreeItemPMData* FindMemberById(const std::vector<tagTreeItemPMData*>& records, LONG contactId, LONG secondId);
+VL_EXPORT tagTreeItemPMData* FindStrangerByName(const std::vector<tagTreeItemPMData*>& records, std::wstring_view name);
+VL_EXPORT tagTreeItemPMData* FindMemberByLMObject(const std::vector<tagTreeItemPMData*>& records, const IDispatch* contact);
+VL_EXPORT tagTreeItemPMData* FindGroupById(const std::vector<tagTreeItemPMData*>& records, LONG groupId);
 // The one contact record holding the phone (country, area, number, extension at 4i..4i+3 of
 // `parts`); else the one stranger when no contact holds it; else null (none or ambiguous).
-tagTreeItemPMData* FindMemberByPhone(const std::vector<tagTreeItemPMData*>& records,
+VL_EXPORT tagTreeItemPMData* FindMemberByPhone(const std::vector<tagTreeItemPMData*>& records,
                                      const std::vector<std::wstring>& parts, int i);
 
 // One entry of the item menu.
@@ -107,13 +107,13 @@ struct MenuEntry {
 // Writes a phone in its menu form; false when it cannot.
 using PhoneFormatter = std::function<bool(const tagPhoneInfo&, std::wstring&)>;
 // The menu form of the phone-number server (the right-button menu destination).
-bool FormatMenuPhone(const tagPhoneInfo& phone, std::wstring& text);
+VL_EXPORT bool FormatMenuPhone(const tagPhoneInfo& phone, std::wstring& text);
 // The item menu of a member: "加入会议" + number per phone (id 32921 + its index; extensions
 // left out while the organisation id is 0, repeated numbers and numbers that cannot be
 // written left out, and phones past the command range left out), a separator after the
 // phones, then "查看资料" (32940) unless the member's group is "陌生人". `groupName` is the
 // name of the member's parent group record (empty when it has none).
-std::vector<MenuEntry> BuildItemMenu(const tagTreeItemPMData& member, std::wstring_view groupName, LONG curOrgId,
+VL_EXPORT std::vector<MenuEntry> BuildItemMenu(const tagTreeItemPMData& member, std::wstring_view groupName, LONG curOrgId,
                                      const PhoneFormatter& format);
 
 // What a drag from a tree carries, under the application-private clipboard format
@@ -123,7 +123,7 @@ struct DragPayload {
     uint32_t processId = 0;
     uint64_t token = 0;
 };
-UINT DragFormat();
+VL_EXPORT UINT DragFormat();
 
 } // namespace lmtree
 
