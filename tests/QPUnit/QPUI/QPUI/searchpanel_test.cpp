@@ -309,6 +309,8 @@ TEST_F(PageBar, TwelveHitsFitAndThirteenScroll)
     delay.Advance(100);
     EXPECT_EQ(bar.DropDown().GetListBox()->GetCount(), 13);
     EXPECT_EQ(DropHeight(), 200);
+    kit::PumpMessages(50);
+    EXPECT_TRUE(kit::SaveWindowPng(bar.DropDown().GetSafeHwnd(), PngPath("qpui_search_dropdown_13.png")));
 }
 
 TEST_F(PageBar, EnterPostsATypedNumberAsACallWhileNothingIsShown)
@@ -340,6 +342,13 @@ TEST_F(ChooserBar, AUniqueExtensionIsChosenWithTheExtensionType)
     EXPECT_EQ(bar.GetChosenContact().lContactId, 7);
     EXPECT_EQ(bar.GetChosenPhone().nPhoneType, LONG(eSYSTEM_PType_SubPhone));
     EXPECT_EQ(bar.GetChosenPhone().strPhoneNumber, L"8001");
+    // Enter in the edit while the hit is shown asks the chooser to act on it.
+    ASSERT_TRUE(bar.DropDown().IsWindowVisible());
+    kit::PumpMessages(20);
+    owner.heard.clear();
+    bar.SendMessage(WM_EDIT_NOTIFY, 13, 0);
+    kit::PumpMessages(20);
+    EXPECT_EQ(owner.PanelNotices(), (std::vector<WPARAM>{kFindPanelAct}));
     // Contacts of another organisation are not offered.
     Type(L"8003");
     delay.Advance(100);
