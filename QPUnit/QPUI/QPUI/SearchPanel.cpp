@@ -453,8 +453,12 @@ int CFindLMPanelBase::FuzzyQueryContactsToListBox(CComPtr<IVLContactService>& se
     VariantInit(&answer);
     CComBSTR condition(text.GetString());
     service->FuzzyQuery(condition, 0, &answer);
-    if (answer.vt != VT_BYREF || !answer.byref)
+    if (answer.vt != VT_BYREF || !answer.byref) {
+        if (answer.vt != VT_EMPTY)
+            LogPrint(L"QPUI.dll 联系人搜索 结果类型错误 vt[0x%x]", unsigned(answer.vt));
+        VariantClear(&answer);
         return 0;
+    }
     CComPtr<IContactCollect> contacts;
     contacts.Attach(static_cast<IContactCollect*>(answer.byref));
     if (list) {

@@ -139,10 +139,17 @@ public:
 
     std::vector<CComPtr<IContact>> people;
     std::vector<std::wstring> asked;
+    bool badAnswer = false;
     HRESULT FuzzyQuery(BSTR condition, LONG, VARIANT* out) override
     {
         const std::wstring text(condition ? condition : L"");
         asked.push_back(text);
+        if (badAnswer) {
+            VariantInit(out);
+            out->vt = VT_I4;
+            out->lVal = 7;
+            return S_OK;
+        }
         Collect* found = Make<Collect>();
         for (auto& p : people) {
             auto* c = static_cast<Contact*>(p.p);
@@ -296,6 +303,16 @@ TEST_F(PageBar, ThePromptSearchesNothingAndInnerBlanksAreRemoved)
     delay.Advance(100);
     ASSERT_EQ(directory->asked.size(), 1u);
     EXPECT_EQ(directory->asked[0], L"8001");
+}
+
+TEST_F(PageBar, AnAnswerOfTheWrongKindFindsNothing)
+{
+    directory->badAnswer = true;
+    Type(L"张");
+    delay.Advance(100);
+    ASSERT_EQ(directory->asked.size(), 1u);
+    EXPECT_EQ(bar.DropDown().GetListBox()->GetCount(), 0);
+    EXPECT_FALSE(bar.DropDown().IsWindowVisible());
 }
 
 TEST_F(PageBar, TwelveHitsFitAndThirteenScroll)
