@@ -5,6 +5,7 @@
 
 #include "CallRequest.h"
 #include "VLContactAppCom_i.h"
+#include "common/CallWindow.h"
 #include "common/contact_service_stub.h"
 #include "mfc/testkit/testkit.h"
 
@@ -348,6 +349,50 @@ TEST_F(PageBar, EnterPostsATypedNumberAsACallWhileNothingIsShown)
     bar.SendMessage(WM_EDIT_NOTIFY, 13, 0);
     kit::PumpMessages(20);
     EXPECT_EQ(owner.heard.size(), 1u);
+}
+
+// The call server as the page's bar asks it to read a typed number.
+class Translator : public vldemo::CallWindow {
+public:
+    HRESULT TranslatePhoneNumber(ULONG, VARIANT* phone, VARIANT* text) override
+    {
+        if (!phone || phone->vt != VT_BYREF || !text || text->vt != VT_BYREF)
+            return S_FALSE;
+        typed = static_cast<const char*>(text->byref);
+        auto* info = static_cast<PHONE_INFO*>(phone->byref);
+        info->pstrCountry = const_cast<char*>("86");
+        info->pstrArea = const_cast<char*>("0755");
+        info->pstrPhone = const_cast<char*>(typed.c_str());
+        info->pstrExtend = const_cast<char*>("");
+        return S_OK;
+    }
+    std::string typed;
+};
+
+TEST_F(PageBar, EnterOnAShownHitCallsItWithTheTypedNumberAsTheServerReadsIt)
+{
+    CComObject<Translator>* server = nullptr;
+    CComObject<Translator>::CreateInstance(&server);
+    CComPtr<IQPSUI> hold(server);
+    bar.SetQPSUI(hold);
+    Type(L"8001");
+    delay.Advance(100);
+    ASSERT_TRUE(bar.DropDown().IsWindowVisible());
+    kit::PumpMessages(20);
+    MSG enter{bar.Edit().GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(bar.PreTranslateMessage(&enter));
+    kit::PumpMessages(30);
+    EXPECT_EQ(server->typed, "8001");
+    const MSG* call = nullptr;
+    for (const MSG& m : owner.heard)
+        if (m.message == plexon::WM_FINDLMLIST_NOTIFY && m.wParam == 0)
+            call = &m;
+    ASSERT_NE(call, nullptr);
+    const auto* request = reinterpret_cast<tagCallRequest*>(call->lParam);
+    EXPECT_EQ(request->Members[0].nContactId, 7);
+    EXPECT_EQ(std::wstring(request->Members[0].TAreaCode), L"0755");
+    EXPECT_EQ(std::wstring(request->Members[0].TPhoneNumber), L"8001");
+    EXPECT_EQ(request->Members[0].nPhoneType, 0);
 }
 
 TEST_F(ChooserBar, AUniqueExtensionIsChosenWithTheExtensionType)
