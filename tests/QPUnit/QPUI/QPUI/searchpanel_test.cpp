@@ -5,6 +5,7 @@
 
 #include "CallRequest.h"
 #include "VLContactAppCom_i.h"
+#include "VLContactApp_records.h"
 #include "common/CallWindow.h"
 #include "common/contact_service_stub.h"
 #include "mfc/testkit/testkit.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ public:
     LONG org = 0, group = 0, id = 0;
     BYTE sex = 0;
     std::wstring name, sub;
+    // Phones of the content: type, area code, number.
+    std::vector<std::tuple<BYTE, std::wstring, std::wstring>> phones;
 
     HRESULT get_OrgServerID(LONG* p) override { *p = org; return S_OK; }
     HRESULT get_GroupServerID(LONG* p) override { *p = group; return S_OK; }
@@ -78,6 +82,14 @@ public:
     HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
     {
         *info = {};
+        std::vector<_structVLLM_PHONEINFO> items;
+        std::wstring country = L"86", none;
+        for (auto& [type, area, number] : phones)
+            items.push_back({type, country.data(), area.data(), number.data(), none.data()});
+        _structVLLM_PHONEINFO_ARRAY array{INT(items.size()), items.data()};
+        _structVLLM_CONTACTINFO source{};
+        source.pPhoneArray = items.empty() ? nullptr : &array;
+        vl::contacts::CopyContactInfo(info, &source);
         return S_OK;
     }
     HRESULT put_OrgServerID(LONG) override { return E_NOTIMPL; }
@@ -154,7 +166,11 @@ public:
         Collect* found = Make<Collect>();
         for (auto& p : people) {
             auto* c = static_cast<Contact*>(p.p);
-            if (c->name.find(text) != std::wstring::npos || (!c->sub.empty() && c->sub.find(text) != std::wstring::npos))
+            bool hit = c->name.find(text) != std::wstring::npos ||
+                       (!c->sub.empty() && c->sub.find(text) != std::wstring::npos);
+            for (auto& phone : c->phones)
+                hit = hit || std::get<2>(phone).find(text) != std::wstring::npos;
+            if (hit)
                 found->items.push_back(p);
         }
         VariantInit(out);
@@ -417,6 +433,24 @@ TEST_F(ChooserBar, AUniqueExtensionIsChosenWithTheExtensionType)
     kit::PumpMessages(30);
     EXPECT_EQ(bar.DropDown().GetListBox()->GetCount(), 0);
     EXPECT_FALSE(bar.DropDown().IsWindowVisible());
+}
+
+TEST_F(ChooserBar, ATypedNumberMatchesAnExclusivePhoneOnly)
+{
+    auto* desk = static_cast<Contact*>(directory->people[0].p);
+    desk->phones = {{BYTE(eSYSTEM_PType_Exclusive), L"0755", L"26000001"}, {BYTE(eSYSTEM_PType_WorkPhone), L"0755", L"26000002"}};
+    Type(L"26000001");
+    delay.Advance(100);
+    kit::PumpMessages(30);
+    EXPECT_EQ(bar.GetChosenContact().lContactId, 7);
+    EXPECT_EQ(bar.GetChosenPhone().strPhoneNumber, L"26000001");
+    // A work phone of the only hit chooses nothing, and the earlier choice is let go.
+    Type(L"26000002");
+    delay.Advance(100);
+    kit::PumpMessages(30);
+    EXPECT_EQ(bar.GetChosenContact().nKind, 0);
+    EXPECT_TRUE(bar.GetChosenPhone().strPhoneNumber.empty());
+    EXPECT_EQ(bar.DropDown().GetListBox()->GetCount(), 1);
 }
 
 TEST_F(ChooserBar, ATwoCharacterNumberIsNeverTakenAsANumber)
