@@ -111,6 +111,31 @@ TEST(MultiCallTabStrip, AClickOnAnotherTabSelectsItAndSwitchesThePanels)
     EXPECT_EQ(r, CRect(0, 30, 600, 300));
 }
 
+TEST(MultiCallTabStrip, DrawsCaptionsAndTheLineBesideTheSelectedTab)
+{
+    CVLMultiCallTabCtrl strip;
+    strip.InsertItem(L"我的多方通话", 0, 0, nullptr);
+    strip.InsertItem(L"二", 0, CVLMultiCallTabCtrl::kSelected, nullptr);
+    strip.Move(CRect(0, 0, 500, 120));
+    Surface s(500, 120, RGB(255, 255, 255));
+    strip.DrawTab(&s.dc);
+    // The line at the client's top - 1 stops at the selected tab's left edge (211) and goes on
+    // from its right edge (340); under the tab there is none.
+    const COLORREF line = RGB(91, 125, 151);
+    EXPECT_EQ(s.At(5, 29), line);
+    EXPECT_EQ(s.At(210, 29), line);
+    EXPECT_EQ(s.At(345, 29), line);
+    EXPECT_NE(s.At(270, 29), line);
+    // The client area's blend starts at its first colour.
+    EXPECT_EQ(s.At(250, 30), RGB(226, 240, 248));
+    // Caption text in the strip's orange somewhere across the first tab.
+    bool orange = false;
+    for (int x = 85; x < 205 && !orange; ++x)
+        for (int y = 4; y < 28 && !orange; ++y)
+            orange = s.At(x, y) == RGB(242, 127, 3);
+    EXPECT_TRUE(orange);
+}
+
 // ---- the contact-source tabs ------------------------------------------------------------------------
 
 struct LMTabs : ::testing::Test {
