@@ -4,6 +4,7 @@
 #include "SearchPanel.h"
 
 #include "CallRequest.h"
+#include "ContactTrees.h"
 #include "VLContactAppCom_i.h"
 #include "VLContactApp_records.h"
 #include "common/CallWindow.h"
@@ -409,6 +410,34 @@ TEST_F(PageBar, EnterOnAShownHitCallsItWithTheTypedNumberAsTheServerReadsIt)
     EXPECT_EQ(std::wstring(request->Members[0].TAreaCode), L"0755");
     EXPECT_EQ(std::wstring(request->Members[0].TPhoneNumber), L"8001");
     EXPECT_EQ(request->Members[0].nPhoneType, 0);
+}
+
+TEST_F(PageBar, MemberPhonesComeFromTheContactAndAStrangerKeepsItsFirst)
+{
+    auto* person = static_cast<Contact*>(directory->people[0].p);
+    person->phones = {{BYTE(eSYSTEM_PType_WorkPhone), L"0755", L"26000001"},
+                      {BYTE(eSYSTEM_PType_MobilePhone), L"", L"13800138000"}};
+    for (LONG type : {1, 0}) {
+        owner.heard.clear();
+        tagTreeItemMemberPart member;
+        member.nContactType = type;
+        member.pContact = person;
+        tagTreeItemPMData record;
+        record.nKind = eTreeItemMember;
+        record.pMember = &member;
+        bar.LoadMemberPhones(&record);
+        ASSERT_NE(member.pPhones, nullptr);
+        EXPECT_EQ(member.nPhoneCount, type ? 2 : 1);
+        EXPECT_EQ(member.pPhones[0].strPhoneNumber, L"26000001");
+        EXPECT_EQ(member.pPhones[0].strAreaCode, L"0755");
+        // Only the stranger's owner hears of it, while the phone is still there to read.
+        EXPECT_EQ(owner.heard.size(), type ? 0u : 1u);
+        if (!type) {
+            EXPECT_EQ(owner.heard[0].wParam, 9u);
+            EXPECT_EQ(owner.heard[0].lParam, LPARAM(&member.pPhones[0]));
+        }
+        delete[] member.pPhones;
+    }
 }
 
 TEST_F(ChooserBar, AUniqueExtensionIsChosenWithTheExtensionType)
