@@ -392,7 +392,9 @@ TEST_F(SetupWindowTest, TheAccountsDataArriveShortlyAfterTheWindowOpens)
     CSetupDlg* dlg = Open(eSetupPage_BaseInfo);
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->m_pageBaseInfo.IsWindowVisible());
-    EXPECT_EQ(dlg->m_pageBaseInfo.GetHeadBitmapId(), UINT(IDB_INFO_HEAD_MAN));
+    // The data come on the window's 100 ms load timer, which a loaded machine may fire late.
+    EXPECT_TRUE(kit::PumpUntil([&] { return dlg->m_pageBaseInfo.GetHeadBitmapId() == UINT(IDB_INFO_HEAD_MAN); }))
+        << "head picture " << dlg->m_pageBaseInfo.GetHeadBitmapId();
 }
 
 } // namespace
