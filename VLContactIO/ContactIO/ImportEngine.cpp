@@ -298,7 +298,9 @@ Node* CImportEngine::CheckRows(Node* pFrom)
             continue;
         auto reject = [row] { row->nCheckState = eRowRejected; };
         auto trimmed = [](std::string& field) -> std::string& {
-            field = TrimA(field);
+            // Most fields have no blanks at either end: no new text for those.
+            if (!field.empty() && (IsBlankA(field.front()) || IsBlankA(field.back())))
+                field = TrimA(field);
             return field;
         };
         auto tooLong = [&](std::string& field, size_t max) { return AnsiLength(trimmed(field)) > max; };
