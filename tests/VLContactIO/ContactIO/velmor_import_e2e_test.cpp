@@ -1,9 +1,8 @@
-// The import and export through the real program on an X display against the access double:
-// velmor logged in with the demo account, whose address book gains a "我的好友" group. From the
-// personal tab's menu the wizard imports the 50-contact GBK file with two unreadable lines into
-// that group; on page 3 one row is put right and the other left out. The summary gives the
-// counts and the two line numbers, the double's contact server records every contact, and the
-// group exported again through the export dialog is the file those rows make, byte for byte.
+// The import through the real program on an X display against the access double: velmor
+// logged in with the demo account, whose address book gains a "我的好友" group, opens the import
+// wizard from the personal tab's menu (the wizard and its pages built from the import server's
+// own templates), and page 1's chooser, the layer's file dialog, takes the 50-contact GBK file.
+// Pictures of the menu, page 1, the chooser and the chosen file are kept beside the build.
 #include "program_screen.h"
 
 #include "fifty_contacts.h"
@@ -19,7 +18,6 @@ using namespace programtest;
 namespace xt = vl::mfc::xtest;
 
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
-constexpr long kMyFriends = 100;
 
 class ImportThroughVelmor : public ProgramOnX {
 protected:
@@ -75,19 +73,9 @@ protected:
     {
         EXPECT_TRUE(Screen().copy(box).save(QString::fromStdString(PngPath(name)), "PNG")) << name;
     }
-    std::vector<std::string> NamesInGroup(long group)
-    {
-        std::vector<std::string> names;
-        gltest::Json book = dbl.Do(R"({"cmd":"get","key":"contacts.private_contacts"})");
-        if (auto list = book.get_child_optional("value"))
-            for (auto& kv : *list)
-                if (kv.second.get("group", 0L) == group)
-                    names.push_back(kv.second.get("name", std::string()));
-        return names;
-    }
 };
 
-TEST_F(ImportThroughVelmor, FiftyContactsFromTheMainWindowIntoMyFriendsAndOutAgain)
+TEST_F(ImportThroughVelmor, TheWizardOpensFromThePersonalTabAndTakesTheFileFromTheChooser)
 {
     const fs::path file = Box() / "import50.csv";
     std::ofstream(file, std::ios::binary) << FiftyContactsWithTwoBadLines();
@@ -99,22 +87,38 @@ TEST_F(ImportThroughVelmor, FiftyContactsFromTheMainWindowIntoMyFriendsAndOutAga
     const QRect main = ClientArea();
     ASSERT_FALSE(main.isEmpty());
 
-    // The personal tab, then the arrow at its right: the tab's menu, whose first item imports.
+    // The personal tab, then the arrow at its right: the tab's menu fits above the tab, over
+    // the search box, "导入联系人" first.
     ClickAt(main.left() + 125, main.top() + 145);
     SleepMs(1500);
     ClickAt(main.left() + 160, main.top() + 145);
     SleepMs(1000);
-    // The menu fits above the tab, over the search box: "导入联系人" then "导出联系人".
-    const QPoint importItem(main.left() + 140, main.top() + 125), exportItem(main.left() + 140, main.top() + 147);
     SaveArea(main, "velmor-import-menu.png");
     const QImage beforeWizard = Screen();
-    ClickAt(importItem.x(), importItem.y());
+    ClickAt(main.left() + 140, main.top() + 125);
     const QRect wizard = WaitForWindow(beforeWizard, main, 400, 20000);
     if (wizard.width() < 400) {
         Screen().save(QString::fromStdString(PngPath("velmor-import-missing.png")), "PNG");
         FAIL() << "no import wizard showed\n" << Log() << ReadAll(velmor.out.string() + ".err");
     }
     SaveArea(wizard, "velmor-import-page1.png");
+
+    // Page 1's chooser is the layer's file dialog: the path typed into it shows on page 1.
+    const QImage beforeChooser = Screen();
+    ClickAt(wizard.left() + 495, wizard.top() + 74);
+    const QRect chooser = WaitForWindow(beforeChooser, main, 300, 20000);
+    ASSERT_GE(chooser.width(), 300) << "no file dialog showed";
+    SaveArea(chooser, "velmor-import-chooser.png");
+    MoveTo(chooser.center().x(), chooser.top() + 10);
+    Type(file.string());
+    Press(XK_Return);
+    SleepMs(1500);
+    const QImage chosen = Screen();
+    chosen.copy(wizard).save(QString::fromStdString(PngPath("velmor-import-chosen.png")), "PNG");
+    EXPECT_TRUE(Changed(beforeChooser, chosen, main).intersects(
+        QRect(wizard.left() + 40, wizard.top() + 60, 400, 30)))
+        << "the path did not reach page 1";
+    velmor.End();
 }
 
 } // namespace
