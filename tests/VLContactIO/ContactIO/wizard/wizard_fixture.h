@@ -8,7 +8,7 @@
 #include "SystemTipDlg.h"
 
 #include "../fake_book.h"
-#include "fifty_contacts.h"
+#include "common/fifty_contacts.h"
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
 #include "win/program_folder.h"

@@ -5,7 +5,7 @@
 // Pictures of the menu, page 1, the chooser and the chosen file are kept beside the build.
 #include "program_screen.h"
 
-#include "fifty_contacts.h"
+#include "common/fifty_contacts.h"
 
 #include <X11/keysym.h>
 

@@ -1,5 +1,6 @@
-// The exchange files the import tests read: the header line, one line of 23 columns, and the
-// 50 GBK contacts with two rows to correct and two lines the reader cannot take.
+// The exchange files the import tests read, the wizard's and the real program's: the header
+// line, one line of 23 columns, and the 50 GBK contacts with two rows to correct and two lines
+// the reader cannot take.
 #pragma once
 
 #include "win/codepage.h"
