@@ -232,6 +232,12 @@ int CImportEngine::CheckEmailList(const std::wstring& text)
 
 void CImportEngine::ParsePhoneList(const std::wstring& text, std::vector<tagPhoneInfoNode>& list)
 {
+    ParsePhoneNumbers(text, list, true);
+}
+
+void CImportEngine::ParsePhoneNumbers(const std::wstring& text, std::vector<tagPhoneInfoNode>& list,
+    bool withDisplayForms)
+{
     size_t start = 0;
     while (start < text.size()) {
         size_t bar = text.find(L'|', start);
@@ -240,10 +246,12 @@ void CImportEngine::ParsePhoneList(const std::wstring& text, std::vector<tagPhon
         if (bar > start) {
             tagPhoneInfoNode phone;
             if (CPhoneHelper::AnalyzePhone(text.substr(start, bar - start), &phone, eImportLinkMan)) {
-                CPhoneHelper::ShowPhoneNumber(&phone, phone.strPhoneFullDescription, eToPhoneStringResult);
-                CPhoneHelper::ShowPhoneNumber(&phone, phone.strPhoneFullDescriptionWithoutFlag,
-                    eToPurePhoneStringResult);
-                list.push_back(phone);
+                if (withDisplayForms) {
+                    CPhoneHelper::ShowPhoneNumber(&phone, phone.strPhoneFullDescription, eToPhoneStringResult);
+                    CPhoneHelper::ShowPhoneNumber(&phone, phone.strPhoneFullDescriptionWithoutFlag,
+                        eToPurePhoneStringResult);
+                }
+                list.push_back(std::move(phone));
             }
         }
         start = bar + 1;
@@ -290,7 +298,9 @@ Node* CImportEngine::CheckRows(Node* pFrom)
             continue;
         auto reject = [row] { row->nCheckState = eRowRejected; };
         auto trimmed = [](std::string& field) -> std::string& {
-            field = TrimA(field);
+            // Most fields have no blanks at either end: no new text for those.
+            if (!field.empty() && (IsBlankA(field.front()) || IsBlankA(field.back())))
+                field = TrimA(field);
             return field;
         };
         auto tooLong = [&](std::string& field, size_t max) { return AnsiLength(trimmed(field)) > max; };
@@ -413,7 +423,7 @@ int CImportEngine::SplitEmailField(const std::wstring& field, LONG nType, std::v
     return 1;
 }
 
-void CImportEngine::BuildContactInfo(email_info info, _structVLLM_CONTACTINFO* pRecord, IContact* pUpdated)
+void CImportEngine::BuildContactInfo(const email_info& info, _structVLLM_CONTACTINFO* pRecord, IContact* pUpdated)
 {
     if (!pRecord)
         return;
@@ -513,7 +523,7 @@ CComPtr<IContact> CImportEngine::FindContactByMobile(const email_info& info)
     if (info.strMobile.empty() || !m_pContactService)
         return nullptr;
     std::vector<tagPhoneInfoNode> phones;
-    ParsePhoneList(Wide(info.strMobile), phones);
+    ParsePhoneNumbers(Wide(info.strMobile), phones, false);
     for (const auto& phone : phones) {
         if (phone.strPhoneNumber.empty())
             continue;

@@ -100,9 +100,9 @@ public:
     void CheckAllRows(Node* pHead);
     // 1 when the phone text (changed in place) is valid for the field's detail type.
     int CheckPhoneField(std::wstring& text, LONG nType);
-    // Fills a zeroed record from a copy of the row. pUpdated is the stored contact the
+    // Fills a zeroed record from the row. pUpdated is the stored contact the
     // record will update, if any: it is no namesake of itself.
-    void BuildContactInfo(email_info info, _structVLLM_CONTACTINFO* pRecord, IContact* pUpdated = nullptr);
+    void BuildContactInfo(const email_info& info, _structVLLM_CONTACTINFO* pRecord, IContact* pUpdated = nullptr);
     int SplitPhoneField(const std::wstring& field, LONG nType, std::vector<tagPhoneInfoNode>& list);
     int SplitIMField(const std::wstring& field, LONG nType, std::vector<tagIMInfoNode>& list);
     int SplitEmailField(const std::wstring& field, LONG nType, std::vector<tagEmailInfoNode>& list);
@@ -161,6 +161,8 @@ private:
     // Sends the request for one row; false when the row could not be sent.
     bool SendRow(Node* row, IContact* pFound);
     void FailRow(Node* row);
+    // The numbers of a "|"-separated text; the display forms only when asked for.
+    void ParsePhoneNumbers(const std::wstring& text, std::vector<tagPhoneInfoNode>& list, bool withDisplayForms);
 
     // A contact-service call failed with an error during the run: the run ends.
     bool m_bRunBroken = false;

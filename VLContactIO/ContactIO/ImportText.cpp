@@ -3,6 +3,7 @@
 #include "win/codepage.h"
 
 #include <cwctype>
+#include <type_traits>
 
 namespace contactio {
 
@@ -17,6 +18,17 @@ size_t GbkCharAt(std::string_view gbk, size_t i)
     return 2;
 }
 
+// ASCII is one GBK byte a character, so the byte counts and cuts of an ASCII text need no
+// conversion; most fields of an import (numbers, mailboxes, postcodes, empty ones) are.
+template <class Char>
+bool IsAscii(std::basic_string_view<Char> text)
+{
+    for (Char c : text)
+        if (static_cast<std::make_unsigned_t<Char>>(c) > 0x7F)
+            return false;
+    return true;
+}
+
 bool IsBlankW(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
@@ -26,16 +38,18 @@ bool IsBlankW(wchar_t c)
 
 size_t AnsiLength(std::wstring_view text)
 {
-    return vl::WideToGbk(text).size();
+    return IsAscii(text) ? text.size() : vl::WideToGbk(text).size();
 }
 
 size_t AnsiLength(std::string_view utf8)
 {
-    return vl::Utf8ToGbk(utf8).size();
+    return IsAscii(utf8) ? utf8.size() : vl::Utf8ToGbk(utf8).size();
 }
 
 std::wstring CutAnsi(std::wstring_view text, size_t maxBytes)
 {
+    if (IsAscii(text))
+        return std::wstring(text.substr(0, maxBytes));
     const std::string gbk = vl::WideToGbk(text);
     if (gbk.size() <= maxBytes)
         return std::wstring(text);
@@ -77,10 +91,9 @@ std::wstring TrimW(std::wstring_view text)
 std::string TrimA(std::string_view text)
 {
     size_t b = 0, e = text.size();
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (b < e && blank(text[b]))
+    while (b < e && IsBlankA(text[b]))
         ++b;
-    while (e > b && blank(text[e - 1]))
+    while (e > b && IsBlankA(text[e - 1]))
         --e;
     return std::string(text.substr(b, e - b));
 }

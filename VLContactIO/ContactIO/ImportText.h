@@ -22,6 +22,11 @@ std::string Narrow(std::wstring_view text);
 // Blanks (space, tab, CR, LF) trimmed on both sides.
 std::wstring TrimW(std::wstring_view text);
 std::string TrimA(std::string_view text);
+// The blanks TrimA and TrimW take off.
+inline bool IsBlankA(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 void ReplaceAllW(std::wstring& text, std::wstring_view from, std::wstring_view to);
 bool EqualNoCaseW(std::wstring_view a, std::wstring_view b);
 

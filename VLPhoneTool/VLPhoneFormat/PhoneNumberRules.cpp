@@ -41,6 +41,20 @@ boost::wregex Compile(const std::wstring& pattern)
     return re;
 }
 
+// The number patterns hold ASCII only and match ASCII only (digits, "+", "-", ",", no
+// class or wildcard that reaches further), so they run on a byte copy of the text: the
+// wide matcher tests every set member through the locale, several times slower.
+boost::regex CompileAscii(const std::wstring& pattern)
+{
+    std::string bytes;
+    for (wchar_t c : pattern)
+        bytes += char(c);
+    boost::regex re;
+    re.imbue(std::locale::classic());
+    re.assign(bytes);
+    return re;
+}
+
 std::wstring SpecialNumberPattern(const std::vector<std::wstring>& prefixes)
 {
     std::wstring pattern = L"([+]86|86|086|0086)?(";
@@ -55,15 +69,15 @@ std::wstring SpecialNumberPattern(const std::vector<std::wstring>& prefixes)
 
 // Compiled once per process: the patterns and the table they are built from never change.
 struct Patterns {
-    boost::wregex formatWithExtension = Compile(kFormatWithExtension);
-    boost::wregex formatWithoutExtension = Compile(kFormatWithoutExtension);
-    boost::wregex mobileWithPrefix = Compile(kMobileWithPrefix);
-    boost::wregex mobileBare = Compile(kMobileBare);
-    boost::wregex fixedLoose = Compile(kFixedLoose);
-    boost::wregex fixedStrict = Compile(kFixedStrict);
-    boost::wregex service400 = Compile(kService400);
-    boost::wregex service800 = Compile(kService800);
-    boost::wregex special = Compile(SpecialNumberPattern(NumberTables::Get().specialPrefixes));
+    boost::regex formatWithExtension = CompileAscii(kFormatWithExtension);
+    boost::regex formatWithoutExtension = CompileAscii(kFormatWithoutExtension);
+    boost::regex mobileWithPrefix = CompileAscii(kMobileWithPrefix);
+    boost::regex mobileBare = CompileAscii(kMobileBare);
+    boost::regex fixedLoose = CompileAscii(kFixedLoose);
+    boost::regex fixedStrict = CompileAscii(kFixedStrict);
+    boost::regex service400 = CompileAscii(kService400);
+    boost::regex service800 = CompileAscii(kService800);
+    boost::regex special = CompileAscii(SpecialNumberPattern(NumberTables::Get().specialPrefixes));
     boost::wregex nonDigit = Compile(kNonDigit);
 
     static const Patterns& Get()
@@ -74,13 +88,21 @@ struct Patterns {
 };
 
 // A match must cover the whole text. A text that makes the matcher give up counts as
-// not matching.
-bool MatchUncached(const boost::wregex& re, std::wstring_view text)
+// not matching, and so does any text with a character beyond ASCII, which no pattern holds.
+bool MatchUncached(const boost::regex& re, std::wstring_view text)
 {
-    // One result block per thread, reused: the matcher otherwise allocates one per call.
-    thread_local boost::match_results<std::wstring_view::const_iterator> results;
+    // One byte copy and one result block per thread, reused: the matcher otherwise
+    // allocates a result block per call.
+    thread_local std::string bytes;
+    thread_local boost::match_results<std::string::const_iterator> results;
+    bytes.clear();
+    for (wchar_t c : text) {
+        if (c < 0 || c > 0x7F)
+            return false;
+        bytes += char(c);
+    }
     try {
-        return boost::regex_match(text.begin(), text.end(), results, re);
+        return boost::regex_match(bytes.cbegin(), bytes.cend(), results, re);
     } catch (const std::runtime_error&) {
         return false;
     }
@@ -89,10 +111,10 @@ bool MatchUncached(const boost::wregex& re, std::wstring_view text)
 // The callers analyse one number several times over (a check, then the record, then a
 // look-up), each time against the same few patterns; the patterns never change, so the
 // last answers per thread are kept, a slot per pattern and text hash.
-bool Matches(const boost::wregex& re, std::wstring_view text)
+bool Matches(const boost::regex& re, std::wstring_view text)
 {
     struct Slot {
-        const boost::wregex* re = nullptr;
+        const boost::regex* re = nullptr;
         std::wstring text;
         bool result = false;
     };
@@ -111,11 +133,11 @@ bool Matches(const boost::wregex& re, std::wstring_view text)
 }
 
 // A text of at least `minLength` characters that one of the patterns, tried in order, matches.
-bool MatchesAny(std::wstring_view text, size_t minLength, std::initializer_list<const boost::wregex*> patterns)
+bool MatchesAny(std::wstring_view text, size_t minLength, std::initializer_list<const boost::regex*> patterns)
 {
     if (text.size() < minLength)
         return false;
-    for (const boost::wregex* re : patterns)
+    for (const boost::regex* re : patterns)
         if (Matches(*re, text))
             return true;
     return false;
@@ -124,6 +146,34 @@ bool MatchesAny(std::wstring_view text, size_t minLength, std::initializer_list<
 bool StartsWith(std::wstring_view text, std::wstring_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// Quick refusals: each names something every text a pattern matches has, so a text without
+// it is refused without running the matcher, and the patterns still decide all the rest.
+
+// A text a service or special pattern matches starts with an optional home-country form,
+// for the service patterns an optional "-", then the literal head.
+bool HasHead(std::wstring_view text, std::wstring_view head, bool dash)
+{
+    for (std::wstring_view country : {L"", L"+86", L"86", L"086", L"0086"}) {
+        if (!StartsWith(text, country))
+            continue;
+        std::wstring_view rest = text.substr(country.size());
+        if (StartsWith(rest, head) || (dash && StartsWith(rest, L"-") && StartsWith(rest.substr(1), head)))
+            return true;
+    }
+    return false;
+}
+
+// Both mobile patterns end in "1", one of 3 4 5 7 8, and nine digits.
+bool HasMobileTail(std::wstring_view text)
+{
+    if (text.size() < 11)
+        return false;
+    std::wstring_view tail = text.substr(text.size() - 11);
+    if (tail[0] != L'1' || std::wstring_view(L"34578").find(tail[1]) == std::wstring_view::npos)
+        return false;
+    return std::all_of(tail.begin() + 2, tail.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 void EraseAll(std::wstring& buffer, std::wstring_view chars)
@@ -146,8 +196,12 @@ bool CPhoneNumberRules::IsValidNumberFormat(std::wstring_view text) const
 
 bool CPhoneNumberRules::IsMobileNumber(std::wstring_view text) const
 {
+    if (!HasMobileTail(text))
+        return false;
+    // Every prefix of the first pattern has a character at least, and the second pattern
+    // matches the bare eleven only.
     const Patterns& p = Patterns::Get();
-    return MatchesAny(text, 11, {&p.mobileWithPrefix, &p.mobileBare});
+    return Matches(text.size() == 11 ? p.mobileBare : p.mobileWithPrefix, text);
 }
 
 bool CPhoneNumberRules::IsFixedNumber(std::wstring_view text) const
@@ -158,7 +212,12 @@ bool CPhoneNumberRules::IsFixedNumber(std::wstring_view text) const
 
 bool CPhoneNumberRules::IsSpecialNumber(std::wstring_view text) const
 {
-    return MatchesAny(text, 8, {&Patterns::Get().special});
+    if (text.size() < 8)
+        return false;
+    if (std::none_of(m_tables.specialPrefixes.begin(), m_tables.specialPrefixes.end(),
+            [text](const std::wstring& prefix) { return HasHead(text, prefix, false); }))
+        return false;
+    return Matches(Patterns::Get().special, text);
 }
 
 bool CPhoneNumberRules::IsServiceNumber(std::wstring_view text, size_t& position) const
@@ -166,12 +225,13 @@ bool CPhoneNumberRules::IsServiceNumber(std::wstring_view text, size_t& position
     if (text.size() < 10)
         return false;
     const Patterns& p = Patterns::Get();
-    // Both patterns hold their prefix literally; most numbers hold neither.
-    if (text.find(L"400") != std::wstring_view::npos && Matches(p.service400, text)) {
+    // Both patterns hold their prefix literally, after the home-country form at most; most
+    // numbers hold neither there.
+    if (HasHead(text, L"400", true) && Matches(p.service400, text)) {
         position = text.find(L"400");
         return true;
     }
-    if (text.find(L"800") != std::wstring_view::npos && Matches(p.service800, text)) {
+    if (HasHead(text, L"800", true) && Matches(p.service800, text)) {
         position = text.find(L"800");
         return true;
     }

@@ -205,9 +205,27 @@ TEST(ImportText, AnsiCutsNeverSplitACharacter)
         const wchar_t* cut;
     } cases[] = {
         {L"abc", 5, L"abc"}, {L"张三", 4, L"张三"}, {L"张三", 3, L"张"}, {L"a张", 2, L"a"}, {L"", 0, L""},
+        {L"abcdef", 3, L"abc"}, {L"abc", 3, L"abc"}, {L"abc", 0, L""}, {L"ab张", 3, L"ab"},
+        {L"abc张", 4, L"abc"}, {L"abc张", 5, L"abc张"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(contactio::CutAnsi(c.text, c.bytes), c.cut) << c.text << " " << c.bytes;
+}
+
+// Byte counts are GBK's: one byte for ASCII, two for a Chinese character, whichever form
+// the text comes in.
+TEST(ImportText, AnsiLengthCountsGbkBytes)
+{
+    const struct {
+        const char* utf8;
+        size_t bytes;
+    } cases[] = {
+        {"", 0}, {"13800000005", 11}, {"a@b.cn", 6}, {"张三", 4}, {"a张b", 4}, {"\x7f", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AnsiLength(std::string_view(c.utf8)), c.bytes) << c.utf8;
+        EXPECT_EQ(AnsiLength(std::wstring_view(vl::Utf8ToWide(c.utf8))), c.bytes) << c.utf8;
+    }
 }
 
 } // namespace

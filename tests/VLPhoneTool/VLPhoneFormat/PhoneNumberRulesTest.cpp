@@ -142,6 +142,47 @@ TEST_F(RulesTest, NumberFormat)
         EXPECT_EQ(rules.IsValidNumberFormat(c.text), c.expected) << Narrow(c.text);
 }
 
+// The mobile, service and special patterns are only run on texts with the right tail or
+// head; the texts on either side of those edges must get the patterns' own answers.
+TEST_F(RulesTest, NumbersAtTheEdgesOfTheQuickRefusals)
+{
+    struct Case {
+        const wchar_t* text;
+        bool mobile, service, special;
+    };
+    const Case cases[] = {
+        {L"14912345678", true, false, false},
+        {L"17012345678", true, false, false},
+        {L"12345678901", false, false, false},     // "12" starts no mobile block
+        {L"11812345678", false, false, false},
+        {L"1381234567x", false, false, false},
+        {L"013812345678", true, false, false},     // the one-character prefix
+        {L"9643513812345678", true, false, false}, // each listed prefix
+        {L"0008613812345678", false, false, false},
+        {L"213812345678", false, false, false},    // an unlisted prefix
+        {L"13800000005", true, false, false},      // "800" inside a mobile
+        {L"0755-8001234", false, false, false},    // "800" behind an area code
+        {L"-8001234567", false, true, false},      // the dash alone before the head
+        {L"086-8001234567", false, true, false},
+        {L"+864001234567", false, true, false},
+        {L"+86-4001234567", false, true, false},
+        {L"1-4001234567", false, false, false},
+        {L"08695040123", false, false, true},
+        {L"+8695013123", false, false, true},
+        {L"-95013123", false, false, false},       // no dash in the special pattern
+        {L"0095013123", false, false, false},
+        {L"١٣٨١٢٣٤٥٦٧٨", false, false, false},
+        {L"１３８１２３４５６７８", false, false, false},
+        {L"４００１２３４５６７", false, false, false},
+    };
+    for (const auto& c : cases) {
+        size_t position = 0;
+        EXPECT_EQ(rules.IsMobileNumber(c.text), c.mobile) << Narrow(c.text);
+        EXPECT_EQ(rules.IsServiceNumber(c.text, position), c.service) << Narrow(c.text);
+        EXPECT_EQ(rules.IsSpecialNumber(c.text), c.special) << Narrow(c.text);
+    }
+}
+
 TEST_F(RulesTest, VeryLongTextsAreRejectedNotFatal)
 {
     std::wstring digits(5000, L'1');

@@ -130,14 +130,7 @@ TEST_F(ImportOnTheDoubleOnDisplay, FiftyContactsGoIntoMyFriendsAndComeBackOutByt
             click(IDC_EXPORT_CANCEL);
     });
     EXPECT_EQ(tips, std::vector<std::wstring> {L"导出完毕！"});
-    // The industry goes up as the code of the first trade that names it and comes back as that
-    // trade's full name in the contacts application's list.
-    std::string expected = kHeader;
-    expected.resize(expected.size() - 2); // the writer ends lines before, not after, each row
-    for (const FiftyRow& r : rows)
-        expected += "\r\n我的好友," + r.name + "," + r.sex + "," + r.mobile +
-            ",,,,,,,,,,1980-01-01,北京市海淀区,100080,维尔摩科技,计算机(软件/硬件/网络/安全),,,研发部,工程师,导入测试";
-    EXPECT_EQ(Bytes(out), vl::Utf8ToGbk(expected));
+    EXPECT_EQ(Bytes(out), FiftyContactsExported(rows));
 }
 
 TEST_F(ImportOnTheDoubleOnDisplay, AVCardFolderMakesItsGroupAtTheServerFirst)
