@@ -441,9 +441,10 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
     if (!AddPendingAction(eActionDial, fresh))
         return;
     m_nodes.SetState(fresh, 1);
+    // A listed call dials its node's member; the transfer's colleague has no node.
     tagSCallMember* dialled = m_nodes.GetMember(fresh);
     if (!dialled)
-        return;
+        dialled = member;
     tagSCallMemberList list {0, 1, dialled};
     VARIANT v = vl::com::ByRefVariant(&list);
     Srv()->MakeCall(fresh, &v);
@@ -720,6 +721,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
         member->lSessionID = NextProvisionalKey();
     }
     AddNodeFor(member, kind);
+    AskPhoneId(member);
     if (tagSCallMember* held = m_nodes.GetMember(member->lSessionID)) {
         if (kind == 1)
             CheckChargeAndLocale(held);
@@ -748,6 +750,7 @@ void CSTalkingDlg::AddCallFromPopup(BYTE kind, const tagSCallMember* member)
         return;
     }
     AddNodeFor(member, kind);
+    AskPhoneId(member);
     RaiseWindow();
     RefreshSessionList();
 }

@@ -337,13 +337,6 @@ void CSTalkingDlg::ToggleKeypad()
         m_btnKeypad.Invalidate();
 }
 
-LRESULT CSTalkingDlg::OnQdButtonShow(WPARAM, LPARAM lParam)
-{
-    if (m_btnQuickDial.GetSafeHwnd())
-        m_btnQuickDial.ShowWindow(int(lParam) == SW_SHOW ? SW_SHOW : SW_HIDE);
-    return 0;
-}
-
 void CSTalkingDlg::OnShowWindow(BOOL show, UINT status)
 {
     CSCallBaseDlg::OnShowWindow(show, status);
@@ -464,6 +457,7 @@ void CSTalkingDlg::DrawCallInfo(CDC* dc)
     dc->MoveTo(m_rcListArea.left, m_rcListArea.top - 1);
     dc->LineTo(m_rcListArea.right, m_rcListArea.top - 1);
     dc->SelectObject(oldPen);
+    DrawTransferBox(dc);
 }
 
 void CSTalkingDlg::DrawPartyHead(CDC* dc)
