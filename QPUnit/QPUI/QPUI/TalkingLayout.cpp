@@ -289,7 +289,13 @@ void CSTalkingDlg::ApplyShadowImage(const wchar_t* file)
 LRESULT CSTalkingDlg::OnResizeSkin(WPARAM, LPARAM lParam)
 {
     m_bResizing = true;
-    const int code = int(lParam);
+    int code = int(lParam);
+    // A code posted before the transfer box came or went would size the window without it.
+    if (m_bTransferBox && (code == 0 || code == 254))
+        code += 48;
+    else if (!m_bTransferBox && (code == 48 || code == 302))
+        code -= 48;
+    m_nExtraCode = code;
     if (code == 0)
         ApplyShadowImage(m_bTransferBox ? L"QPSUITalking3Dlg.tga" : L"QPSUIDlg.tga");
     else if (code == 254)

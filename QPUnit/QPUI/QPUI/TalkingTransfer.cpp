@@ -237,12 +237,19 @@ void CSTalkingDlg::ApplyTransferBoxHeight()
     m_nExtraCode = code;
     if (!GetSafeHwnd())
         return;
+    // The base grows the window by the change of its extra height: start from the height that
+    // goes with the old one, so that the window ends at `height`.
+    CRect rc;
+    GetWindowRect(&rc);
+    if (!rc.IsRectEmpty() && !IsIconic())
+        ::SetWindowPos(GetSafeHwnd(), nullptr, 0, 0, rc.Width(), kHeight + GetExtraHeight(),
+            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetExtraHeight(code);
     SetWindowHeight(height);
     if (m_shadow && IsFileExist((GetPhoneSkinPath() + image).c_str()))
         ApplyShadowImage(image);
     else if (m_shadow && m_shadow->GetSafeHwnd())
         m_shadow->ShowWindow(SW_HIDE);
-    SetExtraHeight(code);
     LayoutControls(m_nStateCode);
     Invalidate(TRUE);
     PostMessage(WM_SIZE, SIZE_RESTORED, 0);
