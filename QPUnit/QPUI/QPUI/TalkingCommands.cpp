@@ -458,6 +458,7 @@ void CSTalkingDlg::AbortDial(LONG session, int reason)
     m_nodes.SetState(session, reason);
     SaveShownState();
     const int code = m_nStateCode;
+    CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     // The refresh reads the shown call's state into the state line; the refusal stays shown.
     RefreshSessionList();
@@ -931,6 +932,7 @@ LRESULT CSTalkingDlg::OnSessionListNotify(WPARAM wParam, LPARAM)
         else if (node->nState == 5)
             OnMenuResume();
         else {
+            CloseNodeQuickDialInfo(node->lSessionID);
             m_nodes.RemoveSession(node->lSessionID);
             RefreshSessionList();
         }
@@ -1006,7 +1008,8 @@ void CSTalkingDlg::CheckPendingTimeouts()
         }
         m_nodes.SetState(session, 9);
     } else {
-        m_nodes.RemoveSession(session);
+        CloseNodeQuickDialInfo(session);
+    m_nodes.RemoveSession(session);
     }
     RefreshSessionList();
 }

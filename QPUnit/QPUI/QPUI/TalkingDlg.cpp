@@ -193,6 +193,7 @@ void CSTalkingDlg::OnActionReturn(long session, long result, short res, long res
     // A dial of another call failed. The list shrinks first, so that its refresh of the state
     // line does not hide why the call went.
     const int code = result == 6 ? 23 : res == 2 ? 28 : 4;
+    CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     RefreshSessionList();
     SetCode(code);
@@ -325,6 +326,18 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             SetCode(39);
             m_bRestorePending = true;
             UpdateWindowTitle();
+            // The customer window follows the shown call.
+            if (m_pFactory && m_qdInfo.uPhoneId)
+                CQuickDialWindows::Instance().SetDlgQuickDialInfoShow(m_qdInfo.uPhoneId, false);
+            m_qdInfo = node.qdInfo;
+            if (m_qdInfo.nResult) {
+                if (m_btnQuickDial.GetSafeHwnd())
+                    m_btnQuickDial.ShowWindow(SW_SHOW);
+                m_bQdShown = !CQuickDialInfoData::Instance().GetQdOpenState();
+                OnQuickDialButton();
+            } else if (m_btnQuickDial.GetSafeHwnd()) {
+                m_btnQuickDial.ShowWindow(SW_HIDE);
+            }
         }
         SetCode(11);
         ShowHangupOrRedial(11);
@@ -408,7 +421,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
                 SetCode(14);
             else if (shownState == 8)
                 SetCode(2);
-            m_nodes.RemoveSession(session);
+            CloseNodeQuickDialInfo(session);
+    m_nodes.RemoveSession(session);
             // The shown call's own hang-up event counts too, whatever the engine still says.
             const INT shownNode = m_nodes.GetState(shown);
             const bool shownGone = shownState == 8 || shownState == 9 || shownState == -1 || shownNode == 8
@@ -448,7 +462,8 @@ void CSTalkingDlg::OnSessionEnded(LONG session, int state)
     if (state == 8 || state == 9) {
         m_nodes.UpdateSeconds(session);
         if (session != ShownSession())
-            m_nodes.RemoveSession(session);
+            CloseNodeQuickDialInfo(session);
+    m_nodes.RemoveSession(session);
     }
 }
 

@@ -237,6 +237,7 @@ private:
     void ShowNotice(CBaseMsgBox& box, const wchar_t* text);
     void AskPhoneId(const tagSCallMember* member);
     void CloseChooser();
+    void CloseNodeQuickDialInfo(LONG session);
     void DrawTransferBox(CDC* dc);
 
     // list, added calls, pending actions

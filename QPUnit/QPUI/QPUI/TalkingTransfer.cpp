@@ -411,6 +411,14 @@ void CSTalkingDlg::OnQuickDialButton()
     }
 }
 
+void CSTalkingDlg::CloseNodeQuickDialInfo(LONG session)
+{
+    if (!m_pFactory)
+        return;
+    if (const ULONG id = m_nodes.GetPhoneIdFromSessionId(session))
+        CQuickDialWindows::Instance().CloseDialogQuickDialInfo(id);
+}
+
 BOOL CSTalkingDlg::OnNcActivate(BOOL active)
 {
     if (m_pFactory && m_bQdShown)
