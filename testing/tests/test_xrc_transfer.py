@@ -34,8 +34,9 @@ class TransferTest(PlatformTestCase):
             with self.subTest(name):
                 for packet in packets:
                     self.client.send(packet)
-                got = self.read_commands(len(answers) + 1)
-                self.assertEqual(answers + [0xE10A], [c for c, _, _ in got])
+                got = self.read_commands(len(answers) + 2)
+                self.assertEqual(answers + [0xE103, 0xE10A], [c for c, _, _ in got])
+                self.assertEqual(("transferred", 0), (got[-2][2]["callres"], got[-2][2]["isseathook"]))
                 self.assertEqual(("transferred", 8), (got[-1][2]["callres"], got[-1][2]["seatstate"]))
 
     def test_asked_then_cancelled_the_call_stays(self):
@@ -45,13 +46,15 @@ class TransferTest(PlatformTestCase):
         # The call goes on: a hold is answered, and no seat hook was sent.
         self.client.send(HOLD)
         self.assertEqual([0xE007, 0xE105], [c for c, _, _ in self.read_commands(2)])
-        self.assertNotIn("0xE10A", [e["command_hex"] for e in self.ok("xrc_sent")["sent"]])
+        sent = [e["command_hex"] for e in self.ok("xrc_sent")["sent"]]
+        self.assertFalse({"0xE103", "0xE10A"} & set(sent), sent)
 
     def test_the_seat_hook_of_a_transfer_says_transferred(self):
         self.client.send(transfer(1))
         self.assertEqual(0xE016, self.read()[0])
         self.client.send(decide(0))
         self.assertEqual(0xE017, self.read()[0])
+        self.assertEqual(0xE103, self.read()[0])
         command, _, fields = self.read()
         self.assertEqual((0xE10A, "transferred", 0, 8),
                          (command, fields["callres"], fields["isseathook"], fields["seatstate"]))
