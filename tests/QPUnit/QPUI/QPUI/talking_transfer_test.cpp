@@ -331,6 +331,27 @@ TEST_F(Transfer, ClosingTheChooserChangesNothing)
     EXPECT_TRUE(lines->Transfers().empty());
 }
 
+TEST_F(Transfer, TheEndOfTheCallClosesAnOpenChooser)
+{
+    bool chooserSeen = false;
+    Run([&](Window& w) {
+        // The real chooser runs modally; the caller hangs up while it is open.
+        QTimer::singleShot(0, [&] {
+            kit::PumpUntil([&] { return w.Chooser() && ::IsWindowVisible(w.Chooser()->GetSafeHwnd()); }, 3000);
+            chooserSeen = w.Chooser() != nullptr;
+            lines->states[10] = 8;
+            w.HandleStateEvent(10, 8, 0, 0);
+        });
+        w.OnTransferButton();
+        EXPECT_EQ(w.Chooser(), nullptr);
+        EXPECT_FALSE(w.TransferBoxShown());
+        EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindowVisible(w.GetSafeHwnd()); }, 3000));
+    });
+    EXPECT_TRUE(chooserSeen);
+    EXPECT_TRUE(lines->Transfers().empty());
+    EXPECT_TRUE(lines->Called("CloseSession(10)"));
+}
+
 TEST_F(Transfer, TheMemoCarriesTheShownCallToTheMainProgram)
 {
     Run([&](Window& w) { w.SendMessage(WM_COMMAND, CSTalkingDlg::IDC_MEMO, 0); });
