@@ -4,7 +4,7 @@
 // account that tells the user and the identity.
 #pragma once
 
-#include "VLContactIO/ContactIO/contact_stubs.h"
+#include "common/contact_object_stubs.h"
 #include "common/auth_utility_stub.h"
 
 #include "VLAuthUtilityLayer_i.h"
