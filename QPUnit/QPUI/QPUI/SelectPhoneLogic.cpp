@@ -121,8 +121,7 @@ int CompareTransferTreeItems(const tagTransferTreeItem* a, const tagTransferTree
 
 int TransferHeadImage(int sex)
 {
-    // 1 a man, anything else shown as a woman's picture or the plain one.
-    return sex == 0 ? 1 : 0;
+    return sex >= 0 && sex <= 2 ? (sex + 1) % 3 : 0;
 }
 
 // ---- the loader ------------------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ TEST(TransferTreeOrder, UnassignedLastMembersFirstThenOrderThenSystemCodePageByt
 
 TEST(TransferHead, ContactSexChoosesThePicture)
 {
-    for (auto [sex, head] : {std::pair {2, 0}, {-1, 0}, {0, 1}, {1, 0}})
+    for (auto [sex, head] : {std::pair {2, 0}, {-1, 0}, {0, 1}, {1, 2}, {3, 0}})
         EXPECT_EQ(TransferHeadImage(sex), head) << sex;
 }
 
