@@ -118,6 +118,7 @@ BOOL CSelectPhoneDlg::OnInitDialog()
     if (m_lOrgId != 0 && m_service) {
         m_tree.SetRedraw(FALSE);
         HWND hwnd = GetSafeHwnd();
+        m_bLoadDone = false;
         m_loader.Start(m_service, m_lOrgId, [hwnd] { ::PostMessage(hwnd, WM_SELPHONE_LOADED, 0, 0); });
     }
     return TRUE;
@@ -187,6 +188,9 @@ LRESULT CSelectPhoneDlg::OnLoaded(WPARAM, LPARAM)
 
 void CSelectPhoneDlg::InsertLoaded()
 {
+    // Read before taking: the worker queues its last item before it says it has ended, so once
+    // it has, this take holds everything that is left.
+    const bool ended = !m_loader.Running();
     std::vector<CDirectoryLoader::Item> items = m_loader.Take();
     for (auto& item : items) {
         const HTREEITEM parent = item.nParent >= 0 && size_t(item.nParent) < m_items.size() ? m_items[size_t(item.nParent)]
@@ -197,17 +201,18 @@ void CSelectPhoneDlg::InsertLoaded()
         m_tree.SetItemData(h, reinterpret_cast<DWORD_PTR>(record));
         m_items.push_back(h);
     }
-    m_bPendingItems = false;
-    if (!m_loader.Running() && !m_items.empty() && m_tree.GetSafeHwnd() && !m_bSorted) {
-        m_bSorted = true;
+    if (!ended || m_bLoadDone)
+        return;
+    m_bLoadDone = true;
+    if (!m_tree.GetSafeHwnd())
+        return;
+    if (!m_items.empty()) {
         SortChildren(TVI_ROOT);
         if (HTREEITEM first = m_tree.GetChildItem(TVI_ROOT))
             m_tree.Expand(first, TVE_EXPAND);
-        m_tree.SetRedraw(TRUE);
-        m_tree.Invalidate();
-    } else if (!m_loader.Running() && m_tree.GetSafeHwnd()) {
-        m_tree.SetRedraw(TRUE);
     }
+    m_tree.SetRedraw(TRUE);
+    m_tree.Invalidate();
 }
 
 void CSelectPhoneDlg::SortChildren(HTREEITEM parent)

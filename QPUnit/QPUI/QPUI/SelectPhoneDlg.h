@@ -140,7 +140,8 @@ public:
     void OnTransferTypeMenu(UINT id);
     void ChooseItem(const tagTransferTreeItem* item, bool doubleClick);
     void CloseByButton();
-    bool IsLoading() const { return m_loader.Running() || m_bPendingItems; }
+    // Until the loader has ended and its last items are in the tree.
+    bool IsLoading() const { return !m_bLoadDone; }
 
     // Read-outs.
     int TransferType() const { return m_nType; }
@@ -194,8 +195,7 @@ private:
 
     CTransferTarget m_target;
     CDirectoryLoader m_loader;
-    bool m_bPendingItems = false;
-    bool m_bSorted = false;
+    bool m_bLoadDone = true;
     bool m_bSettingText = false;
     std::vector<HTREEITEM> m_items; // by the loader's index
     std::vector<tagTransferTreeItem*> m_records;
