@@ -1,7 +1,7 @@
 // What the recipient pickers share of their painting: the tree row looks (hover and
 // selection, also the contact trees'), the list rows' highlight, the library's image strips
 // drawn with the magenta key, dotted lines and the test for a used vertical scroll range.
-// Private to the library.
+// The call windows' control library builds it again for its own contact trees.
 #pragma once
 
 #include "mfc/afx.h"

@@ -11,13 +11,17 @@
 #include "com/atl.h"
 #include "mfc/afx.h"
 #include "win/codepage.h"
+#include "win/program_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,6 +85,8 @@ public:
         if (session->Login(user, pw, 0) != S_OK)
             return;
         online = Pump([this] { return events.ready.load(); }, 60);
+        if (!online)
+            PrintLogTails();
     }
     ~LoggedIn()
     {
@@ -93,6 +99,33 @@ public:
         }
         dbl.reset();
         std::filesystem::remove_all(folder);
+    }
+
+    // A login that never came online is rare and depends on timing: what the service manager
+    // and its components last wrote (its own folder, the log server's in the program folder)
+    // is the only trace of where it stopped.
+    void PrintLogTails() const
+    {
+        for (const std::string& logs : {folder, vl::ProgramFolder() + "log/"})
+            PrintLogTails(logs);
+    }
+    static void PrintLogTails(const std::string& logs)
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs, ec)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::deque<std::string> tail;
+            for (std::string line; std::getline(in, line);) {
+                tail.push_back(line);
+                if (tail.size() > 40)
+                    tail.pop_front();
+            }
+            std::fprintf(stderr, "---- %s (last %zu lines)\n", entry.path().c_str(), tail.size());
+            for (const auto& line : tail)
+                std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
 
     std::unique_ptr<gltest::AccessDouble> dbl;
