@@ -33,9 +33,10 @@ DEFAULTS = {
     "answers": {},             # request command -> answer shape
     "scripts": {},             # name -> list of steps
     "on_request": {},          # request command -> script name
+    "on_request_by": {},       # request command -> {"field": name, "scripts": {value: script name}}
 }
 
-FREE_MAPS = {"xrc.answers", "xrc.scripts", "xrc.on_request"}
+FREE_MAPS = {"xrc.answers", "xrc.scripts", "xrc.on_request", "xrc.on_request_by"}
 
 ANSWER_KEYS = {"answer", "delay_ms", "header_length", "command", "fields", "payload_hex", "cut"}
 EVENT_KEYS = {"event", "delay_ms", "header_length", "fields", "payload_hex", "cut"}
@@ -254,6 +255,7 @@ def check(xrc):
         request_key(key, "xrc.on_request key")
         if name not in scripts:
             raise XrcError("xrc.on_request %s names %r, which is not a script" % (key, name))
+    check_request_choices(xrc["on_request_by"], scripts)
 
 
 # ---------------------------------------------------------------------------
@@ -278,3 +280,29 @@ def find_in(table, key):
         except ScenarioError:
             continue
     return None
+
+
+# ---------------------------------------------------------------------------
+# Scripts chosen by a field of the request (a transfer's type, a decision)
+
+def check_request_choices(table, scripts):
+    if not isinstance(table, dict):
+        raise XrcError("xrc.on_request_by needs an object")
+    for key, choice in table.items():
+        request_key(key, "xrc.on_request_by key")
+        what = "xrc.on_request_by %s" % key
+        if not isinstance(choice, dict) or set(choice) != {"field", "scripts"}:
+            raise XrcError("%s needs exactly \"field\" and \"scripts\"" % what)
+        if not isinstance(choice["field"], str) or not isinstance(choice["scripts"], dict):
+            raise XrcError("%s: \"field\" is a name and \"scripts\" an object" % what)
+        for value, name in choice["scripts"].items():
+            if name not in scripts:
+                raise XrcError("%s value %s names %r, which is not a script" % (what, value, name))
+
+
+def script_for_request(table, command, fields):
+    """The script a request's field value chooses, or None (then xrc.on_request decides)."""
+    choice = find_in(table or {}, command)
+    if not choice or choice["field"] not in fields:
+        return None
+    return choice["scripts"].get(str(fields[choice["field"]]))

@@ -20,7 +20,7 @@ import time
 
 from . import codec, xrccodec
 from .callscript import (answer_command_of, check_answer_spec, check_event_spec, check_steps,
-                         default_answer_fields, find_in, now_text, request_key, resolve)
+                         default_answer_fields, find_in, now_text, request_key, resolve, script_for_request)
 from .control import ControlError
 from .scenario import ScenarioError, parse_int
 from .xrccodec import XrcError
@@ -83,7 +83,9 @@ class CallPlatform:
             return
         shape = self._answer_spec(request.command)
         trigger = Trigger(request.command, shape)
-        script = find_in(self.scenario.get("xrc.on_request"), request.command)
+        script = script_for_request(self.scenario.get("xrc.on_request_by"), request.command, request.fields)
+        if script is None:
+            script = find_in(self.scenario.get("xrc.on_request"), request.command)
         if script is not None:
             scripts = self.scenario.get("xrc.scripts")
             steps = scripts[script]

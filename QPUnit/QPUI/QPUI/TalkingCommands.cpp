@@ -441,9 +441,10 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
     if (!AddPendingAction(eActionDial, fresh))
         return;
     m_nodes.SetState(fresh, 1);
+    // A listed call dials its node's member; the transfer's colleague has no node.
     tagSCallMember* dialled = m_nodes.GetMember(fresh);
     if (!dialled)
-        return;
+        dialled = member;
     tagSCallMemberList list {0, 1, dialled};
     VARIANT v = vl::com::ByRefVariant(&list);
     Srv()->MakeCall(fresh, &v);
@@ -457,6 +458,7 @@ void CSTalkingDlg::AbortDial(LONG session, int reason)
     m_nodes.SetState(session, reason);
     SaveShownState();
     const int code = m_nStateCode;
+    CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     // The refresh reads the shown call's state into the state line; the refusal stays shown.
     RefreshSessionList();
@@ -720,6 +722,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
         member->lSessionID = NextProvisionalKey();
     }
     AddNodeFor(member, kind);
+    AskPhoneId(member);
     if (tagSCallMember* held = m_nodes.GetMember(member->lSessionID)) {
         if (kind == 1)
             CheckChargeAndLocale(held);
@@ -748,6 +751,7 @@ void CSTalkingDlg::AddCallFromPopup(BYTE kind, const tagSCallMember* member)
         return;
     }
     AddNodeFor(member, kind);
+    AskPhoneId(member);
     RaiseWindow();
     RefreshSessionList();
 }
@@ -928,6 +932,7 @@ LRESULT CSTalkingDlg::OnSessionListNotify(WPARAM wParam, LPARAM)
         else if (node->nState == 5)
             OnMenuResume();
         else {
+            CloseNodeQuickDialInfo(node->lSessionID);
             m_nodes.RemoveSession(node->lSessionID);
             RefreshSessionList();
         }
@@ -1003,7 +1008,8 @@ void CSTalkingDlg::CheckPendingTimeouts()
         }
         m_nodes.SetState(session, 9);
     } else {
-        m_nodes.RemoveSession(session);
+        CloseNodeQuickDialInfo(session);
+    m_nodes.RemoveSession(session);
     }
     RefreshSessionList();
 }

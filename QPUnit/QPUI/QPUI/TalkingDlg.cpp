@@ -4,9 +4,12 @@
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
 #include "QPUILog.h"
+#include "QuickDialInfo.h"
+#include "SelectPhoneDlg.h"
 #include "TalkingText.h"
 
 #include "com/variant.h"
+#include "win/format.h"
 
 #include <cwchar>
 
@@ -23,7 +26,14 @@ BEGIN_MESSAGE_MAP(CSTalkingDlg, CSCallBaseDlg)
     ON_WM_INITMENUPOPUP()
     ON_WM_CLOSE()
     ON_WM_LBUTTONDOWN()
+    ON_WM_NCACTIVATE()
     ON_BN_CLICKED(IDC_HANGUP, OnHangUpButton)
+    ON_BN_CLICKED(IDC_TRANSFER, OnTransferButton)
+    ON_BN_CLICKED(IDC_TRANSFER_OK, OnTransferConfirm)
+    ON_BN_CLICKED(IDC_TRANSFER_CANCEL, OnTransferCancel)
+    ON_BN_CLICKED(IDC_MEMO, OnMemoButton)
+    ON_BN_CLICKED(IDC_QUICKDIAL, OnQuickDialButton)
+    ON_MESSAGE(WM_QD_PHONEID_RESULT, OnGetPhoneIdResult)
     ON_BN_CLICKED(IDC_REDIAL, OnRedialButton)
     ON_BN_CLICKED(IDC_HOLD, OnHoldButton)
     ON_BN_CLICKED(IDC_MUTE, OnNothing)
@@ -76,6 +86,7 @@ CSTalkingDlg::CSTalkingDlg(BYTE kind, tagSCallMember* member, CWnd* parent)
 CSTalkingDlg::~CSTalkingDlg()
 {
     CDataProc::Instance().FreeSCallMember(m_pShown);
+    FreeTransferRecord();
     m_actions.RemoveAll();
     m_nodes.RemoveAll();
 }
@@ -141,6 +152,7 @@ BOOL CSTalkingDlg::OnInitDialog()
     if (Srv())
         Srv()->MergeAllSCallDlg();
     UpdateWindowTitle();
+    AskPhoneId(m_pShown);
     return TRUE;
 }
 
@@ -172,15 +184,22 @@ void CSTalkingDlg::OnActionReturn(long session, long result, short res, long res
     if (m_bLinkLost)
         return;
     m_actions.RemoveSession(session);
-    if (session == ShownSession() || (result == 0 && res == 1) || reserved != 4)
+    const bool colleague = session != 0 && session == TransferSession();
+    if (session == ShownSession() || (result == 0 && res == 1) || reserved != 4) {
+        if (colleague && m_btnCancel.GetSafeHwnd())
+            m_btnCancel.EnableWindow(TRUE);
         return;
+    }
     // A dial of another call failed. The list shrinks first, so that its refresh of the state
     // line does not hide why the call went.
     const int code = result == 6 ? 23 : res == 2 ? 28 : 4;
+    CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     RefreshSessionList();
     SetCode(code);
     EnableCallButtons(TRUE);
+    if (colleague)
+        OnTransferCancel();
 }
 
 void CSTalkingDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
@@ -211,7 +230,7 @@ LRESULT CSTalkingDlg::OnStateEventMsg(WPARAM, LPARAM lParam)
     if (!e || m_bLinkLost)
         return 0;
     const LONG key = e->lSessionID ? e->lSessionID : ShownSession();
-    if (m_nodes.HasSession(key))
+    if (m_nodes.HasSession(key) || (key != 0 && key == TransferSession()))
         HandleStateEvent(e->lSessionID, e->sState, e->lEventType, e->bSeatHook);
     return 0;
 }
@@ -233,9 +252,12 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
 {
     if (!m_pShown || session == 0)
         return;
-    if (!m_nodes.HasSession(session))
-        return;
-    m_nodes.SetState(session, state);
+    const bool colleague = session == TransferSession();
+    if (!colleague) {
+        if (!m_nodes.HasSession(session))
+            return;
+        m_nodes.SetState(session, state);
+    }
     m_actions.RemoveSession(session);
     EnableCallButtons(TRUE);
     if (GetSafeHwnd()) {
@@ -260,6 +282,13 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         RefreshSessionList();
         break;
     case 4: {
+        if (colleague) {
+            m_strTransferText = vl::FormatW(L"转接给【%s】，通话中...", m_strTargetName.c_str());
+            if (m_btnOk.GetSafeHwnd())
+                m_btnOk.EnableWindow(TRUE);
+            if (GetSafeHwnd())
+                Invalidate();
+        }
         tagTalkDetailNode node;
         if (!m_nodes.GetNodeBySession(&node, session))
             break;
@@ -297,6 +326,18 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             SetCode(39);
             m_bRestorePending = true;
             UpdateWindowTitle();
+            // The customer window follows the shown call.
+            if (m_pFactory && m_qdInfo.uPhoneId)
+                CQuickDialWindows::Instance().SetDlgQuickDialInfoShow(m_qdInfo.uPhoneId, false);
+            m_qdInfo = node.qdInfo;
+            if (m_qdInfo.nResult) {
+                if (m_btnQuickDial.GetSafeHwnd())
+                    m_btnQuickDial.ShowWindow(SW_SHOW);
+                m_bQdShown = !CQuickDialInfoData::Instance().GetQdOpenState();
+                OnQuickDialButton();
+            } else if (m_btnQuickDial.GetSafeHwnd()) {
+                m_btnQuickDial.ShowWindow(SW_HIDE);
+            }
         }
         SetCode(11);
         ShowHangupOrRedial(11);
@@ -342,6 +383,22 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
                      L"OnStateEvent--aSessionId:%d, aState:%d, aEventType:%d",
                 unsigned(GetCurrentThreadId()), int(session), node.strName.c_str(), node.strPhone.c_str(),
                 int(session), int(state), int(eventType));
+        const bool origin = session == m_lTransferOrigin;
+        if (origin) {
+            LogPrint(L"QPUI.dll 来电转接呼入方挂断会话ID = %d, 状态 = %d", int(session), int(state));
+            if (m_btnOk.GetSafeHwnd())
+                m_btnOk.EnableWindow(FALSE);
+        }
+        if (!m_bDirect && colleague) {
+            LogPrint(L"QPUI.dll 请示来电转接与第三方挂断会话ID = %d, 状态 = %d", int(session), int(state));
+            if (m_bTransferBox)
+                OnTransferCancel();
+        }
+        if (m_pFactory)
+            CQuickDialWindows::Instance().SetCallDuration(
+                m_nodes.GetPhoneIdFromSessionId(session), ULONG(std::max(0, m_nodes.GetSeconds(session))));
+        if (colleague && !m_nodes.HasSession(session))
+            break;
         if (session == shown) {
             SaveShownState();
             SetCode(2);
@@ -364,7 +421,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
                 SetCode(14);
             else if (shownState == 8)
                 SetCode(2);
-            m_nodes.RemoveSession(session);
+            CloseNodeQuickDialInfo(session);
+    m_nodes.RemoveSession(session);
             // The shown call's own hang-up event counts too, whatever the engine still says.
             const INT shownNode = m_nodes.GetState(shown);
             const bool shownGone = shownState == 8 || shownState == 9 || shownState == -1 || shownNode == 8
@@ -375,7 +433,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             }
         }
         Flash();
-        RefreshSessionList();
+        if (!origin)
+            RefreshSessionList();
         break;
     }
     default:
@@ -403,7 +462,8 @@ void CSTalkingDlg::OnSessionEnded(LONG session, int state)
     if (state == 8 || state == 9) {
         m_nodes.UpdateSeconds(session);
         if (session != ShownSession())
-            m_nodes.RemoveSession(session);
+            CloseNodeQuickDialInfo(session);
+    m_nodes.RemoveSession(session);
     }
 }
 
@@ -483,6 +543,7 @@ void CSTalkingDlg::EndTalking()
     if (m_bEnding)
         return;
     m_bEnding = true;
+    CloseChooser();
     if (Srv())
         Srv()->CloseSession(ShownSession());
     if (GetSafeHwnd())
@@ -514,6 +575,7 @@ void CSTalkingDlg::OnPinBtnClicked()
 void CSTalkingDlg::CloseNow()
 {
     m_bEnding = true;
+    CloseChooser();
     if (GetSafeHwnd())
         PostMessage(WM_CLOSE);
 }
@@ -558,6 +620,8 @@ void CSTalkingDlg::OnClose()
     m_shadow.reset();
     if (m_tipWnd.GetSafeHwnd())
         m_tipWnd.DestroyWindow();
+    if (m_pFactory && m_qdInfo.uPhoneId)
+        CQuickDialWindows::Instance().CloseDialogQuickDialInfo(m_qdInfo.uPhoneId);
     CSCallBaseDlg::OnClose();
 }
 
@@ -567,6 +631,7 @@ void CSTalkingDlg::OnDestroy()
     KillTimer(kStateTimer);
     KillTimer(kLingerTimer);
     CSCallBaseDlg::OnDestroy();
+    CloseChooser();
 }
 
 // ---- the factory's node ----------------------------------------------------------------------------

@@ -31,6 +31,17 @@ constexpr UINT WM_TALK_STATE_EVENT = 0x4CA;    // lParam tagTalkStateEvent*, fre
 constexpr UINT WM_TALK_RESIZE_SKIN = 0x4CB;    // lParam extra height code 0, 48, 254 or 302
 constexpr UINT WM_TALK_QDBUTTON_SHOW = 0x4CD;  // lParam SW_HIDE or SW_SHOW
 
+class CSelectPhoneDlg;
+class CBaseMsgBox;
+
+// The running transfer: the caller's phone, the colleague's phone and the member dialled for
+// the colleague; each owned (CDataProc).
+struct tagTransferRecord {
+    PHONE_INFO* pSrcPhone;
+    PHONE_INFO* pDestPhone;
+    tagSCallMember* pMember;
+};
+
 struct tagTalkStateEvent {
     LONG lSessionID;
     SHORT sState;
@@ -77,6 +88,35 @@ public:
 
     // The clock of the nodes and pending actions; replaceable for tests.
     static std::function<time_t()> s_clock;
+
+    // How the transfer chooser is run; tests replace it to choose as a user would.
+    std::function<INT_PTR(CSelectPhoneDlg&)> m_runChooser;
+    // The chooser while it is open, else null.
+    CSelectPhoneDlg* Chooser() const { return m_pChooser; }
+
+    // Transfer, memo and the quick-dial customer window.
+    void OnTransferButton();
+    void OnTransferConfirm();
+    void OnTransferCancel();
+    void OnMemoButton();
+    void OnQuickDialButton();
+    // From the factory (any thread): the quick-dial answer of one of the window's numbers.
+    void AddQuickDialInfo(const tagQDPhoneIdInfo& answer);
+    bool TransferBoxShown() const { return m_bTransferBox; }
+    std::wstring TransferText() const { return m_strTransferText; }
+    LONG TransferOrigin() const { return m_lTransferOrigin; }
+    LONG TransferSession() const { return m_pTransfer && m_pTransfer->pMember ? m_pTransfer->pMember->lSessionID : 0; }
+    bool QuickDialShown() const { return m_bQdShown; }
+    const tagQDPhoneIdInfo& QuickDialAnswer() const { return m_qdInfo; }
+    CButtonSEx& QuickDialButton() { return m_btnQuickDial; }
+    CButtonDown& TransferButton() { return m_btnTransfer; }
+    CMyBtn& TransferOkButton() { return m_btnOk; }
+    CMyBtn& TransferCancelButton() { return m_btnCancel; }
+    CMyBtn& KeypadButton() { return m_btnKeypad; }
+    // The message box the window shows now (transfer refusals and notices), and the text of
+    // the last one shown.
+    CWnd* OpenNoticeBox() const { return m_pNoticeBox; }
+    std::wstring LastNoticeText() const { return m_strLastNotice; }
 
     // Read-outs for the tests and the roads.
     int StateCode() const { return m_nStateCode; }
@@ -151,6 +191,8 @@ protected:
     LRESULT OnMaxCallDurReturn(WPARAM, LPARAM);
     LRESULT OnSessionListNotify(WPARAM, LPARAM);
     LRESULT OnMerge(WPARAM, LPARAM);
+    LRESULT OnGetPhoneIdResult(WPARAM, LPARAM);
+    BOOL OnNcActivate(BOOL active);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -187,6 +229,16 @@ private:
     bool AnalyzeInto(const CString& number, tagSCallMember* member);
     void QueryPartyContact(tagSCallMember* member);
     LONGLONG GetCurrentOrgId();
+
+    // transfer and quick dial
+    void DialTransferTarget(tagTransferRecord* record);
+    void FreeTransferRecord();
+    void ApplyTransferBoxHeight();
+    void ShowNotice(CBaseMsgBox& box, const wchar_t* text);
+    void AskPhoneId(const tagSCallMember* member);
+    void CloseChooser();
+    void CloseNodeQuickDialInfo(LONG session);
+    void DrawTransferBox(CDC* dc);
 
     // list, added calls, pending actions
     void AddNodeFor(const tagSCallMember* member, BYTE kind);
@@ -237,7 +289,15 @@ private:
     std::recursive_mutex m_listLock;
     int m_nSelRow = -1;
     int m_nRowAction = 0;
-    bool m_bTransferBox = false; // the transfer box comes with the transfer commands
+    bool m_bTransferBox = false;
+    std::wstring m_strTargetName, m_strTransferText;
+    bool m_bDirect = false;
+    CSelectPhoneDlg* m_pChooser = nullptr;
+    tagTransferRecord* m_pTransfer = nullptr;
+    LONG m_lTransferOrigin = -1;
+    CWnd* m_pNoticeBox = nullptr;
+    std::wstring m_strLastNotice;
+    tagQDPhoneIdInfo m_qdInfo;
     bool m_bQdShown = false;
     int m_nExtraCode = 0;
     int m_nListShownMarker = 0;

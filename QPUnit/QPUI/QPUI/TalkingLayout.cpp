@@ -289,7 +289,13 @@ void CSTalkingDlg::ApplyShadowImage(const wchar_t* file)
 LRESULT CSTalkingDlg::OnResizeSkin(WPARAM, LPARAM lParam)
 {
     m_bResizing = true;
-    const int code = int(lParam);
+    int code = int(lParam);
+    // A code posted before the transfer box came or went would size the window without it.
+    if (m_bTransferBox && (code == 0 || code == 254))
+        code += 48;
+    else if (!m_bTransferBox && (code == 48 || code == 302))
+        code -= 48;
+    m_nExtraCode = code;
     if (code == 0)
         ApplyShadowImage(m_bTransferBox ? L"QPSUITalking3Dlg.tga" : L"QPSUIDlg.tga");
     else if (code == 254)
@@ -335,13 +341,6 @@ void CSTalkingDlg::ToggleKeypad()
     LayoutControls(m_nStateCode);
     if (m_btnKeypad.GetSafeHwnd())
         m_btnKeypad.Invalidate();
-}
-
-LRESULT CSTalkingDlg::OnQdButtonShow(WPARAM, LPARAM lParam)
-{
-    if (m_btnQuickDial.GetSafeHwnd())
-        m_btnQuickDial.ShowWindow(int(lParam) == SW_SHOW ? SW_SHOW : SW_HIDE);
-    return 0;
 }
 
 void CSTalkingDlg::OnShowWindow(BOOL show, UINT status)
@@ -464,6 +463,7 @@ void CSTalkingDlg::DrawCallInfo(CDC* dc)
     dc->MoveTo(m_rcListArea.left, m_rcListArea.top - 1);
     dc->LineTo(m_rcListArea.right, m_rcListArea.top - 1);
     dc->SelectObject(oldPen);
+    DrawTransferBox(dc);
 }
 
 void CSTalkingDlg::DrawPartyHead(CDC* dc)

@@ -8,8 +8,11 @@
 #include "common/scenario_file.h"
 #include "gatelink_i.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -140,6 +143,95 @@ TEST_F(EngineEndToEnd, AnIncomingCallOpensTheWindowWithTheCaller)
     dbl->Do(R"({"cmd":"xrc_run","script":"user_hangs_up"})");
     ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("SE(%d,8,18,0,normal)", w.reserved)));
     EXPECT_EQ(SessionState(w.reserved), -1);
+}
+
+bool Until(const std::function<bool()>& done, int ms = 5000)
+{
+    for (int waited = 0; waited < ms; waited += 5) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// An answered incoming call handed to a colleague: at once, or after asking and then affirming;
+// a second time cancelled. The platform records each request and decision; a transfer that goes
+// through ends the call as "transferred" with one ticket, a cancelled one leaves it talking.
+TEST_F(EngineEndToEnd, AnAnsweredIncomingCallIsTransferredAtOnceOrAfterAsking)
+{
+    const struct {
+        const char* name;
+        const char* type;
+        std::vector<const char*> decisions; // after the transfer request
+        bool ends;
+    } cases[] = {
+        {"at once", "DIRECT", {}, true},
+        {"asked, affirmed", "APPLY", {"AFFIRM"}, true},
+        {"asked, cancelled", "APPLY", {"CANCEL"}, false},
+    };
+    StartAndLogIn();
+    size_t windows = 0, tickets = 0, transfers = 0, decisions = 0;
+    // Before the next call: the platform has played its scripts out and the engine has taken
+    // every event of the last call (the seat's hook comes after the caller's).
+    auto settle = [&] {
+        ASSERT_TRUE(Until([&] { return dbl->Do(R"({"cmd":"xrc_state"})").get<int>("running") == 0; }));
+        size_t seen = 0;
+        ASSERT_TRUE(Until([&] {
+            const size_t now = callSink->lines.Size();
+            const bool same = now == seen;
+            seen = now;
+            if (!same)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return same;
+        }, 10000));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        dbl->Do(R"({"cmd":"xrc_run","script":"incoming"})");
+        ASSERT_TRUE(Until([&] { return ui->Windows().size() > windows; }));
+        const LONG id = ui->Windows().at(windows).reserved;
+        ++windows;
+        ASSERT_EQ(S_OK, engine->Accept(id));
+        ASSERT_FALSE(callSink->lines.WaitForPrefix(vl::FormatA("SE(%d,4,", id), 0, 5000).empty())
+;
+        PHONE_INFO source {}, target {};
+        source.pstrPhone = const_cast<char*>("13900000001");
+        target.nPhoneType = 6;
+        target.pstrPhone = const_cast<char*>("8101");
+        std::string type = c.type;
+        ASSERT_EQ(S_OK, engine->CallInTransfer(id, &source, &target, type.data()));
+        ++transfers;
+        for (const char* d : c.decisions) {
+            std::string decision = d;
+            ASSERT_EQ(S_OK, engine->TransferDecide(id, decision.data()));
+            ++decisions;
+        }
+        const auto sent = dbl->Do(vl::FormatA(R"({"cmd":"xrc_received","command":"0x6016","count":%zu})", transfers));
+        const auto& last = sent.get_child("requests").back().second;
+        EXPECT_EQ(last.get<std::string>("fields.destphone"), "8101");
+        EXPECT_EQ(last.get<int>("fields.type"), std::string(c.type) == "DIRECT" ? 0 : 1);
+        if (!c.decisions.empty()) {
+            const auto decided =
+                dbl->Do(vl::FormatA(R"({"cmd":"xrc_received","command":"0x6017","count":%zu})", decisions));
+            EXPECT_EQ(decided.get_child("requests").back().second.get<int>("fields.type"),
+                std::string(c.decisions.back()) == "AFFIRM" ? 0 : 1);
+        }
+        if (c.ends) {
+            ++tickets;
+            ASSERT_TRUE(Until([&] { return serverSink->Tickets().size() >= tickets; }));
+            EXPECT_EQ(serverSink->Tickets().size(), tickets) << "exactly one ticket";
+            EXPECT_EQ(serverSink->Tickets().back().description, "transferred");
+            EXPECT_EQ(SessionState(id), -1);
+        } else {
+            EXPECT_EQ(SessionState(id), 4) << "the caller is still talking";
+            EXPECT_EQ(serverSink->Tickets().size(), tickets);
+            ASSERT_EQ(S_OK, engine->Hook(id));
+            ++tickets;
+            ASSERT_TRUE(Until([&] { return serverSink->Tickets().size() >= tickets; }));
+        }
+    }
 }
 
 } // namespace

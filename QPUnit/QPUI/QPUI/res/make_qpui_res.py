@@ -319,6 +319,53 @@ END
 """
 
 
+# ---- the transfer chooser: dialog 278, its logo and the transfer and type buttons ----------------
+
+def chooser_logo(x, y):
+    """Two arrows passing each other on a white disc, 22 x 22."""
+    if (x - 10.5) ** 2 + (y - 10.5) ** 2 > 110:
+        return KEY
+    if (y == 7 and 5 <= x <= 15) or (abs(x - 15) + abs(y - 7) == 3 and x <= 15):
+        return BLUE
+    if (y == 14 and 6 <= x <= 16) or (abs(x - 6) + abs(y - 14) == 3 and x >= 6):
+        return GREEN
+    return WHITE
+
+
+def chooser_button(i, x, y, w, h):
+    """Normal, hover and pressed faces of the transfer button, 70 x 29, rounded."""
+    if (x in (0, w - 1)) and (y in (0, h - 1)):
+        return KEY
+    if x in (0, w - 1) or y in (0, h - 1):
+        return shade(DARK, 1.0)
+    return shade((40, 150, 215), (1.0, 1.15, 0.8)[i] * (1.1 - 0.2 * y / h))
+
+
+def chooser_drop(i, x, y, w, h):
+    """The narrow type button, 14 x 29: a small white triangle pointing down."""
+    if x in (0, w - 1) or y in (0, h - 1):
+        return shade(DARK, 1.0)
+    if 12 <= y <= 15 and abs(x - (w - 1) / 2) <= 15 - y:
+        return WHITE
+    return shade((40, 150, 215), (0.9, 1.05, 0.7)[i])
+
+
+BITMAPS += [
+    (280, "chooser_logo.bmp", (22, 22, chooser_logo)),
+    (281, "chooser_type.bmp", strip(3, 14, 29, chooser_drop)),
+    (282, "chooser_transfer.bmp", strip(3, 70, 29, chooser_button)),
+]
+
+DIALOGS += r"""
+278 DIALOGEX 0, 0, 177, 180
+STYLE DS_SETFONT | WS_POPUP | WS_CLIPCHILDREN
+CAPTION "选择接听联系人"
+FONT 9, "Microsoft Sans Serif", 400, 0, 0x86
+BEGIN
+END
+"""
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

@@ -1,0 +1,584 @@
+// The transfer chooser's window: caption, search text, transfer and type buttons, and the
+// directory tree filled by the loader.
+#include "SelectPhoneDlg.h"
+
+#include "DataProc.h"
+#include "MsgBoxes.h"
+#include "QPUILog.h"
+
+#include "VLAuthUtilityLayer_i.h"
+#include "VLPhoneFormat_i.h"
+#include "com/runtime.h"
+#include "win/format.h"
+
+#include <algorithm>
+
+std::function<IVLContactService*()> CSelectPhoneDlg::s_contactService;
+
+namespace {
+
+constexpr int kWidth = 250, kHeight = 422;
+constexpr COLORREF kKey = RGB(255, 0, 255);
+constexpr COLORREF kBand = 0xCB8C0D;
+
+int CALLBACK CompareItems(LPARAM a, LPARAM b, LPARAM)
+{
+    return CompareTransferTreeItems(reinterpret_cast<const tagTransferTreeItem*>(a),
+        reinterpret_cast<const tagTransferTreeItem*>(b));
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSelectPhoneDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_SIZE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_CLOSE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_BN_CLICKED(IDC_TRANSFER, OnTransferButton)
+    ON_BN_CLICKED(IDC_TYPE, OnTransferTypeButton)
+    ON_EN_CHANGE(IDC_FIND, OnFindChange)
+    ON_NOTIFY(NM_DBLCLK, IDC_TREE, OnTreeDblClk)
+    ON_NOTIFY(NM_CLICK, IDC_TREE, OnTreeClick)
+    ON_COMMAND_RANGE(ID_TYPE_DIRECT, ID_TYPE_LAST, OnTypeMenu)
+    ON_MESSAGE(WM_SELPHONE_LOADED, OnLoaded)
+    ON_MESSAGE(WM_FINDPANEL_NOTIFY, OnFindPanelNotify)
+    ON_MESSAGE(WM_LMTREE_DBLCLK, OnTreeDblClkMsg)
+    ON_MESSAGE(WM_LMTREE_CLICK, OnTreeClickMsg)
+END_MESSAGE_MAP()
+
+CSelectPhoneDlg::CSelectPhoneDlg(CWnd* parent) : CDialog(IDD_SELECT_PHONE_DLG, parent)
+{
+    m_font.CreatePointFont(90, L"Arial");
+    LOGFONTW lf {};
+    lf.lfHeight = 17;
+    lf.lfWeight = FW_SEMIBOLD;
+    wcscpy(lf.lfFaceName, L"Arial");
+    m_titleFont.CreateFontIndirect(&lf);
+}
+
+CSelectPhoneDlg::~CSelectPhoneDlg()
+{
+    m_loader.Cancel();
+    m_loader.Join();
+    FreeTreeItems();
+}
+
+// ---- opening ---------------------------------------------------------------------------------------
+
+void CSelectPhoneDlg::ReadAccount()
+{
+    CComPtr<IVLAccountService> account;
+    CComPtr<IVLAuthUtility> auth;
+    if (FAILED(vl::com::CreateInstance(CLSID_VLAccountService, &account)) || !account
+        || FAILED(account->QueryInterface(__uuidof(IVLAuthUtility), reinterpret_cast<void**>(&auth))) || !auth)
+        return;
+    LONGLONG user = 0, org = 0;
+    auth->GetUserId(&user);
+    m_strUserId = vl::FormatW(L"%d", int(LONG(user)));
+    auth->GetIdentify(&org);
+    m_lOrgId = LONG(org);
+    if (SUCCEEDED(vl::com::CreateInstance(CLSID_DataBase, &m_db)) && m_db)
+        m_nType = ReadTransferType(m_db, m_strUserId);
+    if (s_contactService) {
+        m_service.Attach(s_contactService());
+    } else if (FAILED(vl::com::CreateInstance(CLSID_VLContactService, &m_service))) {
+        m_service.Release();
+    }
+}
+
+BOOL CSelectPhoneDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ReadAccount();
+    SetWindowText(L"选择接听联系人");
+    m_edFind.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(0, 0, 0, 0), this, IDC_FIND);
+    m_edFind.SetFont(&m_font);
+    m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_NOTOOLTIPS
+            | TVS_LINESATROOT | TVS_HASLINES,
+        CRect(0, 0, 0, 0), this, IDC_TREE);
+    m_tree.SetItemHeight(26);
+    m_tree.SetFont(&m_font);
+    m_btnTransfer.Create(L"立即转接", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, CRect(0, 0, 0, 0), this, IDC_TRANSFER);
+    SetTransferTypeButton(m_nType);
+    m_btnTransfer.EnableWindow(FALSE);
+    m_btnType.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this, IDC_TYPE);
+    m_btnType.SetBMPImages(281, 3, 4, kKey);
+    m_btnType.AddBKTransColor(kBand);
+    m_btnType.SetTooltipText(L"转接类型");
+    if (m_ptOpen != CPoint(-2, -2))
+        SetWindowPos(nullptr, m_ptOpen.x, m_ptOpen.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+    if (m_lOrgId != 0 && m_service) {
+        m_tree.SetRedraw(FALSE);
+        HWND hwnd = GetSafeHwnd();
+        m_bLoadDone = false;
+        m_loader.Start(m_service, m_lOrgId, [hwnd] { ::PostMessage(hwnd, WM_SELPHONE_LOADED, 0, 0); });
+    }
+    return TRUE;
+}
+
+void CSelectPhoneDlg::SetTransferTypeButton(int type)
+{
+    if (!m_btnTransfer.GetSafeHwnd())
+        return;
+    m_btnTransfer.DeleteAllObj();
+    m_btnTransfer.SetBMPImages(282, 3, 4, kKey);
+    m_btnTransfer.AddBKTransColor(kBand);
+    const wchar_t* text = type == 1 ? L"请示转接" : L"立即转接";
+    const COLORREF colour = type == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    m_btnTransfer.SetTooltipText(text);
+    m_btnTransfer.SetWindowText(text);
+    m_btnTransfer.AddTextObj(4);
+    for (BYTE state = 0; state < 4; ++state)
+        m_btnTransfer.SetTXColor(state, colour, FALSE);
+    m_btnTransfer.SetFont(L"Arial", 15, 900, TRUE);
+    m_btnTransfer.Invalidate();
+}
+
+void CSelectPhoneDlg::Layout()
+{
+    CRect c;
+    GetClientRect(&c);
+    if (m_edFind.GetSafeHwnd())
+        m_edFind.MoveWindow(c.left + 3, c.top + 48, 156, 29);
+    if (m_btnTransfer.GetSafeHwnd())
+        m_btnTransfer.MoveWindow(c.left + 162, c.top + 48, c.Width() - 172, 29);
+    if (m_btnType.GetSafeHwnd()) {
+        m_btnType.MoveWindow(c.right - 17, c.top + 48, 14, 29);
+        m_btnType.BringWindowToTop();
+    }
+    if (m_tree.GetSafeHwnd())
+        m_tree.MoveWindow(c.left + 1, c.top + 80, c.Width() - 2, c.Height() - 82);
+}
+
+void CSelectPhoneDlg::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    CRect rc;
+    GetWindowRect(&rc);
+    if (rc.Width() != kWidth || rc.Height() != kHeight)
+        SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+    // The corners: two pixels off the outer rows, one off the next.
+    CRgn rgn;
+    rgn.CreateRectRgn(2, 0, kWidth - 2, kHeight);
+    CRgn body;
+    body.CreateRectRgn(0, 2, kWidth, kHeight - 2);
+    rgn.CombineRgn(&rgn, &body, RGN_OR);
+    CRgn second;
+    second.CreateRectRgn(1, 1, kWidth - 1, kHeight - 1);
+    rgn.CombineRgn(&rgn, &second, RGN_OR);
+    SetWindowRgn(HRGN(rgn.Detach()), TRUE);
+}
+
+// ---- the directory ----------------------------------------------------------------------------------
+
+LRESULT CSelectPhoneDlg::OnLoaded(WPARAM, LPARAM)
+{
+    InsertLoaded();
+    return 0;
+}
+
+void CSelectPhoneDlg::InsertLoaded()
+{
+    // Read before taking: the worker queues its last item before it says it has ended, so once
+    // it has, this take holds everything that is left.
+    const bool ended = !m_loader.Running();
+    std::vector<CDirectoryLoader::Item> items = m_loader.Take();
+    for (auto& item : items) {
+        const HTREEITEM parent = item.nParent >= 0 && size_t(item.nParent) < m_items.size() ? m_items[size_t(item.nParent)]
+                                                                                           : TVI_ROOT;
+        tagTransferTreeItem* record = item.record.release();
+        m_records.push_back(record);
+        const HTREEITEM h = m_tree.InsertItem(item.strText.c_str(), parent, TVI_LAST);
+        m_tree.SetItemData(h, reinterpret_cast<DWORD_PTR>(record));
+        m_items.push_back(h);
+    }
+    if (!ended || m_bLoadDone)
+        return;
+    m_bLoadDone = true;
+    if (!m_tree.GetSafeHwnd())
+        return;
+    if (!m_items.empty()) {
+        SortChildren(TVI_ROOT);
+        if (HTREEITEM first = m_tree.GetChildItem(TVI_ROOT))
+            m_tree.Expand(first, TVE_EXPAND);
+    }
+    m_tree.SetRedraw(TRUE);
+    m_tree.Invalidate();
+}
+
+void CSelectPhoneDlg::SortChildren(HTREEITEM parent)
+{
+    TVSORTCB sort {parent, CompareItems, 0};
+    m_tree.SortChildrenCB(&sort);
+    for (HTREEITEM h = m_tree.GetChildItem(parent); h; h = m_tree.GetNextSiblingItem(h)) {
+        auto* record = reinterpret_cast<tagTransferTreeItem*>(m_tree.GetItemData(h));
+        if (record && record->nKind == 0)
+            SortChildren(h);
+    }
+}
+
+std::vector<std::wstring> CSelectPhoneDlg::TreeLines()
+{
+    std::vector<std::wstring> out;
+    std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM parent, int depth) {
+        for (HTREEITEM h = m_tree.GetChildItem(parent); h; h = m_tree.GetNextSiblingItem(h)) {
+            out.push_back(std::to_wstring(depth) + L":" + std::wstring(LPCWSTR(m_tree.GetItemText(h))));
+            walk(h, depth + 1);
+        }
+    };
+    if (m_tree.GetSafeHwnd())
+        walk(TVI_ROOT, 0);
+    return out;
+}
+
+void CSelectPhoneDlg::FreeTreeItems()
+{
+    for (tagTransferTreeItem* r : m_records)
+        delete r;
+    m_records.clear();
+    m_items.clear();
+    m_loader.Take();
+}
+
+// ---- choosing -----------------------------------------------------------------------------------------
+
+int CSelectPhoneDlg::SetTransferTarget(IContact* contact, const std::wstring& name, const PHONE_INFO* phone)
+{
+    return m_target.Set(contact, name, phone, m_nType);
+}
+
+void CSelectPhoneDlg::ChooseItem(const tagTransferTreeItem* item, bool doubleClick)
+{
+    if (!item || item->nKind != 1)
+        return;
+    CComPtr<IContact> contact;
+    if (item->object)
+        item->object->QueryInterface(__uuidof(IContact), reinterpret_cast<void**>(&contact));
+    if (!doubleClick) {
+        m_chosen = contact;
+        m_strChosenName = item->strName;
+        if (m_edFind.GetSafeHwnd()) {
+            for (HTREEITEM h : m_items)
+                if (reinterpret_cast<const tagTransferTreeItem*>(m_tree.GetItemData(h)) == item) {
+                    m_bSettingText = true;
+                    m_edFind.SetWindowText(m_tree.GetItemText(h));
+                    m_bSettingText = false;
+                }
+        }
+        PostMessage(WM_FINDPANEL_NOTIFY, 0x10002, 0);
+        return;
+    }
+    if (!SetTransferTarget(contact, item->strName, nullptr)) {
+        ShowBox(false, L"您输入的号码不存在，请重新输入！");
+        return;
+    }
+    EndWhenLoaded(IDOK);
+}
+
+LRESULT CSelectPhoneDlg::OnTreeDblClkMsg(WPARAM, LPARAM lParam)
+{
+    ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(lParam), true);
+    return 0;
+}
+
+LRESULT CSelectPhoneDlg::OnTreeClickMsg(WPARAM, LPARAM lParam)
+{
+    ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(lParam), false);
+    return 0;
+}
+
+void CSelectPhoneDlg::OnTreeDblClk(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    if (HTREEITEM h = m_tree.GetSelectedItem())
+        ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(m_tree.GetItemData(h)), true);
+}
+
+void CSelectPhoneDlg::OnTreeClick(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    CPoint pt;
+    GetCursorPos(&pt);
+    m_tree.ScreenToClient(&pt);
+    if (HTREEITEM h = m_tree.HitTest(pt))
+        ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(m_tree.GetItemData(h)), false);
+}
+
+void CSelectPhoneDlg::OnFindChange()
+{
+    if (m_bSettingText)
+        return;
+    // Typing replaces what a click chose.
+    m_chosen.Release();
+    m_strChosenName.clear();
+    CString text;
+    m_edFind.GetWindowText(text);
+    PostMessage(WM_FINDPANEL_NOTIFY, MAKEWPARAM(2, text.IsEmpty() ? 0 : 1), 0);
+}
+
+LRESULT CSelectPhoneDlg::OnFindPanelNotify(WPARAM wParam, LPARAM)
+{
+    const int code = LOWORD(wParam);
+    if (code == 2) {
+        const BOOL enable = HIWORD(wParam) >= 1;
+        if (m_btnTransfer.GetSafeHwnd() && (m_btnTransfer.IsWindowEnabled() != FALSE) != (enable != FALSE))
+            m_btnTransfer.EnableWindow(enable);
+    } else if (code == 3 || code == 4) {
+        OnTransferButton();
+    }
+    return 0;
+}
+
+void CSelectPhoneDlg::OnTransferButton()
+{
+    CString text;
+    if (m_edFind.GetSafeHwnd())
+        m_edFind.GetWindowText(text);
+    std::wstring error = L"您输入的联系人不存在，请重新输入！";
+    CComPtr<IPhoneFormat> format;
+    if (SUCCEEDED(vl::com::CreateInstance(CLSID_PhoneFormat, &format)) && format) {
+        CComBSTR area(L"0755");
+        CComPtr<IVLAccountService> account;
+        CComPtr<IVLAuthUtility> auth;
+        if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLAccountService, &account)) && account
+            && SUCCEEDED(account->QueryInterface(__uuidof(IVLAuthUtility), reinterpret_cast<void**>(&auth))) && auth) {
+            area.Empty();
+            auth->GetAreaCode(&area);
+        }
+        VLPhoneInfo result {};
+        CComBSTR typed {LPCWSTR(text)};
+        if (format->AnalyzePhone(typed, area, emPHONE_NUMBER_SOURCE_TYPE(0), &result) == S_OK && result.pPhoneNumber
+            && *result.pPhoneNumber)
+            error = L"您输入的号码不存在，请重新输入！";
+        for (LPWSTR s : {result.pCountryCode, result.pAreacode, result.pPhoneNumber, result.pExtention})
+            CoTaskMemFree(s);
+    }
+    if (m_chosen && SetTransferTarget(m_chosen, m_strChosenName, nullptr)) {
+        EndWhenLoaded(IDOK);
+        return;
+    }
+    ShowBox(false, error.c_str());
+}
+
+void CSelectPhoneDlg::OnTransferTypeButton()
+{
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING | (m_nType == 0 ? MF_CHECKED : 0), ID_TYPE_DIRECT, L"立即转接");
+    menu.AppendMenu(MF_STRING | (m_nType == 1 ? MF_CHECKED : 0), ID_TYPE_APPLY, L"请示转接");
+    CRect rc;
+    m_btnType.GetWindowRect(&rc);
+    const int width = 90;
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN, rc.left - width + 17, rc.bottom - 1, this);
+}
+
+void CSelectPhoneDlg::OnTypeMenu(UINT id)
+{
+    OnTransferTypeMenu(id);
+}
+
+void CSelectPhoneDlg::OnTransferTypeMenu(UINT id)
+{
+    if (id != ID_TYPE_DIRECT && id != ID_TYPE_APPLY)
+        return;
+    const int type = id == ID_TYPE_DIRECT ? 0 : 1;
+    if (type != m_nType) {
+        StoreTransferType(m_db, m_strUserId, type);
+        m_nType = type;
+    }
+    SetTransferTypeButton(m_nType);
+}
+
+// ---- closing -------------------------------------------------------------------------------------------
+
+void CSelectPhoneDlg::EndWhenLoaded(int result)
+{
+    InsertLoaded();
+    if (!IsLoading()) {
+        EndDialog(result);
+        return;
+    }
+    if (m_nPendingEnd)
+        return;
+    m_nPendingEnd = result;
+    SetTimer(kCloseTimer, 500, nullptr);
+}
+
+void CSelectPhoneDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kCloseTimer) {
+        CDialog::OnTimer(id);
+        return;
+    }
+    KillTimer(kCloseTimer);
+    const int result = m_nPendingEnd;
+    m_nPendingEnd = 0;
+    InsertLoaded();
+    if (!IsLoading()) {
+        EndDialog(result);
+        return;
+    }
+    ShowBox(true, L"正在获取联系人数据，请稍后进行关闭操作");
+}
+
+void CSelectPhoneDlg::CloseByButton()
+{
+    EndWhenLoaded(IDCANCEL);
+}
+
+void CSelectPhoneDlg::OnCancel()
+{
+    // Escape never ends the window; a system close does (OnClose).
+}
+
+void CSelectPhoneDlg::OnClose()
+{
+    // A system close ends the window at once; the loader is stopped and joined first so that
+    // nothing reads the directory for a window that is going.
+    if (m_pBox && m_pBox->GetSafeHwnd())
+        m_pBox->SendMessage(WM_CLOSE);
+    m_loader.Cancel();
+    m_loader.Join();
+    KillTimer(kCloseTimer);
+    m_nPendingEnd = 0;
+    EndDialog(IDCANCEL);
+}
+
+void CSelectPhoneDlg::OnDestroy()
+{
+    m_loader.Cancel();
+    m_loader.Join();
+    KillTimer(kCloseTimer);
+    if (m_tree.GetSafeHwnd())
+        m_tree.DeleteAllItems();
+    FreeTreeItems();
+    CDialog::OnDestroy();
+}
+
+void CSelectPhoneDlg::ShowBox(bool info, const wchar_t* text)
+{
+    m_strLastBox = text;
+    CCustomMsgBox box(info ? eMsgBoxInfo : eMsgBoxWarning, FALSE, this);
+    box.SetCaption(L"选择接听联系人");
+    box.SetMessage(text);
+    m_pBox = &box;
+    box.DoModal();
+    m_pBox = nullptr;
+}
+
+BOOL CSelectPhoneDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
+        return TRUE;
+    return CDialog::PreTranslateMessage(msg);
+}
+
+// ---- caption and frame --------------------------------------------------------------------------------
+
+CRect CSelectPhoneDlg::CloseRect() const
+{
+    CRect c;
+    GetClientRect(&c);
+    return CRect(c.right - 29, c.top + 1, c.right - 1, c.top + 18);
+}
+
+void CSelectPhoneDlg::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect c;
+    GetClientRect(&c);
+    CDC mem;
+    mem.CreateCompatibleDC(&paint);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&paint, c.Width(), c.Height());
+    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    mem.FillSolidRect(c, 0xD0C200);
+    // The caption's gradient, then the band the search bar and buttons sit in.
+    const COLORREF top = 0xFACD77, bottom = 0xCE8B0B;
+    for (int y = 0; y < 41; ++y) {
+        auto mix = [&](int shift) {
+            const int a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+            return a + (b - a) * y / 40;
+        };
+        mem.FillSolidRect(CRect(c.left + 1, y, c.right - 1, y + 1), RGB(mix(0), mix(8), mix(16)));
+    }
+    mem.FillSolidRect(CRect(c.left + 1, 41, c.right - 1, 80), kBand);
+    CBitmap logo;
+    if (logo.LoadBitmap(280)) {
+        CDC logoDc;
+        logoDc.CreateCompatibleDC(&mem);
+        CBitmap* old = logoDc.SelectObject(&logo);
+        BITMAP info {};
+        logo.GetBitmap(&info);
+        ::TransparentBlt(mem.GetSafeHdc(), 7, 6, info.bmWidth, info.bmHeight, logoDc.GetSafeHdc(), 0, 0, info.bmWidth,
+            info.bmHeight, kKey);
+        logoDc.SelectObject(old);
+    }
+    CFont* oldFont = mem.SelectObject(&m_titleFont);
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(RGB(255, 255, 255));
+    CRect title(35, 8, c.right - 90, 34);
+    mem.DrawText(L"选择接听联系人", &title, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    // The close button: a cross, lighter when hovered, darker when pressed.
+    const CRect close = CloseRect();
+    const COLORREF face[] = {0xCE8B0B, 0xE0A030, 0x905008};
+    mem.FillSolidRect(close, face[std::clamp(m_nCloseState, 0, 2)]);
+    CPen pen(PS_SOLID, 2, RGB(255, 255, 255));
+    CPen* oldPen = mem.SelectObject(&pen);
+    const CPoint m = close.CenterPoint();
+    mem.MoveTo(m.x - 4, m.y - 4);
+    mem.LineTo(m.x + 4, m.y + 4);
+    mem.MoveTo(m.x + 4, m.y - 4);
+    mem.LineTo(m.x - 4, m.y + 4);
+    mem.SelectObject(oldPen);
+    mem.SelectObject(oldFont);
+    paint.BitBlt(0, 0, c.Width(), c.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldBmp);
+}
+
+void CSelectPhoneDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    CRect c;
+    GetClientRect(&c);
+    const CRect corner(c.right - 85, c.top + 1, c.right - 1, c.top + 18);
+    if (!corner.PtInRect(point)) {
+        PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+        return;
+    }
+    if (CloseRect().PtInRect(point)) {
+        m_nCloseState = 2;
+        InvalidateRect(CloseRect(), FALSE);
+    }
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CSelectPhoneDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    const bool pressed = m_nCloseState == 2;
+    m_nCloseState = 0;
+    InvalidateRect(CloseRect(), FALSE);
+    if (pressed && CloseRect().PtInRect(point)) {
+        CloseByButton();
+        return;
+    }
+    CDialog::OnLButtonUp(flags, point);
+}
+
+void CSelectPhoneDlg::OnMouseMove(UINT flags, CPoint point)
+{
+    const int state = CloseRect().PtInRect(point) ? (m_nCloseState == 2 ? 2 : 1) : 0;
+    if (state != m_nCloseState) {
+        m_nCloseState = state;
+        InvalidateRect(CloseRect(), FALSE);
+    }
+    CDialog::OnMouseMove(flags, point);
+}
