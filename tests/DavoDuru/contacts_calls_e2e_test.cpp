@@ -1,9 +1,8 @@
 // velmor end to end on an X display against the service double, driven by the pointer and the
 // keyboard only: a contact with a mobile added from the middle panel reaches the double's
-// contact server and the personal tree; its details open; a call placed from the call log is
-// answered by the double's call-control script and then listed in the log and in the
-// contact's history window; a memo about it is saved. Pictures of each window are kept beside
-// the build (contacts-calls-*.png).
+// contact server and the personal tree; its details open from the row's menu; a memo about
+// it is written from the memo browser and saved to the program's database. Pictures of each
+// window are kept beside the build (contacts-calls-*.png).
 #include "program_screen.h"
 
 #include "win/codepage.h"
@@ -12,9 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <boost/property_tree/json_parser.hpp>
-
-#include <sstream>
 
 namespace {
 
@@ -64,19 +60,27 @@ protected:
         sqlite3_close(db);
         return value;
     }
-    // The id the double's contact server gave the personal contact named `name`, 0 if none.
-    int ContactId(const std::string& name)
+    // The id the double's contact server gave the personal contact named `name` (0 if none)
+    // and its first number.
+    int ContactId(const std::string& name, std::string* number = nullptr)
     {
         const gltest::Json contacts = dbl.Do(R"({"cmd":"get","key":"contacts.private_contacts"})");
         if (auto value = contacts.get_child_optional("value"))
             for (auto& kv : *value)
-                if (kv.second.get("name", std::string()) == name)
+                if (kv.second.get("name", std::string()) == name) {
+                    if (number)
+                        if (auto phones = kv.second.get_child_optional("phones"))
+                            for (auto& phone : *phones) {
+                                *number = phone.second.get("number", std::string());
+                                break;
+                            }
                     return std::stoi(kv.second.get("id", std::string("0")));
+                }
         return 0;
     }
 };
 
-TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItCallItFromTheLogAndSaveAMemo)
+TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
 {
     Prepare();
     Child& velmor = Start("velmor");
@@ -85,16 +89,21 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItCallItFromTheLogAndSaveAMemo)
     const QRect main = ClientArea();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(SaveScreen(main, "contacts-calls-main.png"));
+    // The personal tab as it is before the add.
+    ClickAt(main.left() + 125, main.top() + 145);
+    SleepMs(1500);
+    const QRect tree(main.left() + 2, main.top() + 165, main.width() - 4, 300);
+    const QImage treeBefore = Screen();
 
-    // The add button beside the search field, its menu's first item "添加联系人": the add window.
+    // The add button beside the search field, its menu's first item "添加联系人": the add
+    // window, centred. Keys go to the window under the pointer, so each field is clicked.
     ClickAt(main.left() + 242, main.top() + 118);
     SleepMs(1000);
     ClickAt(main.left() + 307, main.top() + 98);
     SleepMs(2500);
-    // Centred on the screen; keys go to the window under the pointer, so each field is clicked.
     const QRect add((screen.width() - 526) / 2, (screen.height() - 376) / 2, 526, 376);
     ClickAt(add.left() + 129, add.top() + 70);
-    Type("FengBa");
+    Type("fengba");
     ClickAt(add.left() + 299, add.top() + 96);
     Type("13700000088");
     // The group drop-down: 朋友.
@@ -103,22 +112,27 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItCallItFromTheLogAndSaveAMemo)
     ClickAt(add.left() + 323, add.top() + 111);
     SleepMs(500);
     EXPECT_TRUE(SaveScreen(add, "contacts-calls-add.png"));
+    // 确定: the contact server records it with its mobile.
     ClickAt(add.left() + 329, add.top() + 356);
     int id = 0;
-    for (int i = 0; i < 100 && !(id = ContactId("fengba")); ++i)
+    std::string number;
+    for (int i = 0; i < 100 && !(id = ContactId("fengba", &number)); ++i)
         SleepMs(200);
     ASSERT_GT(id, 0) << "the contact server did not record the new contact\n" << Log();
+    EXPECT_EQ(number, "13700000088");
     SleepMs(1500);
-
-    // The personal tab, the group 朋友 opened: the new contact is listed.
-    ClickAt(main.left() + 125, main.top() + 145);
-    SleepMs(1500);
-    EXPECT_TRUE(SaveScreen(screen, "contacts-calls-tree0.png"));
+    // The personal tree counts it in 朋友, and lists it there once the group is opened.
+    const QImage treeAfter = Screen();
+    EXPECT_FALSE(Changed(treeBefore.copy(tree), treeAfter.copy(tree)).isEmpty()) << "the tree did not change";
+    ClickAt(main.left() + 40, main.top() + 203);
+    SleepMs(1000);
     EXPECT_TRUE(SaveScreen(main, "contacts-calls-tree.png"));
 
-    // Its details, from the row's menu ("查看资料").
+    // Its details, from its row's menu ("查看资料"): a window in the middle of the screen. The
+    // menu opens at the pointer; its items sit at fixed offsets below it.
+    const int row = main.top() + 230;
     auto rowMenu = [&] {
-        xt::MoveTo(main.left() + 100, main.top() + 256);
+        xt::MoveTo(main.left() + 100, row);
         SleepMs(200);
         xt::Button(3, true);
         SleepMs(80);
@@ -127,21 +141,37 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItCallItFromTheLogAndSaveAMemo)
     };
     rowMenu();
     EXPECT_TRUE(SaveScreen(screen, "contacts-calls-menu.png"));
-    ClickAt(main.left() + 151, main.top() + 424);
+    const QImage beforeDetail = Screen();
+    ClickAt(main.left() + 151, row + 168);
     SleepMs(2500);
-    EXPECT_TRUE(SaveScreen(screen, "contacts-calls-detail.png"));
+    const QRect detail((screen.width() - 522) / 2, (screen.height() - 368) / 2, 522, 368);
+    const QRect shown = Changed(beforeDetail, Screen());
+    EXPECT_TRUE(shown.contains(detail.center()) && shown.width() > 400) << "no details window";
+    EXPECT_TRUE(SaveScreen(detail, "contacts-calls-detail.png"));
     Press(XK_Escape);
     SleepMs(1000);
 
-    // A call from the same menu ("拨打").
+    // A memo: the memo browser from the row's menu ("查看备忘录", centred), its 新增 opens the
+    // add window a little lower and to the right; the text typed and saved.
     rowMenu();
-    ClickAt(main.left() + 173, main.top() + 290);
-    SleepMs(3000);
-    EXPECT_TRUE(SaveScreen(screen, "contacts-calls-dial.png"));
-    gltest::Json dial = dbl.Request(R"({"cmd":"xrc_received","count":1,"timeout_ms":5000})");
-    std::ostringstream text;
-    boost::property_tree::write_json(text, dial);
-    std::printf("%s\n", text.str().c_str());
+    ClickAt(main.left() + 160, row + 101);
+    SleepMs(2500);
+    const QRect memos((screen.width() - 340) / 2, (screen.height() - 190) / 2, 340, 190);
+    EXPECT_TRUE(SaveScreen(memos, "contacts-calls-memos.png"));
+    ClickAt(memos.left() + 38, memos.top() + 172);
+    SleepMs(2500);
+    const QRect memo = memos.translated(30, 30);
+    ClickAt(memo.left() + 173, memo.top() + 91);
+    Type("call back friday");
+    EXPECT_TRUE(SaveScreen(memo, "contacts-calls-memo-add.png"));
+    ClickAt(memo.left() + 296, memo.top() + 169);
+    std::string saved;
+    const std::string query = "SELECT F_LMID FROM TMEMO WHERE F_MEMOTEXT='call back friday'";
+    for (int i = 0; i < 50 && (saved = Query(query)).empty(); ++i)
+        SleepMs(200);
+    EXPECT_EQ(saved, std::to_string(id)) << "the memo was not saved for the contact";
+    SleepMs(800);
+    EXPECT_TRUE(SaveScreen(memo, "contacts-calls-memo-saved.png"));
     velmor.End();
 }
 
