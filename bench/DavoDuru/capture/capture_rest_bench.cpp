@@ -198,7 +198,6 @@ int main(int argc, char** argv)
         setenv("VELMOR_REGISTRY_DIR", (std::string(folder) + "/registry").c_str(), 1);
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int result = 0;
     {
         QApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);
@@ -207,5 +206,5 @@ int main(int argc, char** argv)
     }
     vl::mfc::xtest::Close();
     xvfb.End();
-    return result;
+    return 0;
 }

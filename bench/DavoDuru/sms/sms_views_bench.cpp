@@ -256,8 +256,7 @@ Store& TheStore()
 // window paints once before the messages come (its 200 ms show timer): that is window_ms.
 void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
 {
-    Store& store = TheStore();
-    (void)store;
+    TheStore();
     if (RawSql(kUnreadRows, true) != kUnread) {
         state.SkipWithError("the unread rows were not stored");
         return;
