@@ -2,10 +2,8 @@
 // keyboard only: a contact with a mobile added from the middle panel reaches the double's
 // contact server and the personal tree; its details open from the row's menu; a memo about
 // it is written from the memo browser and saved to the program's database. Pictures of each
-// window are kept beside the build (contacts-calls-*.png).
+// window are kept beside the build (contacts-e2e-*.png).
 #include "program_screen.h"
-
-#include "win/codepage.h"
 
 #include <X11/keysym.h>
 
@@ -42,7 +40,7 @@ bool SaveScreen(const QRect& area, const char* name)
     return Screen().copy(area).save(QString::fromStdString(PngPath(name)), "PNG");
 }
 
-class ContactsAndCallsEndToEnd : public ProgramOnX {
+class ContactsEndToEnd : public ProgramOnX {
 protected:
     // The value of the first column of the first row `sql` gives from the program's database.
     std::string Query(const std::string& sql)
@@ -80,7 +78,7 @@ protected:
     }
 };
 
-TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
+TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
 {
     Prepare();
     Child& velmor = Start("velmor");
@@ -88,7 +86,7 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
     SleepMs(3000);
     const QRect main = ClientArea();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(SaveScreen(main, "contacts-calls-main.png"));
+    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-main.png"));
     // The personal tab as it is before the add.
     ClickAt(main.left() + 125, main.top() + 145);
     SleepMs(1500);
@@ -111,7 +109,7 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
     SleepMs(800);
     ClickAt(add.left() + 323, add.top() + 111);
     SleepMs(500);
-    EXPECT_TRUE(SaveScreen(add, "contacts-calls-add.png"));
+    EXPECT_TRUE(SaveScreen(add, "contacts-e2e-add.png"));
     // 确定: the contact server records it with its mobile.
     ClickAt(add.left() + 329, add.top() + 356);
     int id = 0;
@@ -126,7 +124,7 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
     EXPECT_FALSE(Changed(treeBefore.copy(tree), treeAfter.copy(tree)).isEmpty()) << "the tree did not change";
     ClickAt(main.left() + 40, main.top() + 203);
     SleepMs(1000);
-    EXPECT_TRUE(SaveScreen(main, "contacts-calls-tree.png"));
+    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-tree.png"));
 
     // Its details, from its row's menu ("查看资料"): a window in the middle of the screen. The
     // menu opens at the pointer; its items sit at fixed offsets below it.
@@ -140,14 +138,14 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
         SleepMs(800);
     };
     rowMenu();
-    EXPECT_TRUE(SaveScreen(screen, "contacts-calls-menu.png"));
+    EXPECT_TRUE(SaveScreen(screen, "contacts-e2e-menu.png"));
     const QImage beforeDetail = Screen();
     ClickAt(main.left() + 151, row + 168);
     SleepMs(2500);
     const QRect detail((screen.width() - 522) / 2, (screen.height() - 368) / 2, 522, 368);
     const QRect shown = Changed(beforeDetail, Screen());
     EXPECT_TRUE(shown.contains(detail.center()) && shown.width() > 400) << "no details window";
-    EXPECT_TRUE(SaveScreen(detail, "contacts-calls-detail.png"));
+    EXPECT_TRUE(SaveScreen(detail, "contacts-e2e-detail.png"));
     Press(XK_Escape);
     SleepMs(1000);
 
@@ -157,13 +155,13 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
     ClickAt(main.left() + 160, row + 101);
     SleepMs(2500);
     const QRect memos((screen.width() - 340) / 2, (screen.height() - 190) / 2, 340, 190);
-    EXPECT_TRUE(SaveScreen(memos, "contacts-calls-memos.png"));
+    EXPECT_TRUE(SaveScreen(memos, "contacts-e2e-memos.png"));
     ClickAt(memos.left() + 38, memos.top() + 172);
     SleepMs(2500);
     const QRect memo = memos.translated(30, 30);
     ClickAt(memo.left() + 173, memo.top() + 91);
     Type("call back friday");
-    EXPECT_TRUE(SaveScreen(memo, "contacts-calls-memo-add.png"));
+    EXPECT_TRUE(SaveScreen(memo, "contacts-e2e-memo-add.png"));
     ClickAt(memo.left() + 296, memo.top() + 169);
     std::string saved;
     const std::string query = "SELECT F_LMID FROM TMEMO WHERE F_MEMOTEXT='call back friday'";
@@ -171,7 +169,7 @@ TEST_F(ContactsAndCallsEndToEnd, AddAContactOpenItsDetailsAndSaveAMemo)
         SleepMs(200);
     EXPECT_EQ(saved, std::to_string(id)) << "the memo was not saved for the contact";
     SleepMs(800);
-    EXPECT_TRUE(SaveScreen(memo, "contacts-calls-memo-saved.png"));
+    EXPECT_TRUE(SaveScreen(memo, "contacts-e2e-memo-saved.png"));
     velmor.End();
 }
 
