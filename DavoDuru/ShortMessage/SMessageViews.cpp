@@ -199,6 +199,32 @@ void CSendShortMessagePage4::ShowSMessageReport(const tagSMessage& record)
     ClearInput();
 }
 
+bool CSendShortMessagePage4::ShowQueuedSMessages(const CSMessageList& records)
+{
+    // One write for all: appending thousands of fragments one by one lays the page out again
+    // each time.
+    std::wstring html;
+    bool report = false;
+    const std::wstring self = UserName();
+    std::wstring reportPicture;
+    for (const tagSMessage& record : records) {
+        if (record.bIOFlag == 1 && record.nStatusFlag != 0) {
+            if (!report)
+                reportPicture = GetSMessageSkinPictures().report;
+            report = true;
+            html += LiveReportHtml(record, reportPicture);
+        } else if (record.bIOFlag == 0 && record.nStatusFlag == 0) {
+            html += LiveMessageHtml(record, false, self, m_strContactName);
+        }
+    }
+    if (html.empty())
+        return false;
+    AppendHtml(html);
+    if (report)
+        ClearInput();
+    return true;
+}
+
 // ---- the history view ----------------------------------------------------------------------
 
 void CSendShortMessagePage8::Write(const std::wstring& html)

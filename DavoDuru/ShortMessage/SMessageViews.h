@@ -73,6 +73,9 @@ public:
     void ShowSMessage(const tagSMessage& record, int direction);
     // The delivery report of a sent record whose status is not 0.
     void ShowSMessageReport(const tagSMessage& record);
+    // Records the window had queued or stored unread, written in one go: the received ones not
+    // yet answered and the reports of sent ones. True when any was shown.
+    bool ShowQueuedSMessages(const CSMessageList& records);
 
     void SetContactName(const std::wstring& name) { m_strContactName = name; }
     // The input box the view empties once a sent message or report is shown.

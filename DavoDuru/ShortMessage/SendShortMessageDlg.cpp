@@ -377,18 +377,14 @@ void SendShortMessageDlg::ShowQueued()
     } else {
         shown = TakeSMessageQueue(m_pQueue);
     }
-    bool flash = false;
-    for (const tagSMessage& record : shown) {
-        DataBase_SM_SetRecordReadByMessageId(record.strMessageId, 0);
-        if (record.bIOFlag == 1 && record.nStatusFlag != 0) {
-            m_talk.Live().ShowSMessageReport(record);
-            flash = true;
-        } else if (record.bIOFlag == 0 && record.nStatusFlag == 0) {
-            m_talk.Live().ShowSMessage(record, 0);
-            flash = true;
-        }
+    // One transaction for all the marks: a conversation may open on thousands of unread rows.
+    if (!shown.empty()) {
+        DataBase_BeginDBTransact();
+        for (const tagSMessage& record : shown)
+            DataBase_SM_SetRecordReadByMessageId(record.strMessageId, 0);
+        DataBase_EndDBTransact();
     }
-    if (flash) {
+    if (m_talk.Live().ShowQueuedSMessages(shown)) {
         FLASHWINFO info {sizeof(FLASHWINFO), m_hWnd, FLASHW_TRAY | FLASHW_TIMERNOFG, 5, 0};
         ::FlashWindowEx(&info);
     }

@@ -85,6 +85,11 @@ inline constexpr Table kTables[] = {
 // each of those reads the whole table, which grows with every call.
 inline constexpr char kTicketIndex[] = "CREATE INDEX IF NOT EXISTS IX_TXRT_RECORD_IORID ON TXRT_RECORD(F_IORID);";
 
+// Short messages are marked read, given their status and deleted one message id at a time:
+// opening a conversation with many unread messages marks each of them, and without an index
+// every mark reads the whole table.
+inline constexpr char kSMessageIdIndex[] = "CREATE INDEX IF NOT EXISTS IX_TSMESSAGE_MESSAGEID ON TSMESSAGE(F_MESSAGEID);";
+
 // The one column an older file may lack.
 inline constexpr char kUpgradeTable[] = "TLACONFIGURE";
 inline constexpr char kUpgradeColumn[] = "F_PERSONALAREACODE";

@@ -286,6 +286,7 @@ void SqliteStoreHelper::CreateTables()
         }
     }
     ExecAnsi(schema::kTicketIndex);
+    ExecAnsi(schema::kSMessageIdIndex);
 }
 
 bool SqliteStoreHelper::UpgradeSMessageKey()

@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr int kPollMs = 40;
+// The pointer is polled this often: a rest is seen to begin and to end up to one poll late,
+// and both delays add to the time a capture takes. A pointer query is one round trip.
+constexpr int kPollMs = 10;
 constexpr int kSelectionWaitMs = 1000;
 
 // ---- text ---------------------------------------------------------------------------------

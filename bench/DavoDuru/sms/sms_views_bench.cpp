@@ -1,19 +1,38 @@
 // The conversation views on the Qt platform of the environment (offscreen without a display):
 // one message appended to a live view that already holds 10,000, a page of that view
-// scrolled and painted, and the history view written with a page of 20 records.
+// scrolled and painted, and the history view written with a page of 20 records. Then the
+// whole window: a conversation opened on a number with 10,000 stored unread messages, from
+// the request to the paint that shows them, against the database server in a temporary folder.
 #include <QApplication>
 
 #include "mfc/afx.h"
 
+#include "SMessageConversations.h"
 #include "SMessageHtml.h"
 #include "SMessageList.h"
 #include "SMessageText.h"
 #include "SMessageViews.h"
+#include "SMessageWinThread.h"
+#include "SendShortMessageDlg.h"
+
+#include "DataBase_i.h"
+#include "StructProc.h"
+#include "VLServiceLayer.h"
+#include "common/auth_utility_stub.h"
+#include "win/program_folder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,5 +140,164 @@ void BM_HistoryPageOf20(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HistoryPageOf20)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// ---- the conversation window opened on 10,000 unread messages --------------------------------
+
+const bool kEnvironment = [] {
+    setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
+    char folder[] = "/tmp/velmor-sms-bench-XXXXXX";
+    if (mkdtemp(folder))
+        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
+    return true;
+}();
+
+constexpr int kUnread = 10000;
+constexpr LONG kOrg = 20001;
+const std::wstring kOwner = L"10086001";
+const std::wstring kNumber = L"13912345678";
+
+class SignedIn : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
+public:
+    BEGIN_COM_MAP(SignedIn)
+        COM_INTERFACE_ENTRY(IVLAuthUtility)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+    HRESULT GetUserId(LONGLONG* p) override
+    {
+        *p = 10086001;
+        return S_OK;
+    }
+    HRESULT GetIdentify(LONGLONG* p) override
+    {
+        *p = 0;
+        return S_OK;
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+// Runs a statement on the database file beside the server's own connection.
+int RawSql(const std::string& sql, bool count = false)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open((vl::ProgramFolder() + "vuserdat").c_str(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+    int value = -1;
+    if (count) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    } else {
+        value = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
+    }
+    sqlite3_close(raw);
+    return value;
+}
+
+const std::string kUnreadRows =
+    "select count(*) from TSMESSAGE where F_PHONENUMBER='13912345678' and F_READ=1;";
+
+struct Store {
+    CVLServiceLayer layer;
+    Store()
+    {
+        StartQt();
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CVLServiceLayer::SetInstance(&layer);
+        layer.SetLoginState(eLoginState_Online);
+        CComObject<SignedIn>* utility = nullptr;
+        CComObject<SignedIn>::CreateInstance(&utility);
+        layer.m_pUtility = utility;
+        InstallSMessageConversationOpener();
+        Fill();
+    }
+    // Received messages, none read yet, a minute apart.
+    void Fill()
+    {
+        CComPtr<IDataBase> db = layer.GetDataBase();
+        if (!db)
+            return;
+        db->BeginDBTransact();
+        for (int i = 0; i < kUnread; ++i) {
+            tagSMessage m = Message(i);
+            m.bIOFlag = 0;
+            m.bIsReadFlag = 1;
+            m.nStatusFlag = 0;
+            m.strOAInternalID = kOwner;
+            m.lOrgServerId = kOrg;
+            m.strPhoneNumber = kNumber;
+            m.tLocal = m.tServer = CRecordDate(2024, 1 + i / 43200, 1 + i / 1440 % 30, i / 60 % 24, i % 60, 0);
+            tagComSMessage com {};
+            CStructProc::SMessageToCom(&m, &com);
+            db->SM_AddRecord(&com);
+            CStructProc::FreeOwnComSMessage(&com, FALSE);
+        }
+        db->EndDBTransact();
+    }
+};
+
+Store& TheStore()
+{
+    static Store* store = new Store;
+    return *store;
+}
+
+// From the request until the live view has painted the last of the 10,000 messages. The
+// window paints once before the messages come (its 200 ms show timer): that is window_ms.
+void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
+{
+    TheStore();
+    if (RawSql(kUnreadRows, true) != kUnread) {
+        state.SkipWithError("the unread rows were not stored");
+        return;
+    }
+    const std::wstring last = L"第" + std::to_wstring(kUnread - 1) + L"条";
+    std::vector<double> window, shown;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        SMessageConversationPtr c = CSMessageConversations::Instance().Open(kOrg, 0, kNumber, 1, 0, 0);
+        SendShortMessageDlg* dlg = nullptr;
+        bool painted = PumpUntil([&] {
+            dlg = c->hWnd ? dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd)) : nullptr;
+            return dlg && dlg->IsWindowVisible() && !::GetUpdateRect(dlg->m_hWnd, nullptr, FALSE);
+        }, 20000);
+        const auto t1 = std::chrono::steady_clock::now();
+        // The timer shows every unread message in one go; the text is read once it is there.
+        HWND browser = painted ? dlg->TalkPage().Live().GetBrowserWindow() : nullptr;
+        painted = painted && PumpUntil([&] { return RawSql(kUnreadRows, true) == 0; }, 60000) &&
+                  PumpUntil([&] { return !::GetUpdateRect(browser, nullptr, FALSE); }, 20000);
+        ::UpdateWindow(browser);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!painted || dlg->TalkPage().Live().ShownText().find(last) == std::wstring::npos) {
+            state.SkipWithError("the messages were not shown");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        window.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        shown.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        state.PauseTiming();
+        ::PostMessageW(c->hWnd, WM_CLOSE, 0, 0);
+        PumpUntil([&] { return !::IsWindow(c->hWnd); }, 20000);
+        RawSql("update TSMESSAGE set F_READ=1;");
+        state.ResumeTiming();
+    }
+    if (shown.empty())
+        return;
+    std::sort(window.begin(), window.end());
+    std::sort(shown.begin(), shown.end());
+    state.counters["window_ms"] = window[window.size() / 2];
+    state.counters["median_ms"] = shown[shown.size() / 2];
+}
+BENCHMARK(BM_OpenTo10000UnreadFirstPaint)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -459,6 +459,55 @@ TEST_F(ConversationTest, QueuedReceivedRecordsShowOnce)
     EXPECT_EQ(again.find(L"推送来的"), again.rfind(L"推送来的"));
 }
 
+// What was stored unread shows once when the conversation opens, written in one go, and every
+// unread row is marked read in one transaction.
+TEST_F(ConversationTest, UnreadRecordsShowOnOpenAndAreMarkedRead)
+{
+    const std::wstring number = Number();
+    struct Case {
+        int io, status, unread;
+        const wchar_t* text;
+        bool shown;
+    } cases[] = {
+        {0, 0, 1, L"未读收到甲", true},
+        {0, 0, 1, L"未读收到乙", true},
+        {0, 0, 0, L"已读收到丙", false},
+        {1, 0, 1, L"未读发出丁", false}, // a sent message is shown when sent, not here
+        {1, 2, 1, L"未读失败戊", true},  // as its failure report
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        tagComSMessage com = Row(number, ++n, c.io);
+        tagSMessage m;
+        CStructProc::ComToSMessage(&com, &m);
+        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        m.nStatusFlag = c.status;
+        m.bIsReadFlag = c.unread;
+        m.strMessageContent = c.text;
+        CStructProc::SMessageToCom(&m, &com);
+        DataBase_SM_AddRecord(&com);
+        CStructProc::FreeOwnComSMessage(&com, FALSE);
+    }
+    SendShortMessageDlg* dlg = Open(20001, number);
+    ASSERT_TRUE(dlg);
+    const std::wstring shown = dlg->TalkPage().Live().ShownText();
+    for (const Case& c : cases) {
+        if (c.io == 0) {
+            const size_t at = shown.find(c.text);
+            EXPECT_EQ(at != std::wstring::npos, c.shown) << Narrow(c.text);
+            if (at != std::wstring::npos)
+                EXPECT_EQ(at, shown.rfind(c.text)) << Narrow(c.text);
+        }
+    }
+    EXPECT_NE(shown.find(L"重新发送"), std::wstring::npos);
+    EXPECT_EQ(shown.find(L"未读发出丁"), std::wstring::npos);
+    // Received before the report, in the order stored.
+    EXPECT_LT(shown.find(L"未读收到甲"), shown.find(L"未读收到乙"));
+    EXPECT_LT(shown.find(L"未读收到乙"), shown.find(L"重新发送"));
+    EXPECT_EQ(QueryText("select count(*) from TSMESSAGE where F_PHONENUMBER='" + Narrow(number) + "' and F_READ=1;"),
+        L"0");
+}
+
 // Pictures of the window kept beside the build: a sent and a received message with the
 // cards, then the history panel.
 TEST_F(ConversationTest, PicturesOfTheWindow)

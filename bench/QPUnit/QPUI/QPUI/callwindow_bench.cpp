@@ -1,14 +1,16 @@
 // The incoming call's pop-up: from the engine's OpenSCall on its own thread until the pop-up
 // has painted itself (nothing of it waits for a paint), 50 calls, median and 95th percentile;
 // and the memory of open call windows: PSS growth over 10 pop-ups and 1 outgoing window,
-// shadows included, per window. The engine is a recording fake that answers at once; the
-// telephone, account and bus services are fakes that answer at once.
+// shadows included, per window; and the talking window's with one call and with five. The
+// engine is a recording fake that answers at once; the telephone, account and bus services
+// are fakes that answer at once.
 #include "common/qpui_fake_engine.h"
 
 #include "QPUICom.h"
 #include "QPUIFactory.h"
 #include "SCallInDlg.h"
 #include "SCallOutDlg.h"
+#include "TalkingDlg.h"
 
 #include "common/call_service_fakes.h"
 #include "common/class_registration.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,5 +210,78 @@ void BM_MemoryPerCallWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemoryPerCallWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The talking window: PSS growth with its first call, and with five calls listed (four more
+// handed to it as incoming calls), beside the figure of the pop-ups above.
+CSTalkingDlg* TalkingWindow(Stage& s)
+{
+    for (CSUINode* node : s.Factory()->Nodes())
+        if (node->m_nKind == eSUINodeTalking && node->m_pMainWnd && node->m_pMainWnd->GetSafeHwnd())
+            return static_cast<CSTalkingDlg*>(node->m_pMainWnd);
+    return nullptr;
+}
+
+void OpenTalking(Stage& s, Caller& caller, LONG session)
+{
+    tagSCallMember member {};
+    member.lSessionID = session;
+    member.pCallParty = &caller.party[1];
+    member.pSelfPhone = &caller.self;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF;
+    v.byref = &member;
+    s.server->OpenTalkingDlg(2, &v);
+}
+
+// Freed memory is handed back first, so that what an earlier window left does not count.
+double TrimmedPssKiB()
+{
+    malloc_trim(0);
+    return PssKiB();
+}
+
+bool TalkingPainted(Stage& s, size_t calls)
+{
+    CSTalkingDlg* w = TalkingWindow(s);
+    return w && w->IsWindowVisible() && w->Nodes().Count() == calls && !::GetUpdateRect(w->GetSafeHwnd(), nullptr, FALSE);
+}
+
+void BM_MemoryOfTheTalkingWindow(benchmark::State& state)
+{
+    Stage& s = TheStage();
+    for (auto _ : state) {
+        // A window first, so that what every process loads once is not counted.
+        Caller warm(8000, "13900000001");
+        OpenTalking(s, warm, 8000);
+        RunUntil([&] { return TalkingPainted(s, 1); }, 5000);
+        s.CloseAll();
+        RunUntil([] { return false; }, 200);
+        const double before = TrimmedPssKiB();
+        std::vector<std::unique_ptr<Caller>> callers;
+        callers.push_back(std::make_unique<Caller>(8100, "13700000100"));
+        OpenTalking(s, *callers.back(), 8100);
+        const bool one = RunUntil([&] { return TalkingPainted(s, 1); }, 5000);
+        RunUntil([] { return false; }, 300);
+        const double withOne = TrimmedPssKiB();
+        for (int i = 1; i < 5; ++i) {
+            callers.push_back(std::make_unique<Caller>(8100 + i, "1370000010" + std::to_string(i)));
+            OpenTalking(s, *callers.back(), 8100 + i);
+            RunUntil([&] { return TalkingPainted(s, size_t(i + 1)); }, 5000);
+        }
+        const bool five = TalkingPainted(s, 5);
+        RunUntil([] { return false; }, 300);
+        const double withFive = TrimmedPssKiB();
+        if (!one || !five) {
+            state.SkipWithError("the talking window did not show its calls");
+            s.CloseAll();
+            break;
+        }
+        state.counters["PSS_1_call_KiB"] = withOne - before;
+        state.counters["PSS_5_calls_KiB"] = withFive - before;
+        s.CloseAll();
+    }
+}
+BENCHMARK(BM_MemoryOfTheTalkingWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
