@@ -106,11 +106,6 @@ BOOL CGSMWinThread::InitInstance()
     {
         CGroupSendMailDlg dlg(m_pPreSelected, m_pContactList);
         m_pContactList = nullptr;  // the window's from now on
-        // The template is this server's own: in the client's process the resource module is
-        // the program, which holds none of it (or another dialog under the same number).
-        if (const void* own = vl::mfc::ResourceBytes(vl::ModuleOfAddress(reinterpret_cast<const void*>(&ReleaseContactList)),
-                                                     MAKEINTRESOURCEW(IDD_GROUPSENDMAIL), RT_DIALOG))
-            dlg.InitModalIndirect(static_cast<LPCDLGTEMPLATE>(own));
         m_pMainWnd = &dlg;
         {
             std::lock_guard g(g_lock);

@@ -15,11 +15,7 @@ BEGIN_MESSAGE_MAP(CAddNewLMGroupDlg, CDialog)
     ON_MESSAGE(WM_ADDGROUP_END, OnEndRequest)
 END_MESSAGE_MAP()
 
-CAddNewLMGroupDlg::CAddNewLMGroupDlg(CWnd* pParent) : CDialog(IDD, pParent)
-{
-    if (LPCDLGTEMPLATE own = OwnDialogTemplate(IDD))
-        InitModalIndirect(own, pParent);
-}
+CAddNewLMGroupDlg::CAddNewLMGroupDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 CAddNewLMGroupDlg::~CAddNewLMGroupDlg() = default;
 

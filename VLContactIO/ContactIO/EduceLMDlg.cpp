@@ -73,8 +73,6 @@ END_MESSAGE_MAP()
 CEduceLMDlg::CEduceLMDlg(const std::wstring& strTemplateURL, IUnknown* pServer, CWnd* pParent)
     : CDialog(IDD_EDUCE_LM, pParent), m_page1(strTemplateURL), m_sleep([](DWORD ms) { ::Sleep(ms); })
 {
-    if (LPCDLGTEMPLATE own = OwnDialogTemplate(IDD_EDUCE_LM))
-        InitModalIndirect(own, pParent);
     if (pServer) {
         HRESULT hr = pServer->QueryInterface(__uuidof(IImExportMan), reinterpret_cast<void**>(&m_pImExportMan));
         if (FAILED(hr) && hr != E_NOINTERFACE)
@@ -149,9 +147,9 @@ BOOL CEduceLMDlg::OnInitDialog()
     }
     m_pContactService = m_link.m_pContactService;
     m_uiThread = std::this_thread::get_id();
-    CreateOwnDialog(m_page1, IDD_EDUCE_PAGE1, this);
-    CreateOwnDialog(m_page2, IDD_EDUCE_PAGE2, this);
-    CreateOwnDialog(m_page3, IDD_EDUCE_PAGE3, this);
+    m_page1.Create(IDD_EDUCE_PAGE1, this);
+    m_page2.Create(IDD_EDUCE_PAGE2, this);
+    m_page3.Create(IDD_EDUCE_PAGE3, this);
     m_page3.SetNotifyWnd(m_hWnd);
     m_page3.SetRows(&g_pImportList);
     for (auto [button, id] : {std::pair{&m_btnBack, IDC_EDUCE_BACK}, std::pair{&m_btnNext, IDC_EDUCE_NEXT},
@@ -160,7 +158,7 @@ BOOL CEduceLMDlg::OnInitDialog()
         button->SetBkgndColor(kDialogButtonColor);
         CSkinResourceManager::SkinControl(2, button);
     }
-    CreateOwnDialog(m_page4, IDD_EDUCE_PAGE4, this);
+    m_page4.Create(IDD_EDUCE_PAGE4, this);
 
     m_hWorker = CreateThread(nullptr, 0, &CEduceLMDlg::WorkerProc, this, CREATE_SUSPENDED, &m_dwWorkerID);
     if (m_hWorker)

@@ -98,11 +98,7 @@ BEGIN_MESSAGE_MAP(CExportDlg, CDialog)
     ON_BN_CLICKED(IDC_EXPORT_CANCEL, OnCancelButton)
 END_MESSAGE_MAP()
 
-CExportDlg::CExportDlg(CWnd* pParent) : CDialog(IDD, pParent)
-{
-    if (LPCDLGTEMPLATE own = OwnDialogTemplate(IDD))
-        InitModalIndirect(own, pParent);
-}
+CExportDlg::CExportDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 CExportDlg::~CExportDlg() = default;
 

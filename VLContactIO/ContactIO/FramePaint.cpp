@@ -1,7 +1,5 @@
 #include "FramePaint.h"
 
-#include "win/module.h"
-
 #include "BitmapEx.h"
 #include "Painter.h"
 #include "SkinResource.h"
@@ -24,17 +22,4 @@ void PaintImportFrame(CWnd* wnd, CDC* dc, COLORREF gradientEnd)
     }
     dc->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
-}
-
-LPCDLGTEMPLATE OwnDialogTemplate(UINT id)
-{
-    return static_cast<LPCDLGTEMPLATE>(vl::mfc::ResourceBytes(
-        vl::ModuleOfAddress(reinterpret_cast<const void*>(&OwnDialogTemplate)), MAKEINTRESOURCEW(id), RT_DIALOG));
-}
-
-BOOL CreateOwnDialog(CDialog& dialog, UINT id, CWnd* parent)
-{
-    if (LPCDLGTEMPLATE own = OwnDialogTemplate(id))
-        return dialog.CreateIndirect(own, parent);
-    return dialog.Create(id, parent);
 }

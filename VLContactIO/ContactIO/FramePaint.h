@@ -11,10 +11,3 @@ inline constexpr COLORREF kDialogButtonColor = RGB(8, 132, 194);
 
 // Paints the window's client area through a memory bitmap onto dc.
 void PaintImportFrame(CWnd* wnd, CDC* dc, COLORREF gradientEnd = kWizardGradientEnd);
-
-// The dialog template `id` of this module (null when it has none). In the client's process
-// the resource module is the program, which holds none of the import and export windows'
-// templates (or another dialog under the same number), so each window is built from its own.
-LPCDLGTEMPLATE OwnDialogTemplate(UINT id);
-// A modeless page of a window of this module from the module's own template.
-BOOL CreateOwnDialog(CDialog& dialog, UINT id, CWnd* parent);

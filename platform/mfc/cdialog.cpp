@@ -8,6 +8,7 @@
 
 #if __has_include("mfc/resource.h")
 #include "mfc/resource.h"
+#include "win/module.h"
 #define VL_MFC_HAVE_RESOURCES 1
 #endif
 
@@ -54,7 +55,20 @@ LPCDLGTEMPLATE CDialog::FindTemplate(size_t* size) const
 #ifdef VL_MFC_HAVE_RESOURCES
     if (!m_lpszTemplateName)
         return nullptr;
-    HINSTANCE inst = AfxGetResourceHandle();
+    // A library's dialog keeps its template in the library, as the library's own resource
+    // state gives it on Windows: the module holding the dialog class's table of virtual
+    // functions is asked first, unless that is the program, whose dialogs follow the resource
+    // module. Then the resource module, the program and the libraries in load order.
+    HINSTANCE inst = nullptr;
+    const void* classTable = *reinterpret_cast<const void* const*>(this);
+    if (HMODULE own = vl::ModuleOfAddress(classTable);
+        own && vl::CanonicalModule(own) != vl::CanonicalModule(AfxGetInstanceHandle()) &&
+        ::FindResourceW(own, m_lpszTemplateName, RT_DIALOG))
+        inst = own;
+    if (!inst)
+        inst = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
+    if (!inst)
+        return nullptr;
     HRSRC res = ::FindResourceW(inst, m_lpszTemplateName, RT_DIALOG);
     if (!res)
         return nullptr;

@@ -2,6 +2,7 @@
 // binary template layouts the generator writes, and scripts the generator refuses.
 
 #include "mfc/afx.h"
+#include "mfc/dialog.h"
 
 #include "res/resource_ids.h"
 
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -293,6 +295,30 @@ TEST_F(LibraryResources, ProgramFirstThenResourceHandleThenLibraries)
     EXPECT_STREQ(buf, L"Hello from the library");
     AfxSetResourceHandle(nullptr);
     EXPECT_EQ(AfxGetResourceHandle(), AfxGetInstanceHandle());
+}
+
+// A dialog takes its template from the module of its own class first, as a library's own
+// resource state gives it on Windows: a library's dialog inside a program whose resources hold
+// another dialog of that id, or none, still finds the library's.
+TEST_F(LibraryResources, ADialogTakesItsTemplateFromTheModuleOfItsClass)
+{
+    using CaptionOf = void (*)(UINT, wchar_t*, int);
+    auto libraryCaption = reinterpret_cast<CaptionOf>(GetProcAddress(lib, "MfcResLibDialogCaption"));
+    ASSERT_NE(libraryCaption, nullptr);
+    wchar_t caption[64];
+    libraryCaption(IDD_BOTH, caption, 64);
+    EXPECT_STREQ(caption, L"库的窗口");
+    libraryCaption(IDD_LOGIN, caption, 64);
+    EXPECT_STREQ(caption, L"登录");
+
+    // The program's own dialog class: the program first, the libraries after it.
+    struct ProgramDialog : CDialog {};
+    for (auto [id, expected] : {std::pair<UINT, const wchar_t*> {IDD_BOTH, L"程序的窗口"}, {IDD_LOGIN, L"登录"}}) {
+        ProgramDialog dialog;
+        ASSERT_TRUE(dialog.Create(id, nullptr)) << id;
+        ::GetWindowTextW(dialog.GetSafeHwnd(), caption, 64);
+        EXPECT_STREQ(caption, expected) << id;
+    }
 }
 
 TEST(ResourceModules, AnUnloadedLibraryTakesItsTableAlong)

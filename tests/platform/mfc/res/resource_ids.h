@@ -1,6 +1,7 @@
 // Ids of the test resources.
 #define IDD_LOGIN 101
 #define IDD_PLAIN 102
+#define IDD_BOTH 103
 #define IDC_USER 1001
 #define IDC_LIST 1002
 #define IDS_HELLO 200
