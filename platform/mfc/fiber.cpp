@@ -28,8 +28,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VL_FIBER_ASAN 1
@@ -67,6 +69,15 @@ const void* g_guiStackBottom = nullptr;
 size_t g_guiStackSize = 0;
 Fiber* g_running = nullptr;
 thread_local StackLocal t_stackLocal;
+// The GUI thread, the only one fibers run on. A worker that sleeps or waits while the GUI
+// thread runs a fiber is in no fiber: were it to take g_running for its own, its wait would
+// switch the GUI thread's stack onto the worker, and two threads would run the windows.
+std::atomic<std::thread::id> g_fiberHost;
+
+Fiber* Running()
+{
+    return g_fiberHost.load(std::memory_order_relaxed) == std::this_thread::get_id() ? g_running : nullptr;
+}
 
 std::vector<ThreadPtr>& FiberThreads()
 {
@@ -135,6 +146,7 @@ void FreeFiber(Fiber* f)
 // GUI stack only: runs the fiber until it waits again or ends.
 void SwitchIn(Fiber* f)
 {
+    g_fiberHost.store(std::this_thread::get_id(), std::memory_order_relaxed);
     g_running = f;
     void* fake = nullptr;
     StartSwitch(&fake, f->stack, f->stackSize);
@@ -249,22 +261,22 @@ bool Due(ThreadState& t)
 
 StackLocal& Here()
 {
-    return g_running ? g_running->local : t_stackLocal;
+    return Running() ? Running()->local : t_stackLocal;
 }
 
 ThreadState* RunningFiber()
 {
-    return g_running ? g_running->thread.get() : nullptr;
+    return Running() ? Running()->thread.get() : nullptr;
 }
 
 ThreadPtr RunningFiberThread()
 {
-    return g_running ? g_running->thread : nullptr;
+    return Running() ? Running()->thread : nullptr;
 }
 
 void StartFiber(const ThreadPtr& t, std::function<void()> body)
 {
-    if (g_running || !OnGuiThread()) {
+    if (Running() || !OnGuiThread()) {
         RunOnGui([t, body = std::move(body)]() mutable { StartFiber(t, std::move(body)); });
         return;
     }
@@ -281,7 +293,7 @@ void StartFiber(const ThreadPtr& t, std::function<void()> body)
 
 void FiberWait(std::function<bool()> ready, bool pumping, bool polled)
 {
-    Fiber* f = g_running;
+    Fiber* f = Running();
     if (!f)
         return;
     ThreadState& t = *f->thread;
@@ -324,11 +336,11 @@ void FiberPump(const ThreadPtr& t, const std::function<bool()>& stop)
 bool RunOnThread(const ThreadPtr& t, std::function<void()> fn, bool defer)
 {
     Fiber* f = t ? t->fiber : nullptr;
-    if (!f || f == g_running) {
+    if (!f || f == Running()) {
         fn();
         return true;
     }
-    if (!g_running && t->waiting && t->pumping) {
+    if (!Running() && t->waiting && t->pumping) {
         auto done = std::make_shared<bool>(false);
         t->tasks.push_back([fn = std::move(fn), done] {
             fn();
@@ -350,7 +362,7 @@ bool RunOnThread(const ThreadPtr& t, std::function<void()> fn, bool defer)
 
 void WakeFibers()
 {
-    if (g_running || !OnGuiThread()) {
+    if (Running() || !OnGuiThread()) {
         WakeSoon();
         return;
     }
