@@ -159,7 +159,10 @@ BOOL CSCallOutDlg::OnInitDialog()
     for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp, &m_btnQuickDial})
         b->AddBKTransColor(kButtonBack);
     // The pictures are plain coloured faces: the caption is the button's own text, drawn over
-    // them in white in every state.
+    // them in white in every state. A picture that is the whole face takes the text away, so
+    // it is given back.
+    m_btnRedial.SetWindowText(L"重拨");
+    m_btnHangUp.SetWindowText(L"挂断");
     for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp}) {
         b->SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         b->SetFont(L"Tahoma", 14, FW_BOLD, FALSE);
