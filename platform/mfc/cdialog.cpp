@@ -54,7 +54,10 @@ LPCDLGTEMPLATE CDialog::FindTemplate(size_t* size) const
 #ifdef VL_MFC_HAVE_RESOURCES
     if (!m_lpszTemplateName)
         return nullptr;
-    HINSTANCE inst = AfxGetResourceHandle();
+    // A library's dialog is in the library's own table, not the program's.
+    HINSTANCE inst = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
+    if (!inst)
+        return nullptr;
     HRSRC res = ::FindResourceW(inst, m_lpszTemplateName, RT_DIALOG);
     if (!res)
         return nullptr;

@@ -539,18 +539,7 @@ BOOL CSCallBaseDlg::OnInitDialog()
 
 INT_PTR CSCallBaseDlg::RunCallWindow(UINT templateId)
 {
-    // The template is this server's, not the program's: a dialog looks only in the program's
-    // resources, so the server's own template is handed over as it is.
-    LPCDLGTEMPLATE tmpl = nullptr;
-    if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(templateId), RT_DIALOG))
-        if (HRSRC res = ::FindResourceW(module, MAKEINTRESOURCEW(templateId), RT_DIALOG))
-            if (HGLOBAL data = ::LoadResource(module, res))
-                tmpl = static_cast<LPCDLGTEMPLATE>(::LockResource(data));
-    if (!tmpl) {
-        LogPrint(L"QPUI.dll: no dialog template %u", templateId);
-        return -1;
-    }
-    if (!CreateIndirect(tmpl, nullptr) || !GetSafeHwnd())
+    if (!Create(templateId, nullptr) || !GetSafeHwnd())
         return -1;
     const INT_PTR result = m_bInitFailed ? -1 : RunModalLoop();
     if (GetSafeHwnd())
