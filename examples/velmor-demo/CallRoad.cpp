@@ -3,12 +3,16 @@
 // user at the window would. The double's call-control platform, scripted from the control
 // channel, rings the seat, then the contact, answers, and the contact hangs up. The engine's
 // states reach the window in order and one call ticket reaches the telephone service.
+#include "CallWindows.h"
 #include "RoadContext.h"
+
+#include "QPKernel_i.h"
 
 #include "win/codepage.h"
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace vldemo {
 
@@ -126,34 +130,277 @@ bool Play(Control& control, const std::string& steps)
     return ok;
 }
 
-// The engine's state events as the window heard them, readable.
-std::string Readable(const std::string& line, LONG session, const std::string& contact)
+// Whether the windows are exactly these kinds (0 incoming, 1 outgoing, 2 talking), in any order.
+bool Kinds(const std::vector<CallWindowSeen>& windows, std::multiset<int> kinds)
 {
-    struct Known {
-        std::string prefix;
-        std::string text;
-    };
-    const std::string s = std::to_string(session);
-    for (const Known& k : std::initializer_list<Known> {
-             {"SE(0,2,20,", "seat ringing back"},
-             {"SE(0,4,7,", "seat answered"},
-             {"SE(" + s + ",1,3,0,", contact + " dialled"},
-             {"SE(" + s + ",2,23,0,", contact + " ringing"},
-             {"SE(" + s + ",4,21,0,", contact + " answered"},
-             {"SE(" + s + ",8,18,0,", contact + " hung up"},
-             {"SE(0,9,0,0,", "seat hung up"}})
-        if (line.rfind(k.prefix, 0) == 0)
-            return k.text;
-    return line;
+    std::multiset<int> seen;
+    for (const CallWindowSeen& w : windows)
+        seen.insert(w.state.nKind);
+    return seen == kinds;
+}
+
+const CallWindowSeen* OfKind(const std::vector<CallWindowSeen>& windows, int kind)
+{
+    for (const CallWindowSeen& w : windows)
+        if (w.state.nKind == kind)
+            return &w;
+    return nullptr;
+}
+
+std::string Described(const std::vector<CallWindowSeen>& windows)
+{
+    std::string text;
+    for (const CallWindowSeen& w : windows)
+        text += (text.empty() ? "" : "; ") + Describe(w);
+    return text.empty() ? "no call window" : text;
+}
+
+// Whether `lines` hold lines containing each of `wanted`, in this order.
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted, std::string& missing)
+{
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < wanted.size() && line.find(wanted[next]) != std::string::npos)
+            ++next;
+    missing = next < wanted.size() ? wanted[next] : std::string();
+    return next == wanted.size();
+}
+
+} // namespace
+
+namespace {
+
+// What the call road's parts share.
+struct CallRoad {
+    RoadContext& ctx;
+    Control& control;
+    CallWindowWatch& watch;
+    LineLog& tickets;
+
+    bool Report(const std::string& what, bool ok, const std::string& detail = {})
+    {
+        return ctx.Report(kRoad, what, ok, detail);
+    }
+    // Waits until the windows are exactly `kinds`; what they are then.
+    bool WindowsAre(std::multiset<int> kinds, std::vector<CallWindowSeen>& seen,
+        const CallWindowsTest& also = nullptr)
+    {
+        bool ok = watch.WaitFor(
+            [&](const std::vector<CallWindowSeen>& w) { return Kinds(w, kinds) && (!also || also(w)); }, &seen);
+        if (!ok)
+            seen = SeeCallWindows();
+        return ok;
+    }
+    // Waits until the watch saw a window of `kind` show `text`, since the road's start.
+    bool Shows(int kind, const std::string& text, std::vector<CallWindowSeen>& seen)
+    {
+        const std::string name = KindName(kind);
+        bool ok = !watch.lines
+                       .WaitForMatch(
+                           [&](const std::string& line) {
+                               return line.rfind(name, 0) == 0 && line.find(text) != std::string::npos;
+                           },
+                           mark, kWaitMs)
+                       .empty();
+        seen = SeeCallWindows();
+        return ok;
+    }
+    size_t mark = 0; // the watch's lines before this part of the road
+
+    // Tickets that came after `from`, waiting for the first one; one more within half a
+    // second makes `onlyOne` false.
+    std::string Ticket(size_t from, bool& onlyOne)
+    {
+        std::string ticket = tickets.WaitForPrefix("ticket ", from, kWaitMs);
+        onlyOne = !tickets.WaitForCount(from + 2, 500);
+        return ticket;
+    }
+};
+
+// A callback call to the contact: the outgoing window, hidden until the double's duration
+// answer, dials the seat, then the contact; both legs talking, the talking window takes over.
+void OutgoingCall(CallRoad& road)
+{
+    RoadContext& ctx = road.ctx;
+    Control& control = road.control;
+    CComPtr<IVLTelephoneService> phone;
+    vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &phone);
+    std::wstring userName;
+    std::unique_ptr<NarrowPhone> seat = SeatPhone(userName);
+    std::wstring contactName = Wide(ctx.options.contactName);
+    std::wstring contactNumber = Wide(ctx.options.contactNumber);
+    NarrowPhone callee(L"86", L"", contactNumber.c_str(), L"");
+    // The parties as the main program hands them: the own seat, then the contact.
+    CALL_PARTY_INFO parties[2];
+    parties[0].uWhoIsCall = 0;
+    parties[0].pstrUsr = userName.data();
+    parties[0].pPhone = seat ? &seat->info : nullptr;
+    parties[1].uWhoIsCall = 1;
+    parties[1].nContactType = 1;
+    parties[1].pstrUsr = contactName.data();
+    parties[1].pPhone = &callee.info;
+    CALL_PARTY_ARRAY call;
+    call.nCallPartyCount = 2;
+    call.pCallPartyInfo = parties;
+
+    // The charging service allows the call with a limit (answer code 2) of the scenario's length,
+    // after a pause in which the window waits unseen.
+    if (!road.Report("the double allows calls with a limit", Control::Ok(control.Request(
+            R"({"cmd":"set","key":"auth_answers.0x10000027","value":{"result":2,"data":true,"delay_ms":800}})"))))
+        return;
+
+    const size_t tickets = road.tickets.Size(), shown = road.watch.lines.Size();
+    road.mark = shown;
+    LONG result = -1;
+    VARIANT v = vl::com::ByRefVariant(&call);
+    HRESULT hr = phone->MakeTelephoneCall(&v, &result);
+    road.Report("callback call placed through the telephone service", SUCCEEDED(hr) && result == 0,
+        "MakeTelephoneCall answered " + std::to_string(result) + " (0 done)");
+    std::vector<CallWindowSeen> seen;
+    bool opened = road.WindowsAre({1}, seen);
+    const CallWindowSeen* out = OfKind(seen, 1);
+    road.Report("outgoing call window opened for the call, hidden during the charge check",
+        opened && seat && out && !out->state.bVisible, Described(seen));
+    if (!opened)
+        return;
+
+    // The window's charge question goes through the telephone service to the double; its
+    // answer lets the window dial: one request has the platform call the seat, then the contact.
+    bool ok = false;
+    Json dial = WaitRequest(control, "0x6005", ok);
+    road.Report("after the double's duration answer the window dials the seat and the contact", ok,
+        "IDialUser(" + RequestField(dial, "userphone") + ", seat " + RequestField(dial, "phonenumber") +
+            ") reached the platform, seat " + (seat ? seat->Text() : "?"));
+    bool played = ok &&
+        Play(control, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])");
+    bool ringing = road.Shows(1, "接听话机振铃中", seen);
+    road.Report("the seat rings: the window shows it", played && ringing, Described(seen));
+    played = Play(control,
+        R"([{"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}}])");
+    bool connecting = road.Shows(1, "已接通接听话机，正在接通对方", seen);
+    road.Report("the seat answers: the window says the contact is being called", played && connecting,
+        Described(seen));
+    played = Play(control, R"([{"event":"EvUserRing","fields":{"callid":"$callid","time":"$time","userstate":2}},)"
+                           R"({"delay_ms":300,"event":"EvUserAnswer","fields":{"callid":"$callid","time":"$time","userstate":4}}])");
+    bool talking = road.WindowsAre({2}, seen, [](const std::vector<CallWindowSeen>& w) {
+        return Describe(w[0]).find("通话中") != std::string::npos;
+    });
+    road.Report("the contact answers: the talking window takes the call over, the outgoing window is gone",
+        played && talking, Described(seen));
+
+    // The contact hangs up; the engine writes the ticket and, the last call gone, hangs up
+    // the seat, which the platform confirms; the talking window closes.
+    played = Play(control,
+        R"([{"event":"EvUserHook","fields":{"callid":"$callid","account":"$logid","type":1,"time":"$time",)"
+        R"("userphone":"$userphone","seatphone":"$phonenumber","seatnum":"8001","callres":"normal","calldur":"30",)"
+        R"("isrec":0,"isseathook":0,"rid":"$rid"}}])");
+    WaitRequest(control, "0x6004", ok);
+    played = played && ok &&
+        Play(control,
+            R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
+    bool closed = road.Shows(2, "closed", seen) && road.WindowsAre({}, seen);
+    road.Report("the contact hangs up, the seat is hung up, the talking window closes", played && closed,
+        Described(seen));
+
+    std::vector<std::string> lines = road.watch.lines.Lines();
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(shown, lines.size())));
+    std::string missing;
+    const bool inOrder = InOrder(lines,
+        {"outgoing " + ctx.options.contactNumber + ": 正在获取账户信息 (hidden)", "接听话机振铃中", "已接通接听话机，正在接通对方",
+            "talking: 通话中", "talking: closed"},
+        missing);
+    const bool outClosed = road.watch.lines.Has("outgoing " + ctx.options.contactNumber + ": closed");
+    road.Report("the windows showed the call's states in order", inOrder && outClosed,
+        !inOrder ? "missing \"" + missing + "\"" : outClosed ? "all states seen" : "the outgoing window never closed");
+
+    bool onlyOne = false;
+    std::string ticket = road.Ticket(tickets, onlyOne);
+    const std::string expected = "ticket " + U8(contactName) + " 86-" + U8(contactNumber) + ", 30 s, normal, record ";
+    road.Report("one call ticket reached the telephone service (OnCallTicketNotify)",
+        onlyOne && ticket.rfind(expected, 0) == 0 && ticket.find(", outgoing") != std::string::npos,
+        ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
+}
+
+// A call comes in: the pop-up at the top right rings with the caller's number; the answer
+// button clicked, the accept reaches the platform and the talking window takes the call over.
+// Then the platform's link breaks mid-call: the talking window says so and closes by itself,
+// and the cut call still gives its one ticket.
+void IncomingCall(CallRoad& road)
+{
+    Control& control = road.control;
+    const std::string caller = "13900000001";
+    const size_t tickets = road.tickets.Size();
+    road.mark = road.watch.lines.Size();
+    // The seat is free again after the last call; then the call comes in.
+    bool played = Play(control, R"([{"event":"EvSeatStateChange","fields":{"seatstate":0,"userphone":"","confid":0,"isrec":0}},)"
+                                R"({"delay_ms":100,"event":"EvUserIncoming","fields":{"callid":"$new_callid","userphone":")" +
+            caller + R"(","time":"$time","seatphone":"$phonenumber","corpname":"Demo Corp","rid":"$new_rid","seatstate":3}}])");
+    std::vector<CallWindowSeen> seen;
+    const SIZE screen = ScreenSize();
+    bool popped = road.WindowsAre({0}, seen, [&](const std::vector<CallWindowSeen>& w) {
+        return w[0].state.bVisible && w[0].state.bAnswerEnabled;
+    });
+    const CallWindowSeen* in = OfKind(seen, 0);
+    const bool placed = in && in->rect.left == screen.cx - 280 && in->rect.top == 0;
+    const bool number = in && Describe(*in).find(caller) != std::string::npos;
+    road.Report("an incoming call pops up at the top right with the caller's number", played && popped && placed && number,
+        Described(seen) + (in ? " at (" + std::to_string(in->rect.left) + "," + std::to_string(in->rect.top) +
+                                    ") on a screen " + std::to_string(screen.cx) + " wide"
+                              : std::string()));
+    if (!in)
+        return;
+
+    bool clicked = ClickAnswer(in->hwnd);
+    bool ok = false;
+    Json accept = WaitRequest(control, "0x6008", ok);
+    road.Report("the answer button clicked: the accept reaches the platform", clicked && ok,
+        "IAcceptUser(" + RequestField(accept, "callid") + ") reached the platform");
+    // The platform rings the seat, the seat answers and the caller talks.
+    played = ok &&
+        Play(control, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
+                      R"({"delay_ms":100,"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}},)"
+                      R"({"delay_ms":100,"event":"EvUserStateChange","fields":{"callid":"$callid","userstate":4,"isrec":0}}])");
+    bool talking = road.WindowsAre({2}, seen, [](const std::vector<CallWindowSeen>& w) {
+        return Describe(w[0]).find("通话中") != std::string::npos;
+    });
+    road.Report("the seat talks: the talking window takes the call over, the pop-up is gone", played && talking,
+        Described(seen));
+
+    // The call-control link breaks: the double's packet on it is beyond any size, so the client
+    // drops the link as broken (a socket error, not an orderly close).
+    std::string conn = "null";
+    if (auto requests = accept.get_child_optional("requests"); requests && !requests->empty())
+        conn = requests->front().second.get("conn", conn);
+    road.ctx.linkBrokenMark = road.ctx.events.Size();
+    std::string dropped = control.Request(R"({"cmd":"send_oversized","conn":)" + conn + "}");
+    bool told = road.Shows(2, "网络中断", seen);
+    bool gone = road.Shows(2, "closed", seen) && road.WindowsAre({}, seen);
+    road.Report("the link drops mid-call: the talking window shows \"网络中断\", then closes by itself",
+        Control::Ok(dropped) && told && gone, told ? Described(seen) : dropped);
+
+    std::string missing;
+    std::vector<std::string> lines = road.watch.lines.Lines();
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(road.mark, lines.size())));
+    const bool inOrder = InOrder(lines, {"incoming", "talking: 通话中", "talking: 网络中断", "talking: closed"}, missing);
+    const bool inClosed = road.watch.lines.WaitForMatch(
+        [](const std::string& l) { return l.rfind("incoming", 0) == 0 && l.find(": closed") != std::string::npos; },
+        road.mark, 0).size() > 0;
+    road.Report("the windows showed the call's states in order", inOrder && inClosed,
+        !inOrder ? "missing \"" + missing + "\"" : inClosed ? "all states seen" : "the pop-up never closed");
+
+    bool onlyOne = false;
+    std::string ticket = road.Ticket(tickets, onlyOne);
+    road.Report("the cut call gives one ticket (OnCallTicketNotify)",
+        onlyOne && ticket.find(caller) != std::string::npos && ticket.find(", incoming") != std::string::npos,
+        ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
 }
 
 } // namespace
 
 void RunCallRoad(RoadContext& ctx)
 {
-    CallWindow* window = ctx.options.callWindow;
-    if (!window) {
-        ctx.Report(kRoad, "skipped: no call-window stand-in is registered", true);
+    if (!ctx.options.callWindows) {
+        ctx.Report(kRoad, "skipped: no call windows run beside the roads", true);
         return;
     }
     Control& control = ctx.control;
@@ -175,152 +422,10 @@ void RunCallRoad(RoadContext& ctx)
     if (!ctx.Report(kRoad, "telephone service created", phone != nullptr))
         return;
     TicketSink ticketSink(phone);
-    LineLog& tickets = ticketSink.lines;
-
-    // The parties as the main program hands them: the own seat, then the contact.
-    std::wstring userName;
-    std::unique_ptr<NarrowPhone> seat = SeatPhone(userName);
-    std::wstring contactName = Wide(ctx.options.contactName);
-    std::wstring contactNumber = Wide(ctx.options.contactNumber);
-    NarrowPhone callee(L"86", L"", contactNumber.c_str(), L"");
-    CALL_PARTY_INFO parties[2];
-    parties[0].uWhoIsCall = 0;
-    parties[0].pstrUsr = userName.data();
-    parties[0].pPhone = seat ? &seat->info : nullptr;
-    parties[1].uWhoIsCall = 1;
-    parties[1].nContactType = 1;
-    parties[1].pstrUsr = contactName.data();
-    parties[1].pPhone = &callee.info;
-    CALL_PARTY_ARRAY call;
-    call.nCallPartyCount = 2;
-    call.pCallPartyInfo = parties;
-
-    const size_t calls = window->calls.Size(), events = window->Events().Size();
-    LONG result = -1;
-    VARIANT v = vl::com::ByRefVariant(&call);
-    HRESULT hr = phone->MakeTelephoneCall(&v, &result);
-    std::string opened = window->calls.WaitForPrefix("OpenSCall(1)", calls, kWaitMs);
-    std::string shown;
-    auto windows = window->Windows();
-    if (!opened.empty() && !windows.empty())
-        for (const PartyCopy& p : windows.back().parties)
-            shown += (shown.empty() ? "" : ", ") + (p.who == 0 ? std::string("seat ") : U8(p.name) + " ") +
-                Joined({p.country, p.area, p.phone});
-    ctx.Report(kRoad, "callback call placed through the telephone service", SUCCEEDED(hr) && result == 0,
-        "MakeTelephoneCall answered " + std::to_string(result) + " (0 done)");
-    if (!ctx.Report(kRoad, "call window opened for the call", !opened.empty() && seat,
-            opened.empty() ? std::string("no OpenSCall") : opened + ": " + shown))
-        return;
-
-    // The window splits the contact's number as typed, puts it together again for the call
-    // server and shows where it is: each question goes through the engine to the host.
-    {
-        PHONE_INFO split;
-        std::string typed = ctx.options.contactNumber;
-        VARIANT phoneVar = vl::com::ByRefVariant(&split), textVar = vl::com::ByRefVariant(typed.data());
-        HRESULT splitHr = window->TranslatePhoneNumber(0, &phoneVar, &textVar);
-        // The parts are the host's; copied at once, as the window does.
-        std::string parts = vl::GbkToUtf8(split.pstrCountry ? split.pstrCountry : "") + "|" +
-            vl::GbkToUtf8(split.pstrArea ? split.pstrArea : "") + "|" +
-            vl::GbkToUtf8(split.pstrPhone ? split.pstrPhone : "");
-        ctx.Report(kRoad, "typed number split into parts by the host (TranslatePhoneNumber)",
-            splitHr == S_OK && split.pstrPhone && typed == split.pstrPhone,
-            "type " + std::to_string(split.nPhoneType) + ", parts " + parts);
-
-        VARIANT joined;
-        HRESULT joinHr = window->TranslatePhoneNumber(1, &phoneVar, &joined);
-        std::string text = joined.vt == VT_BSTR && joined.bstrVal ? U8(joined.bstrVal) : std::string();
-        VariantClear(&joined);
-        ctx.Report(kRoad, "parts put together for the call server (TranslatePhoneNumber)",
-            joinHr == S_OK && text.find(typed) != std::string::npos, "\"" + text + "\"");
-
-        LPWSTR where = nullptr;
-        HRESULT locateHr = window->LocateNumber(&split, &where);
-        std::string locate = where ? U8(where) : std::string();
-        CoTaskMemFree(where);
-        ctx.Report(kRoad, "number located through the phone-locale service (QueryLocateFromPhone)",
-            locateHr == S_OK && !locate.empty(), locate.empty() ? std::string("no locality") : locate);
-    }
-
-    // The window's controls: a session, the seat dialled first.
-    LONG session = 0, detail = 0, created = -1;
-    window->CreateSession(&session, &detail, &created);
-    CALL_PARTY_ARRAY seatOnly;
-    seatOnly.nCallPartyCount = 1;
-    seatOnly.pCallPartyInfo = &parties[0];
-    VARIANT seatVar = vl::com::ByRefVariant(&seatOnly);
-    HRESULT dialled = window->MakeCall(session, &seatVar);
-    Json seatDial = WaitRequest(control, "0x6003", ok);
-    bool rang = ok && SUCCEEDED(dialled) &&
-        Play(control, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
-                      R"({"delay_ms":50,"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$seatphone"}}])");
-    std::string seatRings = window->Events().WaitForPrefix("SE(0,2,20,", events, kWaitMs);
-    std::string seatAnswers = window->Events().WaitForPrefix("SE(0,4,7,", events, kWaitMs);
-    ctx.Report(kRoad, "the platform rings the seat and the seat answers",
-        created == 0 && rang && !seatRings.empty() && !seatAnswers.empty(),
-        "session " + std::to_string(session) + ", IDialSeat(" + RequestField(seatDial, "phonenumber") +
-            ") reached the platform, seat " + (seat ? seat->Text() : "?"));
-
-    // Then the contact, in the same session.
-    CALL_PARTY_ARRAY calleeOnly;
-    calleeOnly.nCallPartyCount = 1;
-    calleeOnly.pCallPartyInfo = &parties[1];
-    VARIANT calleeVar = vl::com::ByRefVariant(&calleeOnly);
-    dialled = window->MakeCall(session, &calleeVar);
-    Json userDial = WaitRequest(control, "0x6005", ok);
-    rang = ok && SUCCEEDED(dialled) &&
-        Play(control, R"([{"event":"EvUserRing","fields":{"callid":"$callid","time":"$time","userstate":2}},)"
-                      R"({"delay_ms":50,"event":"EvUserAnswer","fields":{"callid":"$callid","time":"$time","userstate":4}}])");
-    const std::string s = std::to_string(session);
-    std::string answered = window->Events().WaitForPrefix("SE(" + s + ",4,21,0,", events, kWaitMs);
-    ctx.Report(kRoad, "the platform rings the contact and the contact answers", rang && !answered.empty(),
-        "IDialUser(" + RequestField(userDial, "userphone") + ") reached the platform, " + U8(contactName) +
-            " answered");
-
-    // The contact hangs up; the engine writes the ticket and, the last call gone, hangs up
-    // the seat, which the platform confirms.
-    bool hungUp = Play(control,
-        R"([{"event":"EvUserHook","fields":{"callid":"$callid","account":"$logid","type":1,"time":"$time",)"
-        R"("userphone":"$userphone","seatphone":"$seatphone","seatnum":"8001","callres":"normal","calldur":"30",)"
-        R"("isrec":0,"isseathook":0,"rid":"$rid"}}])");
-    std::string userHook = window->Events().WaitForPrefix("SE(" + s + ",8,18,0,", events, kWaitMs);
-    WaitRequest(control, "0x6004", ok);
-    bool seatHung = ok &&
-        Play(control,
-            R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
-    std::string seatHook = window->Events().WaitForPrefix("SE(0,9,0,0,", events, kWaitMs);
-    ctx.Report(kRoad, "the contact hangs up and the seat is hung up",
-        hungUp && !userHook.empty() && seatHung && !seatHook.empty(),
-        userHook.empty() ? std::string("no hang-up state") : "call result \"normal\", IHookSeat reached the platform");
-
-    // The states in the order they came; the expected ones must be among them in this order.
-    std::vector<std::string> expected {"SE(0,2,20,", "SE(0,4,7,", "SE(" + s + ",1,3,0,", "SE(" + s + ",2,23,0,",
-        "SE(" + s + ",4,21,0,", "SE(" + s + ",8,18,0,normal)", "SE(0,9,0,0,"};
-    std::vector<std::string> seen = window->Events().Lines();
-    seen.erase(seen.begin(), seen.begin() + std::ptrdiff_t(std::min(events, seen.size())));
-    size_t next = 0;
-    std::string order;
-    for (const std::string& line : seen) {
-        if (line.rfind("SE(", 0) != 0)
-            continue;
-        order += (order.empty() ? "" : " → ") + Readable(line, session, U8(contactName));
-        if (next < expected.size() && line.rfind(expected[next], 0) == 0)
-            ++next;
-    }
-    ctx.Report(kRoad, "engine states arrived in order", next == expected.size(), order);
-
-    // One ticket, and no second one behind it: the contact's, with the result and length the
-    // platform gave and the record id it handed out with the dial (the engine reports that
-    // id to the window as OE(0,1,session,record)).
-    std::string ticket = tickets.WaitForPrefix("ticket ", 0, kWaitMs);
-    bool onlyOne = !tickets.WaitForCount(2, 500);
-    std::string record = window->Events().WaitForPrefix("OE(0,1," + s + ",", events, 0);
-    record = record.empty() ? "?" : record.substr(record.rfind(',') + 1, record.size() - record.rfind(',') - 2);
-    const std::string expectedTicket = "ticket " + U8(contactName) + " 86-" + U8(contactNumber) +
-        ", 30 s, normal, record " + record + ", outgoing";
-    ctx.Report(kRoad, "one call ticket reached the telephone service (OnCallTicketNotify)",
-        onlyOne && ticket.rfind(expectedTicket, 0) == 0,
-        ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
+    CallWindowWatch watch(ctx.options.windowObserver);
+    CallRoad road {ctx, control, watch, ticketSink.lines};
+    OutgoingCall(road);
+    IncomingCall(road);
 }
 
 } // namespace vldemo

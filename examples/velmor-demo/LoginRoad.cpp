@@ -130,8 +130,11 @@ bool RunLoginRoad(RoadContext& ctx)
 
 void RunLinkDropRoad(RoadContext& ctx)
 {
-    size_t mark = ctx.events.Size();
-    std::string drop = ctx.control.Request(R"({"cmd":"drop","how":"close"})");
+    // The call road may have broken the link already, under a call: what the session heard of
+    // that counts; otherwise the double drops it now.
+    size_t mark = ctx.linkBrokenMark.value_or(ctx.events.Size());
+    std::string drop = ctx.linkBrokenMark ? std::string(R"({"ok": true})")
+                                          : ctx.control.Request(R"({"cmd":"drop","how":"close"})");
     std::string notice = ctx.events.WaitForPrefix("notify 0 0 2 连接服务器超时", mark);
     std::string state = ctx.events.WaitForPrefix("state 2 0 2", mark);
     ctx.Report("login", "link drop gives the offline notice and state event",

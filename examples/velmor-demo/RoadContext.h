@@ -3,7 +3,7 @@
 // CallRoad.cpp, MessageRoad.cpp); RunRoads (Roads.cpp) runs them in order.
 #pragma once
 
-#include "CallWindow.h"
+#include "common/line_log.h"
 #include "Roads.h"
 #include "VLServiceM_i.h"
 
@@ -12,6 +12,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ struct RoadContext {
     CComPtr<IVLServiceSession> session; // the logged-in session the later roads use
     DWORD sessionCookie = 0;
     size_t loginMark = 0;               // events before the login of `session`
+    // Events before the call road broke the link to the double under a call; none when it did not.
+    std::optional<size_t> linkBrokenMark;
 };
 
 // Road 1: a wrong password, then the login with its progress and the account pull; false

@@ -149,10 +149,11 @@ std::vector<Step> RunRoads(const DoublePorts& ports, const RoadOptions& options,
     if (!ctx.Report("setup", "control channel of the service double", ctx.control.Usable()))
         return steps;
     if (RunLoginRoad(ctx)) {
-        if (options.call)
-            RunCallRoad(ctx);
         if (options.shortMessage)
             RunMessageRoad(ctx);
+        // The call road ends with the link broken under a call.
+        if (options.call)
+            RunCallRoad(ctx);
         if (options.linkDrop)
             RunLinkDropRoad(ctx);
     }

@@ -9,8 +9,6 @@
 
 namespace vldemo {
 
-class CallWindow;
-
 struct DoublePorts {
     std::string host = "127.0.0.2"; // the double's bind address (not 127.0.0.1: see the locator rule)
     int locator = 0;
@@ -35,9 +33,12 @@ struct RoadOptions {
     bool shortMessage = true;
     bool call = true;
     bool linkDrop = true;
-    // The call-window stand-in registered for the process; without one the call road is
-    // skipped (the engine does not start without call windows).
-    CallWindow* callWindow = nullptr;
+    // The call road drives the call-window server's real windows; they need the program's
+    // main thread running the windows (RunBesideWindows) with the roads on a worker. Without
+    // them the call road is skipped.
+    bool callWindows = false;
+    // Each change of what the call windows show, as a line (the demo prints them).
+    std::function<void(const std::string&)> windowObserver;
     // The contact the call road calls (UTF-8), from the demo scenario's address book.
     std::string contactName = "李娜";
     std::string contactNumber = "13800138002";

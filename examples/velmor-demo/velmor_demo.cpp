@@ -1,11 +1,10 @@
 // velmor-demo: runs the seeds' roads through the service manager against a running service
 // double and prints their progress. Usage: velmor-demo <host> <locator port> <control port>
-// The call windows are not built yet: a console stand-in takes their place and prints what
-// the engine asks of it and the call events it hears.
-#include "CallWindow.h"
+// The call road drives the real call windows: the main thread runs them (offscreen when
+// QT_QPA_PLATFORM says so), the roads run on a worker, and every change of what a call window
+// shows is printed.
 #include "Roads.h"
-
-#include "com/com.h"
+#include "WindowThread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,16 +22,14 @@ int main(int argc, char** argv)
     vldemo::RoadOptions options;
     if (argc > 4)
         options.logFolder = argv[4];
-    CoInitialize(nullptr);
+    options.callWindows = true;
+    options.windowObserver = [](const std::string& line) {
+        printf("               call window: %s\n", line.c_str());
+        fflush(stdout);
+    };
     int failed = 0;
     size_t count = 0;
-    {
-        vldemo::CallWindowServer callWindows;
-        callWindows.Window().SetObserver([](const std::string& line) {
-            printf("               call window: %s\n", line.c_str());
-            fflush(stdout);
-        });
-        options.callWindow = &callWindows.Window();
+    vldemo::RunBesideWindows(argc, argv, [&] {
         auto steps = vldemo::RunRoads(ports, options, [&](const vldemo::Step& s) {
             printf("[%-7s] %-4s %s%s%s\n", s.road.c_str(), s.ok ? "ok" : "FAIL", s.what.c_str(),
                 s.detail.empty() ? "" : ": ", s.detail.c_str());
@@ -41,8 +38,8 @@ int main(int argc, char** argv)
                 ++failed;
         });
         count = steps.size();
-    }
+        return 0;
+    });
     printf("%s: %d step(s), %d failed.\n", failed ? "FAILED" : "DONE", int(count), failed);
-    CoUninitialize();
     return failed ? 1 : 0;
 }

@@ -268,7 +268,6 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
     vldemo::RoadOptions options;
     options.logFolder = folder;
     options.wrongPassword = false;
-    options.callWindow = &callWindows.Window();
     std::vector<vldemo::Step> steps;
     vldemo::RoadContext ctx(ports, options, steps, nullptr);
     ASSERT_TRUE(ctx.control.Usable());

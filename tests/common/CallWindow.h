@@ -1,12 +1,12 @@
-// A stand-in for the call-window server (QPUICom) until the real call windows exist: it keeps
-// the engine the way the windows do, hears the engine's call events, records every request
-// and event as a text line (and hands each line to an observer, which the demo prints), and
-// places calls on the engine when asked to as its buttons would. The engine tests, the roads
-// test and the demo program all use it. Header-only, so that each can use it without linking.
+// A stand-in for the call-window server (QPUICom) for the engine's own tests: it keeps the
+// engine the way the windows do, hears the engine's call events, records every request and
+// event as a text line, and places calls on the engine when asked to as its buttons would.
+// Header-only, so that each test can use it without linking.
 #pragma once
 
 #include "QPKernel_i.h"
 #include "QPUI_i.h"
+#include "common/line_log.h"
 
 #include "com/atl.h"
 #include "win/format.h"
@@ -21,71 +21,6 @@
 #include <vector>
 
 namespace vldemo {
-
-using LineObserver = std::function<void(const std::string&)>;
-
-// Text lines that arrive from other threads, with waits for them.
-class LineLog {
-public:
-    void Add(std::string line)
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.push_back(std::move(line));
-        m_changed.notify_all();
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_lines;
-    }
-    size_t Size() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_lines.size();
-    }
-    bool Has(const std::string& line) const
-    {
-        std::lock_guard lock(m_lock);
-        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
-    }
-    bool WaitFor(const std::string& line, int ms = 5000)
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
-            [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
-    }
-    bool WaitForCount(size_t n, int ms = 5000)
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_lines.size() >= n; });
-    }
-    // The first line at or after position `from` that starts with `prefix`; empty when none
-    // came within `ms`.
-    std::string WaitForPrefix(const std::string& prefix, size_t from, int ms = 20000)
-    {
-        std::unique_lock lock(m_lock);
-        std::string found;
-        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            for (size_t i = from; i < m_lines.size(); ++i)
-                if (m_lines[i].rfind(prefix, 0) == 0) {
-                    found = m_lines[i];
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.clear();
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
 
 // A class whose one current object is handed out by a factory registered at run time.
 template <class T>

@@ -137,6 +137,10 @@ BOOL CCallStandIn::Open()
         if (!m_members.empty())
             m_lSession = m_members[0]->lSessionID;
         m_status = L"通话中";
+    } else if (kind == eSUINodeMultiCall) {
+        // The multi-party window's place, until it is built: it holds the one slot and closes.
+        m_title = L"多方通话";
+        m_status = L"多方通话";
     } else {
         const std::wstring name = PartyName(m_pNode->m_pParty);
         m_party = name + L" " + PhoneText(&m_pNode->m_PartyPhone);

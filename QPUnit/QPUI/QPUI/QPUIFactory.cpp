@@ -110,7 +110,7 @@ void CSUINode::RunStandIn()
     CCallStandIn window(this);
     if (window.Open()) {
         m_pMainWnd = &window;
-        if (g_bNoSCallDlg && m_nKind != eSUINodeTalking) {
+        if (g_bNoSCallDlg && m_nKind != eSUINodeTalking && m_nKind != eSUINodeMultiCall) {
             g_bNoSCallDlg = FALSE;
             g_pLeadSCallDlg = &window;
         }
@@ -170,6 +170,10 @@ CQPUIFactory::~CQPUIFactory()
             node->m_pFactory = nullptr;
             node->m_bAutoDelete = TRUE;
         }
+    if (m_pMultiCall) {
+        m_pMultiCall->m_pFactory = nullptr;
+        m_pMultiCall->m_bAutoDelete = TRUE;
+    }
 }
 
 BOOL CQPUIFactory::Init(IDispatch* server)
@@ -215,8 +219,9 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
         return 0;
     }
     if (type == 4) {
-        // The multi-party window is a later part of the call windows; it opens nothing yet.
-        LogPrint(L"QPUI.dll 多方通话窗口暂不可用，请求被忽略 ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
+        // The multi-party window: one at most, in no list; its parties are its own business.
+        ++m_nMultiPending;
+        Queue(request);
         return 0;
     }
     if (type < 1 || type > 3)
@@ -301,13 +306,24 @@ void CQPUIFactory::Await(Request& request, size_t windows)
 
 BYTE CQPUIFactory::GetDisplayState() const
 {
-    return (m_nOpen.load() > 0 || m_nPending.load() > 0) ? 1 : 0;
+    BYTE state = (m_nOpen.load() > 0 || m_nPending.load() > 0) ? 1 : 0;
+    if (m_bMultiCall.load() || m_nMultiPending.load() > 0)
+        state |= 2;
+    return state;
 }
 
 void CQPUIFactory::Run(Request& r)
 {
     switch (r.kind) {
     case Request::Open:
+        if (r.type == 4) {
+            OpenMultiCall();
+            --m_nMultiPending;
+            break;
+        }
+        Open(r);
+        --m_nPending;
+        break;
     case Request::Talking:
         Open(r);
         --m_nPending;
@@ -351,12 +367,34 @@ void CQPUIFactory::Run(Request& r)
     }
 }
 
-void CQPUIFactory::Open(Request& r)
+void CQPUIFactory::OpenMultiCall()
 {
-    if (m_pServerItf && m_nodes.empty()) {
+    if (m_pMultiCall) {
+        LogPrint(L"QPUI.dll multi-party window already open, request dropped ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
+        return;
+    }
+    CloseIdleSessions();
+    auto* node = new CSUINode(this, m_pServer, eSUINodeMultiCall);
+    if (!node->CreateThread(CREATE_SUSPENDED)) {
+        delete node;
+        return;
+    }
+    m_pMultiCall = node;
+    m_bMultiCall = true;
+    node->ResumeThread();
+}
+
+void CQPUIFactory::CloseIdleSessions()
+{
+    if (m_pServerItf && m_nodes.empty() && !m_pMultiCall) {
         LogPrint(L"QPUI.dll 进入电话弹屏方法CreateSCallDlg()，关闭会话前！ ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
         m_pServerItf->CloseSession(0);
     }
+}
+
+void CQPUIFactory::Open(Request& r)
+{
+    CloseIdleSessions();
     if (r.kind == Request::Open)
         LogPrint(L"QPUI.dll 进入电话弹屏方法CreateSCallDlg()，关闭会话后！ ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
     auto& proc = CDataProc::Instance();
@@ -455,6 +493,8 @@ void CQPUIFactory::LetAllGo()
         m_lingering.push_back(node);
         CallWindow(node)->LinkLost();
     }
+    if (LiveWindow(m_pMultiCall))
+        CallWindow(m_pMultiCall)->LinkLost();
     // A lingering window is never the lead.
     ElectLead();
 }
@@ -475,6 +515,8 @@ void CQPUIFactory::CloseAllNow()
         for (CSUINode* node : std::list<CSUINode*>(*list))
             if (LiveWindow(node))
                 CallWindow(node)->CloseNow();
+    if (LiveWindow(m_pMultiCall))
+        CallWindow(m_pMultiCall)->CloseNow();
 }
 
 void CQPUIFactory::ElectLead()
@@ -495,6 +537,12 @@ void CQPUIFactory::ElectLead()
 
 void CQPUIFactory::RemoveNode(CSUINode* node)
 {
+    if (node == m_pMultiCall) {
+        m_pMultiCall = nullptr;
+        m_bMultiCall = false;
+        node->m_bAutoDelete = TRUE;
+        return;
+    }
     auto it = std::find(m_nodes.begin(), m_nodes.end(), node);
     if (it != m_nodes.end()) {
         m_nodes.erase(it);

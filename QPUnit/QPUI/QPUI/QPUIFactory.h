@@ -30,6 +30,7 @@ enum emSUINodeKind : int {
     eSUINodeCallOut = 1,
     eSUINodeTalking = 2,
     eSUINodeQuickDial = 3,
+    eSUINodeMultiCall = 4,
 };
 
 // A call window's logical UI thread. Its body is the window's modal loop; it leaves the
@@ -82,6 +83,7 @@ public:
     void RemoveNode(CSUINode* node);
     CSUINode* GetTalkingNode() const;
     CSUINode* GetNodeFromNum(const std::wstring& number) const;
+    CSUINode* GetMultiCallNode() const { return m_pMultiCall; }
     const std::list<CSUINode*>& Nodes() const { return m_nodes; }
     IQPSUI* Server() const { return m_pServerItf; }
 
@@ -98,6 +100,9 @@ private:
     void Await(Request& request, size_t windows = 0);
     void Run(Request& request);
     void Open(Request& request);
+    void OpenMultiCall();
+    // With no call window at all, the engine drops its idle and hung-up sessions first.
+    void CloseIdleSessions();
     bool FindExistingCallDlg(const PHONE_INFO* phone);
     void StartNode(CSUINode* node);
     void LetAllGo();
@@ -107,6 +112,11 @@ private:
     IDispatch* m_pServer = nullptr;
     std::list<CSUINode*> m_nodes;
     std::list<CSUINode*> m_lingering; // windows closing by themselves, found by nothing
+    // The one multi-party window's thread, in no list (GUI thread only); whether it is there or
+    // asked for, for GetDisplayState on any thread.
+    CSUINode* m_pMultiCall = nullptr;
+    std::atomic<bool> m_bMultiCall {false};
+    std::atomic<int> m_nMultiPending {0};
     std::atomic<int> m_nPending {0};
     std::atomic<size_t> m_nOpen {0};
 };

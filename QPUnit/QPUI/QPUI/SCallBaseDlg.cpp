@@ -5,13 +5,19 @@
 #include "QPUIFactory.h"
 #include "QPUILog.h"
 #include "QPUIResource.h"
+#include "QPUIWindowState.h"
+#include "SCallInDlg.h"
+#include "SCallOutDlg.h"
+#include "TalkingDlg.h"
 
 #include "ToolTipEx.h"
 #include "VLServiceM_i.h"
 #include "kxhelp/PhoneHelper.h"
 #include "win/program_folder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -152,9 +158,11 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_CLOSE()
 ON_MESSAGE(WM_SCALL_SERVER_EVENT, OnServerEvent)
+ON_MESSAGE(WM_SCALL_READ_STATE, OnReadState)
 END_MESSAGE_MAP()
 
 std::function<time_t()> CSCallBaseDlg::s_clock = [] { return time(nullptr); };
+std::function<BOOL(FLASHWINFO*)> CSCallBaseDlg::s_flashWindow = [](FLASHWINFO* info) { return ::FlashWindowEx(info); };
 
 CSCallBaseDlg::CSCallBaseDlg(UINT templateId, CWnd* parent)
     : CDialog(templateId, parent), m_rcShow(0, 0, kWidth, kHeight)
@@ -344,7 +352,7 @@ void CSCallBaseDlg::Flash()
     info.hwnd = m_hWnd;
     info.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
     info.uCount = 5;
-    ::FlashWindowEx(&info);
+    s_flashWindow(&info);
 }
 
 BOOL CSCallBaseDlg::IsFileExist(LPCWSTR path)
@@ -492,6 +500,10 @@ void CSCallBaseDlg::OnDestroy()
     MSG msg;
     while (::PeekMessage(&msg, m_hWnd, WM_SCALL_SERVER_EVENT, WM_SCALL_SERVER_EVENT, PM_REMOVE))
         delete reinterpret_cast<tagServerEventCopy*>(msg.lParam);
+    // So do the state events the talking window hands on to itself.
+    if (dynamic_cast<CSTalkingDlg*>(this))
+        while (::PeekMessage(&msg, m_hWnd, WM_TALK_STATE_EVENT, WM_TALK_STATE_EVENT, PM_REMOVE))
+            delete reinterpret_cast<tagTalkStateEvent*>(msg.lParam);
 }
 
 BOOL CSCallBaseDlg::OnInitDialog()
@@ -533,6 +545,52 @@ INT_PTR CSCallBaseDlg::RunCallWindow(UINT templateId)
     if (GetSafeHwnd())
         DestroyWindow();
     return result;
+}
+
+namespace {
+
+void CopyText(WCHAR* to, size_t size, const std::wstring& text)
+{
+    const size_t n = std::min(text.size(), size - 1);
+    std::copy_n(text.data(), n, to);
+    to[n] = 0;
+}
+
+} // namespace
+
+// Read only: what the window shows, for whoever drives the windows from outside the server.
+LRESULT CSCallBaseDlg::OnReadState(WPARAM, LPARAM lParam)
+{
+    auto* state = reinterpret_cast<tagSCallWindowState*>(lParam);
+    if (!state)
+        return 0;
+    *state = tagSCallWindowState {};
+    state->bVisible = IsWindowVisible();
+    const CALL_PARTY_INFO* party = m_pCall ? m_pCall->pCallParty : nullptr;
+    CopyText(state->szNumber, std::size(state->szNumber), GetPhoneShowText(party ? party->pPhone : nullptr));
+    if (party && party->pstrLocate)
+        CopyText(state->szPlace, std::size(state->szPlace), party->pstrLocate);
+    state->lSessionID = m_pCall ? m_pCall->lSessionID : 0;
+    if (auto* out = dynamic_cast<const CSCallOutDlg*>(this)) {
+        state->nKind = 1;
+        state->nStatus = out->GetStatus();
+        state->bLingering = out->Lingering();
+        CopyText(state->szText, std::size(state->szText), out->GetBaseText());
+    } else if (auto* in = dynamic_cast<const CSCallInDlg*>(this)) {
+        state->nKind = 0;
+        state->bLingering = in->Lingering();
+        state->bAnswerEnabled = in->AnswerEnabled();
+        state->bRinging = in->IsRinging();
+        CopyText(state->szText, std::size(state->szText), in->Lingering() ? in->FinalText() : in->CallerLine());
+    } else if (auto* talking = dynamic_cast<const CSTalkingDlg*>(this)) {
+        state->nKind = 2;
+        state->nStatus = talking->StateCode();
+        state->bLingering = talking->Lingering();
+        state->lSessionID = talking->ShownSession();
+        CopyText(state->szText, std::size(state->szText),
+            talking->Lingering() ? talking->FinalText() : talking->StateText());
+    }
+    return 1;
 }
 
 LRESULT CSCallBaseDlg::OnServerEvent(WPARAM, LPARAM lParam)

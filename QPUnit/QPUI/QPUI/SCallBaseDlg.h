@@ -77,6 +77,8 @@ public:
     static void DrawLine(CDC* dc, const std::wstring& text, const CRect& rect, CFont* font, COLORREF colour);
     // The task-bar button asks for attention (five flashes, until the window is active).
     void Flash();
+    // How a window asks for the user's attention; replaceable for tests.
+    static std::function<BOOL(FLASHWINFO*)> s_flashWindow;
     int GetFlashCount() const { return m_nFlashes; }
 
     // A window whose link is gone shows its final state this long, then closes by itself.
@@ -128,6 +130,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
     void OnClose();
     LRESULT OnServerEvent(WPARAM, LPARAM);
+    LRESULT OnReadState(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 protected:

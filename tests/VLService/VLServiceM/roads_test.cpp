@@ -1,8 +1,9 @@
 // The seeds' roads end to end: the registered service manager, authentication layer,
-// telephony engine and call-control library against the service double with the demo
-// scenario over loopback; the call windows are the stand-in the demo program uses.
-#include "common/CallWindow.h"
+// telephony engine, call-control library and call windows against the service double with the
+// demo scenario over loopback. The test's main thread runs the windows (offscreen), the roads
+// run on a worker, as in the demo program.
 #include "Roads.h"
+#include "WindowThread.h"
 
 #include "common/double_process.h"
 #include "com/com.h"
@@ -27,14 +28,15 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
     ports.control = dbl.Port("CONTROL");
     vldemo::RoadOptions options;
     options.logFolder = folder;
+    options.callWindows = true;
     std::vector<vldemo::Step> steps;
-    std::vector<std::string> windowRequests;
-    {
-        vldemo::CallWindowServer callWindows;
-        options.callWindow = &callWindows.Window();
+    int argc = 1;
+    char name[] = "VLServiceM_roads_test";
+    char* argv[] = {name, nullptr};
+    vldemo::RunBesideWindows(argc, argv, [&] {
         steps = vldemo::RunRoads(ports, options, nullptr);
-        windowRequests = callWindows.Window().calls.Lines();
-    }
+        return 0;
+    });
     for (const auto& s : steps)
         EXPECT_TRUE(s.ok) << s.road << ": " << s.what << ": " << s.detail;
     auto has = [&](const std::string& what) {
@@ -49,37 +51,31 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
     EXPECT_TRUE(has("contact found by a typed number"));
     EXPECT_TRUE(has("account pulled"));
     EXPECT_TRUE(has("telephony engine logged in at the call-control platform"));
-    EXPECT_TRUE(has("callback call placed through the telephone service"));
-    EXPECT_TRUE(has("call window opened for the call"));
-    EXPECT_TRUE(has("typed number split into parts by the host (TranslatePhoneNumber)"));
-    EXPECT_TRUE(has("parts put together for the call server (TranslatePhoneNumber)"));
-    EXPECT_TRUE(has("number located through the phone-locale service (QueryLocateFromPhone)"));
-    for (const auto& s : steps) {
-        if (s.what == "number located through the phone-locale service (QueryLocateFromPhone)") {
-            EXPECT_EQ(s.detail, "广东-深圳");
-        }
-    }
-    EXPECT_TRUE(has("the platform rings the seat and the seat answers"));
-    EXPECT_TRUE(has("the platform rings the contact and the contact answers"));
-    EXPECT_TRUE(has("the contact hangs up and the seat is hung up"));
-    EXPECT_TRUE(has("engine states arrived in order"));
+    // The call road on the real call windows; each step's own check says what it saw.
+    for (const char* step : {"callback call placed through the telephone service",
+             "outgoing call window opened for the call, hidden during the charge check",
+             "after the double's duration answer the window dials the seat and the contact",
+             "the seat rings: the window shows it", "the seat answers: the window says the contact is being called",
+             "the contact answers: the talking window takes the call over, the outgoing window is gone",
+             "the contact hangs up, the seat is hung up, the talking window closes",
+             "the windows showed the call's states in order",
+             "one call ticket reached the telephone service (OnCallTicketNotify)",
+             "an incoming call pops up at the top right with the caller's number",
+             "the answer button clicked: the accept reaches the platform",
+             "the seat talks: the talking window takes the call over, the pop-up is gone",
+             "the link drops mid-call: the talking window shows \"网络中断\", then closes by itself",
+             "the cut call gives one ticket (OnCallTicketNotify)"})
+        EXPECT_TRUE(has(step)) << step;
     // The seat is called showing the bound out phone as a subscriber number of its area.
     for (const auto& s : steps) {
-        if (s.what == "the platform rings the seat and the seat answers") {
-            EXPECT_NE(s.detail.find("IDialSeat(8675526543200)"), std::string::npos) << s.detail;
+        if (s.what == "after the double's duration answer the window dials the seat and the contact") {
+            EXPECT_NE(s.detail.find("seat 8675526543200)"), std::string::npos) << s.detail;
         }
     }
-    EXPECT_TRUE(has("one call ticket reached the telephone service (OnCallTicketNotify)"));
     EXPECT_TRUE(has("status report arrived"));
     EXPECT_TRUE(has("incoming message delivered (OnMessage)"));
     EXPECT_TRUE(has("acknowledgement reached the double"));
     EXPECT_TRUE(has("link drop gives the offline notice and state event"));
-
-    // Each engine the sessions started opened the call windows and let them go at its end.
-    auto count = [&](const std::string& request) { return std::count(windowRequests.begin(), windowRequests.end(), request); };
-    EXPECT_EQ(count("InitSCallUI"), 2);
-    EXPECT_EQ(count("FreeUIFactory"), 2);
-    EXPECT_EQ(count("OpenSCall(1)"), 1);
 
     // No password or digest in the service manager's log.
     std::string log;

@@ -6,7 +6,9 @@
 #include "MsgBoxes.h"
 #include "RingSound.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace qpuitest;
 
@@ -347,3 +349,99 @@ TEST_F(CallWindows, AMergeClosesOutgoingWindowsAndHandsPopUpsOverAfterThreeSecon
 }
 
 } // namespace
+
+// ---- attention and faces ---------------------------------------------------------------------------
+
+namespace {
+
+// Every flash a window asks of the layer, while it lives.
+struct FlashLog {
+    std::vector<FLASHWINFO> asked;
+    FlashLog()
+    {
+        CSCallBaseDlg::s_flashWindow = [this](FLASHWINFO* info) {
+            asked.push_back(*info);
+            return ::FlashWindowEx(info);
+        };
+    }
+    ~FlashLog()
+    {
+        CSCallBaseDlg::s_flashWindow = [](FLASHWINFO* info) { return ::FlashWindowEx(info); };
+    }
+    size_t Of(HWND hwnd) const
+    {
+        return size_t(std::count_if(asked.begin(), asked.end(), [&](const FLASHWINFO& f) {
+            return f.hwnd == hwnd && f.cbSize == sizeof(FLASHWINFO) && f.dwFlags == (FLASHW_TRAY | FLASHW_TIMERNOFG)
+                && f.uCount == 5;
+        }));
+    }
+};
+
+} // namespace
+
+TEST_F(CallWindows, WindowsAskForAttentionWhenACallComesAndWhenItEnds)
+{
+    FlashLog flashes;
+    Start();
+
+    // A pop-up left ringing asks once, two seconds after it showed; a caller who gives up
+    // makes it ask once more as it closes.
+    Parties waiting(61, "", "13100000001");
+    ASSERT_TRUE(Open(2, waiting));
+    const HWND ringing = In(0)->GetSafeHwnd();
+    ASSERT_TRUE(kit::PumpUntil([&] { return flashes.Of(ringing) == 1; }, 4000));
+    State(61, 9);
+    ASSERT_TRUE(kit::PumpUntil([&] { return Windows() == 0; }));
+    EXPECT_EQ(2u, flashes.Of(ringing));
+
+    // A caller who gives up at once: one flash, then the pop-up is gone.
+    Parties brief(62, "", "13100000002");
+    ASSERT_TRUE(Open(2, brief));
+    const HWND gone = In(0)->GetSafeHwnd();
+    State(62, 8);
+    ASSERT_TRUE(kit::PumpUntil([&] { return Windows() == 0; }));
+    EXPECT_EQ(1u, flashes.Of(gone));
+
+    // An outgoing call that ends asks once and stays to offer the redial; the ring events
+    // before ask nothing.
+    Parties callee(0, "", "13100000003");
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    const LONG session = out->GetCall()->lSessionID;
+    State(session, 3);
+    ASSERT_TRUE(kit::PumpUntil([&] { return out->GetStatus() == 16; }));
+    EXPECT_EQ(0u, flashes.Of(out->GetSafeHwnd()));
+    State(session, 8, "UNoAnswer");
+    ASSERT_TRUE(kit::PumpUntil([&] { return out->GetStatus() == 2; }));
+    EXPECT_EQ(1u, flashes.Of(out->GetSafeHwnd()));
+    EXPECT_TRUE(CloseAndWait(*this, out));
+}
+
+TEST_F(CallWindows, TheCallButtonsShowTheirCaptions)
+{
+    Start();
+    Parties callee(0, "", "13100000004");
+    CSCallOutDlg* out = OpenDialled(callee);
+    ASSERT_NE(nullptr, out);
+    ASSERT_TRUE(kit::PumpUntil([&] { return out->IsWindowVisible() && out->HangUpButton().IsWindowVisible(); }));
+    kit::PumpMessages(100);
+    // The face pictures are red and blue with darker edges; the caption is drawn over them in
+    // white, so its strokes are the only light pixels.
+    auto whitePixels = [](CWnd& button) {
+        CRect r;
+        button.GetClientRect(&r);
+        int light = 0;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                const COLORREF c = kit::SurfacePixel(button.GetSafeHwnd(), x, y);
+                light += c != CLR_INVALID && GetRValue(c) > 0xD0 && GetGValue(c) > 0xD0 && GetBValue(c) > 0xD0;
+            }
+        return light;
+    };
+    EXPECT_GT(whitePixels(out->HangUpButton()), 20) << "挂断 has no caption";
+    State(out->GetCall()->lSessionID, 8, "UNoAnswer");
+    ASSERT_TRUE(kit::PumpUntil([&] { return out->RedialButton().IsWindowVisible(); }));
+    kit::PumpMessages(100);
+    EXPECT_GT(whitePixels(out->RedialButton()), 20) << "重拨 has no caption";
+    EXPECT_TRUE(CloseAndWait(*this, out));
+}

@@ -7,6 +7,8 @@
 #include "RingSound.h"
 
 #include <chrono>
+#include <cwchar>
+#include <thread>
 
 using namespace qpuitest;
 
@@ -101,6 +103,67 @@ TEST_F(FactoryTest, RefusedRequests)
     vl::mfc::test::PumpMessages(100);
     EXPECT_EQ(0u, Windows());
     EXPECT_EQ(0, Displayed());
+}
+
+// Top-level windows titled `title`.
+int WindowsTitled(const wchar_t* title)
+{
+    struct Search {
+        const wchar_t* title;
+        int found = 0;
+    } search {title};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            wchar_t text[64] = {};
+            ::GetWindowTextW(hwnd, text, 64);
+            s->found += ::IsWindow(hwnd) && wcscmp(text, s->title) == 0;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(FactoryTest, TheMultiPartyWindowIsOneAndCountsApartFromTheCallWindows)
+{
+    Start();
+    Parties group(0, "", "13500000001", nullptr, L"赵一");
+    group.array.iMakeType = 1;
+    VARIANT v = group.Variant();
+    std::thread engineThread([&] { server->OpenSCall(4, &v); });
+    engineThread.join();
+    EXPECT_EQ(2, Displayed()) << "asked for, the line counts as busy at once";
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Factory()->GetMultiCallNode() && WindowsTitled(L"多方通话") == 1; }));
+    CSUINode* multi = Factory()->GetMultiCallNode();
+    EXPECT_EQ(0u, Windows()) << "it is in no list of call windows";
+    EXPECT_EQ(2, Displayed());
+    EXPECT_EQ(1u, Count("CloseSession(0)"));
+
+    // A second request while it is open is dropped.
+    server->OpenSCall(4, &v);
+    vl::mfc::test::PumpMessages(200);
+    EXPECT_EQ(multi, Factory()->GetMultiCallNode());
+    EXPECT_EQ(1, WindowsTitled(L"多方通话"));
+    EXPECT_EQ(2, Displayed());
+
+    // A call window beside it: both bits; the engine's idle sessions stay, a window is open.
+    Parties caller(31, "", "13500000002");
+    ASSERT_TRUE(Open(2, caller));
+    EXPECT_EQ(3, Displayed());
+    EXPECT_EQ(1u, Count("CloseSession(0)"));
+
+    // Closed, it frees its slot: only the call window counts, and a new request opens again.
+    ::PostMessage(multi->m_pMainWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Factory()->GetMultiCallNode() == nullptr; }));
+    EXPECT_EQ(1, Displayed());
+    server->OpenSCall(4, &v);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Factory()->GetMultiCallNode() && WindowsTitled(L"多方通话") == 1; }));
+    EXPECT_EQ(3, Displayed());
+
+    // A lost link lets it go with the others; freeing the factory closes it.
+    server->CloseSCallUI();
+    server->FreeUIFactory();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return WindowsTitled(L"多方通话") == 0; }));
 }
 
 TEST_F(FactoryTest, OutgoingCallDialsAndHandsOverToTheTalkingWindow)

@@ -1,0 +1,151 @@
+#include "CallWindows.h"
+
+#include "WindowThread.h"
+
+#include "mfc/testkit/testkit.h"
+#include "win/codepage.h"
+
+#include <chrono>
+#include <map>
+
+namespace vldemo {
+
+namespace {
+
+constexpr UINT kAnswerButton = 351; // the incoming window's answer button
+constexpr int kPollMs = 20;
+
+BOOL CALLBACK Collect(HWND hwnd, LPARAM lParam)
+{
+    CallWindowSeen seen;
+    if (::SendMessageW(hwnd, WM_SCALL_READ_STATE, 0, reinterpret_cast<LPARAM>(&seen.state)) == 1) {
+        seen.hwnd = hwnd;
+        ::GetWindowRect(hwnd, &seen.rect);
+        reinterpret_cast<std::vector<CallWindowSeen>*>(lParam)->push_back(seen);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+const char* KindName(int kind)
+{
+    return kind == 0 ? "incoming" : kind == 1 ? "outgoing" : kind == 2 ? "talking" : "call";
+}
+
+namespace {
+
+std::string Shown(const WCHAR* text)
+{
+    std::string s = vl::WideToUtf8(text);
+    // The state texts end in a line break; the line shows them without it.
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+std::string Identity(const CallWindowSeen& w)
+{
+    const std::string number = Shown(w.state.szNumber);
+    return std::string(KindName(w.state.nKind)) + (number.empty() ? "" : " " + number);
+}
+
+} // namespace
+
+std::vector<CallWindowSeen> SeeCallWindows()
+{
+    std::vector<CallWindowSeen> windows;
+    OnWindowThread([&] { ::EnumWindows(&Collect, reinterpret_cast<LPARAM>(&windows)); });
+    return windows;
+}
+
+std::string Describe(const CallWindowSeen& w)
+{
+    std::string line = Identity(w) + ": " + Shown(w.state.szText);
+    if (!w.state.bVisible)
+        line += " (hidden)";
+    if (w.state.bRinging)
+        line += " (ringing)";
+    if (w.state.bLingering)
+        line += " (link gone, closing)";
+    return line;
+}
+
+bool ClickAnswer(HWND window)
+{
+    bool clicked = false;
+    OnWindowThread([&] {
+        HWND button = ::GetDlgItem(window, kAnswerButton);
+        if (button && ::IsWindowEnabled(button)) {
+            vl::mfc::test::Click(button, 10, 10);
+            clicked = true;
+        }
+    });
+    return clicked;
+}
+
+SIZE ScreenSize()
+{
+    SIZE size {};
+    OnWindowThread([&] {
+        size.cx = ::GetSystemMetrics(SM_CXSCREEN);
+        size.cy = ::GetSystemMetrics(SM_CYSCREEN);
+    });
+    return size;
+}
+
+CallWindowWatch::CallWindowWatch(LineObserver observer) : m_observer(std::move(observer))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+CallWindowWatch::~CallWindowWatch()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void CallWindowWatch::Run()
+{
+    std::map<HWND, CallWindowSeen> last;
+    while (!m_stop) {
+        std::map<HWND, CallWindowSeen> now;
+        for (const CallWindowSeen& w : SeeCallWindows())
+            now[w.hwnd] = w;
+        for (const auto& [hwnd, w] : now) {
+            auto before = last.find(hwnd);
+            if (before == last.end() || Describe(before->second) != Describe(w)) {
+                std::string line = Describe(w);
+                if (m_observer)
+                    m_observer(line);
+                lines.Add(line);
+            }
+        }
+        for (const auto& [hwnd, w] : last)
+            if (!now.count(hwnd)) {
+                std::string line = Identity(w) + ": closed";
+                if (m_observer)
+                    m_observer(line);
+                lines.Add(line);
+            }
+        last = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+bool CallWindowWatch::WaitFor(const CallWindowsTest& test, std::vector<CallWindowSeen>* seen, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        std::vector<CallWindowSeen> windows = SeeCallWindows();
+        if (test(windows)) {
+            if (seen)
+                *seen = std::move(windows);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+} // namespace vldemo

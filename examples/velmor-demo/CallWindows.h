@@ -1,0 +1,60 @@
+// The real call windows as a road sees them: found by the window layer's enumeration, read
+// through the windows' read-only state message, clicked with the test kit, always on the window
+// thread. A watcher notes every change of what they show as a line.
+#pragma once
+
+#include "common/line_log.h"
+#include "QPUIWindowState.h"
+
+#include "mfc/afx.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vldemo {
+
+struct CallWindowSeen {
+    HWND hwnd = nullptr;
+    tagSCallWindowState state;
+    RECT rect {};
+};
+
+// Every call window there is now (empty when the window thread did not answer).
+std::vector<CallWindowSeen> SeeCallWindows();
+// "incoming", "outgoing" or "talking".
+const char* KindName(int kind);
+// "outgoing 13800138002: 接听话机振铃中" (hidden and lingering windows say so).
+std::string Describe(const CallWindowSeen& window);
+// Clicks the incoming window's answer button; false when there is none.
+bool ClickAnswer(HWND window);
+// The screen's size as the windows see it.
+SIZE ScreenSize();
+
+using CallWindowsTest = std::function<bool(const std::vector<CallWindowSeen>&)>;
+
+class CallWindowWatch {
+public:
+    // Every change goes to `observer` too (the demo prints it).
+    explicit CallWindowWatch(LineObserver observer = nullptr);
+    ~CallWindowWatch();
+    CallWindowWatch(const CallWindowWatch&) = delete;
+    CallWindowWatch& operator=(const CallWindowWatch&) = delete;
+
+    // One line per change: the description of a window new or changed, "<kind> <number>: closed"
+    // when it went.
+    LineLog lines;
+    // Waits until `test` holds for the windows there are; the windows then.
+    bool WaitFor(const CallWindowsTest& test, std::vector<CallWindowSeen>* seen = nullptr, int ms = 20000);
+
+private:
+    void Run();
+
+    LineObserver m_observer;
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+} // namespace vldemo
