@@ -245,3 +245,38 @@ TEST_F(GroupWindowTest, OpeningClearsTheAssistantsGroupReports)
     assistant.Clear();
     assistant.DestroyWindow();
 }
+
+// The recipient list draws each row's name and number: dark text pixels inside the name and
+// number cells of every row shown.
+TEST_F(GroupWindowTest, RecipientRowsShowTheirNamesAndNumbers)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->Recipients().AddTyped(L"张三", L"13800138001");
+    w->Recipients().AddTyped(L"李四", L"13800138002");
+    auto* list = static_cast<CListCtrl*>(w->GetDlgItem(1361));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(Narrow(std::wstring(list->GetItemText(1, 0))), "李四");
+    list->RedrawWindow();
+    kit::PumpMessages(200);
+    auto darkIn = [&](const CRect& r) {
+        int dark = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                COLORREF c = kit::SurfacePixel(list->m_hWnd, x, y);
+                if (c != CLR_INVALID && GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128)
+                    ++dark;
+            }
+        return dark;
+    };
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            CRect cell;
+            ASSERT_TRUE(list->GetSubItemRect(row, col, LVIR_LABEL, cell));
+            if (col == 1)
+                cell.right = cell.left + 68;  // the arrow box follows the number
+            EXPECT_GT(darkIn(cell), 10) << "row " << row << " column " << col;
+        }
+    }
+}
