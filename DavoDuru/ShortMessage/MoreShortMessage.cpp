@@ -213,6 +213,13 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_list.SetHeaderTextColor(RGB(20, 20, 20));
     m_list.SetHeaderBKColor(224, 237, 248, 0);
     m_list.SetColTextColor(2, RGB(102, 102, 102));
+    // Image 0 is each row's delete cross in the third column; the list also starts its
+    // names after the image width.
+    CBitmap rowImages;
+    if (m_rowImages.Create(16, 16, ILC_COLOR16 | ILC_MASK, 2, 2) && rowImages.LoadBitmap(IDB_MORESMS_ROWS)) {
+        m_rowImages.Add(&rowImages, RGB(255, 0, 255));
+        m_list.SetImageList(&m_rowImages, LVSIL_SMALL);
+    }
     m_list.SetRowHeigt(25);
     m_list.SetTextColor(RGB(20, 20, 20));
     m_list.InsertColumn(0, L"姓名", LVCFMT_LEFT, 55);
@@ -514,7 +521,7 @@ void CMoreShortMessage::SyncList()
     const auto& rows = m_recipients.Rows();
     bool arrow = false;
     for (size_t i = 0; i < rows.size(); ++i) {
-        int row = m_list.InsertItem(int(i), rows[i].name.c_str());
+        int row = m_list.InsertItem(int(i), rows[i].name.c_str(), 0);
         m_list.SetItemText(row, 1, rows[i].number.c_str());
         if (SMPhoneCount(*rows[i].ext) > 1)
             arrow = true;

@@ -143,6 +143,7 @@ private:
     CEdit m_pageEdit;
     CStatic m_pageLabel, m_pagesLabel, m_header, m_count;
     CListCtrlCl m_list;
+    CImageList m_rowImages;
     CPromptEdit m_entry, m_searchText;
     CSPMTree m_personalTree, m_enterpriseTree;
     CSMRecipients m_recipients;

@@ -542,18 +542,18 @@ void CListCtrlCl::DrawItem(LPDRAWITEMSTRUCT dis)
         dc->DrawText(label, &cell, DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
         dc->SelectStockObject(SYSTEM_FONT);
         dc->SetBkMode(mode);
-
-        if (!GetSubItemRect(row, 0, LVIR_LABEL, firstLabel))
-            return;
-        CImageList* images = GetImageList(LVSIL_SMALL);
-        if (images && images->GetSafeHandle()) {
-            LVITEMW item{};
-            item.mask = LVIF_IMAGE;
-            item.iItem = row;
-            item.iSubItem = c;
-            if (GetItem(&item) && item.iImage >= 0)
-                images->Draw(dc, item.iImage, CPoint(158, firstLabel.top + 5), ILD_NORMAL);
-        }
+    }
+    // The row's image goes on once every cell is filled: the third column's fill would
+    // cover it otherwise.
+    if (!GetSubItemRect(row, 0, LVIR_LABEL, firstLabel))
+        return;
+    CImageList* images = GetImageList(LVSIL_SMALL);
+    if (images && images->GetSafeHandle()) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        if (GetItem(&item) && item.iImage >= 0)
+            images->Draw(dc, item.iImage, CPoint(158, firstLabel.top + 5), ILD_NORMAL);
     }
 }
 

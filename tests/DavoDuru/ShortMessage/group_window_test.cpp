@@ -246,15 +246,15 @@ TEST_F(GroupWindowTest, OpeningClearsTheAssistantsGroupReports)
     assistant.DestroyWindow();
 }
 
-// The recipient list draws each row's name and number: dark text pixels inside the name and
-// number cells of every row shown.
+// The recipient list draws each row's name and number (dark text pixels inside the name and
+// number cells of every row shown) and the delete cross in its third column.
 TEST_F(GroupWindowTest, RecipientRowsShowTheirNamesAndNumbers)
 {
     CMoreShortMessage* w = Open();
     ASSERT_NE(w, nullptr);
     w->Recipients().AddTyped(L"张三", L"13800138001");
     w->Recipients().AddTyped(L"李四", L"13800138002");
-    auto* list = static_cast<CListCtrl*>(w->GetDlgItem(1361));
+    auto* list = static_cast<CListCtrlCl*>(w->GetDlgItem(1361));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 2);
     EXPECT_EQ(Narrow(std::wstring(list->GetItemText(1, 0))), "李四");
@@ -278,5 +278,6 @@ TEST_F(GroupWindowTest, RecipientRowsShowTheirNamesAndNumbers)
                 cell.right = cell.left + 68;  // the arrow box follows the number
             EXPECT_GT(darkIn(cell), 10) << "row " << row << " column " << col;
         }
+        EXPECT_GT(darkIn(list->IconZone(row)), 3) << "row " << row;
     }
 }
