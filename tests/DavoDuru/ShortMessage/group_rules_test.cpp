@@ -118,6 +118,60 @@ TEST(GroupRules, TitleAndPages)
         EXPECT_EQ(MoreSMessagePageCount(count), pages) << count;
 }
 
+// The date filter's bounds are compared as text: the day after is the next day number even
+// past the month's end.
+TEST(GroupRules, DateFilterBounds)
+{
+    struct Case {
+        int y, m, d;
+        const char *first, *last;
+    } cases[] = {
+        {2026, 3, 5, "2026-03-05", "2026-03-06"},
+        {2026, 12, 19, "2026-12-19", "2026-12-20"},
+        {2026, 1, 31, "2026-01-31", "2026-01-32"},
+        {2026, 2, 9, "2026-02-09", "2026-02-10"},
+    };
+    for (const auto& c : cases) {
+        MoreSMessageDayBounds b = MoreSMessageDayFilter(c.y, c.m, c.d);
+        EXPECT_EQ(U8(b.first), c.first);
+        EXPECT_EQ(U8(b.last), c.last);
+    }
+}
+
+// The splitter keeps the view at least 50 pixels tall and the input at least 50 pixels.
+TEST(GroupRules, SplitterLimits)
+{
+    // View from y 22, input bottom at 440, the view 290 tall.
+    struct Case {
+        int y, height;
+    } cases[] = {
+        {71, 290},   // 49 below the view's top: nothing changes
+        {72, 45},    // 50 below: the height is y - 27
+        {200, 173},
+        {390, 363},  // 50 above the input's bottom
+        {391, 290},  // 49 above: nothing changes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoreSMessageSplitHeight(c.y, 0, 22, 440, 290), c.height) << c.y;
+}
+
+TEST(GroupRules, LowBalanceBar)
+{
+    struct Case {
+        int valid;
+        LONGLONG balance, org;
+        bool shown;
+    } cases[] = {
+        {1, 9999, 0, true}, {1, 10000, 0, false}, {1, 0, 0, true}, {1, 500, 77, false}, {0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        tagSMSBalanceInfo b;
+        b.bValid = c.valid;
+        b.llBalance = c.balance;
+        EXPECT_EQ(MoreSMessageLowBalance(b, c.org), c.shown) << c.balance << " " << c.org;
+    }
+}
+
 TEST(GroupRules, RecordPageShowsItsTwentyAndEscapesEverything)
 {
     std::vector<SMRecordEntry> entries(45);

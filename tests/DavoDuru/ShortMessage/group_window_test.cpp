@@ -29,6 +29,20 @@ public:
         std::wmemcpy(d->pstrName, name, sizeof name / sizeof(wchar_t));
         return S_OK;
     }
+    USHORT strategy = 0;
+    HRESULT GetOrgUPSMRecvStrategy(LONGLONG, USHORT* s) override
+    {
+        *s = strategy;
+        return S_OK;
+    }
+    HRESULT GetOrgUPSMRecvMobile(LONGLONG, tagVLALayerPhoneArray* list) override
+    {
+        list->nSize = 1;
+        list->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode)));
+        *list->pArray = {};
+        std::wcscpy(list->pArray->TPhoneNumber, L"13911112222");
+        return S_OK;
+    }
 };
 
 class GroupWindowTest : public SmsTest {
@@ -93,6 +107,26 @@ protected:
         b.bValid = 1;
         b.llBalance = 100000000;
         b.llPrice = 100;
+    }
+    static CRect ChildRect(CWnd* w, CWnd* child)
+    {
+        CRect r;
+        child->GetWindowRect(&r);
+        w->ScreenToClient(&r);
+        return r;
+    }
+    static CRect ChildRect(CWnd* w, int id) { return ChildRect(w, w->GetDlgItem(id)); }
+    static CRect ViewRect(CMoreShortMessage* w) { return ChildRect(w, &w->SendView()); }
+    static void Balance(CMoreShortMessage* w, LONGLONG balance)
+    {
+        tagSMBalanceInfo answer {};
+        answer.Balance.llBalance = balance;
+        answer.Balance.llPrice = 100;
+        tagRouterMessage msg;
+        msg.nType = eRouterMsg_SMBalance;
+        msg.pPayload = &answer;
+        msg.nPayloadSize = int(sizeof answer);
+        w->OnRouterMsg(&msg);
     }
     NamedUser* named = nullptr;
     std::atomic<bool> hold {false};
@@ -279,5 +313,116 @@ TEST_F(GroupWindowTest, RecipientRowsShowTheirNamesAndNumbers)
             EXPECT_GT(darkIn(cell), 10) << "row " << row << " column " << col;
         }
         EXPECT_GT(darkIn(list->IconZone(row)), 3) << "row " << row;
+    }
+}
+
+// The reply-mode bar says how replies reach the user and closes for the window's life, the
+// conversation moving up into its place.
+TEST_F(GroupWindowTest, ReplyModeBarTextAndClosing)
+{
+    named->strategy = 3;
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Narrow(std::wstring(w->ReplyBar().GetText(0))), "您将通过手机13911112222接收回复短信");
+    EXPECT_EQ(Narrow(std::wstring(w->ReplyBar().GetText(1))), "修改");
+    EXPECT_TRUE(w->ReplyBar().IsWindowVisible());
+    EXPECT_EQ(ViewRect(w).top, 22);
+    kit::PumpMessages(100);
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-replybar.png")));
+    w->SendMessage(WM_BALANCE_TEXT_CLICK2);
+    kit::PumpMessages(100);
+    EXPECT_FALSE(w->ReplyBar().IsWindowVisible());
+    EXPECT_EQ(ViewRect(w).top, 5);
+}
+
+// A personal account below a balance of 10 gets the low-balance bar over the number entry;
+// the list gives it room. An organisation account never does.
+TEST_F(GroupWindowTest, LowBalanceBar)
+{
+    struct Case {
+        LONGLONG identity, balance;
+        bool shown;
+    } cases[] = {{0, 5000, true}, {0, 10000, false}, {20001, 5000, false}};
+    for (const Case& c : cases) {
+        named->identity = c.identity;
+        CMoreShortMessage* w = Open();
+        ASSERT_NE(w, nullptr);
+        Balance(w, c.balance);
+        kit::PumpMessages(100);
+        const CRect entry = ChildRect(w, 2104), list = ChildRect(w, 1361);
+        EXPECT_EQ(w->LowBalanceBar().IsWindowVisible() != FALSE, c.shown) << c.identity << " " << c.balance;
+        EXPECT_EQ(list.bottom, entry.top - (c.shown ? 32 : 6)) << c.identity << " " << c.balance;
+        if (c.shown) {
+            EXPECT_EQ(Narrow(std::wstring(w->LowBalanceBar().GetText(0))), "您的余额还剩5.00元");
+            EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-lowbalance.png")));
+        }
+        HWND h = w->m_hWnd;
+        ::PostMessageW(h, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; }));
+    }
+}
+
+// A timed moment more than a year ahead is refused while the timed box is checked and the
+// picker goes back to now; other moments, or an unchecked box, pass silently.
+TEST_F(GroupWindowTest, TimedMomentWithinAYear)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* picker = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1402));
+    auto* timed = static_cast<CButton*>(w->GetDlgItem(1399));
+    ASSERT_TRUE(picker && timed);
+    SYSTEMTIME now {};
+    ::GetLocalTime(&now);
+    struct Case {
+        bool checked;
+        int years, months;
+        bool refused;
+    } cases[] = {{true, 2, 0, true}, {true, 1, 1, true}, {true, 0, 3, false}, {false, 2, 0, false}};
+    for (const Case& c : cases) {
+        tips.clear();
+        timed->SetCheck(c.checked ? BST_CHECKED : BST_UNCHECKED);
+        w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
+        SYSTEMTIME at = now;
+        at.wDay = 1;
+        at.wMonth = WORD((now.wMonth - 1 + c.months) % 12 + 1);
+        at.wYear = WORD(now.wYear + c.years + (now.wMonth - 1 + c.months) / 12);
+        picker->SetTime(&at);
+        NMDATETIMECHANGE change {};
+        change.nmhdr.hwndFrom = picker->m_hWnd;
+        change.nmhdr.idFrom = 1402;
+        change.nmhdr.code = DTN_DATETIMECHANGE;
+        change.st = at;
+        w->SendMessage(WM_NOTIFY, 1402, reinterpret_cast<LPARAM>(&change));
+        SYSTEMTIME shown {};
+        picker->GetTime(&shown);
+        if (c.refused) {
+            EXPECT_EQ(tips, std::vector<std::string> {"您不能设置超过一年的时间，请重新设置！"});
+            EXPECT_EQ(shown.wYear, now.wYear);
+        } else {
+            EXPECT_TRUE(tips.empty()) << c.years << " " << c.months;
+            EXPECT_EQ(shown.wYear, at.wYear);
+        }
+    }
+}
+
+// The band under the conversation drags its bottom; a drop too near the view's top or the
+// input's bottom leaves the height as it was.
+TEST_F(GroupWindowTest, SplitterMovesTheConversationsBottom)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    const CRect view = ViewRect(w);
+    ASSERT_EQ(view.Height(), 290);
+    struct Case {
+        int dropY, height;
+    } cases[] = {{view.top + 30, 290}, {view.top + 150, view.top + 150 - 27}, {view.bottom, view.bottom - 27}};
+    for (const Case& c : cases) {
+        const CRect now = ViewRect(w);
+        kit::MouseDown(w->m_hWnd, 100, now.bottom + 2);
+        kit::MouseMove(w->m_hWnd, 100, c.dropY);
+        kit::MouseUp(w->m_hWnd, 100, c.dropY);
+        kit::PumpMessages(50);
+        EXPECT_EQ(w->ViewHeight(), c.height) << c.dropY;
+        EXPECT_EQ(ViewRect(w).Height(), c.height) << c.dropY;
     }
 }
