@@ -10,6 +10,7 @@
 #include "SerMsgController.h"
 
 #include "CallLogRows.h"
+#include "CallRequest.h"
 #include "SystemTipDlg.h"
 
 #include "ServiceMAgent.h"
@@ -127,6 +128,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_SETCURSOR()
 ON_MESSAGE(WM_BALANCE_TEXT_CLICK, OnRecharge)
+ON_MESSAGE(WM_FINDLMLIST_NOTIFY, OnFindListNotify)
 ON_MESSAGE(WM_BALANCE_TEXT_CLICK2, OnBannerClose)
 ON_MESSAGE(WM_BALANCE_MORE_CLICK, OnReplyModeSettings)
 END_MESSAGE_MAP()
@@ -266,6 +268,11 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_replyBar.SetBalanceTipText(ReplyModeText().c_str(), 0);
     m_replyBar.SetBalanceTipText(L"修改", 1);
     m_replyBar.ShowWindow(SW_SHOW);
+
+    if (m_dropDown.GetSafeHwnd()) {
+        m_dropDown.List().SetNotifyWnd(m_hWnd);
+        m_dropDown.List().SetEnableMenuWhereRightButtonDown(0);
+    }
 
     m_recipients.SetTrees(&m_personalTree, &m_enterpriseTree);
     m_recipients.SetReady(reinterpret_cast<const int*>(&g_nMoreSMessageReady));
@@ -412,11 +419,17 @@ BOOL CMoreShortMessage::PreTranslateMessage(MSG* msg)
         } else if (focus == m_pageEdit.m_hWnd) {
             GoToTypedPage(WindowText(m_pageEdit));
         } else if (focus == m_entry.m_hWnd) {
-            if (g_nMoreSMessageReady)
-                m_recipients.AddEntryText(WindowText(m_entry));
-            m_entry.SetWindowText(L"");
+            EnterInEntry();
         }
         return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && SearchShown()) {
+        if (msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE)
+            return TRUE;
+        if (msg->wParam == VK_DOWN) {
+            m_dropDown.List().NextItem();
+            return TRUE;
+        }
     }
     return CDialog::PreTranslateMessage(msg);
 }
@@ -707,6 +720,81 @@ void CMoreShortMessage::DateFilterChanged()
     ShowRecordPage();
 }
 
+bool CMoreShortMessage::SearchShown()
+{
+    return m_dropDown.GetSafeHwnd() && m_dropDown.IsWindowVisible();
+}
+
+void CMoreShortMessage::HideSearch()
+{
+    if (m_dropDown.GetSafeHwnd())
+        m_dropDown.ShowWindow(SW_HIDE);
+}
+
+void CMoreShortMessage::SearchContacts()
+{
+    if (!m_dropDown.GetSafeHwnd())
+        return;
+    const std::wstring text = CFindLMPanel::SearchText(WindowText(m_entry));
+    if (text.empty() || text == L"添加或搜索号码，回车确认") {
+        HideSearch();
+        return;
+    }
+    CDisplyFindLMListBox& list = m_dropDown.List();
+    list.ResetContentEx();
+    LONG found = 0;
+    try {
+        found = CFindLMPanel::QueryFunction()(text, &list);
+    } catch (const _com_error&) {
+        found = 0;  // the address book could not answer: no results
+    }
+    if (found <= 0) {
+        HideSearch();
+        return;
+    }
+    CRect entry;
+    m_entry.GetWindowRect(&entry);
+    m_dropDown.ShowDropDown(entry.left, entry.bottom, entry.Width() + 1);
+    list.NextItem();
+}
+
+void CMoreShortMessage::EnterInEntry()
+{
+    if (!g_nMoreSMessageReady)
+        return;
+    if (m_recipients.Count() >= size_t(kSMMaxRecipients)) {
+        Tip(kSMTextFull);
+        return;
+    }
+    const tagDFLMLBItemData* chosen = SearchShown() ? m_dropDown.List().GetItemDataWhereEnterKey() : nullptr;
+    if (chosen && chosen->lContactId > 0)
+        m_recipients.AddContactById(chosen->lContactId, chosen->lOrgId > 0 ? chosen->lOrgId : 0);
+    else
+        m_recipients.AddEntryText(WindowText(m_entry));
+    HideSearch();
+    m_entry.SetWindowText(L"");
+}
+
+LRESULT CMoreShortMessage::OnFindListNotify(WPARAM wParam, LPARAM lParam)
+{
+    const WORD code = LOWORD(wParam);
+    // Records posted to this window are freed here whatever happens to them.
+    std::unique_ptr<tagCallRequest> call(code == eFindLM_Call ? reinterpret_cast<tagCallRequest*>(lParam) : nullptr);
+    std::unique_ptr<tagLMSMessageRequest> sm(
+        code == eFindLM_SendSM ? reinterpret_cast<tagLMSMessageRequest*>(lParam) : nullptr);
+    std::unique_ptr<tagSelLMData> chosen(code == eFindLM_Select ? reinterpret_cast<tagSelLMData*>(lParam) : nullptr);
+    std::unique_ptr<tagLMHoverData> hover(code == eFindLM_Hover ? reinterpret_cast<tagLMHoverData*>(lParam) : nullptr);
+    std::unique_ptr<tagLMDelData> del(code == eFindLM_Delete ? reinterpret_cast<tagLMDelData*>(lParam) : nullptr);
+    std::unique_ptr<tagLMRefData> ref(
+        code == eFindLM_Details || code == eFindLM_Modify ? reinterpret_cast<tagLMRefData*>(lParam) : nullptr);
+    if (code == eFindLM_Select && chosen && g_nMoreSMessageReady) {
+        m_recipients.AddContactById(chosen->lContactId, chosen->lOrgId > 0 ? chosen->lOrgId : 0);
+        HideSearch();
+        m_entry.SetWindowText(L"");
+    }
+    return 0;
+}
+
 void CMoreShortMessage::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     info->ptMinTrackSize.x = 420;
@@ -762,6 +850,10 @@ BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
     case kIdInput:
         if (code == EN_CHANGE)
             Refresh();
+        return TRUE;
+    case kIdEntry:
+        if (code == EN_CHANGE)
+            SearchContacts();
         return TRUE;
     case kIdToggle:
         if (code == BN_CLICKED) {
@@ -1150,6 +1242,16 @@ LRESULT CMoreShortMessage::OnHotKey(WPARAM id, LPARAM)
 
 void CMoreShortMessage::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
+    // The drop-down's own showing may pass the activation to it; that keeps it open.
+    const bool toDropDown = other && other->m_hWnd == m_dropDown.GetSafeHwnd();
+    if (SearchShown() && !toDropDown) {
+        CPoint p;
+        ::GetCursorPos(&p);
+        CRect drop;
+        m_dropDown.GetWindowRect(&drop);
+        if (!drop.PtInRect(p))
+            HideSearch();
+    }
     CDialog::OnActivate(state, other, minimized);
     if (state != WA_INACTIVE && !minimized)
         RegisterSMessageHotKeys(m_hWnd);

@@ -11,6 +11,7 @@
 #include "SMRecordPanes.h"
 
 #include "Balance.h"
+#include "FindLMPanel.h"
 #include "ListCtrlCl.h"
 #include "MessageRouter.h"
 #include "PromptEdit.h"
@@ -61,6 +62,8 @@ public:
     int ViewHeight() const { return m_nViewHeight; }
     CBalance& ReplyBar() { return m_replyBar; }
     CBalance& LowBalanceBar() { return m_lowBalance; }
+    CFindLMDropDownPanel& SearchDropDown() { return m_dropDown; }
+    CPromptEdit& NumberEntry() { return m_entry; }
     int PageCount() const { return m_nPageCount; }
     int CurrentPage() const { return m_nPage; }
     bool Loading() const { return m_bLoading.load(); }
@@ -90,6 +93,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     LRESULT OnRecharge(WPARAM, LPARAM);
+    LRESULT OnFindListNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnReplyModeSettings(WPARAM, LPARAM);
     LRESULT OnTreeClick(WPARAM id, LPARAM record);
     LRESULT OnListClick(WPARAM wParam, LPARAM lParam);
@@ -123,6 +127,10 @@ private:
     void DateFilterChanged();
     std::wstring ReplyModeText();
     CRect SplitterBand();
+    void SearchContacts();
+    void HideSearch();
+    bool SearchShown();
+    void EnterInEntry();
 
     std::wstring m_strKey;
     LONG m_lDepartment;
@@ -160,6 +168,7 @@ private:
     CStatic m_pageLabel, m_pagesLabel, m_header, m_count;
     CListCtrlCl m_list;
     CBalance m_lowBalance, m_replyBar;
+    CFindLMDropDownPanel m_dropDown;
     bool m_bLowBalanceShown = false;
     bool m_bSplitting = false;
     CImageList m_rowImages;

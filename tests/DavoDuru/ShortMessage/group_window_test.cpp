@@ -7,11 +7,13 @@
 #include "MoreShortMessageThread.h"
 #include "SerMsgController.h"
 #include "SystemTipDlg.h"
+#include "FindLMPanel.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 using namespace smstest;
 namespace kit = vl::mfc::test;
@@ -60,7 +62,7 @@ protected:
         CMoreShortMessage::SetSnapshotSource([this] {
             while (hold.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            SMLoadSnapshot snap;
+            SMLoadSnapshot snap = contacts;
             snap.ok = true;
             return snap;
         });
@@ -128,6 +130,7 @@ protected:
         msg.nPayloadSize = int(sizeof answer);
         w->OnRouterMsg(&msg);
     }
+    SMLoadSnapshot contacts;  // what the loader reads
     NamedUser* named = nullptr;
     std::atomic<bool> hold {false};
     std::vector<std::string> tips;
@@ -425,4 +428,100 @@ TEST_F(GroupWindowTest, SplitterMovesTheConversationsBottom)
         EXPECT_EQ(w->ViewHeight(), c.height) << c.dropY;
         EXPECT_EQ(ViewRect(w).Height(), c.height) << c.dropY;
     }
+}
+
+// Typing in the number entry searches the address book; the results drop down under the
+// entry; a chosen result (code 2) adds its contact by id; Enter without a result adds the
+// typed number.
+TEST_F(GroupWindowTest, ContactSearchDropDown)
+{
+    SMLoadOrg personal;
+    SMLoadGroup friends;
+    friends.name = L"我的好友";
+    friends.groupId = 7;  // not the department the window opens for
+    for (auto [name, id, number] : {std::tuple {L"王小明", 40, L"13912340040"}, {L"王小红", 41, L"13912340041"}}) {
+        SMLoadContact c;
+        c.name = name;
+        c.contactId = id;
+        tagPhoneInfoNode p;
+        p.strPhoneNumber = number;
+        c.phones = {p};
+        friends.contacts.push_back(c);
+    }
+    personal.departments.push_back(friends);
+    contacts.orgs.push_back(personal);
+    std::vector<std::wstring> queries;
+    struct Result {
+        long contactId;
+        const wchar_t* name;
+    };
+    std::vector<Result> results;
+    CFindLMPanel::Query previous = CFindLMPanel::QueryFunction();
+    CFindLMPanel::QueryFunction() = [&](const std::wstring& text, CDisplyFindLMListBox* list) {
+        queries.push_back(text);
+        for (const Result& r : results)
+            list->AddItem(0, 0, r.contactId, 1, r.name, r.name, nullptr, {}, 1);
+        return LONG(results.size());
+    };
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    CPromptEdit& entry = w->NumberEntry();
+    auto type = [&](const wchar_t* text) {
+        entry.SetFocus();
+        kit::PumpMessages(20);
+        entry.SetWindowText(text);
+        kit::PumpMessages(50);
+    };
+    // Enter as the window's key handling sees it, with the focus in the entry.
+    auto enter = [&] {
+        entry.SetFocus();
+        MSG msg {};
+        msg.hwnd = entry.m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = VK_RETURN;
+        EXPECT_TRUE(w->PreTranslateMessage(&msg));
+        kit::PumpMessages(50);
+    };
+    CFindLMDropDownPanel& drop = w->SearchDropDown();
+
+    // Blanks are not searched for; no result, no drop-down.
+    type(L"王 小");
+    ASSERT_EQ(queries, std::vector<std::wstring> {L"王小"});
+    EXPECT_FALSE(drop.IsWindowVisible());
+
+    // Results: under the entry, one pixel wider; Enter adds the first result's contact.
+    results = {{40, L"王小明"}, {41, L"王小红"}};
+    type(L"王");
+    ASSERT_TRUE(drop.IsWindowVisible());
+    CRect e, d;
+    entry.GetWindowRect(&e);
+    drop.GetWindowRect(&d);
+    EXPECT_EQ(d.left, e.left);
+    EXPECT_EQ(d.top, e.bottom);
+    EXPECT_EQ(d.Width(), e.Width() + 1);
+    EXPECT_EQ(w->Recipients().Count(), 0u);
+
+    // A chosen result adds its contact from the tree and closes the drop-down; choosing it
+    // again is a duplicate.
+    for (long id : {40L, 41L, 41L}) {
+        auto* chosen = new tagSelLMData;
+        chosen->lContactId = id;
+        w->SendMessage(WM_FINDLMLIST_NOTIFY, eFindLM_Select, reinterpret_cast<LPARAM>(chosen));
+    }
+    ASSERT_EQ(w->Recipients().Count(), 2u);
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[0].name), "王小明");
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[0].number), "13912340040");
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[1].number), "13912340041");
+    EXPECT_EQ(tips, std::vector<std::string> {"您已经添加了此联系人的号码，请不要重复添加！"});
+    EXPECT_FALSE(drop.IsWindowVisible());
+    EXPECT_EQ(Title(&entry), "");
+
+    // A typed number with no result is added as typed.
+    results.clear();
+    type(L"13800138009");
+    EXPECT_FALSE(drop.IsWindowVisible());
+    enter();
+    ASSERT_EQ(w->Recipients().Count(), 3u);
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[2].number), "13800138009");
+    CFindLMPanel::QueryFunction() = previous;
 }
