@@ -8,6 +8,11 @@
 #include "SMRecordPanes.h"
 #include "SMessageText.h"
 
+#include "DownloadTasks.h"
+#include "MoreShortMessageResource.h"
+#include "ShellHooks.h"
+#include "mfc/commdlg.h"
+
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
 #include "win/program_folder.h"
@@ -518,4 +523,61 @@ TEST_F(GroupRecipients, SelfEntryAndTreeOrders)
     for (HTREEITEM i = enterprise.GetChildItem(root); i; i = enterprise.GetNextSiblingItem(i))
         order.push_back(U8(enterprise.GetRecord(i)->name));
     EXPECT_EQ(order, (std::vector<std::string> {"市场", "研发", "未分配部门"}));
+}
+
+namespace {
+
+class TemplateConfig : public IClientConfig {
+public:
+    std::wstring GetSMImportTemplateUrl(bool csv) override
+    {
+        // Nothing listens there: the download ends at once, with its task handed back.
+        return csv ? L"http://127.0.0.1:9/msm.csv" : L"http://127.0.0.1:9/msm.txt";
+    }
+};
+
+} // namespace
+
+// The template links ask where to save (a new file may be named) and download the
+// configured template there in the background; the dialog frees the task when it ends.
+TEST_F(GroupImport, TemplateDownloads)
+{
+    TemplateConfig config;
+    ShellHooks hooks = Shell();
+    hooks.config = &config;
+    ShellHooks previous = SetShellHooks(hooks);
+    std::vector<vl::mfc::FileQuestion> asked;
+    std::wstring answer;
+    vl::mfc::CommonDialogScript script;
+    script.file = [&](const vl::mfc::FileQuestion& q) -> std::optional<vl::mfc::FileAnswer> {
+        asked.push_back(q);
+        return vl::mfc::FileAnswer {{answer}, 0};
+    };
+    vl::mfc::CommonDialogScript* old = vl::mfc::SetCommonDialogScript(&script);
+    CMoreShortMessageExportFile dialog;
+    ASSERT_TRUE(dialog.Create(IDD_MORESMS_IMPORT));
+    struct Case {
+        UINT id;
+        const char *pattern, *url;
+    } cases[] = {{2115, "*.csv", "http://127.0.0.1:9/msm.csv"}, {2116, "*.txt", "http://127.0.0.1:9/msm.txt"}};
+    for (const Case& c : cases) {
+        asked.clear();
+        answer = vl::Utf8ToWide(vl::ProgramFolder()) + L"模板" + vl::Utf8ToWide(c.pattern + 1);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, BN_CLICKED), 0);
+        ASSERT_EQ(asked.size(), 1u) << c.pattern;
+        EXPECT_TRUE(asked[0].save);
+        ASSERT_EQ(asked[0].filters.size(), 1u);
+        EXPECT_EQ(U8(asked[0].filters[0].second), c.pattern);
+        EXPECT_TRUE(asked[0].flags & OFN_OVERWRITEPROMPT);
+        EXPECT_FALSE(asked[0].flags & OFN_FILEMUSTEXIST);
+        tagHttpDownloadTask* task = FindDownloadTask(0);
+        ASSERT_NE(task, nullptr) << c.pattern;
+        EXPECT_EQ(U8(task->m_strUrl), c.url);
+        EXPECT_EQ(task->m_strFile, answer);
+        EXPECT_TRUE(vl::mfc::test::PumpUntil([] { return FindDownloadTask(0) == nullptr; }, 10000))
+            << "the ended task was not freed";
+    }
+    dialog.DestroyWindow();
+    vl::mfc::SetCommonDialogScript(old);
+    SetShellHooks(previous);
 }
