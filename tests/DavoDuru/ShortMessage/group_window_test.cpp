@@ -525,3 +525,40 @@ TEST_F(GroupWindowTest, ContactSearchDropDown)
     EXPECT_EQ(Narrow(w->Recipients().Rows()[2].number), "13800138009");
     CFindLMPanel::QueryFunction() = previous;
 }
+
+// The record panel's date filter keeps the sends of the picked day.
+TEST_F(GroupWindowTest, DateFilterKeepsThePickedDaysSends)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    Rich(w);
+    ASSERT_EQ(w->Recipients().AddTyped(L"张三", L"13800138001"), 1);
+    w->Input().SetWindowText(L"今天的记录");
+    w->Send();
+    ASSERT_EQ(messages->sent.size(), 1u);
+    CSaveSendMSList::GetInstance()->Flush(-1);
+    w->ToggleRecords();
+    kit::PumpMessages(200);
+    auto* filter = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1423));
+    ASSERT_NE(filter, nullptr);
+    SYSTEMTIME today {};
+    ::GetLocalTime(&today);
+    SYSTEMTIME lastYear = today;
+    lastYear.wYear = WORD(today.wYear - 1);
+    struct Case {
+        SYSTEMTIME day;
+        bool shown;
+    } cases[] = {{today, true}, {lastYear, false}};
+    for (Case& c : cases) {
+        filter->SetTime(&c.day);
+        NMDATETIMECHANGE change {};
+        change.nmhdr.hwndFrom = filter->m_hWnd;
+        change.nmhdr.idFrom = 1423;
+        change.nmhdr.code = DTN_DATETIMECHANGE;
+        change.st = c.day;
+        w->SendMessage(WM_NOTIFY, 1423, reinterpret_cast<LPARAM>(&change));
+        kit::PumpMessages(100);
+        EXPECT_EQ(w->RecordView().ShownText().find(L"今天的记录") != std::wstring::npos, c.shown)
+            << c.day.wYear << ": " << Narrow(w->RecordView().ShownText());
+    }
+}
