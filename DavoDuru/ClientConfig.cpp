@@ -540,6 +540,12 @@ std::wstring CClientConfig::GetUpdateModuleUrl()
     return m_strUpdateModuleUrl;
 }
 
+std::wstring CClientConfig::GetSMImportTemplateUrl(bool csv)
+{
+    std::lock_guard lock(m_lock);
+    return csv ? m_strMSMTemplateCSVUrl : m_strMSMTemplateTXTUrl;
+}
+
 std::wstring CClientConfig::GetVersionText()
 {
     std::lock_guard lock(m_lock);

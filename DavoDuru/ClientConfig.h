@@ -159,6 +159,7 @@ public:
         LONGLONG orgId) override;
     std::wstring GetHelpFileUrl() override;
     std::wstring GetVersionText() override;
+    std::wstring GetSMImportTemplateUrl(bool csv) override;
 
     // ---- paths ----
     std::wstring m_strExeFullPath;

@@ -53,6 +53,8 @@ public:
     virtual std::wstring GetHelpFileUrl() { return {}; }
     // The program's version text ("1.2.3").
     virtual std::wstring GetVersionText() { return L"1.0.0"; }
+    // Where the group window's number-import templates are downloaded from (.csv or .txt).
+    virtual std::wstring GetSMImportTemplateUrl(bool csv) { return {}; }
 };
 
 // The tray icon and its notices (CSystemTray, CSystemTrayController).

@@ -311,6 +311,16 @@ int CSaveSendMSList::LostRows(const std::wstring& talkingId)
     return it == m_lost.end() ? 0 : it->second;
 }
 
+int CSaveSendMSList::BufferedRows(const std::wstring& talkingId)
+{
+    std::lock_guard guard(m_lock);
+    int n = 0;
+    for (const Entry& e : m_list)
+        if (e.record->strTalkingID == talkingId)
+            ++n;
+    return n;
+}
+
 int CSaveSendMSList::GetCount()
 {
     std::lock_guard guard(m_lock);

@@ -90,6 +90,8 @@ public:
     void CountSubmitted(const std::wstring& owner, const std::wstring& talkingId, int* submitted, int* failure);
     // Rows of the talking id given up after failed writes.
     int LostRows(const std::wstring& talkingId);
+    // Rows of the talking id still waiting to be written.
+    int BufferedRows(const std::wstring& talkingId);
     int GetCount();
 
     ~CSaveSendMSList();

@@ -6,9 +6,11 @@
 #include "SMessagePanels.h"
 #include "SMessageResource.h"
 #include "SMessageText.h"
+#include "SendShortMessageDlg.h"
 #include "SerMsgController.h"
 
 #include "CallLogRows.h"
+#include "CallRequest.h"
 #include "SystemTipDlg.h"
 
 #include "ServiceMAgent.h"
@@ -55,6 +57,8 @@ enum : UINT {
     kIdImport = 2122,
     kIdHeader = 2130,
     kIdCount = 2131,
+    kIdLowBalance = 3186,
+    kIdReplyBar = 3187,
     kIdNumberFirst = 1536,
     kIdNumberLast = 1546,
 };
@@ -119,6 +123,14 @@ ON_MESSAGE(WM_GROUPSMS_AFTER_SEND, OnAfterSend)
 ON_MESSAGE(WM_GROUPSMS_RELOAD_RECORDS, OnReloadRecords)
 ON_WM_TIMER()
 ON_MESSAGE(WM_HOTKEY, OnHotKey)
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_SETCURSOR()
+ON_MESSAGE(WM_BALANCE_TEXT_CLICK, OnRecharge)
+ON_MESSAGE(WM_FINDLMLIST_NOTIFY, OnFindListNotify)
+ON_MESSAGE(WM_BALANCE_TEXT_CLICK2, OnBannerClose)
+ON_MESSAGE(WM_BALANCE_MORE_CLICK, OnReplyModeSettings)
 END_MESSAGE_MAP()
 
 CMoreShortMessage::CMoreShortMessage(const std::wstring& key, LONG departmentId, LONG orgSelector,
@@ -213,6 +225,13 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_list.SetHeaderTextColor(RGB(20, 20, 20));
     m_list.SetHeaderBKColor(224, 237, 248, 0);
     m_list.SetColTextColor(2, RGB(102, 102, 102));
+    // Image 0 is each row's delete cross in the third column; the list also starts its
+    // names after the image width.
+    CBitmap rowImages;
+    if (m_rowImages.Create(16, 16, ILC_COLOR16 | ILC_MASK, 2, 2) && rowImages.LoadBitmap(IDB_MORESMS_ROWS)) {
+        m_rowImages.Add(&rowImages, RGB(255, 0, 255));
+        m_list.SetImageList(&m_rowImages, LVSIL_SMALL);
+    }
     m_list.SetRowHeigt(25);
     m_list.SetTextColor(RGB(20, 20, 20));
     m_list.InsertColumn(0, L"姓名", LVCFMT_LEFT, 55);
@@ -227,6 +246,32 @@ BOOL CMoreShortMessage::OnInitDialog()
     for (CSPMTree* tree : {&m_personalTree, &m_enterpriseTree}) {
         tree->SetItemHeight(20);
         tree->SetNotifyWnd(m_hWnd);
+    }
+
+    // The low-balance bar over the number entry (shown by the balance display) and the
+    // reply-mode bar over the conversation.
+    m_lowBalance.CreateCtrl(WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, kIdLowBalance);
+    m_lowBalance.SetParentHWnd(m_hWnd);
+    m_lowBalance.SetBkgndColor(RGB(127, 127, 127));
+    m_lowBalance.SetTextFormat(DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    m_lowBalance.SetTextOutRect(20);
+    m_lowBalance.SetNotifyRect(CRect(25, 5, 39, 19), WM_BALANCE_TEXT_CLICK, 0);
+    m_lowBalance.ShowWindow(SW_HIDE);
+    m_replyBar.CreateCtrl(WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, kIdReplyBar);
+    m_replyBar.SetParentHWnd(m_hWnd);
+    m_replyBar.SetBkgndColor(RGB(211, 234, 246));
+    m_replyBar.SetTextBkgndColor(RGB(0, 0, 0), 0);
+    m_replyBar.SetTextBkgndColor(RGB(0, 114, 193), 1);
+    m_replyBar.SetTextFormat(DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    m_replyBar.SetTextOutRect(22);
+    m_replyBar.SetMoreTextDraw(1);
+    m_replyBar.SetBalanceTipText(ReplyModeText().c_str(), 0);
+    m_replyBar.SetBalanceTipText(L"修改", 1);
+    m_replyBar.ShowWindow(SW_SHOW);
+
+    if (m_dropDown.GetSafeHwnd()) {
+        m_dropDown.List().SetNotifyWnd(m_hWnd);
+        m_dropDown.List().SetEnableMenuWhereRightButtonDown(0);
     }
 
     m_recipients.SetTrees(&m_personalTree, &m_enterpriseTree);
@@ -374,11 +419,17 @@ BOOL CMoreShortMessage::PreTranslateMessage(MSG* msg)
         } else if (focus == m_pageEdit.m_hWnd) {
             GoToTypedPage(WindowText(m_pageEdit));
         } else if (focus == m_entry.m_hWnd) {
-            if (g_nMoreSMessageReady)
-                m_recipients.AddEntryText(WindowText(m_entry));
-            m_entry.SetWindowText(L"");
+            EnterInEntry();
         }
         return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && SearchShown()) {
+        if (msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE)
+            return TRUE;
+        if (msg->wParam == VK_DOWN) {
+            m_dropDown.List().NextItem();
+            return TRUE;
+        }
     }
     return CDialog::PreTranslateMessage(msg);
 }
@@ -397,8 +448,10 @@ void CMoreShortMessage::OnRouterMsg(tagRouterMessage* msg)
     m_balance.llUsed = answer->Balance.llConsumeed;
     m_balance.dPriceShown = double(m_balance.llPrice) / 1000.0;
     m_balance.bValid = 1;
-    if (m_hWnd)
+    if (m_hWnd) {
+        ShowBalance();
         Invalidate();
+    }
 }
 
 // ---- layout and look -----------------------------------------------------------------------
@@ -415,6 +468,12 @@ void CMoreShortMessage::Layout()
     if (m_nViewHeight >= c.Height())
         m_nViewHeight = 290;
     int viewBottom = top + m_nViewHeight;
+    if (!m_bBannerClosed && m_replyBar.m_hWnd) {
+        const int w = R - m_nColumn;
+        m_replyBar.MoveWindow(2, 2, std::max(1, w - 7), c.top + 20);
+        m_replyBar.SetNotifyRect(CRect(w - 27, 3, w - 7, c.top + 21), WM_BALANCE_TEXT_CLICK2, 0);
+        m_replyBar.SetNotifyRect(CRect(c.left + 250, c.top, c.left + 280, B), WM_BALANCE_MORE_CLICK, 1);
+    }
     m_view.MoveWindow(3, top, std::max(1, cc - 3), m_nViewHeight);
     // Record panel.
     m_record.MoveWindow(cc + 7, top + 46, std::max(1, R - 4 - cc - 7), std::max(1, B - 40 - top - 46));
@@ -426,7 +485,11 @@ void CMoreShortMessage::Layout()
     m_import.MoveWindow(cc + 140, 6, 30, 18);
     m_clear.MoveWindow(cc + 172, 6, 30, 18);
     m_entry.MoveWindow(cc + 7, entryTop, 196, 24);
-    m_list.MoveWindow(cc + 7, c.top + 28, std::max(1, R - 3 - cc - 7), std::max(1, entryTop - 6 - 28));
+    const bool low = MoreSMessageLowBalance(m_balance, m_llOrgId) && m_nColumn == kCompose && !m_bRecordMode;
+    const int listBottom = low ? entryTop - 32 : entryTop - 6;
+    m_list.MoveWindow(cc + 7, c.top + 28, std::max(1, R - 3 - cc - 7), std::max(1, listBottom - c.top - 28));
+    if (m_lowBalance.m_hWnd && low)
+        m_lowBalance.MoveWindow(cc + 7, entryTop - 32, std::max(1, R - 3 - cc - 7), 25);
     m_tabPersonal.MoveWindow(cc + 6, B / 2 + 21, 99, 28);
     m_tabEnterprise.MoveWindow(cc + 105, B / 2 + 21, 99, 28);
     m_personalTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
@@ -469,6 +532,10 @@ void CMoreShortMessage::ApplyState()
              &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
         w->ShowWindow(records ? SW_SHOW : SW_HIDE);
     m_searchText.EnableWindow(records);
+    if (m_lowBalance.m_hWnd) {
+        m_bLowBalanceShown = compose && MoreSMessageLowBalance(m_balance, m_llOrgId);
+        m_lowBalance.ShowWindow(m_bLowBalanceShown ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CMoreShortMessage::ShowTab(int page)
@@ -499,6 +566,235 @@ void CMoreShortMessage::OnPaint()
     }
 }
 
+std::wstring CMoreShortMessage::ReplyModeText()
+{
+    auto* agent = CVLServiceMAgent::GetInstance();
+    const LONGLONG org = m_llOrgId;
+    USHORT strategy = SMessageAsk([&] { return agent->GetOrgUPSMRecvStrategy(org); }, USHORT(0));
+    tagVLALayerPhoneNode mobile {};
+    std::wstring number;
+    if (strategy >= 2 && strategy <= 4 && SMessageAsk([&] { return agent->GetOrgUPSMRecvMobile(org, &mobile); }, 0))
+        number = mobile.TPhoneNumber;
+    return SendShortMessageDlg::BannerText(strategy, number);
+}
+
+void CMoreShortMessage::ShowBalance()
+{
+    if (m_llOrgId != 0 || !m_lowBalance.m_hWnd)
+        return;
+    m_lowBalance.SetBalanceTipText(float(double(m_balance.llBalance) / 1000.0));
+    const bool low = MoreSMessageLowBalance(m_balance, m_llOrgId);
+    m_bLowBalanceShown = low && m_nColumn == kCompose && !m_bRecordMode;
+    Layout();
+    m_lowBalance.ShowWindow(m_bLowBalanceShown ? SW_SHOW : SW_HIDE);
+    m_lowBalance.Invalidate();
+}
+
+LRESULT CMoreShortMessage::OnRecharge(WPARAM, LPARAM)
+{
+    PostRouterMessage(209);
+    return 0;
+}
+
+LRESULT CMoreShortMessage::OnBannerClose(WPARAM, LPARAM)
+{
+    // Closed for the window's life; the conversation moves up into its place.
+    m_bBannerClosed = true;
+    m_replyBar.ShowWindow(SW_HIDE);
+    PostMessage(WM_SIZE);
+    return 0;
+}
+
+LRESULT CMoreShortMessage::OnReplyModeSettings(WPARAM, LPARAM)
+{
+    PostRouterMessage(210, 9, LONG_PTR(m_llOrgId));
+    return 0;
+}
+
+CRect CMoreShortMessage::SplitterBand()
+{
+    if (!m_view.m_hWnd)
+        return CRect(0, 0, 0, 0);
+    CRect view;
+    m_view.GetWindowRect(&view);
+    ScreenToClient(&view);
+    return CRect(view.left, view.bottom, view.right, view.bottom + 5);
+}
+
+BOOL CMoreShortMessage::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    CPoint p;
+    ::GetCursorPos(&p);
+    ScreenToClient(&p);
+    if (hitTest == HTCLIENT && (m_bSplitting || SplitterBand().PtInRect(p))) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_SIZENS));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
+}
+
+void CMoreShortMessage::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (SplitterBand().PtInRect(point)) {
+        m_bSplitting = true;
+        SetCapture();
+        return;
+    }
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CMoreShortMessage::OnMouseMove(UINT flags, CPoint point)
+{
+    if (m_bSplitting || SplitterBand().PtInRect(point))
+        ::SetCursor(::LoadCursorW(nullptr, IDC_SIZENS));
+    CDialog::OnMouseMove(flags, point);
+}
+
+void CMoreShortMessage::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (!m_bSplitting) {
+        CDialog::OnLButtonUp(flags, point);
+        return;
+    }
+    m_bSplitting = false;
+    ReleaseCapture();
+    CRect c, view, input;
+    GetClientRect(&c);
+    m_view.GetWindowRect(&view);
+    ScreenToClient(&view);
+    m_input.GetWindowRect(&input);
+    ScreenToClient(&input);
+    const int height = MoreSMessageSplitHeight(point.y, c.top, view.top, input.bottom, m_nViewHeight);
+    if (height == m_nViewHeight)
+        return;
+    m_nViewHeight = height;
+    Layout();
+    m_view.Invalidate();
+    m_input.Invalidate();
+}
+
+BOOL CMoreShortMessage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->code == DTN_DATETIMECHANGE) {
+        if (hdr->idFrom == kIdPicker) {
+            TimedMomentChanged();
+            return TRUE;
+        }
+        if (hdr->idFrom == kIdDateFilter) {
+            DateFilterChanged();
+            return TRUE;
+        }
+    }
+    return CDialog::OnNotify(wParam, lParam, result);
+}
+
+void CMoreShortMessage::TimedMomentChanged()
+{
+    if (m_timed.GetCheck() != BST_CHECKED)
+        return;
+    SYSTEMTIME at {};
+    m_picker.GetTime(&at);
+    CRecordDate moment(at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute, at.wSecond);
+    // Only the one-year bound is checked here; a past moment is refused when sending.
+    const std::wstring verdict = CheckSMessageTimedSend(moment, CRecordDate::Parse(MoreSMessageNowText()));
+    if (verdict != L"您不能设置超过一年的时间，请重新设置！")
+        return;
+    Tip(verdict);
+    SYSTEMTIME now {};
+    ::GetLocalTime(&now);
+    m_picker.SetTime(&now);
+}
+
+void CMoreShortMessage::DateFilterChanged()
+{
+    SYSTEMTIME day {};
+    m_dateFilter.GetTime(&day);
+    const MoreSMessageDayBounds bounds = MoreSMessageDayFilter(day.wYear, day.wMonth, day.wDay);
+    m_record.LoadTalkings(Owner(), m_strKey);
+    m_record.LoadEntries(Owner(), m_strKey);
+    const int count = m_record.FilterByDate(Owner(), bounds.first, bounds.last);
+    m_nTotal = count;
+    m_nPageCount = MoreSMessagePageCount(count);
+    m_nShownPage = 0;
+    ShowRecordPage();
+}
+
+bool CMoreShortMessage::SearchShown()
+{
+    return m_dropDown.GetSafeHwnd() && m_dropDown.IsWindowVisible();
+}
+
+void CMoreShortMessage::HideSearch()
+{
+    if (m_dropDown.GetSafeHwnd())
+        m_dropDown.ShowWindow(SW_HIDE);
+}
+
+void CMoreShortMessage::SearchContacts()
+{
+    if (!m_dropDown.GetSafeHwnd())
+        return;
+    const std::wstring text = CFindLMPanel::SearchText(WindowText(m_entry));
+    if (text.empty() || text == L"添加或搜索号码，回车确认") {
+        HideSearch();
+        return;
+    }
+    CDisplyFindLMListBox& list = m_dropDown.List();
+    list.ResetContentEx();
+    LONG found = 0;
+    try {
+        found = CFindLMPanel::QueryFunction()(text, &list);
+    } catch (const _com_error&) {
+        found = 0;  // the address book could not answer: no results
+    }
+    if (found <= 0) {
+        HideSearch();
+        return;
+    }
+    CRect entry;
+    m_entry.GetWindowRect(&entry);
+    m_dropDown.ShowDropDown(entry.left, entry.bottom, entry.Width() + 1);
+    list.NextItem();
+}
+
+void CMoreShortMessage::EnterInEntry()
+{
+    if (!g_nMoreSMessageReady)
+        return;
+    if (m_recipients.Count() >= size_t(kSMMaxRecipients)) {
+        Tip(kSMTextFull);
+        return;
+    }
+    const tagDFLMLBItemData* chosen = SearchShown() ? m_dropDown.List().GetItemDataWhereEnterKey() : nullptr;
+    if (chosen && chosen->lContactId > 0)
+        m_recipients.AddContactById(chosen->lContactId, chosen->lOrgId > 0 ? chosen->lOrgId : 0);
+    else
+        m_recipients.AddEntryText(WindowText(m_entry));
+    HideSearch();
+    m_entry.SetWindowText(L"");
+}
+
+LRESULT CMoreShortMessage::OnFindListNotify(WPARAM wParam, LPARAM lParam)
+{
+    const WORD code = LOWORD(wParam);
+    // Records posted to this window are freed here whatever happens to them.
+    std::unique_ptr<tagCallRequest> call(code == eFindLM_Call ? reinterpret_cast<tagCallRequest*>(lParam) : nullptr);
+    std::unique_ptr<tagLMSMessageRequest> sm(
+        code == eFindLM_SendSM ? reinterpret_cast<tagLMSMessageRequest*>(lParam) : nullptr);
+    std::unique_ptr<tagSelLMData> chosen(code == eFindLM_Select ? reinterpret_cast<tagSelLMData*>(lParam) : nullptr);
+    std::unique_ptr<tagLMHoverData> hover(code == eFindLM_Hover ? reinterpret_cast<tagLMHoverData*>(lParam) : nullptr);
+    std::unique_ptr<tagLMDelData> del(code == eFindLM_Delete ? reinterpret_cast<tagLMDelData*>(lParam) : nullptr);
+    std::unique_ptr<tagLMRefData> ref(
+        code == eFindLM_Details || code == eFindLM_Modify ? reinterpret_cast<tagLMRefData*>(lParam) : nullptr);
+    if (code == eFindLM_Select && chosen && g_nMoreSMessageReady) {
+        m_recipients.AddContactById(chosen->lContactId, chosen->lOrgId > 0 ? chosen->lOrgId : 0);
+        HideSearch();
+        m_entry.SetWindowText(L"");
+    }
+    return 0;
+}
+
 void CMoreShortMessage::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     info->ptMinTrackSize.x = 420;
@@ -514,7 +810,7 @@ void CMoreShortMessage::SyncList()
     const auto& rows = m_recipients.Rows();
     bool arrow = false;
     for (size_t i = 0; i < rows.size(); ++i) {
-        int row = m_list.InsertItem(int(i), rows[i].name.c_str());
+        int row = m_list.InsertItem(int(i), rows[i].name.c_str(), 0);
         m_list.SetItemText(row, 1, rows[i].number.c_str());
         if (SMPhoneCount(*rows[i].ext) > 1)
             arrow = true;
@@ -554,6 +850,10 @@ BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
     case kIdInput:
         if (code == EN_CHANGE)
             Refresh();
+        return TRUE;
+    case kIdEntry:
+        if (code == EN_CHANGE)
+            SearchContacts();
         return TRUE;
     case kIdToggle:
         if (code == BN_CLICKED) {
@@ -942,6 +1242,16 @@ LRESULT CMoreShortMessage::OnHotKey(WPARAM id, LPARAM)
 
 void CMoreShortMessage::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
+    // The drop-down's own showing may pass the activation to it; that keeps it open.
+    const bool toDropDown = other && other->m_hWnd == m_dropDown.GetSafeHwnd();
+    if (SearchShown() && !toDropDown) {
+        CPoint p;
+        ::GetCursorPos(&p);
+        CRect drop;
+        m_dropDown.GetWindowRect(&drop);
+        if (!drop.PtInRect(p))
+            HideSearch();
+    }
     CDialog::OnActivate(state, other, minimized);
     if (state != WA_INACTIVE && !minimized)
         RegisterSMessageHotKeys(m_hWnd);

@@ -10,6 +10,8 @@
 #include "SMRecipients.h"
 #include "SMRecordPanes.h"
 
+#include "Balance.h"
+#include "FindLMPanel.h"
 #include "ListCtrlCl.h"
 #include "MessageRouter.h"
 #include "PromptEdit.h"
@@ -57,6 +59,11 @@ public:
     CMoreShortMessageReord& RecordView() { return m_record; }
     tagSMSBalanceInfo& Balance() { return m_balance; }
     int ColumnWidth() const { return m_nColumn; }
+    int ViewHeight() const { return m_nViewHeight; }
+    CBalance& ReplyBar() { return m_replyBar; }
+    CBalance& LowBalanceBar() { return m_lowBalance; }
+    CFindLMDropDownPanel& SearchDropDown() { return m_dropDown; }
+    CPromptEdit& NumberEntry() { return m_entry; }
     int PageCount() const { return m_nPageCount; }
     int CurrentPage() const { return m_nPage; }
     bool Loading() const { return m_bLoading.load(); }
@@ -80,6 +87,14 @@ protected:
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnTimer(UINT_PTR id);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    LRESULT OnRecharge(WPARAM, LPARAM);
+    LRESULT OnFindListNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReplyModeSettings(WPARAM, LPARAM);
     LRESULT OnTreeClick(WPARAM id, LPARAM record);
     LRESULT OnListClick(WPARAM wParam, LPARAM lParam);
     LRESULT OnSent(WPARAM, LPARAM text);
@@ -107,6 +122,15 @@ private:
     std::wstring UserName();
     std::wstring Owner();
     void Tip(const std::wstring& text);
+    void ShowBalance();
+    void TimedMomentChanged();
+    void DateFilterChanged();
+    std::wstring ReplyModeText();
+    CRect SplitterBand();
+    void SearchContacts();
+    void HideSearch();
+    bool SearchShown();
+    void EnterInEntry();
 
     std::wstring m_strKey;
     LONG m_lDepartment;
@@ -143,6 +167,11 @@ private:
     CEdit m_pageEdit;
     CStatic m_pageLabel, m_pagesLabel, m_header, m_count;
     CListCtrlCl m_list;
+    CBalance m_lowBalance, m_replyBar;
+    CFindLMDropDownPanel m_dropDown;
+    bool m_bLowBalanceShown = false;
+    bool m_bSplitting = false;
+    CImageList m_rowImages;
     CPromptEdit m_entry, m_searchText;
     CSPMTree m_personalTree, m_enterpriseTree;
     CSMRecipients m_recipients;

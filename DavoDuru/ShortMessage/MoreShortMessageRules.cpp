@@ -175,3 +175,32 @@ std::wstring MoreSMessageNowText()
         t.wSecond);
     return text;
 }
+
+MoreSMessageDayBounds MoreSMessageDayFilter(int year, int month, int day)
+{
+    auto text = [&](int d) {
+        wchar_t out[32];
+        std::swprintf(out, 32, L"%4d-%2d-%2d", year, month, d);
+        std::wstring s = out;
+        for (wchar_t& c : s)
+            if (c == L' ')
+                c = L'0';
+        return s;
+    };
+    return {text(day), text(day + 1)};
+}
+
+bool MoreSMessageSplitAllowed(int y, int viewTop, int inputBottom)
+{
+    return y >= viewTop + 50 && y <= inputBottom - 50;
+}
+
+int MoreSMessageSplitHeight(int y, int clientTop, int viewTop, int inputBottom, int current)
+{
+    return MoreSMessageSplitAllowed(y, viewTop, inputBottom) ? y - clientTop - 27 : current;
+}
+
+bool MoreSMessageLowBalance(const tagSMSBalanceInfo& balance, LONGLONG orgId)
+{
+    return orgId == 0 && balance.bValid && balance.llBalance < 10000;
+}

@@ -40,3 +40,21 @@ int MoreSMessagePageCount(int count);
 
 // The local time as the views print it: "YYYY-MM-DD hh:mm:ss".
 std::wstring MoreSMessageNowText();
+
+// The record panel's date filter for the picked day: the day and the same year and month
+// with the day number one higher ("YYYY-MM-DD"; no month roll-over, as the stored moments are
+// compared with the bounds as text).
+struct MoreSMessageDayBounds {
+    std::wstring first, last;
+};
+MoreSMessageDayBounds MoreSMessageDayFilter(int year, int month, int day);
+
+// The conversation view's height after the splitter under it was let go at `y` (client
+// coordinates): `current` when y lies less than 50 pixels below the view's top or less than
+// 50 above the input's bottom.
+int MoreSMessageSplitHeight(int y, int clientTop, int viewTop, int inputBottom, int current);
+// Whether `y` may carry the drag line (the same limits).
+bool MoreSMessageSplitAllowed(int y, int viewTop, int inputBottom);
+
+// The low-balance bar shows for a personal account whose balance is below 10 (thousandths).
+bool MoreSMessageLowBalance(const tagSMSBalanceInfo& balance, LONGLONG orgId);

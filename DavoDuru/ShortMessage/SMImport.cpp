@@ -3,6 +3,8 @@
 #include "SMessagePages.h"
 
 #include "AppLog.h"
+#include "DownloadTasks.h"
+#include "ShellHooks.h"
 #include "kxhelp/PhoneHelper.h"
 #include "win/codepage.h"
 
@@ -227,6 +229,8 @@ enum : UINT {
     kIdLabel1 = 1318,
     kIdLabel2 = 1319,
     kIdLabel3 = 2120,
+    kIdTemplateCsv = 2115,
+    kIdTemplateTxt = 2116,
 };
 } // namespace
 
@@ -236,6 +240,9 @@ ON_WM_ERASEBKGND()
 ON_BN_CLICKED(kIdChoose, OnChoose)
 ON_BN_CLICKED(kIdOk, OnImport)
 ON_BN_CLICKED(kIdCancel, OnCancel)
+ON_BN_CLICKED(kIdTemplateCsv, OnTemplateCsv)
+ON_BN_CLICKED(kIdTemplateTxt, OnTemplateTxt)
+ON_MESSAGE(WM_HTTPDOWNLOAD_NOTIFY, OnDownloadDone)
 END_MESSAGE_MAP()
 
 CMoreShortMessageExportFile::CMoreShortMessageExportFile(CWnd* parent) : CDialog(IDD_MORESMS_IMPORT, parent) {}
@@ -254,6 +261,10 @@ BOOL CMoreShortMessageExportFile::OnInitDialog()
     m_result.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, CRect(15, 76, 340, 100), this,
         kIdResult);
     m_label3.Create(L"模板下载:", WS_CHILD | WS_VISIBLE, CRect(15, 112, 90, 132), this, kIdLabel3);
+    m_csv.Create(L".csv", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_FLAT, CRect(92, 110, 132, 132), this,
+        kIdTemplateCsv);
+    m_txt.Create(L".txt", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_FLAT, CRect(137, 110, 177, 132), this,
+        kIdTemplateTxt);
     m_ok.Create(L"导入", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(180, 140, 255, 166), this, kIdOk);
     m_cancel.Create(L"取消", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(265, 140, 340, 166), this, kIdCancel);
     MoveWindow(0, 0, 365, 215);
@@ -295,6 +306,28 @@ void CMoreShortMessageExportFile::OnChoose()
     CFileDialog dialog(TRUE, L"csv", nullptr, OFN_FILEMUSTEXIST, L"(*.csv)|*.csv|(*.txt)|*.txt||", this);
     if (dialog.DoModal() == IDOK)
         SetPath(std::wstring(dialog.GetPathName()));
+}
+
+void CMoreShortMessageExportFile::OnTemplate(bool csv)
+{
+    // No "file must exist": the template goes to a new file.
+    CFileDialog dialog(FALSE, csv ? L"csv" : L"txt", nullptr, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER,
+        csv ? L"(*.csv)|*.csv||" : L"(*.txt)|*.txt||", this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::wstring url = Shell().config ? Shell().config->GetSMImportTemplateUrl(csv) : std::wstring();
+    if (url.empty()) {
+        AppLogWrite(L"导入模板: 没有模板地址");
+        return;
+    }
+    if (!DownloadFileAsync(m_hWnd, url, std::wstring(dialog.GetPathName())))
+        AppLogWrite(L"导入模板: 无法保存到所选文件");
+}
+
+LRESULT CMoreShortMessageExportFile::OnDownloadDone(WPARAM, LPARAM task)
+{
+    FreeDownloadTask(reinterpret_cast<tagHttpDownloadTask*>(task));
+    return 0;
 }
 
 void CMoreShortMessageExportFile::OnImport()

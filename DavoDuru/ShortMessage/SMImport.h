@@ -56,13 +56,18 @@ public:
 
 protected:
     void OnChoose();
+    // 2115 ".csv", 2116 ".txt": the template saved where the user picks, downloaded behind.
+    void OnTemplate(bool csv);
+    void OnTemplateCsv() { OnTemplate(true); }
+    void OnTemplateTxt() { OnTemplate(false); }
+    LRESULT OnDownloadDone(WPARAM, LPARAM task);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     DECLARE_MESSAGE_MAP()
 
 private:
     void Refresh();
-    CButton m_cancel, m_choose, m_ok;
+    CButton m_cancel, m_choose, m_ok, m_csv, m_txt;
     CEdit m_path, m_result;
     CStatic m_label1, m_remaining, m_label2, m_label3;
     int m_nExisting = 0;

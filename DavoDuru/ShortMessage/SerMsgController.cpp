@@ -517,11 +517,18 @@ LRESULT CSerMsgController::OnTimeoutNotify(WPARAM wParam, LPARAM)
         if (m_groupWindow)
             window = m_groupWindow();
     }
-    if (window && IsWindow(window))
+    if (window && IsWindow(window)) {
         ::SendMessageW(window, WM_GROUPSMS_RESULT, MAKEWPARAM(WORD(submitted), WORD(failure)),
             reinterpret_cast<LPARAM>(&record));
-    else
-        WriteGroupResult(record, failure, submitted);
+    } else if (!WriteGroupResult(record, failure, submitted) &&
+               CSaveSendMSList::GetInstance()->BufferedRows(record.strTalkingId) > 0) {
+        // The result is judged only once every row is in the database; with rows still
+        // waiting it would be lost, so it is looked at again a little later.
+        CNormalTimeouter* timeouts = CNormalTimeouter::GetInstance();
+        UINT next = timeouts->AllocTimeoutId();
+        if (m_pending.Add(next, std::make_unique<tagGroupSendPending>(record)))
+            timeouts->AddTimeout(next, TimeAfterSeconds(2), GetHiddenWindowHandle());
+    }
     m_pending.Remove(id);
     return 0;
 }

@@ -147,6 +147,7 @@ void CHeaderCtrlCl::OnPaint()
 IMPLEMENT_DYNAMIC(CListCtrlCl, CListCtrl)
 
 BEGIN_MESSAGE_MAP(CListCtrlCl, CListCtrl)
+    ON_WM_CREATE()
     ON_WM_PAINT()
     ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
@@ -172,6 +173,22 @@ void CListCtrlCl::PreSubclassWindow()
 {
     ModifyStyle(0, LVS_OWNERDRAWFIXED);
     CListCtrl::PreSubclassWindow();
+    AttachHeader();
+}
+
+int CListCtrlCl::OnCreate(LPCREATESTRUCT cs)
+{
+    // A list made by Create is hooked before it has made its header; rows are drawn per
+    // header column, so without the header they would show no text.
+    const int result = CListCtrl::OnCreate(cs);
+    AttachHeader();
+    return result;
+}
+
+void CListCtrlCl::AttachHeader()
+{
+    if (m_header.GetSafeHwnd())
+        return;
     HWND header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
     if (header)
         m_header.SubclassWindow(header);
@@ -525,18 +542,18 @@ void CListCtrlCl::DrawItem(LPDRAWITEMSTRUCT dis)
         dc->DrawText(label, &cell, DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
         dc->SelectStockObject(SYSTEM_FONT);
         dc->SetBkMode(mode);
-
-        if (!GetSubItemRect(row, 0, LVIR_LABEL, firstLabel))
-            return;
-        CImageList* images = GetImageList(LVSIL_SMALL);
-        if (images && images->GetSafeHandle()) {
-            LVITEMW item{};
-            item.mask = LVIF_IMAGE;
-            item.iItem = row;
-            item.iSubItem = c;
-            if (GetItem(&item) && item.iImage >= 0)
-                images->Draw(dc, item.iImage, CPoint(158, firstLabel.top + 5), ILD_NORMAL);
-        }
+    }
+    // The row's image goes on once every cell is filled: the third column's fill would
+    // cover it otherwise.
+    if (!GetSubItemRect(row, 0, LVIR_LABEL, firstLabel))
+        return;
+    CImageList* images = GetImageList(LVSIL_SMALL);
+    if (images && images->GetSafeHandle()) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        if (GetItem(&item) && item.iImage >= 0)
+            images->Draw(dc, item.iImage, CPoint(158, firstLabel.top + 5), ILD_NORMAL);
     }
 }
 

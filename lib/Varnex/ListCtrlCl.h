@@ -94,6 +94,7 @@ public:
 
 protected:
     void PreSubclassWindow() override;
+    int OnCreate(LPCREATESTRUCT cs);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -117,6 +118,7 @@ private:
         COLORREF colour;
     };
     CFont* CellFont();
+    void AttachHeader();
     static void Put(std::vector<ColEntry>& list, int column, COLORREF colour);
     static void Put(std::vector<CellEntry>& list, int column, int row, COLORREF colour);
     static bool Find(const std::vector<ColEntry>& list, int column, COLORREF& colour);

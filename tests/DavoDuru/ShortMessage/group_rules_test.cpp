@@ -8,6 +8,11 @@
 #include "SMRecordPanes.h"
 #include "SMessageText.h"
 
+#include "DownloadTasks.h"
+#include "MoreShortMessageResource.h"
+#include "ShellHooks.h"
+#include "mfc/commdlg.h"
+
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
 #include "win/program_folder.h"
@@ -116,6 +121,60 @@ TEST(GroupRules, TitleAndPages)
     EXPECT_EQ(U8(MoreSMessageHeader(7)), "接收人 (7/100)");
     for (auto [count, pages] : {std::pair {0, 1}, {19, 1}, {20, 2}, {45, 3}})
         EXPECT_EQ(MoreSMessagePageCount(count), pages) << count;
+}
+
+// The date filter's bounds are compared as text: the day after is the next day number even
+// past the month's end.
+TEST(GroupRules, DateFilterBounds)
+{
+    struct Case {
+        int y, m, d;
+        const char *first, *last;
+    } cases[] = {
+        {2026, 3, 5, "2026-03-05", "2026-03-06"},
+        {2026, 12, 19, "2026-12-19", "2026-12-20"},
+        {2026, 1, 31, "2026-01-31", "2026-01-32"},
+        {2026, 2, 9, "2026-02-09", "2026-02-10"},
+    };
+    for (const auto& c : cases) {
+        MoreSMessageDayBounds b = MoreSMessageDayFilter(c.y, c.m, c.d);
+        EXPECT_EQ(U8(b.first), c.first);
+        EXPECT_EQ(U8(b.last), c.last);
+    }
+}
+
+// The splitter keeps the view at least 50 pixels tall and the input at least 50 pixels.
+TEST(GroupRules, SplitterLimits)
+{
+    // View from y 22, input bottom at 440, the view 290 tall.
+    struct Case {
+        int y, height;
+    } cases[] = {
+        {71, 290},   // 49 below the view's top: nothing changes
+        {72, 45},    // 50 below: the height is y - 27
+        {200, 173},
+        {390, 363},  // 50 above the input's bottom
+        {391, 290},  // 49 above: nothing changes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoreSMessageSplitHeight(c.y, 0, 22, 440, 290), c.height) << c.y;
+}
+
+TEST(GroupRules, LowBalanceBar)
+{
+    struct Case {
+        int valid;
+        LONGLONG balance, org;
+        bool shown;
+    } cases[] = {
+        {1, 9999, 0, true}, {1, 10000, 0, false}, {1, 0, 0, true}, {1, 500, 77, false}, {0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        tagSMSBalanceInfo b;
+        b.bValid = c.valid;
+        b.llBalance = c.balance;
+        EXPECT_EQ(MoreSMessageLowBalance(b, c.org), c.shown) << c.balance << " " << c.org;
+    }
 }
 
 TEST(GroupRules, RecordPageShowsItsTwentyAndEscapesEverything)
@@ -464,4 +523,61 @@ TEST_F(GroupRecipients, SelfEntryAndTreeOrders)
     for (HTREEITEM i = enterprise.GetChildItem(root); i; i = enterprise.GetNextSiblingItem(i))
         order.push_back(U8(enterprise.GetRecord(i)->name));
     EXPECT_EQ(order, (std::vector<std::string> {"市场", "研发", "未分配部门"}));
+}
+
+namespace {
+
+class TemplateConfig : public IClientConfig {
+public:
+    std::wstring GetSMImportTemplateUrl(bool csv) override
+    {
+        // Nothing listens there: the download ends at once, with its task handed back.
+        return csv ? L"http://127.0.0.1:9/msm.csv" : L"http://127.0.0.1:9/msm.txt";
+    }
+};
+
+} // namespace
+
+// The template links ask where to save (a new file may be named) and download the
+// configured template there in the background; the dialog frees the task when it ends.
+TEST_F(GroupImport, TemplateDownloads)
+{
+    TemplateConfig config;
+    ShellHooks hooks = Shell();
+    hooks.config = &config;
+    ShellHooks previous = SetShellHooks(hooks);
+    std::vector<vl::mfc::FileQuestion> asked;
+    std::wstring answer;
+    vl::mfc::CommonDialogScript script;
+    script.file = [&](const vl::mfc::FileQuestion& q) -> std::optional<vl::mfc::FileAnswer> {
+        asked.push_back(q);
+        return vl::mfc::FileAnswer {{answer}, 0};
+    };
+    vl::mfc::CommonDialogScript* old = vl::mfc::SetCommonDialogScript(&script);
+    CMoreShortMessageExportFile dialog;
+    ASSERT_TRUE(dialog.Create(IDD_MORESMS_IMPORT));
+    struct Case {
+        UINT id;
+        const char *pattern, *url;
+    } cases[] = {{2115, "*.csv", "http://127.0.0.1:9/msm.csv"}, {2116, "*.txt", "http://127.0.0.1:9/msm.txt"}};
+    for (const Case& c : cases) {
+        asked.clear();
+        answer = vl::Utf8ToWide(vl::ProgramFolder()) + L"模板" + vl::Utf8ToWide(c.pattern + 1);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, BN_CLICKED), 0);
+        ASSERT_EQ(asked.size(), 1u) << c.pattern;
+        EXPECT_TRUE(asked[0].save);
+        ASSERT_EQ(asked[0].filters.size(), 1u);
+        EXPECT_EQ(U8(asked[0].filters[0].second), c.pattern);
+        EXPECT_TRUE(asked[0].flags & OFN_OVERWRITEPROMPT);
+        EXPECT_FALSE(asked[0].flags & OFN_FILEMUSTEXIST);
+        tagHttpDownloadTask* task = FindDownloadTask(0);
+        ASSERT_NE(task, nullptr) << c.pattern;
+        EXPECT_EQ(U8(task->m_strUrl), c.url);
+        EXPECT_EQ(task->m_strFile, answer);
+        EXPECT_TRUE(vl::mfc::test::PumpUntil([] { return FindDownloadTask(0) == nullptr; }, 10000))
+            << "the ended task was not freed";
+    }
+    dialog.DestroyWindow();
+    vl::mfc::SetCommonDialogScript(old);
+    SetShellHooks(previous);
 }

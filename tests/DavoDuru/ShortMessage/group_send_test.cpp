@@ -182,6 +182,37 @@ TEST_F(GroupSendTest, ResultTexts)
     EXPECT_EQ(MakeGroupResultText(*pending, failure, submitted), L"");
 }
 
+// With no window open the result is written once every row is in the database: rows still
+// buffered at the deadline delay it rather than lose it.
+TEST_F(GroupSendTest, ClosedWindowsResultWaitsForBufferedRows)
+{
+    std::atomic<int64_t> now {1700000000};
+    CNormalTimeouter::SetClock([&] { return now.load(); });
+    CSerMsgController* controller = CSerMsgController::GetInstance();
+    controller->Initialize();
+    CSaveSendMSList* buffer = CSaveSendMSList::GetInstance();
+    ASSERT_EQ(GroupSendShortMessage(nullptr, Rows(3), Args(3)), 1);
+    ASSERT_GT(buffer->BufferedRows(talking), 0);
+    controller->WatchGroupSend(NewGroupSendPending(nullptr, talking, 3, CurrentRecordDate()));
+    controller->OnGroupSMessageStatus(Status(talking, 0));
+    const int64_t start = now.load();
+    for (int s = 1; s <= 8; ++s) {
+        now = start + s;
+        vl::mfc::test::PumpMessages(150);
+    }
+    EXPECT_EQ(ResultText(), L"") << "judged before every row was written";
+    EXPECT_EQ(controller->Pending().Count(), 1u) << "the result was dropped";
+    buffer->Flush(-1);
+    for (int s = 9; s <= 40 && ResultText().empty(); ++s) {
+        now = start + s;
+        vl::mfc::test::PumpUntil([&] { return !ResultText().empty(); }, 400);
+    }
+    EXPECT_EQ(ResultText(), L"发送总数3条, 提交成功率100.0 %, 失败0条。");
+    EXPECT_EQ(controller->Pending().Count(), 0u);
+    // The time-out list stays running: it cannot start again once stopped.
+    CNormalTimeouter::SetClock(nullptr);
+}
+
 TEST_F(GroupSendTest, ResultAtFiveSecondsWhenAnsweredElseAtThirty)
 {
     std::atomic<int64_t> now {1700000000};

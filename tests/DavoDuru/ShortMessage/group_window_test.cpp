@@ -7,11 +7,13 @@
 #include "MoreShortMessageThread.h"
 #include "SerMsgController.h"
 #include "SystemTipDlg.h"
+#include "FindLMPanel.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 using namespace smstest;
 namespace kit = vl::mfc::test;
@@ -27,6 +29,20 @@ public:
         const wchar_t name[] = L"王经理";
         d->pstrName = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof name));
         std::wmemcpy(d->pstrName, name, sizeof name / sizeof(wchar_t));
+        return S_OK;
+    }
+    USHORT strategy = 0;
+    HRESULT GetOrgUPSMRecvStrategy(LONGLONG, USHORT* s) override
+    {
+        *s = strategy;
+        return S_OK;
+    }
+    HRESULT GetOrgUPSMRecvMobile(LONGLONG, tagVLALayerPhoneArray* list) override
+    {
+        list->nSize = 1;
+        list->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode)));
+        *list->pArray = {};
+        std::wcscpy(list->pArray->TPhoneNumber, L"13911112222");
         return S_OK;
     }
 };
@@ -46,7 +62,7 @@ protected:
         CMoreShortMessage::SetSnapshotSource([this] {
             while (hold.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            SMLoadSnapshot snap;
+            SMLoadSnapshot snap = contacts;
             snap.ok = true;
             return snap;
         });
@@ -94,6 +110,27 @@ protected:
         b.llBalance = 100000000;
         b.llPrice = 100;
     }
+    static CRect ChildRect(CWnd* w, CWnd* child)
+    {
+        CRect r;
+        child->GetWindowRect(&r);
+        w->ScreenToClient(&r);
+        return r;
+    }
+    static CRect ChildRect(CWnd* w, int id) { return ChildRect(w, w->GetDlgItem(id)); }
+    static CRect ViewRect(CMoreShortMessage* w) { return ChildRect(w, &w->SendView()); }
+    static void Balance(CMoreShortMessage* w, LONGLONG balance)
+    {
+        tagSMBalanceInfo answer {};
+        answer.Balance.llBalance = balance;
+        answer.Balance.llPrice = 100;
+        tagRouterMessage msg;
+        msg.nType = eRouterMsg_SMBalance;
+        msg.pPayload = &answer;
+        msg.nPayloadSize = int(sizeof answer);
+        w->OnRouterMsg(&msg);
+    }
+    SMLoadSnapshot contacts;  // what the loader reads
     NamedUser* named = nullptr;
     std::atomic<bool> hold {false};
     std::vector<std::string> tips;
@@ -244,4 +281,284 @@ TEST_F(GroupWindowTest, OpeningClearsTheAssistantsGroupReports)
     ASSERT_TRUE(kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; }));
     assistant.Clear();
     assistant.DestroyWindow();
+}
+
+// The recipient list draws each row's name and number (dark text pixels inside the name and
+// number cells of every row shown) and the delete cross in its third column.
+TEST_F(GroupWindowTest, RecipientRowsShowTheirNamesAndNumbers)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->Recipients().AddTyped(L"张三", L"13800138001");
+    w->Recipients().AddTyped(L"李四", L"13800138002");
+    auto* list = static_cast<CListCtrlCl*>(w->GetDlgItem(1361));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(Narrow(std::wstring(list->GetItemText(1, 0))), "李四");
+    list->RedrawWindow();
+    kit::PumpMessages(200);
+    auto darkIn = [&](const CRect& r) {
+        int dark = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                COLORREF c = kit::SurfacePixel(list->m_hWnd, x, y);
+                if (c != CLR_INVALID && GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128)
+                    ++dark;
+            }
+        return dark;
+    };
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            CRect cell;
+            ASSERT_TRUE(list->GetSubItemRect(row, col, LVIR_LABEL, cell));
+            if (col == 1)
+                cell.right = cell.left + 68;  // the arrow box follows the number
+            EXPECT_GT(darkIn(cell), 10) << "row " << row << " column " << col;
+        }
+        EXPECT_GT(darkIn(list->IconZone(row)), 3) << "row " << row;
+    }
+}
+
+// The reply-mode bar says how replies reach the user and closes for the window's life, the
+// conversation moving up into its place.
+TEST_F(GroupWindowTest, ReplyModeBarTextAndClosing)
+{
+    named->strategy = 3;
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Narrow(std::wstring(w->ReplyBar().GetText(0))), "您将通过手机13911112222接收回复短信");
+    EXPECT_EQ(Narrow(std::wstring(w->ReplyBar().GetText(1))), "修改");
+    EXPECT_TRUE(w->ReplyBar().IsWindowVisible());
+    EXPECT_EQ(ViewRect(w).top, 22);
+    kit::PumpMessages(100);
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-replybar.png")));
+    w->SendMessage(WM_BALANCE_TEXT_CLICK2);
+    kit::PumpMessages(100);
+    EXPECT_FALSE(w->ReplyBar().IsWindowVisible());
+    EXPECT_EQ(ViewRect(w).top, 5);
+}
+
+// A personal account below a balance of 10 gets the low-balance bar over the number entry;
+// the list gives it room. An organisation account never does.
+TEST_F(GroupWindowTest, LowBalanceBar)
+{
+    struct Case {
+        LONGLONG identity, balance;
+        bool shown;
+    } cases[] = {{0, 5000, true}, {0, 10000, false}, {20001, 5000, false}};
+    for (const Case& c : cases) {
+        named->identity = c.identity;
+        CMoreShortMessage* w = Open();
+        ASSERT_NE(w, nullptr);
+        Balance(w, c.balance);
+        kit::PumpMessages(100);
+        const CRect entry = ChildRect(w, 2104), list = ChildRect(w, 1361);
+        EXPECT_EQ(w->LowBalanceBar().IsWindowVisible() != FALSE, c.shown) << c.identity << " " << c.balance;
+        EXPECT_EQ(list.bottom, entry.top - (c.shown ? 32 : 6)) << c.identity << " " << c.balance;
+        if (c.shown) {
+            EXPECT_EQ(Narrow(std::wstring(w->LowBalanceBar().GetText(0))), "您的余额还剩5.00元");
+            EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-lowbalance.png")));
+        }
+        HWND h = w->m_hWnd;
+        ::PostMessageW(h, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; }));
+    }
+}
+
+// A timed moment more than a year ahead is refused while the timed box is checked and the
+// picker goes back to now; other moments, or an unchecked box, pass silently.
+TEST_F(GroupWindowTest, TimedMomentWithinAYear)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* picker = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1402));
+    auto* timed = static_cast<CButton*>(w->GetDlgItem(1399));
+    ASSERT_TRUE(picker && timed);
+    SYSTEMTIME now {};
+    ::GetLocalTime(&now);
+    struct Case {
+        bool checked;
+        int years, months;
+        bool refused;
+    } cases[] = {{true, 2, 0, true}, {true, 1, 1, true}, {true, 0, 3, false}, {false, 2, 0, false}};
+    for (const Case& c : cases) {
+        tips.clear();
+        timed->SetCheck(c.checked ? BST_CHECKED : BST_UNCHECKED);
+        w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
+        SYSTEMTIME at = now;
+        at.wDay = 1;
+        at.wMonth = WORD((now.wMonth - 1 + c.months) % 12 + 1);
+        at.wYear = WORD(now.wYear + c.years + (now.wMonth - 1 + c.months) / 12);
+        picker->SetTime(&at);
+        NMDATETIMECHANGE change {};
+        change.nmhdr.hwndFrom = picker->m_hWnd;
+        change.nmhdr.idFrom = 1402;
+        change.nmhdr.code = DTN_DATETIMECHANGE;
+        change.st = at;
+        w->SendMessage(WM_NOTIFY, 1402, reinterpret_cast<LPARAM>(&change));
+        SYSTEMTIME shown {};
+        picker->GetTime(&shown);
+        if (c.refused) {
+            EXPECT_EQ(tips, std::vector<std::string> {"您不能设置超过一年的时间，请重新设置！"});
+            EXPECT_EQ(shown.wYear, now.wYear);
+        } else {
+            EXPECT_TRUE(tips.empty()) << c.years << " " << c.months;
+            EXPECT_EQ(shown.wYear, at.wYear);
+        }
+    }
+}
+
+// The band under the conversation drags its bottom; a drop too near the view's top or the
+// input's bottom leaves the height as it was.
+TEST_F(GroupWindowTest, SplitterMovesTheConversationsBottom)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    const CRect view = ViewRect(w);
+    ASSERT_EQ(view.Height(), 290);
+    struct Case {
+        int dropY, height;
+    } cases[] = {{view.top + 30, 290}, {view.top + 150, view.top + 150 - 27}, {view.bottom, view.bottom - 27}};
+    for (const Case& c : cases) {
+        const CRect now = ViewRect(w);
+        kit::MouseDown(w->m_hWnd, 100, now.bottom + 2);
+        kit::MouseMove(w->m_hWnd, 100, c.dropY);
+        kit::MouseUp(w->m_hWnd, 100, c.dropY);
+        kit::PumpMessages(50);
+        EXPECT_EQ(w->ViewHeight(), c.height) << c.dropY;
+        EXPECT_EQ(ViewRect(w).Height(), c.height) << c.dropY;
+    }
+}
+
+// Typing in the number entry searches the address book; the results drop down under the
+// entry; a chosen result (code 2) adds its contact by id; Enter without a result adds the
+// typed number.
+TEST_F(GroupWindowTest, ContactSearchDropDown)
+{
+    SMLoadOrg personal;
+    SMLoadGroup friends;
+    friends.name = L"我的好友";
+    friends.groupId = 7;  // not the department the window opens for
+    for (auto [name, id, number] : {std::tuple {L"王小明", 40, L"13912340040"}, {L"王小红", 41, L"13912340041"}}) {
+        SMLoadContact c;
+        c.name = name;
+        c.contactId = id;
+        tagPhoneInfoNode p;
+        p.strPhoneNumber = number;
+        c.phones = {p};
+        friends.contacts.push_back(c);
+    }
+    personal.departments.push_back(friends);
+    contacts.orgs.push_back(personal);
+    std::vector<std::wstring> queries;
+    struct Result {
+        long contactId;
+        const wchar_t* name;
+    };
+    std::vector<Result> results;
+    CFindLMPanel::Query previous = CFindLMPanel::QueryFunction();
+    CFindLMPanel::QueryFunction() = [&](const std::wstring& text, CDisplyFindLMListBox* list) {
+        queries.push_back(text);
+        for (const Result& r : results)
+            list->AddItem(0, 0, r.contactId, 1, r.name, r.name, nullptr, {}, 1);
+        return LONG(results.size());
+    };
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    CPromptEdit& entry = w->NumberEntry();
+    auto type = [&](const wchar_t* text) {
+        entry.SetFocus();
+        kit::PumpMessages(20);
+        entry.SetWindowText(text);
+        kit::PumpMessages(50);
+    };
+    // Enter as the window's key handling sees it, with the focus in the entry.
+    auto enter = [&] {
+        entry.SetFocus();
+        MSG msg {};
+        msg.hwnd = entry.m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = VK_RETURN;
+        EXPECT_TRUE(w->PreTranslateMessage(&msg));
+        kit::PumpMessages(50);
+    };
+    CFindLMDropDownPanel& drop = w->SearchDropDown();
+
+    // Blanks are not searched for; no result, no drop-down.
+    type(L"王 小");
+    ASSERT_EQ(queries, std::vector<std::wstring> {L"王小"});
+    EXPECT_FALSE(drop.IsWindowVisible());
+
+    // Results: under the entry, one pixel wider; Enter adds the first result's contact.
+    results = {{40, L"王小明"}, {41, L"王小红"}};
+    type(L"王");
+    ASSERT_TRUE(drop.IsWindowVisible());
+    CRect e, d;
+    entry.GetWindowRect(&e);
+    drop.GetWindowRect(&d);
+    EXPECT_EQ(d.left, e.left);
+    EXPECT_EQ(d.top, e.bottom);
+    EXPECT_EQ(d.Width(), e.Width() + 1);
+    EXPECT_EQ(w->Recipients().Count(), 0u);
+
+    // A chosen result adds its contact from the tree and closes the drop-down; choosing it
+    // again is a duplicate.
+    for (long id : {40L, 41L, 41L}) {
+        auto* chosen = new tagSelLMData;
+        chosen->lContactId = id;
+        w->SendMessage(WM_FINDLMLIST_NOTIFY, eFindLM_Select, reinterpret_cast<LPARAM>(chosen));
+    }
+    ASSERT_EQ(w->Recipients().Count(), 2u);
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[0].name), "王小明");
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[0].number), "13912340040");
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[1].number), "13912340041");
+    EXPECT_EQ(tips, std::vector<std::string> {"您已经添加了此联系人的号码，请不要重复添加！"});
+    EXPECT_FALSE(drop.IsWindowVisible());
+    EXPECT_EQ(Title(&entry), "");
+
+    // A typed number with no result is added as typed.
+    results.clear();
+    type(L"13800138009");
+    EXPECT_FALSE(drop.IsWindowVisible());
+    enter();
+    ASSERT_EQ(w->Recipients().Count(), 3u);
+    EXPECT_EQ(Narrow(w->Recipients().Rows()[2].number), "13800138009");
+    CFindLMPanel::QueryFunction() = previous;
+}
+
+// The record panel's date filter keeps the sends of the picked day.
+TEST_F(GroupWindowTest, DateFilterKeepsThePickedDaysSends)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    Rich(w);
+    ASSERT_EQ(w->Recipients().AddTyped(L"张三", L"13800138001"), 1);
+    w->Input().SetWindowText(L"今天的记录");
+    w->Send();
+    ASSERT_EQ(messages->sent.size(), 1u);
+    CSaveSendMSList::GetInstance()->Flush(-1);
+    w->ToggleRecords();
+    kit::PumpMessages(200);
+    auto* filter = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1423));
+    ASSERT_NE(filter, nullptr);
+    SYSTEMTIME today {};
+    ::GetLocalTime(&today);
+    SYSTEMTIME lastYear = today;
+    lastYear.wYear = WORD(today.wYear - 1);
+    struct Case {
+        SYSTEMTIME day;
+        bool shown;
+    } cases[] = {{today, true}, {lastYear, false}};
+    for (Case& c : cases) {
+        filter->SetTime(&c.day);
+        NMDATETIMECHANGE change {};
+        change.nmhdr.hwndFrom = filter->m_hWnd;
+        change.nmhdr.idFrom = 1423;
+        change.nmhdr.code = DTN_DATETIMECHANGE;
+        change.st = c.day;
+        w->SendMessage(WM_NOTIFY, 1423, reinterpret_cast<LPARAM>(&change));
+        kit::PumpMessages(100);
+        EXPECT_EQ(w->RecordView().ShownText().find(L"今天的记录") != std::wstring::npos, c.shown)
+            << c.day.wYear << ": " << Narrow(w->RecordView().ShownText());
+    }
 }

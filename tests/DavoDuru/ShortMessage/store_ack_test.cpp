@@ -8,6 +8,7 @@
 #include "StructProc.h"
 #include "VLServiceLayer.h"
 #include "common/double_control.h"
+#include "sms_double.h"
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
 #include "win/program_folder.h"
@@ -24,33 +25,8 @@ namespace {
 
 const char kBind[] = "127.0.0.5";
 
-std::string DemoScenario()
-{
-    const char* src = std::getenv("VELMOR_SOURCE_DIR");
-    std::ifstream in(std::string(src ? src : ".") + "/testing/scenarios/demo.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DoubleConfig : public IClientConfig {
-public:
-    int locator = 0;
-    std::string folder;
-    std::wstring GetLogPath() override { return vl::Utf8ToWide(folder); }
-    std::vector<VL_SERVER_INFO> GetAuthServers() override
-    {
-        VL_SERVER_INFO server {};
-        strncpy(server.ServerIP, kBind, sizeof server.ServerIP - 1);
-        server.Port = USHORT(locator);
-        return {server};
-    }
-};
-
-class Online : public IMainWindowHost {
-public:
-    bool CheckNetworkAlive() override { return true; }
-};
+using smsdouble::DemoScenario;
+using smsdouble::Online;
 
 // The program's short-message host: the store before acknowledgement, counted.
 class CountingHost : public IShortMessageHost {
@@ -144,7 +120,8 @@ size_t Acks(gltest::AccessDouble& dbl, LONGLONG key, int waitFor = 0, int timeou
 TEST(StoreBeforeAcknowledgement, RowCommittedFirstFailedWriteUnacknowledgedRepeatStoredOnce)
 {
     gltest::AccessDouble dbl(DemoScenario(), kBind);
-    DoubleConfig config;
+    smsdouble::DoubleConfig config;
+    config.bind = kBind;
     char tmpl[] = "/tmp/vlsms-ack-XXXXXX";
     config.folder = std::string(mkdtemp(tmpl)) + "/";
     config.locator = dbl.Port("LOCATOR");
@@ -158,14 +135,7 @@ TEST(StoreBeforeAcknowledgement, RowCommittedFirstFailedWriteUnacknowledgedRepea
 
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     ReceivedNotices notices;
-    ASSERT_TRUE(layer->CreateHiddenWindow());
-    layer->InitServices();
-    ASSERT_TRUE(layer->m_pMessage && layer->m_pUtility);
-    layer->SetAccount(L"zhangwei");
-    layer->SetPassword(L"vm123456");
-    layer->SetRememberPassword(0);
-    layer->Login();
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return layer->IsOnline(); }, 60000)) << "not online";
+    ASSERT_TRUE(smsdouble::SignIn(layer)) << "not online";
 
     // 1. From here the GUI loop is not pumped: the acknowledgement cannot wait for it.
     dbl.Do(Push(7001, "周五开会"));
