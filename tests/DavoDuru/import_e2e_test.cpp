@@ -2,7 +2,8 @@
 // logged in with the demo account, whose address book gains a "我的好友" group, opens the import
 // wizard from the personal tab's menu (the wizard and its pages built from the import server's
 // own templates), and page 1's chooser, the layer's file dialog, takes the 50-contact GBK file.
-// Pictures of the menu, page 1, the chooser and the chosen file are kept beside the build.
+// Next sends the 48 good rows to the double and shows the two that wait for a correction.
+// Pictures of the menu, page 1, the chooser, the chosen file and page 3 are kept beside the build.
 #include "program_screen.h"
 
 #include "common/fifty_contacts.h"
@@ -64,9 +65,25 @@ protected:
             box = Changed(before, Screen(), ignore);
             if (box.width() >= minWidth) {
                 SleepMs(800);
-                return Changed(before, Screen(), ignore);
+                return FromCaption(Screen(), Changed(before, Screen(), ignore));
             }
         }
+        return box;
+    }
+    // What changed can reach above the window (the menu that opened it, closing): the box starts
+    // at the first row whose both ends are the caption's dark colour.
+    static QRect FromCaption(const QImage& screen, QRect box)
+    {
+        auto dark = [&](int x, int y) {
+            const QColor c = screen.pixelColor(x, y);
+            // The root window's black around it is no caption.
+            return c.red() < 90 && c.green() < 90 && c.blue() >= 40 && c.blue() < 120;
+        };
+        for (int y = box.top(); y < std::min(box.top() + 60, box.bottom()); ++y)
+            if (dark(box.left() + 40, y) && dark(box.right() - 40, y)) {
+                box.setTop(y);
+                break;
+            }
         return box;
     }
     void SaveArea(const QRect& box, const char* name)
@@ -75,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(ImportThroughVelmor, TheWizardOpensFromThePersonalTabAndTakesTheFileFromTheChooser)
+TEST_F(ImportThroughVelmor, TheWizardOpensFromThePersonalTabTakesTheFileAndSendsTheGoodRows)
 {
     const fs::path file = Box() / "import50.csv";
     std::ofstream(file, std::ios::binary) << FiftyContactsWithTwoBadLines();
@@ -118,6 +135,21 @@ TEST_F(ImportThroughVelmor, TheWizardOpensFromThePersonalTabAndTakesTheFileFromT
     EXPECT_TRUE(Changed(beforeChooser, chosen, main).intersects(
         QRect(wizard.left() + 40, wizard.top() + 60, 400, 30)))
         << "the path did not reach page 1";
+
+    // Next: the 48 good contacts go up one at a time, then page 3 shows the two rows that wait
+    // for their correction. The upload runs on the wizard's worker while the wizard's own UI
+    // thread waits in the program's window loop.
+    ClickAt(wizard.left() + 481, wizard.top() + 425);
+    size_t adds = 0;
+    for (int waited = 0; waited < 90000 && adds < 48; waited += 500) {
+        SleepMs(500);
+        adds = 0;
+        for (auto& p : dbl.Received(R"(,"class":2)"))
+            adds += p.get("contact.command_hex", std::string()) == "0x11000206";
+    }
+    EXPECT_EQ(adds, 48u) << Log();
+    SleepMs(1500);
+    SaveArea(wizard, "velmor-import-page3.png");
     velmor.End();
 }
 

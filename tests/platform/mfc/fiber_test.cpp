@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -33,6 +34,7 @@ struct Journal {
     DWORD waitResult = 0;
     HANDLE waitOn = nullptr;
     int sleepMs = 0;
+    bool workerSleepsMeanwhile = false;
     std::vector<UINT> pumped;
 };
 
@@ -90,6 +92,24 @@ public:
             m_journal->events.push_back("waiting");
             m_journal->waitResult = WaitForSingleObject(m_journal->waitOn, INFINITE);
             m_journal->events.push_back("wait over");
+            return FALSE;
+        }
+        if (m_journal->workerSleepsMeanwhile) {
+            // The thread keeps running, never waiting, while a worker sleeps: the worker is in
+            // no fiber and its sleep must be its own.
+            std::atomic<bool> awake {false};
+            std::thread worker([&] {
+                Sleep(20);
+                awake = true;
+            });
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!awake && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            m_journal->events.push_back(awake ? "worker awake" : "worker stuck");
+            if (awake)
+                worker.join();
+            else
+                worker.detach();
             return FALSE;
         }
         if (m_journal->sleepMs) {
@@ -232,6 +252,16 @@ TEST(FiberThreadTest, SleepOnAUiThreadLetsTheOthersRun)
     EXPECT_TRUE(Has(sleeper, "awake"));
     delete s;
     delete m;
+}
+
+TEST(FiberThreadTest, AWorkerSleepingWhileAUiThreadRunsSleepsOnItsOwnThread)
+{
+    Journal j;
+    j.workerSleepsMeanwhile = true;
+    CModalThread* t = StartModal(j);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(t); }));
+    EXPECT_TRUE(Has(j, "worker awake"));
+    delete t;
 }
 
 TEST(FiberThreadTest, AWorkersSendMessageToAModalThreadsWindowRunsOnThatThreadsStack)
