@@ -49,6 +49,7 @@ public:
 };
 
 #include "VLContactAppCom_i.h"
+#include "common/contact_object_stubs.h"
 
 class ContactAppStub : public IDispatchImpl<IContactApp>, public IDispatchImpl<IMemberGroup> {
 public:
@@ -85,57 +86,4 @@ public:
     HRESULT DelNormalGroup(BSTR strMGID) override { return E_NOTIMPL; }
     HRESULT IsExistGroup(BSTR strName, BSTR* pID, LONG* pVal) override { return E_NOTIMPL; }
     HRESULT FuzzyQueryNormalGroup(BSTR strCondition, tagMemberGroupArray** ppGroups) override { return E_NOTIMPL; }
-};
-
-class ContactStub : public IDispatchImpl<IContact> {
-public:
-    HRESULT get_OrgServerID(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT put_OrgServerID(LONG newVal) override { return E_NOTIMPL; }
-    HRESULT get_GroupServerID(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT put_GroupServerID(LONG newVal) override { return E_NOTIMPL; }
-    HRESULT get_LMServerID(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT put_LMServerID(LONG newVal) override { return E_NOTIMPL; }
-    HRESULT get_MapUserID(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT put_MapUserID(LONG newVal) override { return E_NOTIMPL; }
-    HRESULT get_Name(BSTR* pVal) override { return E_NOTIMPL; }
-    HRESULT get_Sex(BYTE* pVal) override { return E_NOTIMPL; }
-    HRESULT get_SortOrder(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT get_ContactStatus(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT get_PublicFlag(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT get_Org(IOrg** pVal) override { return E_NOTIMPL; }
-    HRESULT put_Org(IOrg* newVal) override { return E_NOTIMPL; }
-    HRESULT get_Department(IDepartment** pVal) override { return E_NOTIMPL; }
-    HRESULT put_Department(IDepartment* newVal) override { return E_NOTIMPL; }
-    HRESULT get_ContactType(emContactType* pVal) override { return E_NOTIMPL; }
-    HRESULT put_ContactType(emContactType newVal) override { return E_NOTIMPL; }
-    HRESULT get_SubPhone(BSTR* pVal) override { return E_NOTIMPL; }
-    HRESULT Update(_structVLLM_CONTACTINFO* pContactInfo, LONG* pCookies) override { return E_NOTIMPL; }
-    HRESULT Remove() override { return E_NOTIMPL; }
-    HRESULT MoveToOtherDepartment(LONG nNewGroupServerID) override { return E_NOTIMPL; }
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO* pContactInfo) override { return E_NOTIMPL; }
-    HRESULT SetContactContent(_structVLLM_CONTACTINFO* pContactInfo) override { return E_NOTIMPL; }
-    HRESULT Combine(_structVLLM_CONTACTINFO* pContactInfo) override { return E_NOTIMPL; }
-    HRESULT HasMailBox(LONG* pHas) override { return E_NOTIMPL; }
-    HRESULT GetDefaultMailBox(BSTR* pMailBox) override { return E_NOTIMPL; }
-};
-
-class ContactCollectStub : public IDispatchImpl<IContactCollect> {
-public:
-    HRESULT get_Count(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT get_Item(LONG nIndex, IContact** ppContact) override { return E_NOTIMPL; }
-    HRESULT AddContact(IContact* pContact) override { return E_NOTIMPL; }
-    HRESULT Remove(IContact* pContact) override { return E_NOTIMPL; }
-    HRESULT RemoveAll() override { return E_NOTIMPL; }
-    HRESULT FindContactByID(LONG nLMServerID, IContact** ppContact) override { return E_NOTIMPL; }
-    HRESULT FindContactByMapID(LONG nMapUserID, IContact** ppContact) override { return E_NOTIMPL; }
-};
-
-class OrgCollectStub : public IDispatchImpl<IOrgCollect> {
-public:
-    HRESULT get_Count(LONG* pVal) override { return E_NOTIMPL; }
-    HRESULT get_Item(LONG nIndex, IOrg** ppOrg) override { return E_NOTIMPL; }
-    HRESULT AddOrg(IOrg* pOrg) override { return E_NOTIMPL; }
-    HRESULT FindOrg(LONG nOrgServerID, IOrg** ppOrg) override { return E_NOTIMPL; }
-    HRESULT Remove(LONG nIndex) override { return E_NOTIMPL; }
-    HRESULT RemoveAll() override { return E_NOTIMPL; }
 };
