@@ -510,6 +510,15 @@ void CSCallInDlg::OnSysCommand(UINT id, LPARAM lParam)
         SetTimer(kLayoutTimer, 100, nullptr);
 }
 
+void CSCallInDlg::FollowShadow()
+{
+    if (!GetSafeHwnd())
+        return;
+    GetWindowRect(&m_rcLast);
+    if (m_shadow && m_shadow->GetSafeHwnd() && IsWindowVisible() && !IsIconic())
+        m_shadow->Follow(this, IsTopMost());
+}
+
 void CSCallInDlg::OnPinBtnClicked()
 {
     FollowShadow();
@@ -527,7 +536,12 @@ BOOL CSCallInDlg::PreTranslateMessage(MSG* msg)
     }
     if (m_tip.GetSafeHwnd())
         m_tip.RelayEvent(msg);
-    FollowShadowIfMoved();
+    if (GetSafeHwnd()) {
+        CRect now;
+        GetWindowRect(&now);
+        if (now != m_rcLast)
+            FollowShadow();
+    }
     return CSCallBaseDlg::PreTranslateMessage(msg);
 }
 
