@@ -1009,7 +1009,7 @@ void CSTalkingDlg::CheckPendingTimeouts()
         m_nodes.SetState(session, 9);
     } else {
         CloseNodeQuickDialInfo(session);
-    m_nodes.RemoveSession(session);
+        m_nodes.RemoveSession(session);
     }
     RefreshSessionList();
 }

@@ -422,7 +422,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             else if (shownState == 8)
                 SetCode(2);
             CloseNodeQuickDialInfo(session);
-    m_nodes.RemoveSession(session);
+            m_nodes.RemoveSession(session);
             // The shown call's own hang-up event counts too, whatever the engine still says.
             const INT shownNode = m_nodes.GetState(shown);
             const bool shownGone = shownState == 8 || shownState == 9 || shownState == -1 || shownNode == 8
@@ -461,9 +461,11 @@ void CSTalkingDlg::OnSessionEnded(LONG session, int state)
     m_nodes.SetState(session, state);
     if (state == 8 || state == 9) {
         m_nodes.UpdateSeconds(session);
-        if (session != ShownSession())
+        // The shown call keeps its node (and its customer window) until the window moves on.
+        if (session != ShownSession()) {
             CloseNodeQuickDialInfo(session);
-    m_nodes.RemoveSession(session);
+            m_nodes.RemoveSession(session);
+        }
     }
 }
 
