@@ -651,6 +651,25 @@ void CSCallBaseDlg::InvalidateButtons()
         InvalidateRect(&r, FALSE);
 }
 
+void CSCallBaseDlg::FollowShadow()
+{
+    if (!GetSafeHwnd())
+        return;
+    GetWindowRect(&m_rcLast);
+    if (m_shadow && m_shadow->GetSafeHwnd() && IsWindowVisible() && !IsIconic())
+        m_shadow->Follow(this, IsTopMost());
+}
+
+void CSCallBaseDlg::FollowShadowIfMoved()
+{
+    if (!GetSafeHwnd())
+        return;
+    CRect now;
+    GetWindowRect(&now);
+    if (now != m_rcLast)
+        FollowShadow();
+}
+
 BOOL CSCallBaseDlg::PreTranslateMessage(MSG* msg)
 {
     if (m_pTip && m_pTip->GetSafeHwnd())

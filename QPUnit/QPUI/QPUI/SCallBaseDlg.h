@@ -8,6 +8,7 @@
 
 #include "QPUI_i.h"
 #include "QPUIRecords.h"
+#include "ShadowWnd.h"
 
 #include "com/atl.h"
 #include "mfc/afx.h"
@@ -15,6 +16,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,8 @@ public:
     virtual bool Lingering() const { return false; }
     virtual void AddMember(BYTE /*kind*/, tagSCallMember* /*member*/) {}
 
+    CShadowWnd* Shadow() const { return m_shadow.get(); }
+
 protected:
     // Empty here; the windows give them meaning.
     virtual void OnCloseBtnClicked() {}
@@ -140,6 +144,9 @@ protected:
     int HitButton(CPoint point) const;
     void InvalidateButtons();
     IQPSUI* Server() const { return m_pServer; }
+    // The shadow, made by the window that wants one, goes where the window went.
+    void FollowShadow();
+    void FollowShadowIfMoved();
 
     CBitmap m_bmpLogo;
     CImageList m_ilTitle;
@@ -163,6 +170,8 @@ protected:
     int m_nFlashes = 0;
     bool m_bInitFailed = false;
     tagSCallMember* m_pCall = nullptr; // the call the window shows, owned (freed by the base)
+    std::unique_ptr<CShadowWnd> m_shadow;
+    CRect m_rcLast; // where the window was when the shadow last followed it
 
 private:
     class Sink;

@@ -510,15 +510,6 @@ void CSCallInDlg::OnSysCommand(UINT id, LPARAM lParam)
         SetTimer(kLayoutTimer, 100, nullptr);
 }
 
-void CSCallInDlg::FollowShadow()
-{
-    if (!GetSafeHwnd())
-        return;
-    GetWindowRect(&m_rcLast);
-    if (m_shadow && m_shadow->GetSafeHwnd() && IsWindowVisible() && !IsIconic())
-        m_shadow->Follow(this, IsTopMost());
-}
-
 void CSCallInDlg::OnPinBtnClicked()
 {
     FollowShadow();
@@ -536,12 +527,7 @@ BOOL CSCallInDlg::PreTranslateMessage(MSG* msg)
     }
     if (m_tip.GetSafeHwnd())
         m_tip.RelayEvent(msg);
-    if (GetSafeHwnd()) {
-        CRect now;
-        GetWindowRect(&now);
-        if (now != m_rcLast)
-            FollowShadow();
-    }
+    FollowShadowIfMoved();
     return CSCallBaseDlg::PreTranslateMessage(msg);
 }
 

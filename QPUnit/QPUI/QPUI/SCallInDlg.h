@@ -44,7 +44,6 @@ public:
     BOOL AnswerEnabled() const;
     std::wstring CallerLine() const;
     const std::wstring& FinalText() const { return m_strFinal; }
-    CShadowWnd* Shadow() const { return m_shadow.get(); }
     BOOL IsActive() const { return m_bActive; }
 
 protected:
@@ -76,7 +75,6 @@ private:
     void EnableButtons(BOOL enable);
     void HandOver();
     void Layout();
-    void FollowShadow();
     void Cleanup();
     std::wstring PartyLog() const;
 
@@ -91,8 +89,6 @@ private:
     BOOL m_bHungUp = FALSE;
     BOOL m_bAnswerEnabled = FALSE;
     CFont m_font, m_fontBold;
-    std::unique_ptr<CShadowWnd> m_shadow;
-    CRect m_rcLast;
     CActionTimeoutList m_actions;
     CToolTipWnd m_tip;
     BYTE m_bQdShown = 0;

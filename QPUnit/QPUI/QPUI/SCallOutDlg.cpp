@@ -809,15 +809,6 @@ LRESULT CSCallOutDlg::OnShowShadow(WPARAM, LPARAM)
     return 0;
 }
 
-void CSCallOutDlg::FollowShadow()
-{
-    if (!GetSafeHwnd())
-        return;
-    GetWindowRect(&m_rcLast);
-    if (m_shadow && m_shadow->GetSafeHwnd() && IsWindowVisible() && !IsIconic())
-        m_shadow->Follow(this, IsTopMost());
-}
-
 void CSCallOutDlg::OnPinBtnClicked()
 {
     FollowShadow();
@@ -827,12 +818,7 @@ BOOL CSCallOutDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
         return TRUE;
-    if (GetSafeHwnd()) {
-        CRect now;
-        GetWindowRect(&now);
-        if (now != m_rcLast)
-            FollowShadow();
-    }
+    FollowShadowIfMoved();
     return CSCallBaseDlg::PreTranslateMessage(msg);
 }
 

@@ -40,7 +40,6 @@ public:
     const std::wstring& GetShownText() const { return m_strShown; }
     BOOL IsHiddenUntilAnswer() const { return m_bHidden; }
     BOOL IsActive() const { return m_bActive; }
-    CShadowWnd* Shadow() const { return m_shadow.get(); }
     CButtonSEx& RedialButton() { return m_btnRedial; }
     CButtonSEx& HangUpButton() { return m_btnHangUp; }
     CSTalkingLmNodeManage& Nodes() { return m_nodes; }
@@ -83,7 +82,6 @@ private:
     void HandOver();
     void EndOfCall(const char* keyword);
     void Layout();
-    void FollowShadow();
     void Cleanup();
     std::wstring NumberText() const;
     std::wstring PartyLog() const;
@@ -100,8 +98,6 @@ private:
     int m_nPartyClass = 0;
     std::wstring m_strShown, m_strBase;
     int m_nDots = 0;
-    std::unique_ptr<CShadowWnd> m_shadow;
-    CRect m_rcLast;
     bool m_bCursorIn = false;
     bool m_bShown = false;
     CImageList m_ilStatus;

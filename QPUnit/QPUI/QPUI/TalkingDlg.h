@@ -318,7 +318,6 @@ private:
     CSCallSessionListCtrl m_list;
     CToolTipWnd m_tipWnd;
     CImageList m_ilHead;
-    std::unique_ptr<CShadowWnd> m_shadow;
     CRect m_rcLastWindow;
 
     CRect m_rcTitle, m_rcDepartment, m_rcName, m_rcLocation, m_rcNumber, m_rcStateLine, m_rcTimeLabel,
