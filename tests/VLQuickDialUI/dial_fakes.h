@@ -5,6 +5,7 @@
 #include "DialFlow.h"
 
 #include "common/CallWindow.h"
+#include "common/call_service_fakes.h"
 
 #include <map>
 #include <mutex>
@@ -153,97 +154,8 @@ private:
     int m_creates = 0;
 };
 
-struct DurationQuery {
-    std::wstring listen, called, display;
-    ULONG cookie = 0;
-};
-
-class FakePhoneService : public CComObjectRootEx<CComMultiThreadModel>,
-                         public IDispatchImpl<IVLTelephoneService>,
-                         public IConnectionPointContainerImpl<FakePhoneService>,
-                         public vldemo::RegisteredInstance<FakePhoneService> {
-public:
-    BEGIN_COM_MAP(FakePhoneService)
-        COM_INTERFACE_ENTRY(IVLTelephoneService)
-        COM_INTERFACE_ENTRY2(IDispatch, IVLTelephoneService)
-        COM_INTERFACE_ENTRY(IConnectionPointContainer)
-    END_COM_MAP()
-    BEGIN_CONNECTION_POINT_MAP(FakePhoneService)
-        CONNECTION_POINT_ENTRY(events)
-    END_CONNECTION_POINT_MAP()
-
-    CConnectionPoint<_IVLTelephoneServiceEvents> events {this};
-    HRESULT queryResult = S_OK;
-
-    std::vector<DurationQuery> Queries()
-    {
-        std::lock_guard lock(m_lock);
-        return m_queries;
-    }
-    void FireDuration(SHORT code, LONG duration, ULONG cookie)
-    {
-        OnOtherThread([&] {
-            VARIANT v;
-            VariantInit(&v);
-            v.vt = VT_I4;
-            v.lVal = duration;
-            events.Fire([&](_IVLTelephoneServiceEvents* e) { e->OnQueryMaxCallDur(code, &v, cookie); });
-        });
-    }
-
-    HRESULT GetMaxCallDur2(VLSV_PHONE_INFO* calling, VLSV_PHONE_INFO* called, VLSV_PHONE_INFO* display,
-        ULONG cookie) override
-    {
-        auto text = [](VLSV_PHONE_INFO* p) {
-            if (!p)
-                return std::wstring(L"null");
-            auto w = [](LPWSTR s) { return std::wstring(s ? s : L""); };
-            return w(p->pstrCountry) + L"-" + w(p->pstrArea) + L"-" + w(p->pstrPhone) + L"-" + w(p->pstrExtend);
-        };
-        std::lock_guard lock(m_lock);
-        m_queries.push_back({text(calling), text(called), text(display), cookie});
-        return queryResult;
-    }
-    HRESULT MakeTelephoneCall(VARIANT*, LONG*) override { return S_OK; }
-    HRESULT IsExistLineUsed(LONG*, LONG*) override { return S_OK; }
-    HRESULT GetMaxCallDur(BSTR, BSTR, BSTR, ULONG) override { return S_OK; }
-    HRESULT QueryPhoneMoney(BSTR, BSTR, BSTR, ULONG) override { return S_OK; }
-    HRESULT QueryPhoneMoney2(VLSV_PHONE_INFO*, VLSV_PHONE_INFO*, VLSV_PHONE_INFO*, ULONG) override { return S_OK; }
-    HRESULT GetEngineState(SHORT*) override { return S_OK; }
-
-private:
-    std::mutex m_lock;
-    std::vector<DurationQuery> m_queries;
-};
-
-class FakeAccountService : public CComObjectRootEx<CComMultiThreadModel>,
-                           public IDispatchImpl<IVLAccountService>,
-                           public vldemo::RegisteredInstance<FakeAccountService> {
-public:
-    BEGIN_COM_MAP(FakeAccountService)
-        COM_INTERFACE_ENTRY(IVLAccountService)
-        COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
-    END_COM_MAP()
-
-    HRESULT infoResult = S_OK;
-
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* info) override
-    {
-        if (infoResult != S_OK)
-            return infoResult;
-        info->Name = SysAllocString(L"张伟");
-        info->ListenPhone = {2, SysAllocString(L"86"), SysAllocString(L"0755"), SysAllocString(L"26543210"), nullptr};
-        info->DisplayPhone = {1, nullptr, nullptr, SysAllocString(L"075526543200"), nullptr};
-        return S_OK;
-    }
-    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_OK; }
-    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_OK; }
-    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT GetDefaultArea(BSTR*) override { return S_OK; }
-    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_OK; }
-    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_OK; }
-};
+using FakePhoneService = vltest::FakeTelephoneService;
+using vltest::FakeAccountService;
 
 struct SentMessage {
     LONGLONG org = 0, billOrg = 0, toUser = -1;

@@ -43,14 +43,15 @@ public:
         std::lock_guard lock(m_lock);
         return m_queries;
     }
-    // The service's answer, fired from a thread of its own as the service manager does.
-    void FireDuration(SHORT code, ULONG seconds, ULONG cookie)
+    // The service's answer, fired from a thread of its own and typed as the service manager
+    // types it (a signed 32-bit duration).
+    void FireDuration(SHORT code, LONG seconds, ULONG cookie)
     {
         std::thread([&] {
             VARIANT v;
             VariantInit(&v);
-            v.vt = VT_UI4;
-            v.ulVal = seconds;
+            v.vt = VT_I4;
+            v.lVal = seconds;
             events.Fire([&](_IVLTelephoneServiceEvents* e) { e->OnQueryMaxCallDur(code, &v, cookie); });
         }).join();
     }
