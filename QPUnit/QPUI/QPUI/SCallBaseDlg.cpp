@@ -829,3 +829,23 @@ void CSCallBaseDlg::OnClose()
         m_pMsgBox->SendMessage(WM_CLOSE);
     CDialog::OnClose();
 }
+
+void CSCallBaseDlg::TakeRecordId(long event, long value, const VARIANT* detail)
+{
+    if (event == 1 && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
+        m_pCall->llRID = detail->llVal;
+}
+
+bool CSCallBaseDlg::IsRaiseRequest(long session, long msgType, const VARIANT* msg) const
+{
+    return msgType == 5 && msg && msg->vt == VT_BYREF && msg->byref && m_pCall
+        && session == m_pCall->nMainSessionID && *static_cast<const LONG*>(msg->byref) == 3;
+}
+
+void CSCallBaseDlg::DestroyShadow()
+{
+    if (m_shadow) {
+        m_shadow->DestroyWindow();
+        m_shadow.reset();
+    }
+}

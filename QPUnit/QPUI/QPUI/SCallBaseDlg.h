@@ -126,6 +126,13 @@ protected:
     // Runs `box` modally as the window's open message box (closed with the window).
     INT_PTR RunMsgBox(CNormalMsgBox& box);
 
+    // Event 1 brings the engine's record id of a call; kept when it is the shown call's.
+    void TakeRecordId(long event, long value, const VARIANT* detail);
+    // The main program's type-5 message with value 3 asks this main session's window forward.
+    // The integer stays the sender's: every subscribed window reads the same one.
+    bool IsRaiseRequest(long session, long msgType, const VARIANT* msg) const;
+    void DestroyShadow();
+
     void OnDestroy();
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* dc);

@@ -379,17 +379,14 @@ void CSCallInDlg::OnOtherEvent(long event, long value, VARIANT* detail)
         }
         return;
     }
-    if (event == 1 && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
-        m_pCall->llRID = detail->llVal;
+    TakeRecordId(event, value, detail);
 }
 
 void CSCallInDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
     LogPrint(L"QPUI.dll 呼入弹屏, %s OnMainEvent--lSessionID:%d, lMsgType:%d", PartyLog().c_str(), int(session),
         int(msgType));
-    // The integer stays the sender's: every subscribed window reads the same one.
-    if (msgType == 5 && msg && msg->vt == VT_BYREF && msg->byref && m_pCall && session == m_pCall->nMainSessionID
-        && *static_cast<const LONG*>(msg->byref) == 3)
+    if (IsRaiseRequest(session, msgType, msg))
         ShowWindow(SW_SHOWNORMAL);
 }
 
@@ -460,10 +457,7 @@ void CSCallInDlg::Cleanup()
     StopRing();
     for (UINT_PTR t : {kTickTimer, kFlashTimer, kLayoutTimer, kMergeTimer, kLingerTimer})
         KillTimer(t);
-    if (m_shadow) {
-        m_shadow->DestroyWindow();
-        m_shadow.reset();
-    }
+    DestroyShadow();
     if (m_tip.GetSafeHwnd())
         m_tip.DestroyWindow();
 }

@@ -645,17 +645,14 @@ void CSCallOutDlg::OnOtherEvent(long event, long value, VARIANT* detail)
             SetStatus(2, GetServiceStateText(event == 32 ? 8 : 6));
         return;
     }
-    if (event == 1 && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
-        m_pCall->llRID = detail->llVal;
+    TakeRecordId(event, value, detail);
 }
 
 void CSCallOutDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
     LogPrint(L"QPUI.dll 呼出弹屏, %s OnMainEvent--lSessionID:%d, lMsgType:%d", PartyLog().c_str(), int(session),
         int(msgType));
-    // The integer stays the sender's.
-    if (msgType == 5 && msg && msg->vt == VT_BYREF && msg->byref && m_pCall && session == m_pCall->nMainSessionID
-        && *static_cast<const LONG*>(msg->byref) == 3)
+    if (IsRaiseRequest(session, msgType, msg))
         ShowWindow(SW_SHOWNORMAL);
 }
 
@@ -726,10 +723,7 @@ void CSCallOutDlg::Cleanup()
     if (m_pTelService)
         m_telSink.Unadvise(m_pTelService);
     m_telSink.m_hTargetWnd = nullptr;
-    if (m_shadow) {
-        m_shadow->DestroyWindow();
-        m_shadow.reset();
-    }
+    DestroyShadow();
 }
 
 void CSCallOutDlg::CloseNow()
