@@ -15,6 +15,7 @@
 #include "RoadContext.h"
 
 #include "common/double_process.h"
+#include "road_support.h"
 #include "common/web_double_client.h"
 
 #include <QGuiApplication>
@@ -35,32 +36,6 @@ std::string PngPath(const char* name)
 bool WaitFor(const std::function<bool()>& done, int ms = 15000)
 {
     return kit::PumpUntil(done, ms);
-}
-
-bool Play(vldemo::Control& control, const std::string& steps)
-{
-    bool ok = false;
-    control.Ask(R"({"cmd":"xrc_run","timeout_ms":10000,"steps":)" + steps + "}", ok);
-    return ok;
-}
-
-// A form field of a request body, its %XX escapes and '+' decoded.
-std::string Field(const std::string& body, const std::string& name)
-{
-    auto at = body.find(name + "=");
-    if (at == std::string::npos)
-        return "<none>";
-    at += name.size() + 1;
-    std::string raw = body.substr(at, body.find('&', at) - at), text;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size()) {
-            text += char(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            text += raw[i] == '+' ? ' ' : raw[i];
-        }
-    }
-    return text;
 }
 
 // A click at the centre of a window, through the display's input path.

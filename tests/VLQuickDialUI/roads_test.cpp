@@ -10,6 +10,7 @@
 #include "RoadContext.h"
 
 #include "common/double_process.h"
+#include "road_support.h"
 #include "common/web_double_client.h"
 
 #include "net/http.h"
@@ -216,32 +217,6 @@ std::string CallScenarioOverride()
     // The duration query is answered with code 2 and 600 seconds.
     return R"({"auth_answers": {"0x10000027": {"result": 2, "data": true}},
                "auth": {"call_rates": {"*": {"llPrice": 12, "llMaxCallDur": 600}}}})";
-}
-
-bool Play(vldemo::Control& control, const std::string& steps)
-{
-    bool ok = false;
-    control.Ask(R"({"cmd":"xrc_run","timeout_ms":10000,"steps":)" + steps + "}", ok);
-    return ok;
-}
-
-// A field of a form body, its %XX escapes and '+' decoded.
-std::string Field(const std::string& body, const std::string& name)
-{
-    auto at = body.find(name + "=");
-    if (at == std::string::npos)
-        return "<none>";
-    at += name.size() + 1;
-    std::string raw = body.substr(at, body.find('&', at) - at), text;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size()) {
-            text += char(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            text += raw[i] == '+' ? ' ' : raw[i];
-        }
-    }
-    return text;
 }
 
 TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
