@@ -259,6 +259,15 @@ def record_glyph(x, y):
     return 7.5 <= d <= 9 or d <= 4.5
 
 
+def log_mark(x, y):
+    """The action log's entry mark: embedded pictures show every pixel, so the corners are the
+    log's white, not the key."""
+    d = ((x - 6.5) ** 2 + (y - 6.5) ** 2) ** 0.5
+    if d > 6.5:
+        return WHITE
+    return ACCENT if d < 5.5 else shade(ACCENT, 0.7)
+
+
 def panel_bar(width, pointing):
     """The hide/show bar: a panel-coloured strip with a frame line and a small arrow in the
     middle pointing the way the panel goes."""
@@ -289,7 +298,7 @@ BITMAPS = [
     (1011, "group_marks.bmp", strip(2, 9, 9, disc(DARK))),
     (1012, "member_marks.bmp", strip(3, 14, 18, disc(BLUE))),
     (1036, "split_arrow.bmp", strip(1, 12, 12, disc(DARK))),
-    (1038, "log_mark.bmp", strip(1, 14, 14, disc(BLUE))),
+    (1038, "log_mark.bmp", (14, 14, log_mark)),
     (1041, "panel_show.bmp", panel_bar(12, 1)),
     (1042, "panel_hide.bmp", panel_bar(10, -1)),
     (1044, "check.bmp", (15, 15, check)),
