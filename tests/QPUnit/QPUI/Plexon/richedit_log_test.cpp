@@ -335,6 +335,16 @@ TEST_F(RichEditLog, AFullLogStartsAgainBeforeTheNextLine)
     EXPECT_EQ(log.GetWindowTextLength(), CMultiCallRichEdit::kMaxLogLength + 24 + 1);
 }
 
+TEST_F(RichEditLog, TheFrameFollowsTheMouse)
+{
+    EXPECT_FALSE(log.IsHovering());
+    kit::MouseMove(log.GetSafeHwnd(), 20, 20);
+    kit::PumpMessages(20);
+    EXPECT_TRUE(log.IsHovering());
+    kit::MouseLeave(log.GetSafeHwnd());
+    EXPECT_TRUE(kit::PumpUntil([&] { return !log.IsHovering(); }, 1000));
+}
+
 TEST_F(RichEditLog, TextHelpers)
 {
     log.SetWindowTextEx(L"one\r\ntwo\r\nthree");
