@@ -307,6 +307,9 @@ TEST(VLjsonParse, FailuresAreLoggedWithTheParsersNumbers)
 
     const std::string notJson = "<html>Service Unavailable</html>";
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // The reader skips three bytes after a leading 0xEF, taking them for a byte-order mark
+    // whatever they are; a quote among them must not hide the nesting that follows.
+    const std::string deepAfterMark = "\xef\x90\"" + deep;
     const Case cases[] = {
         {"taskInfoParse", taskP, "", 23},
         {"taskInfoParse", taskP, notJson, 56},
@@ -337,6 +340,7 @@ TEST(VLjsonParse, FailuresAreLoggedWithTheParsersNumbers)
         {"CallResultHandlerResp", callResultP, R"({"result":"x"})", 545},
         {"CallResultHandlerResp", callResultP, "", 545},
         {"CallResultHandlerResp", callResultP, deep, 545},
+        {"CallResultHandlerResp", callResultP, deepAfterMark, 545},
         {"ParseSendSMSResp", smsP, R"({"responseKey":0})", 570},
         {"ParseSendSMSResp", smsP, notJson, 570},
         {"ParseSendSMSResp", smsP, "[1,2", 570},
