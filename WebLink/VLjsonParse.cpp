@@ -145,16 +145,13 @@ public:
     void on_boolean(bool b) { Set(b ? "true" : "false"); }
 
     // The reader walks the answer's own characters, so a number or a run of plain
-    // characters comes as one stretch of them.
+    // characters comes as one stretch of them; an escape gives its characters one by one.
     template <typename Range>
     void on_number(Range units)
     {
         NewValue();
         Append(units.begin(), units.end());
     }
-    void on_begin_number() { NewValue(); }
-    void on_digit(char c) { Append(&c, &c + 1); }
-    void on_end_number() {}
 
     void on_begin_string() { NewValue(); }
     template <typename Range>
