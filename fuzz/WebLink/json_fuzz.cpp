@@ -5,7 +5,6 @@
 
 #include "VLLogClient.h"
 #include "common/asan_options.h"
-#include "common/null_log_server.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,12 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-VL_LOG_CLIENT_MODULE(23)
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// The log client is not linked: the readers' lines carry only their own names and numbers,
+// never the answer's text, and formatting the two lines of a refused answer cost more than
+// reading it.
+int VLWriteLog(const wchar_t*, ...)
 {
-    vlfuzz::NullLogServer::Install();
-    return 0;
+    return 1;
 }
 
 namespace {

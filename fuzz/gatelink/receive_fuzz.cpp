@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The log has no folder here: its "no file" notices would flood standard output.
     if (!std::freopen("/dev/null", "w", stdout))
         return 0;
+    // The core and its channels are made once, before the first input.
+    Core();
     return 0;
 }
 

@@ -187,6 +187,90 @@ TEST(VLjsonParse, SingleValueAnswers)
     EXPECT_EQ(progress.data.at(0).totalFinishedNum, 45u);
 }
 
+// How the answer's JSON maps onto keys and texts, whatever the tree behind the readers:
+// the rows a server could plausibly send that the readers above do not show.
+TEST(VLjsonParse, DocumentShapes)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t responseKey;
+        const char* desc;
+    };
+    const Case cases[] = {
+        // A key given twice: the first one counts.
+        {R"({"responseKey":1,"desc":"a","responseKey":2,"desc":"b"})", true, 1, "a"},
+        // Escapes, in keys too, and a pair of surrogates.
+        {R"({"\u0072esponseKey":3,"desc":"\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00"})", true, 3,
+            "\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80"},
+        {R"({"responseKey":4,"desc":"\ud83d"})", false, 0, ""},
+        {R"({"responseKey":4,"desc":"\ude00"})", false, 0, ""},
+        {R"({"responseKey":4,"desc":"\x"})", false, 0, ""},
+        // Words and numbers read as text, objects and arrays as empty text.
+        {R"({"responseKey":5,"desc":null})", true, 5, "null"},
+        {R"({"responseKey":5,"desc":false})", true, 5, "false"},
+        {R"({"responseKey":5,"desc":-1.5e+3})", true, 5, "-1.5e+3"},
+        {R"({"responseKey":5,"desc":{"x":"y"}})", true, 5, ""},
+        {R"({"responseKey":5,"desc":["x"]})", true, 5, ""},
+        // Nested keys are not the answer's own.
+        {R"({"inner":{"responseKey":6,"desc":"x"}})", false, 0, ""},
+        // White space and a byte-order mark around the document.
+        {" \t\r\n{ \"responseKey\" : 7 , \"desc\" : \"\" } \n", true, 7, ""},
+        {"\xef\xbb\xbf{\"responseKey\":8,\"desc\":\"\xe4\xb8\xad\"}", true, 8, "\xe4\xb8\xad"},
+        // Broken documents.
+        {R"({"responseKey":9,"desc":"x"} x)", false, 0, ""},
+        {R"({"responseKey":9,"desc":"x",})", false, 0, ""},
+        {R"({"responseKey":9 "desc":"x"})", false, 0, ""},
+        {R"({"responseKey":09,"desc":"x"})", false, 0, ""},
+        {"{\"responseKey\":9,\"desc\":\"a\tb\"}", false, 0, ""},
+        {"{\"responseKey\":9,\"desc\":\"\xff\"}", false, 0, ""},
+        {"{\"responseKey\":9,\"desc\":\"\xe4\xb8\"}", false, 0, ""},
+        {R"({"responseKey":9,"desc":"x)", false, 0, ""},
+        {R"(["responseKey",9])", false, 0, ""},
+        {"9", false, 0, ""},
+    };
+    VLjsonParse p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QDSendSMSResult out;
+        ASSERT_EQ(p.ParseSendSMSResp(c.text, out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out.responseKey, c.responseKey);
+            EXPECT_EQ(out.desc, c.desc);
+        }
+    }
+}
+
+// "data" is walked in order whatever holds it: an object's members are elements too, and a
+// text or number holds none.
+TEST(VLjsonParse, DataElementsInOrder)
+{
+    struct Case {
+        const char* data;
+        std::vector<uint32_t> statuses;
+    };
+    const Case cases[] = {
+        {R"([{"phoneStatus":1,"num":1},{"phoneStatus":2,"num":1},{"phoneStatus":3,"num":1}])", {1, 2, 3}},
+        {R"({"b":{"phoneStatus":5,"num":1},"a":{"phoneStatus":4,"num":1}})", {5, 4}},
+        {R"("[]")", {}},
+        {"7", {}},
+        {"[]", {}},
+    };
+    VLjsonParse p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        QDList<QDStatusItem> out;
+        ASSERT_TRUE(p.statusInfoParse(std::string(R"({"result":1,"datacount":0,"data":)") + c.data + "}", out));
+        std::vector<uint32_t> got;
+        for (const QDStatusItem& item : out.data)
+            got.push_back(static_cast<uint32_t>(item.phoneStatus));
+        EXPECT_EQ(got, c.statuses);
+    }
+    // Each element is read from its own object, not from the one before it.
+    QDList<QDStatusItem> out;
+    EXPECT_FALSE(p.statusInfoParse(R"({"result":1,"datacount":0,"data":[{"phoneStatus":1,"num":1},{"phoneStatus":2}]})", out));
+}
+
 // One row per parser and way of failing, with the number the failure leaves in the log.
 TEST(VLjsonParse, FailuresAreLoggedWithTheParsersNumbers)
 {
@@ -223,6 +307,9 @@ TEST(VLjsonParse, FailuresAreLoggedWithTheParsersNumbers)
 
     const std::string notJson = "<html>Service Unavailable</html>";
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // The reader skips three bytes after a leading 0xEF, taking them for a byte-order mark
+    // whatever they are; a quote among them must not hide the nesting that follows.
+    const std::string deepAfterMark = "\xef\x90\"" + deep;
     const Case cases[] = {
         {"taskInfoParse", taskP, "", 23},
         {"taskInfoParse", taskP, notJson, 56},
@@ -253,6 +340,7 @@ TEST(VLjsonParse, FailuresAreLoggedWithTheParsersNumbers)
         {"CallResultHandlerResp", callResultP, R"({"result":"x"})", 545},
         {"CallResultHandlerResp", callResultP, "", 545},
         {"CallResultHandlerResp", callResultP, deep, 545},
+        {"CallResultHandlerResp", callResultP, deepAfterMark, 545},
         {"ParseSendSMSResp", smsP, R"({"responseKey":0})", 570},
         {"ParseSendSMSResp", smsP, notJson, 570},
         {"ParseSendSMSResp", smsP, "[1,2", 570},
