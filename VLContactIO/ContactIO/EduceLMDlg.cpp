@@ -6,6 +6,7 @@
 #include "SystemTipDlg.h"
 #include "ImportText.h"
 #include "SkinResourceManager.h"
+#include "VLLogClient.h"
 #include "kxhelp/paint/Painter.h"
 #include "win/codepage.h"
 
@@ -334,6 +335,8 @@ void CEduceLMDlg::ShowImportResult()
         m_mapPendingRequests.clear();
     }
     m_bUploading = 0;
+    // The counts go to the program's log as well, where they outlive the notice.
+    VLWriteLog(L"导入结果：%s", text.c_str());
     ShowTip(text);
     m_profile.ClearListIsFull(&g_pImportList);
 }

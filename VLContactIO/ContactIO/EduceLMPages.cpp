@@ -132,6 +132,7 @@ BEGIN_MESSAGE_MAP(CEduceLMPage1, CEduceLMPageBase)
     ON_BN_CLICKED(IDC_P1_VCARD, OnTicksChanged)
     ON_BN_CLICKED(IDC_P1_GROUP, OnGroupDrop)
     ON_BN_CLICKED(IDC_P1_ADD_GROUP, OnAddGroup)
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CEduceLMPage1::CEduceLMPage1(const std::wstring& templateUrl, CWnd* parent)
@@ -145,6 +146,17 @@ CEduceLMPage1::~CEduceLMPage1()
         m_pTemplateStore->CloseTemplateStore();
         m_pTemplateStore->Release();
     }
+}
+
+HBRUSH CEduceLMPage1::OnCtlColor(CDC* dc, CWnd* wnd, UINT type)
+{
+    // Labels, radios and ticks sit on the page's gradient: a white brush would box them in
+    // wherever the gradient has darkened.
+    if (type == CTLCOLOR_STATIC) {
+        dc->SetBkMode(TRANSPARENT);
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    }
+    return CEduceLMPageBase::OnCtlColor(dc, wnd, type);
 }
 
 namespace {
@@ -171,7 +183,12 @@ BOOL CEduceLMPage1::OnInitDialog()
     for (auto [link, id] : {std::pair{&m_linkCsv, IDC_P1_TEMPLATE_CSV}, std::pair{&m_linkTxt, IDC_P1_TEMPLATE_TXT},
                             std::pair{&m_linkAddGroup, IDC_P1_ADD_GROUP}}) {
         link->SubclassDlgItem(id, this);
-        link->SetBkgndColor(m_crBk);
+        // The link draws only the text given to it, never the template's caption on its own.
+        CString caption;
+        link->GetWindowText(caption);
+        link->InitHyplink();
+        link->SetWindowTextEx(caption);
+        link->EnableBkgndModeTrans(TRUE);
     }
     m_linkCsv.SetUnderline(1);
     m_linkTxt.SetUnderline(1);

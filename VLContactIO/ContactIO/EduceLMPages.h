@@ -121,6 +121,7 @@ protected:
     void OnGroupDrop();
     void OnAddGroup();
     void SwitchMode(int fromFile);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
     DECLARE_MESSAGE_MAP()
 
     std::wstring m_strTemplateUrl;

@@ -2,9 +2,13 @@
 
 #include "ExportDlg.h"
 #include "SkinResourceManager.h"
+#include "VLLogClient.h"
+#include "VLLogFile_i.h"
 
 #include <atomic>
 #include <mutex>
+
+VL_LOG_CLIENT_MODULE(eContactIOModle)
 
 CDialog* g_pOpenImportDlg = nullptr;
 CDialog* g_pOpenExportDlg = nullptr;

@@ -230,6 +230,32 @@ int CImportEngine::CheckEmailList(const std::wstring& text)
     return 1;
 }
 
+// The numbers of one row being sent are remembered until the row is done.
+struct CImportEngine::RowPhones {
+    explicit RowPhones(CImportEngine& e) : engine(e) { engine.m_bRowPhones = true; }
+    ~RowPhones()
+    {
+        engine.m_bRowPhones = false;
+        engine.m_rowPhones.clear();
+    }
+    CImportEngine& engine;
+};
+
+bool CImportEngine::AnalyzePhone(const std::wstring& text, tagPhoneInfoNode& phone)
+{
+    if (!m_bRowPhones)
+        return CPhoneHelper::AnalyzePhone(text, &phone, eImportLinkMan);
+    for (const auto& [known, result] : m_rowPhones)
+        if (known == text) {
+            if (result)
+                phone = *result;
+            return result.has_value();
+        }
+    const bool ok = CPhoneHelper::AnalyzePhone(text, &phone, eImportLinkMan);
+    m_rowPhones.emplace_back(text, ok ? std::optional<tagPhoneInfoNode>(phone) : std::nullopt);
+    return ok;
+}
+
 void CImportEngine::ParsePhoneList(const std::wstring& text, std::vector<tagPhoneInfoNode>& list)
 {
     ParsePhoneNumbers(text, list, true);
@@ -245,7 +271,7 @@ void CImportEngine::ParsePhoneNumbers(const std::wstring& text, std::vector<tagP
             bar = text.size();
         if (bar > start) {
             tagPhoneInfoNode phone;
-            if (CPhoneHelper::AnalyzePhone(text.substr(start, bar - start), &phone, eImportLinkMan)) {
+            if (AnalyzePhone(text.substr(start, bar - start), phone)) {
                 if (withDisplayForms) {
                     CPhoneHelper::ShowPhoneNumber(&phone, phone.strPhoneFullDescription, eToPhoneStringResult);
                     CPhoneHelper::ShowPhoneNumber(&phone, phone.strPhoneFullDescriptionWithoutFlag,
@@ -373,7 +399,7 @@ int CImportEngine::SplitPhoneField(const std::wstring& field, LONG nType, std::v
             TrimW(std::wstring_view(text).substr(start, bar == std::wstring::npos ? std::wstring::npos : bar - start));
         if (!piece.empty()) {
             tagPhoneInfoNode phone;
-            if (CPhoneHelper::AnalyzePhone(piece, &phone, eImportLinkMan)) {
+            if (AnalyzePhone(piece, phone)) {
                 phone.nPhoneType = nType;
                 list.push_back(phone);
             }
@@ -595,6 +621,7 @@ int CImportEngine::UploadNext(Node* pFrom)
             return 0;
         }
         try {
+            const RowPhones numbers(*this);
             CComPtr<IContact> found = FindContactByMobile(*row->pInfo);
             if (found) {
                 row->nCheckState = eRowDuplicate;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,12 @@ private:
     void FailRow(Node* row);
     // The numbers of a "|"-separated text; the display forms only when asked for.
     void ParsePhoneNumbers(const std::wstring& text, std::vector<tagPhoneInfoNode>& list, bool withDisplayForms);
+    // CPhoneHelper::AnalyzePhone for one number text; while a row is being sent, its numbers
+    // are analysed once for the look-up by mobile and the record together.
+    bool AnalyzePhone(const std::wstring& text, tagPhoneInfoNode& phone);
+    struct RowPhones;
+    std::vector<std::pair<std::wstring, std::optional<tagPhoneInfoNode>>> m_rowPhones;
+    bool m_bRowPhones = false;
 
     // A contact-service call failed with an error during the run: the run ends.
     bool m_bRunBroken = false;

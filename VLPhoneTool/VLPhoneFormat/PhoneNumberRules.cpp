@@ -190,6 +190,11 @@ CPhoneNumberRules::CPhoneNumberRules() : m_tables(NumberTables::Get())
 
 bool CPhoneNumberRules::IsValidNumberFormat(std::wstring_view text) const
 {
+    // Most texts are digits, with a "+" at most: every alternative takes those from one digit
+    // up to twenty-four (the longest, 20 + 4 digits), so the matcher need not run for them.
+    const std::wstring_view digits = !text.empty() && text[0] == L'+' ? text.substr(1) : text;
+    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return digits.size() <= 24;
     const Patterns& p = Patterns::Get();
     return MatchesAny(text, 1, {&p.formatWithExtension, &p.formatWithoutExtension});
 }

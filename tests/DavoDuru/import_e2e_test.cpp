@@ -1,9 +1,12 @@
-// The import through the real program on an X display against the access double: velmor
-// logged in with the demo account, whose address book gains a "我的好友" group, opens the import
-// wizard from the personal tab's menu (the wizard and its pages built from the import server's
-// own templates), and page 1's chooser, the layer's file dialog, takes the 50-contact GBK file.
-// Next sends the 48 good rows to the double and shows the two that wait for a correction.
-// Pictures of the menu, page 1, the chooser, the chosen file and page 3 are kept beside the build.
+// The import and export through the real program on an X display against the access double:
+// velmor logged in with the demo account, whose address book gains a "我的好友" group, opens the
+// import wizard from the personal tab's menu (the wizard and its pages built from the import
+// server's own templates), and page 1's chooser, the layer's file dialog, takes the 50-contact
+// GBK file. Next sends the 48 good rows to the double; the two rows page 3 shows are put right
+// by typing into their cells, and the summary counts all 50 with the two unreadable lines. The
+// group then shows them in the personal tree, and the export dialog, opened from the same menu,
+// writes the group to a file that must be the exchange file those rows make, byte for byte.
+// Pictures of each window are kept beside the build (velmor-import-*.png, velmor-export-*.png).
 #include "program_screen.h"
 
 #include "common/fifty_contacts.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -90,9 +94,66 @@ protected:
     {
         EXPECT_TRUE(Screen().copy(box).save(QString::fromStdString(PngPath(name)), "PNG")) << name;
     }
+    // The left and right ends of the red (rejected) cell on screen row `y` between `left` and
+    // `right`; an empty range when the row shows none.
+    static std::pair<int, int> RedCell(const QImage& shot, int y, int left, int right)
+    {
+        int first = -1, last = -1;
+        for (int x = left; x < right; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        return {first, last};
+    }
+    // A click into the cell, the keys typed there, and Return to end the edit; the keys go to
+    // the cell's edit because the pointer stays over it.
+    static void EditCell(int x, int y, const std::vector<unsigned long>& keys)
+    {
+        ClickAt(x, y);
+        SleepMs(600);
+        for (unsigned long k : keys)
+            Press(k);
+        Press(XK_Return);
+        SleepMs(600);
+    }
+    static size_t ContactAdds(const std::vector<gltest::Json>& received)
+    {
+        size_t adds = 0;
+        for (auto& p : received)
+            adds += p.get("contact.command_hex", std::string()) == "0x11000206";
+        return adds;
+    }
+    // The import server's own daily log in the program folder.
+    std::string ImportLog()
+    {
+        std::string all;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(ProgramFolder() / "log", ec))
+            if (e.path().filename().string().rfind("ContactIO_", 0) == 0)
+                all += ReadAll(e.path());
+        return all;
+    }
+    bool WaitForImportLog(const std::string& part, int ms)
+    {
+        for (int waited = 0; waited <= ms; waited += 250) {
+            if (ImportLog().find(part) != std::string::npos)
+                return true;
+            SleepMs(250);
+        }
+        return false;
+    }
+    static std::string Bytes(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 };
 
-TEST_F(ImportThroughVelmor, TheWizardOpensFromThePersonalTabTakesTheFileAndSendsTheGoodRows)
+TEST_F(ImportThroughVelmor, FiftyContactsGoInThroughTheWizardAndComeBackOutThroughTheExportDialog)
 {
     const fs::path file = Box() / "import50.csv";
     std::ofstream(file, std::ios::binary) << FiftyContactsWithTwoBadLines();
@@ -143,13 +204,95 @@ TEST_F(ImportThroughVelmor, TheWizardOpensFromThePersonalTabTakesTheFileAndSends
     size_t adds = 0;
     for (int waited = 0; waited < 90000 && adds < 48; waited += 500) {
         SleepMs(500);
-        adds = 0;
-        for (auto& p : dbl.Received(R"(,"class":2)"))
-            adds += p.get("contact.command_hex", std::string()) == "0x11000206";
+        adds = ContactAdds(dbl.Received(R"(,"class":2)"));
     }
     EXPECT_EQ(adds, 48u) << Log();
     SleepMs(1500);
     SaveArea(wizard, "velmor-import-page3.png");
+
+    // Page 3, row 1: "男女男" is too long a sex; the two last characters go.
+    const int listLeft = wizard.left() + 22, listRight = wizard.left() + 574;
+    const int row1 = wizard.top() + 113, row2 = wizard.top() + 138;
+    auto [sexFrom, sexTo] = RedCell(Screen(), row1, listLeft, listRight);
+    ASSERT_GT(sexTo - sexFrom, 40) << "row 1 shows no rejected cell";
+    EditCell((sexFrom + sexTo) / 2, row1, {XK_End, XK_BackSpace, XK_BackSpace});
+    EXPECT_LT(RedCell(Screen(), row1, listLeft, listRight).first, 0) << "row 1's sex is still rejected";
+    SaveArea(wizard, "velmor-import-page3-sex.png");
+
+    // Row 2: its home postcode "10008x", far right, comes into view page by page through the
+    // list's scroll bar; its letter becomes a "0".
+    std::pair<int, int> postcode = RedCell(Screen(), row2, listLeft, listRight);
+    for (int page = 0; page < 8 && !(postcode.first > listLeft && postcode.second - postcode.first > 100); ++page) {
+        ClickAt(wizard.left() + 552, wizard.top() + 350);
+        SleepMs(500);
+        postcode = RedCell(Screen(), row2, listLeft, listRight);
+    }
+    ASSERT_GT(postcode.second - postcode.first, 100) << "row 2's postcode never came into view";
+    EditCell((postcode.first + postcode.second) / 2, row2, {XK_End, XK_BackSpace, XK_0});
+    EXPECT_LT(RedCell(Screen(), row2, listLeft, listRight).first, 0) << "row 2's postcode is still rejected";
+    SaveArea(wizard, "velmor-import-page3-corrected.png");
+
+    // Next sends the two; the summary counts all 50 and names the two lines the reader skipped.
+    // The tree's part of the main window is taken before, to see the group fill.
+    const QRect tree(main.left() + 2, main.top() + 165, main.width() - 4, 300);
+    const QImage treeBefore = Screen().copy(tree);
+    ClickAt(wizard.left() + 481, wizard.top() + 425);
+    ASSERT_TRUE(WaitForImportLog("导入结果：", 60000)) << ImportLog();
+    EXPECT_TRUE(WaitForImportLog(
+        "导入结果：联系人总数为: 50 条 同步成功50条,失败0条（其中新添加 50 条，忽略 0 条重复记录）。\n"
+        "已跳过格式错误的行：第 13、41 行\r\n", 0))
+        << ImportLog();
+    EXPECT_EQ(ContactAdds(dbl.Received(R"(,"class":2)")), 50u);
+    SleepMs(1500);
+    const QImage withSummary = Screen();
+    const QPoint middle = withSummary.rect().center();
+    SaveArea(QRect(middle.x() - 190, middle.y() - 95, 380, 190), "velmor-import-summary.png");
+    MoveTo(middle.x(), middle.y());
+    Press(XK_Return);
+    SleepMs(2000);
+
+    // The personal tree counts the 50 in "我的好友" and lists them once the group is opened.
+    EXPECT_FALSE(Changed(treeBefore, Screen().copy(tree)).isEmpty()) << "the tree did not change";
+    ClickAt(main.left() + 40, main.top() + 180);
+    SleepMs(1500);
+    SaveArea(main, "velmor-import-tree.png");
+
+    // Out again from the tab's menu: every field, the group shown first, a path through the
+    // layer's save dialog.
+    ClickAt(main.left() + 125, main.top() + 145);
+    SleepMs(1000);
+    ClickAt(main.left() + 160, main.top() + 145);
+    SleepMs(1000);
+    const QImage beforeExport = Screen();
+    ClickAt(main.left() + 140, main.top() + 147);
+    const QRect exporter = WaitForWindow(beforeExport, main, 400, 20000);
+    ASSERT_GE(exporter.width(), 400) << "no export dialog showed\n" << Log();
+    ClickAt(exporter.left() + 320, exporter.top() + 304);
+    SleepMs(500);
+    SaveArea(exporter, "velmor-export-fields.png");
+    ClickAt(exporter.left() + 441, exporter.top() + 424);
+    SleepMs(800);
+    const QImage beforeSave = Screen();
+    ClickAt(exporter.left() + 385, exporter.top() + 107);
+    const QRect saver = WaitForWindow(beforeSave, main, 300, 20000);
+    ASSERT_GE(saver.width(), 300) << "no save dialog showed";
+    SaveArea(saver, "velmor-export-chooser.png");
+    const fs::path out = Box() / "export50.csv";
+    MoveTo(saver.center().x(), saver.top() + 10);
+    Type(out.string());
+    Press(XK_Return);
+    SleepMs(1500);
+    SaveArea(exporter, "velmor-export-group.png");
+    ClickAt(exporter.left() + 446, exporter.top() + 421);
+    for (int waited = 0; waited < 20000 && !fs::exists(out); waited += 250)
+        SleepMs(250);
+    SleepMs(1000);
+
+    // The rows put right on page 3 went up after the others, and come out in that order.
+    std::vector<FiftyRow> rows = FiftyContactRows(true);
+    std::stable_partition(rows.begin(), rows.end(),
+        [](const FiftyRow& r) { return r.name != "黄同事8" && r.name != "张同事21"; });
+    EXPECT_EQ(Bytes(out), FiftyContactsExported(rows));
     velmor.End();
 }
 

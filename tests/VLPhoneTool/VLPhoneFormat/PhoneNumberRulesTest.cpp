@@ -183,6 +183,31 @@ TEST_F(RulesTest, NumbersAtTheEdgesOfTheQuickRefusals)
     }
 }
 
+// A text of digits only, with or without a leading "+", is a number format from one digit up
+// to twenty-four; the answers at and beside each edge, and beside texts that differ from
+// digits by one character, stay the patterns' own.
+TEST_F(RulesTest, DigitTextsAtTheEdgesOfTheNumberFormat)
+{
+    struct Case {
+        size_t digits;
+        bool expected;
+    };
+    const Case lengths[] = {{0, false}, {1, true}, {7, true}, {8, true}, {11, true}, {20, true},
+                            {21, true}, {24, true}, {25, false}, {40, false}};
+    for (const auto& c : lengths) {
+        const std::wstring digits(c.digits, L'8');
+        EXPECT_EQ(rules.IsValidNumberFormat(digits), c.expected) << c.digits;
+        EXPECT_EQ(rules.IsValidNumberFormat(L"+" + digits), c.expected) << "+" << c.digits;
+    }
+    const PredicateCase others[] = {
+        {L"++13812345678", false}, {L"1381234567+", false}, {L"138 12345678", false},
+        {L"0755-12345678", true},  {L"13812345678,123", true}, {L"+", false},
+        {L"１３８１２３４５６７８", false}, {L"1381234567a", false},
+    };
+    for (const auto& c : others)
+        EXPECT_EQ(rules.IsValidNumberFormat(c.text), c.expected) << Narrow(c.text);
+}
+
 TEST_F(RulesTest, VeryLongTextsAreRejectedNotFatal)
 {
     std::wstring digits(5000, L'1');

@@ -258,6 +258,53 @@ TEST(Page1Sources, AddressBookModeTicksEverySourceWithoutANoticeAndClearsThePath
     EXPECT_TRUE(p.Enabled(IDC_P1_BROWSE));
 }
 
+// The links draw their template captions, and the links, labels, radios and ticks leave the
+// page's gradient around their text instead of boxing it in white.
+TEST(Page1Look, LinksShowTheirTextsAndControlsSitOnTheGradient)
+{
+    Page1 p({{L"我的好友", 7}}, {true, true});
+    p.page.Invalidate();
+    p.page.UpdateWindow();
+    kit::PumpMessages(30);
+    const HWND page = p.page.GetSafeHwnd();
+    // A control's own pixel against the page's pixel at the same place.
+    auto placeOnPage = [&](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(&r);
+        p.page.ScreenToClient(&r);
+        return r;
+    };
+    const struct {
+        CHyperLink* link;
+        const wchar_t* text;
+    } links[] = {{&p.page.m_linkCsv, L".csv"}, {&p.page.m_linkTxt, L".txt"}, {&p.page.m_linkAddGroup, L"添加分组"}};
+    for (const auto& l : links) {
+        EXPECT_EQ(vl::WideToUtf8(l.link->GetDisplayText().GetString()), vl::WideToUtf8(l.text));
+        l.link->Invalidate();
+        l.link->UpdateWindow();
+        kit::PumpMessages(10);
+        const CRect at = placeOnPage(l.link);
+        int ink = 0, same = 0;
+        for (int x = 0; x < at.Width(); ++x)
+            for (int y = 0; y < at.Height(); ++y) {
+                const COLORREF own = kit::SurfacePixel(l.link->GetSafeHwnd(), x, y);
+                const COLORREF under = kit::SurfacePixel(page, at.left + x, at.top + y);
+                (own == under ? same : ink) += 1;
+            }
+        EXPECT_GT(ink, 0) << "no text drawn: " << vl::WideToUtf8(l.text);
+        EXPECT_GT(same, ink) << "boxed in: " << vl::WideToUtf8(l.text);
+    }
+    // Low on the page the gradient is no longer white: the free end of a radio or a label
+    // shows it.
+    for (int id : {IDC_P1_FROM_MAIL, IDC_P1_SKIP_DUPS, IDC_P1_OVERWRITE, IDC_P1_VCARD}) {
+        CWnd* w = p.page.GetDlgItem(id);
+        const CRect at = placeOnPage(w);
+        const int x = at.Width() - 2, y = at.Height() - 2;
+        EXPECT_NE(kit::SurfacePixel(page, at.left + x, at.top + y), RGB(255, 255, 255)) << id;
+        EXPECT_EQ(kit::SurfacePixel(w->GetSafeHwnd(), x, y), kit::SurfacePixel(page, at.left + x, at.top + y)) << id;
+    }
+}
+
 TEST(Page1Sources, OutlookNeedsReadpstAndFoxmailAsksForAFolderWithoutWine)
 {
     struct Case {
