@@ -35,6 +35,7 @@ enum EventKind { eActionReturn, eStateEvent, eOtherEvent, eMainEvent };
 
 // What the sink copied of one server event: the arguments, and what their pointers held.
 struct tagServerEventCopy {
+    explicit tagServerEventCopy(EventKind k) : kind(k) {}
     EventKind kind;
     LONG a = 0, b = 0, c = 0, d = 0;
     SHORT state = 0;
@@ -98,7 +99,7 @@ public:
     }
     HRESULT OnActionReturn(LONG session, INT result, USHORT res, LONG reserved) override
     {
-        auto* e = new tagServerEventCopy {eActionReturn};
+        auto* e = new tagServerEventCopy(eActionReturn);
         e->a = session;
         e->b = result;
         e->res = res;
@@ -108,7 +109,7 @@ public:
     }
     HRESULT OnStateEvent(LONG session, SHORT state, INT type, INT seatHook, VARIANT* callRes) override
     {
-        auto* e = new tagServerEventCopy {eStateEvent};
+        auto* e = new tagServerEventCopy(eStateEvent);
         e->a = session;
         e->state = state;
         e->b = type;
@@ -122,7 +123,7 @@ public:
     }
     HRESULT OnOtherEvent(LONG event, LONG value, VARIANT* detail) override
     {
-        auto* e = new tagServerEventCopy {eOtherEvent};
+        auto* e = new tagServerEventCopy(eOtherEvent);
         e->a = event;
         e->b = value;
         if (detail && detail->vt == VT_I8) {
@@ -134,7 +135,7 @@ public:
     }
     HRESULT OnMainEvent(LONG session, LONG type, VARIANT* msg) override
     {
-        auto* e = new tagServerEventCopy {eMainEvent};
+        auto* e = new tagServerEventCopy(eMainEvent);
         e->a = session;
         e->b = type;
         if (msg) {
