@@ -1,5 +1,6 @@
 #include "MCConference.h"
 
+#include "CallRequest.h"
 #include "ContactTrees.h"
 #include "DataProc.h"
 #include "QPUILog.h"
@@ -1644,6 +1645,72 @@ void CMCConference::OnTreeDoubleClick(tagTreeItemPMData* record)
     FullPageCheck(record);
 }
 
+int CMCConference::AddMemberWithPhone(tagTreeItemPMData* record, int phoneIndex)
+{
+    if (!record || !record->pMember)
+        return 0;
+    const tagTreeItemMemberPart* m = record->pMember;
+    const tagPhoneInfo* preferred =
+        m->pPhones && phoneIndex >= 0 && phoneIndex < m->nPhoneCount ? &m->pPhones[phoneIndex] : nullptr;
+    const tagPhoneInfo copy = preferred ? *preferred : tagPhoneInfo {};
+    return AddMemberFromRecord(record, preferred ? &copy : nullptr, MCAddSource::Menu);
+}
+
+int CMCConference::AddFromCallRequest(const tagCallRequest& request)
+{
+    if (request.nMemberCount < 1)
+        return 0;
+    const tagCallMember& first = request.Members[0];
+    tagPhoneInfo phone;
+    phone.nPhoneType = first.nPhoneType;
+    phone.strCountryCode = first.TCountryCode;
+    phone.strAreaCode = first.TAreaCode;
+    phone.strPhoneNumber = first.TPhoneNumber;
+    phone.strExtention = first.TExtention;
+    // A request without a contact names no tree member: id 0 would match any stranger.
+    if (first.nContactId != 0)
+        for (int t = 0; t < 2; ++t) {
+            const std::vector<tagTreeItemPMData*>* records = m_pHost ? m_pHost->TreeRecords(t) : nullptr;
+            tagTreeItemPMData* member = records ? lmtree::FindMemberById(*records, first.nContactId, first.nOrgId) : nullptr;
+            if (!member)
+                continue;
+            const int card = AddMemberFromRecord(member, &phone, MCAddSource::Search);
+            if (card && m_pHost)
+                m_pHost->ExpandMemberGroup(member, t);
+            return card;
+        }
+    bool valid = true;
+    if (first.nContactType == 0 && phone.strCountryCode.empty() && phone.strAreaCode.empty() &&
+        phone.strPhoneNumber.empty() && phone.strExtention.empty())
+        valid = Translate(m_pServer, first.TName, phone);
+    const std::vector<tagTreeItemPMData*>* personal = m_pHost ? m_pHost->TreeRecords(0) : nullptr;
+    tagTreeItemPMData* stranger = personal ? lmtree::FindStrangerByName(*personal, LPCWSTR(ShowText(phone))) : nullptr;
+    // Without a tree stranger of that number, a record of its own lives only for the add.
+    tagTreeItemPMData temporary;
+    tagTreeItemMemberPart part;
+    if (!stranger) {
+        temporary.nKind = eTreeItemMember;
+        lmtree::SetRecordName(temporary, first.TName);
+        part.lContactId = first.nContactId;
+        part.lOrgId = first.nOrgId;
+        part.nContactType = first.nContactType;
+        part.nHeadImage = first.nHeadImage;
+        part.nPhoneCount = 1;
+        part.pPhones = &phone;
+        temporary.pMember = &part;
+        stranger = &temporary;
+    }
+    if (!valid) {
+        if (m_pHost) {
+            CString text;
+            text.Format(L"无效电话号码 %s ！", stranger->szName);
+            m_pHost->MessageBox(MCBox::Kind2, L"多方通话", text, false);
+        }
+        return 0;
+    }
+    return AddMemberFromRecord(stranger, nullptr, MCAddSource::Search);
+}
+
 tagTreeItemPMData* CMCConference::TreeMemberById(LONG contactId, LONG orgId) const
 {
     for (int t = 0; t < 2; ++t) {
@@ -1930,14 +1997,19 @@ void CMCConference::SendRaised()
 
 void CMCConference::SendSms(int card)
 {
+    const CVLMultiCallCardModel& c = Card(card);
+    SendSms(c.m_data.nOrgId, c.m_data.nMemberId, c.m_data.nContactType, DefaultPhone(card));
+}
+
+void CMCConference::SendSms(LONG orgId, LONG contactId, LONG contactType, const tagPhoneInfo* phone)
+{
     if (!m_pHost)
         return;
-    const CVLMultiCallCardModel& c = Card(card);
     tagVLMSG_INTER_POP_REQUEST record {};
-    record.lOrgServerId = c.m_data.nOrgId;
-    record.lLMServerId = c.m_data.nMemberId;
-    record.nLMType = c.m_data.nContactType;
-    FillPopPhone(record, DefaultPhone(card));
+    record.lOrgServerId = orgId;
+    record.lLMServerId = contactId;
+    record.nLMType = contactType;
+    FillPopPhone(record, phone);
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_SMS_POP, &record, ULONG(m_lMainSession));
     FreePhone(record.PhoneDetail);
 }

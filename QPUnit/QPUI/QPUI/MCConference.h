@@ -25,6 +25,7 @@
 
 struct tagTreeItemPMData;
 struct tagVLMSG_INTER_POP_REQUEST;
+struct tagCallRequest;
 
 // Page messages (wParam, lParam as noted).
 constexpr UINT WM_MC_PROGRESS = 0x46B;  // to the page: (card, code 0 step over, 1 hang-up ended, 2 dial ended)
@@ -134,6 +135,9 @@ public:
     virtual void LoadMemberPhones(tagTreeItemPMData*) {}
     // A tree mark changed: repaint the trees.
     virtual void TreesChanged() {}
+    // A member taken from a tree (0 personal, 1 enterprise) by the search panel: its group is
+    // expanded when collapsed.
+    virtual void ExpandMemberGroup(tagTreeItemPMData*, int) {}
     // The contact and organisation behind a typed number (contact service); false when none.
     virtual bool FindContactByPhone(const tagPhoneInfo&, LONG*, LONG*) { return false; }
     // The contact object of (organisation, contact), one reference for the caller; null when none.
@@ -201,6 +205,11 @@ public:
     // Members.
     int AddMemberFromRecord(tagTreeItemPMData* record, const tagPhoneInfo* preferred, MCAddSource source);
     void OnTreeDoubleClick(tagTreeItemPMData* record);
+    // The tree menu's phone (WM_LMTREE_MAKEPHONE): the member with that phone, or with none
+    // preferred when the index is past its phones.
+    int AddMemberWithPhone(tagTreeItemPMData* record, int phoneIndex);
+    // The search panel's call (its first member); the request stays the caller's.
+    int AddFromCallRequest(const tagCallRequest& request);
     // The card's typed number (card code 1); true when accepted.
     bool CheckTypedNumber(int card);
     void LookUpCardNumber(int card);
@@ -214,6 +223,8 @@ public:
     // Messages to the main program.
     void SendRaised();
     void SendSms(int card);
+    // Message 6 for a contact and phone from elsewhere (the search panel).
+    void SendSms(LONG orgId, LONG contactId, LONG contactType, const tagPhoneInfo* phone);
     void SendAddContact(int card);
     void SendContactCard(int card);
     void SendContactCard(IDispatch* contact);

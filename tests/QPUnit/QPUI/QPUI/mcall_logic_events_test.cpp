@@ -2,6 +2,8 @@
 // conference controls, the clock and its end text, link loss, set-up and closing.
 #include "mcall_logic_fakes.h"
 
+#include <thread>
+
 using namespace mctest;
 
 namespace {
@@ -102,6 +104,26 @@ TEST_F(Logic, EventsOfSessionsNoCardHoldsAreDropped)
     page->SetClosing();
     page->SinkStateEvent(101, 4, 0, 0);
     EXPECT_EQ(0u, host.EventPosts());
+}
+
+TEST_F(Logic, EventsFiredFromTheEngineThreadArriveWhileTheWindowTicks)
+{
+    Open();
+    Dialling();
+    constexpr int kEvents = 500;
+    std::thread engine([&] {
+        for (int i = 0; i < kEvents; ++i)
+            page->SinkStateEvent(101, 2, 0, 0);
+    });
+    // Fewer ticks than a dial waits, so the conference still runs when the events land.
+    for (int i = 0; i < 30; ++i) {
+        page->OnTimer(kMCTimerTimeOuts);
+        host.Pump();
+        std::this_thread::yield();
+    }
+    engine.join();
+    host.Pump();
+    EXPECT_EQ(size_t(kEvents), host.LogCount("张三 已回铃"));
 }
 
 TEST_F(Logic, RingBackIsLoggedOnlyWhileTheConferenceRuns)

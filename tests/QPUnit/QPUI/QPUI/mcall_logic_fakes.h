@@ -296,6 +296,8 @@ public:
         return which == 0 || which == 1 ? &trees[which] : nullptr;
     }
     void TreesChanged() override { ++treesChanged; }
+    std::vector<std::pair<tagTreeItemPMData*, int>> expanded;
+    void ExpandMemberGroup(tagTreeItemPMData* record, int tree) override { expanded.emplace_back(record, tree); }
     bool FindContactByPhone(const tagPhoneInfo& phone, LONG* contact, LONG* org) override
     {
         auto it = contactsByNumber.find(CDataProc::WideToAnsi(phone.strPhoneNumber.c_str()));

@@ -3,6 +3,8 @@
 // page sends to the main program.
 #include "mcall_logic_fakes.h"
 
+#include "CallRequest.h"
+
 #include <memory>
 
 using namespace mctest;
@@ -367,6 +369,58 @@ INSTANTIATE_TEST_SUITE_P(Table, CardMenus,
         MenuCase {0, kMCConnected, 1, 0, L"13900000001", 2, {{L"挂断", 31500}}},
         MenuCase {0, kMCIdle, 1, 0, L"13900000001", 2, {}},
         MenuCase {4, kMCEmpty, 1, 0, L"13900000001", 2, {}}));
+
+// The search panel's call request for a member.
+struct RequestCase {
+    const char* what;
+    INT contactId;
+    INT contactType;
+    const wchar_t* name;
+    const wchar_t* number;
+    int card;             // the card taken, 0 for none
+    const char* box;      // nullptr: no box
+    int expandedTree;     // -1: no tree group expanded
+};
+
+class CallRequests : public Members, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(CallRequests, PutTheMemberOnACard)
+{
+    const RequestCase& c = GetParam();
+    Open();
+    Contact(L"王五", 21, {Phone(L"13900000001"), Phone(L"13900000002")}, 1);
+    tagCallRequest request;
+    ClearCallRequest(request);
+    request.nMemberCount = 1;
+    request.Members[0].nContactId = c.contactId;
+    request.Members[0].nContactType = c.contactType;
+    CopyCallText(request.Members[0].TName, c.name);
+    CopyCallText(request.Members[0].TPhoneNumber, c.number);
+    EXPECT_EQ(c.card, page->AddFromCallRequest(request)) << c.what;
+    if (c.box) {
+        ASSERT_EQ(1u, host.boxes.size());
+        EXPECT_EQ(c.box, host.boxes[0].text);
+    } else {
+        EXPECT_TRUE(host.boxes.empty());
+    }
+    if (c.expandedTree >= 0) {
+        ASSERT_EQ(1u, host.expanded.size());
+        EXPECT_EQ(c.expandedTree, host.expanded[0].second);
+    } else {
+        EXPECT_TRUE(host.expanded.empty());
+    }
+    if (c.card) {
+        EXPECT_EQ(Narrow(CString(c.number)), CDataProc::WideToAnsi(
+                                                  page->Card(c.card).m_phones.GetAt(page->Card(c.card).GetDefaultPhoneIndex())
+                                                      ->strPhoneNumber.c_str()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CallRequests,
+    ::testing::Values(RequestCase {"an enterprise contact with its chosen phone", 21, 2, L"王五", L"13900000002", 3,
+                          nullptr, 1},
+        RequestCase {"a number without a contact", 0, 0, L"13900000007", L"13900000007", 3, nullptr, -1},
+        RequestCase {"a text the engine cannot split", 0, 0, L"abc", L"", 0, "无效电话号码 abc ！", -1}));
 
 // ---- records to the main program ------------------------------------------------------------
 
