@@ -391,8 +391,10 @@ bool CMCConference::IsPageSession(LONG session) const
 
 void CMCConference::SetCardMode(int card, UINT mode)
 {
+    // A new mode drops the old tip, as the card window does; the same mode keeps the tip just set.
+    if (Card(card).m_nMode != mode)
+        Card(card).m_bTipShown = FALSE;
     Card(card).m_nMode = mode;
-    Card(card).m_bTipShown = FALSE;
     Changed(card);
 }
 

@@ -35,6 +35,31 @@ TEST_F(Logic, OpenedWithOnePartyKeepsThePanel)
     EXPECT_EQ(kMCEmpty, Mode(1));
 }
 
+TEST_F(Logic, InitialMemberPhonesWithOtherThanDigitsAreLeftOff)
+{
+    std::string good = "13800138001", bad = "1380013800x", other = "13800138009", ext = "12a";
+    PHONE_INFO seat {}, phones[3] {};
+    std::string seatNumber = "075588880000";
+    seat.pstrPhone = seatNumber.data();
+    phones[0].pstrPhone = bad.data();
+    phones[1].pstrPhone = good.data();
+    phones[2].pstrPhone = other.data();
+    phones[2].pstrExtend = ext.data();
+    PHONE_ARRAY array {3, phones};
+    CALL_PARTY_INFO parties[2] {};
+    parties[0].pPhone = &seat;
+    parties[1].uWhoIsCall = 1;
+    parties[1].pPhoneArray = &array;
+    CALL_PARTY_ARRAY list {1, 0, 2, parties};
+    page->SetParties(&list);
+    EXPECT_TRUE(page->Start());
+    ASSERT_EQ(1, page->Card(1).m_phones.GetCount());
+    EXPECT_EQ(L"13800138001", page->Card(1).m_phones.GetAt(0)->strPhoneNumber);
+    EXPECT_EQ(L"", page->Card(1).m_phones.GetAt(0)->strExtention);
+    // Without a name, the number names the card.
+    EXPECT_EQ(page->Card(1).m_strNumber, page->Card(1).m_strName);
+}
+
 TEST_F(Logic, SeatConnectingFirstStartsTheClockOnceAndLeavingAndReturningAreLoggedOnce)
 {
     Open();
