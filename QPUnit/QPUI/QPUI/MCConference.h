@@ -334,7 +334,8 @@ private:
     std::array<std::atomic<LONG>, kCards> m_sessionMirror;
 
     tagSCallMemberList* m_pParties = nullptr;
-    LONG m_lMainSession = -1;
+    // Written by the contact loader's thread, read by the firing thread.
+    std::atomic<LONG> m_lMainSession {-1};
     ULONG m_uMaxDur = 0;
     bool m_bConfStarted = false;
     bool m_bSeatLeft = false;
@@ -347,7 +348,7 @@ private:
     int m_nConfMode = 0;
     int m_nGroupMode = 3;
     int m_nElapsed = 0;
-    LONGLONG m_llCurOrg = 0;
+    std::atomic<LONGLONG> m_llCurOrg {0};
     CMCTimeOutList m_timeOuts;
     bool m_bMultiTimedOut = false;
     bool m_bSingleTimedOut = false;
