@@ -151,6 +151,46 @@ TEST_F(Logic, EventsFiredFromTheEngineThreadArriveWhileTheWindowTicks)
     EXPECT_EQ(size_t(kEvents), host.LogCount("张三 已回铃"));
 }
 
+// One state event of a running dial and the log line it leaves.
+struct StateLineCase {
+    bool seatTalking; // the seat has answered first
+    LONG session;
+    SHORT state;
+    const char* line;
+    COLORREF colour;
+};
+
+class StateLines : public PageFixture, public ::testing::WithParamInterface<StateLineCase> {};
+
+TEST_P(StateLines, AreLogged)
+{
+    const StateLineCase& c = GetParam();
+    Open();
+    Dialling();
+    if (c.seatTalking)
+        State(0, 4);
+    State(c.session, c.state);
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(c.line, host.log.back().second);
+    EXPECT_EQ(c.colour, host.log.back().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StateLines,
+    ::testing::Values(StateLineCase {false, 0, 1, "正在回拨坐席...", kMCGrey},
+        StateLineCase {true, 101, 1, "正在呼叫：张三", kMCGrey}, StateLineCase {true, 101, 4, "张三 已接听", kMCGrey},
+        StateLineCase {true, 101, 9, "张三 已经断开!", kMCGrey},
+        StateLineCase {true, 0, 8, "您 已经挂机!", kMCGrey}));
+
+TEST_F(Logic, SeatHangUpConfirmedByItsActionReturn)
+{
+    Open();
+    OneConnected();
+    Action(0, 0, 1, 3);
+    EXPECT_TRUE(host.Logged("您 已经挂机!"));
+    EXPECT_EQ(kMCIdle, Mode(0));
+    EXPECT_EQ("已挂断", Tip(0));
+}
+
 TEST_F(Logic, RingBackIsLoggedOnlyWhileTheConferenceRuns)
 {
     Open();
