@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,10 +163,38 @@ public:
         COM_INTERFACE_ENTRY2(IDispatch, IVLContactService)
     END_COM_MAP()
     CComPtr<Orgs> orgs {Make<Orgs>()};
+    std::vector<std::wstring> asked; // every search condition, in order
     HRESULT GetOrgs(LONG, VARIANT* v) override
     {
         v->vt = VT_DISPATCH;
         orgs->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&v->pdispVal));
+        return S_OK;
+    }
+    // Members of every organisation whose name or extension holds the condition, handed over
+    // by reference as the contact service does.
+    HRESULT FuzzyQuery(BSTR condition, LONG, VARIANT* v) override
+    {
+        const std::wstring text(condition ? condition : L"");
+        asked.push_back(text);
+        CComPtr<Contacts> found = Make<Contacts>();
+        auto take = [&](const Contacts& from) {
+            for (const auto& c : from.items)
+                if (!text.empty() && (c->name.find(text) != std::wstring::npos || c->extension.find(text) != std::wstring::npos))
+                    found->items.push_back(c);
+        };
+        std::function<void(const Departments&)> walk = [&](const Departments& departments) {
+            for (const auto& d : departments.items) {
+                take(*d->members);
+                walk(*d->subs);
+            }
+        };
+        for (const auto& org : orgs->items) {
+            take(*org->members);
+            walk(*org->departments);
+        }
+        VariantInit(v);
+        v->vt = VT_BYREF;
+        v->byref = static_cast<IContactCollect*>(found.Detach());
         return S_OK;
     }
 };
