@@ -249,6 +249,27 @@ inline CComPtr<ContactService> Directory()
     return service;
 }
 
+// Organisation 5 with `departments` departments of `members` members each ("部门<d>",
+// "员工<id>", ids from 1; every third member has the extension 8000 + id), for the chooser's
+// benchmarks.
+inline CComPtr<ContactService> BigDirectory(int departments = 50, int members = 200)
+{
+    CComPtr<ContactService> service = Make<ContactService>();
+    CComPtr<Org> org = Make<Org>();
+    org->id = 5;
+    org->name = L"北方公司";
+    LONG id = 1;
+    for (int d = 0; d < departments; ++d) {
+        auto dept = Dept(1000 + d, 500, (L"部门" + std::to_wstring(d)).c_str(), d % 7);
+        for (int m = 0; m < members; ++m, ++id)
+            dept->members->items.push_back(
+                Member(id, 5, (L"员工" + std::to_wstring(id)).c_str(), m % 3 ? L"" : std::to_wstring(8000 + id).c_str()));
+        org->departments->items.push_back(dept);
+    }
+    service->orgs->items = {org};
+    return service;
+}
+
 // The account service with the authentication utility beside it: user 1001, the identity and
 // area code a test sets.
 class Account : public CComObjectRootEx<CComMultiThreadModel>,

@@ -460,6 +460,14 @@ TEST_F(Chooser, EnterEscapeAndSpaceDoNotEndIt)
             kit::KeyPress(dlg.FindEdit().GetSafeHwnd(), key);
         kit::PumpMessages(50);
         EXPECT_TRUE(::IsWindowVisible(dlg.GetSafeHwnd()));
+        // Enter on a short number the bar found nothing for (the bar posts it as a call
+        // request, which the chooser only frees) neither ends the window nor chooses anyone.
+        dlg.FindEdit().SetWindowText(L"12");
+        EXPECT_TRUE(kit::PumpUntil([&] { return !service->asked.empty() && service->asked.back() == L"12"; }, 3000));
+        dlg.FindPanel().SendMessage(WM_EDIT_NOTIFY, 13, 0); // the edit's Enter
+        kit::PumpMessages(50);
+        EXPECT_TRUE(::IsWindowVisible(dlg.GetSafeHwnd()));
+        EXPECT_EQ(dlg.FindPanel().GetChosenContact().nKind, 0);
     });
 }
 
