@@ -280,3 +280,22 @@ WindowPtr WindowOfWidget(QObject* o)
 }
 
 } // namespace vl::mfc::core
+
+namespace {
+
+// Hosts (and the editors they hold) of windows destroyed after the event loop's last turn,
+// as when a program ends right after a dialog, would never be deleted: they go before the
+// application does, while Qt's font and style caches still stand.
+void DeleteLeftHosts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void AtApplicationStart()
+{
+    qAddPostRoutine(DeleteLeftHosts);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(AtApplicationStart)

@@ -488,8 +488,13 @@ int CFindLMPanelBase::FuzzyQueryContactsToListBox(CComPtr<IVLContactService>& se
     return int(count);
 }
 
-void CFindLMPanelBase::OnSize(UINT type, int cx, int cy)
+void CFindLMPanelBase::OnSize(UINT type, int, int)
 {
+    // The bar posts itself WM_SIZE without a size to lay out again for a new mode: the size is
+    // the window's own, never the message's.
+    CRect client;
+    GetClientRect(&client);
+    const int cx = client.Width(), cy = client.Height();
     CWnd::OnSize(type, cx, cy);
     HRGN region = ::CreateRoundRectRgn(0, 0, cx + 1, cy + 1, 2, 2);
     SetWindowRgn(region, TRUE);

@@ -6,6 +6,9 @@
 #include "MsgBoxes.h"
 #include "QPUILog.h"
 
+#include "CallRequest.h"
+#include "FindLMListBox.h"
+
 #include "VLAuthUtilityLayer_i.h"
 #include "VLPhoneFormat_i.h"
 #include "com/runtime.h"
@@ -23,8 +26,8 @@ constexpr COLORREF kBand = 0xCB8C0D;
 
 int CALLBACK CompareItems(LPARAM a, LPARAM b, LPARAM)
 {
-    return CompareTransferTreeItems(reinterpret_cast<const tagTransferTreeItem*>(a),
-        reinterpret_cast<const tagTransferTreeItem*>(b));
+    return CompareTransferTreeItems(reinterpret_cast<const tagTreeItemPMData*>(a),
+        reinterpret_cast<const tagTreeItemPMData*>(b));
 }
 
 } // namespace
@@ -41,19 +44,16 @@ BEGIN_MESSAGE_MAP(CSelectPhoneDlg, CDialog)
     ON_WM_MOUSEMOVE()
     ON_BN_CLICKED(IDC_TRANSFER, OnTransferButton)
     ON_BN_CLICKED(IDC_TYPE, OnTransferTypeButton)
-    ON_EN_CHANGE(IDC_FIND, OnFindChange)
-    ON_NOTIFY(NM_DBLCLK, IDC_TREE, OnTreeDblClk)
-    ON_NOTIFY(NM_CLICK, IDC_TREE, OnTreeClick)
     ON_COMMAND_RANGE(ID_TYPE_DIRECT, ID_TYPE_LAST, OnTypeMenu)
     ON_MESSAGE(WM_SELPHONE_LOADED, OnLoaded)
     ON_MESSAGE(WM_FINDPANEL_NOTIFY, OnFindPanelNotify)
+    ON_MESSAGE(plexon::WM_FINDLMLIST_NOTIFY, OnFindListNotify)
     ON_MESSAGE(WM_LMTREE_DBLCLK, OnTreeDblClkMsg)
     ON_MESSAGE(WM_LMTREE_CLICK, OnTreeClickMsg)
 END_MESSAGE_MAP()
 
 CSelectPhoneDlg::CSelectPhoneDlg(CWnd* parent) : CDialog(IDD_SELECT_PHONE_DLG, parent)
 {
-    m_font.CreatePointFont(90, L"Arial");
     LOGFONTW lf {};
     lf.lfHeight = 17;
     lf.lfWeight = FW_SEMIBOLD;
@@ -96,13 +96,15 @@ BOOL CSelectPhoneDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ReadAccount();
     SetWindowText(L"选择接听联系人");
-    m_edFind.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(0, 0, 0, 0), this, IDC_FIND);
-    m_edFind.SetFont(&m_font);
+    m_panel.SetContactService(m_service);
+    m_panel.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_FIND);
+    m_panel.SetNotifyWnd(GetSafeHwnd());
+    m_panel.SetPromptText(L"输入分机号或姓名");
     m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_NOTOOLTIPS
             | TVS_LINESATROOT | TVS_HASLINES,
         CRect(0, 0, 0, 0), this, IDC_TREE);
     m_tree.SetItemHeight(26);
-    m_tree.SetFont(&m_font);
+    m_tree.SetNotifyWnd(GetSafeHwnd());
     m_btnTransfer.Create(L"立即转接", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, CRect(0, 0, 0, 0), this, IDC_TRANSFER);
     SetTransferTypeButton(m_nType);
     m_btnTransfer.EnableWindow(FALSE);
@@ -115,6 +117,8 @@ BOOL CSelectPhoneDlg::OnInitDialog()
     else
         SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();
+    if (m_lOrgId != 0)
+        m_tree.SetCurOrgID(m_lOrgId);
     if (m_lOrgId != 0 && m_service) {
         m_tree.SetRedraw(FALSE);
         HWND hwnd = GetSafeHwnd();
@@ -146,8 +150,8 @@ void CSelectPhoneDlg::Layout()
 {
     CRect c;
     GetClientRect(&c);
-    if (m_edFind.GetSafeHwnd())
-        m_edFind.MoveWindow(c.left + 3, c.top + 48, 156, 29);
+    if (m_panel.GetSafeHwnd())
+        m_panel.MoveWindow(c.left + 3, c.top + 48, 156, 29);
     if (m_btnTransfer.GetSafeHwnd())
         m_btnTransfer.MoveWindow(c.left + 162, c.top + 48, c.Width() - 172, 29);
     if (m_btnType.GetSafeHwnd()) {
@@ -195,10 +199,13 @@ void CSelectPhoneDlg::InsertLoaded()
     for (auto& item : items) {
         const HTREEITEM parent = item.nParent >= 0 && size_t(item.nParent) < m_items.size() ? m_items[size_t(item.nParent)]
                                                                                            : TVI_ROOT;
-        tagTransferTreeItem* record = item.record.release();
-        m_records.push_back(record);
+        auto record = MakeTransferTreeRecord(*item.record, parent == TVI_ROOT ? nullptr : parent);
         const HTREEITEM h = m_tree.InsertItem(item.strText.c_str(), parent, TVI_LAST);
-        m_tree.SetItemData(h, reinterpret_cast<DWORD_PTR>(record));
+        record->hItem = h;
+        m_tree.SetItemData(h, reinterpret_cast<DWORD_PTR>(record.get()));
+        if (record->nKind == eTreeItemMember)
+            m_tree.UpdateGroupLMCount(h, TRUE);
+        m_records.push_back(std::move(record));
         m_items.push_back(h);
     }
     if (!ended || m_bLoadDone)
@@ -220,8 +227,8 @@ void CSelectPhoneDlg::SortChildren(HTREEITEM parent)
     TVSORTCB sort {parent, CompareItems, 0};
     m_tree.SortChildrenCB(&sort);
     for (HTREEITEM h = m_tree.GetChildItem(parent); h; h = m_tree.GetNextSiblingItem(h)) {
-        auto* record = reinterpret_cast<tagTransferTreeItem*>(m_tree.GetItemData(h));
-        if (record && record->nKind == 0)
+        const tagTreeItemPMData* record = m_tree.GetRecord(h);
+        if (record && record->nKind == eTreeItemGroup)
             SortChildren(h);
     }
 }
@@ -242,8 +249,6 @@ std::vector<std::wstring> CSelectPhoneDlg::TreeLines()
 
 void CSelectPhoneDlg::FreeTreeItems()
 {
-    for (tagTransferTreeItem* r : m_records)
-        delete r;
     m_records.clear();
     m_items.clear();
     m_loader.Take();
@@ -256,28 +261,31 @@ int CSelectPhoneDlg::SetTransferTarget(IContact* contact, const std::wstring& na
     return m_target.Set(contact, name, phone, m_nType);
 }
 
-void CSelectPhoneDlg::ChooseItem(const tagTransferTreeItem* item, bool doubleClick)
+void CSelectPhoneDlg::ChooseItem(const tagTreeItemPMData* item, bool doubleClick)
 {
-    if (!item || item->nKind != 1)
+    if (!item || item->nKind != eTreeItemMember || !item->pMember)
         return;
-    CComPtr<IContact> contact;
-    if (item->object)
-        item->object->QueryInterface(__uuidof(IContact), reinterpret_cast<void**>(&contact));
+    CComQIPtr<IContact> contact(item->pMember->pContact);
     if (!doubleClick) {
-        m_chosen = contact;
-        m_strChosenName = item->strName;
-        if (m_edFind.GetSafeHwnd()) {
-            for (HTREEITEM h : m_items)
-                if (reinterpret_cast<const tagTransferTreeItem*>(m_tree.GetItemData(h)) == item) {
-                    m_bSettingText = true;
-                    m_edFind.SetWindowText(m_tree.GetItemText(h));
-                    m_bSettingText = false;
-                }
+        if (m_panel.GetSafeHwnd()) {
+            plexon::tagFindLMChosen chosen;
+            chosen.nKind = 4;
+            chosen.lOrgId = item->pMember->lOrgId;
+            chosen.lContactId = item->pMember->lContactId;
+            chosen.strText = item->szName;
+            if (item->pMember->pContact) {
+                // The record releases what it holds; the panel takes its own reference.
+                chosen.pContact = item->pMember->pContact;
+                chosen.pContact->AddRef();
+            }
+            m_panel.SetChosenContact(&chosen);
+            if (item->hItem)
+                m_panel.Edit().SetWindowText(m_tree.GetItemText(item->hItem));
         }
-        PostMessage(WM_FINDPANEL_NOTIFY, 0x10002, 0);
+        PostMessage(WM_FINDPANEL_NOTIFY, kFindPanelEnable, 0);
         return;
     }
-    if (!SetTransferTarget(contact, item->strName, nullptr)) {
+    if (!SetTransferTarget(contact, item->szName, nullptr)) {
         ShowBox(false, L"您输入的号码不存在，请重新输入！");
         return;
     }
@@ -286,43 +294,31 @@ void CSelectPhoneDlg::ChooseItem(const tagTransferTreeItem* item, bool doubleCli
 
 LRESULT CSelectPhoneDlg::OnTreeDblClkMsg(WPARAM, LPARAM lParam)
 {
-    ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(lParam), true);
+    ChooseItem(reinterpret_cast<const tagTreeItemPMData*>(lParam), true);
     return 0;
 }
 
 LRESULT CSelectPhoneDlg::OnTreeClickMsg(WPARAM, LPARAM lParam)
 {
-    ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(lParam), false);
+    ChooseItem(reinterpret_cast<const tagTreeItemPMData*>(lParam), false);
     return 0;
 }
 
-void CSelectPhoneDlg::OnTreeDblClk(NMHDR*, LRESULT* result)
+LRESULT CSelectPhoneDlg::OnFindListNotify(WPARAM wParam, LPARAM lParam)
 {
-    *result = 0;
-    if (HTREEITEM h = m_tree.GetSelectedItem())
-        ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(m_tree.GetItemData(h)), true);
-}
-
-void CSelectPhoneDlg::OnTreeClick(NMHDR*, LRESULT* result)
-{
-    *result = 0;
-    CPoint pt;
-    GetCursorPos(&pt);
-    m_tree.ScreenToClient(&pt);
-    if (HTREEITEM h = m_tree.HitTest(pt))
-        ChooseItem(reinterpret_cast<const tagTransferTreeItem*>(m_tree.GetItemData(h)), false);
-}
-
-void CSelectPhoneDlg::OnFindChange()
-{
-    if (m_bSettingText)
-        return;
-    // Typing replaces what a click chose.
-    m_chosen.Release();
-    m_strChosenName.clear();
-    CString text;
-    m_edFind.GetWindowText(text);
-    PostMessage(WM_FINDPANEL_NOTIFY, MAKEWPARAM(2, text.IsEmpty() ? 0 : 1), 0);
+    // Calls and messages from the bar are not the chooser's business, but their records are
+    // its to free; a detail record stays the list's.
+    switch (LOWORD(wParam)) {
+    case plexon::eFindLMCall:
+        delete reinterpret_cast<tagCallRequest*>(lParam);
+        break;
+    case plexon::eFindLMMessage:
+        delete reinterpret_cast<plexon::tagFindLMMessageRequest*>(lParam);
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 LRESULT CSelectPhoneDlg::OnFindPanelNotify(WPARAM wParam, LPARAM)
@@ -341,8 +337,8 @@ LRESULT CSelectPhoneDlg::OnFindPanelNotify(WPARAM wParam, LPARAM)
 void CSelectPhoneDlg::OnTransferButton()
 {
     CString text;
-    if (m_edFind.GetSafeHwnd())
-        m_edFind.GetWindowText(text);
+    if (m_panel.GetSafeHwnd())
+        m_panel.Edit().GetWindowText(text);
     std::wstring error = L"您输入的联系人不存在，请重新输入！";
     CComPtr<IPhoneFormat> format;
     if (SUCCEEDED(vl::com::CreateInstance(CLSID_PhoneFormat, &format)) && format) {
@@ -362,7 +358,14 @@ void CSelectPhoneDlg::OnTransferButton()
         for (LPWSTR s : {result.pCountryCode, result.pAreacode, result.pPhoneNumber, result.pExtention})
             CoTaskMemFree(s);
     }
-    if (m_chosen && SetTransferTarget(m_chosen, m_strChosenName, nullptr)) {
+    const tagSpFindChosen& chosen = m_panel.GetChosenContact();
+    const tagPhoneInfoNode& typed = m_panel.GetChosenPhone();
+    std::string country = CDataProc::WideToAnsi(typed.strCountryCode.c_str()),
+                area = CDataProc::WideToAnsi(typed.strAreaCode.c_str()),
+                number = CDataProc::WideToAnsi(typed.strPhoneNumber.c_str()),
+                extension = CDataProc::WideToAnsi(typed.strExtention.c_str());
+    const PHONE_INFO phone {INT(typed.nPhoneType), country.data(), area.data(), number.data(), extension.data()};
+    if (chosen.nKind != 0 && SetTransferTarget(chosen.contact, LPCWSTR(chosen.strText), &phone)) {
         EndWhenLoaded(IDOK);
         return;
     }
@@ -479,6 +482,31 @@ BOOL CSelectPhoneDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
         return TRUE;
+    switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_KILLFOCUS:
+    case WM_MOUSEMOVE: {
+        if (!m_panel.GetSafeHwnd() || !m_btnTransfer.GetSafeHwnd() || !m_panel.DropDownVisible())
+            break;
+        // Between the bar and the transfer button's right edge a move or a press keeps the
+        // drop-down; anything else asks the bar to close it unless the cursor is over it.
+        CRect bar, button;
+        m_panel.GetWindowRect(&bar);
+        m_btnTransfer.GetWindowRect(&button);
+        const CRect between(bar.right, button.top, button.right, button.bottom);
+        CPoint pt;
+        GetCursorPos(&pt);
+        if ((msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN) && between.PtInRect(pt))
+            break;
+        m_panel.PostMessage(WM_FINDPANEL_POPUP_CLOSE);
+        break;
+    }
+    default:
+        break;
+    }
     return CDialog::PreTranslateMessage(msg);
 }
 

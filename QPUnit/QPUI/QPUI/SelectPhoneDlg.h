@@ -12,6 +12,8 @@
 #include "VLServiceM_i.h"
 
 #include "ButtonSEx.h"
+#include "ContactTrees.h"
+#include "SearchPanel.h"
 
 #include "com/atl.h"
 #include "mfc/afx.h"
@@ -26,12 +28,6 @@
 #include <vector>
 
 constexpr UINT IDD_SELECT_PHONE_DLG = 278;
-// From the search bar: wParam low word 2 (enable the transfer button when the high word is
-// 1 or more) or 3 and 4 (act as the transfer button); lParam 0.
-constexpr UINT WM_FINDPANEL_NOTIFY = 0x601;
-// From the tree: lParam the item's record.
-constexpr UINT WM_LMTREE_DBLCLK = 0x468;
-constexpr UINT WM_LMTREE_CLICK = 0x469;
 // The loader has items ready (posted by the loader's worker).
 constexpr UINT WM_SELPHONE_LOADED = WM_APP + 0x278;
 
@@ -58,7 +54,7 @@ private:
     void ClearPhone();
 };
 
-// A record of the directory tree.
+// What the loader reads for one node of the directory.
 struct tagTransferTreeItem {
     int nKind = 0; // 0 a group (organisation or department), 1 a member
     LONG nOrder = 0;
@@ -70,9 +66,19 @@ struct tagTransferTreeItem {
     CComPtr<IDispatch> object; // the IOrg, IDepartment or IContact
 };
 
+// A record of the chooser's tree: the tree's own record with its member or group part, and
+// the reference to the contact, department or organisation the node shows.
+struct tagTransferTreeRecord : tagTreeItemPMData {
+    tagTreeItemMemberPart member;
+    tagTreeItemGroupPart group;
+    CComPtr<IDispatch> object;
+};
+// The tree's record of a node the loader read, under `parent`.
+std::unique_ptr<tagTransferTreeRecord> MakeTransferTreeRecord(const tagTransferTreeItem& item, HTREEITEM parent);
+
 // The directory's order: a group named "未分配部门" last, members before groups, smaller
 // order first, then the names' bytes in the system code page. 1 puts a after b.
-int CompareTransferTreeItems(const tagTransferTreeItem* a, const tagTransferTreeItem* b);
+int CompareTransferTreeItems(const tagTreeItemPMData* a, const tagTreeItemPMData* b);
 // The head picture of a member by the contact's sex.
 int TransferHeadImage(int sex);
 
@@ -138,7 +144,7 @@ public:
     void OnTransferButton();
     void OnTransferTypeButton();
     void OnTransferTypeMenu(UINT id);
-    void ChooseItem(const tagTransferTreeItem* item, bool doubleClick);
+    void ChooseItem(const tagTreeItemPMData* item, bool doubleClick);
     void CloseByButton();
     // Until the loader has ended and its last items are in the tree.
     bool IsLoading() const { return !m_bLoadDone; }
@@ -146,9 +152,10 @@ public:
     // Read-outs.
     int TransferType() const { return m_nType; }
     LONG OrgId() const { return m_lOrgId; }
-    CTreeCtrl& Tree() { return m_tree; }
+    CSPLMTree& Tree() { return m_tree; }
     CButtonSEx& TransferButton() { return m_btnTransfer; }
-    CEdit& FindEdit() { return m_edFind; }
+    CEdit& FindEdit() { return m_panel.Edit(); }
+    CSpFindLMPanel& FindPanel() { return m_panel; }
     CWnd* OpenBox() const { return m_pBox; }
     std::wstring LastBoxText() const { return m_strLastBox; }
     // The tree's items in the order shown, depth first, each as "depth:text".
@@ -171,12 +178,10 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
-    void OnFindChange();
-    void OnTreeDblClk(NMHDR*, LRESULT* result);
-    void OnTreeClick(NMHDR*, LRESULT* result);
     void OnTypeMenu(UINT id);
     LRESULT OnLoaded(WPARAM, LPARAM);
     LRESULT OnFindPanelNotify(WPARAM, LPARAM);
+    LRESULT OnFindListNotify(WPARAM, LPARAM);
     LRESULT OnTreeDblClkMsg(WPARAM, LPARAM);
     LRESULT OnTreeClickMsg(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -196,25 +201,21 @@ private:
     CTransferTarget m_target;
     CDirectoryLoader m_loader;
     bool m_bLoadDone = true;
-    bool m_bSettingText = false;
     std::vector<HTREEITEM> m_items; // by the loader's index
-    std::vector<tagTransferTreeItem*> m_records;
+    std::vector<std::unique_ptr<tagTransferTreeRecord>> m_records;
     CComPtr<IVLContactService> m_service;
     CComPtr<IDataBase> m_db;
     int m_nType = 0;
     LONG m_lOrgId = 0;
     std::wstring m_strUserId;
     CPoint m_ptOpen {-2, -2};
-    // The contact chosen by a click, for the transfer button.
-    CComPtr<IContact> m_chosen;
-    std::wstring m_strChosenName;
     int m_nPendingEnd = 0; // the result the close timer ends with, 0 when none waits
     bool m_bClosing = false;
 
-    CTreeCtrl m_tree;
-    CEdit m_edFind;
+    CSPLMTree m_tree;
+    CSpFindLMPanel m_panel;
     CButtonSEx m_btnTransfer, m_btnType;
-    CFont m_font, m_titleFont;
+    CFont m_titleFont;
     int m_nCloseState = 0;
     CWnd* m_pBox = nullptr;
     std::wstring m_strLastBox;

@@ -96,20 +96,20 @@ int CTransferTarget::Set(IContact* contact, const std::wstring& name, const PHON
 
 // ---- order ----------------------------------------------------------------------------------------------
 
-int CompareTransferTreeItems(const tagTransferTreeItem* a, const tagTransferTreeItem* b)
+int CompareTransferTreeItems(const tagTreeItemPMData* a, const tagTreeItemPMData* b)
 {
     if (!a || !b)
         return 0;
-    static const std::wstring unassigned = L"未分配部门";
-    if (a->nKind == 0 && a->strName == unassigned)
+    static constexpr std::wstring_view unassigned = L"未分配部门";
+    if (a->nKind == eTreeItemGroup && std::wstring_view(a->szName) == unassigned)
         return 1;
-    if (b->nKind == 0 && b->strName == unassigned)
+    if (b->nKind == eTreeItemGroup && std::wstring_view(b->szName) == unassigned)
         return -1;
     if (a->nKind != b->nKind)
-        return a->nKind == 1 ? -1 : 1;
+        return a->nKind == eTreeItemMember ? -1 : 1;
     if (a->nOrder != b->nOrder)
         return a->nOrder < b->nOrder ? -1 : 1;
-    const std::string x = vl::WideToGbk(a->strName), y = vl::WideToGbk(b->strName);
+    const std::string x = vl::WideToGbk(a->szName), y = vl::WideToGbk(b->szName);
     const size_t n = std::min(x.size(), y.size());
     for (size_t i = 0; i < n; ++i) {
         const auto p = static_cast<unsigned char>(x[i]), q = static_cast<unsigned char>(y[i]);
@@ -121,7 +121,34 @@ int CompareTransferTreeItems(const tagTransferTreeItem* a, const tagTransferTree
 
 int TransferHeadImage(int sex)
 {
-    return sex >= 0 && sex <= 2 ? (sex + 1) % 3 : 0;
+    return CSPLMTree::ChangeMainHead(sex);
+}
+
+std::unique_ptr<tagTransferTreeRecord> MakeTransferTreeRecord(const tagTransferTreeItem& item, HTREEITEM parent)
+{
+    auto record = std::make_unique<tagTransferTreeRecord>();
+    record->nKind = item.nKind;
+    record->nOrder = item.nOrder;
+    lmtree::SetRecordName(*record, item.strName);
+    record->object = item.object;
+    if (item.nKind == eTreeItemMember) {
+        tagTreeItemMemberPart& m = record->member;
+        m.hParent = parent;
+        m.nHeadImage = item.nHead;
+        m.lContactId = item.lContactId;
+        m.lOrgId = item.lOrgId;
+        m.nContactType = item.nContactType;
+        m.nStatus = 1;
+        m.pContact = record->object;
+        record->pMember = &m;
+    } else {
+        tagTreeItemGroupPart& g = record->group;
+        g.lGroupId = item.lGroupId;
+        g.lParentGroupId = item.lParentGroupId;
+        g.pGroup = record->object;
+        record->pGroup = &g;
+    }
+    return record;
 }
 
 // ---- the loader ------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The transfer chooser over an organisation of 10,000 members (50 departments of 200, an
 // in-memory directory answering at once): from the window's creation until its tree shows
 // the first level, sorted and expanded (the tree is drawn only once the directory is in, so
-// this is also the end of loading); and the loader's reading alone, on its worker thread.
+// this is also the end of loading); a search typed into its bar until the drop-down shows;
+// and the loader's reading alone, on its worker thread.
 #include "QPUnit/QPUI/QPUI/selectphone_fakes.h"
 
 #include "SelectPhoneDlg.h"
@@ -32,24 +33,6 @@ bool RunUntil(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
-}
-
-CComPtr<ContactService> BigDirectory()
-{
-    CComPtr<ContactService> service = Make<ContactService>();
-    CComPtr<Org> org = Make<Org>();
-    org->id = 5;
-    org->name = L"北方公司";
-    LONG id = 1;
-    for (int d = 0; d < 50; ++d) {
-        auto dept = Dept(1000 + d, 500, (L"部门" + std::to_wstring(d)).c_str(), d % 7);
-        for (int m = 0; m < 200; ++m, ++id)
-            dept->members->items.push_back(
-                Member(id, 5, (L"员工" + std::to_wstring(id)).c_str(), m % 3 ? L"" : std::to_wstring(8000 + id).c_str()));
-        org->departments->items.push_back(dept);
-    }
-    service->orgs->items = {org};
-    return service;
 }
 
 struct Setup {
@@ -101,6 +84,41 @@ void BM_ChooserOpenToFirstLevel(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ChooserOpenToFirstLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the text of a keystroke to the drop-down shown with its hits: the bar waits 100 ms after
+// the last key, then asks the directory and fills its list. Range 0: a name part held by 111
+// members; range 1: a name only one member holds.
+void BM_ChooserKeystrokeToDropDown(benchmark::State& state)
+{
+    TheSetup();
+    const wchar_t* text = state.range(0) == 0 ? L"员工12" : L"员工9998";
+    CSelectPhoneDlg dlg;
+    dlg.Create(IDD_SELECT_PHONE_DLG, nullptr);
+    dlg.ShowWindow(SW_SHOW);
+    if (!RunUntil([&] { return !dlg.IsLoading(); }, 60000)) {
+        state.SkipWithError("the directory never loaded");
+        return;
+    }
+    CSpFindLMPanel& bar = dlg.FindPanel();
+    for (auto _ : state) {
+        dlg.FindEdit().SetWindowText(L"");
+        RunUntil([&] { return !bar.DropDownVisible(); }, 1000);
+        // The edit tells the bar of its new text as it does for a key.
+        const auto start = std::chrono::steady_clock::now();
+        dlg.FindEdit().SetWindowText(text);
+        const bool shown = RunUntil(
+            [&] { return bar.DropDownVisible() && bar.DropDown().GetListBox()->GetCount() > 0; }, 5000);
+        const auto end = std::chrono::steady_clock::now();
+        if (!shown) {
+            state.SkipWithError("the drop-down never showed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["rows"] = bar.DropDown().GetListBox()->GetCount();
+    dlg.DestroyWindow();
+}
+BENCHMARK(BM_ChooserKeystrokeToDropDown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DirectoryRead(benchmark::State& state)
 {

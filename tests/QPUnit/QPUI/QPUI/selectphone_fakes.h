@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,10 +163,38 @@ public:
         COM_INTERFACE_ENTRY2(IDispatch, IVLContactService)
     END_COM_MAP()
     CComPtr<Orgs> orgs {Make<Orgs>()};
+    std::vector<std::wstring> asked; // every search condition, in order
     HRESULT GetOrgs(LONG, VARIANT* v) override
     {
         v->vt = VT_DISPATCH;
         orgs->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&v->pdispVal));
+        return S_OK;
+    }
+    // Members of every organisation whose name or extension holds the condition, handed over
+    // by reference as the contact service does.
+    HRESULT FuzzyQuery(BSTR condition, LONG, VARIANT* v) override
+    {
+        const std::wstring text(condition ? condition : L"");
+        asked.push_back(text);
+        CComPtr<Contacts> found = Make<Contacts>();
+        auto take = [&](const Contacts& from) {
+            for (const auto& c : from.items)
+                if (!text.empty() && (c->name.find(text) != std::wstring::npos || c->extension.find(text) != std::wstring::npos))
+                    found->items.push_back(c);
+        };
+        std::function<void(const Departments&)> walk = [&](const Departments& departments) {
+            for (const auto& d : departments.items) {
+                take(*d->members);
+                walk(*d->subs);
+            }
+        };
+        for (const auto& org : orgs->items) {
+            take(*org->members);
+            walk(*org->departments);
+        }
+        VariantInit(v);
+        v->vt = VT_BYREF;
+        v->byref = static_cast<IContactCollect*>(found.Detach());
         return S_OK;
     }
 };
@@ -217,6 +246,27 @@ inline CComPtr<ContactService> Directory()
     other->name = L"南方公司";
     other->members->items = {Member(81, 6, L"外人")};
     service->orgs->items = {other, org};
+    return service;
+}
+
+// Organisation 5 with `departments` departments of `members` members each ("部门<d>",
+// "员工<id>", ids from 1; every third member has the extension 8000 + id), for the chooser's
+// benchmarks.
+inline CComPtr<ContactService> BigDirectory(int departments = 50, int members = 200)
+{
+    CComPtr<ContactService> service = Make<ContactService>();
+    CComPtr<Org> org = Make<Org>();
+    org->id = 5;
+    org->name = L"北方公司";
+    LONG id = 1;
+    for (int d = 0; d < departments; ++d) {
+        auto dept = Dept(1000 + d, 500, (L"部门" + std::to_wstring(d)).c_str(), d % 7);
+        for (int m = 0; m < members; ++m, ++id)
+            dept->members->items.push_back(
+                Member(id, 5, (L"员工" + std::to_wstring(id)).c_str(), m % 3 ? L"" : std::to_wstring(8000 + id).c_str()));
+        org->departments->items.push_back(dept);
+    }
+    service->orgs->items = {org};
     return service;
 }
 

@@ -12,29 +12,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
 namespace kit = vl::mfc::test;
 using namespace selphonetest;
 
-tagTransferTreeItem Item(int kind, LONG order, const wchar_t* name)
+tagTreeItemPMData Item(int kind, int order, const wchar_t* name)
 {
-    tagTransferTreeItem t;
+    tagTreeItemPMData t;
     t.nKind = kind;
     t.nOrder = order;
-    t.strName = name;
+    lmtree::SetRecordName(t, name);
     return t;
 }
 
 TEST(TransferTreeOrder, UnassignedLastMembersFirstThenOrderThenSystemCodePageBytes)
 {
     const struct {
-        tagTransferTreeItem a, b;
+        tagTreeItemPMData a, b;
         int expected;
     } cases[] = {
         {Item(0, 0, L"未分配部门"), Item(1, 9, L"张三"), 1},
@@ -50,9 +55,9 @@ TEST(TransferTreeOrder, UnassignedLastMembersFirstThenOrderThenSystemCodePageByt
         {Item(1, 0, L"B"), Item(1, 0, L"a"), -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CompareTransferTreeItems(&c.a, &c.b), c.expected) << c.a.strName << " / " << c.b.strName;
+        EXPECT_EQ(CompareTransferTreeItems(&c.a, &c.b), c.expected) << std::wstring(c.a.szName) << " / " << std::wstring(c.b.szName);
     }
-    const tagTransferTreeItem one = Item(1, 0, L"x");
+    const tagTreeItemPMData one = Item(1, 0, L"x");
     EXPECT_EQ(CompareTransferTreeItems(nullptr, &one), 0);
     EXPECT_EQ(CompareTransferTreeItems(&one, nullptr), 0);
 }
@@ -214,7 +219,7 @@ std::wstring TakeBox(CSelectPhoneDlg& dlg, const std::function<void()>& act)
     return text;
 }
 
-const tagTransferTreeItem* Record(CSelectPhoneDlg& dlg, const std::wstring& text)
+const tagTreeItemPMData* Record(CSelectPhoneDlg& dlg, const std::wstring& text)
 {
     std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM parent) -> HTREEITEM {
         for (HTREEITEM h = dlg.Tree().GetChildItem(parent); h; h = dlg.Tree().GetNextSiblingItem(h)) {
@@ -226,7 +231,50 @@ const tagTransferTreeItem* Record(CSelectPhoneDlg& dlg, const std::wstring& text
         return nullptr;
     };
     HTREEITEM h = find(TVI_ROOT);
-    return h ? reinterpret_cast<const tagTransferTreeItem*>(dlg.Tree().GetItemData(h)) : nullptr;
+    return h ? dlg.Tree().GetRecord(h) : nullptr;
+}
+
+// The middle of a tree row, in the tree's client coordinates.
+CPoint RowPoint(CSelectPhoneDlg& dlg, const std::wstring& text)
+{
+    const tagTreeItemPMData* record = Record(dlg, text);
+    CRect row;
+    if (!record || !dlg.Tree().GetItemRect(record->hItem, &row, FALSE))
+        return CPoint(-1, -1);
+    return row.CenterPoint();
+}
+
+// The window with the popups over it, each where the screen shows it, as one picture in the
+// build folder.
+bool SaveWithPopups(HWND window, std::initializer_list<HWND> popups, const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    const std::string folder = std::string(dir ? dir : ".") + "/";
+    CRect all;
+    ::GetWindowRect(window, &all);
+    for (HWND p : popups) {
+        CRect r;
+        ::GetWindowRect(p, &r);
+        all.UnionRect(&all, &r);
+    }
+    QImage canvas(all.Width(), all.Height(), QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    auto place = [&](HWND h) {
+        const std::string part = folder + "part-" + name;
+        if (!kit::SaveWindowPng(h, part))
+            return false;
+        CRect r;
+        ::GetWindowRect(h, &r);
+        painter.drawImage(r.left - all.left, r.top - all.top, QImage(QString::fromStdString(part)));
+        std::remove(part.c_str());
+        return true;
+    };
+    bool ok = place(window);
+    for (HWND p : popups)
+        ok = place(p) && ok;
+    painter.end();
+    return ok && canvas.save(QString::fromStdString(folder + name), "PNG");
 }
 
 TEST_F(Chooser, TheTreeShowsTheCurrentOrganisationInTheDirectorysOrder)
@@ -255,10 +303,77 @@ TEST_F(Chooser, APersonalIdentityGivesAnEmptyTree)
         dlg.FindEdit().SetWindowText(L"8101");
         kit::PumpMessages(30);
         EXPECT_TRUE(dlg.TransferButton().IsWindowEnabled());
+        EXPECT_TRUE(kit::PumpUntil([&] { return !service->asked.empty(); }, 3000)) << "the bar searches";
         dlg.FindEdit().SetWindowText(L"");
         kit::PumpMessages(30);
         EXPECT_FALSE(dlg.TransferButton().IsWindowEnabled());
     });
+}
+
+TEST_F(Chooser, AUniqueExtensionTypedInTheBarIsChosenWithTypeSix)
+{
+    const INT_PTR result = Run([&](CSelectPhoneDlg& dlg) {
+        CSpFindLMPanel& bar = dlg.FindPanel();
+        // A name shows the colleagues of the organisation that hold it.
+        // (The edit tells the bar of a new text itself, as it does for a key.)
+        dlg.FindEdit().SetWindowText(L"工");
+        EXPECT_TRUE(kit::PumpUntil([&] { return bar.DropDownVisible(); }, 3000));
+        EXPECT_EQ(bar.DropDown().GetListBox()->GetCount(), 3);
+        EXPECT_EQ(bar.GetChosenContact().nKind, 0);
+        kit::PumpMessages(50);
+        // The bar keeps its size in its delete mode; its edit leaves room for the button.
+        CRect edit;
+        dlg.FindEdit().GetWindowRect(&edit);
+        bar.ScreenToClient(&edit);
+        EXPECT_EQ(edit, CRect(4, 4, 124, 25));
+        EXPECT_TRUE(SaveWithPopups(dlg.GetSafeHwnd(), {bar.DropDown().GetSafeHwnd()}, "selectphone-dropdown.png"));
+        // A number that nobody holds chooses nobody.
+        dlg.FindEdit().SetWindowText(L"8999");
+        EXPECT_TRUE(kit::PumpUntil([&] { return service->asked.back() == L"8999" && !bar.DropDownVisible(); }, 3000));
+        EXPECT_EQ(bar.GetChosenContact().nKind, 0);
+        // The one extension of a colleague chooses the colleague and the extension at once.
+        dlg.FindEdit().SetWindowText(L"8101");
+        EXPECT_TRUE(kit::PumpUntil([&] { return bar.GetChosenContact().nKind == 4; }, 3000));
+        EXPECT_EQ(bar.GetChosenContact().lContactId, 73);
+        EXPECT_EQ(bar.GetChosenPhone().nPhoneType, LONG(eSYSTEM_PType_SubPhone));
+        kit::PumpMessages(30);
+        EXPECT_TRUE(dlg.TransferButton().IsWindowEnabled());
+        dlg.SendMessage(WM_COMMAND, CSelectPhoneDlg::IDC_TRANSFER, 0);
+        EXPECT_EQ(dlg.Target().phone.nPhoneType, 6);
+        EXPECT_EQ(Str(dlg.Target().phone.pstrPhone), "8101");
+        EXPECT_EQ(dlg.Target().lContactId, 73);
+        EXPECT_EQ(dlg.Target().lOrgId, 5);
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(Chooser, AClickInTheTreeHandsTheMemberToTheBarAndADoubleClickChoosesIt)
+{
+    std::wstring text;
+    const INT_PTR result = Run([&](CSelectPhoneDlg& dlg) {
+        const HWND tree = dlg.Tree().GetSafeHwnd();
+        // Only the organisation opens by itself; a click on a department opens it.
+        EXPECT_LT(RowPoint(dlg, L"李工").y, 0);
+        const CPoint department = RowPoint(dlg, L"研发部");
+        kit::Click(tree, department.x, department.y);
+        kit::PumpMessages(30);
+        const CPoint li = RowPoint(dlg, L"李工");
+        ASSERT_GE(li.y, 0);
+        kit::Click(tree, li.x, li.y);
+        kit::PumpMessages(30);
+        CString typed;
+        dlg.FindEdit().GetWindowText(typed);
+        text = LPCWSTR(typed);
+        EXPECT_EQ(dlg.FindPanel().GetChosenContact().lContactId, 74);
+        EXPECT_TRUE(dlg.TransferButton().IsWindowEnabled());
+        const CPoint zhang = RowPoint(dlg, L"张工(8101)");
+        kit::DoubleClick(tree, zhang.x, zhang.y);
+        kit::PumpUntil([&] { return !::IsWindowVisible(dlg.GetSafeHwnd()); }, 3000);
+        EXPECT_EQ(dlg.Target().lContactId, 73);
+        EXPECT_EQ(Str(dlg.Target().phone.pstrPhone), "8101");
+    });
+    EXPECT_EQ(text, L"李工");
+    EXPECT_EQ(result, IDOK);
 }
 
 TEST_F(Chooser, ADoubleClickedMemberWithAnExtensionIsChosenWithTypeSix)
@@ -347,6 +462,14 @@ TEST_F(Chooser, EnterEscapeAndSpaceDoNotEndIt)
             kit::KeyPress(dlg.FindEdit().GetSafeHwnd(), key);
         kit::PumpMessages(50);
         EXPECT_TRUE(::IsWindowVisible(dlg.GetSafeHwnd()));
+        // Enter on a short number the bar found nothing for (the bar posts it as a call
+        // request, which the chooser only frees) neither ends the window nor chooses anyone.
+        dlg.FindEdit().SetWindowText(L"12");
+        EXPECT_TRUE(kit::PumpUntil([&] { return !service->asked.empty() && service->asked.back() == L"12"; }, 3000));
+        dlg.FindPanel().SendMessage(WM_EDIT_NOTIFY, 13, 0); // the edit's Enter
+        kit::PumpMessages(50);
+        EXPECT_TRUE(::IsWindowVisible(dlg.GetSafeHwnd()));
+        EXPECT_EQ(dlg.FindPanel().GetChosenContact().nKind, 0);
     });
 }
 
