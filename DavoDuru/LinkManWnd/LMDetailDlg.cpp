@@ -260,8 +260,5 @@ void CCheckLMDetailDlg::OnSize(UINT type, int cx, int cy)
 
 void CCheckLMDetailDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
+    PaintFramedBackground(this, RGB(255, 255, 255), RGB(255, 255, 255));
 }

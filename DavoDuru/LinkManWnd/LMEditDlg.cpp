@@ -737,10 +737,7 @@ void CAMLinkManDlg::OnSize(UINT type, int cx, int cy)
 
 void CAMLinkManDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
+    PaintFramedBackground(this, RGB(255, 255, 255), RGB(255, 255, 255));
 }
 
 void CAMLinkManDlg::OnDestroy()

@@ -3,6 +3,8 @@
 #include "ContactAccess.h"
 #include "SystemTipDlg.h"
 
+#include "BitmapEx.h"
+#include "SkinResource.h"
 #include "SkinResourceManager.h"
 #include "kxhelp/paint/Painter.h"
 
@@ -118,7 +120,7 @@ void CAddNewLMGroupDlg::OnSize(UINT type, int cx, int cy)
 
 void CAddNewLMGroupDlg::OnPaint()
 {
-    PaintEditPageBackground(this);
+    PaintFramedBackground(this, RGB(255, 255, 255), 0xF9F5E6);
 }
 
 HBRUSH CAddNewLMGroupDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
@@ -224,10 +226,7 @@ void CAddLMConflictTipDlg::OnSize(UINT type, int cx, int cy)
 
 void CAddLMConflictTipDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
+    PaintFramedBackground(this, RGB(255, 255, 255), RGB(255, 255, 255));
 }
 
 HBRUSH CAddLMConflictTipDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
@@ -239,7 +238,9 @@ HBRUSH CAddLMConflictTipDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
     return CDialog::OnCtlColor(dc, wnd, ctlColor);
 }
 
-void PaintEditPageBackground(CWnd* window)
+namespace {
+
+void PaintBackground(CWnd* window, COLORREF top, COLORREF bottom, bool framed)
 {
     CPaintDC dc(window);
     CRect client;
@@ -249,9 +250,31 @@ void PaintEditPageBackground(CWnd* window)
     CBitmap bitmap;
     bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
     CBitmap* old = memory.SelectObject(&bitmap);
-    CPainter::PaintGradiantRect(&memory, client, RGB(255, 255, 255), 0xF9F5E6, FALSE, TRUE);
+    if (top == bottom)
+        memory.FillSolidRect(&client, top);
+    else
+        CPainter::PaintGradiantRect(&memory, client, top, bottom, FALSE, TRUE);
+    // The band is as high as the skin's picture; a skin without one leaves the fill.
+    auto* frame = framed ? static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame))
+                         : nullptr;
+    if (frame && frame->BottomBkImageInUse.Height() > 0) {
+        const int h = frame->BottomBkImageInUse.Height();
+        frame->BottomBkImageInUse.DrawRangeImage(&memory, 0, client.bottom - h, client.Width(), h, eFillRangeHorz);
+    }
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old);
+}
+
+} // namespace
+
+void PaintEditPageBackground(CWnd* window)
+{
+    PaintBackground(window, RGB(255, 255, 255), 0xF9F5E6, false);
+}
+
+void PaintFramedBackground(CWnd* window, COLORREF top, COLORREF bottom)
+{
+    PaintBackground(window, top, bottom, true);
 }
 
 void LayoutEditPages(const CRect& client, int page, CWnd& tab, CWnd& list, CWnd& other)

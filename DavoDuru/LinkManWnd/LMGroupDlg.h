@@ -86,6 +86,9 @@ private:
 
 // The contact editing windows' pages and dialogs: white at the top fading to a light cream.
 void PaintEditPageBackground(CWnd* window);
+// A contact dialog's own background: `top` fading to `bottom` (one colour when they are the
+// same), with the skin frame's bottom picture across the foot, where the buttons stand.
+void PaintFramedBackground(CWnd* window, COLORREF top, COLORREF bottom);
 // The add/edit and detail windows' two pages under the tab strip: the phone list on page 0,
 // the other page on page 1.
 void LayoutEditPages(const CRect& client, int page, CWnd& tab, CWnd& list, CWnd& other);

@@ -6,6 +6,10 @@
 // captions, hidden groups left out; every element is marked with its number in an element
 // table (through the title attribute, which Qt passes down to the element's characters), so a
 // point of the page leads back to the element under it and its ancestors.
+//
+// A long page (a conversation opened on thousands of messages) is laid out from its last blocks
+// first, which is what the view shows; the whole page replaces them a moment after that first
+// paint, or at once when anything needs the part above (its text, a scroll, a selection).
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -129,6 +133,8 @@ public:
     QString Run()
     {
         Page& page = *m_page;
+        // The converted page is about a third longer than its source (marks, quotes).
+        m_out.reserve(m_src.size() + m_src.size() / 2 + 64);
         // The script comes first in the pages, but a script anywhere counts.
         static const QRegularExpression scripts(QStringLiteral(R"(<script\b[^>]*>(.*?)</script\s*>)"),
                                                 QRegularExpression::CaseInsensitiveOption |
@@ -188,6 +194,9 @@ public:
     // opened (so what follows it starts at the top level).
     const QString& Body() const { return m_out; }
     bool Balanced() const { return m_balanced; }
+    // Where in the body a top-level block starts right after a closed top-level block: the
+    // body from there on reads as the same blocks on its own as it does after the rest.
+    const std::vector<int>& Cuts() const { return m_cuts; }
 
 private:
     int ReadAttrs(int p, std::vector<Attr>& attrs, bool& selfClosing)
@@ -251,8 +260,18 @@ private:
         return m.hasMatch() ? int(m.capturedEnd()) : int(m_src.size());
     }
 
+    static bool IsBlock(const QString& tag)
+    {
+        return tag == QLatin1String("div") || tag == QLatin1String("table") || tag == QLatin1String("p");
+    }
+
     int Start(const QString& tag, const std::vector<Attr>& attrs, bool selfClosing, Page& page, int after)
     {
+        if (m_stack.empty()) {
+            if (m_afterBlock && m_skipDepth < 0 && IsBlock(tag))
+                m_cuts.push_back(int(m_out.size()));
+            m_afterBlock = false;
+        }
         if (tag == QLatin1String("script") || tag == QLatin1String("title"))
             return SkipRaw(tag, after);
         if (tag == QLatin1String("html") || tag == QLatin1String("head") || tag == QLatin1String("body"))
@@ -340,12 +359,16 @@ private:
             m_skipDepth = -1;
         const Element& e = page.elements[size_t(index)];
         m_out += QStringLiteral("</") + e.tag + QLatin1Char('>');
+        if (m_stack.empty())
+            m_afterBlock = IsBlock(e.tag);
     }
 
     void Emit(const QString& text)
     {
         if (m_skipDepth >= 0)
             return;
+        if (m_afterBlock && m_stack.empty() && !text.trimmed().isEmpty())
+            m_afterBlock = false;
         // The browser control reads the common entities without their semicolon too.
         static const QRegularExpression bare(QStringLiteral("&(nbsp|lt|gt|amp|quot)(?!;)"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -367,6 +390,8 @@ private:
     int m_skipDepth = -1;
     QString m_out;
     bool m_balanced = true;
+    bool m_afterBlock = false;
+    std::vector<int> m_cuts;
 };
 
 // --- the browser window -------------------------------------------------------------------------------
@@ -388,6 +413,12 @@ struct Browser : StateBase {
     bool selecting = false;
     bool tracking = false;
     POINT pressAt{};
+    // A long page is first laid out from its last blocks only, which fill the view; the whole
+    // page (as Qt's reader takes it) waits here until the view has painted once, or until
+    // something needs the part above.
+    QString pendingWhole;
+    QString pendingAppended;  // converted parts written since, laid after the whole page
+    bool completionPosted = false;
     HtmlBrowserHost* host = nullptr;
     DocumentObject* document = nullptr;  // not owned
     QTextDocument* Doc() const { return engine->document(); }
@@ -444,6 +475,15 @@ void Settle(Browser& b)
     InvalidateRect(b.hwnd, nullptr, FALSE);
 }
 
+// Pages above this many characters of converted body show their tail first; the tail is
+// about this long (a few screens of a conversation).
+constexpr int kDeferFrom = 200000;
+constexpr int kTailLength = 40000;
+// The whole page is laid out a moment after the view painted its end, so that the picture
+// reaches the screen first.
+constexpr UINT_PTR kCompleteTimer = 0x2F1;
+constexpr UINT kCompleteDelayMs = 30;
+
 void Show(Browser& b)
 {
     auto page = std::make_shared<Page>();
@@ -451,9 +491,52 @@ void Show(Browser& b)
     QString html = converter.Run();
     b.balanced = converter.Balanced();
     b.page = page;
+    b.pendingWhole.clear();
+    b.pendingAppended.clear();
     RECT c = Client(b.hwnd);
+    const int height = int(c.bottom - c.top);
     b.Doc()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
+    const QString& body = converter.Body();
+    const std::vector<int>& cuts = converter.Cuts();
+    if (body.size() > kDeferFrom && height > 0) {
+        auto cut = std::lower_bound(cuts.begin(), cuts.end(), int(body.size()) - kTailLength);
+        if (cut != cuts.end()) {
+            QString tail = QStringLiteral("<html><body>");
+            tail += QStringView(body).mid(*cut);
+            tail += QStringLiteral("</body></html>");
+            b.Doc()->setHtml(tail);
+            // Only a tail that fills the view twice over is shown alone.
+            if (PageHeight(b) >= 2 * height) {
+                b.pendingWhole = std::move(html);
+                Settle(b);
+                return;
+            }
+        }
+    }
     b.Doc()->setHtml(html);
+    Settle(b);
+}
+
+// Lays the whole page out in place of its tail; the view keeps showing the same text at the
+// same place, and a selection keeps its characters.
+void Complete(Browser& b)
+{
+    if (b.pendingWhole.isEmpty())
+        return;
+    const int fromBottom = PageHeight(b) - b.scrollY;
+    const int tailChars = b.Doc()->characterCount();
+    QString whole = std::move(b.pendingWhole);
+    b.pendingWhole.clear();
+    if (!b.pendingAppended.isEmpty()) {
+        static const QString close = QStringLiteral("</body></html>");
+        whole.insert(whole.size() - close.size(), b.pendingAppended);
+        b.pendingAppended.clear();
+    }
+    b.Doc()->setHtml(whole);
+    const int added = b.Doc()->characterCount() - tailChars;
+    b.anchor += added;
+    b.caret += added;
+    b.scrollY = PageHeight(b) - fromBottom;
     Settle(b);
 }
 
@@ -475,6 +558,8 @@ bool Append(Browser& b, const QString& part, const QString& before)
     Converter converter(part, b.hidden, b.hovered, b.behaviour, *b.page);
     converter.Run();
     b.balanced = converter.Balanced();
+    if (!b.pendingWhole.isEmpty())
+        b.pendingAppended += converter.Body();
     QTextCursor end(b.Doc());
     end.movePosition(QTextCursor::End);
     // A part starts a block of its own, as it does when the whole page is read.
@@ -631,6 +716,7 @@ public:
         auto b = Find(m_browser);
         if (!b || b->page != m_page)
             return S_OK;
+        Complete(*b);
         QString text;
         QTextDocument* doc = b->Doc();
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -711,6 +797,9 @@ public:
         auto b = Find(m_browser);
         if (!b)
             return E_FAIL;
+        // The bottom is the same place with or without the part above it.
+        if (v < MaxScroll(*b))
+            Complete(*b);
         b->scrollY = std::clamp<int>(v, 0, MaxScroll(*b));
         UpdateBar(*b);
         InvalidateRect(m_browser, nullptr, FALSE);
@@ -721,6 +810,8 @@ public:
         auto b = Find(m_browser);
         if (!p)
             return E_POINTER;
+        if (b)
+            Complete(*b);
         *p = b ? b->scrollY : 0;
         return b ? S_OK : E_FAIL;
     }
@@ -729,6 +820,8 @@ public:
         auto b = Find(m_browser);
         if (!p)
             return E_POINTER;
+        if (b)
+            Complete(*b);
         *p = b ? PageHeight(*b) : 0;
         return b ? S_OK : E_FAIL;
     }
@@ -775,7 +868,8 @@ public:
         auto b = m_browser ? Find(m_browser) : nullptr;
         if (!b)
             return E_FAIL;
-        QString s = QString::fromStdWString(vl::com::BstrToWString(text));
+        // Straight from the string: a conversation's write runs to megabytes.
+        QString s = text ? QString::fromWCharArray(text, qsizetype(SysStringLen(text))) : QString();
         if (b->open) {
             const QString before = b->source.right(64);
             b->source += s;
@@ -938,6 +1032,7 @@ void ContextMenu(const std::shared_ptr<Browser>& b, POINT p)
 
 void ScrollBy(const std::shared_ptr<Browser>& b, int dy)
 {
+    Complete(*b);
     b->scrollY = std::clamp(b->scrollY + dy, 0, MaxScroll(*b));
     UpdateBar(*b);
     InvalidateRect(b->hwnd, nullptr, FALSE);
@@ -979,6 +1074,9 @@ void Paint(const std::shared_ptr<Browser>& b)
         gdi::Touched(s, QRect(origin, QSize(c.right, c.bottom)));
     }
     EndPaint(h, &ps);
+    // The view has shown the page's end: the rest is laid out once the painting is out.
+    if (!b->pendingWhole.isEmpty() && !b->completionPosted)
+        b->completionPosted = SetTimer(h, kCompleteTimer, kCompleteDelayMs, nullptr) != 0;
 }
 
 LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -1012,6 +1110,13 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_PAINT:
         Paint(b);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kCompleteTimer)
+            break;
+        KillTimer(h, kCompleteTimer);
+        b->completionPosted = false;
+        Complete(*b);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -1056,6 +1161,8 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         SetFocus(h);
         if (!b->alive)
             return 0;
+        // A selection may be drawn up into the part above.
+        Complete(*b);
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         b->pressAt = p;
         b->anchor = b->caret = PositionAt(*b, p);
@@ -1132,6 +1239,7 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         ScrollBy(b, -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 60);
         return 0;
     case WM_VSCROLL: {
+        Complete(*b);
         RECT c = Client(h);
         int to = ctl::ScrollCodeTarget(h, SB_VERT, LOWORD(wParam), b->scrollY, 20, int(c.bottom), MaxScroll(*b));
         if (to != b->scrollY)
@@ -1187,6 +1295,7 @@ std::wstring ShownText(HWND browser)
     auto b = Find(browser);
     if (!b)
         return {};
+    Complete(*b);
     QString t = b->Doc()->toPlainText();
     t.replace(QChar::LineSeparator, QLatin1Char('\n'));
     t.replace(QChar::Nbsp, QLatin1Char(' '));
@@ -1206,6 +1315,7 @@ void SelectAll(HWND browser)
     auto b = Find(browser);
     if (!b)
         return;
+    Complete(*b);
     b->anchor = 0;
     b->caret = b->Doc()->characterCount() - 1;
     InvalidateRect(browser, nullptr, FALSE);
@@ -1239,12 +1349,16 @@ void Copy(HWND browser)
 int ScrollTop(HWND browser)
 {
     auto b = Find(browser);
+    if (b)
+        Complete(*b);
     return b ? b->scrollY : 0;
 }
 
 int ScrollMax(HWND browser)
 {
     auto b = Find(browser);
+    if (b)
+        Complete(*b);
     return b ? MaxScroll(*b) : 0;
 }
 
@@ -1253,6 +1367,7 @@ bool ElementPoint(HWND browser, const std::wstring& id, POINT& client)
     auto b = Find(browser);
     if (!b)
         return false;
+    Complete(*b);
     QString want = QString::fromStdWString(id);
     QTextDocument* doc = b->Doc();
     PageHeight(*b);

@@ -11,6 +11,8 @@
 #include "linkman_session.h"
 
 #include "ContactsWindowService.h"
+#include "BitmapEx.h"
+#include "SkinResource.h"
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
 #include "win/codepage.h"
@@ -70,6 +72,27 @@ void Snap(CWnd* wnd, const char* name)
     EXPECT_TRUE(kit::SaveWindowPng(wnd->GetSafeHwnd(), PngPath(name))) << name;
 }
 
+// The skin frame's bottom picture lies across the foot of the window, under its buttons: the
+// picture's top line and its last line show at the left edge, where no button stands.
+void ExpectSkinFoot(CWnd* wnd, const char* name)
+{
+    auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
+    ASSERT_TRUE(frame && frame->BottomBkImageInUse.Height() > 1) << "the skin has no frame bottom picture";
+    CBitmapEx& band = frame->BottomBkImageInUse;
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    CBitmap* old = memory.SelectObject(&band);
+    const COLORREF line = memory.GetPixel(0, 0), foot = memory.GetPixel(0, band.Height() - 1);
+    memory.SelectObject(old);
+    ASSERT_NE(line, foot) << "a picture whose lines differ shows where it was drawn";
+    CRect client;
+    wnd->GetClientRect(&client);
+    const HWND h = wnd->GetSafeHwnd();
+    EXPECT_EQ(kit::SurfacePixel(h, 3, client.bottom - band.Height()), line) << name;
+    EXPECT_EQ(kit::SurfacePixel(h, 3, client.bottom - 1), foot) << name;
+    EXPECT_NE(kit::SurfacePixel(h, 3, client.bottom - band.Height() - 1), line) << name << ": the band is higher";
+}
+
 class ContactEditOnX : public ::testing::Test {
 protected:
     std::vector<std::wstring> tips;
@@ -125,6 +148,7 @@ TEST_F(ContactEditOnX, AddAContactFromTheMiddlePanelThenOpenItsDetails)
     kit::TypeText(list.PhoneRows()[0]->pEdit->GetSafeHwnd(), L"13700000088");
     kit::PumpMessages(200);
     Snap(dlg, "contact-add.png");
+    ExpectSkinFoot(dlg, "add window");
     dlg->m_tab.SetCurrentSelPage(1);
     kit::PumpMessages(200);
     Snap(dlg, "contact-add-other.png");
@@ -165,6 +189,7 @@ TEST_F(ContactEditOnX, AddAContactFromTheMiddlePanelThenOpenItsDetails)
     EXPECT_EQ(TextOf(detail->m_list.NameRow()->pValueEdit), L"冯八");
     EXPECT_EQ(TextOf(detail->m_list.NameRow()->pThirdEdit), L"朋友");
     Snap(detail, "contact-detail.png");
+    ExpectSkinFoot(detail, "detail window");
     detail->m_tab.SetCurrentSelPage(1);
     kit::PumpMessages(200);
     Snap(detail, "contact-detail-other.png");
@@ -185,6 +210,7 @@ TEST_F(ContactEditOnX, SmallDialogs)
     ASSERT_TRUE(group.Create(IDD_ADDNEWLMGROUP, nullptr));
     group.ShowWindow(SW_SHOW);
     Snap(&group, "contact-new-group.png");
+    ExpectSkinFoot(&group, "new-group dialog");
     group.DestroyWindow();
 
     CAddLMConflictTipDlg conflict;
@@ -193,6 +219,7 @@ TEST_F(ContactEditOnX, SmallDialogs)
     ASSERT_TRUE(conflict.Create(IDD_LMCONFLICT, nullptr));
     conflict.ShowWindow(SW_SHOW);
     Snap(&conflict, "contact-name-conflict.png");
+    ExpectSkinFoot(&conflict, "name-conflict dialog");
     conflict.Choose(CAddLMConflictTipDlg::eChoice_Merge);
     EXPECT_FALSE(conflict.GetDlgItem(IDC_CONFLICT_NAME)->IsWindowVisible()) << "merging needs no name";
     conflict.DestroyWindow();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,95 @@ TEST_F(HtmlViewTest, AppendedPartsShowAsTheWholePageDoes)
         }
     }
     wholeDoc->Release();
+}
+
+// A long page written at once shows its end first and lays out the part above once the view
+// has painted, or as soon as something asks for it. Either way it ends as the same page built
+// row by row shows, the view stays on the rows it showed, and a row appended meanwhile is kept.
+TEST_F(HtmlViewTest, LongPageShowsItsEndFirstThenTheWholePage)
+{
+    constexpr int kRows = 800;
+    std::vector<std::wstring> rows;
+    std::wstring all;
+    for (int i = 0; i <= kRows; ++i) {
+        rows.push_back(Row(L"m" + std::to_wstring(i), L"message " + std::to_wstring(i)));
+        if (i < kRows)
+            all += rows.back();
+    }
+    HWND byRows = html::CreateBrowser(top, RECT{0, 0, 400, 300}, 101, &host);
+    ASSERT_TRUE(byRows);
+    IHTMLDocument2* rowsDoc = html::Document(byRows);
+    ASSERT_TRUE(rowsDoc);
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_EQ(rowsDoc->write(CComBSTR(rows[size_t(i)].c_str())), S_OK);
+    auto toBottom = [](IHTMLDocument2* d) {
+        IHTMLElement* body = nullptr;
+        ASSERT_EQ(d->get_body(&body), S_OK);
+        IHTMLElement2* scroll = nullptr;
+        body->QueryInterface(__uuidof(IHTMLElement2), reinterpret_cast<void**>(&scroll));
+        body->Release();
+        ASSERT_TRUE(scroll);
+        scroll->put_scrollTop(1000000);
+        scroll->Release();
+    };
+    auto idsInView = [](HWND b) {
+        std::vector<std::wstring> ids;
+        for (int y = 10; y < 290; y += 20)
+            ids.push_back(html::ElementIdAt(b, POINT{60, y}));
+        return ids;
+    };
+    auto barMax = [](HWND b) {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE;
+        GetScrollInfo(b, SB_VERT, &si);
+        return si.nMax;
+    };
+    toBottom(rowsDoc);
+
+    struct Way {
+        const char* what;
+        bool appendFirst;
+        std::function<void()> complete;
+    };
+    const Way ways[] = {
+        {"painted", false, [&] {
+             UpdateWindow(browser);
+             PumpMessages(50);
+         }},
+        {"asked for its text", false, [&] { html::ShownText(browser); }},
+        {"a row appended, then scrolled", true, [&] { SendMessageW(browser, WM_VSCROLL, SB_LINEUP, 0); }},
+    };
+    bool appended = false;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        doc->close();
+        Write(all);
+        if (way.appendFirst) {
+            Write(rows.back());
+            if (!appended) {
+                ASSERT_EQ(rowsDoc->write(CComBSTR(rows.back().c_str())), S_OK);
+            }
+            appended = true;
+            toBottom(rowsDoc);
+        }
+        toBottom(doc);
+        const std::vector<std::wstring> shown = idsInView(browser);
+        const std::wstring last = L"m" + std::to_wstring(appended ? kRows : kRows - 1);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), last), shown.end()) << "the view is not at the end";
+        way.complete();
+        EXPECT_EQ(barMax(browser), barMax(byRows)) << "the whole page is not laid out";
+        if (!way.appendFirst) {
+            EXPECT_EQ(idsInView(browser), shown) << "the view moved off its rows";
+        }
+        EXPECT_EQ(html::ShownText(browser), html::ShownText(byRows));
+        POINT first{}, firstByRows{};
+        ASSERT_TRUE(html::ElementPoint(browser, L"m0", first));
+        ASSERT_TRUE(html::ElementPoint(byRows, L"m0", firstByRows));
+        EXPECT_EQ(first.x, firstByRows.x);
+        EXPECT_EQ(first.y - firstByRows.y, html::ScrollTop(byRows) - html::ScrollTop(browser));
+    }
+    rowsDoc->Release();
 }
 
 TEST_F(HtmlViewTest, CloseThenWriteReplacesThePage)

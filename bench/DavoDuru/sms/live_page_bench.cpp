@@ -1,0 +1,101 @@
+// The layer's HTML view given a conversation of 10,000 messages in one write, as the live view
+// gets the unread messages of a conversation opened: until the view has painted, and until the
+// whole page is laid out behind it (the page's end shows first, the part above follows).
+#include <QApplication>
+
+#include "mfc/afx.h"
+#include "mfc/htmlview.h"
+
+#include "SMessageHtml.h"
+#include "SMessageList.h"
+#include "SMessageText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+namespace html = vl::mfc::html;
+
+void StartQt()
+{
+    static int argc = 1;
+    static char arg0[] = "sms_live_page_bench";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+const std::wstring& Conversation()
+{
+    static const std::wstring all = [] {
+        std::wstring page;
+        for (int i = 0; i < 10000; ++i) {
+            tagSMessage m = NewSMessage();
+            m.bIOFlag = i % 2;
+            m.strPhoneNumber = L"13800138000";
+            m.strMessageId = MakeSMessageId();
+            m.strMessageContent =
+                L"第" + std::to_wstring(i) + L"条：明天上午十点在三楼会议室开会，请准时参加 <议程> & 资料。";
+            page += LiveMessageHtml(m, m.bIOFlag == 1, L"张伟", L"李四");
+        }
+        return page;
+    }();
+    return all;
+}
+
+// A view of the live view's size that has just been given the whole conversation, scrolled
+// to its end as the live view does.
+struct Written {
+    HWND top = nullptr;
+    HWND browser = nullptr;
+    Written()
+    {
+        StartQt();
+        top = CreateWindowExW(0, AfxRegisterWndClass(0), L"sms-live-page", WS_POPUP | WS_VISIBLE, 0, 0, 360, 300,
+                              nullptr, nullptr, nullptr, nullptr);
+        browser = html::CreateBrowser(top, RECT{0, 0, 360, 300}, 100, nullptr);
+    }
+    ~Written() { DestroyWindow(top); }
+    void Write(const std::wstring& text)
+    {
+        IHTMLDocument2* doc = html::Document(browser);
+        BSTR b = SysAllocString(text.c_str());
+        doc->write(b);
+        SysFreeString(b);
+        IHTMLElement* body = nullptr;
+        IHTMLElement2* scroll = nullptr;
+        if (SUCCEEDED(doc->get_body(&body)) && body &&
+            SUCCEEDED(body->QueryInterface(__uuidof(IHTMLElement2), reinterpret_cast<void**>(&scroll))) && scroll) {
+            scroll->put_scrollTop(100000);
+            scroll->Release();
+        }
+        if (body)
+            body->Release();
+        doc->Release();
+    }
+};
+
+template <bool kWhole>
+void BM_LiveWriteOf10000(benchmark::State& state)
+{
+    const std::wstring& all = Conversation();
+    for (auto _ : state) {
+        Written view;
+        const auto t0 = std::chrono::steady_clock::now();
+        view.Write(all);
+        ::UpdateWindow(view.browser);
+        if (kWhole)
+            benchmark::DoNotOptimize(html::ScrollMax(view.browser));
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+BENCHMARK(BM_LiveWriteOf10000<false>)->Name("BM_LiveWriteOf10000ToFirstPaint")->UseManualTime()->Iterations(5)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_LiveWriteOf10000<true>)->Name("BM_LiveWriteOf10000ToWholePage")->UseManualTime()->Iterations(5)->Unit(
+    benchmark::kMillisecond);
+
+} // namespace
