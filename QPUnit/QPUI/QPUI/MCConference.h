@@ -1,0 +1,326 @@
+// The multi-party page's conference logic over six card models, without painting: the engine's
+// events turned into card modes, tips and log lines, the time-outs, hanging up, mute all and
+// all speak, the conference modes and clock, the duration queries and the dialling queue with
+// the seat first, members onto cards and the messages to the main program.
+//
+// It talks to the outside only through the call server (IQPSUI) and its host: the page window
+// in the program, a recording double in the tests. Every method runs on the window's thread,
+// except the Sink* methods, which run on the engine's firing thread and only copy the event
+// and hand it to the host to post.
+#pragma once
+
+#include "MCEvent.h"
+#include "QPUIRecords.h"
+#include "QPUI_i.h"
+
+#include "MultiCallCard.h"
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct tagTreeItemPMData;
+
+// Page messages (wParam, lParam as noted).
+constexpr UINT WM_MC_PROGRESS = 0x46B;  // to the page: (card, code 0 step over, 1 hang-up ended, 2 dial ended)
+                                        // to the window: (elapsed, 0 tick / 1 ended / 2 started / 3 status / 10 label)
+constexpr UINT WM_MC_QUERYDONE = 0x46D; // (card or expected answers, 2 several in, 3 one in, 4 timed out)
+constexpr UINT WM_MC_CLOSE = 0x46E;
+constexpr UINT WM_MC_ALLDOWN = 0x46F;
+
+// Timers the host runs for the page; it calls OnTimer with the id.
+constexpr UINT kMCTimerTimeOuts = 2000;  // every 1000 ms: the time-out list
+constexpr UINT kMCTimerClock = 2002;     // every 1000 ms: the conference clock
+constexpr UINT kMCTimerNextMember = 2003; // single-shot 1000 ms: the next member after a failed dial
+
+// Log and tip colours (0x00BBGGRR).
+constexpr COLORREF kMCGrey = 0x9F9F9F;
+constexpr COLORREF kMCTipRed = 0x3737C8;
+constexpr COLORREF kMCRed = 0x0000FF;
+constexpr COLORREF kMCDarkGrey = 0x717171;
+constexpr COLORREF kMCTipBlue = 0x965A5D;
+
+// Card work modes.
+enum MCCardMode : UINT { kMCEmpty = 0, kMCTyping = 1, kMCIdle = 2, kMCConnecting = 3, kMCConnected = 4 };
+
+// Page commands and buttons.
+enum MCCommand : UINT {
+    kMCCmdHangUp = 31500,
+    kMCCmdDial = 31501,
+    kMCCmdTalkControl = 31504,
+    kMCCmdSms = 31505,
+    kMCCmdContactCard = 31506,
+    kMCCmdRemove = 31507,
+    kMCCmdLookUp = 31509,
+    kMCCmdPhoneFirst = 30100,
+    kMCBtnEnd = 210,
+    kMCBtnAllSpeak = 211,
+    kMCBtnClear = 223,
+    kMCBtnCallAgain = 224,
+    kMCBtnMuteAll = 225,
+    kMCBtnStart = 226,
+    kMCBtnMemo = 227,
+};
+
+// The message boxes of the call windows: the plain one, and the skinned kinds 1 and 2.
+enum class MCBox { Standard = 0, Kind1 = 1, Kind2 = 2 };
+
+// One entry of a pop-up menu (flags: 0x10 plain, 0x18 checked).
+struct MCMenuItem {
+    std::wstring text;
+    UINT id = 0;
+    UINT flags = 0x10;
+    bool operator==(const MCMenuItem&) const = default;
+};
+
+// What a close request comes to.
+enum class MCCloseResult { Close, Stay };
+
+// Where a member comes from when added from a tree record.
+enum class MCAddSource { DoubleClick = 0, Menu = 1, Search = 2 };
+
+// The page window, or a test's recorder. Defaults do nothing, so a host implements what it shows.
+class IMCConferenceHost {
+public:
+    virtual ~IMCConferenceHost() = default;
+
+    // The action log: one entry in the colour.
+    virtual void AppendLog(COLORREF colour, const CString& text) = 0;
+    // A modal box; IDOK or IDCANCEL. `withCancel` offers Cancel beside OK.
+    virtual int MessageBox(MCBox kind, const CString& caption, const CString& text, bool withCancel) = 0;
+    virtual void StartTimer(UINT id, UINT milliseconds, bool repeat) = 0;
+    virtual void StopTimer(UINT id) = 0;
+    // A record to the main program (IVLDIOBusService::BroadCastMsg from eVLSV_MODEL_QPUICOM to the
+    // main program, as a pointer VARIANT); the record and its strings stay the caller's and are
+    // freed when this returns. `record` is null for the recharge message.
+    virtual void Broadcast(LONG type, void* record, ULONG cookie) = 0;
+    // From the firing thread: deliver the record to the card's event window, which calls
+    // CMCConference::OnEventMessage on the window's thread.
+    virtual void PostEvent(int card, UINT message, std::unique_ptr<MCEventRecord> record) = 0;
+    // A deferred page message (WM_MC_PROGRESS, WM_MC_QUERYDONE, WM_MC_ALLDOWN, WM_COMMAND with a
+    // card index as lParam); the page hands it back through OnPageMessage.
+    virtual void PostPage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // WM_MC_PROGRESS to the window: the clock (elapsed, 0 tick, 1 ended, 2 started).
+    virtual void ReportProgress(WPARAM wParam, LPARAM code) = 0;
+    // The window's status text (WM_MC_PROGRESS code 3) and phone label (code 10).
+    virtual void SetStatus(const CString& text) = 0;
+    virtual void SetPhoneLabel(const CString&) {}
+    // The card's model changed (mode, texts, tip, phones, allow-speak): repaint it.
+    virtual void CardChanged(int card) = 0;
+    // Conference mode set (0 not started, 1 ended, 2 running): the buttons, the log shown, a
+    // relayout when it left 0.
+    virtual void ConferenceModeChanged(int mode, int previous) = 0;
+    // The group button shows all-speak (3) or mute-all (4).
+    virtual void GroupButtonChanged(int groupMode) = 0;
+    virtual void MemoEnabled(bool) {}
+    virtual void RaiseWindow() {}
+    // The duration query of one called phone (account service, then the telephone service's
+    // GetMaxCallDur2 with `cookie`); the current organisation is written when the account
+    // answered. False when nothing was asked.
+    virtual bool QueryMaxCallDuration(const tagPhoneInfo& called, LONG cookie, LONGLONG* currentOrg) = 0;
+    // The contact loader still runs.
+    virtual bool IsLoading() { return false; }
+    // The trees' records (0 personal, 1 enterprise); null without that tree.
+    virtual const std::vector<tagTreeItemPMData*>* TreeRecords(int) { return nullptr; }
+    // Fills a member record's phones (the search panel's loader).
+    virtual void LoadMemberPhones(tagTreeItemPMData*) {}
+    // A tree mark changed: repaint the trees.
+    virtual void TreesChanged() {}
+    // The contact and organisation behind a typed number (contact service); false when none.
+    virtual bool FindContactByPhone(const tagPhoneInfo&, LONG*, LONG*) { return false; }
+    // The contact object of (organisation, contact), one reference for the caller; null when none.
+    virtual IDispatch* FindContactObject(LONG, LONG) { return nullptr; }
+};
+
+class CMCConference {
+public:
+    static constexpr int kCards = 6;
+
+    // `cards` are the six cards' models (the page's card windows); null entries are owned here.
+    CMCConference(IQPSUI* server, IMCConferenceHost* host,
+        const std::array<CVLMultiCallCardModel*, kCards>& cards = {});
+    ~CMCConference();
+    CMCConference(const CMCConference&) = delete;
+    CMCConference& operator=(const CMCConference&) = delete;
+
+    // ---- set-up and closing ----
+    // The parties the window was opened with (copied).
+    void SetParties(const CALL_PARTY_ARRAY* parties);
+    const tagSCallMemberList* Parties() const { return m_pParties; }
+    // Mode 0 buttons and status, the initial parties onto cards in mode 2, the tick timer.
+    // True when the information panel is to be hidden (more than one party).
+    bool Start();
+    void SetMainSession(LONG session) { m_lMainSession = session; }
+    LONG MainSession() const { return m_lMainSession; }
+    void SetCurrentOrg(LONGLONG org) { m_llCurOrg = org; }
+    LONGLONG CurrentOrg() const { return m_llCurOrg; }
+    // The user closes the window; the host posts WM_MC_CLOSE on Close.
+    MCCloseResult RequestClose();
+    // Events are ignored from now on.
+    void SetClosing() { m_bClosing = true; }
+
+    // ---- the engine's events (firing thread) ----
+    void SinkActionReturn(LONG session, LONG result, USHORT res, LONG action);
+    void SinkStateEvent(LONG session, SHORT state, LONG eventType, LONG seatHook);
+    void SinkOtherEvent(LONG event, LONG value, VARIANT* detail);
+    void SinkMainEvent(LONG session, LONG type, VARIANT* message);
+
+    // ---- on the window's thread ----
+    // A record posted by the sink, at the card's event window.
+    void OnEventMessage(int card, UINT message, std::unique_ptr<MCEventRecord> record);
+    // A posted page message (see IMCConferenceHost::PostPage).
+    void OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT id);
+    // The telephone service's duration answer.
+    void OnMaxCallDurReturn(LONG cookie, int code, ULONG seconds);
+    // WM_MCITEM_NOTIFY from card `card` with its code.
+    void OnCardNotify(int card, UINT code);
+    // A page command or button; `card` for card commands.
+    void OnCommand(UINT id, int card = -1);
+
+    // Conference control.
+    void HangUpMember(int card, bool ask);
+    void EndCall();
+    void MuteAll();
+    void AllSpeak();
+    void TalkControl(int card);
+    // Dialling.
+    void StartCall();
+    void CallAgain();
+    void DialOne(int card);
+    bool CheckNumbers(int first);
+
+    // Members.
+    int AddMemberFromRecord(tagTreeItemPMData* record, const tagPhoneInfo* preferred, MCAddSource source);
+    void OnTreeDoubleClick(tagTreeItemPMData* record);
+    // The card's typed number (card code 1); true when accepted.
+    bool CheckTypedNumber(int card);
+    void LookUpCardNumber(int card);
+    void RemoveMember(int card);
+    void ClearParticipants();
+    std::vector<MCMenuItem> PhoneMenu(int card) const;
+    // A phone chosen from the phone menu (its index); false when refused.
+    bool ChoosePhone(int card, int index);
+    std::vector<MCMenuItem> CardMenu(int card) const;
+
+    // Messages to the main program.
+    void SendRaised();
+    void SendSms(int card);
+    void SendAddContact(int card);
+    void SendContactCard(int card);
+    void SendContactCard(IDispatch* contact);
+    void SendRecharge();
+    void SendMemo();
+    void SendCallRecord();
+    // The members' names joined by "、" (for the call record "未命名" for a card without either text).
+    CString MemberNames(bool forRecord) const;
+
+    // ---- read-outs ----
+    CVLMultiCallCardModel& Card(int i) { return *m_cards[size_t(i)]; }
+    const CVLMultiCallCardModel& Card(int i) const { return *m_cards[size_t(i)]; }
+    int ConferenceMode() const { return m_nConfMode; }
+    int GroupMode() const { return m_nGroupMode; }
+    int Elapsed() const { return m_nElapsed; }
+    bool ConferenceStarted() const { return m_bConfStarted; }
+    bool ConferenceOver() const { return m_bConfOver; }
+    bool SeatLeft() const { return m_bSeatLeft; }
+    bool WaitingForSeat() const { return m_bWaitSeat; }
+    ULONG MaxCallDuration() const { return m_uMaxDur; }
+    std::deque<int> Queue() const;
+    std::vector<LONG> PageSessions() const;
+    CMCTimeOutList& TimeOuts() { return m_timeOuts; }
+    // "%M分%S秒！" of the elapsed seconds, the minutes counting the hours.
+    static CString FormatDuration(int seconds);
+
+    // ---- for the time-out notifications ----
+    IMCConferenceHost* Host() const { return m_pHost; }
+    void SetCardMode(int card, UINT mode);
+    void SetCardTip(int card, const CString& tip, COLORREF colour);
+    void SetCardTip(int card, const CString& tip);
+    void SetCardSession(int card, LONG session);
+    LONG CardSession(int card) const;
+
+private:
+    friend class CMCConferenceAccess;
+
+    CString DisplayName(int card) const;
+    void Log(COLORREF colour, const CString& text);
+    void Changed(int card);
+    bool AnyMode(int first, int last, UINT mode) const;
+    bool AnyMode(int first, int last, UINT mode1, UINT mode2) const;
+    bool IsPageSession(LONG session) const;
+    void SetConferenceMode(int mode);
+    void SetGroupMode(int mode);
+    void SetStatus(const CString& text);
+    void StartClock();
+    void ConferenceEnded();
+    void OverCheck();
+    void AllDown();
+    void SeatHungUp(int card);
+    void UpdateGroupButton(bool afterHook);
+    void PostProgress(int card, int code);
+    void AddTimeOut(int card, LONG action, LONG ticks);
+
+    void OnStateEvent(int card, const MCEventRecord& r);
+    void OnActionReturn(int card, const MCEventRecord& r);
+    void OnOtherEvent(int card, const MCEventRecord& r);
+    void OnProgress(int card, int code);
+    void OnQueryDone(WPARAM wParam, LPARAM kind);
+    void OnAllDown();
+    void Refusal();
+    bool StartQueries(int single);
+    void QueryOne(int card);
+    void DialCard(int card);
+    void DialFront();
+    void SendDial(int card, bool seatSide);
+    void HangUpNow(int card);
+
+    // The dialling queue; every operation holds m_queueLock for its whole duration.
+    void QueueClear();
+    void QueueRemove(int card);
+    bool QueueContains(int card) const;
+    void QueuePushBack(int card);
+    void QueuePushFront(int card);
+    int QueueFront() const;
+    size_t QueueSize() const;
+
+    bool SameDefaultPhone(int a, int b) const;
+    const tagPhoneInfo* DefaultPhone(int card) const;
+    void FillPopPhone(struct tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const;
+
+    IQPSUI* m_pServer;
+    IMCConferenceHost* m_pHost;
+    std::array<CVLMultiCallCardModel*, kCards> m_cards {};
+    std::array<std::unique_ptr<CVLMultiCallCardModel>, kCards> m_ownCards;
+    // The cards' sessions as the firing thread reads them.
+    std::array<std::atomic<LONG>, kCards> m_sessionMirror;
+
+    tagSCallMemberList* m_pParties = nullptr;
+    LONG m_lMainSession = -1;
+    ULONG m_uMaxDur = 0;
+    bool m_bConfStarted = false;
+    bool m_bSeatLeft = false;
+    std::deque<int> m_queue;
+    mutable std::mutex m_queueLock;
+    std::vector<LONG> m_sessions;
+    mutable std::mutex m_sessionsLock;
+    bool m_bLastOk = false;
+    bool m_bAllOk = true;
+    int m_nConfMode = 0;
+    int m_nGroupMode = 3;
+    int m_nElapsed = 0;
+    LONGLONG m_llCurOrg = 0;
+    CMCTimeOutList m_timeOuts;
+    bool m_bMultiTimedOut = false;
+    bool m_bSingleTimedOut = false;
+    bool m_bWaitSeat = true;
+    bool m_bConfOver = false;
+    std::atomic<bool> m_bClosing {false};
+    int m_nRefusal = 32;
+    // The card whose dial the seat's connection is for (its notification is the seat's).
+    int m_nNextAfterPause = -1;
+};
