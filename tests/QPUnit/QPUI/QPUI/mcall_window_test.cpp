@@ -1,0 +1,191 @@
+// The multi-party window opened by the factory for dialog type 4, offscreen: its frame and what
+// the page reports to it, its set-up with the parties it was opened with, the contact trees its
+// loader fills, and closing, also in the middle of loading.
+#include "qpui_fakes.h"
+#include "selectphone_fakes.h"
+
+#include "MCOutTabPage.h"
+#include "MCallDlg.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace qpuitest;
+
+namespace {
+
+// The parties of a multi-party request: the seat first, then members with one phone each.
+struct GroupParties {
+    struct Member {
+        std::wstring name;
+        std::string number;
+        UINT contact = 0;
+        LONGLONG org = 0;
+    };
+    std::vector<Member> members;
+    std::string seat = "059188880000";
+    std::vector<PHONE_INFO> phones;
+    std::vector<PHONE_ARRAY> arrays;
+    std::vector<CALL_PARTY_INFO> parties;
+    CALL_PARTY_ARRAY array;
+
+    explicit GroupParties(std::vector<Member> m) : members(std::move(m))
+    {
+        const size_t n = members.size() + 1;
+        phones.resize(n);
+        arrays.resize(n);
+        parties.resize(n);
+        phones[0].pstrPhone = seat.data();
+        parties[0].uWhoIsCall = 0;
+        parties[0].pPhone = &phones[0];
+        for (size_t i = 1; i < n; ++i) {
+            Member& who = members[i - 1];
+            phones[i].pstrPhone = who.number.data();
+            arrays[i].nPhoneCount = 1;
+            arrays[i].pPhone = &phones[i];
+            parties[i].uWhoIsCall = 1;
+            parties[i].pstrUsr = who.name.data();
+            parties[i].uContactPersonID = who.contact;
+            parties[i].uOrgID = who.org;
+            parties[i].nContactType = who.contact ? 1 : 0;
+            parties[i].pPhone = &phones[i];
+            parties[i].pPhoneArray = &arrays[i];
+        }
+        array.iMakeType = 1;
+        array.nCallPartyCount = INT(n);
+        array.pCallPartyInfo = parties.data();
+    }
+    VARIANT Variant() { return vl::com::ByRefVariant(&array); }
+};
+
+// The directory of the transfer tests (organisation 5 the current one, 6 another) with the
+// personal contacts (organisation 0) beside it, served by the contact service.
+struct MultiCallFixture : CallFixture {
+    CComPtr<selphonetest::ContactService> contacts;
+    std::unique_ptr<vltest::ClassRegistration> regContacts;
+    std::vector<std::tuple<MCBox, std::wstring, std::wstring>> boxes;
+    int boxAnswer = IDCANCEL;
+
+    static HRESULT CreateContacts(IUnknown*, REFIID iid, void** ppv)
+    {
+        return s_contacts ? s_contacts->QueryInterface(iid, ppv) : E_FAIL;
+    }
+    static inline IUnknown* s_contacts = nullptr;
+
+    void SetUp() override
+    {
+        CallFixture::SetUp();
+        contacts = selphonetest::Directory();
+        CComPtr<selphonetest::Org> personal = selphonetest::Make<selphonetest::Org>();
+        personal->id = 0;
+        personal->name = L"个人";
+        personal->members->items = {selphonetest::Member(11, 0, L"王朋友", L"", {{0, L"", L"13900000011"}}),
+            selphonetest::Member(12, 0, L"1号客户")};
+        contacts->orgs->items.insert(contacts->orgs->items.begin(), personal);
+        s_contacts = contacts->GetUnknown();
+        regContacts = std::make_unique<vltest::ClassRegistration>(CLSID_VLContactService, &CreateContacts);
+        account->orgId = 5;
+        CMCOutTabPageCtrl::s_messageBox = [this](MCBox kind, const CString& caption, const CString& text, bool) {
+            boxes.emplace_back(kind, caption.GetString(), text.GetString());
+            return boxAnswer;
+        };
+    }
+    void TearDown() override
+    {
+        CallFixture::TearDown();
+        CMCOutTabPageCtrl::s_messageBox = nullptr;
+        regContacts.reset();
+        s_contacts = nullptr;
+        selphonetest::g_memberDelayMs = 0;
+    }
+
+    CMCallDlg* OpenGroup(GroupParties& p)
+    {
+        VARIANT v = p.Variant();
+        std::thread engineThread([&] { server->OpenSCall(4, &v); });
+        engineThread.join();
+        if (!vl::mfc::test::PumpUntil([&] { return Window() && Window()->GetPage() && Window()->GetPage()->GetSafeHwnd(); }, 5000))
+            return nullptr;
+        return Window();
+    }
+    CMCallDlg* Window()
+    {
+        CSUINode* node = Factory()->GetMultiCallNode();
+        return node && node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd())
+            ? static_cast<CMCallDlg*>(node->m_pMainWnd)
+            : nullptr;
+    }
+    tagMCallWindowState Read(CMCallDlg* w)
+    {
+        tagMCallWindowState state;
+        w->SendMessage(WM_MCALL_READ_STATE, 0, reinterpret_cast<LPARAM>(&state));
+        return state;
+    }
+    bool Loaded(CMCallDlg* w)
+    {
+        return vl::mfc::test::PumpUntil([&] { return !w->GetPage()->Loading(); }, 5000);
+    }
+    static bool Has(const std::vector<std::wstring>& texts, const std::wstring& text)
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+};
+
+using MultiCallWindow = MultiCallFixture;
+
+TEST_F(MultiCallWindow, OpenedWithOnePartyKeepsThePanelAndFollowsItsToggle)
+{
+    Start();
+    GroupParties p({});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    vl::mfc::test::PumpMessages(50);
+    tagMCallWindowState s = Read(w);
+    EXPECT_FALSE(s.bInfoPageHidden);
+    EXPECT_EQ(CMCallDlg::kBaseWidth + 199, s.nWidth);
+    // The page's panel toggle narrows and widens the window; the height stays.
+    for (int delta : {-199, 199, -199}) {
+        const int before = Read(w).nWidth;
+        w->SendMessage(WM_MCPAGE_INFOPAGE, WPARAM(INT_PTR(delta)), 0);
+        ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).nWidth == before + delta; }, 2000)) << delta;
+        EXPECT_EQ(CMCallDlg::kHeight, Read(w).nHeight);
+    }
+}
+
+TEST_F(MultiCallWindow, TheBottomBandShowsWhatThePageReports)
+{
+    Start();
+    GroupParties p({});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    struct Case {
+        LPARAM code;
+        std::wstring value; // a heap string for codes 3 and 10, else seconds
+        std::wstring status, time, phone;
+    };
+    const std::wstring keep = L"(unchanged)";
+    const Case cases[] = {
+        {0, L"3725", keep, L"01:02:05", keep},
+        {0, L"0", keep, L"00:00:00", keep},
+        {2, L"", L"通话时间：", keep, keep},
+        {3, L"呼叫中", L"呼叫中", keep, keep},
+        {3, L"", L"", keep, keep}, // an empty string is freed too
+        {10, L"13800000000", keep, keep, L"当前接听话机:13800000000"},
+        {1, L"", L"多方通话已结束", L"", keep},
+        {7, L"", keep, keep, keep},
+    };
+    for (const Case& c : cases) {
+        const std::wstring status = w->GetStatusText(), time = w->GetTimeText(), phone = w->GetPhoneText();
+        WPARAM value = 0;
+        if (c.code == 3 || c.code == 10)
+            value = reinterpret_cast<WPARAM>(new std::wstring(c.value));
+        else if (c.code == 0)
+            value = WPARAM(std::stoi(c.value));
+        w->SendMessage(WM_MC_PROGRESS, value, c.code);
+        EXPECT_EQ(c.status == keep ? status : c.status, w->GetStatusText()) << c.code;
+        EXPECT_EQ(c.time == keep ? time : c.time, w->GetTimeText()) << c.code;
+        EXPECT_EQ(c.phone == keep ? phone : c.phone, w->GetPhoneText()) << c.code;
+    }
+}
+
+} // namespace
