@@ -7,6 +7,9 @@
 #include "MCOutTabPage.h"
 #include "MCallDlg.h"
 
+#include "win/codepage.h"
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -186,6 +189,80 @@ TEST_F(MultiCallWindow, TheBottomBandShowsWhatThePageReports)
         EXPECT_EQ(c.time == keep ? time : c.time, w->GetTimeText()) << c.code;
         EXPECT_EQ(c.phone == keep ? phone : c.phone, w->GetPhoneText()) << c.code;
     }
+}
+
+// The loader read without a window: what goes to which tree, under which parent.
+TEST_F(MultiCallWindow, TheLoaderReadsThePersonalAndTheCurrentOrganisationsDirectory)
+{
+    Start();
+    CMCContactLoader loader;
+    loader.Read(server, contacts, true);
+    const CMCContactLoader::Facts facts = loader.GetFacts();
+    EXPECT_EQ(5, facts.llCurOrg);
+    EXPECT_TRUE(facts.bOrgKnown);
+    EXPECT_NE(-1, facts.lMainSession);
+    std::vector<CMCContactLoader::Item> items = loader.Take();
+    std::vector<std::pair<int, std::wstring>> seen; // (tree, text)
+    for (const auto& item : items)
+        seen.emplace_back(item.nTree, item.strText);
+    const auto in = [&](int tree, const wchar_t* text) {
+        return std::find(seen.begin(), seen.end(), std::make_pair(tree, std::wstring(text))) != seen.end();
+    };
+    struct Want {
+        int tree;
+        const wchar_t* text;
+        bool there;
+    };
+    const Want wants[] = {
+        {1, L"北方公司", true}, {1, L"张总(8001)", true}, {1, L"张工(8101)", true}, {1, L"李工", true},
+        {1, L"陈测", true}, {1, L"测试组", true}, {1, L"未分配部门", true},
+        {1, L"南方公司", false}, {1, L"外人", false}, // another organisation
+        {0, L"王朋友", true}, {0, L"1号客户", true}, {1, L"王朋友", false}, {0, L"个人", false},
+    };
+    for (const Want& w : wants)
+        EXPECT_EQ(w.there, in(w.tree, w.text)) << w.tree << " " << vl::WideToUtf8(w.text);
+    // Parents are items handed over before; the organisation opens, members hold their contact.
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_LT(items[i].nParent, int(i));
+        if (items[i].record->data.nKind == eTreeItemMember) {
+            EXPECT_NE(nullptr, items[i].record->member.pContact) << vl::WideToUtf8(items[i].strText);
+            EXPECT_NE(0, items[i].record->member.lContactId);
+        }
+    }
+    const auto org = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.strText == L"北方公司"; });
+    ASSERT_NE(items.end(), org);
+    EXPECT_TRUE(org->bExpand);
+    EXPECT_EQ(-1, org->nParent);
+    const auto chen = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.strText == L"陈测"; });
+    ASSERT_NE(items.end(), chen);
+    EXPECT_EQ(L"测试组", items[size_t(chen->nParent)].strText);
+
+    // A personal user (organisation 0) sees every organisation.
+    account->orgId = 0;
+    CMCContactLoader all;
+    all.Read(server, contacts, false);
+    EXPECT_EQ(-1, all.GetFacts().lMainSession) << "asked for no session";
+    bool other = false;
+    for (const auto& item : all.Take())
+        other = other || item.strText == L"外人";
+    EXPECT_TRUE(other);
+}
+
+TEST_F(MultiCallWindow, ALoaderCancelledMidReadEndsAtItsNextItemAndIsJoined)
+{
+    Start();
+    selphonetest::g_memberDelayMs = 40;
+    std::atomic<int> batches {0};
+    auto loader = std::make_unique<CMCContactLoader>();
+    loader->Start(server, contacts, true, [&](bool) { ++batches; });
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !loader->Take().empty() || !loader->Running(); }, 3000));
+    EXPECT_TRUE(loader->Running());
+    loader->Cancel();
+    loader->Join();
+    EXPECT_FALSE(loader->Running());
+    EXPECT_EQ(1, batches.load()) << "the last call only";
+    // Its records (and the contacts they hold) go with it; ASan sees nothing used after.
+    loader.reset();
 }
 
 } // namespace
