@@ -248,8 +248,6 @@ CString CRichEditCtrlEx::GetInsertImageFileNameExt(eQWIMAGETYPE type)
     }
 }
 
-namespace {
-
 CString PictureInFolder(const CString& folder, int index, LPCWSTR name)
 {
     CString path;
@@ -259,8 +257,6 @@ CString PictureInFolder(const CString& folder, int index, LPCWSTR name)
         path.Format(L"%s/%s", static_cast<LPCWSTR>(folder), name);
     return path;
 }
-
-} // namespace
 
 CString CRichEditCtrlEx::GetGifFilePath(int index, LPCWSTR name) const
 {
@@ -289,30 +285,25 @@ int CRichEditCtrlEx::FindEmotion(LPCWSTR text) const
     return -1;
 }
 
-int CRichEditCtrlEx::InsertBitmapEx(HBITMAP bitmap, INSERTIMGINFO* info)
+int InsertPictureObject(CRichEditCtrl& edit, HBITMAP bitmap, INSERTIMGINFO* info, BOOL atEnd)
 {
-    if (!bitmap || !info) {
-        if (bitmap)
-            ::DeleteObject(bitmap);
+    if (!bitmap || !info || !edit.GetSafeHwnd())
         return -1;
-    }
     struct ComScope {
         ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
         ~ComScope() { CoUninitialize(); }
     } com;
 
-    // The picture keeps its own copy of the pixels, so the bitmap is freed here at once.
+    // The picture keeps its own copy of the pixels; the bitmap stays the caller's.
     PICTDESC desc;
     desc.picType = PICTYPE_BITMAP;
     desc.bmp.hbitmap = bitmap;
     desc.bmp.hpal = nullptr;
     IPicture* picture = nullptr;
-    if (FAILED(OleCreatePictureIndirect(&desc, __uuidof(IPicture), TRUE, reinterpret_cast<void**>(&picture))) ||
-        !picture) {
-        ::DeleteObject(bitmap);
+    if (FAILED(OleCreatePictureIndirect(&desc, __uuidof(IPicture), FALSE, reinterpret_cast<void**>(&picture))) ||
+        !picture)
         return -1;
-    }
-    IRichEditOle* ole = GetIRichEditOle();
+    IRichEditOle* ole = edit.GetIRichEditOle();
     IOleClientSite* site = nullptr;
     if (!ole || FAILED(ole->GetClientSite(&site))) {
         if (ole)
@@ -331,21 +322,33 @@ int CRichEditCtrlEx::InsertBitmapEx(HBITMAP bitmap, INSERTIMGINFO* info)
 
     int result = -1;
     if (info->nPosition > 0) {
-        SetSel(info->nPosition, info->nPosition);
-        ReplaceSel(L"", FALSE);
+        edit.SetSel(info->nPosition, info->nPosition);
+        edit.ReplaceSel(L"", FALSE);
         if (SUCCEEDED(ole->InsertObject(&object)))
             result = info->nPosition;
-    } else if (SUCCEEDED(ole->InsertObject(&object))) {
-        result = int(GetTextLengthEx(GTL_NUMCHARS, 1200));
-        info->nPosition = result;
+    } else {
+        if (atEnd)
+            edit.SetSel(-1, -1);
+        if (SUCCEEDED(ole->InsertObject(&object))) {
+            result = int(edit.GetTextLengthEx(GTL_NUMCHARS, 1200));
+            info->nPosition = result;
+        }
     }
     if (result != -1) {
-        SendMessage(EM_SCROLLCARET, 0, 0);
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        edit.SendMessage(EM_SCROLLCARET, 0, 0);
+        edit.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
     site->Release();
     ole->Release();
     picture->Release();
+    return result;
+}
+
+int CRichEditCtrlEx::InsertBitmapEx(HBITMAP bitmap, INSERTIMGINFO* info)
+{
+    const int result = InsertPictureObject(*this, bitmap, info, FALSE);
+    if (bitmap)
+        ::DeleteObject(bitmap);
     return result;
 }
 

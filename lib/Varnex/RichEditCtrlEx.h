@@ -34,6 +34,14 @@ struct INSERTIMGINFO {
 
 constexpr int kEmotionCodeCount = 50;
 
+// Embeds the bitmap into the rich edit as a picture whose user value is the record's id: at
+// the record's position when it is above 0 (replacing nothing), otherwise at the selection
+// (moved to the end first with atEnd), the record's position then becoming the text length in
+// UTF-16 units. The picture's position, or -1. The bitmap stays the caller's.
+VL_EXPORT int InsertPictureObject(CRichEditCtrl& edit, HBITMAP bitmap, INSERTIMGINFO* info, BOOL atEnd);
+// An emoticon file in the folder: "<index>.gif", or with index -1 the name; empty otherwise.
+VL_EXPORT CString PictureInFolder(const CString& folder, int index, LPCWSTR name);
+
 class VL_EXPORT CRichEditCtrlEx : public CRichEditCtrl, public CSkinResourceBase {
 public:
     CRichEditCtrlEx();

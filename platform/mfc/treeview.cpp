@@ -8,6 +8,7 @@
 #include "mfc/core.h"
 #include "mfc/ctl_internal.h"
 #include "mfc/treeview.h"
+#include "win/merge_sort.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -2218,7 +2219,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 std::vector<std::pair<LPARAM, uint32_t>> keyed;
                 for (uint32_t c : kids)
                     keyed.push_back({t.nodes[c].param, c});
-                std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+                // The callback's answers need not be consistent: a merge sort stays safe with any.
+                vl::MergeSortBy(keyed, [&](const auto& a, const auto& b) {
                     return cmp(a.first, b.first, sortParam) < 0;
                 });
                 if (!t.alive)

@@ -134,4 +134,5 @@ protected:
     CImageCtrl m_stHideInfo;
     CRect m_rcTab;
     UINT m_nInfoBarBitmap = IDB_MCPAGE_INFOHIDE;
+    CFont m_fontLog;
 };

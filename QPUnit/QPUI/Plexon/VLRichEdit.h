@@ -50,9 +50,10 @@ public:
 
     // Pictures. Each answers the picture's character position, or -1 with no record kept.
     // The record's position above 0: the picture goes there; otherwise at the end, and the
-    // record's position becomes the text length. The bitmap is the caller's.
+    // record's position becomes the text length. Here the bitmap and the record stay the
+    // caller's, and the record is not kept.
     virtual int InsertBitmap(HBITMAP bitmap, INSERTIMGINFO* info);
-    // A new record around the bitmap; the bitmap is deleted when the insertion fails.
+    // A new record around the bitmap, kept; takes the bitmap (the picture holds a copy).
     virtual int InsertBitmap(HBITMAP bitmap, int position, eLWIMAGETYPE type, DWORD userData);
     // The image file read into a bitmap first.
     virtual int InsertBitmap(LPCWSTR name, LPCWSTR path, int position, eLWIMAGETYPE type, DWORD userData);
@@ -127,4 +128,5 @@ protected:
     COLORREF m_crFrameBorder = RGB(0, 0, 0);
     COLORREF m_crCorner = RGB(207, 222, 234);
     COLORREF m_crText = RGB(0, 0, 0);
+    CFont m_font; // set by SetEditFont
 };
