@@ -464,9 +464,7 @@ bool CMCOutTabPageCtrl::QueryMaxCallDuration(const tagPhoneInfo& called, LONG co
         return false;
     tagVLAC_ACCOUNT_SIMPLE_INFO info {};
     if (account->GetSimpleDisplayInfo(&info) == S_FALSE) {
-        SysFreeString(info.Name);
-        SysFreeString(info.Identity);
-        SysFreeString(info.RegistMobile);
+        FreeAccountSimpleInfo(info);
         return false;
     }
     if (currentOrg)
@@ -479,9 +477,7 @@ bool CMCOutTabPageCtrl::QueryMaxCallDuration(const tagPhoneInfo& called, LONG co
     phone.pstrPhone = parts[2].data();
     phone.pstrExtend = parts[3].data();
     const HRESULT hr = m_pTel->GetMaxCallDur2(&info.ListenPhone, &phone, &info.DisplayPhone, ULONG(cookie));
-    SysFreeString(info.Name);
-    SysFreeString(info.Identity);
-    SysFreeString(info.RegistMobile);
+    FreeAccountSimpleInfo(info);
     return SUCCEEDED(hr);
 }
 

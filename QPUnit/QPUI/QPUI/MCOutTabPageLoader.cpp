@@ -18,6 +18,17 @@ std::wstring Text(const CComBSTR& b)
 
 } // namespace
 
+void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
+{
+    for (LPWSTR* s : {&info.Name, &info.Identity, &info.RegistMobile, &info.ListenPhone.pstrCountry,
+             &info.ListenPhone.pstrArea, &info.ListenPhone.pstrPhone, &info.ListenPhone.pstrExtend,
+             &info.DisplayPhone.pstrCountry, &info.DisplayPhone.pstrArea, &info.DisplayPhone.pstrPhone,
+             &info.DisplayPhone.pstrExtend}) {
+        SysFreeString(*s);
+        *s = nullptr;
+    }
+}
+
 CMCContactLoader::~CMCContactLoader()
 {
     Cancel();
@@ -170,9 +181,7 @@ void CMCContactLoader::Read(IQPSUI* server, IVLContactService* contacts, bool cr
             m_facts.llCurOrg = current;
             m_facts.bOrgKnown = true;
         }
-        SysFreeString(info.Name);
-        SysFreeString(info.Identity);
-        SysFreeString(info.RegistMobile);
+        FreeAccountSimpleInfo(info);
     }
     bool sessionMissing;
     {

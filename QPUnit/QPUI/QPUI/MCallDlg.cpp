@@ -82,6 +82,7 @@ ON_MESSAGE(WM_MCPAGE_INFOPAGE, OnInfoPage)
 ON_MESSAGE(WM_MC_PROGRESS, OnProgress)
 ON_MESSAGE(WM_MC_CLOSE, OnPageClose)
 ON_MESSAGE(WM_MCALL_READ_STATE, OnReadState)
+ON_MESSAGE(WM_SCALL_READ_STATE, OnReadCallState)
 ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 ON_WM_SIZE()
 ON_WM_PAINT()
@@ -544,6 +545,37 @@ LRESULT CMCallDlg::OnReadState(WPARAM, LPARAM lParam)
     CopyText(state->szPhone, std::size(state->szPhone), GetPhoneText());
     if (CMCOutTabPageCtrl* page = GetPage(); page && page->GetSafeHwnd())
         page->FillState(*state);
+    return 1;
+}
+
+// The call windows' common read-out: the status, then each card in use as its name (or number)
+// and mode, so that whoever watches the call windows sees the conference's steps too.
+LRESULT CMCallDlg::OnReadCallState(WPARAM, LPARAM lParam)
+{
+    auto* state = reinterpret_cast<tagSCallWindowState*>(lParam);
+    if (!state)
+        return 0;
+    tagMCallWindowState mine;
+    OnReadState(0, reinterpret_cast<LPARAM>(&mine));
+    *state = tagSCallWindowState {};
+    state->nKind = kReadKind;
+    state->nStatus = mine.nConfMode;
+    state->bVisible = mine.bVisible;
+    state->bLingering = mine.bLingering;
+    state->lSessionID = mine.lMainSession;
+    std::wstring text = mine.szStatus;
+    for (const tagMCallCardState& card : mine.cards) {
+        if (card.nMode == 0)
+            continue;
+        std::wstring who = card.szName[0] ? card.szName : card.szNumber;
+        text += L" | " + who + L" " + std::to_wstring(card.nMode);
+        if (card.szTip[0] && card.szTip[0] != L' ')
+            text += std::wstring(L" ") + card.szTip;
+    }
+    CopyText(state->szText, std::size(state->szText), text);
+    std::wstring phone = mine.szPhone;
+    const size_t colon = phone.find(L':');
+    CopyText(state->szNumber, std::size(state->szNumber), colon == std::wstring::npos ? phone : phone.substr(colon + 1));
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "MCallDlgState.h"
 #include "QPUIFactory.h"
 #include "QPUIRecords.h"
+#include "QPUIWindowState.h"
 
 #include "MCTabPageCtrl.h"
 #include "MultiCallTabCtrl.h"
@@ -58,6 +59,8 @@ public:
     void LinkLost();
     bool Lingering() const { return m_bLinkLost; }
     static constexpr UINT kLingerMs = 3000;
+    // Its kind in the call windows' common read-out (tagSCallWindowState).
+    static constexpr INT kReadKind = 3;
 
     // Read-outs for the tests and the roads.
     CMCOutTabPageCtrl* GetPage() const { return m_pages.empty() ? nullptr : m_pages.front().get(); }
@@ -81,6 +84,7 @@ protected:
     LRESULT OnProgress(WPARAM, LPARAM);
     LRESULT OnPageClose(WPARAM, LPARAM);
     LRESULT OnReadState(WPARAM, LPARAM);
+    LRESULT OnReadCallState(WPARAM, LPARAM);
     void OnSize(UINT type, int cx, int cy);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }

@@ -191,7 +191,33 @@ TEST_F(MultiCallWindow, TheBottomBandShowsWhatThePageReports)
     }
 }
 
-// The loader read without a window: what goes to which tree, under which parent.
+TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
+{
+    Start();
+    GroupParties p({});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    CMCOutTabPageCtrl* page = w->GetPage();
+    const std::vector<std::wstring> enterprise = page->TreeTexts(1), personal = page->TreeTexts(0);
+    EXPECT_TRUE(Has(enterprise, L"北方公司"));
+    EXPECT_TRUE(Has(enterprise, L"张总(8001)"));
+    EXPECT_TRUE(Has(enterprise, L"张工(8101)"));
+    EXPECT_TRUE(Has(enterprise, L"陈测")) << "sub-departments are read";
+    EXPECT_FALSE(Has(enterprise, L"南方公司"));
+    EXPECT_FALSE(Has(enterprise, L"外人")) << "another organisation's member";
+    EXPECT_FALSE(Has(enterprise, L"王朋友"));
+    EXPECT_TRUE(Has(personal, L"王朋友"));
+    EXPECT_TRUE(Has(personal, L"1号客户"));
+    EXPECT_FALSE(Has(personal, L"张总(8001)"));
+    EXPECT_EQ(5, page->EnterpriseTree().GetCurOrgID());
+    // The enterprise tree is sorted: "未分配部门" after the other departments.
+    const auto at = [&](const wchar_t* t) { return std::find(enterprise.begin(), enterprise.end(), t) - enterprise.begin(); };
+    EXPECT_LT(at(L"研发部"), at(L"未分配部门"));
+    EXPECT_LT(at(L"市场部"), at(L"未分配部门"));
+}
+
+
 TEST_F(MultiCallWindow, TheLoaderReadsThePersonalAndTheCurrentOrganisationsDirectory)
 {
     Start();
