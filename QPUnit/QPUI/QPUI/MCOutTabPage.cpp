@@ -398,8 +398,8 @@ void CMCOutTabPageCtrl::SetButtonImage(CButtonSEx& button, UINT bitmap, UINT id,
     button.SetTooltipText(tip, TRUE);
     // The faces are plain: the caption is the button's text over them.
     button.SetWindowText(tip);
-    button.SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    button.SetFont(L"Tahoma", 13, FW_BOLD, FALSE);
+    button.AddTextObj(4);
+    button.SetFont(L"Arial", 14, FW_BOLD, FALSE);
     for (BYTE slot = 0; slot < 4; ++slot)
         button.SetTXColor(slot, RGB(0xFF, 0xFF, 0xFF), FALSE);
     button.Invalidate();

@@ -124,6 +124,8 @@ INT_PTR CMCallDlg::RunWindow()
 {
     if (!Create(IDD_MCALL_DLG, nullptr) || !GetSafeHwnd())
         return -1;
+    // Shown as a modal dialog shows itself once initialised.
+    ShowWindow(SW_SHOW);
     const INT_PTR result = RunModalLoop();
     if (GetSafeHwnd())
         DestroyWindow();
@@ -151,6 +153,8 @@ BOOL CMCallDlg::OnInitDialog()
     ModifyStyleEx(0, WS_EX_APPWINDOW);
 
     m_tab.SetParentWnd(this);
+    // The strip starts right of the logo and the product name.
+    m_tab.SetPageProperty(30, 129, 28, 100, 80, 2);
     m_tab.InsertItem(L"我的多方通话", 255, 2, nullptr);
     if (!m_pages.empty() && !m_pages.front()->GetSafeHwnd()) {
         CMCOutTabPageCtrl* page = m_pages.front().get();
