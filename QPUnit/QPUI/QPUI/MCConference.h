@@ -24,6 +24,8 @@
 #include <vector>
 
 struct tagTreeItemPMData;
+struct tagVLMSG_INTER_POP_REQUEST;
+struct tagCallRequest;
 
 // Page messages (wParam, lParam as noted).
 constexpr UINT WM_MC_PROGRESS = 0x46B;  // to the page: (card, code 0 step over, 1 hang-up ended, 2 dial ended)
@@ -31,6 +33,8 @@ constexpr UINT WM_MC_PROGRESS = 0x46B;  // to the page: (card, code 0 step over,
 constexpr UINT WM_MC_QUERYDONE = 0x46D; // (card or expected answers, 2 several in, 3 one in, 4 timed out)
 constexpr UINT WM_MC_CLOSE = 0x46E;
 constexpr UINT WM_MC_ALLDOWN = 0x46F;
+// The page's own: the main program asked to raise the window (from the firing thread).
+constexpr UINT WM_MC_RAISE = 0x470;
 
 // Timers the host runs for the page; it calls OnTimer with the id.
 constexpr UINT kMCTimerTimeOuts = 2000;  // every 1000 ms: the time-out list
@@ -101,8 +105,9 @@ public:
     // From the firing thread: deliver the record to the card's event window, which calls
     // CMCConference::OnEventMessage on the window's thread.
     virtual void PostEvent(int card, UINT message, std::unique_ptr<MCEventRecord> record) = 0;
-    // A deferred page message (WM_MC_PROGRESS, WM_MC_QUERYDONE, WM_MC_ALLDOWN, WM_COMMAND with a
-    // card index as lParam); the page hands it back through OnPageMessage.
+    // A deferred page message (WM_MC_PROGRESS, WM_MC_QUERYDONE, WM_MC_ALLDOWN, WM_MC_RAISE,
+    // WM_COMMAND with a card index as lParam); the page hands every one back, unchanged, through
+    // OnPageMessage. May be called from the firing thread.
     virtual void PostPage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // WM_MC_PROGRESS to the window: the clock (elapsed, 0 tick, 1 ended, 2 started).
     virtual void ReportProgress(WPARAM wParam, LPARAM code) = 0;
@@ -130,6 +135,9 @@ public:
     virtual void LoadMemberPhones(tagTreeItemPMData*) {}
     // A tree mark changed: repaint the trees.
     virtual void TreesChanged() {}
+    // A member taken from a tree (0 personal, 1 enterprise) by the search panel: its group is
+    // expanded when collapsed.
+    virtual void ExpandMemberGroup(tagTreeItemPMData*, int) {}
     // The contact and organisation behind a typed number (contact service); false when none.
     virtual bool FindContactByPhone(const tagPhoneInfo&, LONG*, LONG*) { return false; }
     // The contact object of (organisation, contact), one reference for the caller; null when none.
@@ -197,6 +205,11 @@ public:
     // Members.
     int AddMemberFromRecord(tagTreeItemPMData* record, const tagPhoneInfo* preferred, MCAddSource source);
     void OnTreeDoubleClick(tagTreeItemPMData* record);
+    // The tree menu's phone (WM_LMTREE_MAKEPHONE): the member with that phone, or with none
+    // preferred when the index is past its phones.
+    int AddMemberWithPhone(tagTreeItemPMData* record, int phoneIndex);
+    // The search panel's call (its first member); the request stays the caller's.
+    int AddFromCallRequest(const tagCallRequest& request);
     // The card's typed number (card code 1); true when accepted.
     bool CheckTypedNumber(int card);
     void LookUpCardNumber(int card);
@@ -210,6 +223,8 @@ public:
     // Messages to the main program.
     void SendRaised();
     void SendSms(int card);
+    // Message 6 for a contact and phone from elsewhere (the search panel).
+    void SendSms(LONG orgId, LONG contactId, LONG contactType, const tagPhoneInfo* phone);
     void SendAddContact(int card);
     void SendContactCard(int card);
     void SendContactCard(IDispatch* contact);
@@ -229,6 +244,9 @@ public:
     bool ConferenceOver() const { return m_bConfOver; }
     bool SeatLeft() const { return m_bSeatLeft; }
     bool WaitingForSeat() const { return m_bWaitSeat; }
+    // The engine lost the network (other event 32): the cards are down and the clock stopped;
+    // closing asks nothing.
+    bool LinkLost() const { return m_bLinkLost; }
     ULONG MaxCallDuration() const { return m_uMaxDur; }
     std::deque<int> Queue() const;
     std::vector<LONG> PageSessions() const;
@@ -288,9 +306,15 @@ private:
     int QueueFront() const;
     size_t QueueSize() const;
 
+    void ResetCard(int card);
+    // Another used card's default phone is this number.
+    bool DefaultPhoneTaken(int card, const tagPhoneInfo& phone) const;
+    void TakeContact(int card, IDispatch* contact);
+    void FullPageCheck(tagTreeItemPMData* record);
+    tagTreeItemPMData* TreeMemberById(LONG contactId, LONG orgId) const;
     bool SameDefaultPhone(int a, int b) const;
     const tagPhoneInfo* DefaultPhone(int card) const;
-    void FillPopPhone(struct tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const;
+    void FillPopPhone(tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const;
 
     IQPSUI* m_pServer;
     IMCConferenceHost* m_pHost;
@@ -321,6 +345,7 @@ private:
     bool m_bConfOver = false;
     std::atomic<bool> m_bClosing {false};
     int m_nRefusal = 32;
+    bool m_bLinkLost = false;
     // The card whose dial the seat's connection is for (its notification is the seat's).
     int m_nNextAfterPause = -1;
 };

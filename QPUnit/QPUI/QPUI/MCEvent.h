@@ -28,6 +28,8 @@ struct MCEventRecord {
     LONG lResetAction = -2;
     LONG lActionOrValue = -2;
     LONG lSeatHook = -2;
+    // Other event 1: the conference's call record id from the event's detail (0 when none).
+    LONGLONG llDetail = 0;
 
     static MCEventRecord Action(LONG session, LONG result, USHORT res, LONG action);
     static MCEventRecord State(LONG session, SHORT state, LONG eventType, LONG seatHook);
