@@ -26,7 +26,8 @@ struct GroupParties {
         LONGLONG org = 0;
     };
     std::vector<Member> members;
-    std::string seat = "059188880000";
+    std::string seatArea = "0591", seat = "88880000";
+    std::string country = "86";
     std::vector<PHONE_INFO> phones;
     std::vector<PHONE_ARRAY> arrays;
     std::vector<CALL_PARTY_INFO> parties;
@@ -38,7 +39,10 @@ struct GroupParties {
         phones.resize(n);
         arrays.resize(n);
         parties.resize(n);
+        phones[0].pstrArea = seatArea.data();
         phones[0].pstrPhone = seat.data();
+        for (PHONE_INFO& phone : phones)
+            phone.pstrCountry = country.data();
         parties[0].uWhoIsCall = 0;
         parties[0].pPhone = &phones[0];
         for (size_t i = 1; i < n; ++i) {
@@ -113,7 +117,7 @@ struct MultiCallFixture : CallFixture {
     }
     CMCallDlg* Window()
     {
-        CSUINode* node = Factory()->GetMultiCallNode();
+        CSUINode* node = Factory() ? Factory()->GetMultiCallNode() : nullptr;
         return node && node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd())
             ? static_cast<CMCallDlg*>(node->m_pMainWnd)
             : nullptr;
@@ -135,6 +139,36 @@ struct MultiCallFixture : CallFixture {
 };
 
 using MultiCallWindow = MultiCallFixture;
+
+TEST_F(MultiCallWindow, OpenedWithTheSeatAndTwoMembersShowsThreeIdleCardsWithoutThePanel)
+{
+    Start();
+    GroupParties p({{L"赵一", "13500000001", 73, 5}, {L"钱二", "13500000002"}});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    vl::mfc::test::PumpMessages(50);
+    tagMCallWindowState s = Read(w);
+    EXPECT_TRUE(s.bInfoPageHidden);
+    EXPECT_EQ(CMCallDlg::kBaseWidth, s.nWidth);
+    EXPECT_EQ(CMCallDlg::kHeight, s.nHeight);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(2, s.cards[i].nMode) << "card " << i;
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(0, s.cards[i].nMode) << "card " << i;
+    EXPECT_EQ(std::wstring(L"赵一"), s.cards[1].szName);
+    // The seat's number as its card shows it is the window's answering phone.
+    EXPECT_NE(std::wstring::npos, std::wstring(s.cards[0].szNumber).find(L"88880000"));
+    EXPECT_EQ(L"当前接听话机:" + std::wstring(s.cards[0].szNumber), s.szPhone);
+    EXPECT_EQ(std::wstring(L"多方通话未发起..."), s.szStatus);
+    EXPECT_NE(-1, s.lMainSession) << "the loader asked the server for the page's main session";
+    // The member of the current organisation is marked in its tree and held by its card.
+    CMCOutTabPageCtrl* page = w->GetPage();
+    tagTreeItemPMData* zhang = page->EnterpriseTree().FindMemberById(73);
+    ASSERT_NE(nullptr, zhang);
+    EXPECT_EQ(zhang->hItem, page->GetCard(1).GetItemData());
+}
+
 
 TEST_F(MultiCallWindow, OpenedWithOnePartyKeepsThePanelAndFollowsItsToggle)
 {
@@ -191,6 +225,28 @@ TEST_F(MultiCallWindow, TheBottomBandShowsWhatThePageReports)
     }
 }
 
+TEST_F(MultiCallWindow, KeysNeverCloseItAndTheCloseButtonAsksThePage)
+{
+    Start();
+    GroupParties p({{L"赵一", "13500000001"}});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE, VK_SPACE}) {
+        MSG msg {w->GetSafeHwnd(), WM_KEYDOWN, key, 0};
+        EXPECT_TRUE(w->PreTranslateMessage(&msg)) << key;
+        ::PostMessage(w->GetPage()->GetSafeHwnd(), WM_KEYDOWN, key, 0);
+        ::PostMessage(w->GetSafeHwnd(), WM_COMMAND, key == VK_ESCAPE ? IDCANCEL : IDOK, 0);
+    }
+    vl::mfc::test::PumpMessages(100);
+    ASSERT_EQ(w, Window()) << "still open";
+    // The system menu's close asks the page, which closes a conference not started.
+    w->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return Window() == nullptr; }, 3000));
+    EXPECT_EQ(0, Displayed() & 2);
+}
+
+
 TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
 {
     Start();
@@ -218,6 +274,36 @@ TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
 }
 
 
+TEST_F(MultiCallWindow, AClosedWindowWaitsForItsLoaderWithNothingTouchedAfterItsFree)
+{
+    Start();
+    // A slow directory: every member read takes a while, so the window closes mid-load.
+    selphonetest::g_memberDelayMs = 150;
+    for (int round = 0; round < 2; ++round) {
+        GroupParties p({{L"赵一", "13500000001"}});
+        CMCallDlg* w = OpenGroup(p);
+        ASSERT_NE(nullptr, w);
+        ASSERT_TRUE(w->GetPage()->Loading());
+        const HWND hwnd = w->GetSafeHwnd();
+        if (round == 0) {
+            // While loading, the close button is refused after a short wait, with a box.
+            boxes.clear();
+            w->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !boxes.empty(); }, 3000));
+            EXPECT_EQ(L"正在获取联系人数据，请稍后进行关闭操作", std::get<2>(boxes.front()));
+            EXPECT_EQ(w, Window());
+            // Closed by the window's own close: the loader is stopped and joined.
+            w->PostMessage(WM_CLOSE);
+        } else {
+            // The factory going closes it at once.
+            server->FreeUIFactory();
+        }
+        ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !::IsWindow(hwnd) && Window() == nullptr; }, 5000));
+    }
+}
+
+
+// The loader read without a window: what goes to which tree, under which parent.
 TEST_F(MultiCallWindow, TheLoaderReadsThePersonalAndTheCurrentOrganisationsDirectory)
 {
     Start();

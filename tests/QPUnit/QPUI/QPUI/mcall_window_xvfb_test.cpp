@@ -99,6 +99,7 @@ TEST_F(MultiCallOnX, TheConferenceWithItsCardsAndLog)
     w->SendMessage(WM_MC_PROGRESS, WPARAM(new std::wstring(L"通话时间：")), 3);
     w->SendMessage(WM_MC_PROGRESS, 65, 0);
     kit::PumpMessages(400);
+    EXPECT_TRUE(kit::SaveWindowPng(w->GetSafeHwnd(), PngPath("qpui_mcall_conference.png")));
 }
 
 } // namespace
