@@ -237,7 +237,7 @@ void CMCOutTabPageCtrl::OnSize(UINT type, int cx, int cy)
     CRect rc;
     GetClientRect(&rc);
     if (m_btnMain.GetSafeHwnd() && m_btnGroup.GetSafeHwnd()) {
-        if (m_conf->ConferenceMode() == 0) {
+        if (m_nButtonsMode == 0) {
             m_btnMain.MoveWindow(CRect(rc.left + 150, rc.bottom - 62, rc.left + 295, rc.bottom - 21));
             m_btnGroup.MoveWindow(CRect(rc.left + 320, rc.bottom - 52, rc.left + 409, rc.bottom - 29));
         } else {
@@ -407,6 +407,7 @@ void CMCOutTabPageCtrl::SetButtonImage(CButtonSEx& button, UINT bitmap, UINT id,
 
 void CMCOutTabPageCtrl::ConferenceModeChanged(int mode, int previous)
 {
+    m_nButtonsMode = mode;
     switch (mode) {
     case 2:
         if (m_ActionLog.GetSafeHwnd())

@@ -201,5 +201,6 @@ private:
     bool m_bLinkLost = false;
     bool m_bHadParties = false;
     int m_nParties = 0;
+    int m_nButtonsMode = 0; // the conference mode the buttons show; their places follow it
     std::set<UINT> m_singleShots; // timers of the logic that fire once
 };
