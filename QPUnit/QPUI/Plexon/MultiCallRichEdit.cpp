@@ -1,5 +1,6 @@
 #include "MultiCallRichEdit.h"
 
+#include "SCallSessionList.h" // PlexonLoadBitmap
 #include "kxhelp/DateTimeOPT.h"
 
 IMPLEMENT_DYNAMIC(CMultiCallRichEdit, CVLRichEdit)
@@ -18,8 +19,9 @@ void CMultiCallRichEdit::InsertActionDetailText(LPCWSTR text)
     colour.crTextColor = m_crTime;
     SetSel(-1, -1);
     SetWordCharFormat(colour);
-    CBitmap mark;
-    if (mark.LoadBitmap(kEntryMarkBitmap))
+    // This library's mark, whatever other libraries hold under the same id.
+    CBitmapEx mark;
+    if (PlexonLoadBitmap(mark, kEntryMarkBitmap))
         InsertBitmap(HBITMAP(mark.Detach()), -1, eQWImageType_Bmp, 0);
     AppendWindowText(now.c_str());
     WantRuturn();

@@ -391,8 +391,10 @@ bool CMCConference::IsPageSession(LONG session) const
 
 void CMCConference::SetCardMode(int card, UINT mode)
 {
+    // A new mode drops the old tip, as the card window does; the same mode keeps the tip just set.
+    if (Card(card).m_nMode != mode)
+        Card(card).m_bTipShown = FALSE;
     Card(card).m_nMode = mode;
-    Card(card).m_bTipShown = FALSE;
     Changed(card);
 }
 
@@ -1281,6 +1283,10 @@ void CMCConference::DialCard(int card)
         if (Card(0).m_nMode == kMCConnecting) {
             SetCardMode(0, kMCIdle);
             AllDown();
+        } else if (QueueContains(card)) {
+            // A queued member whose dial cannot start has had its step: the next one goes on
+            // rather than waiting behind it for good.
+            PostProgress(card, 0);
         }
         const wchar_t* text = result == 1 && detail == 7   ? L"IVR正在使用,呼叫失败"
                               : result == 1 && detail == 8 ? L"网络中断,呼叫失败"

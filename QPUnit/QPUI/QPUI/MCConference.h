@@ -7,6 +7,15 @@
 // in the program, a recording double in the tests. Every method runs on the window's thread,
 // except the Sink* methods, which run on the engine's firing thread and only copy the event
 // and hand it to the host to post.
+//
+// How a page window drives it: pass the six card windows' models (CVLMultiCallItemCtrl::Model)
+// at construction and repaint a card on CardChanged; call SetParties and, once the cards exist,
+// Start; route the _IQPSUIEvents sink to the Sink* methods, each event window's records to
+// OnEventMessage, every message given to PostPage back to OnPageMessage, the timers to OnTimer,
+// WM_MAXCALLDUR_RETURN to OnMaxCallDurReturn (cookie, MaxCallDurCode, MaxCallDurSeconds),
+// WM_MCITEM_NOTIFY to OnCardNotify, commands and buttons to OnCommand, the trees' double click
+// to OnTreeDoubleClick, the search panel's call to AddFromCallRequest; on the close button ask
+// RequestClose, and call SetClosing before the window goes.
 #pragma once
 
 #include "MCEvent.h"
@@ -127,7 +136,8 @@ public:
     // GetMaxCallDur2 with `cookie`); the current organisation is written when the account
     // answered. False when nothing was asked.
     virtual bool QueryMaxCallDuration(const tagPhoneInfo& called, LONG cookie, LONGLONG* currentOrg) = 0;
-    // The contact loader still runs.
+    // The contact loader still runs. The close request asks once; a host may give the loader
+    // its short wait there before answering.
     virtual bool IsLoading() { return false; }
     // The trees' records (0 personal, 1 enterprise); null without that tree.
     virtual const std::vector<tagTreeItemPMData*>* TreeRecords(int) { return nullptr; }
@@ -324,7 +334,8 @@ private:
     std::array<std::atomic<LONG>, kCards> m_sessionMirror;
 
     tagSCallMemberList* m_pParties = nullptr;
-    LONG m_lMainSession = -1;
+    // Written by the contact loader's thread, read by the firing thread.
+    std::atomic<LONG> m_lMainSession {-1};
     ULONG m_uMaxDur = 0;
     bool m_bConfStarted = false;
     bool m_bSeatLeft = false;
@@ -337,7 +348,7 @@ private:
     int m_nConfMode = 0;
     int m_nGroupMode = 3;
     int m_nElapsed = 0;
-    LONGLONG m_llCurOrg = 0;
+    std::atomic<LONGLONG> m_llCurOrg {0};
     CMCTimeOutList m_timeOuts;
     bool m_bMultiTimedOut = false;
     bool m_bSingleTimedOut = false;
@@ -346,6 +357,4 @@ private:
     std::atomic<bool> m_bClosing {false};
     int m_nRefusal = 32;
     bool m_bLinkLost = false;
-    // The card whose dial the seat's connection is for (its notification is the seat's).
-    int m_nNextAfterPause = -1;
 };

@@ -227,6 +227,63 @@ def key_icon(base):
     return lambda x, y: base if 2 <= x <= 13 and 2 <= y <= 13 else None
 
 
+# The multi-party page's tool row: five 28 x 28 states side by side (normal, hover, pressed,
+# disabled, focus), a line glyph on magenta; and the panel bar in its two states.
+INK = (107, 114, 128)
+ACCENT = (37, 99, 235)
+TOOL_INK = [INK, ACCENT, (29, 78, 216), (197, 199, 203), ACCENT]
+
+
+def tool_strip(glyph):
+    def colour(x, y):
+        i, cx = divmod(x, 28)
+        return TOOL_INK[i] if glyph(cx, y) else KEY
+    return 5 * 28, 28, colour
+
+
+def calendar_glyph(x, y):
+    box = 6 <= x <= 21 and 8 <= y <= 21 and (x in (6, 21) or y in (8, 21) or y in (11, 12))
+    rings = x in (10, 17) and 5 <= y <= 9
+    days = y in (15, 18) and x in (9, 10, 13, 14, 17, 18)
+    return box or rings or days
+
+
+def memo_glyph(x, y):
+    page = 7 <= x <= 20 and 5 <= y <= 22 and (x in (7, 20) or y in (5, 22))
+    lines = 10 <= x <= 17 and y in (9, 12, 15, 18)
+    return page or lines
+
+
+def record_glyph(x, y):
+    d = ((x - 13.5) ** 2 + (y - 13.5) ** 2) ** 0.5
+    return 7.5 <= d <= 9 or d <= 4.5
+
+
+def log_mark(x, y):
+    """The action log's entry mark: embedded pictures show every pixel, so the corners are the
+    log's white, not the key."""
+    d = ((x - 6.5) ** 2 + (y - 6.5) ** 2) ** 0.5
+    if d > 6.5:
+        return WHITE
+    return ACCENT if d < 5.5 else shade(ACCENT, 0.7)
+
+
+def panel_bar(width, pointing):
+    """The hide/show bar: a panel-coloured strip with a frame line and a small arrow in the
+    middle pointing the way the panel goes."""
+    height = 338
+
+    def colour(x, y):
+        if x == 0 or x == width - 1:
+            return (203, 213, 225)
+        dy = abs(y - height // 2)
+        step = x - 2 if pointing > 0 else width - 3 - x
+        if 0 <= step <= 3 and dy <= 3 - step:
+            return INK
+        return (243, 246, 250)
+    return width, height, colour
+
+
 BITMAPS = [
     # id, file, (width, height, colour)
     (1001, "add_contact.bmp", strip(3, 22, 16, plus(GREEN))),
@@ -241,9 +298,9 @@ BITMAPS = [
     (1011, "group_marks.bmp", strip(2, 9, 9, disc(DARK))),
     (1012, "member_marks.bmp", strip(3, 14, 18, disc(BLUE))),
     (1036, "split_arrow.bmp", strip(1, 12, 12, disc(DARK))),
-    (1038, "log_mark.bmp", strip(1, 14, 14, disc(BLUE))),
-    (1041, "panel_show.bmp", strip(1, 8, 40, pill(LIGHT))),
-    (1042, "panel_hide.bmp", strip(1, 8, 40, pill(FRAME))),
+    (1038, "log_mark.bmp", (14, 14, log_mark)),
+    (1041, "panel_show.bmp", panel_bar(12, 1)),
+    (1042, "panel_hide.bmp", panel_bar(10, -1)),
     (1044, "check.bmp", (15, 15, check)),
     (1048, "tree_arrow.bmp", strip(3, 9, 8, disc(DARK))),
     (1052, "answer.bmp", strip(3, 23, 18, pill(GREEN))),
@@ -255,9 +312,9 @@ BITMAPS = [
     (1061, "small_button.bmp", strip(4, 19, 19, pill(LIGHT))),
     (1070, "pad_hilite.bmp", (278, 253, pad(True))),
     (1071, "pad.bmp", (278, 253, pad(False))),
-    (1074, "memo.bmp", strip(3, 23, 18, pill(LIGHT))),
-    (1075, "record.bmp", strip(3, 23, 18, pill(LIGHT))),
-    (1076, "calendar.bmp", strip(3, 23, 18, pill(LIGHT))),
+    (1074, "memo.bmp", tool_strip(memo_glyph)),
+    (1075, "record.bmp", tool_strip(record_glyph)),
+    (1076, "calendar.bmp", tool_strip(calendar_glyph)),
     (1077, "heads.bmp", strip(3, 14, 18, disc(BLUE))),
     (1078, "message_buttons.bmp", strip(3, 15, 16, pill(BLUE))),
     (1079, "call_buttons.bmp", strip(3, 15, 16, pill(GREEN))),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -134,6 +135,7 @@ TEST_F(RichEditLog, FailedInsertionsKeepNoRecordAndUseNoId)
     log.SetBmpEmotionFileFolderPath(L"/nowhere");
     EXPECT_EQ(log.InsertEmotion(3, 0, eQWImageType_Bmp, 0), -1);
     EXPECT_TRUE(log.GetImages().empty());
+    EXPECT_EQ(log.GetNextImageId(), 0u);
     EXPECT_TRUE(Objects(log).empty());
     EXPECT_EQ(Text(log), L"");
     // The animated forms embed nothing.
@@ -333,6 +335,47 @@ TEST_F(RichEditLog, AFullLogStartsAgainBeforeTheNextLine)
     log.AppendWindowText(std::wstring(CMultiCallRichEdit::kMaxLogLength, L'x').c_str());
     log.AppendActionLine(RGB(0, 0, 0), L"x");
     EXPECT_EQ(log.GetWindowTextLength(), CMultiCallRichEdit::kMaxLogLength + 24 + 1);
+}
+
+TEST_F(RichEditLog, FormatAndStyleHelpers)
+{
+    log.SetEventMask(ENM_CHANGE);
+    log.SetEditEventMask(ENM_LINK | ENM_SELCHANGE);
+    EXPECT_EQ(log.GetEventMask(), DWORD(ENM_CHANGE | ENM_LINK | ENM_SELCHANGE));
+    EXPECT_TRUE(log.SendMessage(EM_GETAUTOURLDETECT, 0, 0));
+
+    log.AppendWindowText(L"line");
+    log.SetSel(0, 0);
+    log.SetShowLineSpace(40);
+    PARAFORMAT2 pf;
+    log.GetParaFormat(pf);
+    EXPECT_EQ(pf.dxStartIndent, 40);
+    EXPECT_EQ(pf.dxOffset, 40);
+    EXPECT_EQ(pf.wAlignment, PFA_LEFT);
+
+    ::SetWindowLongW(log.GetSafeHwnd(), GWL_EXSTYLE, LONG(WS_EX_CLIENTEDGE | WS_EX_TRANSPARENT | WS_EX_NOPARENTNOTIFY));
+    log.SetTransparantBG();
+    EXPECT_EQ(log.GetExStyle(), DWORD(WS_EX_TRANSPARENT));
+
+    EXPECT_FALSE(log.GetEditFont(nullptr));
+    EXPECT_FALSE(log.SetEditFont(nullptr));
+    LOGFONTW font{};
+    EXPECT_TRUE(log.GetEditFont(&font));
+    EXPECT_EQ(font.lfWidth, 200);
+    EXPECT_EQ(font.lfQuality, PROOF_QUALITY);
+    std::wcscpy(font.lfFaceName, L"宋体");
+    font.lfHeight = 120;  // tenths of a point
+    EXPECT_TRUE(log.SetEditFont(&font));
+}
+
+TEST_F(RichEditLog, TheFrameFollowsTheMouse)
+{
+    EXPECT_FALSE(log.IsHovering());
+    kit::MouseMove(log.GetSafeHwnd(), 20, 20);
+    kit::PumpMessages(20);
+    EXPECT_TRUE(log.IsHovering());
+    kit::MouseLeave(log.GetSafeHwnd());
+    EXPECT_TRUE(kit::PumpUntil([&] { return !log.IsHovering(); }, 1000));
 }
 
 TEST_F(RichEditLog, TextHelpers)

@@ -78,6 +78,26 @@ TEST_F(DialQueue, AFailedMemberHandsOnToTheNextAfterASecond)
     EXPECT_EQ(-1, page->CardSession(1));
 }
 
+TEST_F(DialQueue, AMemberWhoseDialCannotStartDoesNotHoldUpTheNext)
+{
+    Open({{"075588880000", L"", 0}, {"13800138001", L"张三", 11}, {"13800138002", L"李四", 12},
+        {"13800138003", L"王五", 13}});
+    page->OnCommand(kMCBtnCallAgain);
+    Answer(2, 60);
+    Answer(2, 60);
+    Answer(2, 60);
+    ASSERT_EQ(std::deque<int>({0, 1, 2, 3}), page->Queue());
+    State(0, 4);
+    server->createResults = {{2, 0}};
+    State(101, 6);
+    EXPECT_TRUE(host.Logged("会话忙,呼叫失败"));
+    EXPECT_EQ(kMCIdle, Mode(2));
+    EXPECT_EQ("呼叫失败...", Tip(2));
+    EXPECT_EQ(1u, server->Count("MakeCall(0,type 1,session 102,dur 60,13800138003,王五)"));
+    EXPECT_EQ(std::deque<int>({3}), page->Queue());
+    EXPECT_EQ(kMCConnected, Mode(1));
+}
+
 TEST_F(DialQueue, SeatNotAnsweringSendsTheConnectingCardsDown)
 {
     Open();

@@ -35,6 +35,31 @@ TEST_F(Logic, OpenedWithOnePartyKeepsThePanel)
     EXPECT_EQ(kMCEmpty, Mode(1));
 }
 
+TEST_F(Logic, InitialMemberPhonesWithOtherThanDigitsAreLeftOff)
+{
+    std::string good = "13800138001", bad = "1380013800x", other = "13800138009", ext = "12a";
+    PHONE_INFO seat {}, phones[3] {};
+    std::string seatNumber = "075588880000";
+    seat.pstrPhone = seatNumber.data();
+    phones[0].pstrPhone = bad.data();
+    phones[1].pstrPhone = good.data();
+    phones[2].pstrPhone = other.data();
+    phones[2].pstrExtend = ext.data();
+    PHONE_ARRAY array {3, phones};
+    CALL_PARTY_INFO parties[2] {};
+    parties[0].pPhone = &seat;
+    parties[1].uWhoIsCall = 1;
+    parties[1].pPhoneArray = &array;
+    CALL_PARTY_ARRAY list {1, 0, 2, parties};
+    page->SetParties(&list);
+    EXPECT_TRUE(page->Start());
+    ASSERT_EQ(1, page->Card(1).m_phones.GetCount());
+    EXPECT_EQ(L"13800138001", page->Card(1).m_phones.GetAt(0)->strPhoneNumber);
+    EXPECT_EQ(L"", page->Card(1).m_phones.GetAt(0)->strExtention);
+    // Without a name, the number names the card.
+    EXPECT_EQ(page->Card(1).m_strNumber, page->Card(1).m_strName);
+}
+
 TEST_F(Logic, SeatConnectingFirstStartsTheClockOnceAndLeavingAndReturningAreLoggedOnce)
 {
     Open();
@@ -124,6 +149,46 @@ TEST_F(Logic, EventsFiredFromTheEngineThreadArriveWhileTheWindowTicks)
     engine.join();
     host.Pump();
     EXPECT_EQ(size_t(kEvents), host.LogCount("张三 已回铃"));
+}
+
+// One state event of a running dial and the log line it leaves.
+struct StateLineCase {
+    bool seatTalking; // the seat has answered first
+    LONG session;
+    SHORT state;
+    const char* line;
+    COLORREF colour;
+};
+
+class StateLines : public PageFixture, public ::testing::WithParamInterface<StateLineCase> {};
+
+TEST_P(StateLines, AreLogged)
+{
+    const StateLineCase& c = GetParam();
+    Open();
+    Dialling();
+    if (c.seatTalking)
+        State(0, 4);
+    State(c.session, c.state);
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(c.line, host.log.back().second);
+    EXPECT_EQ(c.colour, host.log.back().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StateLines,
+    ::testing::Values(StateLineCase {false, 0, 1, "正在回拨坐席...", kMCGrey},
+        StateLineCase {true, 101, 1, "正在呼叫：张三", kMCGrey}, StateLineCase {true, 101, 4, "张三 已接听", kMCGrey},
+        StateLineCase {true, 101, 9, "张三 已经断开!", kMCGrey},
+        StateLineCase {true, 0, 8, "您 已经挂机!", kMCGrey}));
+
+TEST_F(Logic, SeatHangUpConfirmedByItsActionReturn)
+{
+    Open();
+    OneConnected();
+    Action(0, 0, 1, 3);
+    EXPECT_TRUE(host.Logged("您 已经挂机!"));
+    EXPECT_EQ(kMCIdle, Mode(0));
+    EXPECT_EQ("已挂断", Tip(0));
 }
 
 TEST_F(Logic, RingBackIsLoggedOnlyWhileTheConferenceRuns)

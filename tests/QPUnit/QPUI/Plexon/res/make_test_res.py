@@ -45,6 +45,9 @@ def main():
     # A drop-down menu for the push buttons.
     lines += ['2200 MENU', 'BEGIN', '    POPUP "单方通话"', '    BEGIN', '        MENUITEM " 接通", 32772',
               '        MENUITEM " 挂断", 32773', '    END', 'END']
+    # A page template for the multi-party page base; the page sizes itself.
+    lines += ['2300 DIALOGEX 0, 0, 300, 250', 'STYLE DS_SETFONT | WS_CHILD | WS_VISIBLE', 'FONT 9, "MS Shell Dlg"',
+              'BEGIN', 'END']
     with open(os.path.join(out, "plexon_test.rc"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
