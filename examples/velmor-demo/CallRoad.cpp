@@ -4,6 +4,7 @@
 // channel, rings the seat, then the contact, answers, and the contact hangs up. The engine's
 // states reach the window in order and one call ticket reaches the telephone service.
 #include "CallWindows.h"
+#include "WindowThread.h"
 #include "RoadContext.h"
 
 #include "QPKernel_i.h"
@@ -58,7 +59,7 @@ public:
         lines.Add("ticket " + U8(t->pstrContactPersonName ? t->pstrContactPersonName : L"") + " " + phone + ", " +
             a(t->pstrCallDur) + " s, " + a(t->pstrDescription) + ", record " + std::to_string(t->uRID) + ", " +
             (t->cDirect == 'O' ? "outgoing" : t->cDirect == 'I' ? "incoming" : "direction ?") + ", seat " +
-            a(t->pstrSeatPhone));
+            a(t->pstrSeatPhone) + (t->nConfId ? ", conference " + std::to_string(t->nConfId) : std::string()));
         return S_OK;
     }
 
@@ -395,6 +396,136 @@ void IncomingCall(CallRoad& road)
         ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
 }
 
+
+// A conference of the seat and two contacts in the multi-party window: the cards go from
+// connecting to talking, one member is hung up from its card, then the conference is ended.
+// Each member's call gives one ticket, all under one conference id.
+void ConferenceCall(CallRoad& road)
+{
+    Control& control = road.control;
+    CComPtr<IVLTelephoneService> phone;
+    vl::com::CreateInstance<IVLTelephoneService>(CLSID_VLTelephoneService, &phone);
+    std::wstring userName;
+    std::unique_ptr<NarrowPhone> seat = SeatPhone(userName);
+    std::wstring first = L"李娜", second = L"王强";
+    NarrowPhone one(L"86", L"", L"13800138002", L""), two(L"86", L"", L"13800138003", L"");
+    PHONE_ARRAY arrays[2];
+    arrays[0].nPhoneCount = 1;
+    arrays[0].pPhone = &one.info;
+    arrays[1].nPhoneCount = 1;
+    arrays[1].pPhone = &two.info;
+    CALL_PARTY_INFO parties[3];
+    parties[0].uWhoIsCall = 0;
+    parties[0].pstrUsr = userName.data();
+    parties[0].pPhone = seat ? &seat->info : nullptr;
+    for (int i = 1; i < 3; ++i) {
+        parties[i].uWhoIsCall = 1;
+        parties[i].nContactType = 1;
+        parties[i].uOrgID = 20001;
+        parties[i].uContactPersonID = i == 1 ? 60002 : 60003;
+        parties[i].pstrUsr = i == 1 ? first.data() : second.data();
+        parties[i].pPhone = i == 1 ? &one.info : &two.info;
+        parties[i].pPhoneArray = &arrays[i - 1];
+    }
+    CALL_PARTY_ARRAY call;
+    call.iMakeType = 1;
+    call.nCallPartyCount = 3;
+    call.pCallPartyInfo = parties;
+    Control::Ok(control.Request(
+        R"({"cmd":"set","key":"auth_answers.0x10000027","value":{"result":2,"data":true,"delay_ms":0}})"));
+
+    const size_t tickets = road.tickets.Size();
+    road.mark = road.watch.lines.Size();
+    LONG result = -1;
+    VARIANT v = vl::com::ByRefVariant(&call);
+    HRESULT hr = phone->MakeTelephoneCall(&v, &result);
+    std::vector<CallWindowSeen> seen;
+    bool opened = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
+        const std::string d = Describe(w[0]);
+        return d.find("李娜 2") != std::string::npos && d.find("王强 2") != std::string::npos;
+    });
+    road.Report("a conference placed through the telephone service opens the multi-party window, its cards idle",
+        SUCCEEDED(hr) && result == 0 && opened, Described(seen));
+    const CallWindowSeen* conf = OfKind(seen, 3);
+    if (!opened || !conf)
+        return;
+    const HWND window = conf->hwnd;
+
+    // "发起呼叫": the duration answers come, the seat is dialled first, then each member.
+    road.Report("the start button clicked", ClickChild(window, 226));
+    // The seat is called with the first member (the platform rings the seat, then the member).
+    bool ok = false;
+    bool members = true;
+    for (int n = 1; n <= 2 && members; ++n) {
+        WaitRequest(control, "0x6005", ok, n);
+        std::string steps = "[";
+        if (n == 1)
+            steps += R"({"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
+                     R"({"delay_ms":100,"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}},)";
+        steps += R"({"delay_ms":100,"event":"EvUserRing","fields":{"callid":"$callid","time":"$time","userstate":2}},)"
+                 R"({"delay_ms":100,"event":"EvUserAnswer","fields":{"callid":"$callid","time":"$time","userstate":4}}])";
+        members = ok && Play(control, steps);
+        road.Report(n == 1 ? "the seat is called with the first member; both answer" : "the second member is called and answers",
+            members);
+        Json join = WaitRequest(control, "0x6009", ok, n);
+        if (ok)
+            Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + RequestField(join, "callid") +
+                    R"(,"userstate":6,"isrec":0}}])");
+    }
+    bool talking = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
+        const std::string d = Describe(w[0]);
+        return d.find("李娜 4") != std::string::npos && d.find("王强 4") != std::string::npos;
+    });
+    road.Report("both members are dialled in turn and join: their cards go from connecting to talking",
+        members && talking, Described(seen));
+
+    // The second member hung up from its card.
+    bool pressed = PressCard(window, 2, 3);
+    Json hook = WaitRequest(control, "0x6006", ok);
+    bool played = ok &&
+        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138003","seatphone":"$phonenumber",)"
+                R"("seatnum":"8001","callres":"normal","calldur":"20","isrec":0,"isseathook":1,"rid":"$rid"}}])");
+    bool gone = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
+        const std::string d = Describe(w[0]);
+        return d.find("王强 2") != std::string::npos && d.find("李娜 4") != std::string::npos;
+    });
+    road.Report("one member hung up from its card: its card shows it gone, the other talks on",
+        pressed && played && gone, Described(seen));
+
+    // The conference ended: the other member and the seat are hung up.
+    bool ended = ClickChild(window, 210);
+    hook = WaitRequest(control, "0x6006", ok, 2);
+    played = ok &&
+        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138002","seatphone":"$phonenumber",)"
+                R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":"$rid"}}])");
+    WaitRequest(control, "0x6004", ok);
+    played = played && ok &&
+        Play(control, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
+    bool over = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
+        return Describe(w[0]).find("多方通话已结束") != std::string::npos;
+    });
+    road.Report("the conference ended from its button: \"多方通话已结束\"", ended && played && over, Described(seen));
+
+    // Two tickets, one per member, under one conference id.
+    std::string a = road.tickets.WaitForPrefix("ticket ", tickets, kWaitMs);
+    std::string b = road.tickets.WaitForPrefix("ticket ", tickets + 1, kWaitMs);
+    const bool third = road.tickets.WaitForCount(tickets + 3, 500);
+    const auto confOf = [](const std::string& t) {
+        const size_t at = t.find(", conference ");
+        return at == std::string::npos ? std::string() : t.substr(at + 13);
+    };
+    road.Report("one ticket per member under one conference id",
+        !third && !confOf(a).empty() && confOf(a) == confOf(b) &&
+            (a + b).find("13800138002") != std::string::npos && (a + b).find("13800138003") != std::string::npos,
+        a + " / " + b + (third ? "; and more tickets" : ""));
+
+    // Nothing connected any more: the close button closes it at once.
+    OnWindowThread([&] { ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    bool closed = road.WindowsAre({}, seen);
+    road.Report("the multi-party window closes", closed, Described(seen));
+}
 } // namespace
 
 void RunCallRoad(RoadContext& ctx)
@@ -425,6 +556,8 @@ void RunCallRoad(RoadContext& ctx)
     CallWindowWatch watch(ctx.options.windowObserver);
     CallRoad road {ctx, control, watch, ticketSink.lines};
     OutgoingCall(road);
+    if (ctx.options.conference)
+        ConferenceCall(road);
     IncomingCall(road);
 }
 

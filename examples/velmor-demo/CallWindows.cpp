@@ -1,5 +1,8 @@
 #include "CallWindows.h"
 
+#include "MultiCallCard.h"
+#include "PlexonDefs.h"
+
 #include "WindowThread.h"
 
 #include "mfc/testkit/testkit.h"
@@ -30,7 +33,7 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM lParam)
 
 const char* KindName(int kind)
 {
-    return kind == 0 ? "incoming" : kind == 1 ? "outgoing" : kind == 2 ? "talking" : "call";
+    return kind == 0 ? "incoming" : kind == 1 ? "outgoing" : kind == 2 ? "talking" : kind == 3 ? "conference" : "call";
 }
 
 namespace {
@@ -82,6 +85,60 @@ bool ClickAnswer(HWND window)
         }
     });
     return clicked;
+}
+
+namespace {
+
+HWND FindChild(HWND parent, UINT id)
+{
+    struct Search {
+        UINT id;
+        HWND found = nullptr;
+    } search {id};
+    ::EnumChildWindows(
+        parent,
+        [](HWND hwnd, LPARAM lParam) {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            if (UINT(::GetDlgCtrlID(hwnd)) == s->id && !s->found)
+                s->found = hwnd;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+constexpr UINT kFirstCard = 2000; // the multi-party page's cards, 2000 to 2005
+
+} // namespace
+
+bool ClickChild(HWND window, UINT id)
+{
+    bool clicked = false;
+    OnWindowThread([&] {
+        HWND button = FindChild(window, id);
+        if (button && ::IsWindowVisible(button) && ::IsWindowEnabled(button)) {
+            vl::mfc::test::Click(button, 10, 10);
+            clicked = true;
+        }
+    });
+    return clicked;
+}
+
+bool PressCard(HWND window, int card, UINT code)
+{
+    bool sent = false;
+    OnWindowThread([&] {
+        HWND item = FindChild(window, kFirstCard + UINT(card));
+        HWND page = item ? ::GetParent(item) : nullptr;
+        if (!page)
+            return;
+        tagMCItemNotify packet;
+        packet.hCard = item;
+        packet.nCode = code;
+        ::SendMessageW(page, WM_MCITEM_NOTIFY, code, reinterpret_cast<LPARAM>(&packet));
+        sent = true;
+    });
+    return sent;
 }
 
 SIZE ScreenSize()

@@ -24,7 +24,7 @@ struct CallWindowSeen {
 
 // Every call window there is now (empty when the window thread did not answer).
 std::vector<CallWindowSeen> SeeCallWindows();
-// "incoming", "outgoing" or "talking".
+// "incoming", "outgoing", "talking" or "conference".
 const char* KindName(int kind);
 // "outgoing 13800138002: 接听话机振铃中" (hidden and lingering windows say so).
 std::string Describe(const CallWindowSeen& window);
@@ -32,6 +32,12 @@ std::string Describe(const CallWindowSeen& window);
 bool ClickAnswer(HWND window);
 // The screen's size as the windows see it.
 SIZE ScreenSize();
+// Clicks the button with this control id anywhere inside the window; false when there is none
+// or it is disabled.
+bool ClickChild(HWND window, UINT id);
+// What a multi-party window's member card tells its page when its own button is pressed (card
+// 0-5, a card notice code such as 3 hang up); false without that card.
+bool PressCard(HWND window, int card, UINT code);
 
 using CallWindowsTest = std::function<bool(const std::vector<CallWindowSeen>&)>;
 

@@ -2,6 +2,7 @@
 
 #include "CallStandIn.h"
 #include "DataProc.h"
+#include "MCallDlg.h"
 #include "QPUILog.h"
 #include "QuickDialInfo.h"
 #include "TalkingDlg.h"
@@ -38,6 +39,12 @@ bool LiveWindow(CSUINode* node)
 CSCallBaseDlg* CallWindow(CSUINode* node)
 {
     return static_cast<CSCallBaseDlg*>(node->m_pMainWnd);
+}
+
+// The multi-party window is a frame of its own.
+CMCallDlg* MultiCallWindow(CSUINode* node)
+{
+    return static_cast<CMCallDlg*>(node->m_pMainWnd);
 }
 
 } // namespace
@@ -140,6 +147,7 @@ struct CQPUIFactory::Request {
     PHONE_INFO* self = nullptr;
     CALL_PARTY_INFO* party = nullptr;
     tagSCallMember* member = nullptr;
+    CALL_PARTY_ARRAY* parties = nullptr; // the multi-party window's
     // A caller that waits for the request to have run.
     std::mutex lock;
     std::condition_variable doneSignal;
@@ -151,6 +159,7 @@ struct CQPUIFactory::Request {
         proc.FreePhoneInfo(self);
         proc.FreeCallPartyInfo(party);
         proc.FreeSCallMember(member);
+        proc.FreeCallPartyArray(parties);
     }
     void Finish()
     {
@@ -219,7 +228,14 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
         return 0;
     }
     if (type == 4) {
-        // The multi-party window: one at most, in no list; its parties are its own business.
+        // The multi-party window: one at most, in no list; it takes a copy of its parties.
+        if (array) {
+            request->parties = CDataProc::New<CALL_PARTY_ARRAY>();
+            if (request->parties && !proc.CopyCallPartyArray(request->parties, array)) {
+                proc.FreeCallPartyArray(request->parties);
+                request->parties = nullptr;
+            }
+        }
         ++m_nMultiPending;
         Queue(request);
         return 0;
@@ -317,7 +333,7 @@ void CQPUIFactory::Run(Request& r)
     switch (r.kind) {
     case Request::Open:
         if (r.type == 4) {
-            OpenMultiCall();
+            OpenMultiCall(r);
             --m_nMultiPending;
             break;
         }
@@ -367,14 +383,16 @@ void CQPUIFactory::Run(Request& r)
     }
 }
 
-void CQPUIFactory::OpenMultiCall()
+void CQPUIFactory::OpenMultiCall(Request& r)
 {
     if (m_pMultiCall) {
         LogPrint(L"QPUI.dll multi-party window already open, request dropped ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
         return;
     }
     CloseIdleSessions();
-    auto* node = new CSUINode(this, m_pServer, eSUINodeMultiCall);
+    auto* node = new CMCallThread(this, m_pServer);
+    node->m_pPartyList = r.parties;
+    r.parties = nullptr;
     if (!node->CreateThread(CREATE_SUSPENDED)) {
         delete node;
         return;
@@ -494,7 +512,7 @@ void CQPUIFactory::LetAllGo()
         CallWindow(node)->LinkLost();
     }
     if (LiveWindow(m_pMultiCall))
-        CallWindow(m_pMultiCall)->LinkLost();
+        MultiCallWindow(m_pMultiCall)->LinkLost();
     // A lingering window is never the lead.
     ElectLead();
 }
@@ -516,7 +534,7 @@ void CQPUIFactory::CloseAllNow()
             if (LiveWindow(node))
                 CallWindow(node)->CloseNow();
     if (LiveWindow(m_pMultiCall))
-        CallWindow(m_pMultiCall)->CloseNow();
+        MultiCallWindow(m_pMultiCall)->CloseNow();
 }
 
 void CQPUIFactory::ElectLead()

@@ -42,7 +42,7 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
-    // The single-call windows, and the plain window every other kind shows for now.
+    // The single-call windows, and the plain window the quick-dial kind shows.
     void RunCallWindow();
     void RunStandIn();
 
@@ -100,7 +100,7 @@ private:
     void Await(Request& request, size_t windows = 0);
     void Run(Request& request);
     void Open(Request& request);
-    void OpenMultiCall();
+    void OpenMultiCall(Request& request);
     // With no call window at all, the engine drops its idle and hung-up sessions first.
     void CloseIdleSessions();
     bool FindExistingCallDlg(const PHONE_INFO* phone);

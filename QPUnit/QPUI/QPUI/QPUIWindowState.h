@@ -8,7 +8,7 @@
 constexpr UINT WM_SCALL_READ_STATE = 0x6A71;
 
 struct tagSCallWindowState {
-    INT nKind = -1;            // 0 incoming, 1 outgoing, 2 talking
+    INT nKind = -1;            // 0 incoming, 1 outgoing, 2 talking, 3 multi-party
     INT nStatus = 0;           // the window's state code
     BOOL bVisible = FALSE;     // shown (an outgoing window stays hidden until its charge answer)
     BOOL bLingering = FALSE;   // the link went: the window closes by itself

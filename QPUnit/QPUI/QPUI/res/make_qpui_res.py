@@ -366,6 +366,81 @@ END
 """
 
 
+
+# ---- the multi-party window: dialogs 108 and 240, its caption buttons, bands and page buttons ---
+
+def caption_button(i, x, y, w, h):
+    """Ten 28 x 17 caption buttons on the window's blue band: pin (normal, hover), pinned (normal,
+    hover), minimise (normal, hover, pressed), close (normal, hover, pressed)."""
+    kind, state = [(0, 0), (0, 1), (1, 0), (1, 1), (2, 0), (2, 1), (2, 2), (3, 0), (3, 1), (3, 2)][i]
+    mx, my = x - 5, y
+    mark = (pin_mark(False), pin_mark(True), min_mark, close_mark)[kind]
+    if 0 <= mx < 18 and mark(mx, my):
+        return WHITE
+    if state == 0:
+        return KEY
+    if (x in (0, w - 1)) and (y in (0, h - 1)):
+        return KEY
+    if kind == 3:
+        return shade(RED, 1.0 if state == 1 else 0.75)
+    return shade(BLUE, 1.35 if state == 1 else 0.8)
+
+
+def phone_mark(x, y):
+    """The bottom band's small handset, 16 x 16, white."""
+    if (2 <= x <= 5 and 2 <= y <= 13) or (2 <= y <= 4 and 2 <= x <= 8) or (11 <= y <= 13 and 2 <= x <= 8):
+        return WHITE
+    return KEY
+
+
+def corner_mark(x, y):
+    """Three small dots at the bottom right, 18 x 12."""
+    return WHITE if (x % 6) in (1, 2) and y in (8, 9) else KEY
+
+
+def page_button(base):
+    """Four faces (normal, hover, pressed, disabled), rounded, a plain face for the white text."""
+    def draw(i, x, y, w, h):
+        if (x in (0, 1, w - 2, w - 1)) and (y in (0, 1, h - 2, h - 1)) and (x in (0, w - 1) or y in (0, h - 1)):
+            return (254, 254, 254)
+        if x in (0, w - 1) or y in (0, h - 1):
+            return shade(base, 0.7) if i < 3 else GREY
+        if i == 3:
+            return (190, 190, 190)
+        return shade(base, (1.0, 1.15, 0.85)[i] * (1.12 - 0.24 * y / h))
+    return draw
+
+
+BITMAPS += [
+    (225, "mcall_phone.bmp", (16, 16, phone_mark)),
+    (235, "mcall_caption.bmp", strip(10, 28, 17, caption_button)),
+    (261, "mcall_corner.bmp", (18, 12, corner_mark)),
+    (263, "mcall_allspeak.bmp", strip(4, 89, 23, page_button(GREEN))),
+    (264, "mcall_clear.bmp", (89, 23, lambda x, y: page_button(GREY)(0, x, y, 89, 23))),
+    (265, "mcall_end.bmp", strip(4, 89, 33, page_button(RED))),
+    (266, "mcall_muteall.bmp", strip(4, 89, 23, page_button(DARK))),
+    (267, "mcall_again.bmp", strip(4, 89, 33, page_button(BLUE))),
+    (269, "mcall_start.bmp", strip(4, 145, 41, page_button(GREEN))),
+]
+
+DIALOGS += r"""
+108 DIALOGEX 0, 0, 307, 275
+STYLE DS_SETFONT | WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX
+CAPTION "多方通话"
+FONT 9, "MS Shell Dlg", 400, 0, 0x86
+BEGIN
+    LTEXT           " ", 356, 67, 260, 80, 12
+    LTEXT           "059188880000", 208, 200, 260, 100, 12
+END
+
+240 DIALOGEX 0, 0, 307, 235
+STYLE DS_SETFONT | WS_CHILD | WS_CLIPCHILDREN
+FONT 9, "MS Shell Dlg", 400, 0, 0x86
+BEGIN
+END
+"""
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
