@@ -10,6 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <X11/keysym.h>
 
 namespace {
@@ -19,7 +24,9 @@ namespace xt = vl::mfc::xtest;
 
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
 // Inside the group window's rectangle: the check box of the enterprise tree's root.
-constexpr int kTreeBoxX = 431, kTreeRootY = 343;
+// The import button and the caption's height of the skinned frames.
+constexpr int kImportX = 545, kImportY = 41, kCaption = 25;
+constexpr int kTreeExpandX = 413, kTreeRootY = 343, kTreeDeptBoxX = 447, kRowHeight = 20;
 
 class GroupSmsEndToEnd : public ProgramOnX {
 protected:
@@ -102,9 +109,12 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     const int wx = window.left(), wy = window.top();
     auto at = [&](int x, int y) { ClickAt(wx + x, wy + y); };
 
-    // The organisation's root ticked in the enterprise tree: its members with a mobile are
-    // listed (the user's own entry too).
-    at(kTreeBoxX, kTreeRootY);
+    // The organisation opened in the enterprise tree and its sales department ticked: its
+    // two members are listed.
+    at(kTreeExpandX, kTreeRootY);
+    SleepMs(1000);
+    EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-tree.png"));
+    at(kTreeDeptBoxX, kTreeRootY + kRowHeight);
     SleepMs(1500);
     EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-ticked.png"));
 
@@ -119,18 +129,18 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     const std::string talking = sends[0].first;
     const std::string receivers = sends[0].second;
     ASSERT_FALSE(talking.empty());
-    // The sales department's two and the others of the organisation, each as "number|uid".
-    EXPECT_EQ(receivers, "13823456789|10086001,13800138002|10086002,13800138003|10086003,13800138004|10086004");
+    // The sales department's two, each as "number|uid".
+    EXPECT_EQ(receivers, "13823456789|10086001,13800138002|10086002");
     const std::string rows = "SELECT count(*) FROM TMSMESSAGE WHERE F_TALKINGID=?";
-    for (int i = 0; i < 50 && Count(rows, talking) < 4; ++i)
+    for (int i = 0; i < 50 && Count(rows, talking) < 2; ++i)
         SleepMs(200);
-    EXPECT_EQ(Count(rows, talking), 4);
+    EXPECT_EQ(Count(rows, talking), 2);
 
     // The double reports two recipients, each with its own state: each row takes its own.
     struct Report {
         const char* number;
         int state;
-    } reports[] = {{"13800138002", 2}, {"13800138003", 5}};
+    } reports[] = {{"13800138002", 2}};
     for (const Report& r : reports)
         EXPECT_EQ(dbl.Do(R"({"cmd":"push","command":"0x10000009","fields":{"pstrSMessageId":")" + talking +
             R"(","nState":)" + std::to_string(r.state) + R"(,"pstrToMobile":")" + r.number + R"("}})")
@@ -144,16 +154,82 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
             SleepMs(200);
         EXPECT_EQ(state(r.number), r.state) << r.number;
     }
-    EXPECT_EQ(state("13800138004"), 0);
+    EXPECT_EQ(state("13823456789"), 0);
 
     // The send's result (its answer is looked at 5 s after the send) is shown and stored.
     const std::string result =
-        "SELECT count(*) FROM TMSMESSAGE WHERE F_TALKINGID=? AND F_RESULT LIKE '%发送总数4条%'";
+        "SELECT count(*) FROM TMSMESSAGE WHERE F_TALKINGID=? AND F_RESULT LIKE '%发送总数2条%'";
     for (int i = 0; i < 100 && Count(result, talking) < 1; ++i)
         SleepMs(200);
     EXPECT_GE(Count(result, talking), 1) << "no result stored";
     SleepMs(1000);
     EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-result.png"));
+
+    // A CSV imported: a heading, a number of the organisation's 王强 and one nobody owns.
+    // 王强 comes as himself (his tree entry ticked), the other as the file names it.
+    const fs::path csv = fs::path("/tmp") / ("smsgroupe2e" + std::to_string(::getpid())) / "numbers.csv";
+    fs::create_directories(csv.parent_path());
+    std::ofstream(csv, std::ios::binary) << "姓名,手机号码\n文件里的王强,13800138003\n外部客户,13912345678\n";
+    QImage beforeImport = Screen();
+    at(kImportX, kImportY);
+    QRect dialog;
+    for (int i = 0; i < 50 && dialog.width() < 300; ++i) {
+        SleepMs(100);
+        dialog = Changed(beforeImport, Screen(), QRect(window.left() + 390, window.top() + 25, 210, 30));
+    }
+    ASSERT_GE(dialog.width(), 300) << "no import dialog";
+    SleepMs(500);
+    EXPECT_TRUE(Save(Screen(), dialog, "sms-group-e2e-import.png"));
+    std::fprintf(stderr, "dialog %d,%d %dx%d\n", dialog.left(), dialog.top(), dialog.width(), dialog.height());
+    const QImage beforeFiles = Screen();
+    ClickAt(dialog.left() + 299, dialog.bottom() - 215 + kCaption + 54);
+    QRect files;
+    for (int i = 0; i < 50 && files.width() < 200; ++i) {
+        SleepMs(100);
+        files = Changed(beforeFiles, Screen(), dialog);
+    }
+    ASSERT_GE(files.width(), 200) << "no file dialog";
+    SleepMs(800);
+    EXPECT_TRUE(Save(Screen(), screen, "sms-group-e2e-files.png"));
+    MoveTo(files.center().x(), files.center().y());
+    Type(csv.string());
+    SleepMs(200);
+    xt::Key(XK_Return, true);
+    xt::Key(XK_Return, false);
+    SleepMs(1500);
+    // 导入, then 确定 on the same button.
+    ClickAt(dialog.left() + 217, dialog.bottom() - 215 + kCaption + 153);
+    SleepMs(1500);
+    EXPECT_TRUE(Save(Screen(), dialog, "sms-group-e2e-imported.png"));
+    ClickAt(dialog.left() + 217, dialog.bottom() - 215 + kCaption + 153);
+    SleepMs(2000);
+    EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-after-import.png"));
+    fs::remove_all(csv.parent_path());
+
+    // Closed, and with no conversation open a pushed message is stored and goes to the
+    // message assistant: the message hot key (Ctrl+Alt+.) opens its entry, the conversation
+    // with the sender, in the middle of the screen.
+    at(275, 477);
+    SleepMs(1500);
+    dbl.Do(R"({"cmd":"push","command":"0x10000010","fields":{"llMKeyId":990001,"pstrSendUser":"13923450001",)"
+           R"("pstrSendTime":"2024-06-01 09:30:00","pstrMsgContent":"e2egroupin"}})");
+    const std::string received = "SELECT count(*) FROM TSMESSAGE WHERE F_CONTENT LIKE ?";
+    for (int i = 0; i < 50 && Count(received, "%e2egroupin%") < 1; ++i)
+        SleepMs(200);
+    EXPECT_EQ(Count(received, "%e2egroupin%"), 1);
+    SleepMs(1500);
+    const QImage beforeKey = Screen();
+    const unsigned long keys[] = {XK_Control_L, XK_Alt_L, XK_period};
+    for (unsigned long k : keys)
+        xt::Key(k, true);
+    SleepMs(80);
+    for (int i = 2; i >= 0; --i)
+        xt::Key(keys[i], false);
+    SleepMs(2500);
+    const QRect conversation((screen.width() - 570) / 2, (screen.height() - 523) / 2, 570, 523);
+    EXPECT_FALSE(Changed(beforeKey, Screen()).intersected(conversation).isEmpty())
+        << "the assistant's entry opened nothing";
+    EXPECT_TRUE(Save(Screen(), conversation, "sms-group-e2e-from-assistant.png"));
     velmor.End();
 }
 
