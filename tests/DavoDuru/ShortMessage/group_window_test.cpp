@@ -8,6 +8,7 @@
 #include "SerMsgController.h"
 #include "SystemTipDlg.h"
 #include "FindLMPanel.h"
+#include "MessageRouter.h"
 
 #include <atomic>
 #include <chrono>
@@ -607,6 +608,21 @@ TEST_F(GroupWindowTest, ImageButtonsAndTheirBars)
         EXPECT_GT(inked, 10) << id;
     }
     EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-buttons.png")));
+
+    // The recharge button asks the main window for the recharge page (router 209), as the
+    // bar's own click area does.
+    struct Recharges : CRouterObserver {
+        std::atomic<int> asked {0};
+        void OnRouterMsg(tagRouterMessage* msg) override
+        {
+            if (msg && msg->nType == 209)
+                ++asked;
+        }
+    } recharges;
+    CMessageRouter::GetInstance()->Subject().RegisterObserver(&recharges);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(2123, BN_CLICKED), LPARAM(w->RechargeButton().m_hWnd));
+    EXPECT_TRUE(kit::PumpUntil([&] { return recharges.asked.load() == 1; }, 3000));
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(&recharges);
 
     // The close button at the bar's right end closes it, its two buttons with it.
     w->SendMessage(WM_COMMAND, MAKEWPARAM(2126, BN_CLICKED), LPARAM(w->ReplyCloseButton().m_hWnd));
