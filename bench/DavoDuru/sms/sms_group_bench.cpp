@@ -3,17 +3,31 @@
 // groups and 5,000 in 10 departments of an organisation, made into the two picker trees,
 // both sorted and every record freed again, as the window's thread does it between the
 // loader's snapshot and the ready flag. The address-book reading on the worker is not in it.
+// Then a send to 100 recipients through the group-send engine against the database server
+// in a temporary folder and a message service that takes the request at once: the call the
+// send button makes (one row written, 99 buffered, the request handed over), and the
+// buffer written out row by row as the time-out worker does it.
 #include <QApplication>
 
 #include "mfc/afx.h"
 
+#include "GroupSend.h"
 #include "SMLoader.h"
 #include "SMRecipients.h"
+#include "SMessageText.h"
+
+#include "DataBase_i.h"
+#include "ServiceWrappers.h"
+#include "VLServiceLayer.h"
+#include "service_stubs.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +125,121 @@ void BM_GroupTreesOf10000Contacts(benchmark::State& state)
     host.DestroyWindow();
 }
 BENCHMARK(BM_GroupTreesOf10000Contacts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- a send to 100 recipients --------------------------------------------------------------
+
+const bool kEnvironment = [] {
+    setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
+    char folder[] = "/tmp/velmor-sms-group-bench-XXXXXX";
+    if (mkdtemp(folder))
+        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
+    return true;
+}();
+
+class SignedIn : public svctest::StubAuthUtility {
+public:
+    HRESULT GetUserId(LONGLONG* p) override
+    {
+        *p = 10086001;
+        return S_OK;
+    }
+    HRESULT GetIdentify(LONGLONG* p) override
+    {
+        *p = 20001;
+        return S_OK;
+    }
+};
+
+class TakesEverything : public svctest::StubMsgService {
+public:
+    HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM*, ULONG) override { return S_OK; }
+};
+
+struct Service {
+    CVLServiceLayer layer;
+    Service()
+    {
+        StartQt();
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CVLServiceLayer::SetInstance(&layer);
+        layer.SetLoginState(eLoginState_Online);
+        CComObject<SignedIn>* utility = nullptr;
+        CComObject<SignedIn>::CreateInstance(&utility);
+        layer.m_pUtility = utility;
+        CComObject<TakesEverything>* messages = nullptr;
+        CComObject<TakesEverything>::CreateInstance(&messages);
+        layer.m_pMessage = messages;
+    }
+};
+
+Service& TheService()
+{
+    static Service* service = new Service;
+    return *service;
+}
+
+std::vector<tagGroupSendRow> HundredRows()
+{
+    std::vector<tagGroupSendRow> rows;
+    for (int i = 1; i <= 100; ++i) {
+        tagGroupSendRow r;
+        r.lLMServerId = 100 + i;
+        r.lOrgServerId = 20001;
+        r.lMapUserId = 7000 + i;
+        r.nContactType = 1;
+        r.strName = L"成员" + std::to_wstring(i);
+        r.strNumber = L"13800" + std::to_wstring(100000 + i);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// send_ms: the engine's call from the send button (what keeps the window busy);
+// all_rows_ms: from the call until the 100th row is in the database.
+void BM_GroupSendTo100(benchmark::State& state)
+{
+    TheService();
+    if (!TheService().layer.GetDataBase()) {
+        state.SkipWithError("no database server");
+        return;
+    }
+    const std::vector<tagGroupSendRow> rows = HundredRows();
+    CSaveSendMSList* buffer = CSaveSendMSList::GetInstance();
+    double sendMs = 0, allMs = 0;
+    int stored = 0, n = 0;
+    for (auto _ : state) {
+        std::wstring talking;
+        MakeSMessageId(talking);
+        tagGroupSendArgs args;
+        args.strSessionId = L"123456";
+        args.strTalkingId = talking;
+        args.lBillOrgId = 20001;
+        args.strUserName = L"张伟";
+        args.strPlaceholder = L"13800000000";
+        args.strContent = L"周五下午三点在三楼会议室开会，请准时参加。";
+        args.nUnits = 1;
+        args.nRecipients = 100;
+        const auto start = std::chrono::steady_clock::now();
+        if (GroupSendShortMessage(nullptr, rows, args) != 1) {
+            state.SkipWithError("the send was refused");
+            return;
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        while (buffer->Flush(1))
+            ;
+        const auto written = std::chrono::steady_clock::now();
+        sendMs += std::chrono::duration<double, std::milli>(sent - start).count();
+        allMs += std::chrono::duration<double, std::milli>(written - start).count();
+        int32_t count = 0;
+        DataBase_MSM_GetMoreSMessageRecordNumByTalkingId(GroupOwnerId(), talking, &count);
+        stored = count;
+        ++n;
+    }
+    state.counters["send_ms"] = n ? sendMs / n : 0;
+    state.counters["all_rows_ms"] = n ? allMs / n : 0;
+    state.counters["rows_stored"] = stored;
+}
+BENCHMARK(BM_GroupSendTo100)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
