@@ -6,12 +6,17 @@
 // Then a send to 100 recipients through the group-send engine against the database server
 // in a temporary folder and a message service that takes the request at once: the call the
 // send button makes (one row written, 99 buffered, the request handed over), and the
-// buffer written out row by row as the time-out worker does it.
+// buffer written out row by row as the time-out worker does it. Last the whole window:
+// from the request until the loader has filled its trees from the 10,000 contacts and set
+// the ready flag (the loader's own 500 ms wait included; the snapshot is given, so the
+// contact service's reading is not).
 #include <QApplication>
 
 #include "mfc/afx.h"
 
 #include "GroupSend.h"
+#include "MoreShortMessage.h"
+#include "MoreShortMessageThread.h"
 #include "SMLoader.h"
 #include "SMRecipients.h"
 #include "SMessageText.h"
@@ -24,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -153,6 +159,7 @@ public:
 class TakesEverything : public svctest::StubMsgService {
 public:
     HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM*, ULONG) override { return S_OK; }
+    HRESULT QueryShortMsgMoney(ULONG) override { return S_OK; }
 };
 
 struct Service {
@@ -240,6 +247,43 @@ void BM_GroupSendTo100(benchmark::State& state)
     state.counters["rows_stored"] = stored;
 }
 BENCHMARK(BM_GroupSendTo100)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void BM_GroupWindowOpenUntilReady(benchmark::State& state)
+{
+    TheService();
+    static const SMLoadSnapshot snap = TenThousand();
+    CMoreShortMessage::SetSnapshotSource([] { return snap; });
+    InstallMoreSMessageWindowFinder();
+    size_t listed = 0;
+    for (auto _ : state) {
+        OpenMoreSMessageWindow(L"123456", 0, 20001);
+        CMoreSMessageThread* t = nullptr;
+        if (!PumpUntil([&] { return (t = FindMoreSMessageWindow(L"123456")) != nullptr && t->Window(); }, 10000) ||
+            !PumpUntil([&] { return !t->Window()->Loading(); }, 30000)) {
+            state.SkipWithError("the window did not become ready");
+            return;
+        }
+        state.PauseTiming();
+        listed = t->Window()->PersonalTree().GetCount() + t->Window()->EnterpriseTree().GetCount();
+        ::PostMessageW(t->WindowHandle(), WM_CLOSE, 0, 0);
+        PumpUntil([] { return MoreSMessageThreadCount() == 0; }, 10000);
+        state.ResumeTiming();
+    }
+    state.counters["tree_items"] = double(listed);
+    CMoreShortMessage::SetSnapshotSource({});
+}
+BENCHMARK(BM_GroupWindowOpenUntilReady)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
