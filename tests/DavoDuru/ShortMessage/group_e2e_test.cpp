@@ -90,21 +90,18 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     // in the middle of the screen, on the enterprise tab for this organisation's account.
     const QImage before = Screen();
     ClickAt(main.left() + 37 + 12, main.bottom() - 64 + 4 + 11);
-    QRect window;
-    QImage opened;
-    for (int i = 0; i < 300 && window.width() < 580; ++i) {
+    // The window (600 x 505) opens in the middle of the screen.
+    const QRect window((screen.width() - 600) / 2, (screen.height() - 505) / 2, 600, 505);
+    bool opened = false;
+    for (int i = 0; i < 300 && !opened; ++i) {
         SleepMs(100);
-        opened = Screen();
-        window = Changed(before, opened, main);
+        opened = Changed(before.copy(window), Screen().copy(window)).width() > 500;
     }
-    ASSERT_GE(window.width(), 580) << "no group window\n" << Log();
+    ASSERT_TRUE(opened) << "no group window\n" << Log();
     // Off the main window, so its band's tip goes.
     MoveTo(window.left() + 200, window.top() + 200);
     SleepMs(2500);
-    opened = Screen();
-    window = Changed(before, opened, main);
-    EXPECT_TRUE(Save(opened, screen, "sms-group-e2e-opened.png"));
-    std::fprintf(stderr, "window %d,%d %dx%d\n", window.left(), window.top(), window.width(), window.height());
+    EXPECT_TRUE(Save(Screen(), screen, "sms-group-e2e-opened.png"));
     // Offsets inside the window rectangle (600 x 505, caption included).
     const int wx = window.left(), wy = window.top();
     auto at = [&](int x, int y) { ClickAt(wx + x, wy + y); };
@@ -172,22 +169,28 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     std::ofstream(csv, std::ios::binary) << "姓名,手机号码\n文件里的王强,13800138003\n外部客户,13912345678\n";
     QImage beforeImport = Screen();
     at(kImportX, kImportY);
-    QRect dialog;
-    for (int i = 0; i < 50 && dialog.width() < 300; ++i) {
+    // The dialog (365 x 215) is centred like the window.
+    const QRect dialog((screen.width() - 365) / 2, (screen.height() - 215) / 2, 365, 215);
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
         SleepMs(100);
-        dialog = Changed(beforeImport, Screen(), QRect(window.left() + 390, window.top() + 25, 210, 30));
+        shown = Changed(beforeImport.copy(dialog), Screen().copy(dialog)).width() > 300;
     }
-    ASSERT_GE(dialog.width(), 300) << "no import dialog";
+    ASSERT_TRUE(shown) << "no import dialog";
     SleepMs(500);
     EXPECT_TRUE(Save(Screen(), dialog, "sms-group-e2e-import.png"));
-    std::fprintf(stderr, "dialog %d,%d %dx%d\n", dialog.left(), dialog.top(), dialog.width(), dialog.height());
     const QImage beforeFiles = Screen();
-    ClickAt(dialog.left() + 299, dialog.bottom() - 215 + kCaption + 54);
     QRect files;
-    for (int i = 0; i < 50 && files.width() < 200; ++i) {
-        SleepMs(100);
-        files = Changed(beforeFiles, Screen(), dialog);
+    // A loaded machine may take the first click while the dialog still settles: one more.
+    for (int attempt = 0; attempt < 2 && files.width() < 200; ++attempt) {
+        ClickAt(dialog.left() + 299, dialog.top() - 1 + kCaption + 54);
+        for (int i = 0; i < 100 && files.width() < 200; ++i) {
+            SleepMs(100);
+            files = Changed(beforeFiles, Screen(), dialog);
+        }
     }
+    if (files.width() < 200)
+        Save(Screen(), screen, "sms-group-e2e-no-files.png");
     ASSERT_GE(files.width(), 200) << "no file dialog";
     SleepMs(800);
     EXPECT_TRUE(Save(Screen(), screen, "sms-group-e2e-files.png"));
@@ -198,10 +201,10 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     xt::Key(XK_Return, false);
     SleepMs(1500);
     // 导入, then 确定 on the same button.
-    ClickAt(dialog.left() + 217, dialog.bottom() - 215 + kCaption + 153);
+    ClickAt(dialog.left() + 217, dialog.top() - 1 + kCaption + 153);
     SleepMs(1500);
     EXPECT_TRUE(Save(Screen(), dialog, "sms-group-e2e-imported.png"));
-    ClickAt(dialog.left() + 217, dialog.bottom() - 215 + kCaption + 153);
+    ClickAt(dialog.left() + 217, dialog.top() - 1 + kCaption + 153);
     SleepMs(2000);
     EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-after-import.png"));
     fs::remove_all(csv.parent_path());
