@@ -24,7 +24,7 @@
 #include "DataBase_i.h"
 #include "ServiceWrappers.h"
 #include "VLServiceLayer.h"
-#include "service_stubs.h"
+#include "common/auth_utility_stub.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,8 +142,12 @@ const bool kEnvironment = [] {
     return true;
 }();
 
-class SignedIn : public svctest::StubAuthUtility {
+class SignedIn : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
 public:
+    BEGIN_COM_MAP(SignedIn)
+        COM_INTERFACE_ENTRY(IVLAuthUtility)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
     HRESULT GetUserId(LONGLONG* p) override
     {
         *p = 10086001;
@@ -156,10 +160,17 @@ public:
     }
 };
 
-class TakesEverything : public svctest::StubMsgService {
+// Takes every request at once.
+class TakesEverything : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
 public:
-    HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM*, ULONG) override { return S_OK; }
+    BEGIN_COM_MAP(TakesEverything)
+        COM_INTERFACE_ENTRY(IVLMsgService)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+    HRESULT SendShortMessage(tagVLMSG_SEND_SM*, ULONG) override { return S_OK; }
+    HRESULT GetShortMessageMaxLength(USHORT*, USHORT*, USHORT*, USHORT*) override { return E_NOTIMPL; }
     HRESULT QueryShortMsgMoney(ULONG) override { return S_OK; }
+    HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM*, ULONG) override { return S_OK; }
 };
 
 struct Service {
