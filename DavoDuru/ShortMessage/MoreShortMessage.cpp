@@ -1,4 +1,5 @@
 #include "MoreShortMessage.h"
+#include "MoreShortMessageResource.h"
 
 #include "SMImport.h"
 #include "SMessageList.h"
@@ -47,6 +48,11 @@ enum : UINT {
     kIdPagesLabel = 1366,
     kIdList = 1361,
     kIdRecordSwitch = 2101,
+    kIdUnder1 = 2102,
+    kIdUnder2 = 2103,
+    kIdRecharge = 2123,
+    kIdReplyInfo = 2124,
+    kIdReplyClose = 2126,
     kIdEntry = 2104,
     kIdSearchText = 2105,
     kIdPersonalTree = 2107,
@@ -57,6 +63,7 @@ enum : UINT {
     kIdImport = 2122,
     kIdHeader = 2130,
     kIdCount = 2131,
+    kIdDragLine = 2132,
     kIdLowBalance = 3186,
     kIdReplyBar = 3187,
     kIdNumberFirst = 1536,
@@ -190,6 +197,11 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_timed.Create(L"定时发送", child | BS_AUTOCHECKBOX, CRect(0, 0, 10, 10), this, kIdTimed);
     m_picker.Create(child | WS_DISABLED, CRect(0, 0, 10, 10), this, kIdPicker);
     m_picker.SetFormat(L"yyyy-MM-dd HH:mm:ss");
+    // At the dialog's 12 pixels the 19 characters run 3 pixels under the drop button and cut
+    // the seconds; one pixel less fits them in the picker's 130.
+    m_pickerFont.CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+    m_picker.SetFont(&m_pickerFont);
     m_close.Create(L"关闭(&C)", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdClose);
     m_send.Create(L"发送(&S)", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdSend);
     m_arrow.Create(L"▼", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdArrow);
@@ -268,6 +280,15 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_replyBar.SetBalanceTipText(ReplyModeText().c_str(), 0);
     m_replyBar.SetBalanceTipText(L"修改", 1);
     m_replyBar.ShowWindow(SW_SHOW);
+    // After the bars, so they lie over them.
+    CreateImageButton(m_under1, kIdUnder1, IDB_MORESMS_UNDER1, RGB(232, 242, 249), nullptr);
+    CreateImageButton(m_under2, kIdUnder2, IDB_MORESMS_UNDER2, RGB(232, 242, 249), nullptr);
+    CreateImageButton(m_recharge, kIdRecharge, IDB_MORESMS_RECHARGE, RGB(127, 127, 127), nullptr);
+    m_recharge.ShowWindow(SW_HIDE);
+    CreateImageButton(m_replyInfo, kIdReplyInfo, IDB_MORESMS_REPLY_INFO, RGB(211, 234, 246), nullptr);
+    CreateImageButton(m_replyClose, kIdReplyClose, IDB_MORESMS_REPLY_CLOSE, RGB(211, 234, 246), L"关闭");
+    // The splitter's drag line: a child over the conversation, shown only while dragging.
+    m_dragLine.Create(L"", WS_CHILD | SS_GRAYRECT, CRect(0, 0, 1, 1), this, kIdDragLine);
 
     if (m_dropDown.GetSafeHwnd()) {
         m_dropDown.List().SetNotifyWnd(m_hWnd);
@@ -277,6 +298,10 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_recipients.SetTrees(&m_personalTree, &m_enterpriseTree);
     m_recipients.SetReady(reinterpret_cast<const int*>(&g_nMoreSMessageReady));
     m_recipients.SetChanged([this] { SyncList(); });
+    // The controller's contact access, so a number that belongs to a contact is listed as it.
+    m_recipients.SetContactLookUp([](const std::wstring& number, tagLinkManInfo& contact) {
+        return CSerMsgController::GetInstance()->Contacts().FindContactForNumber(0, 0, number, contact);
+    });
 
     int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
     MoveWindow((cx - 600) / 2, (cy - 505) / 2, 600, 505);
@@ -473,6 +498,8 @@ void CMoreShortMessage::Layout()
         m_replyBar.MoveWindow(2, 2, std::max(1, w - 7), c.top + 20);
         m_replyBar.SetNotifyRect(CRect(w - 27, 3, w - 7, c.top + 21), WM_BALANCE_TEXT_CLICK2, 0);
         m_replyBar.SetNotifyRect(CRect(c.left + 250, c.top, c.left + 280, B), WM_BALANCE_MORE_CLICK, 1);
+        m_replyInfo.MoveWindow(4, 3, 20, c.top + 18);
+        m_replyClose.MoveWindow(w - 27, 3, 20, c.top + 18);
     }
     m_view.MoveWindow(3, top, std::max(1, cc - 3), m_nViewHeight);
     // Record panel.
@@ -488,14 +515,19 @@ void CMoreShortMessage::Layout()
     const bool low = MoreSMessageLowBalance(m_balance, m_llOrgId) && m_nColumn == kCompose && !m_bRecordMode;
     const int listBottom = low ? entryTop - 32 : entryTop - 6;
     m_list.MoveWindow(cc + 7, c.top + 28, std::max(1, R - 3 - cc - 7), std::max(1, listBottom - c.top - 28));
-    if (m_lowBalance.m_hWnd && low)
+    if (m_lowBalance.m_hWnd && low) {
         m_lowBalance.MoveWindow(cc + 7, entryTop - 32, std::max(1, R - 3 - cc - 7), 25);
+        m_recharge.MoveWindow(cc + 7 + 21, entryTop - 32 + 3, 21, 25 - 6);
+    }
     m_tabPersonal.MoveWindow(cc + 6, B / 2 + 21, 99, 28);
     m_tabEnterprise.MoveWindow(cc + 105, B / 2 + 21, 99, 28);
     m_personalTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
     m_enterpriseTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
     // Under the view.
     m_recordSwitch.MoveWindow(cc - 80, viewBottom + 4, 80, 25);
+    // Inside the 30-pixel band, so they never cover the input's top.
+    m_under1.MoveWindow(8, viewBottom + 8, 30, 22);
+    m_under2.MoveWindow(38, viewBottom + 8, 30, 22);
     m_input.MoveWindow(3, viewBottom + 30, std::max(1, cc - 3), std::max(1, B - 65 - viewBottom - 30));
     m_toggle.MoveWindow(cc + 1, B / 2 - 149, 7, 310);
     m_count.MoveWindow(3, B - 62, 120, 20);
@@ -535,6 +567,7 @@ void CMoreShortMessage::ApplyState()
     if (m_lowBalance.m_hWnd) {
         m_bLowBalanceShown = compose && MoreSMessageLowBalance(m_balance, m_llOrgId);
         m_lowBalance.ShowWindow(m_bLowBalanceShown ? SW_SHOW : SW_HIDE);
+        m_recharge.ShowWindow(m_bLowBalanceShown ? SW_SHOW : SW_HIDE);
     }
 }
 
@@ -587,6 +620,7 @@ void CMoreShortMessage::ShowBalance()
     m_bLowBalanceShown = low && m_nColumn == kCompose && !m_bRecordMode;
     Layout();
     m_lowBalance.ShowWindow(m_bLowBalanceShown ? SW_SHOW : SW_HIDE);
+    m_recharge.ShowWindow(m_bLowBalanceShown ? SW_SHOW : SW_HIDE);
     m_lowBalance.Invalidate();
 }
 
@@ -601,6 +635,8 @@ LRESULT CMoreShortMessage::OnBannerClose(WPARAM, LPARAM)
     // Closed for the window's life; the conversation moves up into its place.
     m_bBannerClosed = true;
     m_replyBar.ShowWindow(SW_HIDE);
+    m_replyInfo.ShowWindow(SW_HIDE);
+    m_replyClose.ShowWindow(SW_HIDE);
     PostMessage(WM_SIZE);
     return 0;
 }
@@ -609,6 +645,20 @@ LRESULT CMoreShortMessage::OnReplyModeSettings(WPARAM, LPARAM)
 {
     PostRouterMessage(210, 9, LONG_PTR(m_llOrgId));
     return 0;
+}
+
+void CMoreShortMessage::CreateImageButton(CButtonEx& button, UINT id, UINT image, COLORREF under, const wchar_t* tip)
+{
+    button.Create(L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, id);
+    button.EnableDrawText(FALSE);
+    button.EnableDrawStretchBkgnd(FALSE);
+    button.EnableTranspanrentBkgnd(TRUE);
+    button.SetBkgndColor(under);
+    button.SetBkgndImage(image, 3, 1);
+    button.EnableToolTipEx(tip != nullptr);
+    if (tip)
+        button.SetToolTipText(tip);
+    ::SetWindowPos(button.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 CRect CMoreShortMessage::SplitterBand()
@@ -638,15 +688,34 @@ void CMoreShortMessage::OnLButtonDown(UINT flags, CPoint point)
     if (SplitterBand().PtInRect(point)) {
         m_bSplitting = true;
         SetCapture();
+        MoveDragLine(point.y);
         return;
     }
     CDialog::OnLButtonDown(flags, point);
+}
+
+void CMoreShortMessage::MoveDragLine(int y)
+{
+    if (!m_dragLine.m_hWnd || !m_view.m_hWnd || !m_input.m_hWnd)
+        return;
+    CRect view, input;
+    m_view.GetWindowRect(&view);
+    ScreenToClient(&view);
+    m_input.GetWindowRect(&input);
+    ScreenToClient(&input);
+    if (!MoreSMessageSplitAllowed(y, view.top, input.bottom))
+        return;
+    m_rcDragLine = CRect(view.left, y, view.right, y + 1);
+    ::SetWindowPos(m_dragLine.m_hWnd, HWND_TOP, m_rcDragLine.left, m_rcDragLine.top, m_rcDragLine.Width(), 1,
+        SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void CMoreShortMessage::OnMouseMove(UINT flags, CPoint point)
 {
     if (m_bSplitting || SplitterBand().PtInRect(point))
         ::SetCursor(::LoadCursorW(nullptr, IDC_SIZENS));
+    if (m_bSplitting)
+        MoveDragLine(point.y);
     CDialog::OnMouseMove(flags, point);
 }
 
@@ -658,6 +727,9 @@ void CMoreShortMessage::OnLButtonUp(UINT flags, CPoint point)
     }
     m_bSplitting = false;
     ReleaseCapture();
+    m_rcDragLine.SetRectEmpty();
+    if (m_dragLine.m_hWnd)
+        m_dragLine.ShowWindow(SW_HIDE);
     CRect c, view, input;
     GetClientRect(&c);
     m_view.GetWindowRect(&view);
@@ -894,6 +966,12 @@ BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
         SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMMsgMode(message ? 0 : 1); }, 0);
         return TRUE;
     }
+    // These two lie over their bars' click areas and do what those areas do.
+    case kIdRecharge: OnRecharge(0, 0); return TRUE;
+    case kIdReplyClose: OnBannerClose(0, 0); return TRUE;
+    case kIdUnder1:
+    case kIdUnder2:
+    case kIdReplyInfo: return TRUE;
     case kIdRecordSwitch: ToggleRecords(); return TRUE;
     case kIdClear: m_recipients.Clear(); return TRUE;
     case kIdImport: Import(); return TRUE;

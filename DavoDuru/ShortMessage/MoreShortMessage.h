@@ -11,6 +11,7 @@
 #include "SMRecordPanes.h"
 
 #include "Balance.h"
+#include "ButtonBase.h"
 #include "FindLMPanel.h"
 #include "ListCtrlCl.h"
 #include "MessageRouter.h"
@@ -61,6 +62,14 @@ public:
     int ColumnWidth() const { return m_nColumn; }
     int ViewHeight() const { return m_nViewHeight; }
     CBalance& ReplyBar() { return m_replyBar; }
+    // The image buttons: 2102, 2103 under the conversation, 2123 in the low-balance bar,
+    // 2124 and 2126 at the ends of the reply-mode bar.
+    CButtonEx& UnderViewButton(int i) { return i == 0 ? m_under1 : m_under2; }
+    CButtonEx& RechargeButton() { return m_recharge; }
+    CButtonEx& ReplyInfoButton() { return m_replyInfo; }
+    CButtonEx& ReplyCloseButton() { return m_replyClose; }
+    // Where the splitter's drag line is drawn while dragging (empty when none).
+    CRect DragLine() const { return m_rcDragLine; }
     CBalance& LowBalanceBar() { return m_lowBalance; }
     CFindLMDropDownPanel& SearchDropDown() { return m_dropDown; }
     CPromptEdit& NumberEntry() { return m_entry; }
@@ -127,6 +136,9 @@ private:
     void DateFilterChanged();
     std::wstring ReplyModeText();
     CRect SplitterBand();
+    // The drag line follows `y` while it lies within the splitter's limits.
+    void MoveDragLine(int y);
+    void CreateImageButton(CButtonEx& button, UINT id, UINT image, COLORREF under, const wchar_t* tip);
     void SearchContacts();
     void HideSearch();
     bool SearchShown();
@@ -162,6 +174,7 @@ private:
     CEdit m_input;
     CButton m_toggle, m_signature, m_timed, m_close, m_send, m_arrow;
     CDateTimeCtrl m_picker, m_dateFilter;
+    CFont m_pickerFont;
     CButton m_search, m_first, m_prev, m_next, m_last, m_recordSwitch, m_clear, m_import;
     CButton m_tabPersonal, m_tabEnterprise;
     CEdit m_pageEdit;
@@ -171,6 +184,9 @@ private:
     CFindLMDropDownPanel m_dropDown;
     bool m_bLowBalanceShown = false;
     bool m_bSplitting = false;
+    CRect m_rcDragLine {0, 0, 0, 0};
+    CStatic m_dragLine;
+    CButtonEx m_under1, m_under2, m_recharge, m_replyInfo, m_replyClose;
     CImageList m_rowImages;
     CPromptEdit m_entry, m_searchText;
     CSPMTree m_personalTree, m_enterpriseTree;

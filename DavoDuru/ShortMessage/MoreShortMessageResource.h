@@ -6,3 +6,10 @@
 #define IDD_MORESMS_RECORDVIEW 366
 #define IDB_MORESMS_ROWS 367
 #define IDD_MORESMS_IMPORT 368
+// The window's image buttons: two under the conversation, one in the low-balance bar and the
+// two ends of the reply-mode bar.
+#define IDB_MORESMS_UNDER1 299
+#define IDB_MORESMS_UNDER2 312
+#define IDB_MORESMS_REPLY_CLOSE 386
+#define IDB_MORESMS_REPLY_INFO 392
+#define IDB_MORESMS_RECHARGE 2125

@@ -261,6 +261,11 @@ BOOL CMoreShortMessageExportFile::OnInitDialog()
     m_result.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, CRect(15, 76, 340, 100), this,
         kIdResult);
     m_label3.Create(L"模板下载:", WS_CHILD | WS_VISIBLE, CRect(15, 112, 90, 132), this, kIdLabel3);
+    // The labels lie on the painted ground.
+    for (CStaticEx* label : {&m_label1, &m_remaining, &m_label2, &m_label3}) {
+        label->SetBkgndColor(RGB(232, 242, 249));
+        label->SetBkgndModeTrans(TRUE);
+    }
     m_csv.Create(L".csv", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_FLAT, CRect(92, 110, 132, 132), this,
         kIdTemplateCsv);
     m_txt.Create(L".txt", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_FLAT, CRect(137, 110, 177, 132), this,
@@ -290,6 +295,7 @@ void CMoreShortMessageExportFile::Refresh()
     if (!m_hWnd)
         return;
     m_remaining.SetWindowText(RemainingText().c_str());
+    m_remaining.SetWindowTextEx(RemainingText().c_str());
     m_ok.SetWindowText(m_bImported ? L"确定" : L"导入");
     m_result.SetWindowText(m_counts.resultText.c_str());
     m_choose.EnableWindow(!m_bImported);

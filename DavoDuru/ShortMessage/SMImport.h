@@ -7,6 +7,7 @@
 
 #include "MoreShortMessageResource.h"
 #include "Profile.h"
+#include "StaticEx.h"
 
 #include "mfc/afx.h"
 
@@ -69,7 +70,7 @@ private:
     void Refresh();
     CButton m_cancel, m_choose, m_ok, m_csv, m_txt;
     CEdit m_path, m_result;
-    CStatic m_label1, m_remaining, m_label2, m_label3;
+    CStaticEx m_label1, m_remaining, m_label2, m_label3;
     int m_nExisting = 0;
     int m_nUsable = 0;
     bool m_bImported = false;

@@ -406,8 +406,49 @@ void CSMRecipients::AddImported(const Node* list, int usable, int told)
                 Tip(kSMTextFull);
             break;
         }
-        AddTyped(vl::Utf8ToWide(n->pInfo->strGroup), vl::Utf8ToWide(n->pInfo->strName));
+        const std::wstring name = vl::Utf8ToWide(n->pInfo->strGroup);
+        const std::wstring number = vl::Utf8ToWide(n->pInfo->strName);
+        tagLinkManInfo contact;
+        if (m_lookUp && m_lookUp(number, contact))
+            AddSearched(contact, number);
+        else
+            AddTyped(name, number);
     }
+}
+
+int CSMRecipients::AddSearched(const tagLinkManInfo& contact, const std::wstring& preferred)
+{
+    SMMemberExtPtr ext(NewSMMemberExt());
+    ext->contactId = contact.lLMServerId;
+    ext->orgId = contact.lOrgServerId;
+    ext->mapUserId = 0;
+    std::vector<tagPhoneInfoNode> mobiles;
+    for (const tagPhoneInfoNode& p : contact.Phones)
+        if (p.nPhoneType == 0)
+            mobiles.push_back(p);
+    SetSMMemberPhones(*ext, mobiles);
+    tagLinkManInfo shown = contact;
+    std::wstring number;
+    try {
+        tagLinkManInfo::BuildDisplayNumbers(&shown, preferred.c_str());
+        number = Trim(shown.strMobileShow);
+    } catch (const _com_error&) {
+        number.clear();  // the number format could not answer: the contact has no number to list
+    }
+    if (number.empty())
+        return 0;
+    if (Contains(number)) {
+        Tip(kSMTextDuplicate);
+        return 0;
+    }
+    Append(contact.strName, number, ext.get());
+    if (CSPMTree* tree = TreeOf(ext->orgId)) {
+        tree->SetItemSelect(ext->orgId, ULONG(ext->contactId), 1);
+        if (tree->m_hWnd)
+            tree->Invalidate(FALSE);
+    }
+    Changed();
+    return 1;
 }
 
 void CSMRecipients::AddEntryText(const std::wstring& text)

@@ -5,6 +5,7 @@
 // from. The window mirrors the rows into its list control after every change.
 #pragma once
 
+#include "MessageRecords.h"
 #include "Profile.h"
 #include "SPMTree.h"
 
@@ -56,6 +57,10 @@ public:
     void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
     void SetReady(const int* ready) { m_pReady = ready; }
     void SetSelfItem(tagTreeItemData* self) { m_self = self; }
+    // Who owns an imported number: false when no contact does. Without one every imported
+    // number comes as typed.
+    using ContactLookUp = std::function<bool(const std::wstring& number, tagLinkManInfo& contact)>;
+    void SetContactLookUp(ContactLookUp lookUp) { m_lookUp = std::move(lookUp); }
 
     // A check-box click in a tree (the record's state already changed). The result code.
     int TreeClick(CSPMTree* tree, tagTreeItemData* record);
@@ -64,8 +69,12 @@ public:
     // Enter in the number entry without a search result.
     void AddEntryText(const std::wstring& text);
     // The valid lines of an import, in order, until the list is full; the limit message when
-    // the dialog's usable count and the rows it was told of exceed 100.
+    // the dialog's usable count and the rows it was told of exceed 100. A number that belongs
+    // to a contact comes as that contact.
     void AddImported(const Node* list, int usable, int told);
+    // A contact found for a number, listed with its mobile that matches `preferred` (else its
+    // first); 1 when a row was added.
+    int AddSearched(const tagLinkManInfo& contact, const std::wstring& preferred);
     // A contact found by id in its tree; 1 when a row was added.
     int AddContactById(LONG contactId, LONG orgId);
     // A row as it comes (the user's own entry at load).
@@ -102,4 +111,5 @@ private:
     const int* m_pReady = nullptr;
     std::function<void(const std::wstring&)> m_tip;
     std::function<void()> m_changed;
+    ContactLookUp m_lookUp;
 };

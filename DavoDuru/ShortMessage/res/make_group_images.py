@@ -6,6 +6,13 @@ Run it to redraw them:
 
 sms_group_rows.bmp: the recipient list's 16 x 16 row images; image 0 is the delete cross
 shown in each row's third column. The key colour around it is left out by the image list.
+
+The window's image buttons, three states each (normal, hover, pressed) with a key-colour
+separator; the key colour around a face shows what lies under the button:
+sms_group_pen.bmp, sms_group_note.bmp: the two 30 x 22 buttons in the band under the conversation;
+sms_group_recharge.bmp: 21 x 19, inside the low-balance bar;
+sms_group_reply_info.bmp, sms_group_reply_close.bmp: 20 x 18, the two ends of the reply-mode
+bar (its background is 211, 234, 246).
 """
 import importlib.util
 import os
@@ -37,6 +44,33 @@ def main(out):
         rows(cell, i)
         cv.blit(cell, i * 16, 0)
     skin.write_bmp(os.path.join(out, "sms_group_rows.bmp"), cv)
+
+    secondary = (107, 114, 128)
+
+    def face(w, h, glyph, size, radius, fills, inks, stroke=1.5, surface=(232, 242, 249)):
+        """A glyph on a rounded face whose fill and ink follow the state; a None fill keeps
+        the key colour, so the surface under the button shows."""
+        def paint(cell, i):
+            fill = fills[i]
+            if fill is not None:
+                skin.round_rect(cell, 0, 0, w, h, radius, fill)
+            gx, gy = (w - size) // 2, (h - size) // 2
+            skin.draw_glyph(cell, G[glyph], gx, gy, size, inks[i], fill or surface, stroke=stroke)
+        return shell.strip(w, h, 3, paint)
+
+    under = [None, (219, 234, 254), (191, 219, 254)]
+    under_ink = [secondary, P["accent"], (29, 78, 216)]
+    skin.write_bmp(os.path.join(out, "sms_group_pen.bmp"), face(30, 22, "pencil", 16, 3, under, under_ink))
+    skin.write_bmp(os.path.join(out, "sms_group_note.bmp"), face(30, 22, "message", 16, 3, under, under_ink))
+    skin.write_bmp(os.path.join(out, "sms_group_recharge.bmp"),
+                   face(21, 19, "wallet", 13, 3, [(255, 255, 255), (239, 246, 255), (219, 234, 254)],
+                        [P["accent"], P["accent"], (29, 78, 216)]))
+    skin.write_bmp(os.path.join(out, "sms_group_reply_info.bmp"),
+                   face(20, 18, "message", 12, 3, [None, None, None], [P["accent"], P["accent"], (29, 78, 216)],
+                        surface=(211, 234, 246)))
+    skin.write_bmp(os.path.join(out, "sms_group_reply_close.bmp"),
+                   face(20, 18, "close", 9, 3, [None, (186, 217, 235), (160, 200, 225)],
+                        [secondary, P["danger"], (153, 27, 27)], stroke=1.4, surface=(211, 234, 246)))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -467,6 +468,68 @@ TEST_F(GroupRecipients, ImportIntoANearlyFullList)
     EXPECT_EQ(recipients.Count(), 100u);
     EXPECT_EQ(U8(recipients.Rows()[95].name), "导入0");
     EXPECT_EQ(tips, std::vector<std::string> {U8(kSMTextFull)});
+}
+
+// A number of the file that belongs to a contact is listed as that contact: its name, its
+// mobile that the file named, its tree entry ticked; the rest come as typed, and a contact
+// already listed is a duplicate.
+TEST_F(GroupRecipients, ImportedNumbersOfContactsComeAsThoseContacts)
+{
+    HTREEITEM zhang = Member(nullptr, L"张三", 41, {L"13912345601", L"13912345602"});
+    HTREEITEM li = Member(nullptr, L"李四", 42, {L"13912345603"});
+    EXPECT_EQ(Click(li), CSMRecipients::Done);
+    ASSERT_EQ(recipients.Count(), 1u) << (tips.empty() ? std::string() : tips[0]);
+    std::vector<std::wstring> asked;
+    recipients.SetContactLookUp([&](const std::wstring& number, tagLinkManInfo& contact) {
+        asked.push_back(number);
+        struct Known {
+            const wchar_t* name;
+            LONG id;
+            std::vector<std::wstring> mobiles;
+        };
+        static const Known known[] = {
+            {L"张三", 41, {L"13912345601", L"13912345602"}},
+            {L"李四", 42, {L"13912345603"}},
+        };
+        for (const Known& k : known)
+            if (std::find(k.mobiles.begin(), k.mobiles.end(), number) != k.mobiles.end()) {
+                contact.lOrgServerId = 0;
+                contact.lLMServerId = k.id;
+                contact.strName = k.name;
+                tagPhoneInfoNode work = Phone(L"01088886666");
+                work.nPhoneType = 1;
+                contact.Phones.push_back(work);
+                for (const auto& m : k.mobiles)
+                    contact.Phones.push_back(Phone(m));
+                return true;
+            }
+        return false;
+    });
+    std::string bytes = "姓名,手机号码\n文件里的名字,13912345602\n,13712345609\n别名,13912345603\n";
+    std::wstring path = vl::Utf8ToWide(vl::ProgramFolder()) + L"owned.csv";
+    std::ofstream(vl::WideToUtf8(path), std::ios::binary) << bytes;
+    SMImportCounts counts;
+    ASSERT_EQ(ImportSMNumbers(path, counts), L"");
+    recipients.AddImported(SMImportList(), counts.usable, 1);
+
+    ASSERT_EQ(recipients.Count(), 3u);
+    const auto& rows = recipients.Rows();
+    EXPECT_EQ(U8(rows[1].name), "张三");
+    EXPECT_EQ(U8(rows[1].number), "13912345602");
+    EXPECT_EQ(rows[1].ext->contactId, 41);
+    EXPECT_EQ(rows[1].ext->contactType, 2);
+    // Only the mobiles are kept, so the number menu offers both.
+    EXPECT_EQ(SMPhoneCount(*rows[1].ext), 2);
+    EXPECT_EQ(recipients.NumberMenu(1).size(), 2u);
+    EXPECT_EQ(State(zhang), 1);
+    EXPECT_EQ(U8(rows[2].name), "--");
+    EXPECT_EQ(U8(rows[2].number), "13712345609");
+    EXPECT_EQ(rows[2].ext->contactId, -1);
+    EXPECT_EQ(tips, std::vector<std::string> {U8(kSMTextDuplicate)});
+    EXPECT_EQ(asked.size(), 3u);
+    // Unticking the contact takes its imported row away like a ticked one.
+    Click(zhang);
+    EXPECT_EQ(recipients.Count(), 2u);
 }
 
 // ---- loader: records and tree orders -----------------------------------------------------

@@ -8,6 +8,7 @@
 #include "SerMsgController.h"
 #include "SystemTipDlg.h"
 #include "FindLMPanel.h"
+#include "MessageRouter.h"
 
 #include <atomic>
 #include <chrono>
@@ -561,4 +562,142 @@ TEST_F(GroupWindowTest, DateFilterKeepsThePickedDaysSends)
         EXPECT_EQ(w->RecordView().ShownText().find(L"今天的记录") != std::wstring::npos, c.shown)
             << c.day.wYear << ": " << Narrow(w->RecordView().ShownText());
     }
+}
+
+// The five image buttons sit where the layout puts them and show their pictures; the two
+// that lie over a bar's click area do what that area does.
+TEST_F(GroupWindowTest, ImageButtonsAndTheirBars)
+{
+    named->strategy = 3;
+    named->identity = 0;  // a personal account, so a low balance shows its bar
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    Balance(w, 5000);
+    kit::PumpMessages(100);
+    CRect c;
+    w->GetClientRect(&c);
+    const CRect view = ViewRect(w), bar = ChildRect(w, &w->LowBalanceBar());
+    const int columnLeft = c.right - w->ColumnWidth();
+    struct Case {
+        CButtonEx* button;
+        CRect where;
+    } cases[] = {
+        {&w->UnderViewButton(0), CRect(8, view.bottom + 8, 38, view.bottom + 30)},
+        {&w->UnderViewButton(1), CRect(38, view.bottom + 8, 68, view.bottom + 30)},
+        {&w->RechargeButton(), CRect(bar.left + 21, bar.top + 3, bar.left + 42, bar.bottom - 3)},
+        {&w->ReplyInfoButton(), CRect(4, 3, 24, 21)},
+        {&w->ReplyCloseButton(), CRect(columnLeft - 27, 3, columnLeft - 7, 21)},
+    };
+    for (const Case& k : cases) {
+        const int id = k.button->GetDlgCtrlID();
+        const CRect at = ChildRect(w, k.button);
+        EXPECT_EQ(at, k.where) << id << ": " << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+        EXPECT_TRUE(k.button->IsWindowVisible()) << id;
+        EXPECT_EQ(k.button->GetImageCount(), 3) << id;
+        // The picture is drawn: some pixel of the face differs from the window's ground.
+        k.button->RedrawWindow();
+        kit::PumpMessages(20);
+        int inked = 0;
+        for (int y = 0; y < k.where.Height(); ++y)
+            for (int x = 0; x < k.where.Width(); ++x) {
+                COLORREF px = kit::SurfacePixel(k.button->m_hWnd, x, y);
+                if (px != CLR_INVALID && px != RGB(232, 242, 249) && px != RGB(211, 234, 246) &&
+                    px != RGB(127, 127, 127))
+                    ++inked;
+            }
+        EXPECT_GT(inked, 10) << id;
+    }
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-buttons.png")));
+
+    // The recharge button asks the main window for the recharge page (router 209), as the
+    // bar's own click area does.
+    struct Recharges : CRouterObserver {
+        std::atomic<int> asked {0};
+        void OnRouterMsg(tagRouterMessage* msg) override
+        {
+            if (msg && msg->nType == 209)
+                ++asked;
+        }
+    } recharges;
+    CMessageRouter::GetInstance()->Subject().RegisterObserver(&recharges);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(2123, BN_CLICKED), LPARAM(w->RechargeButton().m_hWnd));
+    EXPECT_TRUE(kit::PumpUntil([&] { return recharges.asked.load() == 1; }, 3000));
+    CMessageRouter::GetInstance()->Subject().UnregisterObserver(&recharges);
+
+    // The close button at the bar's right end closes it, its two buttons with it.
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(2126, BN_CLICKED), LPARAM(w->ReplyCloseButton().m_hWnd));
+    kit::PumpMessages(100);
+    EXPECT_FALSE(w->ReplyBar().IsWindowVisible());
+    EXPECT_FALSE(w->ReplyInfoButton().IsWindowVisible());
+    EXPECT_FALSE(w->ReplyCloseButton().IsWindowVisible());
+    EXPECT_EQ(ViewRect(w).top, 5);
+    // A balance back above 10 takes the low-balance bar and its button away.
+    Balance(w, 20000);
+    kit::PumpMessages(50);
+    EXPECT_FALSE(w->LowBalanceBar().IsWindowVisible());
+    EXPECT_FALSE(w->RechargeButton().IsWindowVisible());
+}
+
+// While the splitter is dragged a 1-pixel line across the conversation follows the pointer
+// within the limits and stays at its last allowed place beyond them; letting go removes it.
+TEST_F(GroupWindowTest, SplitterDragLineFollowsWithinTheLimits)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    const CRect view = ViewRect(w);
+    auto* line = w->GetDlgItem(2132);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->IsWindowVisible());
+    kit::MouseDown(w->m_hWnd, 100, view.bottom + 2);
+    kit::PumpMessages(20);
+    struct Case {
+        int y, lineY;
+    } cases[] = {{view.top + 150, view.top + 150}, {view.top + 20, view.top + 150}, {view.top + 60, view.top + 60}};
+    for (const Case& k : cases) {
+        kit::MouseMove(w->m_hWnd, 100, k.y);
+        kit::PumpMessages(20);
+        EXPECT_EQ(w->DragLine(), CRect(view.left, k.lineY, view.right, k.lineY + 1)) << k.y;
+        EXPECT_TRUE(line->IsWindowVisible()) << k.y;
+        EXPECT_EQ(ChildRect(w, line), w->DragLine()) << k.y;
+    }
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-dragline.png")));
+    kit::MouseUp(w->m_hWnd, 100, view.top + 60);
+    kit::PumpMessages(50);
+    EXPECT_FALSE(line->IsWindowVisible());
+    EXPECT_TRUE(w->DragLine().IsRectEmpty());
+    EXPECT_EQ(w->ViewHeight(), view.top + 60 - 27);
+}
+
+// The timed-send picker's text ("yyyy-MM-dd HH:mm:ss") fits left of its drop button, so the
+// seconds show whole.
+TEST_F(GroupWindowTest, TimedPickerShowsItsSecondsWhole)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* picker = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1402));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(ChildRect(w, picker).Width(), 130);
+    // The widest moment the format can show.
+    SYSTEMTIME wide {};
+    wide.wYear = 2088;
+    wide.wMonth = 8;
+    wide.wDay = 28;
+    wide.wHour = 20;
+    wide.wMinute = 48;
+    wide.wSecond = 58;
+    picker->SetTime(&wide);
+    DATETIMEPICKERINFO info {};
+    picker->SendMessage(DTM_GETDATETIMEPICKERINFO, 0, reinterpret_cast<LPARAM>(&info));
+    CClientDC dc(picker);
+    CFont* old = dc.SelectObject(picker->GetFont());
+    const CSize text = dc.GetTextExtent(L"2088-08-28 20:48:58");
+    dc.SelectObject(old);
+    // The picker starts its text 4 pixels in.
+    EXPECT_LE(4 + text.cx, info.rcButton.left) << "text " << text.cx << " button at " << info.rcButton.left;
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
+    static_cast<CButton*>(w->GetDlgItem(1399))->SetCheck(BST_CHECKED);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
+    picker->RedrawWindow();
+    kit::PumpMessages(50);
+    EXPECT_TRUE(kit::SaveWindowPng(picker->m_hWnd, Png("sms-group-picker.png")));
 }
