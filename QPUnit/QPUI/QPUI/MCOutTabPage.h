@@ -11,6 +11,7 @@
 #include "MCallEvent.h"
 #include "SearchPanel.h"
 #include "ServiceSink.h"
+#include "TreeItemLoader.h"
 
 #include "MCTabPageCtrl.h"
 
@@ -52,16 +53,19 @@ struct tagMCTreeRecord {
 // Items are queued and handed over in batches: `ready` is called from the loader and must only
 // post. A cancel ends the reading at the next item; Join waits for the thread and is called
 // before the trees and records go.
-class CMCContactLoader {
+// One item the multi-party page's loader hands over.
+struct CMCContactLoaderItem {
+    int nTree = 0;    // CMCContactLoader::Tree
+    int nParent = -1; // index among every item handed over so far; -1 at the tree's root
+    std::unique_ptr<tagMCTreeRecord> record;
+    std::wstring strText; // what the tree shows
+    bool bExpand = false; // the first organisation of the enterprise tree opens
+};
+
+class CMCContactLoader : public CTreeItemLoader<CMCContactLoaderItem> {
 public:
     enum Tree : int { ePersonal = 0, eEnterprise = 1 };
-    struct Item {
-        int nTree = ePersonal;
-        int nParent = -1; // index among every item handed over so far; -1 at the tree's root
-        std::unique_ptr<tagMCTreeRecord> record;
-        std::wstring strText; // what the tree shows
-        bool bExpand = false; // the first organisation of the enterprise tree opens
-    };
+    using Item = CMCContactLoaderItem;
     // What the loader learns before the items.
     struct Facts {
         LONG lMainSession = -1;
@@ -73,29 +77,16 @@ public:
 
     // `createMainSession`: the page has a server and parties but no main session yet.
     void Start(IQPSUI* server, IVLContactService* contacts, bool createMainSession, std::function<void(bool last)> ready);
-    void Cancel() { m_cancel = true; }
-    void Join();
-    bool Running() const { return m_running; }
-    std::vector<Item> Take();
     Facts GetFacts() const;
 
     // The reading itself, synchronous: for the thread and for checks without one.
     void Read(IQPSUI* server, IVLContactService* contacts, bool createMainSession);
 
 private:
-    int Queue(Item item);
     void ReadContacts(IContactCollect* contacts, int tree, int parent);
     void ReadDepartment(IDepartment* department, int tree, int parent);
 
-    std::thread m_thread;
-    std::atomic<bool> m_cancel {false};
-    std::atomic<bool> m_running {false};
-    mutable std::mutex m_lock;
-    std::vector<Item> m_queue;
     Facts m_facts;
-    int m_nCount = 0;
-    int m_nSinceReady = 0;
-    std::function<void(bool)> m_ready;
 };
 
 class CMCOutTabPageCtrl : public CMCTabPageCtrl, public IMCConferenceHost {

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Items handed over per batch; the page takes a batch while the loader reads on.
-constexpr int kBatch = 64;
-
 std::wstring Text(const CComBSTR& b)
 {
     return b.m_str ? std::wstring(b.m_str, b.Length()) : std::wstring();
@@ -38,61 +35,16 @@ CMCContactLoader::~CMCContactLoader()
 void CMCContactLoader::Start(IQPSUI* server, IVLContactService* contacts, bool createMainSession,
     std::function<void(bool)> ready)
 {
-    Join();
-    m_cancel = false;
-    m_ready = std::move(ready);
-    m_running = true;
     CComPtr<IQPSUI> keepServer(server);
     CComPtr<IVLContactService> keepContacts(contacts);
-    m_thread = std::thread([this, keepServer, keepContacts, createMainSession] {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        try {
-            Read(keepServer, keepContacts, createMainSession);
-        } catch (...) {
-            LogPrint(L"QPUI.dll 多方通话读取联系人失败");
-        }
-        m_running = false;
-        if (m_ready)
-            m_ready(true);
-        CoUninitialize();
-    });
-}
-
-void CMCContactLoader::Join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-std::vector<CMCContactLoader::Item> CMCContactLoader::Take()
-{
-    std::lock_guard lock(m_lock);
-    std::vector<Item> out;
-    out.swap(m_queue);
-    return out;
+    Run([this, keepServer, keepContacts, createMainSession] { Read(keepServer, keepContacts, createMainSession); },
+        L"QPUI.dll 多方通话读取联系人失败", std::move(ready));
 }
 
 CMCContactLoader::Facts CMCContactLoader::GetFacts() const
 {
     std::lock_guard lock(m_lock);
     return m_facts;
-}
-
-int CMCContactLoader::Queue(Item item)
-{
-    bool notify = false;
-    int index;
-    {
-        std::lock_guard lock(m_lock);
-        index = m_nCount++;
-        m_queue.push_back(std::move(item));
-        notify = ++m_nSinceReady >= kBatch;
-        if (notify)
-            m_nSinceReady = 0;
-    }
-    if (notify && m_ready)
-        m_ready(false);
-    return index;
 }
 
 void CMCContactLoader::ReadContacts(IContactCollect* contacts, int tree, int parent)

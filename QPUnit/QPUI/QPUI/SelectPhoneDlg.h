@@ -14,6 +14,7 @@
 #include "ButtonSEx.h"
 #include "ContactTrees.h"
 #include "SearchPanel.h"
+#include "TreeItemLoader.h"
 
 #include "com/atl.h"
 #include "mfc/afx.h"
@@ -85,38 +86,27 @@ int TransferHeadImage(int sex);
 // The directory of one organisation, read on a worker thread. Items are handed over in
 // batches: the worker queues them and calls `ready` (which must only post); the window's
 // thread takes them. A cancel ends the reading at the next item; Join waits for the worker.
-class CDirectoryLoader {
+// One item the chooser's loader hands over.
+struct CDirectoryLoaderItem {
+    int nParent; // index of the parent among every item handed over so far, -1 at the root
+    std::unique_ptr<tagTransferTreeItem> record;
+    std::wstring strText; // what the tree shows
+};
+
+class CDirectoryLoader : public CTreeItemLoader<CDirectoryLoaderItem> {
 public:
-    struct Item {
-        int nParent; // index of the parent among every item handed over so far, -1 at the root
-        std::unique_ptr<tagTransferTreeItem> record;
-        std::wstring strText; // what the tree shows
-    };
+    using Item = CDirectoryLoaderItem;
     ~CDirectoryLoader();
 
     void Start(IVLContactService* service, LONG orgId, std::function<void()> ready);
-    void Cancel() { m_cancel = true; }
-    void Join();
-    bool Running() const { return m_running; }
-    // The items queued since the last call.
-    std::vector<Item> Take();
 
     // Reads synchronously, for the worker and for checks without a thread.
     void Read(IVLContactService* service, LONG orgId);
 
 private:
-    int Queue(int parent, std::unique_ptr<tagTransferTreeItem> record, std::wstring text);
     void ReadContacts(IContactCollect* contacts, int parent);
     void ReadDepartment(IDepartment* department, int parent);
 
-    std::thread m_thread;
-    std::atomic<bool> m_cancel {false};
-    std::atomic<bool> m_running {false};
-    std::mutex m_lock;
-    std::vector<Item> m_queue;
-    int m_nCount = 0;
-    int m_nSinceReady = 0;
-    std::function<void()> m_ready;
 };
 
 // The account's transfer type in the database server: 0 at once, 1 after asking.

@@ -161,54 +161,12 @@ CDirectoryLoader::~CDirectoryLoader()
 
 void CDirectoryLoader::Start(IVLContactService* service, LONG orgId, std::function<void()> ready)
 {
-    Join();
-    m_cancel = false;
-    m_ready = std::move(ready);
-    m_running = true;
     CComPtr<IVLContactService> keep(service);
-    m_thread = std::thread([this, keep, orgId] {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        try {
-            Read(keep, orgId);
-        } catch (...) {
-            LogPrint(L"QPUI.dll 转接选择联系人读取失败");
-        }
-        m_running = false;
-        if (m_ready)
-            m_ready();
-        CoUninitialize();
-    });
-}
-
-void CDirectoryLoader::Join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-std::vector<CDirectoryLoader::Item> CDirectoryLoader::Take()
-{
-    std::lock_guard lock(m_lock);
-    std::vector<Item> out;
-    out.swap(m_queue);
-    return out;
-}
-
-int CDirectoryLoader::Queue(int parent, std::unique_ptr<tagTransferTreeItem> record, std::wstring text)
-{
-    bool notify = false;
-    int index;
-    {
-        std::lock_guard lock(m_lock);
-        index = m_nCount++;
-        m_queue.push_back({parent, std::move(record), std::move(text)});
-        notify = ++m_nSinceReady >= 64;
-        if (notify)
-            m_nSinceReady = 0;
-    }
-    if (notify && m_ready)
-        m_ready();
-    return index;
+    Run([this, keep, orgId] { Read(keep, orgId); }, L"QPUI.dll 转接选择联系人读取失败",
+        [ready = std::move(ready)](bool) {
+            if (ready)
+                ready();
+        });
 }
 
 void CDirectoryLoader::ReadContacts(IContactCollect* contacts, int parent)
@@ -238,7 +196,7 @@ void CDirectoryLoader::ReadContacts(IContactCollect* contacts, int parent)
         std::wstring text = record->strName;
         if (extension.Length() > 0)
             text += L"(" + Text(extension) + L")";
-        Queue(parent, std::move(record), std::move(text));
+        Queue({parent, std::move(record), std::move(text)});
     }
 }
 
@@ -255,7 +213,7 @@ void CDirectoryLoader::ReadDepartment(IDepartment* d, int parent)
     record->strName = Cut(Text(name));
     record->object = d;
     std::wstring text = record->strName;
-    const int self = Queue(parent, std::move(record), std::move(text));
+    const int self = Queue({parent, std::move(record), std::move(text)});
     CComPtr<IContactCollect> contacts;
     if (SUCCEEDED(d->GetContactCollect(&contacts)))
         ReadContacts(contacts, self);
@@ -296,7 +254,7 @@ void CDirectoryLoader::Read(IVLContactService* service, LONG orgId)
         record->strName = Cut(Text(name));
         record->object = org;
         std::wstring text = record->strName;
-        const int self = Queue(-1, std::move(record), std::move(text));
+        const int self = Queue({-1, std::move(record), std::move(text)});
         CComPtr<IContactCollect> contacts;
         if (SUCCEEDED(org->GetContactCollect(&contacts)))
             ReadContacts(contacts, self);
