@@ -8,6 +8,8 @@
 
 #include "QPUIRecords.h"
 
+#include "VLServiceM_i.h"
+
 #include "kxhelp/PhoneHelper.h"
 
 #include <list>
@@ -65,3 +67,7 @@ public:
     // The text shown for a call-result keyword (case-insensitive); empty when unknown.
     static std::wstring GetCallResultText(const char* keyword);
 };
+
+// Frees the strings of an account answer (name, identity, mobile and both phones) and clears
+// them, so a second free does nothing.
+void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info);

@@ -34,8 +34,6 @@ constexpr UINT WM_MCPAGE_LOADUSER = 0x66;
 // The loader -> the page (posted): a batch of tree items is ready; lParam 1 after the last.
 constexpr UINT WM_MCPAGE_LOADBATCH = WM_APP + 0x240;
 
-// Frees every string the account service's simple information holds.
-void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info);
 
 // A tree item's record with its member or group part, owned by the page.
 struct tagMCTreeRecord {

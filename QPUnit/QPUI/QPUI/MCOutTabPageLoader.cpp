@@ -2,6 +2,7 @@
 // to the page in posted batches.
 #include "MCOutTabPage.h"
 
+#include "DataProc.h"
 #include "QPUILog.h"
 
 #include "com/runtime.h"
@@ -14,17 +15,6 @@ std::wstring Text(const CComBSTR& b)
 }
 
 } // namespace
-
-void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
-{
-    for (LPWSTR* s : {&info.Name, &info.Identity, &info.RegistMobile, &info.ListenPhone.pstrCountry,
-             &info.ListenPhone.pstrArea, &info.ListenPhone.pstrPhone, &info.ListenPhone.pstrExtend,
-             &info.DisplayPhone.pstrCountry, &info.DisplayPhone.pstrArea, &info.DisplayPhone.pstrPhone,
-             &info.DisplayPhone.pstrExtend}) {
-        SysFreeString(*s);
-        *s = nullptr;
-    }
-}
 
 CMCContactLoader::~CMCContactLoader()
 {

@@ -36,14 +36,6 @@ struct WidePhone {
     }
 };
 
-void FreeSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& i)
-{
-    for (LPWSTR s : {i.Name, i.Identity, i.RegistMobile, i.ListenPhone.pstrCountry, i.ListenPhone.pstrArea,
-             i.ListenPhone.pstrPhone, i.ListenPhone.pstrExtend, i.DisplayPhone.pstrCountry, i.DisplayPhone.pstrArea,
-             i.DisplayPhone.pstrPhone, i.DisplayPhone.pstrExtend})
-        SysFreeString(s);
-}
-
 char* NarrowDup(LPCWSTR text)
 {
     if (!text)
@@ -316,14 +308,14 @@ void CSTalkingDlg::CheckChargeAndLocale(tagSCallMember* member)
     tagVLAC_ACCOUNT_SIMPLE_INFO info {};
     const HRESULT hr = account->GetSimpleDisplayInfo(&info);
     if (hr == S_FALSE || FAILED(hr)) {
-        FreeSimpleInfo(info);
+        FreeAccountSimpleInfo(info);
         return;
     }
     m_llOrgId = info.curllOrgId;
     if (m_pTelephone->GetMaxCallDur2(&info.ListenPhone, &called.info, &info.DisplayPhone, ULONG(member->lSessionID))
         == S_FALSE)
         PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 0);
-    FreeSimpleInfo(info);
+    FreeAccountSimpleInfo(info);
     FillPartyLocale(member);
 }
 
