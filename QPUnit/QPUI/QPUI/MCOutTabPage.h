@@ -47,10 +47,6 @@ struct tagMCTreeRecord {
     ~tagMCTreeRecord();
 };
 
-// Reads the directory for the page's two trees on a thread of its own (COM started there).
-// Items are queued and handed over in batches: `ready` is called from the loader and must only
-// post. A cancel ends the reading at the next item; Join waits for the thread and is called
-// before the trees and records go.
 // One item the multi-party page's loader hands over.
 struct CMCContactLoaderItem {
     int nTree = 0;    // CMCContactLoader::Tree
@@ -60,6 +56,10 @@ struct CMCContactLoaderItem {
     bool bExpand = false; // the first organisation of the enterprise tree opens
 };
 
+// Reads the directory for the page's two trees on a thread of its own (COM started there).
+// Items are queued and handed over in batches: `ready` is called from the loader and must only
+// post. A cancel ends the reading at the next item; Join waits for the thread and is called
+// before the trees and records go.
 class CMCContactLoader : public CTreeItemLoader<CMCContactLoaderItem> {
 public:
     enum Tree : int { ePersonal = 0, eEnterprise = 1 };

@@ -65,9 +65,7 @@ void CMCContactLoader::ReadContacts(IContactCollect* contacts, int tree, int par
         record->member.nHeadImage = lmtree::ChangeMainHead(sex);
         record->member.nContactType = LONG(type);
         c->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&record->member.pContact));
-        std::wstring text = record->data.szName;
-        if (extension.Length() > 0)
-            text += L"(" + Text(extension) + L")";
+        std::wstring text = MemberTreeText(record->data.szName, extension);
         Queue({tree, parent, std::move(record), std::move(text), false});
     }
 }

@@ -83,9 +83,6 @@ int CompareTransferTreeItems(const tagTreeItemPMData* a, const tagTreeItemPMData
 // The head picture of a member by the contact's sex.
 int TransferHeadImage(int sex);
 
-// The directory of one organisation, read on a worker thread. Items are handed over in
-// batches: the worker queues them and calls `ready` (which must only post); the window's
-// thread takes them. A cancel ends the reading at the next item; Join waits for the worker.
 // One item the chooser's loader hands over.
 struct CDirectoryLoaderItem {
     int nParent; // index of the parent among every item handed over so far, -1 at the root
@@ -93,6 +90,9 @@ struct CDirectoryLoaderItem {
     std::wstring strText; // what the tree shows
 };
 
+// The directory of one organisation, read on a worker thread. Items are handed over in
+// batches: the worker queues them and calls `ready` (which must only post); the window's
+// thread takes them. A cancel ends the reading at the next item; Join waits for the worker.
 class CDirectoryLoader : public CTreeItemLoader<CDirectoryLoaderItem> {
 public:
     using Item = CDirectoryLoaderItem;

@@ -193,9 +193,7 @@ void CDirectoryLoader::ReadContacts(IContactCollect* contacts, int parent)
         record->nHead = TransferHeadImage(sex);
         record->nContactType = int(type);
         record->object = c;
-        std::wstring text = record->strName;
-        if (extension.Length() > 0)
-            text += L"(" + Text(extension) + L")";
+        std::wstring text = MemberTreeText(record->strName, extension);
         Queue({parent, std::move(record), std::move(text)});
     }
 }

@@ -6,14 +6,22 @@
 
 #include "QPUILog.h"
 
+#include "com/atl.h"
 #include "com/runtime.h"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+// What a tree shows for a member: the name, and its extension in brackets when it has one.
+inline std::wstring MemberTreeText(const std::wstring& name, const CComBSTR& extension)
+{
+    return extension.Length() > 0 ? name + L"(" + std::wstring(extension.m_str, extension.Length()) + L")" : name;
+}
 
 template <class Item>
 class CTreeItemLoader {
