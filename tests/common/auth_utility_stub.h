@@ -6,6 +6,8 @@
 #include "VLAuthUtilityLayer_i.h"
 #include "com/atl.h"
 
+#include <string>
+
 class AuthUtilityStub : public IDispatchImpl<IVLAuthUtility> {
 public:
     HRESULT GetIdentify(LONGLONG* pllOrgId) override { return E_NOTIMPL; }
@@ -45,4 +47,35 @@ public:
     HRESULT GetBindOutPhone(tagVLALayerOutPhone* pBindOutPhone) override { return E_NOTIMPL; }
     HRESULT GetOrgSize(USHORT* pSize) override { return E_NOTIMPL; }
     HRESULT GetSeatPhoneById(LONGLONG llMainKeyId, tagVLALayerPhoneNode* pSeatPhone) override { return E_NOTIMPL; }
+};
+
+// A signed-in user with these ids, and the area code when one is given (empty: not known).
+class SignedInUtility : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
+public:
+    BEGIN_COM_MAP(SignedInUtility)
+        COM_INTERFACE_ENTRY(IVLAuthUtility)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    LONGLONG userId = 0;
+    LONGLONG orgId = 0;
+    std::wstring areaCode;
+
+    HRESULT GetUserId(LONGLONG* p) override
+    {
+        *p = userId;
+        return S_OK;
+    }
+    HRESULT GetIdentify(LONGLONG* p) override
+    {
+        *p = orgId;
+        return S_OK;
+    }
+    HRESULT GetAreaCode(BSTR* p) override
+    {
+        if (areaCode.empty())
+            return E_NOTIMPL;
+        *p = SysAllocString(areaCode.c_str());
+        return S_OK;
+    }
 };

@@ -47,29 +47,6 @@ const bool kEnvironment = [] {
     return true;
 }();
 
-class SignedIn : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
-public:
-    BEGIN_COM_MAP(SignedIn)
-        COM_INTERFACE_ENTRY(IVLAuthUtility)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    HRESULT GetUserId(LONGLONG* p) override
-    {
-        *p = 5001;
-        return S_OK;
-    }
-    HRESULT GetIdentify(LONGLONG* p) override
-    {
-        *p = 0;
-        return S_OK;
-    }
-    HRESULT GetAreaCode(BSTR* p) override
-    {
-        *p = SysAllocString(L"010");
-        return S_OK;
-    }
-};
-
 class NoHost : public ILinkManHost {};
 
 struct World {
@@ -82,8 +59,11 @@ struct World {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         CVLServiceLayer::SetInstance(&layer);
         layer.SetLoginState(eLoginState_Online);
-        CComObject<SignedIn>* utility = nullptr;
-        CComObject<SignedIn>::CreateInstance(&utility);
+        CComObject<SignedInUtility>* utility = nullptr;
+        CComObject<SignedInUtility>::CreateInstance(&utility);
+        utility->userId = 5001;
+        utility->orgId = 0;
+        utility->areaCode = L"010";
         layer.m_pUtility = utility;
         SetLinkManHost(std::make_shared<NoHost>());
         Fill();

@@ -142,24 +142,6 @@ const bool kEnvironment = [] {
     return true;
 }();
 
-class SignedIn : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
-public:
-    BEGIN_COM_MAP(SignedIn)
-        COM_INTERFACE_ENTRY(IVLAuthUtility)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    HRESULT GetUserId(LONGLONG* p) override
-    {
-        *p = 10086001;
-        return S_OK;
-    }
-    HRESULT GetIdentify(LONGLONG* p) override
-    {
-        *p = 20001;
-        return S_OK;
-    }
-};
-
 // Takes every request at once.
 class TakesEverything : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
 public:
@@ -181,8 +163,10 @@ struct Service {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         CVLServiceLayer::SetInstance(&layer);
         layer.SetLoginState(eLoginState_Online);
-        CComObject<SignedIn>* utility = nullptr;
-        CComObject<SignedIn>::CreateInstance(&utility);
+        CComObject<SignedInUtility>* utility = nullptr;
+        CComObject<SignedInUtility>::CreateInstance(&utility);
+        utility->userId = 10086001;
+        utility->orgId = 20001;
         layer.m_pUtility = utility;
         CComObject<TakesEverything>* messages = nullptr;
         CComObject<TakesEverything>::CreateInstance(&messages);

@@ -156,24 +156,6 @@ constexpr LONG kOrg = 20001;
 const std::wstring kOwner = L"10086001";
 const std::wstring kNumber = L"13912345678";
 
-class SignedIn : public CComObjectRootEx<CComMultiThreadModel>, public AuthUtilityStub {
-public:
-    BEGIN_COM_MAP(SignedIn)
-        COM_INTERFACE_ENTRY(IVLAuthUtility)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    HRESULT GetUserId(LONGLONG* p) override
-    {
-        *p = 10086001;
-        return S_OK;
-    }
-    HRESULT GetIdentify(LONGLONG* p) override
-    {
-        *p = 0;
-        return S_OK;
-    }
-};
-
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -215,8 +197,10 @@ struct Store {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         CVLServiceLayer::SetInstance(&layer);
         layer.SetLoginState(eLoginState_Online);
-        CComObject<SignedIn>* utility = nullptr;
-        CComObject<SignedIn>::CreateInstance(&utility);
+        CComObject<SignedInUtility>* utility = nullptr;
+        CComObject<SignedInUtility>::CreateInstance(&utility);
+        utility->userId = 10086001;
+        utility->orgId = 0;
         layer.m_pUtility = utility;
         InstallSMessageConversationOpener();
         Fill();
