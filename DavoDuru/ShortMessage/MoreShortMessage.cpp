@@ -215,15 +215,12 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_pageEdit.Create(WS_CHILD | WS_BORDER | ES_NUMBER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdPageEdit);
     m_pageLabel.Create(L"第", WS_CHILD, CRect(0, 0, 10, 10), this, kIdPageLabel);
     m_pagesLabel.Create(L"页/1页", WS_CHILD, CRect(0, 0, 10, 10), this, kIdPagesLabel);
-    m_recordSwitch.Create(L"  短信记录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdRecordSwitch);
     m_entry.Create(child | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, CRect(0, 0, 10, 10), this, kIdEntry);
     m_entry.SetPromptText(L"添加或搜索号码，回车确认");
     m_searchText.Create(WS_CHILD | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdSearchText);
     m_searchText.SetPromptText(L"搜索短信内容");
     m_header.Create(L"接收人 (0/100)", child, CRect(0, 0, 10, 10), this, kIdHeader);
     m_count.Create(L" 已输入0/500个字", child, CRect(0, 0, 10, 10), this, kIdCount);
-    m_clear.Create(L"清空", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdClear);
-    m_import.Create(L"导入", child | BS_PUSHBUTTON | WS_DISABLED, CRect(0, 0, 10, 10), this, kIdImport);
     m_tabPersonal.Create(L"个人通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabPersonal);
     m_tabEnterprise.Create(L"企业通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabEnterprise);
 
@@ -287,6 +284,15 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_recharge.ShowWindow(SW_HIDE);
     CreateImageButton(m_replyInfo, kIdReplyInfo, IDB_MORESMS_REPLY_INFO, RGB(211, 234, 246), nullptr);
     CreateImageButton(m_replyClose, kIdReplyClose, IDB_MORESMS_REPLY_CLOSE, RGB(211, 234, 246), L"关闭");
+    CreateImageButton(m_clear, kIdClear, IDB_MORESMS_CLEAR, RGB(232, 242, 249), L"清空列表");
+    CreateImageButton(m_import, kIdImport, IDB_MORESMS_IMPORT, RGB(232, 242, 249), L"从文件导入号码");
+    m_import.EnableWindow(FALSE);  // until the contacts are loaded
+    // The switch writes its caption over its face; the face's clock sits in the room of the
+    // caption's two leading blanks.
+    CreateImageButton(m_recordSwitch, kIdRecordSwitch, IDB_MORESMS_RECORDS, RGB(232, 242, 249), L"短信记录");
+    m_recordSwitch.SetWindowText(L"  短信记录");
+    m_recordSwitch.SetTextColor(RGB(17, 24, 39));
+    m_recordSwitch.EnableDrawText(TRUE);
     // The splitter's drag line: a child over the conversation, shown only while dragging.
     m_dragLine.Create(L"", WS_CHILD | SS_GRAYRECT, CRect(0, 0, 1, 1), this, kIdDragLine);
 
@@ -509,8 +515,8 @@ void CMoreShortMessage::Layout()
     // Recipient panel.
     int entryTop = B / 2 - 8;
     m_header.MoveWindow(cc + 17, 8, 120, 16);
-    m_import.MoveWindow(cc + 140, 6, 30, 18);
-    m_clear.MoveWindow(cc + 172, 6, 30, 18);
+    m_import.MoveWindow(cc + 155, 8, 12, 13);
+    m_clear.MoveWindow(cc + 179, 8, 12, 13);
     m_entry.MoveWindow(cc + 7, entryTop, 196, 24);
     const bool low = MoreSMessageLowBalance(m_balance, m_llOrgId) && m_nColumn == kCompose && !m_bRecordMode;
     const int listBottom = low ? entryTop - 32 : entryTop - 6;

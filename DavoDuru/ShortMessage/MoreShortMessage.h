@@ -68,6 +68,9 @@ public:
     CButtonEx& RechargeButton() { return m_recharge; }
     CButtonEx& ReplyInfoButton() { return m_replyInfo; }
     CButtonEx& ReplyCloseButton() { return m_replyClose; }
+    CButtonEx& RecordSwitch() { return m_recordSwitch; }
+    CButtonEx& ClearButton() { return m_clear; }
+    CButtonEx& ImportButton() { return m_import; }
     // Where the splitter's drag line is drawn while dragging (empty when none).
     CRect DragLine() const { return m_rcDragLine; }
     CBalance& LowBalanceBar() { return m_lowBalance; }
@@ -175,7 +178,7 @@ private:
     CButton m_toggle, m_signature, m_timed, m_close, m_send, m_arrow;
     CDateTimeCtrl m_picker, m_dateFilter;
     CFont m_pickerFont;
-    CButton m_search, m_first, m_prev, m_next, m_last, m_recordSwitch, m_clear, m_import;
+    CButton m_search, m_first, m_prev, m_next, m_last;
     CButton m_tabPersonal, m_tabEnterprise;
     CEdit m_pageEdit;
     CStatic m_pageLabel, m_pagesLabel, m_header, m_count;
@@ -186,7 +189,7 @@ private:
     bool m_bSplitting = false;
     CRect m_rcDragLine {0, 0, 0, 0};
     CStatic m_dragLine;
-    CButtonEx m_under1, m_under2, m_recharge, m_replyInfo, m_replyClose;
+    CButtonEx m_under1, m_under2, m_recharge, m_replyInfo, m_replyClose, m_recordSwitch, m_clear, m_import;
     CImageList m_rowImages;
     CPromptEdit m_entry, m_searchText;
     CSPMTree m_personalTree, m_enterpriseTree;

@@ -13,3 +13,7 @@
 #define IDB_MORESMS_REPLY_CLOSE 386
 #define IDB_MORESMS_REPLY_INFO 392
 #define IDB_MORESMS_RECHARGE 2125
+// The record switch's face, and the recipient header's clear and import buttons.
+#define IDB_MORESMS_RECORDS 292
+#define IDB_MORESMS_CLEAR 2110
+#define IDB_MORESMS_IMPORT 2111

@@ -12,7 +12,11 @@ separator; the key colour around a face shows what lies under the button:
 sms_group_pen.bmp, sms_group_note.bmp: the two 30 x 22 buttons in the band under the conversation;
 sms_group_recharge.bmp: 21 x 19, inside the low-balance bar;
 sms_group_reply_info.bmp, sms_group_reply_close.bmp: 20 x 18, the two ends of the reply-mode
-bar (its background is 211, 234, 246).
+bar (its background is 211, 234, 246);
+sms_group_import.bmp, sms_group_clear.bmp: 12 x 13, import from a file and clear the list, in the
+recipient header;
+sms_group_records.bmp: 80 x 25, the record switch's face; the button writes "  短信记录" over
+it, so the clock sits in the room its two leading blanks leave.
 """
 import importlib.util
 import os
@@ -27,6 +31,12 @@ skin = shell.skin
 P = shell.PALETTE
 G = shell.GLYPHS
 KEY = (255, 0, 255)
+
+# The skin's glyph set has no tray or bin; these two follow its 16-unit grid.
+IMPORT_GLYPH = [["line", 8, 2.4, 8, 9.6], ["poly", [[4.8, 6.6], [8, 9.8], [11.2, 6.6]]],
+                ["poly", [[2.6, 9.4], [2.6, 13.4], [13.4, 13.4], [13.4, 9.4]]]]
+CLEAR_GLYPH = [["line", 2.4, 4.4, 13.6, 4.4], ["poly", [[5.8, 4.4], [6.4, 2.4], [9.6, 2.4], [10.2, 4.4]]],
+               ["poly", [[4.2, 4.4], [4.9, 13.6], [11.1, 13.6], [11.8, 4.4]]]]
 
 
 def main(out):
@@ -55,7 +65,8 @@ def main(out):
             if fill is not None:
                 skin.round_rect(cell, 0, 0, w, h, radius, fill)
             gx, gy = (w - size) // 2, (h - size) // 2
-            skin.draw_glyph(cell, G[glyph], gx, gy, size, inks[i], fill or surface, stroke=stroke)
+            parts = G[glyph] if isinstance(glyph, str) else glyph
+            skin.draw_glyph(cell, parts, gx, gy, size, inks[i], fill or surface, stroke=stroke)
         return shell.strip(w, h, 3, paint)
 
     under = [None, (219, 234, 254), (191, 219, 254)]
@@ -71,6 +82,21 @@ def main(out):
     skin.write_bmp(os.path.join(out, "sms_group_reply_close.bmp"),
                    face(20, 18, "close", 9, 3, [None, (186, 217, 235), (160, 200, 225)],
                         [secondary, P["danger"], (153, 27, 27)], stroke=1.4, surface=(211, 234, 246)))
+
+    # The recipient header's two small buttons on the window's ground.
+    skin.write_bmp(os.path.join(out, "sms_group_import.bmp"),
+                   face(12, 13, IMPORT_GLYPH, 12, 2, under, under_ink, stroke=1.2))
+    skin.write_bmp(os.path.join(out, "sms_group_clear.bmp"),
+                   face(12, 13, CLEAR_GLYPH, 12, 2, under, under_ink, stroke=1.2))
+
+    # The record switch: a framed face whose clock takes the accent on hover.
+    frames = [(203, 213, 225), (147, 197, 253), P["accent"]]
+    faces = [(255, 255, 255), (239, 246, 255), (219, 234, 254)]
+
+    def switch(cell, i):
+        skin.round_rect(cell, 0, 0, 80, 25, 3, faces[i], line=frames[i])
+        skin.draw_glyph(cell, G["clock"], 6, 5, 14, under_ink[i], faces[i], stroke=1.3)
+    skin.write_bmp(os.path.join(out, "sms_group_records.bmp"), shell.strip(80, 25, 3, switch))
 
 
 if __name__ == "__main__":

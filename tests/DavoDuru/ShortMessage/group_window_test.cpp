@@ -158,12 +158,14 @@ TEST_F(GroupWindowTest, NoClosingWhileTheContactsLoad)
     CMoreShortMessage* w = Open(false);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Loading());
+    EXPECT_FALSE(w->ImportButton().IsWindowEnabled());
     w->SendMessage(WM_CLOSE);
     EXPECT_EQ(tips, std::vector<std::string> {"正在获取联系人数据,请稍后进行关闭操作"});
     EXPECT_NE(FindMoreSMessageWindow(L"123456"), nullptr);
     // Nothing can be ticked before the window is ready.
     hold = false;
     ASSERT_TRUE(kit::PumpUntil([&] { return !w->Loading(); }));
+    EXPECT_TRUE(w->ImportButton().IsWindowEnabled());
 }
 
 TEST_F(GroupWindowTest, TitleAndPageInput)
@@ -564,8 +566,9 @@ TEST_F(GroupWindowTest, DateFilterKeepsThePickedDaysSends)
     }
 }
 
-// The five image buttons sit where the layout puts them and show their pictures; the two
-// that lie over a bar's click area do what that area does.
+// The image buttons sit where the layout puts them, show their pictures and name themselves
+// in their tips; the two that lie over a bar's click area do what that area does, and a
+// click on a skinned face still gives its command.
 TEST_F(GroupWindowTest, ImageButtonsAndTheirBars)
 {
     named->strategy = 3;
@@ -577,23 +580,29 @@ TEST_F(GroupWindowTest, ImageButtonsAndTheirBars)
     CRect c;
     w->GetClientRect(&c);
     const CRect view = ViewRect(w), bar = ChildRect(w, &w->LowBalanceBar());
-    const int columnLeft = c.right - w->ColumnWidth();
+    const int columnLeft = c.right - w->ColumnWidth(), split = columnLeft - 6;
     struct Case {
         CButtonEx* button;
         CRect where;
+        const char* tip;  // none: no tip
     } cases[] = {
-        {&w->UnderViewButton(0), CRect(8, view.bottom + 8, 38, view.bottom + 30)},
-        {&w->UnderViewButton(1), CRect(38, view.bottom + 8, 68, view.bottom + 30)},
-        {&w->RechargeButton(), CRect(bar.left + 21, bar.top + 3, bar.left + 42, bar.bottom - 3)},
-        {&w->ReplyInfoButton(), CRect(4, 3, 24, 21)},
-        {&w->ReplyCloseButton(), CRect(columnLeft - 27, 3, columnLeft - 7, 21)},
+        {&w->UnderViewButton(0), CRect(8, view.bottom + 8, 38, view.bottom + 30), nullptr},
+        {&w->UnderViewButton(1), CRect(38, view.bottom + 8, 68, view.bottom + 30), nullptr},
+        {&w->RechargeButton(), CRect(bar.left + 21, bar.top + 3, bar.left + 42, bar.bottom - 3), nullptr},
+        {&w->ReplyInfoButton(), CRect(4, 3, 24, 21), nullptr},
+        {&w->ReplyCloseButton(), CRect(columnLeft - 27, 3, columnLeft - 7, 21), "关闭"},
+        {&w->RecordSwitch(), CRect(split - 80, view.bottom + 4, split, view.bottom + 29), "短信记录"},
+        {&w->ImportButton(), CRect(split + 155, 8, split + 167, 21), "从文件导入号码"},
+        {&w->ClearButton(), CRect(split + 179, 8, split + 191, 21), "清空列表"},
     };
     for (const Case& k : cases) {
         const int id = k.button->GetDlgCtrlID();
         const CRect at = ChildRect(w, k.button);
         EXPECT_EQ(at, k.where) << id << ": " << at.left << "," << at.top << " " << at.right << "," << at.bottom;
         EXPECT_TRUE(k.button->IsWindowVisible()) << id;
+        EXPECT_TRUE(k.button->IsWindowEnabled()) << id;
         EXPECT_EQ(k.button->GetImageCount(), 3) << id;
+        EXPECT_EQ(Narrow(std::wstring(k.button->GetToolTipText())), k.tip ? k.tip : "") << id;
         // The picture is drawn: some pixel of the face differs from the window's ground.
         k.button->RedrawWindow();
         kit::PumpMessages(20);
@@ -608,6 +617,18 @@ TEST_F(GroupWindowTest, ImageButtonsAndTheirBars)
         EXPECT_GT(inked, 10) << id;
     }
     EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-buttons.png")));
+
+    // A click on the clear button's face empties the list.
+    ASSERT_EQ(w->Recipients().AddTyped(L"张三", L"13800138001"), 1);
+    kit::Click(w->ClearButton().m_hWnd, 6, 6);
+    EXPECT_TRUE(kit::PumpUntil([&] { return w->Recipients().Count() == 0; }, 3000));
+    // The record switch's face opens the record panel, whose paging row then shows.
+    kit::Click(w->RecordSwitch().m_hWnd, 40, 12);
+    EXPECT_TRUE(kit::PumpUntil([&] { return w->ColumnWidth() == 400; }, 3000));
+    kit::PumpMessages(100);
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-records-switch.png")));
+    kit::Click(w->RecordSwitch().m_hWnd, 40, 12);
+    EXPECT_TRUE(kit::PumpUntil([&] { return w->ColumnWidth() == 200; }, 3000));
 
     // The recharge button asks the main window for the recharge page (router 209), as the
     // bar's own click area does.
