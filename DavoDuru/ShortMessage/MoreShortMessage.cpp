@@ -17,6 +17,7 @@
 #include "ServiceMAgent.h"
 #include "ServicePayloads.h"
 #include "ServiceWrappers.h"
+#include "StructProc.h"
 #include "VLServiceLayer.h"
 #include "win/codepage.h"
 
@@ -845,10 +846,26 @@ void CMoreShortMessage::EnterInEntry()
         return;
     }
     const tagDFLMLBItemData* chosen = SearchShown() ? m_dropDown.List().GetItemDataWhereEnterKey() : nullptr;
-    if (chosen && chosen->lContactId > 0)
-        m_recipients.AddContactById(chosen->lContactId, chosen->lOrgId > 0 ? chosen->lOrgId : 0);
-    else
+    if (chosen) {
+        tagLinkManInfo contact;
+        bool read = false;
+        if (chosen->pContact) {
+            CComPtr<IContact> object;
+            if (SUCCEEDED(chosen->pContact->QueryInterface(__uuidof(IContact), reinterpret_cast<void**>(&object.p))) &&
+                object) {
+                try {
+                    CStructProc::ContactToRecord(object, &contact);
+                    read = true;
+                } catch (const std::exception&) {
+                    read = false;  // unreadable: listed by the result's own phone
+                }
+            }
+        }
+        const std::wstring last = chosen->PhoneList.empty() ? std::wstring() : chosen->PhoneList.back().strPhoneNumber;
+        m_recipients.AddSearchResult(read ? &contact : nullptr, last, WindowText(m_entry));
+    } else {
         m_recipients.AddEntryText(WindowText(m_entry));
+    }
     HideSearch();
     m_entry.SetWindowText(L"");
 }

@@ -451,6 +451,42 @@ int CSMRecipients::AddSearched(const tagLinkManInfo& contact, const std::wstring
     return 1;
 }
 
+int CSMRecipients::AddSearchResult(const tagLinkManInfo* contact, const std::wstring& lastPhone,
+    const std::wstring& entryText)
+{
+    if (m_rows.size() >= size_t(kSMMaxRecipients)) {
+        Tip(kSMTextFull);
+        return 0;
+    }
+    if (contact) {
+        // A typed mobile picks which of the contact's mobiles is listed; anything else, such
+        // as part of a name, leaves the choice to the contact's own order.
+        std::wstring preferred;
+        tagPhoneInfoNode analysed;
+        const std::wstring typed = WithoutBlanks(entryText);
+        if (!typed.empty() && CPhoneHelper::AnalyzePhone(typed, &analysed, eInputFromMoreMessage) &&
+            analysed.nPhoneType == eChineMobile)
+            preferred = analysed.strPhoneNumber;
+        return AddSearched(*contact, preferred);
+    }
+    const std::wstring number = Trim(lastPhone);
+    if (number.empty())
+        return 0;
+    if (Contains(number)) {
+        Tip(kSMTextDuplicate);
+        return 0;
+    }
+    SMMemberExtPtr ext(NewSMMemberExt());
+    ext->contactId = -1;
+    ext->orgId = 0;
+    tagPhoneInfoNode phone;
+    phone.strPhoneNumber = number;
+    SetSMMemberPhones(*ext, {phone});
+    Append(L"--", number, ext.get());
+    Changed();
+    return 1;
+}
+
 void CSMRecipients::AddEntryText(const std::wstring& text)
 {
     if (m_rows.size() >= size_t(kSMMaxRecipients)) {

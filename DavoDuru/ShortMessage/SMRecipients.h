@@ -75,6 +75,10 @@ public:
     // A contact found for a number, listed with its mobile that matches `preferred` (else its
     // first); 1 when a row was added.
     int AddSearched(const tagLinkManInfo& contact, const std::wstring& preferred);
+    // Enter in the number entry on a search result. With the result's contact: listed as a
+    // searched contact, with the mobile typed in the entry when the entry holds one. Without
+    // a contact object: the result's last phone as an unnamed row. 1 when a row was added.
+    int AddSearchResult(const tagLinkManInfo* contact, const std::wstring& lastPhone, const std::wstring& entryText);
     // A contact found by id in its tree; 1 when a row was added.
     int AddContactById(LONG contactId, LONG orgId);
     // A row as it comes (the user's own entry at load).

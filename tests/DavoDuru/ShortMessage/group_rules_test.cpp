@@ -532,6 +532,48 @@ TEST_F(GroupRecipients, ImportedNumbersOfContactsComeAsThoseContacts)
     EXPECT_EQ(recipients.Count(), 2u);
 }
 
+// Enter on a search result with its contact: a mobile typed in the entry picks which of the
+// contact's mobiles is listed; any other text leaves the contact's first. The contact is
+// ticked in its tree, and a second Enter on it is a duplicate.
+TEST_F(GroupRecipients, EnterOnAResultWithItsContact)
+{
+    tagLinkManInfo zhang;
+    zhang.lOrgServerId = 0;
+    zhang.lLMServerId = 41;
+    zhang.strName = L"张三";
+    tagPhoneInfoNode work = Phone(L"01088886666");
+    work.nPhoneType = 1;
+    zhang.Phones = {work, Phone(L"13912345601"), Phone(L"13912345602")};
+    struct Case {
+        const wchar_t* typed;
+        const char* listed;
+    } cases[] = {
+        {L"13912345602", "13912345602"},
+        {L"139 1234 5602", "13912345602"},
+        {L"+8613912345602", "13912345602"},
+        {L"张", "13912345601"},
+        {L"01088886666", "13912345601"},  // a fixed line is no preferred mobile
+    };
+    HTREEITEM item = Member(nullptr, L"张三", 41, {L"13912345601", L"13912345602"});
+    for (const Case& c : cases) {
+        tips.clear();
+        EXPECT_EQ(recipients.AddSearchResult(&zhang, L"", c.typed), 1) << U8(c.typed);
+        ASSERT_EQ(recipients.Count(), 1u) << U8(c.typed);
+        EXPECT_EQ(U8(recipients.Rows()[0].name), "张三");
+        EXPECT_EQ(U8(recipients.Rows()[0].number), c.listed) << U8(c.typed);
+        EXPECT_EQ(recipients.Rows()[0].ext->contactId, 41);
+        EXPECT_EQ(State(item), 1) << U8(c.typed);
+        EXPECT_EQ(recipients.AddSearchResult(&zhang, L"", c.typed), 0);
+        EXPECT_EQ(tips, std::vector<std::string> {U8(kSMTextDuplicate)});
+        recipients.Delete(0);
+        EXPECT_EQ(State(item), 0);
+    }
+    // Without a contact, a result with no phone adds nothing and says nothing.
+    tips.clear();
+    EXPECT_EQ(recipients.AddSearchResult(nullptr, L"", L"王"), 0);
+    EXPECT_TRUE(tips.empty());
+}
+
 // ---- loader: records and tree orders -----------------------------------------------------
 
 TEST_F(GroupRecipients, SelfEntryAndTreeOrders)

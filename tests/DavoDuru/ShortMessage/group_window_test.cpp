@@ -529,6 +529,67 @@ TEST_F(GroupWindowTest, ContactSearchDropDown)
     CFindLMPanel::QueryFunction() = previous;
 }
 
+// Enter on a shown drop-down, typed as a person types: the drop-down never takes the keys
+// from the entry, and its current result is listed. A result without a contact object comes
+// as an unnamed row with the result's last phone; Down moves to the next result first.
+TEST_F(GroupWindowTest, EnterOnADropDownResult)
+{
+    struct Result {
+        long contactId;
+        const wchar_t* name;
+        std::vector<const wchar_t*> phones;
+    };
+    std::vector<Result> results = {{40, L"王小明", {L"01088886666", L"13912340040"}},
+        {41, L"王小红", {L"13912340041"}}};
+    CFindLMPanel::Query previous = CFindLMPanel::QueryFunction();
+    CFindLMPanel::QueryFunction() = [&](const std::wstring&, CDisplyFindLMListBox* list) {
+        for (const Result& r : results) {
+            CPhoneInfoList phones;
+            for (const wchar_t* number : r.phones) {
+                tagPhoneInfoNode p;
+                p.strPhoneNumber = number;
+                phones.push_back(p);
+            }
+            list->AddItem(0, 0, r.contactId, 1, r.name, r.name, nullptr, phones, 1);
+        }
+        return LONG(results.size());
+    };
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    CPromptEdit& entry = w->NumberEntry();
+    CFindLMDropDownPanel& drop = w->SearchDropDown();
+    auto search = [&](const wchar_t* text) {
+        kit::Click(entry.m_hWnd, 20, 10);
+        kit::PumpMessages(20);
+        kit::TypeText(entry.m_hWnd, text);
+        return kit::PumpUntil([&] { return drop.IsWindowVisible(); }, 3000);
+    };
+    struct Case {
+        bool down;  // Down before Enter
+        const char* number;
+    } cases[] = {{false, "13912340040"}, {true, "13912340041"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(search(L"王")) << c.number;
+        EXPECT_EQ(::GetFocus(), entry.m_hWnd) << c.number;
+        if (c.down)
+            kit::KeyPress(entry.m_hWnd, Qt::Key_Down);
+        kit::KeyPress(entry.m_hWnd, Qt::Key_Return);
+        kit::PumpMessages(50);
+        ASSERT_FALSE(w->Recipients().Rows().empty()) << c.number;
+        EXPECT_EQ(Narrow(w->Recipients().Rows().back().name), "--");
+        EXPECT_EQ(Narrow(w->Recipients().Rows().back().number), c.number);
+        EXPECT_FALSE(drop.IsWindowVisible()) << c.number;
+        EXPECT_EQ(Title(&entry), "") << c.number;
+    }
+    // The same result again is a duplicate.
+    ASSERT_TRUE(search(L"王"));
+    kit::KeyPress(entry.m_hWnd, Qt::Key_Return);
+    kit::PumpMessages(50);
+    EXPECT_EQ(w->Recipients().Count(), 2u);
+    EXPECT_EQ(tips, std::vector<std::string> {"您已经添加了此联系人的号码，请不要重复添加！"});
+    CFindLMPanel::QueryFunction() = previous;
+}
+
 // The record panel's date filter keeps the sends of the picked day.
 TEST_F(GroupWindowTest, DateFilterKeepsThePickedDaysSends)
 {
