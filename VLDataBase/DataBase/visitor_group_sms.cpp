@@ -57,22 +57,33 @@ bool CDBVisitor::MSM_CreateTable()
 }
 
 // The recipient row first, then, only when it was stored, the recipient's message through the
-// short-message insert; a failed copy leaves the recipient row.
+// short-message insert; a failed copy leaves the recipient row. Both go to the file in one
+// commit: a group send writes a hundred of these one after the other, and each commit waits
+// on the disk. Inside a caller's transaction they are simply part of it.
 bool CDBVisitor::MSM_AddRecord(const tagComMoreSMessage* p)
 {
     auto lock = m_store.Lock();
     if (!lock || !p || !m_store.EnsureConnection())
         return false;
-    Statement st(m_store,
-        "insert into TMSMESSAGE(F_OAINTERNALID, F_SESSIONID,F_MESSAGEID, F_TALKINGID, F_NAME, F_PHONENUMBER, "
-        "F_RESULT)values(?,?,?,?, ?, ?, ?);");
-    st.Bind(p->pOAInternalID, p->pSessionID, p->pMessageId, p->pTalkingID, QuotesToDoubleQuotes(ArgText(p->pName)),
-        p->pPhoneNumber, p->pResult);
-    if (!st.Run())
-        return false;
-    if (p->pSMessageNode)
+    const bool own = !m_store.InTransactionOnThisThread() && m_store.ExecAnsi("begin;");
+    bool stored = false;
+    {
+        Statement st(m_store,
+            "insert into TMSMESSAGE(F_OAINTERNALID, F_SESSIONID,F_MESSAGEID, F_TALKINGID, F_NAME, F_PHONENUMBER, "
+            "F_RESULT)values(?,?,?,?, ?, ?, ?);");
+        st.Bind(p->pOAInternalID, p->pSessionID, p->pMessageId, p->pTalkingID,
+            QuotesToDoubleQuotes(ArgText(p->pName)), p->pPhoneNumber, p->pResult);
+        stored = st.Run();
+    }
+    if (stored && p->pSMessageNode)
         InsertSMessage(*p->pSMessageNode);
-    return true;
+    // A commit that cannot finish (another connection holds the file) takes the row back and
+    // leaves no transaction open on the shared connection; the caller sees no row.
+    if (own && !m_store.ExecAnsi("commit;")) {
+        m_store.ExecAnsi("rollback;");
+        stored = false;
+    }
+    return stored;
 }
 
 bool CDBVisitor::MSM_GetTalkingIdByMessageId(BSTR bOAInternalId, BSTR bMessageId, BSTR* pbTalkingId)

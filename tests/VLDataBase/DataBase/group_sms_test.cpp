@@ -142,3 +142,30 @@ TEST_F(GroupSmsTest, ResultDeleteAndTheRowWithItsMessage)
     EXPECT_EQ(row.nCount, 0);
     EXPECT_EQ(row.pMessageId, nullptr);
 }
+
+// A recipient row and its copy are committed together. When the commit cannot finish because
+// another connection is reading the file, both are taken back and the shared connection is
+// not left inside a transaction: the next row reaches the file.
+TEST_F(GroupSmsTest, RowWhoseCommitCannotFinishIsTakenBack)
+{
+    Add(L"s1", L"T1", L"m1", L"A", L"100");
+    ASSERT_TRUE(Raw().Exec("begin"));
+    ASSERT_EQ(Raw().Int("select count(*) from TMSMESSAGE"), 1);  // holds the file for reading
+    Add(L"s1", L"T1", L"m2", L"B", L"200");
+    ASSERT_TRUE(Raw().Exec("commit"));
+    EXPECT_EQ(Raw().Int("select count(*) from TMSMESSAGE where F_MESSAGEID='m2'"), 0);
+    EXPECT_EQ(Raw().Int("select count(*) from TSMESSAGE where F_MESSAGEID='m2'"), 0);
+    int32_t rows = -1;
+    Db().MSM_GetMoreSMessageRecordNumByTalkingId(Bstr(L"u1"), Bstr(L"T1"), &rows);
+    EXPECT_EQ(rows, 1);
+
+    Add(L"s1", L"T1", L"m3", L"C", L"300");
+    EXPECT_EQ(Raw().Int("select count(*) from TMSMESSAGE where F_MESSAGEID='m3'"), 1);
+    EXPECT_EQ(Raw().Int("select count(*) from TSMESSAGE where F_MESSAGEID='m3'"), 1);
+
+    // Inside a caller's transaction the row waits for the caller's commit.
+    Db().BeginDBTransact();
+    Add(L"s1", L"T1", L"m4", L"D", L"400");
+    Db().EndDBTransact();
+    EXPECT_EQ(Raw().Int("select count(*) from TMSMESSAGE where F_MESSAGEID='m4'"), 1);
+}
