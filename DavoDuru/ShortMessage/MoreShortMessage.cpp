@@ -222,6 +222,13 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_searchText.SetPromptText(L"搜索短信内容");
     m_header.Create(L"接收人 (0/100)", child, CRect(0, 0, 10, 10), this, kIdHeader);
     m_count.Create(L" 已输入0/500个字", child, CRect(0, 0, 10, 10), this, kIdCount);
+    // Both lie on the painted ground, not on grey boxes of their own.
+    for (CStaticEx* label : {&m_header, &m_count}) {
+        label->SetBkgndColor(RGB(232, 242, 249));
+        label->SetBkgndModeTrans(TRUE);
+    }
+    m_header.SetTextColor(RGB(52, 52, 52));
+    m_count.SetTextColor(RGB(192, 192, 192));
     m_tabPersonal.Create(L"个人通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabPersonal);
     m_tabEnterprise.Create(L"企业通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabEnterprise);
 

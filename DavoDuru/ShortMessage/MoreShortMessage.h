@@ -16,6 +16,7 @@
 #include "ListCtrlCl.h"
 #include "MessageRouter.h"
 #include "PromptEdit.h"
+#include "StaticEx.h"
 
 #include <atomic>
 #include <functional>
@@ -181,7 +182,8 @@ private:
     CButton m_search, m_first, m_prev, m_next, m_last;
     CButton m_tabPersonal, m_tabEnterprise;
     CEdit m_pageEdit;
-    CStatic m_pageLabel, m_pagesLabel, m_header, m_count;
+    CStatic m_pageLabel, m_pagesLabel;
+    CStaticEx m_header, m_count;
     CListCtrlCl m_list;
     CBalance m_lowBalance, m_replyBar;
     CFindLMDropDownPanel m_dropDown;

@@ -25,7 +25,7 @@ namespace xt = vl::mfc::xtest;
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
 // Inside the group window's rectangle: the check box of the enterprise tree's root.
 // The import button and the caption's height of the skinned frames.
-constexpr int kImportX = 545, kImportY = 41, kCaption = 25;
+constexpr int kImportX = 551, kImportY = 40, kCaption = 25;
 constexpr int kTreeExpandX = 413, kTreeRootY = 343, kTreeDeptBoxX = 447, kRowHeight = 20;
 
 class GroupSmsEndToEnd : public ProgramOnX {
