@@ -928,7 +928,10 @@ void CMoreShortMessage::Refresh()
 {
     if (!m_hWnd)
         return;
-    m_header.SetWindowText(MoreSMessageHeader(int(m_recipients.Count())).c_str());
+    // The skinned labels paint their own copy of the text.
+    const std::wstring header = MoreSMessageHeader(int(m_recipients.Count()));
+    m_header.SetWindowText(header.c_str());
+    m_header.SetWindowTextEx(header.c_str());
     std::wstring title = MoreSMessageTitle(m_recipients.Names());
     if (title != m_strTitle) {
         m_strTitle = title;
@@ -937,6 +940,7 @@ void CMoreShortMessage::Refresh()
     wchar_t count[64];
     std::swprintf(count, 64, L" 已输入%d/%d个字", int(WindowText(m_input).size()), 500);
     m_count.SetWindowText(count);
+    m_count.SetWindowTextEx(count);
 }
 
 // ---- commands ----------------------------------------------------------------------------

@@ -173,9 +173,26 @@ TEST_F(GroupWindowTest, TitleAndPageInput)
     CMoreShortMessage* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Title(w), "多人短信: 共0人");
+    // The header's painted count follows the rows (its label paints its own copy of the text).
+    CWnd* header = w->GetDlgItem(2130);
+    ASSERT_NE(header, nullptr);
+    auto painted = [&] {
+        header->RedrawWindow();
+        kit::PumpMessages(20);
+        CRect r;
+        header->GetClientRect(&r);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x)
+                pixels.push_back(kit::SurfacePixel(header->m_hWnd, x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> none = painted();
     w->Recipients().AddTyped(L"张三", L"13800138001");
     w->Recipients().AddTyped(L"李四", L"13800138002");
     EXPECT_EQ(Title(w), "多人短信:张三,李四, 共2人");
+    EXPECT_EQ(Title(header), "接收人 (2/100)");
+    EXPECT_NE(painted(), none);
     w->GoToTypedPage(L"0");
     EXPECT_EQ(tips, std::vector<std::string> {"您输入的页数无效，请重新输入！"});
 }
