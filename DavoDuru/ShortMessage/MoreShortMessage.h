@@ -64,7 +64,8 @@ public:
     int ViewHeight() const { return m_nViewHeight; }
     CBalance& ReplyBar() { return m_replyBar; }
     // The image buttons: 2102, 2103 under the conversation, 2123 in the low-balance bar,
-    // 2124 and 2126 at the ends of the reply-mode bar.
+    // 2124 and 2126 at the ends of the reply-mode bar, the record switch 2101 beside them,
+    // import 2122 and clear 2121 in the recipient header.
     CButtonEx& UnderViewButton(int i) { return i == 0 ? m_under1 : m_under2; }
     CButtonEx& RechargeButton() { return m_recharge; }
     CButtonEx& ReplyInfoButton() { return m_replyInfo; }
