@@ -469,6 +469,8 @@ BOOL CMoreShortMessage::PreTranslateMessage(MSG* msg)
             m_dropDown.List().NextItem();
             return TRUE;
         }
+        // Any other key (Up among them) first steps back one result, then goes its way.
+        m_dropDown.List().PreItem();
     }
     return CDialog::PreTranslateMessage(msg);
 }

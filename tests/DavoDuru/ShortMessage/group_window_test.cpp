@@ -548,7 +548,7 @@ TEST_F(GroupWindowTest, ContactSearchDropDown)
 
 // Enter on a shown drop-down, typed as a person types: the drop-down never takes the keys
 // from the entry, and its current result is listed. A result without a contact object comes
-// as an unnamed row with the result's last phone; Down moves to the next result first.
+// as an unnamed row with the result's last phone; Down moves to the next result, Up back.
 TEST_F(GroupWindowTest, EnterOnADropDownResult)
 {
     struct Result {
@@ -582,14 +582,14 @@ TEST_F(GroupWindowTest, EnterOnADropDownResult)
         return kit::PumpUntil([&] { return drop.IsWindowVisible(); }, 3000);
     };
     struct Case {
-        bool down;  // Down before Enter
+        std::vector<int> keys;  // before Enter
         const char* number;
-    } cases[] = {{false, "13912340040"}, {true, "13912340041"}};
+    } cases[] = {{{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "13912340040"}, {{Qt::Key_Down}, "13912340041"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(search(L"王")) << c.number;
         EXPECT_EQ(::GetFocus(), entry.m_hWnd) << c.number;
-        if (c.down)
-            kit::KeyPress(entry.m_hWnd, Qt::Key_Down);
+        for (int key : c.keys)
+            kit::KeyPress(entry.m_hWnd, key);
         kit::KeyPress(entry.m_hWnd, Qt::Key_Return);
         kit::PumpMessages(50);
         ASSERT_FALSE(w->Recipients().Rows().empty()) << c.number;
