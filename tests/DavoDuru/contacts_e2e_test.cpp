@@ -2,9 +2,13 @@
 // keyboard only: a contact with a mobile added from the middle panel reaches the double's
 // contact server and the personal tree; its details open from the row's menu; a memo about
 // it is written from the memo browser and saved to the program's database; an earlier call to
-// it shows in the call log under its name, and its call history opens from the log's row menu.
-// Pictures of each window are kept beside the build (contacts-e2e-*.png).
+// it shows in the call log under its name, and its call history opens from the log's row menu;
+// a call placed from the log's row opens the outgoing window, the double's call control plays
+// it to its end, and the log and the history list it. Pictures of each window are kept beside
+// the build (contacts-e2e-*.png).
 #include "program_screen.h"
+
+#include <QRegion>
 
 #include <X11/keysym.h>
 
@@ -36,12 +40,12 @@ void Press(unsigned long key)
     SleepMs(200);
 }
 
-// Whether every pixel of `area` is white.
-bool Blank(const QImage& shot, const QRect& area)
+// Whether every pixel of `area` is white (or `colour`).
+bool Blank(const QImage& shot, const QRect& area, QRgb colour = 0xFFFFFF)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+            if (shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) != colour)
                 return false;
     return true;
 }
@@ -69,6 +73,26 @@ protected:
         sqlite3_close(db);
         return value;
     }
+    // A call of the signed-in user as the program stores it: communication type 0 (out) or 5
+    // (a multi-party call, whose members carry its id as their ticket id).
+    struct Call {
+        int type, contactId, contactType;
+        std::string name, number;
+        long long ticket;
+        std::string begin;
+        int seconds;
+        std::string title = {}; // a multi-party call's
+    };
+    bool AddCall(const Call& c)
+    {
+        return Exec("insert into TXRT_RECORD(F_OAINTERNALID,F_TYPE,F_ORGSERVERID,F_LMSERVERID,F_LMTYPE,F_LMNAME,"
+                    "F_PHONETYPE,F_TALKTOPHONENUMBER,F_SEATPHONENUMBER,F_SEATOUTPHONENUMBER,F_IORID,F_RECORD,"
+                    "F_DESCRIPTION,F_BEGINDATETIME,F_ENDDATETIME,F_ALLSECOND,F_LDATETIME) values('10086001'," +
+                    std::to_string(c.type) + ",0," + std::to_string(c.contactId) + "," +
+                    std::to_string(c.contactType) + ",'" + c.name + "',0,'" + c.number + "','',''," +
+                    std::to_string(c.ticket) + ",0,'" + c.title + "','" + c.begin + "','" + c.begin + "'," +
+                    std::to_string(c.seconds) + ",'" + c.begin + "')");
+    }
     // Runs one statement on the program's database beside the program's own connection.
     bool Exec(const std::string& sql)
     {
@@ -80,6 +104,23 @@ protected:
         }
         sqlite3_close(db);
         return done;
+    }
+    // The access connection the first call request of the call windows came on (0 if none came).
+    int DialledConnection()
+    {
+        const gltest::Json got =
+            dbl.Request(R"({"cmd":"xrc_received","command":"0x6005","count":1,"timeout_ms":20000})");
+        if (auto requests = got.get_child_optional("requests"))
+            for (auto& r : *requests)
+                return r.second.get("conn", 0);
+        return 0;
+    }
+    // Plays the platform's steps on that connection, waiting until they are sent.
+    bool Play(int conn, const std::string& steps)
+    {
+        const gltest::Json sent = dbl.Request(R"({"cmd":"xrc_run","timeout_ms":10000,"conn":)" +
+                                              std::to_string(conn) + R"(,"steps":)" + steps + "}");
+        return sent.get("ok", std::string("true")) == "true";
     }
     // The id the double's contact server gave the personal contact named `name` (0 if none)
     // and its first number.
@@ -101,7 +142,7 @@ protected:
     }
 };
 
-TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndFindItsCallInTheLog)
+TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
 {
     Prepare();
     Child& velmor = Start("velmor");
@@ -112,12 +153,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndFindItsCallInTheLo
     // (The double keeps the last id it gave.)
     const int nextId =
         std::stoi(dbl.Do(R"({"cmd":"get","key":"contacts.next_id"})").get("value", std::string("0"))) + 1;
-    ASSERT_TRUE(Exec("insert into TXRT_RECORD(F_OAINTERNALID,F_TYPE,F_ORGSERVERID,F_LMSERVERID,F_LMTYPE,F_LMNAME,"
-                     "F_PHONETYPE,F_TALKTOPHONENUMBER,F_SEATPHONENUMBER,F_SEATOUTPHONENUMBER,F_IORID,F_RECORD,"
-                     "F_DESCRIPTION,F_BEGINDATETIME,F_ENDDATETIME,F_ALLSECOND,F_LDATETIME) values('10086001',0,0," +
-                     std::to_string(nextId) +
-                     ",2,'fengba',0,'13700000088','','',0,0,'','2026-12-14 10:20:30','2026-12-14 10:22:05',95,"
-                     "'2026-12-14 10:20:30')"));
+    ASSERT_TRUE(AddCall({0, nextId, 2, "fengba", "13700000088", 0, "2026-12-14 10:20:30", 95}));
     const QRect main = ClientArea();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(SaveScreen(main, "contacts-e2e-main.png"));
@@ -233,6 +269,126 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndFindItsCallInTheLo
     EXPECT_FALSE(Blank(shownHistory, QRect(history.left() + 30, history.top() + 30, 150, 30))) << "no row";
     EXPECT_TRUE(Blank(shownHistory, QRect(history.center().x() - 60, history.center().y() - 15, 120, 30)))
         << "the history says it has no calls";
+    // Closed by its close box: the history read when it opened; a new call shows on reopening.
+    ClickAt(history.right() - 17, history.top() + 14);
+    SleepMs(1000);
+    // Where it stood beside the main window the root window shows again.
+    const QImage afterHistory = Screen();
+    for (const QRect& part : QRegion(history).subtracted(QRegion(main.adjusted(-4, -4, 4, 4))))
+        EXPECT_TRUE(Blank(afterHistory, part.adjusted(4, 4, -4, -4), 0)) << "the history window did not close";
+
+    // A call placed from the log's row: a double-click redials the contact through the call
+    // windows. The charging service allows it, with a limit; the platform plays the call.
+    dbl.Do(R"({"cmd":"set","key":"auth_answers.0x10000027","value":{"result":2,"data":true}})");
+    const QPoint aside(main.left() + 60, main.top() + 12);
+    MoveTo(aside.x(), aside.y(), 800);
+    const QImage beforeCall = Screen();
+    const int firstCall = std::stoi(Query("SELECT count(*) FROM TXRT_RECORD"));
+    MoveTo(main.left() + 100, logRow, 300);
+    for (int click = 0; click < 2; ++click) {
+        xt::Button(1, true);
+        SleepMs(40);
+        xt::Button(1, false);
+        SleepMs(60);
+    }
+    // Away from the row, so its hover card goes.
+    MoveTo(aside.x(), aside.y(), 300);
+    const int conn = DialledConnection();
+    ASSERT_GT(conn, 0) << "the outgoing window dialled nothing\n" << Log();
+    ASSERT_TRUE(Play(conn, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])"));
+    SleepMs(1500);
+    const QRect outgoing = Changed(beforeCall, Screen(), main);
+    EXPECT_TRUE(outgoing.width() > 200 && outgoing.height() > 100) << "no outgoing window";
+    EXPECT_TRUE(SaveScreen(outgoing, "contacts-e2e-outgoing.png"));
+    // The seat answers, then the contact; the contact hangs up, the window hangs the seat up.
+    ASSERT_TRUE(Play(conn, R"([{"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,)"
+                           R"("userphone":"$phonenumber"}},)"
+                           R"({"delay_ms":300,"event":"EvUserRing","fields":{"callid":"$callid","time":"$time",)"
+                           R"("userstate":2}},)"
+                           R"({"delay_ms":300,"event":"EvUserAnswer","fields":{"callid":"$callid","time":"$time",)"
+                           R"("userstate":4}}])"));
+    SleepMs(1500);
+    EXPECT_TRUE(SaveScreen(Changed(beforeCall, Screen(), main), "contacts-e2e-talking.png"));
+    ASSERT_TRUE(Play(conn, R"([{"event":"EvUserHook","fields":{"callid":"$callid","account":"$logid","type":2,)"
+                           R"("time":"$time","userphone":"$userphone","seatphone":"$phonenumber","seatnum":"8001",)"
+                           R"("callres":"normal","calldur":"42","isrec":0,"isseathook":0,"rid":"$rid"}}])"));
+    EXPECT_TRUE(dbl.Request(R"({"cmd":"xrc_received","command":"0x6004","count":1,"timeout_ms":15000})")
+                    .get("ok", std::string("true")) == "true")
+        << "the seat was not hung up";
+    Play(conn, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
+    // The call's ticket (the platform's type 2: an outgoing call) is stored for the contact.
+    std::string calls;
+    const std::string stored = "SELECT count(*) FROM TXRT_RECORD WHERE F_LMSERVERID=" + std::to_string(id) +
+        " AND F_ALLSECOND=42 AND F_TYPE=0";
+    for (int i = 0; i < 75 && (calls = Query(stored)) != "1"; ++i)
+        SleepMs(200);
+    EXPECT_EQ(calls, "1") << "the call was not stored for the contact\n" << Log();
+    EXPECT_EQ(std::stoi(Query("SELECT count(*) FROM TXRT_RECORD")), firstCall + 1);
+    SleepMs(2000);
+    EXPECT_TRUE(Changed(beforeCall, Screen(), main).isEmpty()) << "a call window stayed open";
+
+    // The log's entry for the contact is its newest call now (one entry per party); the
+    // history lists the new call above the earlier one.
+    MoveTo(aside.x(), aside.y(), 800);
+    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-calllog-after-call.png"));
+    const QRect firstRow(main.left() + 30, logRow - 15, 180, 30);
+    EXPECT_FALSE(Blank(Screen(), firstRow)) << "the log lists no call";
+    EXPECT_FALSE(Changed(beforeCall.copy(firstRow), Screen().copy(firstRow)).isEmpty())
+        << "the log does not show the new call";
+    menuAt(logRow);
+    const QImage beforeHistoryAgain = Screen();
+    ClickAt(main.left() + 161, logRow + 79);
+    SleepMs(2500);
+    const QRect historyAgain = Changed(beforeHistoryAgain, Screen(), main);
+    ASSERT_TRUE(historyAgain.width() > 200 && historyAgain.height() > 150) << "no history window";
+    EXPECT_TRUE(SaveScreen(historyAgain, "contacts-e2e-history-after-call.png"));
+    const QImage historyShot = Screen();
+    EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 30, 150, 30)));
+    EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 70, 150, 30)))
+        << "the history does not list the new call";
+    velmor.End();
+}
+
+// A conference redialled from its row in the call log ("发起多方通话"): the multi-party window
+// opens inside velmor with the conference's members.
+TEST_F(ContactsEndToEnd, AConferenceRedialledFromTheLogOpensTheMultiPartyWindow)
+{
+    Prepare();
+    // The first run makes the program's database; the conference is stored while the program
+    // is down, and the second run's log-in lists it.
+    Child& first = Start("velmor");
+    ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(first.out.string() + ".err");
+    SleepMs(2000);
+    first.End();
+    const long long conference = 880123;
+    ASSERT_TRUE(AddCall({0, 50001, 2, "赵敏", "13923450001", conference, "2026-12-14 09:00:05", 300}));
+    ASSERT_TRUE(AddCall({0, 50002, 2, "钱进", "13923450002", conference, "2026-12-14 09:00:20", 285}));
+    ASSERT_TRUE(AddCall({5, 50001, 2, "", "", conference, "2026-12-14 09:00:00", 0, "赵敏、钱进"}));
+    Child& velmor = Start("velmor");
+    ASSERT_TRUE(WaitForLog(kLoggedIn, 2, 120000)) << ReadAll(velmor.out.string() + ".err");
+    SleepMs(3000);
+    const QRect main = ClientArea();
+    ClickAt(main.left() + 212, main.top() + 145);
+    SleepMs(1500);
+    const int logRow = main.top() + 190;
+    EXPECT_FALSE(Blank(Screen(), QRect(main.left() + 30, logRow - 15, 150, 30))) << "the call log lists no call";
+    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-conference-log.png"));
+    const QPoint aside(main.left() + 60, main.top() + 12);
+    MoveTo(aside.x(), aside.y(), 800);
+    const QImage before = Screen();
+    // The row's menu; its second item "发起多方通话".
+    xt::MoveTo(main.left() + 100, logRow);
+    SleepMs(200);
+    xt::Button(3, true);
+    SleepMs(80);
+    xt::Button(3, false);
+    SleepMs(800);
+    EXPECT_TRUE(SaveScreen(QGuiApplication::primaryScreen()->geometry(), "contacts-e2e-conference-menu.png"));
+    ClickAt(main.left() + 161, logRow + 34);
+    MoveTo(aside.x(), aside.y(), 4000);
+    const QRect window = Changed(before, Screen(), main);
+    EXPECT_TRUE(window.width() > 400 && window.height() > 400) << "no multi-party window\n" << Log();
+    EXPECT_TRUE(SaveScreen(window, "contacts-e2e-conference.png"));
     velmor.End();
 }
 
