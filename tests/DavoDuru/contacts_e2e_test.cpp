@@ -105,15 +105,16 @@ protected:
         sqlite3_close(db);
         return done;
     }
-    // The access connection the first call request of the call windows came on (0 if none came).
-    int DialledConnection()
+    // The first call request of the call windows (empty if none came): its access connection
+    // ("conn") and fields.
+    gltest::Json DialRequest()
     {
         const gltest::Json got =
             dbl.Request(R"({"cmd":"xrc_received","command":"0x6005","count":1,"timeout_ms":20000})");
         if (auto requests = got.get_child_optional("requests"))
             for (auto& r : *requests)
-                return r.second.get("conn", 0);
-        return 0;
+                return r.second;
+        return {};
     }
     // Plays the platform's steps on that connection, waiting until they are sent.
     bool Play(int conn, const std::string& steps)
@@ -293,8 +294,11 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     }
     // Away from the row, so its hover card goes.
     MoveTo(aside.x(), aside.y(), 300);
-    const int conn = DialledConnection();
+    const gltest::Json dial = DialRequest();
+    const int conn = dial.get("conn", 0);
     ASSERT_GT(conn, 0) << "the outgoing window dialled nothing\n" << Log();
+    EXPECT_NE(dial.get("fields.userphone", std::string()).find("13700000088"), std::string::npos)
+        << "the call went to " << dial.get("fields.userphone", std::string());
     ASSERT_TRUE(Play(conn, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])"));
     SleepMs(1500);
     const QRect outgoing = Changed(beforeCall, Screen(), main);
