@@ -105,16 +105,57 @@ protected:
         sqlite3_close(db);
         return done;
     }
-    // The first call request of the call windows (empty if none came): its access connection
-    // ("conn") and fields.
-    gltest::Json DialRequest()
+    // The first request `command` of the call windows from the double's record `since` on
+    // (empty if none came): its number in the record ("n"), access connection ("conn") and fields.
+    gltest::Json CallRequest(const char* command, int since = 0)
     {
-        const gltest::Json got =
-            dbl.Request(R"({"cmd":"xrc_received","command":"0x6005","count":1,"timeout_ms":20000})");
+        const gltest::Json got = dbl.Request(std::string(R"({"cmd":"xrc_received","command":")") + command +
+                                             R"(","count":1,"timeout_ms":20000,"since":)" + std::to_string(since) +
+                                             "}");
         if (auto requests = got.get_child_optional("requests"))
             for (auto& r : *requests)
                 return r.second;
         return {};
+    }
+    // The platform's side of a call the call windows dialled (`dial`, its request): the seat
+    // rings; then it answers and the contact rings and answers; then the contact hangs up after
+    // `seconds` (the platform's type 2, an outgoing call) and the seat is put down when the
+    // window asks for it.
+    bool SeatRings(const gltest::Json& dial)
+    {
+        return Play(dial.get("conn", 0), R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])");
+    }
+    bool BothAnswer(const gltest::Json& dial)
+    {
+        return Play(dial.get("conn", 0),
+            R"([{"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}},)"
+            R"({"delay_ms":300,"event":"EvUserRing","fields":{"callid":"$callid","time":"$time","userstate":2}},)"
+            R"({"delay_ms":300,"event":"EvUserAnswer","fields":{"callid":"$callid","time":"$time","userstate":4}}])");
+    }
+    bool ContactHangsUp(const gltest::Json& dial, int seconds)
+    {
+        const int conn = dial.get("conn", 0);
+        if (!Play(conn, R"([{"event":"EvUserHook","fields":{"callid":"$callid","account":"$logid","type":2,)"
+                        R"("time":"$time","userphone":"$userphone","seatphone":"$phonenumber","seatnum":"8001",)"
+                        R"("callres":"normal","calldur":")" +
+                            std::to_string(seconds) + R"(","isrec":0,"isseathook":0,"rid":"$rid"}}])"))
+            return false;
+        if (CallRequest("0x6004", dial.get("n", 0)).empty())
+            return false;
+        return Play(conn, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal",)"
+                          R"("seatstate":8}}])");
+    }
+    // Waits until the program stored `n` outgoing calls of `seconds` to the contact `id`.
+    bool Stored(int id, int seconds, int n = 1)
+    {
+        const std::string sql = "SELECT count(*) FROM TXRT_RECORD WHERE F_LMSERVERID=" + std::to_string(id) +
+            " AND F_ALLSECOND=" + std::to_string(seconds) + " AND F_TYPE=0";
+        for (int i = 0; i < 75; ++i) {
+            if (Query(sql) == std::to_string(n))
+                return true;
+            SleepMs(200);
+        }
+        return false;
     }
     // Plays the platform's steps on that connection, waiting until they are sent.
     bool Play(int conn, const std::string& steps)
@@ -294,39 +335,22 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     }
     // Away from the row, so its hover card goes.
     MoveTo(aside.x(), aside.y(), 300);
-    const gltest::Json dial = DialRequest();
-    const int conn = dial.get("conn", 0);
-    ASSERT_GT(conn, 0) << "the outgoing window dialled nothing\n" << Log();
+    const gltest::Json dial = CallRequest("0x6005");
+    ASSERT_GT(dial.get("conn", 0), 0) << "the outgoing window dialled nothing\n" << Log();
     EXPECT_NE(dial.get("fields.userphone", std::string()).find("13700000088"), std::string::npos)
         << "the call went to " << dial.get("fields.userphone", std::string());
-    ASSERT_TRUE(Play(conn, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])"));
+    ASSERT_TRUE(SeatRings(dial));
     SleepMs(1500);
     const QRect outgoing = Changed(beforeCall, Screen(), main);
     EXPECT_TRUE(outgoing.width() > 200 && outgoing.height() > 100) << "no outgoing window";
     EXPECT_TRUE(SaveScreen(outgoing, "contacts-e2e-outgoing.png"));
     // The seat answers, then the contact; the contact hangs up, the window hangs the seat up.
-    ASSERT_TRUE(Play(conn, R"([{"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,)"
-                           R"("userphone":"$phonenumber"}},)"
-                           R"({"delay_ms":300,"event":"EvUserRing","fields":{"callid":"$callid","time":"$time",)"
-                           R"("userstate":2}},)"
-                           R"({"delay_ms":300,"event":"EvUserAnswer","fields":{"callid":"$callid","time":"$time",)"
-                           R"("userstate":4}}])"));
+    ASSERT_TRUE(BothAnswer(dial));
     SleepMs(1500);
     EXPECT_TRUE(SaveScreen(Changed(beforeCall, Screen(), main), "contacts-e2e-talking.png"));
-    ASSERT_TRUE(Play(conn, R"([{"event":"EvUserHook","fields":{"callid":"$callid","account":"$logid","type":2,)"
-                           R"("time":"$time","userphone":"$userphone","seatphone":"$phonenumber","seatnum":"8001",)"
-                           R"("callres":"normal","calldur":"42","isrec":0,"isseathook":0,"rid":"$rid"}}])"));
-    EXPECT_TRUE(dbl.Request(R"({"cmd":"xrc_received","command":"0x6004","count":1,"timeout_ms":15000})")
-                    .get("ok", std::string("true")) == "true")
-        << "the seat was not hung up";
-    Play(conn, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
-    // The call's ticket (the platform's type 2: an outgoing call) is stored for the contact.
-    std::string calls;
-    const std::string stored = "SELECT count(*) FROM TXRT_RECORD WHERE F_LMSERVERID=" + std::to_string(id) +
-        " AND F_ALLSECOND=42 AND F_TYPE=0";
-    for (int i = 0; i < 75 && (calls = Query(stored)) != "1"; ++i)
-        SleepMs(200);
-    EXPECT_EQ(calls, "1") << "the call was not stored for the contact\n" << Log();
+    EXPECT_TRUE(ContactHangsUp(dial, 42)) << "the seat was not put down";
+    // The call's ticket is stored for the contact as an outgoing call.
+    EXPECT_TRUE(Stored(id, 42)) << "the call was not stored for the contact\n" << Log();
     EXPECT_EQ(std::stoi(Query("SELECT count(*) FROM TXRT_RECORD")), firstCall + 1);
     SleepMs(2000);
     EXPECT_TRUE(Changed(beforeCall, Screen(), main).isEmpty()) << "a call window stayed open";
@@ -350,6 +374,31 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 30, 150, 30)));
     EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 70, 150, 30)))
         << "the history does not list the new call";
+
+    // The history's own redial (a double-click on its newest row) closes the history and
+    // places the call again.
+    MoveTo(historyAgain.left() + 100, historyAgain.top() + 45, 300);
+    for (int click = 0; click < 2; ++click) {
+        xt::Button(1, true);
+        SleepMs(40);
+        xt::Button(1, false);
+        SleepMs(60);
+    }
+    MoveTo(aside.x(), aside.y(), 300);
+    const gltest::Json again = CallRequest("0x6005", dial.get("n", 0) + 1);
+    ASSERT_GT(again.get("conn", 0), 0) << "the history's redial dialled nothing\n" << Log();
+    EXPECT_NE(again.get("fields.userphone", std::string()).find("13700000088"), std::string::npos);
+    SleepMs(1000);
+    // Its caption band beside the main window is gone (the outgoing window opens lower down).
+    const QImage redialled = Screen();
+    const QRect caption(historyAgain.topLeft(), QSize(historyAgain.width(), 24));
+    for (const QRect& part : QRegion(caption).subtracted(QRegion(main.adjusted(-4, -4, 4, 4))))
+        EXPECT_TRUE(Blank(redialled, part.adjusted(4, 4, -4, -4), 0)) << "the history stayed open";
+    ASSERT_TRUE(SeatRings(again));
+    ASSERT_TRUE(BothAnswer(again));
+    SleepMs(1000);
+    EXPECT_TRUE(ContactHangsUp(again, 17)) << "the seat was not put down";
+    EXPECT_TRUE(Stored(id, 17)) << "the history's redial was not stored\n" << Log();
     velmor.End();
 }
 
