@@ -4,8 +4,9 @@
 // it is written from the memo browser and saved to the program's database; an earlier call to
 // it shows in the call log under its name, and its call history opens from the log's row menu;
 // a call placed from the log's row opens the outgoing window, the double's call control plays
-// it to its end, and the log and the history list it. Pictures of each window are kept beside
-// the build (contacts-e2e-*.png).
+// it to its end, and the log and the history list it; the history's own redial calls again. A
+// conference redialled from its row opens the multi-party window. Pictures of each window are
+// kept beside the build (contacts-e2e-*.png).
 #include "program_screen.h"
 
 #include <QRegion>
@@ -157,7 +158,7 @@ protected:
         }
         return false;
     }
-    // Plays the platform's steps on that connection, waiting until they are sent.
+    // Plays the platform's steps on the access connection `conn`, waiting until they are sent.
     bool Play(int conn, const std::string& steps)
     {
         const gltest::Json sent = dbl.Request(R"({"cmd":"xrc_run","timeout_ms":10000,"conn":)" +
