@@ -1,5 +1,6 @@
 #include "SCallBaseDlg.h"
 
+#include "ButtonSEx.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
@@ -362,6 +363,15 @@ BOOL CSCallBaseDlg::IsFileExist(LPCWSTR path)
         return FALSE;
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::path(CDataProc::WideToAnsi(path)), error);
+}
+
+void CSCallBaseDlg::CaptionOverPicture(CButtonSEx& button, LPCWSTR text)
+{
+    button.SetWindowText(text);
+    button.SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    button.SetFont(L"Tahoma", 14, FW_BOLD, FALSE);
+    for (BYTE slot = 0; slot < 4; ++slot)
+        button.SetTXColor(slot, RGB(0xFF, 0xFF, 0xFF), FALSE);
 }
 
 std::wstring CSCallBaseDlg::GetPhoneSkinPath()

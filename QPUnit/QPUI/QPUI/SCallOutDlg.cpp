@@ -158,17 +158,8 @@ BOOL CSCallOutDlg::OnInitDialog()
     m_btnQuickDial.SetBMPImages(IDB_QUICKDIAL, 2, 4, kKey);
     for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp, &m_btnQuickDial})
         b->AddBKTransColor(kButtonBack);
-    // The pictures are plain coloured faces: the caption is the button's own text, drawn over
-    // them in white in every state. A picture that is the whole face takes the text away, so
-    // it is given back.
-    m_btnRedial.SetWindowText(L"重拨");
-    m_btnHangUp.SetWindowText(L"挂断");
-    for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp}) {
-        b->SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        b->SetFont(L"Tahoma", 14, FW_BOLD, FALSE);
-        for (BYTE slot = 0; slot < 4; ++slot)
-            b->SetTXColor(slot, RGB(0xFF, 0xFF, 0xFF), FALSE);
-    }
+    CaptionOverPicture(m_btnRedial, L"重拨");
+    CaptionOverPicture(m_btnHangUp, L"挂断");
     if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDB_SMALL_ICON), RT_BITMAP))
         if (HBITMAP small = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_SMALL_ICON)))
             m_bmpSmall.Attach(small);

@@ -109,6 +109,7 @@ public:
     bool QuickDialShown() const { return m_bQdShown; }
     const tagQDPhoneIdInfo& QuickDialAnswer() const { return m_qdInfo; }
     CButtonSEx& QuickDialButton() { return m_btnQuickDial; }
+    CButtonSEx& HangUpButton() { return m_btnHangup; }
     CButtonDown& TransferButton() { return m_btnTransfer; }
     CMyBtn& TransferOkButton() { return m_btnOk; }
     CMyBtn& TransferCancelButton() { return m_btnCancel; }

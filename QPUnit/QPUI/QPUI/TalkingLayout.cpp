@@ -52,6 +52,8 @@ void CSTalkingDlg::CreateControls()
     Place(m_btnHangup, this, IDC_HANGUP, L"挂断", BS_PUSHBUTTON);
     m_btnHangup.SetBMPImages(238, 3, 4, kKey);
     m_btnHangup.SetTransColor(RGB(0xFE, 0xFE, 0xFE), 0);
+    CaptionOverPicture(m_btnRedial, L"重拨");
+    CaptionOverPicture(m_btnHangup, L"挂断");
     Place(m_btnQuickDial, this, IDC_QUICKDIAL, L"快拨", BS_PUSHBUTTON);
     m_btnQuickDial.SetBMPImages(286, 2, 4, kKey);
     m_btnQuickDial.ShowWindow(SW_HIDE);

@@ -425,23 +425,10 @@ TEST_F(CallWindows, TheCallButtonsShowTheirCaptions)
     ASSERT_NE(nullptr, out);
     ASSERT_TRUE(kit::PumpUntil([&] { return out->IsWindowVisible() && out->HangUpButton().IsWindowVisible(); }));
     kit::PumpMessages(100);
-    // The face pictures are red and blue with darker edges; the caption is drawn over them in
-    // white, so its strokes are the only light pixels.
-    auto whitePixels = [](CWnd& button) {
-        CRect r;
-        button.GetClientRect(&r);
-        int light = 0;
-        for (int y = 0; y < r.Height(); ++y)
-            for (int x = 0; x < r.Width(); ++x) {
-                const COLORREF c = kit::SurfacePixel(button.GetSafeHwnd(), x, y);
-                light += c != CLR_INVALID && GetRValue(c) > 0xD0 && GetGValue(c) > 0xD0 && GetBValue(c) > 0xD0;
-            }
-        return light;
-    };
-    EXPECT_GT(whitePixels(out->HangUpButton()), 20) << "挂断 has no caption";
+    EXPECT_GT(qpuitest::LightPixels(out->HangUpButton()), 20) << "挂断 has no caption";
     State(out->GetCall()->lSessionID, 8, "UNoAnswer");
     ASSERT_TRUE(kit::PumpUntil([&] { return out->RedialButton().IsWindowVisible(); }));
     kit::PumpMessages(100);
-    EXPECT_GT(whitePixels(out->RedialButton()), 20) << "重拨 has no caption";
+    EXPECT_GT(qpuitest::LightPixels(out->RedialButton()), 20) << "重拨 has no caption";
     EXPECT_TRUE(CloseAndWait(*this, out));
 }

@@ -220,4 +220,19 @@ struct CallFixture : ServerFixture {
     }
 };
 
+// The light pixels of a button whose face picture is red or blue with darker edges: the
+// strokes of a caption drawn over it in white are the only ones.
+inline int LightPixels(CWnd& button)
+{
+    CRect r;
+    button.GetClientRect(&r);
+    int light = 0;
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x) {
+            const COLORREF c = vl::mfc::test::SurfacePixel(button.GetSafeHwnd(), x, y);
+            light += c != CLR_INVALID && GetRValue(c) > 0xD0 && GetGValue(c) > 0xD0 && GetBValue(c) > 0xD0;
+        }
+    return light;
+}
+
 } // namespace qpuitest

@@ -235,6 +235,16 @@ TEST_F(Talking, StartsWithOneNodeAtTheSmallHeightAndGrowsForASecondCall)
     });
 }
 
+TEST_F(Talking, TheHangUpButtonShowsItsCaption)
+{
+    Run([&](Window& w) {
+        ASSERT_TRUE(w.HangUpButton().IsWindowVisible());
+        w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        kit::PumpMessages(100);
+        EXPECT_GT(qpuitest::LightPixels(w.HangUpButton()), 20) << "挂断 has no caption";
+    });
+}
+
 TEST_F(Talking, EventsOfSessionZeroOrOfUnknownSessionsChangeNothing)
 {
     Run([&](Window& w) {
