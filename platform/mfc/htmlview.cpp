@@ -137,7 +137,8 @@ public:
     {
         Begin();
         Step(int(m_src.size()));
-        return Finish();
+        Finish();
+        return QStringLiteral("<html><body>") + m_out + QStringLiteral("</body></html>");
     }
 
     // Run in parts: Begin, then Step until it answers true, then Finish.
@@ -146,6 +147,8 @@ public:
         // The converted page is about a third longer than its source (marks, quotes).
         m_out.reserve(m_src.size() + m_src.size() / 2 + 64);
         // The script comes first in the pages, but a script anywhere counts.
+        if (!m_src.contains(QLatin1String("<script"), Qt::CaseInsensitive))
+            return;
         static const QRegularExpression scripts(QStringLiteral(R"(<script\b[^>]*>(.*?)</script\s*>)"),
                                                 QRegularExpression::CaseInsensitiveOption |
                                                     QRegularExpression::DotMatchesEverythingOption);
@@ -206,12 +209,11 @@ public:
         return i >= n;
     }
 
-    QString Finish()
+    void Finish()
     {
         m_balanced = m_stack.empty();
         while (!m_stack.empty())
             Pop(*m_page);
-        return QStringLiteral("<html><body>") + m_out + QStringLiteral("</body></html>");
     }
     // After Run: the converted body alone, and whether the source closed every element it
     // opened (so what follows it starts at the top level).
@@ -544,9 +546,9 @@ constexpr int kTailLength = 30000;
 constexpr UINT_PTR kCompleteTimer = 0x2F1;
 constexpr UINT kCompleteDelayMs = 30;
 constexpr UINT kSliceGapMs = USER_TIMER_MINIMUM;
-constexpr auto kSliceTime = std::chrono::milliseconds(16);
+constexpr auto kSliceTime = std::chrono::milliseconds(12);
 constexpr int kConvertStep = 20000;  // source characters
-constexpr int kReadStep = 16000;     // converted characters read into the document at once
+constexpr int kReadStep = 12000;     // converted characters read into the document at once
 
 // Where a tail of about `length` characters of the source can start: a block that follows a
 // closed block, as the converter cuts (checked against its cuts once the whole is converted).
