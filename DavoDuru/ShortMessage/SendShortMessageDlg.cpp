@@ -14,6 +14,8 @@ namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kMarkTimer = 2;
+// Each transaction waits for the disk once: a thousand marks a turn keeps the turns short
+// without a wait for every few rows.
 constexpr size_t kMarksAtOnce = 1000;
 constexpr int kToggleWidth = 7;
 
