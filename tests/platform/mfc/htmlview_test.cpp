@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -379,6 +380,12 @@ TEST_F(HtmlViewTest, LongPageIsBuiltInSlicesWhileTheViewAnswers)
     scrollTo(browser, SB_PAGEUP);
     EXPECT_EQ(bar(browser).nMax, tailMax) << "a page up within the end built the whole page";
     EXPECT_EQ(idsInView(browser), idsInView(byRows));
+    // The picture of the end alone is the picture of the same place on the whole page (the
+    // scroll bar aside, whose range grows).
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    const std::string folder = dir ? dir : ".";
+    UpdateWindow(browser);
+    ASSERT_TRUE(SaveWindowPng(browser, folder + "/htmlview-long-page-end.png"));
 
     g_browserTimers = 0;
     ASSERT_TRUE(PumpUntil([&] { return bar(browser).nMax == bar(byRows).nMax; }, 60000));
@@ -386,6 +393,13 @@ TEST_F(HtmlViewTest, LongPageIsBuiltInSlicesWhileTheViewAnswers)
     EXPECT_EQ(bar(browser).nPos, bar(byRows).nPos);
     EXPECT_EQ(idsInView(browser), idsInView(byRows));
     EXPECT_EQ(html::ShownText(browser), html::ShownText(byRows));
+    UpdateWindow(browser);
+    ASSERT_TRUE(SaveWindowPng(browser, folder + "/htmlview-long-page-whole.png"));
+    const QImage end(QString::fromStdString(folder + "/htmlview-long-page-end.png"));
+    const QImage whole(QString::fromStdString(folder + "/htmlview-long-page-whole.png"));
+    ASSERT_EQ(end.size(), whole.size());
+    const QRect text(0, 0, end.width() - 30, end.height());
+    EXPECT_EQ(end.copy(text), whole.copy(text)) << "the page's end does not look as it does on the whole page";
     SetWindowLongPtrW(browser, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_browserProc));
 
     // Inside an element left open above it, the end does not read on its own as it does after
