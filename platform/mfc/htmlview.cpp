@@ -34,6 +34,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 namespace vl::mfc::html {
 namespace {
