@@ -251,8 +251,9 @@ int BarMax(HWND h)
 // From the request until the live view has painted the end of the 10,000 messages (the
 // iteration time). The window paints once before the messages come (its 200 ms show timer):
 // window_ms. Then whole_ms: until the whole page is laid out behind that first picture, with
-// stall_ms the longest turn of the event loop meanwhile (the window answers between turns);
-// marked_ms: until every message is marked read in the database.
+// stall_ms the longest turn of the event loop meanwhile in any run (the window answers
+// between turns) and stall_median_ms the median of each run's longest; marked_ms: until every
+// message is marked read in the database.
 void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
 {
     TheStore();
@@ -322,6 +323,7 @@ void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
     state.counters["median_ms"] = median(shown);
     state.counters["whole_ms"] = median(whole);
     state.counters["stall_ms"] = *std::max_element(stall.begin(), stall.end());
+    state.counters["stall_median_ms"] = median(stall);
     state.counters["marked_ms"] = median(marked);
 }
 BENCHMARK(BM_OpenTo10000UnreadFirstPaint)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
