@@ -22,18 +22,18 @@ std::mt19937_64& IdGenerator()
 
 void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
 {
-    if (from.empty())
+    // Most texts hold none of the words: nothing is copied for them.
+    size_t at = from.empty() ? std::wstring::npos : text.find(from);
+    if (at == std::wstring::npos)
         return;
     std::wstring out;
-    out.reserve(text.size());
+    out.reserve(text.size() + to.size());
     size_t start = 0;
-    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, start)) {
+    for (; at != std::wstring::npos; at = text.find(from, start)) {
         out.append(text, start, at - start);
         out.append(to);
         start = at + from.size();
     }
-    if (start == 0)
-        return;
     out.append(text, start, std::wstring::npos);
     text.swap(out);
 }

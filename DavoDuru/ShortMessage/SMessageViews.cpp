@@ -204,6 +204,7 @@ bool CSendShortMessagePage4::ShowQueuedSMessages(const CSMessageList& records)
     // One write for all: appending thousands of fragments one by one lays the page out again
     // each time.
     std::wstring html;
+    html.reserve(records.size() * 320);  // about a row's fragment each
     bool report = false;
     const std::wstring self = UserName();
     std::wstring reportPicture;

@@ -8,9 +8,15 @@
 #include "StructProc.h"
 #include "VLServiceLayer.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
+constexpr UINT_PTR kMarkTimer = 2;
+// Each transaction waits for the disk once: a thousand marks a turn keeps the turns short
+// without a wait for every few rows.
+constexpr size_t kMarksAtOnce = 1000;
 constexpr int kToggleWidth = 7;
 
 std::wstring UserName()
@@ -277,6 +283,11 @@ void SendShortMessageDlg::OnTimer(UINT_PTR id)
         ShowQueued();
         return;
     }
+    if (id == kMarkTimer) {
+        if (!MarkShownRead(kMarksAtOnce))
+            KillTimer(kMarkTimer);
+        return;
+    }
     CDialog::OnTimer(id);
 }
 
@@ -351,6 +362,8 @@ void SendShortMessageDlg::ShowQueued()
             phone.strPhoneNumber = m_strNumber;
             phone.strPhoneFullDescription = phone.strPhoneFullDescriptionWithoutFlag = m_strNumber;
         }
+    // What was shown before is read by now: it must not come back as unread.
+    MarkShownRead(m_toMark.size());
     CSMessageList unread;
     std::wstring owner = SMessageAsk([] { return CVLServiceMAgent::GetInstance()->FormatUserId(); }, std::wstring());
     for (tagPhoneInfoNode& phone : m_pContact->Phones) {
@@ -377,17 +390,34 @@ void SendShortMessageDlg::ShowQueued()
     } else {
         shown = TakeSMessageQueue(m_pQueue);
     }
-    // One transaction for all the marks: a conversation may open on thousands of unread rows.
-    if (!shown.empty()) {
-        DataBase_BeginDBTransact();
-        for (const tagSMessage& record : shown)
-            DataBase_SM_SetRecordReadByMessageId(record.strMessageId, 0);
-        DataBase_EndDBTransact();
-    }
+    // A conversation may open on thousands of unread rows: they are marked read once the view
+    // has shown them, a slice at a time, so that the marks do not hold up the first picture.
+    for (const tagSMessage& record : shown)
+        m_toMark.push_back(record.strMessageId);
     if (m_talk.Live().ShowQueuedSMessages(shown)) {
         FLASHWINFO info {sizeof(FLASHWINFO), m_hWnd, FLASHW_TRAY | FLASHW_TIMERNOFG, 5, 0};
         ::FlashWindowEx(&info);
     }
+    if (m_nMarked < m_toMark.size())
+        SetTimer(kMarkTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+// Marks up to `count` more of the shown messages read, in one transaction; true while some
+// are left.
+bool SendShortMessageDlg::MarkShownRead(size_t count)
+{
+    const size_t end = std::min(m_toMark.size(), m_nMarked + count);
+    if (m_nMarked < end) {
+        DataBase_BeginDBTransact();
+        for (; m_nMarked < end; ++m_nMarked)
+            DataBase_SM_SetRecordReadByMessageId(m_toMark[m_nMarked], 0);
+        DataBase_EndDBTransact();
+    }
+    if (m_nMarked < m_toMark.size())
+        return true;
+    m_toMark.clear();
+    m_nMarked = 0;
+    return false;
 }
 
 LRESULT SendShortMessageDlg::OnShowReceived(WPARAM, LPARAM)
@@ -458,6 +488,8 @@ void SendShortMessageDlg::OnDestroy()
     if (m_windowHook)
         m_windowHook(nullptr);
     KillTimer(kShowTimer);
+    KillTimer(kMarkTimer);
+    MarkShownRead(m_toMark.size());
     UnregisterSMessageHotKeys(m_hWnd);
     ClearSMessageQueue(m_pQueue);
     CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);

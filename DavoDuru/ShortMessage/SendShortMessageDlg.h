@@ -13,6 +13,8 @@
 #include "MessageRouter.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #define WM_SMSDLG_SHOW_SENT 0x523
 
@@ -73,6 +75,7 @@ private:
     void Layout();
     void ApplyPanel(SMessagePanelState next, bool keepMaximised);
     void ShowQueued();
+    bool MarkShownRead(size_t count);
     void PlaceBanner();
 
     tagLinkManInfo* m_pContact;
@@ -94,5 +97,9 @@ private:
     CSendShortMessagePage7 m_history;
     CSMessageSender m_sender;
     const tagSMessage* m_pInHand = nullptr;
+    // Ids of messages shown and not yet marked read: marked in slices after the view has
+    // painted them, all at once before the next read of unread rows and when the window goes.
+    std::vector<std::wstring> m_toMark;
+    size_t m_nMarked = 0;
     std::function<void(HWND)> m_windowHook;
 };

@@ -7,9 +7,10 @@
 // table (through the title attribute, which Qt passes down to the element's characters), so a
 // point of the page leads back to the element under it and its ancestors.
 //
-// A long page (a conversation opened on thousands of messages) is laid out from its last blocks
-// first, which is what the view shows; the whole page replaces them a moment after that first
-// paint, or at once when anything needs the part above (its text, a scroll, a selection).
+// A long page (a conversation opened on thousands of messages) is converted and laid out from
+// its last blocks first, which is what the view shows. The whole page is built behind them in
+// slices after that first paint, the GUI thread turning between slices, and replaces them when
+// done, or at once when anything needs the part above (its text, a scroll, a selection).
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -30,7 +31,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <set>
+#include <type_traits>
 
 namespace vl::mfc::html {
 namespace {
@@ -132,20 +136,37 @@ public:
     // The page as Qt's HTML reader takes it; the element table fills as it goes.
     QString Run()
     {
-        Page& page = *m_page;
+        Begin();
+        Step(int(m_src.size()));
+        Finish();
+        return QStringLiteral("<html><body>") + m_out + QStringLiteral("</body></html>");
+    }
+
+    // Run in parts: Begin, then Step until it answers true, then Finish.
+    void Begin()
+    {
         // The converted page is about a third longer than its source (marks, quotes).
         m_out.reserve(m_src.size() + m_src.size() / 2 + 64);
         // The script comes first in the pages, but a script anywhere counts.
+        if (!m_src.contains(QLatin1String("<script"), Qt::CaseInsensitive))
+            return;
         static const QRegularExpression scripts(QStringLiteral(R"(<script\b[^>]*>(.*?)</script\s*>)"),
                                                 QRegularExpression::CaseInsensitiveOption |
                                                     QRegularExpression::DotMatchesEverythingOption);
         auto it = scripts.globalMatch(m_src);
         while (it.hasNext())
             ReadScript(it.next().captured(1), m_b);
+    }
 
-        int n = int(m_src.size());
-        int i = 0;
-        while (i < n) {
+    // Converts about `chars` more characters of the source (a tag is read whole); true once
+    // the whole source is converted.
+    bool Step(int chars)
+    {
+        Page& page = *m_page;
+        const int n = int(m_src.size());
+        const int stop = chars >= n - m_i ? n : m_i + chars;
+        int& i = m_i;
+        while (i < stop) {
             QChar c = m_src[i];
             if (c != QLatin1Char('<')) {
                 int next = int(m_src.indexOf(QLatin1Char('<'), i));
@@ -165,6 +186,7 @@ public:
                 i = end < 0 ? n : end + 1;
                 continue;
             }
+            m_tagAt = i;
             bool closing = i + 1 < n && m_src[i + 1] == QLatin1Char('/');
             int p = i + (closing ? 2 : 1);
             int nameStart = p;
@@ -185,10 +207,14 @@ public:
             else
                 i = Start(tag, attrs, selfClosing, page, i);
         }
+        return i >= n;
+    }
+
+    void Finish()
+    {
         m_balanced = m_stack.empty();
         while (!m_stack.empty())
-            Pop(page);
-        return QStringLiteral("<html><body>") + m_out + QStringLiteral("</body></html>");
+            Pop(*m_page);
     }
     // After Run: the converted body alone, and whether the source closed every element it
     // opened (so what follows it starts at the top level).
@@ -197,6 +223,8 @@ public:
     // Where in the body a top-level block starts right after a closed top-level block: the
     // body from there on reads as the same blocks on its own as it does after the rest.
     const std::vector<int>& Cuts() const { return m_cuts; }
+    // The same places in the source.
+    const std::vector<int>& SourceCuts() const { return m_sourceCuts; }
 
 private:
     int ReadAttrs(int p, std::vector<Attr>& attrs, bool& selfClosing)
@@ -268,8 +296,10 @@ private:
     int Start(const QString& tag, const std::vector<Attr>& attrs, bool selfClosing, Page& page, int after)
     {
         if (m_stack.empty()) {
-            if (m_afterBlock && m_skipDepth < 0 && IsBlock(tag))
+            if (m_afterBlock && m_skipDepth < 0 && IsBlock(tag)) {
                 m_cuts.push_back(int(m_out.size()));
+                m_sourceCuts.push_back(m_tagAt);
+            }
             m_afterBlock = false;
         }
         if (tag == QLatin1String("script") || tag == QLatin1String("title"))
@@ -382,7 +412,7 @@ private:
     }
 
     Page* m_page;
-    const QString& m_src;
+    const QString m_src;  // shares the caller's text
     const std::set<QString>& m_hidden;
     int m_hovered;
     Behaviour& m_b;
@@ -392,9 +422,42 @@ private:
     bool m_balanced = true;
     bool m_afterBlock = false;
     std::vector<int> m_cuts;
+    std::vector<int> m_sourceCuts;
+    int m_i = 0;      // how far the source is converted
+    int m_tagAt = 0;  // where the tag being read starts
 };
 
 // --- the browser window -------------------------------------------------------------------------------
+
+QTextBrowser* NewEngine()
+{
+    auto* engine = new QTextBrowser();
+    engine->setOpenLinks(false);
+    engine->setOpenExternalLinks(false);
+    engine->document()->setDocumentMargin(8);
+    return engine;
+}
+
+// The whole of a long page, built behind the tail the view shows.
+struct WholePage {
+    WholePage(const QString& text, const std::set<QString>& hiddenGroups, int tailFrom, int tailChars)
+        : source(text), hidden(hiddenGroups), page(std::make_shared<Page>()),
+          converter(source, hidden, -1, behaviour, *page), tailFrom(tailFrom), tailChars(tailChars)
+    {
+    }
+    QString source;
+    std::set<QString> hidden;
+    Behaviour behaviour;
+    std::shared_ptr<Page> page;
+    Converter converter;
+    int tailFrom;   // where in the source the tail shown starts
+    int tailChars;  // the tail document's length
+    bool begun = false;
+    bool converted = false;
+    int read = 0;  // how much of the converted body is in the document
+    std::unique_ptr<QTextBrowser> engine;
+};
+
 
 class DocumentObject;
 
@@ -413,11 +476,10 @@ struct Browser : StateBase {
     bool selecting = false;
     bool tracking = false;
     POINT pressAt{};
-    // A long page is first laid out from its last blocks only, which fill the view; the whole
-    // page (as Qt's reader takes it) waits here until the view has painted once, or until
-    // something needs the part above.
-    QString pendingWhole;
-    QString pendingAppended;  // converted parts written since, laid after the whole page
+    // A long page is first converted and laid out from its last blocks only, which fill the
+    // view; the whole page is built here behind it once the view has painted, a slice at a
+    // time, or at once when something needs the part above.
+    std::unique_ptr<WholePage> whole;
     bool completionPosted = false;
     HtmlBrowserHost* host = nullptr;
     DocumentObject* document = nullptr;  // not owned
@@ -475,69 +537,162 @@ void Settle(Browser& b)
     InvalidateRect(b.hwnd, nullptr, FALSE);
 }
 
-// Pages above this many characters of converted body show their tail first; the tail is
-// about this long (a few screens of a conversation).
-constexpr int kDeferFrom = 200000;
-constexpr int kTailLength = 40000;
-// The whole page is laid out a moment after the view painted its end, so that the picture
-// reaches the screen first.
+// Pages above this many characters of source show their tail first; the tail is about this
+// long (a few screens of a conversation).
+constexpr int kDeferFrom = 150000;
+constexpr int kTailLength = 30000;
+// The whole page is built a moment after the view painted its end, so that the picture
+// reaches the screen first, and then in slices of about this much work, so that the view
+// and the rest of the program go on answering meanwhile.
 constexpr UINT_PTR kCompleteTimer = 0x2F1;
 constexpr UINT kCompleteDelayMs = 30;
+constexpr UINT kSliceGapMs = USER_TIMER_MINIMUM;
+constexpr auto kSliceTime = std::chrono::milliseconds(12);
+constexpr int kConvertStep = 20000;  // source characters
+constexpr int kReadStep = 12000;     // converted characters read into the document at once
 
-void Show(Browser& b)
+// Where a tail of about `length` characters of the source can start: a block that follows a
+// closed block, as the converter cuts (checked against its cuts once the whole is converted).
+int TailStart(const QString& source, int length)
 {
+    static const QRegularExpression block(QStringLiteral(R"(</(div|table|p)\s*>\s*(<(div|table|p)\b))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // Searched forward from a little before the tail's length, so the match is near it.
+    for (int from = std::max(0, int(source.size()) - length); from > 0; from = std::max(0, from - length)) {
+        auto m = block.match(source, from);
+        if (m.hasMatch() && m.capturedStart(2) < int(source.size()) - length / 4)
+            return int(m.capturedStart(2));
+        if (from == 0)
+            break;
+    }
+    return -1;
+}
+
+void Show(Browser& b, bool tailFirst = true)
+{
+    b.whole.reset();
+    RECT c = Client(b.hwnd);
+    const int height = int(c.bottom - c.top);
+    b.Doc()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
+    if (tailFirst && b.source.size() > kDeferFrom && height > 0 && b.hidden.empty() && b.hovered < 0) {
+        const int from = TailStart(b.source, kTailLength);
+        if (from > 0) {
+            auto page = std::make_shared<Page>();
+            Behaviour unused;
+            Converter tail(b.source.mid(from), b.hidden, -1, unused, *page);
+            QString html = tail.Run();
+            if (tail.Balanced()) {
+                b.Doc()->setHtml(html);
+                // Only a tail that fills the view twice over is shown alone.
+                if (PageHeight(b) >= 2 * height) {
+                    b.page = page;
+                    b.balanced = true;
+                    b.whole = std::make_unique<WholePage>(b.source, b.hidden, from, b.Doc()->characterCount());
+                    Settle(b);
+                    return;
+                }
+            }
+        }
+    }
     auto page = std::make_shared<Page>();
     Converter converter(b.source, b.hidden, b.hovered, b.behaviour, *page);
     QString html = converter.Run();
     b.balanced = converter.Balanced();
     b.page = page;
-    b.pendingWhole.clear();
-    b.pendingAppended.clear();
-    RECT c = Client(b.hwnd);
-    const int height = int(c.bottom - c.top);
-    b.Doc()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
-    const QString& body = converter.Body();
-    const std::vector<int>& cuts = converter.Cuts();
-    if (body.size() > kDeferFrom && height > 0) {
-        auto cut = std::lower_bound(cuts.begin(), cuts.end(), int(body.size()) - kTailLength);
-        if (cut != cuts.end()) {
-            QString tail = QStringLiteral("<html><body>");
-            tail += QStringView(body).mid(*cut);
-            tail += QStringLiteral("</body></html>");
-            b.Doc()->setHtml(tail);
-            // Only a tail that fills the view twice over is shown alone.
-            if (PageHeight(b) >= 2 * height) {
-                b.pendingWhole = std::move(html);
-                Settle(b);
-                return;
-            }
-        }
-    }
     b.Doc()->setHtml(html);
     Settle(b);
 }
 
-// Lays the whole page out in place of its tail; the view keeps showing the same text at the
+// Puts the whole page in place of its tail; the view keeps showing the same text at the
 // same place, and a selection keeps its characters.
-void Complete(Browser& b)
+void SwapInWhole(Browser& b, bool converted)
 {
-    if (b.pendingWhole.isEmpty())
-        return;
     const int fromBottom = PageHeight(b) - b.scrollY;
     const int tailChars = b.Doc()->characterCount();
-    QString whole = std::move(b.pendingWhole);
-    b.pendingWhole.clear();
-    if (!b.pendingAppended.isEmpty()) {
-        static const QString close = QStringLiteral("</body></html>");
-        whole.insert(whole.size() - close.size(), b.pendingAppended);
-        b.pendingAppended.clear();
+    if (converted) {
+        WholePage& w = *b.whole;
+        b.engine.swap(w.engine);
+        b.page = w.page;
+        b.behaviour = w.behaviour;
+        b.balanced = w.converter.Balanced();
+        b.whole.reset();
+    } else {
+        Show(b, false);
     }
-    b.Doc()->setHtml(whole);
     const int added = b.Doc()->characterCount() - tailChars;
     b.anchor += added;
     b.caret += added;
     b.scrollY = PageHeight(b) - fromBottom;
     Settle(b);
+}
+
+// One slice of the whole page's building, until `budget` is spent (none: to the end).
+// False when the page is done (or given up).
+bool BuildWhole(Browser& b, std::optional<std::chrono::steady_clock::duration> budget)
+{
+    if (!b.whole)
+        return false;
+    WholePage& w = *b.whole;
+    const auto until = std::chrono::steady_clock::now() + budget.value_or(std::chrono::hours(1));
+    auto more = [&] { return std::chrono::steady_clock::now() < until; };
+    if (!w.begun) {
+        w.converter.Begin();
+        w.begun = true;
+    }
+    while (!w.converted && more()) {
+        if (!w.converter.Step(budget ? kConvertStep : int(w.source.size())))
+            continue;
+        w.converter.Finish();
+        w.converted = true;
+        const std::vector<int>& cuts = w.converter.SourceCuts();
+        if (!std::binary_search(cuts.begin(), cuts.end(), w.tailFrom)) {
+            // The tail does not read on its own as it does after the rest (it lies inside an
+            // element left open above it): the whole page replaces it at once.
+            SwapInWhole(b, false);
+            return false;
+        }
+        w.engine.reset(NewEngine());
+        RECT c = Client(b.hwnd);
+        w.engine->document()->setTextWidth(std::max<int>(1, int(c.right - c.left)));
+    }
+    const QString& body = w.converter.Body();
+    const std::vector<int>& cuts = w.converter.Cuts();
+    QTextDocument* doc = w.engine ? w.engine->document() : nullptr;
+    while (w.converted && w.read < body.size() && more()) {
+        // Up to a cut, where the rest reads as it does after what came before.
+        auto cut = std::upper_bound(cuts.begin(), cuts.end(), w.read + (budget ? kReadStep : int(body.size())));
+        const int to = cut == cuts.end() ? int(body.size()) : *cut;
+        const QStringView part = QStringView(body).mid(w.read, to - w.read);
+        if (w.read == 0) {
+            QString html = QStringLiteral("<html><body>");
+            html += part;
+            html += QStringLiteral("</body></html>");
+            doc->setHtml(html);
+        } else {
+            QTextCursor end(doc);
+            end.movePosition(QTextCursor::End);
+            if (end.block().length() > 1)
+                end.insertBlock();
+            end.insertHtml(part.toString());
+        }
+        w.read = to;
+    }
+    if (w.converted && w.read >= body.size()) {
+        if (body.isEmpty())
+            doc->setHtml(QStringLiteral("<html><body></body></html>"));
+        if (!budget || more()) {
+            doc->documentLayout()->documentSize();  // lays out what is left
+            SwapInWhole(b, true);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Builds the rest of the whole page now: something needs the part above the tail.
+void Complete(Browser& b)
+{
+    BuildWhole(b, std::nullopt);
 }
 
 // A write that adds to a page whose source left nothing open: only the new part is read and
@@ -558,8 +713,6 @@ bool Append(Browser& b, const QString& part, const QString& before)
     Converter converter(part, b.hidden, b.hovered, b.behaviour, *b.page);
     converter.Run();
     b.balanced = converter.Balanced();
-    if (!b.pendingWhole.isEmpty())
-        b.pendingAppended += converter.Body();
     QTextCursor end(b.Doc());
     end.movePosition(QTextCursor::End);
     // A part starts a block of its own, as it does when the whole page is read.
@@ -713,10 +866,10 @@ public:
         if (!p)
             return E_POINTER;
         *p = nullptr;
+        // An element of the tail shown lies wholly in it.
         auto b = Find(m_browser);
         if (!b || b->page != m_page)
             return S_OK;
-        Complete(*b);
         QString text;
         QTextDocument* doc = b->Doc();
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -841,6 +994,21 @@ HRESULT ElementObject::get_parentElement(IHTMLElement** p)
     return Give(new ElementObject(m_browser, m_page, parent), __uuidof(IHTMLElement), reinterpret_cast<void**>(p));
 }
 
+// Straight from the string: a conversation's write runs to megabytes, nearly all of them
+// characters that take one UTF-16 unit, copied as they are.
+QString FromBstr(BSTR text)
+{
+    const qsizetype n = text ? qsizetype(SysStringLen(text)) : 0;
+    QString s(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (std::make_unsigned_t<wchar_t>(text[i]) > 0xFFFF)
+            return QString::fromWCharArray(text, n);
+        out[i] = char16_t(text[i]);
+    }
+    return s;
+}
+
 class DocumentObject final : public Object<IHTMLDocument2> {
 public:
     explicit DocumentObject(HWND browser) : m_browser(browser) {}
@@ -868,9 +1036,10 @@ public:
         auto b = m_browser ? Find(m_browser) : nullptr;
         if (!b)
             return E_FAIL;
-        // Straight from the string: a conversation's write runs to megabytes.
-        QString s = text ? QString::fromWCharArray(text, qsizetype(SysStringLen(text))) : QString();
+        QString s = FromBstr(text);
         if (b->open) {
+            // What is added goes after the whole page.
+            Complete(*b);
             const QString before = b->source.right(64);
             b->source += s;
             if (Append(*b, s, before))
@@ -912,6 +1081,7 @@ public:
         auto b = m_browser ? Find(m_browser) : nullptr;
         if (!b)
             return E_FAIL;
+        Complete(*b);
         QString want = QString::fromStdWString(vl::com::BstrToWString(id));
         for (size_t i = 0; i < b->page->elements.size(); ++i)
             if (b->page->elements[i].id == want)
@@ -961,6 +1131,11 @@ void Rehover(const std::shared_ptr<Browser>& b, int element)
         hover = b->page->elements[size_t(hover)].parent;
     if (hover == b->hovered)
         return;
+    if (b->whole) {
+        // The number is the tail's; the next move lights the row up on the whole page.
+        Complete(*b);
+        return;
+    }
     // Element numbers stay the same across a rendering of the same source with the same
     // hidden groups, so the number found is the one to light up.
     b->hovered = hover;
@@ -1032,7 +1207,10 @@ void ContextMenu(const std::shared_ptr<Browser>& b, POINT p)
 
 void ScrollBy(const std::shared_ptr<Browser>& b, int dy)
 {
-    Complete(*b);
+    // Within the tail shown the view moves as it would on the whole page; above it, the
+    // whole page is needed.
+    if (b->scrollY + dy <= 0)
+        Complete(*b);
     b->scrollY = std::clamp(b->scrollY + dy, 0, MaxScroll(*b));
     UpdateBar(*b);
     InvalidateRect(b->hwnd, nullptr, FALSE);
@@ -1074,8 +1252,8 @@ void Paint(const std::shared_ptr<Browser>& b)
         gdi::Touched(s, QRect(origin, QSize(c.right, c.bottom)));
     }
     EndPaint(h, &ps);
-    // The view has shown the page's end: the rest is laid out once the painting is out.
-    if (!b->pendingWhole.isEmpty() && !b->completionPosted)
+    // The view has shown the page's end: the rest is built once the painting is out.
+    if (b->whole && !b->completionPosted)
         b->completionPosted = SetTimer(h, kCompleteTimer, kCompleteDelayMs, nullptr) != 0;
 }
 
@@ -1083,10 +1261,7 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
         auto b = Browsers().Create(h);
-        b->engine = std::make_unique<QTextBrowser>();
-        b->engine->setOpenLinks(false);
-        b->engine->setOpenExternalLinks(false);
-        b->Doc()->setDocumentMargin(8);
+        b->engine.reset(NewEngine());
         if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam))
             b->host = static_cast<HtmlBrowserHost*>(cs->lpCreateParams);
         return DefWindowProcW(h, msg, wParam, lParam);
@@ -1116,7 +1291,8 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             break;
         KillTimer(h, kCompleteTimer);
         b->completionPosted = false;
-        Complete(*b);
+        if (BuildWhole(*b, kSliceTime))
+            b->completionPosted = SetTimer(h, kCompleteTimer, kSliceGapMs, nullptr) != 0;
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -1239,9 +1415,13 @@ LRESULT CALLBACK BrowserProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         ScrollBy(b, -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 60);
         return 0;
     case WM_VSCROLL: {
-        Complete(*b);
         RECT c = Client(h);
         int to = ctl::ScrollCodeTarget(h, SB_VERT, LOWORD(wParam), b->scrollY, 20, int(c.bottom), MaxScroll(*b));
+        if (b->whole && to <= 0) {
+            // The top of the tail is not the top of the page.
+            Complete(*b);
+            to = ctl::ScrollCodeTarget(h, SB_VERT, LOWORD(wParam), b->scrollY, 20, int(c.bottom), MaxScroll(*b));
+        }
         if (to != b->scrollY)
             ScrollBy(b, to - b->scrollY);
         return 0;

@@ -1,6 +1,7 @@
 // The layer's HTML view given a conversation of 10,000 messages in one write, as the live view
 // gets the unread messages of a conversation opened: until the view has painted, and until the
-// whole page is laid out behind it (the page's end shows first, the part above follows).
+// whole page is laid out behind it (the page's end shows first, the part above follows in
+// slices while the event loop turns; stall_ms is the longest turn meanwhile).
 #include <QApplication>
 
 #include "mfc/afx.h"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -78,20 +80,45 @@ struct Written {
     }
 };
 
+int BarMax(HWND h)
+{
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(h, SB_VERT, &si);
+    return si.nMax;
+}
+
 template <bool kWhole>
 void BM_LiveWriteOf10000(benchmark::State& state)
 {
     const std::wstring& all = Conversation();
+    double stall = 0;
     for (auto _ : state) {
         Written view;
         const auto t0 = std::chrono::steady_clock::now();
         view.Write(all);
         ::UpdateWindow(view.browser);
-        if (kWhole)
-            benchmark::DoNotOptimize(html::ScrollMax(view.browser));
+        if (kWhole) {
+            // The whole page is in once the scroll range is far beyond the tail's.
+            const int tail = BarMax(view.browser);
+            const auto limit = t0 + std::chrono::seconds(60);
+            while (BarMax(view.browser) < 20 * tail) {
+                if (std::chrono::steady_clock::now() > limit) {
+                    state.SkipWithError("the whole page was not laid out");
+                    return;
+                }
+                const auto turn = std::chrono::steady_clock::now();
+                QApplication::processEvents(QEventLoop::AllEvents);
+                stall = std::max(stall, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - turn).count());
+            }
+        }
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    if (kWhole)
+        state.counters["stall_ms"] = stall;
 }
 BENCHMARK(BM_LiveWriteOf10000<false>)->Name("BM_LiveWriteOf10000ToFirstPaint")->UseManualTime()->Iterations(5)->Unit(
     benchmark::kMillisecond);

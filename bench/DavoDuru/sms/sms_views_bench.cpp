@@ -2,7 +2,8 @@
 // one message appended to a live view that already holds 10,000, a page of that view
 // scrolled and painted, and the history view written with a page of 20 records. Then the
 // whole window: a conversation opened on a number with 10,000 stored unread messages, from
-// the request to the paint that shows them, against the database server in a temporary folder.
+// the request to the paint that shows them, to the whole page laid out and to every message
+// marked read, against the database server in a temporary folder.
 #include <QApplication>
 
 #include "mfc/afx.h"
@@ -89,6 +90,8 @@ struct LiveView : Host {
             all += Fragment(i);
         view.AppendHtml(all);
         Pump();
+        // Appends and scrolls are measured on the whole page laid out, as it is once opened.
+        vl::mfc::html::ScrollMax(view.GetBrowserWindow());
     }
 };
 
@@ -236,8 +239,21 @@ Store& TheStore()
     return *store;
 }
 
-// From the request until the live view has painted the last of the 10,000 messages. The
-// window paints once before the messages come (its 200 ms show timer): that is window_ms.
+int BarMax(HWND h)
+{
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(h, SB_VERT, &si);
+    return si.nMax;
+}
+
+// From the request until the live view has painted the end of the 10,000 messages (the
+// iteration time). The window paints once before the messages come (its 200 ms show timer):
+// window_ms. Then whole_ms: until the whole page is laid out behind that first picture, with
+// stall_ms the longest turn of the event loop meanwhile in any run (the window answers
+// between turns) and stall_median_ms the median of each run's longest; marked_ms: until every
+// message is marked read in the database.
 void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
 {
     TheStore();
@@ -246,29 +262,51 @@ void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
         return;
     }
     const std::wstring last = L"第" + std::to_wstring(kUnread - 1) + L"条";
-    std::vector<double> window, shown;
+    std::vector<double> window, shown, whole, stall, marked;
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         SMessageConversationPtr c = CSMessageConversations::Instance().Open(kOrg, 0, kNumber, 1, 0, 0);
         SendShortMessageDlg* dlg = nullptr;
         bool painted = PumpUntil([&] {
             dlg = c->hWnd ? dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd)) : nullptr;
             return dlg && dlg->IsWindowVisible() && !::GetUpdateRect(dlg->m_hWnd, nullptr, FALSE);
         }, 20000);
-        const auto t1 = std::chrono::steady_clock::now();
-        // The timer shows every unread message in one go; the text is read once it is there.
+        const auto t1 = Clock::now();
+        // The timer shows every unread message in one go: the view holds more than a few
+        // screens of them once they are in.
         HWND browser = painted ? dlg->TalkPage().Live().GetBrowserWindow() : nullptr;
-        painted = painted && PumpUntil([&] { return RawSql(kUnreadRows, true) == 0; }, 60000) &&
-                  PumpUntil([&] { return !::GetUpdateRect(browser, nullptr, FALSE); }, 20000);
-        ::UpdateWindow(browser);
-        const auto t2 = std::chrono::steady_clock::now();
+        painted = painted && PumpUntil([&] {
+            return BarMax(browser) > 600 && !::GetUpdateRect(browser, nullptr, FALSE);
+        }, 20000);
+        const auto t2 = Clock::now();
+        const int tail = painted ? BarMax(browser) : 0;
+        double longest = 0;
+        while (painted && BarMax(browser) < 20 * tail) {
+            if (ms(t2, Clock::now()) > 60000) {
+                painted = false;
+                break;
+            }
+            const auto turn = Clock::now();
+            QApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, ms(turn, Clock::now()));
+        }
+        const auto t3 = Clock::now();
+        painted = painted && PumpUntil([&] { return RawSql(kUnreadRows, true) == 0; }, 60000);
+        const auto t4 = Clock::now();
         if (!painted || dlg->TalkPage().Live().ShownText().find(last) == std::wstring::npos) {
             state.SkipWithError("the messages were not shown");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-        window.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        shown.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        window.push_back(ms(t0, t1));
+        shown.push_back(ms(t0, t2));
+        whole.push_back(ms(t0, t3));
+        stall.push_back(longest);
+        marked.push_back(ms(t0, t4));
         state.PauseTiming();
         ::PostMessageW(c->hWnd, WM_CLOSE, 0, 0);
         PumpUntil([&] { return !::IsWindow(c->hWnd); }, 20000);
@@ -277,10 +315,16 @@ void BM_OpenTo10000UnreadFirstPaint(benchmark::State& state)
     }
     if (shown.empty())
         return;
-    std::sort(window.begin(), window.end());
-    std::sort(shown.begin(), shown.end());
-    state.counters["window_ms"] = window[window.size() / 2];
-    state.counters["median_ms"] = shown[shown.size() / 2];
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["window_ms"] = median(window);
+    state.counters["median_ms"] = median(shown);
+    state.counters["whole_ms"] = median(whole);
+    state.counters["stall_ms"] = *std::max_element(stall.begin(), stall.end());
+    state.counters["stall_median_ms"] = median(stall);
+    state.counters["marked_ms"] = median(marked);
 }
 BENCHMARK(BM_OpenTo10000UnreadFirstPaint)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

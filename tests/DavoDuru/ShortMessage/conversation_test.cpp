@@ -504,8 +504,68 @@ TEST_F(ConversationTest, UnreadRecordsShowOnOpenAndAreMarkedRead)
     // Received before the report, in the order stored.
     EXPECT_LT(shown.find(L"未读收到甲"), shown.find(L"未读收到乙"));
     EXPECT_LT(shown.find(L"未读收到乙"), shown.find(L"重新发送"));
-    EXPECT_EQ(QueryText("select count(*) from TSMESSAGE where F_PHONENUMBER='" + Narrow(number) + "' and F_READ=1;"),
-        L"0");
+    EXPECT_TRUE(kit::PumpUntil([&] {
+        return QueryText("select count(*) from TSMESSAGE where F_PHONENUMBER='" + Narrow(number) + "' and F_READ=1;") ==
+            L"0";
+    }));
+}
+
+// Many unread rows are marked read after the view has shown them, a slice at a time: a window
+// closed before the last slice leaves none unread, and a message that arrives meanwhile shows
+// once, without the rows still to be marked coming again.
+TEST_F(ConversationTest, ManyUnreadRowsAreMarkedAfterTheyShowAndNoneShowsTwice)
+{
+    constexpr int kRows = 1400;
+    const std::wstring last = L"m" + std::to_wstring(kRows);
+    auto openShown = [&](const std::wstring& number) -> SendShortMessageDlg* {
+        DataBase_BeginDBTransact();
+        for (int n = 1; n <= kRows; ++n) {
+            tagComSMessage com = Row(number, n, 0);
+            DataBase_SM_AddRecord(&com);
+            CStructProc::FreeOwnComSMessage(&com, FALSE);
+        }
+        DataBase_EndDBTransact();
+        auto c = CSMessageConversations::Instance().Open(20001, 0, number, 1, 0, 0);
+        opened.push_back(c);
+        SendShortMessageDlg* dlg = nullptr;
+        kit::PumpUntil([&] {
+            dlg = c->hWnd ? dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd)) : nullptr;
+            return dlg && dlg->TalkPage().Live().ShownText().find(last) != std::wstring::npos;
+        }, 30000);
+        return dlg;
+    };
+    auto unread = [](const std::wstring& number) {
+        return QueryText("select count(*) from TSMESSAGE where F_PHONENUMBER='" + Narrow(number) + "' and F_READ=1;");
+    };
+    {
+        SCOPED_TRACE("closed at once");
+        const std::wstring number = Number();
+        SendShortMessageDlg* dlg = openShown(number);
+        ASSERT_TRUE(dlg);
+        HWND h = dlg->m_hWnd;
+        ::PostMessageW(h, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }));
+        EXPECT_EQ(unread(number), L"0");
+    }
+    {
+        SCOPED_TRACE("a message arrives");
+        const std::wstring number = Number();
+        SendShortMessageDlg* dlg = openShown(number);
+        ASSERT_TRUE(dlg);
+        tagComSMessage com = Row(number, kRows + 1, 0);
+        tagSMessage in;
+        CStructProc::ComToSMessage(&com, &in);
+        DataBase_SM_AddRecord(&com);
+        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        const std::wstring newest = in.strMessageContent;
+        ASSERT_TRUE(CSMessageConversations::Instance().Deliver(20001, 0, number, &in, WM_SMSDLG_SHOW_RECEIVED));
+        ASSERT_TRUE(kit::PumpUntil(
+            [&] { return dlg->TalkPage().Live().ShownText().find(newest) != std::wstring::npos; }, 30000));
+        const std::wstring shown = dlg->TalkPage().Live().ShownText();
+        for (const std::wstring& text : {std::wstring(L"m700"), std::wstring(L"m1399"), last, newest})
+            EXPECT_EQ(shown.find(text), shown.rfind(text)) << Narrow(text);
+        EXPECT_TRUE(kit::PumpUntil([&] { return unread(number) == L"0"; }));
+    }
 }
 
 // Pictures of the window kept beside the build: a sent and a received message with the

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,7 +228,7 @@ TEST_F(HtmlViewTest, AppendedPartsShowAsTheWholePageDoes)
     wholeDoc->Release();
 }
 
-// A long page written at once shows its end first and lays out the part above once the view
+// A long page written at once shows its end first and builds the part above once the view
 // has painted, or as soon as something asks for it. Either way it ends as the same page built
 // row by row shows, the view stays on the rows it showed, and a row appended meanwhile is kept.
 TEST_F(HtmlViewTest, LongPageShowsItsEndFirstThenTheWholePage)
@@ -279,10 +280,14 @@ TEST_F(HtmlViewTest, LongPageShowsItsEndFirstThenTheWholePage)
     const Way ways[] = {
         {"painted", false, [&] {
              UpdateWindow(browser);
-             PumpMessages(50);
+             EXPECT_TRUE(PumpUntil([&] { return barMax(browser) == barMax(byRows); }, 60000));
          }},
         {"asked for its text", false, [&] { html::ShownText(browser); }},
-        {"a row appended, then scrolled", true, [&] { SendMessageW(browser, WM_VSCROLL, SB_LINEUP, 0); }},
+        {"scrolled to the top and back", false, [&] {
+             SendMessageW(browser, WM_VSCROLL, SB_TOP, 0);
+             SendMessageW(browser, WM_VSCROLL, SB_BOTTOM, 0);
+         }},
+        {"a row appended", true, [] {}},
     };
     bool appended = false;
     for (const Way& way : ways) {
@@ -313,6 +318,102 @@ TEST_F(HtmlViewTest, LongPageShowsItsEndFirstThenTheWholePage)
         EXPECT_EQ(first.x, firstByRows.x);
         EXPECT_EQ(first.y - firstByRows.y, html::ScrollTop(byRows) - html::ScrollTop(browser));
     }
+    rowsDoc->Release();
+}
+
+// While the part above a long page's end is built the view goes on answering: the page comes
+// in over several turns of the message loop, not in one, a page scrolled within the end shown
+// needs nothing above it, and the whole page then shows the rows the view was on.
+namespace {
+
+WNDPROC g_browserProc = nullptr;
+int g_browserTimers = 0;
+
+LRESULT CALLBACK CountTimers(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_TIMER)
+        ++g_browserTimers;
+    return CallWindowProcW(g_browserProc, h, msg, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(HtmlViewTest, LongPageIsBuiltInSlicesWhileTheViewAnswers)
+{
+    constexpr int kRows = 1500;
+    std::wstring all;
+    HWND byRows = html::CreateBrowser(top, RECT{0, 0, 400, 300}, 101, &host);
+    ASSERT_TRUE(byRows);
+    IHTMLDocument2* rowsDoc = html::Document(byRows);
+    ASSERT_TRUE(rowsDoc);
+    for (int i = 0; i < kRows; ++i) {
+        const std::wstring row = Row(L"m" + std::to_wstring(i), L"message " + std::to_wstring(i));
+        all += row;
+        ASSERT_EQ(rowsDoc->write(CComBSTR(row.c_str())), S_OK);
+    }
+    auto bar = [](HWND b) {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_POS;
+        GetScrollInfo(b, SB_VERT, &si);
+        return si;
+    };
+    auto idsInView = [](HWND b) {
+        std::vector<std::wstring> ids;
+        for (int y = 10; y < 290; y += 20)
+            ids.push_back(html::ElementIdAt(b, POINT{60, y}));
+        return ids;
+    };
+    auto scrollTo = [](HWND b, UINT code) {
+        SendMessageW(b, WM_VSCROLL, SB_BOTTOM, 0);
+        SendMessageW(b, WM_VSCROLL, code, 0);
+    };
+    html::ScrollMax(byRows);
+    scrollTo(byRows, SB_PAGEUP);
+
+    g_browserProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(browser, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountTimers)));
+    Write(all);
+    UpdateWindow(browser);
+    const int tailMax = bar(browser).nMax;
+    ASSERT_LT(tailMax, bar(byRows).nMax) << "the page's end is not shown first";
+    scrollTo(browser, SB_PAGEUP);
+    EXPECT_EQ(bar(browser).nMax, tailMax) << "a page up within the end built the whole page";
+    EXPECT_EQ(idsInView(browser), idsInView(byRows));
+    // The picture of the end alone is the picture of the same place on the whole page (the
+    // scroll bar aside, whose range grows).
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    const std::string folder = dir ? dir : ".";
+    UpdateWindow(browser);
+    ASSERT_TRUE(SaveWindowPng(browser, folder + "/htmlview-long-page-end.png"));
+
+    g_browserTimers = 0;
+    ASSERT_TRUE(PumpUntil([&] { return bar(browser).nMax == bar(byRows).nMax; }, 60000));
+    EXPECT_GT(g_browserTimers, 1) << "the page was built in one go";
+    EXPECT_EQ(bar(browser).nPos, bar(byRows).nPos);
+    EXPECT_EQ(idsInView(browser), idsInView(byRows));
+    EXPECT_EQ(html::ShownText(browser), html::ShownText(byRows));
+    UpdateWindow(browser);
+    ASSERT_TRUE(SaveWindowPng(browser, folder + "/htmlview-long-page-whole.png"));
+    const QImage end(QString::fromStdString(folder + "/htmlview-long-page-end.png"));
+    const QImage whole(QString::fromStdString(folder + "/htmlview-long-page-whole.png"));
+    ASSERT_EQ(end.size(), whole.size());
+    const QRect text(0, 0, end.width() - 30, end.height());
+    EXPECT_EQ(end.copy(text), whole.copy(text)) << "the page's end does not look as it does on the whole page";
+    SetWindowLongPtrW(browser, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_browserProc));
+
+    // Inside an element left open above it, the end does not read on its own as it does after
+    // the rest: the whole page takes its place, once, and shows as the rows alone do.
+    doc->close();
+    Write(L"<DIV id='outer'>" + all);
+    SendMessageW(browser, WM_VSCROLL, SB_BOTTOM, 0);
+    UpdateWindow(browser);
+    scrollTo(byRows, SB_BOTTOM);
+    ASSERT_TRUE(PumpUntil([&] { return bar(browser).nMax == bar(byRows).nMax; }, 60000));
+    PumpMessages(100);
+    EXPECT_EQ(bar(browser).nMax, bar(byRows).nMax);
+    EXPECT_EQ(idsInView(browser), idsInView(byRows));
+    EXPECT_EQ(html::ShownText(browser), html::ShownText(byRows));
     rowsDoc->Release();
 }
 
