@@ -2,6 +2,7 @@
 // window closing while it still reads), the account's transfer type in the real database
 // server, and the window's keys, buttons and refusals, offscreen.
 #include "selectphone_fakes.h"
+#include "selectphone_rows.h"
 
 #include "MsgBoxes.h"
 #include "SelectPhoneDlg.h"
@@ -217,64 +218,6 @@ std::wstring TakeBox(CSelectPhoneDlg& dlg, const std::function<void()>& act)
     kit::PumpUntil([&] { return seen && !dlg.OpenBox(); }, 3000);
     poll.stop();
     return text;
-}
-
-const tagTreeItemPMData* Record(CSelectPhoneDlg& dlg, const std::wstring& text)
-{
-    std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM parent) -> HTREEITEM {
-        for (HTREEITEM h = dlg.Tree().GetChildItem(parent); h; h = dlg.Tree().GetNextSiblingItem(h)) {
-            if (std::wstring(LPCWSTR(dlg.Tree().GetItemText(h))) == text)
-                return h;
-            if (HTREEITEM inner = find(h))
-                return inner;
-        }
-        return nullptr;
-    };
-    HTREEITEM h = find(TVI_ROOT);
-    return h ? dlg.Tree().GetRecord(h) : nullptr;
-}
-
-// The middle of a tree row, in the tree's client coordinates.
-CPoint RowPoint(CSelectPhoneDlg& dlg, const std::wstring& text)
-{
-    const tagTreeItemPMData* record = Record(dlg, text);
-    CRect row;
-    if (!record || !dlg.Tree().GetItemRect(record->hItem, &row, FALSE))
-        return CPoint(-1, -1);
-    return row.CenterPoint();
-}
-
-// The window with the popups over it, each where the screen shows it, as one picture in the
-// build folder.
-bool SaveWithPopups(HWND window, std::initializer_list<HWND> popups, const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    const std::string folder = std::string(dir ? dir : ".") + "/";
-    CRect all;
-    ::GetWindowRect(window, &all);
-    for (HWND p : popups) {
-        CRect r;
-        ::GetWindowRect(p, &r);
-        all.UnionRect(&all, &r);
-    }
-    QImage canvas(all.Width(), all.Height(), QImage::Format_ARGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    auto place = [&](HWND h) {
-        const std::string part = folder + "part-" + name;
-        if (!kit::SaveWindowPng(h, part))
-            return false;
-        CRect r;
-        ::GetWindowRect(h, &r);
-        painter.drawImage(r.left - all.left, r.top - all.top, QImage(QString::fromStdString(part)));
-        std::remove(part.c_str());
-        return true;
-    };
-    bool ok = place(window);
-    for (HWND p : popups)
-        ok = place(p) && ok;
-    painter.end();
-    return ok && canvas.save(QString::fromStdString(folder + name), "PNG");
 }
 
 TEST_F(Chooser, TheTreeShowsTheCurrentOrganisationInTheDirectorysOrder)
