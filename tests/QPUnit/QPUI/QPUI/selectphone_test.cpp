@@ -229,6 +229,17 @@ TEST_F(Chooser, TheTreeShowsTheCurrentOrganisationInTheDirectorysOrder)
         CRect rc;
         dlg.GetWindowRect(&rc);
         EXPECT_EQ(rc, CRect(40, 30, 290, 452));
+        // The tree is the page of the contact-source strip below the bar.
+        EXPECT_EQ(dlg.Tree().GetParent()->GetSafeHwnd(), dlg.Tabs().GetSafeHwnd());
+        EXPECT_EQ(dlg.Tabs().GetDlgCtrlID(), int(CSelectPhoneDlg::IDC_TAB));
+        CRect strip, tree;
+        dlg.Tabs().GetWindowRect(&strip);
+        dlg.Tree().GetWindowRect(&tree);
+        EXPECT_EQ(strip, CRect(41, 110, 289, 450));
+        EXPECT_TRUE(::IsWindowVisible(dlg.Tree().GetSafeHwnd()));
+        EXPECT_GT(tree.top, strip.top) << "below the page's caption";
+        EXPECT_GT(tree.Height(), 250);
+        EXPECT_TRUE(strip.PtInRect(tree.TopLeft()) && strip.PtInRect(CPoint(tree.right - 1, tree.bottom - 1)));
         kit::SaveWindowPng(dlg.GetSafeHwnd(), "selectphone-tree.png");
     });
     const std::vector<std::wstring> expected = {L"0:北方公司", L"1:李秘书", L"1:张总(8001)", L"1:市场部", L"1:研发部",
