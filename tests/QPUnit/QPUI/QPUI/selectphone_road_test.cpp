@@ -155,11 +155,10 @@ protected:
         return talking;
     }
 
-    // A picture in the build folder, named for the platform it was taken on.
-    static std::string Picture(const char* name)
+    // A picture's file name, for the platform it is taken on (both runs keep theirs).
+    static std::string PictureName(const char* name)
     {
-        const char* dir = std::getenv("VELMOR_PNG_DIR");
-        return std::string(dir ? dir : ".") + "/" + name + "-" + QGuiApplication::platformName().toStdString() + ".png";
+        return std::string(name) + "-" + QGuiApplication::platformName().toStdString() + ".png";
     }
 
     // Opens the chooser from the talking window's button and picks 张工 in the tree with the
@@ -180,9 +179,8 @@ protected:
             chooser->FindEdit().SetWindowText(L"工");
             ASSERT_TRUE(Wait([&] { return bar.DropDownVisible(); })) << "the bar finds the colleagues";
             kit::PumpMessages(50);
-            const std::string file = Picture("transfer-road-chooser");
             EXPECT_TRUE(selphonetest::SaveWithPopups(chooser->GetSafeHwnd(), {bar.DropDown().GetSafeHwnd()},
-                file.substr(file.rfind('/') + 1).c_str()));
+                PictureName("transfer-road-chooser").c_str()));
             chooser->FindEdit().SetWindowText(L"");
             ASSERT_TRUE(Wait([&] { return !bar.DropDownVisible(); }));
         }
@@ -251,7 +249,9 @@ TEST_F(TransferRoad, TheColleaguePickedInTheChooserTakesTheCallAtOnceOrAfterAski
             if (c.decision == CSTalkingDlg::IDC_TRANSFER_OK) {
                 talking->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                 kit::PumpMessages(50);
-                EXPECT_TRUE(kit::SaveWindowPng(talking->GetSafeHwnd(), Picture("transfer-road-consult")));
+                const char* dir = std::getenv("VELMOR_PNG_DIR");
+                EXPECT_TRUE(kit::SaveWindowPng(talking->GetSafeHwnd(),
+                    std::string(dir ? dir : ".") + "/" + PictureName("transfer-road-consult")));
             }
             CWnd* button = talking->GetDlgItem(int(c.decision));
             ASSERT_NE(button, nullptr);
@@ -276,7 +276,7 @@ TEST_F(TransferRoad, TheColleaguePickedInTheChooserTakesTheCallAtOnceOrAfterAski
             EXPECT_EQ(SessionState(id), 4) << "the caller is still talking";
             EXPECT_EQ(serverSink->Tickets().size(), tickets);
             EXPECT_FALSE(talking->TransferBoxShown());
-            talking->SendMessage(WM_COMMAND, CSTalkingDlg::IDC_HANGUP, 0);
+            kit::Click(talking->GetDlgItem(CSTalkingDlg::IDC_HANGUP)->GetSafeHwnd(), 8, 8);
             ++tickets;
             ASSERT_TRUE(Wait([&] { return serverSink->Tickets().size() >= tickets; }));
             EXPECT_EQ(serverSink->Tickets().back().description, "normal");
