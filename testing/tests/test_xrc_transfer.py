@@ -67,6 +67,28 @@ class TransferTest(PlatformTestCase):
                           ("ITransferDecideInd", {"type": 1})],
                          [(r["operation"], r["fields"]) for r in got[-2:]])
 
+    def test_the_transfer_speaks_of_its_caller_after_the_colleague_is_dialled(self):
+        # The seat asks for the transfer and dials the colleague at once; the platform's hook
+        # still names the caller's call, with or without a decision in between.
+        caller_transfer = lambda kind, seq: request(  # noqa: E731
+            0x6016, pad("013900000001", 20) + pad("8101", 20) + struct.pack(">H", kind), seq=seq)
+        colleague = request(0x6005, pad("8101", 20) + pad("0591", 20) + bytes.fromhex("0000 0000") + pad("PC", 32)
+                            + bytes(32), seq=20)
+        for name, packets, count in [("at once", [caller_transfer(0, 21), colleague], 6),
+                                     ("affirmed", [caller_transfer(1, 22), colleague, decide(0, seq=23)], 7)]:
+            with self.subTest(name):
+                self.ok("xrc_run", script="incoming")
+                incoming = self.read()[2]
+                for packet in packets:
+                    self.client.send(packet)
+                got = self.read_commands(count)
+                dialled = next(f for c, _, f in got if c == 0xE005)
+                hook = next(f for c, _, f in got if c == 0xE103)
+                self.assertNotEqual(incoming["callid"], dialled["callid"])
+                self.assertEqual((incoming["callid"], incoming["rid"], "transferred"),
+                                 (hook["callid"], hook["rid"], hook["callres"]))
+                self.assertIn(0xE10A, [c for c, _, _ in got])
+
 
 class ChoiceCheckTest(unittest.TestCase):
     def test_demo_choices_name_scripts(self):

@@ -35,9 +35,10 @@ TRACKED = ("callid", "rid", "confid")
 class Trigger:
     """The request a script answers: its command (None when run from the control channel) and answer shape."""
 
-    def __init__(self, command, shape):
+    def __init__(self, command, shape, call=None):
         self.command = command
         self.shape = shape
+        self.call = call    # call variables the script speaks of, over the connection's latest
 
 
 class CallPlatform:
@@ -82,7 +83,10 @@ class CallPlatform:
             log.info("conn %d: %s left unanswered (xrc.answer is off)", conn.id, request.operation)
             return
         shape = self._answer_spec(request.command)
-        trigger = Trigger(request.command, shape)
+        call = None
+        if request.command in (xrccodec.CMD_CALL_IN_TRANSFER, xrccodec.CMD_TRANSFER_DECIDE):
+            call = conn.session.get("xrc_transfer")
+        trigger = Trigger(request.command, shape, call)
         script = script_for_request(self.scenario.get("xrc.on_request_by"), request.command, request.fields)
         if script is None:
             script = find_in(self.scenario.get("xrc.on_request"), request.command)
@@ -105,6 +109,18 @@ class CallPlatform:
             if request.command == xrccodec.CMD_DIAL_SEAT:
                 values["seatphone"] = request.fields.get("phonenumber", "")
             values["user_id"] = request.user_id
+            # A transfer names its caller by number, and the seat dials the colleague at once:
+            # the scripts of the transfer and of its decision speak of the caller's call.
+            if request.command == xrccodec.CMD_CALL_IN_TRANSFER:
+                conn.session["xrc_transfer"] = self._call_of(conn, request.fields.get("srcphone", ""))
+
+    def _call_of(self, conn, number):
+        """The known call whose user phone is `number` (either may carry a longer prefix), or None."""
+        number = str(number or "")
+        for phone, call in reversed(list(conn.session.get("xrc_calls", {}).items())):
+            if number and phone and (number.endswith(phone) or phone.endswith(number)):
+                return dict(call)
+        return None
 
     def _answer_spec(self, command):
         """The answer to a request: a one-shot answer, else the scenario's, else the default."""
@@ -128,8 +144,10 @@ class CallPlatform:
             values = conn.session["xrc_vars"] = {"confid": parse_int(self.scenario.get("xrc.confid"))}
         return values
 
-    def _lookup(self, conn):
+    def _lookup(self, conn, call=None):
         def lookup(name):
+            if call and name in call:
+                return call[name]
             with self._lock:
                 values = self._vars(conn)
                 if name == "time":
@@ -157,6 +175,14 @@ class CallPlatform:
             for name in TRACKED:
                 if isinstance(values.get(name), int):
                     call[name] = values[name]
+            # The calls by user phone, for the requests that name a call by its number.
+            if isinstance(values.get("callid"), int) and values.get("userphone"):
+                known = {"callid": values["callid"], "userphone": values["userphone"]}
+                if isinstance(values.get("rid"), int):
+                    known["rid"] = values["rid"]
+                calls = conn.session.setdefault("xrc_calls", {})
+                # The latest call of a number last, where a look-up finds it first.
+                calls[values["userphone"]] = {**calls.pop(values["userphone"], {}), **known}
 
     # -- sending ------------------------------------------------------------
 
@@ -186,14 +212,14 @@ class CallPlatform:
         with self._lock:
             return dict(self._vars(conn))
 
-    def send_answer(self, conn, shape, request=None):
+    def send_answer(self, conn, shape, request=None, call=None):
         """Sends one answer now: shape as in xrc.answers; request: the request it answers, if any."""
         command = answer_command_of(shape, request)
         fields = {}
         if command in xrccodec.ANSWERS:
             fields = default_answer_fields(command)
             fields.update(shape.get("fields") or {})
-            fields = resolve(fields, self._lookup(conn))
+            fields = resolve(fields, self._lookup(conn, call))
             payload = xrccodec.answer_payload(command, fields)
             self._keep(conn, fields)
         else:
@@ -223,12 +249,12 @@ class CallPlatform:
         delay = parse_int(shape.get("delay_ms") or 0, "delay_ms")
         if delay and self.stopping.wait(delay / 1000.0):
             return None
-        return self.send_answer(conn, shape, trigger.command)
+        return self.send_answer(conn, shape, trigger.command, trigger.call)
 
-    def send_event(self, conn, shape):
+    def send_event(self, conn, shape, call=None):
         command = xrccodec.event_command(shape.get("event"))
         name, _ = xrccodec.EVENTS[command]
-        fields = resolve(shape.get("fields"), self._lookup(conn))
+        fields = resolve(shape.get("fields"), self._lookup(conn, call))
         payload = xrccodec.event_payload(command, fields)
         self._keep(conn, fields)
         return self._send(conn, "event", command, name, fields, payload, shape)
@@ -263,7 +289,7 @@ class CallPlatform:
                 return
             try:
                 if "event" in step:
-                    sent.append(self.send_event(conn, step))
+                    sent.append(self.send_event(conn, step, trigger.call if trigger else None))
                 elif "answer" in step:
                     entry = self._send_answer(conn, trigger, None if step["answer"] is True else step["answer"])
                     if entry:

@@ -112,6 +112,8 @@ REQUESTS = {
 CMD_LOGIN = 0x6001
 CMD_DIAL_SEAT = 0x6003
 CMD_DIAL_USER = 0x6005
+CMD_CALL_IN_TRANSFER = 0x6016
+CMD_TRANSFER_DECIDE = 0x6017
 
 # IDialUser with dial type 1 (quick dial): "PQ" as product type and three more numbers.
 DIAL_USER_QUICK_TAIL = layout((108, "quick_1", U16), (110, "quick_2", U16), (112, "quick_3", U8))

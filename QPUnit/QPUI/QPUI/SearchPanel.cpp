@@ -342,6 +342,8 @@ void CFindLMPanelBase::SetButtonMode(BOOL deleteMode)
 {
     if (!m_button.GetSafeHwnd())
         return;
+    // The mode's strip replaces the other's: the button would otherwise draw both, one over the other.
+    m_button.DeleteAllObj();
     m_button.SetBMPImages(deleteMode ? 276 : 275, 3, 4, RGB(255, 0, 255));
     m_button.SetTooltipText(deleteMode ? L"删除" : L"搜索");
     m_button.SetDlgCtrlID(deleteMode ? IDC_FINDPANEL_DELETE : IDC_FINDPANEL_SEARCH);

@@ -100,11 +100,20 @@ BOOL CSelectPhoneDlg::OnInitDialog()
     m_panel.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_FIND);
     m_panel.SetNotifyWnd(GetSafeHwnd());
     m_panel.SetPromptText(L"输入分机号或姓名");
-    m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_NOTOOLTIPS
+    // The directory is the one page of the contact-source strip; the two other pages stay hidden.
+    m_tab.Create(WS_CHILD, CRect(0, 0, 0, 0), this, IDC_TAB);
+    m_tab.AddPage(2, eLMTabSelected, L"企业通讯录", FALSE);
+    m_tab.AddPage(0, eLMTabExcluded, nullptr, FALSE);
+    m_tab.AddPage(0, eLMTabExcluded, nullptr, FALSE);
+    m_tab.SetNotifyWnd(GetSafeHwnd());
+    m_tree.Create(WS_CHILD | WS_VSCROLL | WS_TABSTOP | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_NOTOOLTIPS
             | TVS_LINESATROOT | TVS_HASLINES,
-        CRect(0, 0, 0, 0), this, IDC_TREE);
+        CRect(0, 0, 0, 0), &m_tab, IDC_TREE);
     m_tree.SetItemHeight(26);
     m_tree.SetNotifyWnd(GetSafeHwnd());
+    m_tree.ShowWindow(SW_SHOW);
+    m_tab.AttachItemPanel(2, m_tree.GetSafeHwnd());
+    m_tab.ShowWindow(SW_SHOW);
     m_btnTransfer.Create(L"立即转接", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, CRect(0, 0, 0, 0), this, IDC_TRANSFER);
     SetTransferTypeButton(m_nType);
     m_btnTransfer.EnableWindow(FALSE);
@@ -158,8 +167,8 @@ void CSelectPhoneDlg::Layout()
         m_btnType.MoveWindow(c.right - 17, c.top + 48, 14, 29);
         m_btnType.BringWindowToTop();
     }
-    if (m_tree.GetSafeHwnd())
-        m_tree.MoveWindow(c.left + 1, c.top + 80, c.Width() - 2, c.Height() - 82);
+    if (m_tab.GetSafeHwnd())
+        m_tab.MoveWindow(c.left + 1, c.top + 80, c.Width() - 2, c.Height() - 82);
 }
 
 void CSelectPhoneDlg::OnSize(UINT type, int cx, int cy)

@@ -13,6 +13,7 @@
 
 #include "ButtonSEx.h"
 #include "ContactTrees.h"
+#include "MultiCallTabCtrl.h"
 #include "SearchPanel.h"
 #include "TreeItemLoader.h"
 
@@ -143,6 +144,7 @@ public:
     int TransferType() const { return m_nType; }
     LONG OrgId() const { return m_lOrgId; }
     CSPLMTree& Tree() { return m_tree; }
+    CMulitCallLMTabCtrl& Tabs() { return m_tab; }
     CButtonSEx& TransferButton() { return m_btnTransfer; }
     CEdit& FindEdit() { return m_panel.Edit(); }
     CSpFindLMPanel& FindPanel() { return m_panel; }
@@ -202,6 +204,8 @@ private:
     int m_nPendingEnd = 0; // the result the close timer ends with, 0 when none waits
     bool m_bClosing = false;
 
+    // The tree lives on the strip's page, so it goes first.
+    CMulitCallLMTabCtrl m_tab;
     CSPLMTree m_tree;
     CSpFindLMPanel m_panel;
     CButtonSEx m_btnTransfer, m_btnType;

@@ -2,11 +2,7 @@
 // service double's call-control platform: the login, a call from dial to hang-up with its
 // ticket, and an incoming call, all through the engine's own interfaces.
 
-#include "engine_fixture.h"
-
-#include "common/double_control.h"
-#include "common/scenario_file.h"
-#include "gatelink_i.h"
+#include "common/engine_road.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,67 +13,9 @@
 
 namespace {
 
-using namespace qpktest;
-using gltest::AccessDouble;
+using namespace vlroad;
 
-std::string DemoCalls()
-{
-    return vltest::ScenarioText("demo_calls");
-}
-
-class EngineEndToEnd : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        setenv("VELMOR_XRC_WAIT_MS", "5000", 1);
-        dbl = std::make_unique<AccessDouble>(DemoCalls(), "127.0.0.2");
-        EngineTest::SetUp();
-        // In the program the access client is loaded (by the authentication layer) before
-        // the engine binds the call-control library; the library's objects then go at exit
-        // before the access client's.
-        CComPtr<IClassFactory> factory;
-        ASSERT_EQ(S_OK, CoGetClassObject(CLSID_AccessCom, CLSCTX_INPROC_SERVER, nullptr, __uuidof(IClassFactory),
-                            reinterpret_cast<void**>(&factory)));
-    }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        if (m_library)
-            dlclose(m_library);
-        dbl.reset();
-        unsetenv("VELMOR_XRC_WAIT_MS");
-    }
-
-    // Started, the process's link logged in at access level (as the authentication layer
-    // does in the program), and the engine logged in at the platform.
-    void StartAndLogIn()
-    {
-        ASSERT_EQ(S_OK, engine->StartProto(0));
-        ASSERT_EQ(nullptr, Fake()) << "the scripted library is beside this test, not the real one";
-        const std::string path = vl::ExecutableFolder() + qpk::kCallCtrlLibrary;
-        m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(m_library, nullptr) << "the engine did not bind " << path;
-        auto get = reinterpret_cast<PFN_IGetCallCtrlObj>(dlsym(m_library, "IGetCallCtrlObj"));
-        ICallCtrl* ctrl = nullptr;
-        ASSERT_EQ(0, get(&ctrl));
-        SHORT out = 0;
-        ASSERT_EQ(0, ctrl->IConnectServer(dbl->Bind().c_str(), USHORT(dbl->Port("LOCATOR")), &out));
-        ASSERT_EQ(1, out);
-        ASSERT_EQ(0, ctrl->ILogin("alice", "secret", &out));
-        ASSERT_EQ(1, out);
-
-        LONG result = -1;
-        ASSERT_EQ(S_OK, engine->ConnectServer(InitParam(), &result));
-        ASSERT_EQ(0, result);
-        ASSERT_TRUE(serverSink->lines.WaitFor("SV(1,1,1,seat01)"));
-        ASSERT_EQ(State(), eQPEngineConnected);
-    }
-
-    std::unique_ptr<AccessDouble> dbl;
-
-private:
-    void* m_library = nullptr;
-};
+using EngineEndToEnd = EngineRoad;
 
 TEST_F(EngineEndToEnd, ACallFromDialToHangUpGivesOneTicket)
 {
@@ -145,16 +83,6 @@ TEST_F(EngineEndToEnd, AnIncomingCallOpensTheWindowWithTheCaller)
     EXPECT_EQ(SessionState(w.reserved), -1);
 }
 
-bool Until(const std::function<bool()>& done, int ms = 5000)
-{
-    for (int waited = 0; waited < ms; waited += 5) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
 // An answered incoming call handed to a colleague: at once, or after asking and then affirming;
 // a second time cancelled. The platform records each request and decision; a transfer that goes
 // through ends the call as "transferred" with one ticket, a cancelled one leaves it talking.
@@ -172,23 +100,9 @@ TEST_F(EngineEndToEnd, AnAnsweredIncomingCallIsTransferredAtOnceOrAfterAsking)
     };
     StartAndLogIn();
     size_t windows = 0, tickets = 0, transfers = 0, decisions = 0;
-    // Before the next call: the platform has played its scripts out and the engine has taken
-    // every event of the last call (the seat's hook comes after the caller's).
-    auto settle = [&] {
-        ASSERT_TRUE(Until([&] { return dbl->Do(R"({"cmd":"xrc_state"})").get<int>("running") == 0; }));
-        size_t seen = 0;
-        ASSERT_TRUE(Until([&] {
-            const size_t now = callSink->lines.Size();
-            const bool same = now == seen;
-            seen = now;
-            if (!same)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return same;
-        }, 10000));
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        settle();
+        Settle();
         dbl->Do(R"({"cmd":"xrc_run","script":"incoming"})");
         ASSERT_TRUE(Until([&] { return ui->Windows().size() > windows; }));
         const LONG id = ui->Windows().at(windows).reserved;

@@ -2,8 +2,8 @@
 """Draws the call-window server's pictures into a folder and writes its resource script there
 (make_qpui_res.py <folder>): the call windows' background with its outline in magenta
 RGB(255,0,255), the logo, the title buttons, the call buttons and icons, the application icon,
-and the dialogs of the outgoing and incoming windows and of the message boxes. Strips hold
-their images side by side; magenta is what shows through."""
+the search bars' buttons, and the dialogs of the outgoing and incoming windows and of the
+message boxes. Strips hold their images side by side; magenta is what shows through."""
 import os
 import sys
 
@@ -439,6 +439,50 @@ FONT 9, "MS Shell Dlg", 400, 0, 0x86
 BEGIN
 END
 """
+
+
+# ---- the search bars: their search, delete and Enter buttons ------------------------------------
+# Line icons on the bar's white field: the secondary text colour at rest, the accent on hover and
+# its pressed shade, as the skin's icons are; the strips hold normal, hover and pressed.
+
+ICON_STATES = ((107, 114, 128), (37, 99, 235), (29, 78, 216))
+
+
+def line_icon(mark):
+    def draw(i, x, y, w, h):
+        return ICON_STATES[i] if mark(x, y, w, h) else KEY
+    return draw
+
+
+def near_segment(x, y, ax, ay, bx, by, half):
+    """Whether pixel (x, y) lies within `half` of the segment from (ax, ay) to (bx, by)."""
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / float(dx * dx + dy * dy)))
+    return ((x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2) ** 0.5 <= half
+
+
+def search_mark(x, y, w, h):
+    """A magnifier: a ring with its handle to the bottom right."""
+    ring = ((x - 8) ** 2 + (y - 8) ** 2) ** 0.5
+    return 3.9 <= ring <= 5.4 or near_segment(x, y, 11.5, 11.5, 15, 15, 0.9)
+
+
+def delete_mark(x, y, w, h):
+    """A cross."""
+    return near_segment(x, y, 6, 5, 13, 12, 0.8) or near_segment(x, y, 13, 5, 6, 12, 0.8)
+
+
+def enter_mark(x, y, w, h):
+    """The return key's arrow: down from the right, then left to an arrow head."""
+    return (near_segment(x, y, 21, 4, 21, 11, 0.8) or near_segment(x, y, 9, 11, 21, 11, 0.8)
+            or near_segment(x, y, 8, 11, 12, 7, 0.8) or near_segment(x, y, 8, 11, 12, 15, 0.8))
+
+
+BITMAPS += [
+    (275, "find_search.bmp", strip(3, 20, 19, line_icon(search_mark))),
+    (276, "find_delete.bmp", strip(3, 20, 19, line_icon(delete_mark))),
+    (277, "find_enter.bmp", strip(3, 29, 20, line_icon(enter_mark))),
+]
 
 
 def main():

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <cstdlib>
 #include <tuple>
 #include <string>
@@ -289,6 +292,50 @@ TEST(FindDropDown, HeightIsOneRowMoreThanTheHitsUpToTwelve)
     } cases[] = {{false, 5, 25}, {true, 0, 25}, {true, 1, 50}, {true, 12, 325}, {true, 13, 200}, {true, 40, 200}};
     for (const auto& c : cases)
         EXPECT_EQ(FindDropDownHeight(c.list, c.rows), c.height) << c.rows;
+}
+
+// How many pixels of a button's picture are in the icons' colour at rest, the button kept as a
+// picture in the build folder.
+int RestPixels(CWnd& button, const char* name)
+{
+    const std::string file = PngPath(name);
+    if (!kit::SaveWindowPng(button.GetSafeHwnd(), file))
+        return -1;
+    const QImage image(QString::fromStdString(file));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y) == QColor(107, 114, 128);
+    return n;
+}
+
+// The bar shows its search button at rest; with text, the delete button and the Enter button.
+// Each mode shows its own picture alone, however often the modes change.
+TEST_F(PageBar, ItsButtonsShowTheirPictures)
+{
+    kit::PumpMessages(20);
+    const int search = RestPixels(bar.Button(), "qpui_search_button.png");
+    EXPECT_GT(search, 10);
+    int deleting = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Type(L"张");
+        delay.Advance(100);
+        kit::PumpMessages(20);
+        ASSERT_TRUE(bar.GetLayoutFlag());
+        ASSERT_TRUE(bar.EnterButton().IsWindowVisible());
+        const int shown = RestPixels(bar.Button(), "qpui_search_delete.png");
+        EXPECT_GT(shown, 10);
+        if (round == 0)
+            deleting = shown;
+        EXPECT_EQ(shown, deleting);
+        EXPECT_GT(RestPixels(bar.EnterButton(), "qpui_search_enter.png"), 10);
+        EXPECT_TRUE(kit::SaveWindowPng(bar.GetSafeHwnd(), PngPath("qpui_search_bar.png")));
+        bar.SendMessage(WM_COMMAND, IDC_FINDPANEL_DELETE);
+        kit::PumpMessages(20);
+        ASSERT_FALSE(bar.GetLayoutFlag());
+        EXPECT_EQ(RestPixels(bar.Button(), "qpui_search_button.png"), search) << "the search picture alone";
+    }
 }
 
 TEST_F(PageBar, TheSearchRunsAHundredMillisecondsAfterTheLastKey)

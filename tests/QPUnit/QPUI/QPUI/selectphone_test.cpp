@@ -2,6 +2,7 @@
 // window closing while it still reads), the account's transfer type in the real database
 // server, and the window's keys, buttons and refusals, offscreen.
 #include "selectphone_fakes.h"
+#include "selectphone_rows.h"
 
 #include "MsgBoxes.h"
 #include "SelectPhoneDlg.h"
@@ -219,64 +220,6 @@ std::wstring TakeBox(CSelectPhoneDlg& dlg, const std::function<void()>& act)
     return text;
 }
 
-const tagTreeItemPMData* Record(CSelectPhoneDlg& dlg, const std::wstring& text)
-{
-    std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM parent) -> HTREEITEM {
-        for (HTREEITEM h = dlg.Tree().GetChildItem(parent); h; h = dlg.Tree().GetNextSiblingItem(h)) {
-            if (std::wstring(LPCWSTR(dlg.Tree().GetItemText(h))) == text)
-                return h;
-            if (HTREEITEM inner = find(h))
-                return inner;
-        }
-        return nullptr;
-    };
-    HTREEITEM h = find(TVI_ROOT);
-    return h ? dlg.Tree().GetRecord(h) : nullptr;
-}
-
-// The middle of a tree row, in the tree's client coordinates.
-CPoint RowPoint(CSelectPhoneDlg& dlg, const std::wstring& text)
-{
-    const tagTreeItemPMData* record = Record(dlg, text);
-    CRect row;
-    if (!record || !dlg.Tree().GetItemRect(record->hItem, &row, FALSE))
-        return CPoint(-1, -1);
-    return row.CenterPoint();
-}
-
-// The window with the popups over it, each where the screen shows it, as one picture in the
-// build folder.
-bool SaveWithPopups(HWND window, std::initializer_list<HWND> popups, const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    const std::string folder = std::string(dir ? dir : ".") + "/";
-    CRect all;
-    ::GetWindowRect(window, &all);
-    for (HWND p : popups) {
-        CRect r;
-        ::GetWindowRect(p, &r);
-        all.UnionRect(&all, &r);
-    }
-    QImage canvas(all.Width(), all.Height(), QImage::Format_ARGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    auto place = [&](HWND h) {
-        const std::string part = folder + "part-" + name;
-        if (!kit::SaveWindowPng(h, part))
-            return false;
-        CRect r;
-        ::GetWindowRect(h, &r);
-        painter.drawImage(r.left - all.left, r.top - all.top, QImage(QString::fromStdString(part)));
-        std::remove(part.c_str());
-        return true;
-    };
-    bool ok = place(window);
-    for (HWND p : popups)
-        ok = place(p) && ok;
-    painter.end();
-    return ok && canvas.save(QString::fromStdString(folder + name), "PNG");
-}
-
 TEST_F(Chooser, TheTreeShowsTheCurrentOrganisationInTheDirectorysOrder)
 {
     std::vector<std::wstring> lines;
@@ -286,6 +229,17 @@ TEST_F(Chooser, TheTreeShowsTheCurrentOrganisationInTheDirectorysOrder)
         CRect rc;
         dlg.GetWindowRect(&rc);
         EXPECT_EQ(rc, CRect(40, 30, 290, 452));
+        // The tree is the page of the contact-source strip below the bar.
+        EXPECT_EQ(dlg.Tree().GetParent()->GetSafeHwnd(), dlg.Tabs().GetSafeHwnd());
+        EXPECT_EQ(dlg.Tabs().GetDlgCtrlID(), int(CSelectPhoneDlg::IDC_TAB));
+        CRect strip, tree;
+        dlg.Tabs().GetWindowRect(&strip);
+        dlg.Tree().GetWindowRect(&tree);
+        EXPECT_EQ(strip, CRect(41, 110, 289, 450));
+        EXPECT_TRUE(::IsWindowVisible(dlg.Tree().GetSafeHwnd()));
+        EXPECT_GT(tree.top, strip.top) << "below the page's caption";
+        EXPECT_GT(tree.Height(), 250);
+        EXPECT_TRUE(strip.PtInRect(tree.TopLeft()) && strip.PtInRect(CPoint(tree.right - 1, tree.bottom - 1)));
         kit::SaveWindowPng(dlg.GetSafeHwnd(), "selectphone-tree.png");
     });
     const std::vector<std::wstring> expected = {L"0:北方公司", L"1:李秘书", L"1:张总(8001)", L"1:市场部", L"1:研发部",
