@@ -12,6 +12,7 @@
 #include "win/codepage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -106,21 +107,37 @@ std::unique_ptr<NarrowPhone> SeatPhone(std::wstring& userName)
     return seat;
 }
 
-// A field of the first request a control answer lists ("requests" of xrc_received).
-std::string RequestField(const Json& answer, const std::string& field)
+// A field of a request a control answer lists ("requests" of xrc_received), the first by default.
+std::string RequestField(const Json& answer, const std::string& field, int index = 0)
 {
     auto requests = answer.get_child_optional("requests");
-    if (!requests || requests->empty())
+    if (!requests || index < 0 || size_t(index) >= requests->size())
         return {};
-    return requests->front().second.get("fields." + field, std::string());
+    auto it = requests->begin();
+    std::advance(it, index);
+    return it->second.get("fields." + field, std::string());
 }
 
-// Waits until the platform received `count` requests of `command`.
-Json WaitRequest(Control& control, const char* command, bool& ok, int count = 1)
+// Waits until the platform received `count` requests of `command`, counting only those the
+// double recorded from `since` on (see RequestMark).
+Json WaitRequest(Control& control, const char* command, bool& ok, int count = 1, long since = 0)
 {
     return control.Ask(std::string(R"({"cmd":"xrc_received","command":")") + command + R"(","count":)" +
-            std::to_string(count) + R"(,"timeout_ms":10000})",
+            std::to_string(count) + R"(,"since":)" + std::to_string(since) + R"(,"timeout_ms":10000})",
         ok);
+}
+
+// Where the double's record of call requests stands now: a later part of the road waits for
+// its own requests from here, not for those of the calls before it.
+long RequestMark(Control& control)
+{
+    bool ok = false;
+    Json all = control.Ask(R"({"cmd":"xrc_received"})", ok);
+    long next = 0;
+    if (auto requests = all.get_child_optional("requests"))
+        for (const auto& r : *requests)
+            next = std::max(next, r.second.get("n", 0L) + 1);
+    return next;
 }
 
 // Plays steps of the platform on the client's connection.
@@ -436,6 +453,8 @@ void ConferenceCall(CallRoad& road)
 
     const size_t tickets = road.tickets.Size();
     road.mark = road.watch.lines.Size();
+    // The outgoing call before made requests of the same commands.
+    const long since = RequestMark(control);
     LONG result = -1;
     VARIANT v = vl::com::ByRefVariant(&call);
     HRESULT hr = phone->MakeTelephoneCall(&v, &result);
@@ -457,7 +476,7 @@ void ConferenceCall(CallRoad& road)
     bool ok = false;
     bool members = true;
     for (int n = 1; n <= 2 && members; ++n) {
-        WaitRequest(control, "0x6005", ok, n);
+        WaitRequest(control, "0x6005", ok, n, since);
         std::string steps = "[";
         if (n == 1)
             steps += R"({"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
@@ -467,9 +486,9 @@ void ConferenceCall(CallRoad& road)
         members = ok && Play(control, steps);
         road.Report(n == 1 ? "the seat is called with the first member; both answer" : "the second member is called and answers",
             members);
-        Json join = WaitRequest(control, "0x6009", ok, n);
+        Json join = WaitRequest(control, "0x6009", ok, n, since);
         if (ok)
-            Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + RequestField(join, "callid") +
+            Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + RequestField(join, "callid", n - 1) +
                     R"(,"userstate":6,"isrec":0}}])");
     }
     bool talking = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
@@ -481,7 +500,7 @@ void ConferenceCall(CallRoad& road)
 
     // The second member hung up from its card.
     bool pressed = PressCard(window, 2, 3);
-    Json hook = WaitRequest(control, "0x6006", ok);
+    Json hook = WaitRequest(control, "0x6006", ok, 1, since);
     bool played = ok &&
         Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
                 R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138003","seatphone":"$phonenumber",)"
@@ -495,12 +514,12 @@ void ConferenceCall(CallRoad& road)
 
     // The conference ended: the other member and the seat are hung up.
     bool ended = ClickChild(window, 210);
-    hook = WaitRequest(control, "0x6006", ok, 2);
+    hook = WaitRequest(control, "0x6006", ok, 2, since);
     played = ok &&
-        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
+        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid", 1) +
                 R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138002","seatphone":"$phonenumber",)"
                 R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":"$rid"}}])");
-    WaitRequest(control, "0x6004", ok);
+    WaitRequest(control, "0x6004", ok, 1, since);
     played = played && ok &&
         Play(control, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
     bool over = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {

@@ -170,6 +170,49 @@ TEST_F(MultiCallWindow, OpenedWithTheSeatAndTwoMembersShowsThreeIdleCardsWithout
 }
 
 
+// The window hears the engine from the moment it opens: a conference started with its button
+// dials the first member with the seat in front, the seat's ring-back and answer reach card 0,
+// and the member's talking and conference-talk events reach its card.
+TEST_F(MultiCallWindow, AStartedConferenceShowsTheEnginesSeatAndMemberEventsOnTheCards)
+{
+    Start();
+    GroupParties p({{L"赵一", "13500000001"}, {L"钱二", "13500000002"}});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    CMCOutTabPageCtrl* page = w->GetPage();
+    const LONG cookie = Read(w).lMainSession;
+    const size_t queries = tel->Queries().size();
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(kMCBtnStart, BN_CLICKED), 0);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return tel->Queries().size() >= queries + 2; }, 3000));
+    tel->FireDuration(2, 600, ULONG(cookie));
+    tel->FireDuration(2, 600, ULONG(cookie));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[1].lSessionID > 0; }, 3000));
+    const LONG first = Read(w).cards[1].lSessionID;
+    {
+        std::lock_guard l(engine->lock);
+        engine->states[0] = 3;
+        engine->states[first] = 1;
+    }
+    // The seat rings back, then answers while ringing back (the engine's event type 7).
+    State(0, 2, nullptr, 20);
+    State(0, 4, nullptr, 7);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[0].nMode == 4; }, 3000))
+        << "card 0: mode " << Read(w).cards[0].nMode << " " << vl::WideToUtf8(Read(w).cards[0].szTip);
+    EXPECT_NE(std::wstring::npos, std::wstring(Read(w).szLog).find(L"主叫话机已经接通，正在呼叫被叫..."));
+    {
+        std::lock_guard l(engine->lock);
+        engine->states[0] = 4;
+        engine->states[first] = 6;
+    }
+    State(first, 4, nullptr, 21);
+    State(first, 6, nullptr, 11);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[1].nMode == 4; }, 3000));
+    // The first member joined: the second one is dialled now.
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[2].lSessionID > first; }, 3000))
+        << vl::WideToUtf8(Read(w).cards[2].szTip);
+}
+
 TEST_F(MultiCallWindow, OpenedWithOnePartyKeepsThePanelAndFollowsItsToggle)
 {
     Start();
