@@ -127,6 +127,34 @@ Json WaitRequest(Control& control, const char* command, bool& ok, int count = 1,
         ok);
 }
 
+// The record id the platform's answer to the `n`-th dial (0xE005) from `since` on gave the call
+// (`since` as SentMark gives it).
+std::string DialRecord(Control& control, int n, long since)
+{
+    bool ok = false;
+    Json sent = control.Ask(R"({"cmd":"xrc_sent","command":"0xE005","count":)" + std::to_string(n) +
+            R"(,"since":)" + std::to_string(since) + R"(,"timeout_ms":10000})",
+        ok);
+    auto entries = sent.get_child_optional("sent");
+    if (!ok || !entries || int(entries->size()) < n)
+        return "$rid";
+    auto it = entries->begin();
+    std::advance(it, n - 1);
+    return it->second.get("fields.rid", std::string("$rid"));
+}
+
+// Where the double's list of the packets it sent stands now.
+long SentMark(Control& control)
+{
+    bool ok = false;
+    Json all = control.Ask(R"({"cmd":"xrc_sent"})", ok);
+    long next = 0;
+    if (auto sent = all.get_child_optional("sent"))
+        for (const auto& e : *sent)
+            next = std::max(next, e.second.get("n", 0L) + 1);
+    return next;
+}
+
 // Where the double's record of call requests stands now: a later part of the road waits for
 // its own requests from here, not for those of the calls before it.
 long RequestMark(Control& control)
@@ -454,7 +482,8 @@ void ConferenceCall(CallRoad& road)
     const size_t tickets = road.tickets.Size();
     road.mark = road.watch.lines.Size();
     // The outgoing call before made requests of the same commands.
-    const long since = RequestMark(control);
+    const long since = RequestMark(control), sentSince = SentMark(control);
+    std::string records[2]; // each member's record id, from the platform's answer to its dial
     LONG result = -1;
     VARIANT v = vl::com::ByRefVariant(&call);
     HRESULT hr = phone->MakeTelephoneCall(&v, &result);
@@ -477,6 +506,7 @@ void ConferenceCall(CallRoad& road)
     bool members = true;
     for (int n = 1; n <= 2 && members; ++n) {
         WaitRequest(control, "0x6005", ok, n, since);
+        records[n - 1] = DialRecord(control, n, sentSince);
         std::string steps = "[";
         if (n == 1)
             steps += R"({"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
@@ -503,8 +533,8 @@ void ConferenceCall(CallRoad& road)
     Json hook = WaitRequest(control, "0x6006", ok, 1, since);
     bool played = ok &&
         Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
-                R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138003","seatphone":"$phonenumber",)"
-                R"("seatnum":"8001","callres":"normal","calldur":"20","isrec":0,"isseathook":1,"rid":"$rid"}}])");
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":"8613800138003","seatphone":"$phonenumber",)"
+                R"("seatnum":"8001","callres":"normal","calldur":"20","isrec":0,"isseathook":1,"rid":")" + records[1] + R"("}}])");
     bool gone = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
         const std::string d = Describe(w[0]);
         return d.find("王强 2") != std::string::npos && d.find("李娜 4") != std::string::npos;
@@ -517,15 +547,19 @@ void ConferenceCall(CallRoad& road)
     hook = WaitRequest(control, "0x6006", ok, 2, since);
     played = ok &&
         Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid", 1) +
-                R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138002","seatphone":"$phonenumber",)"
-                R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":"$rid"}}])");
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":"8613800138002","seatphone":"$phonenumber",)"
+                R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":")" + records[0] + R"("}}])");
     WaitRequest(control, "0x6004", ok, 1, since);
     played = played && ok &&
         Play(control, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
-    bool over = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
-        return Describe(w[0]).find("多方通话已结束") != std::string::npos;
+    const std::string seatCard = U8(userName) + " 2";
+    bool over = road.WindowsAre({3}, seen, [&](const std::vector<CallWindowSeen>& w) {
+        const std::string d = Describe(w[0]);
+        return d.find("多方通话结束") != std::string::npos && d.find(seatCard) != std::string::npos &&
+            d.find("李娜 2") != std::string::npos && d.find("王强 2") != std::string::npos;
     });
-    road.Report("the conference ended from its button: \"多方通话已结束\"", ended && played && over, Described(seen));
+    road.Report("the conference ended from its button: \"多方通话结束\", every card idle", ended && played && over,
+        Described(seen));
 
     // Two tickets, one per member, under one conference id.
     std::string a = road.tickets.WaitForPrefix("ticket ", tickets, kWaitMs);

@@ -38,9 +38,8 @@ struct RoadOptions {
     // them the call road is skipped.
     bool callWindows = false;
     // The conference leg of the call road (the multi-party window with the seat and two
-    // members). Off: the seat's answer does not reach the window's page yet, so the leg fails
-    // at "their cards go from connecting to talking".
-    bool conference = false;
+    // members), run between the outgoing and the incoming call.
+    bool conference = true;
     // Each change of what the call windows show, as a line (the demo prints them).
     std::function<void(const std::string&)> windowObserver;
     // The contact the call road calls (UTF-8), from the demo scenario's address book.
