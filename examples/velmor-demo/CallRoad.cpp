@@ -15,6 +15,8 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <thread>
+#include <chrono>
 
 namespace vldemo {
 
@@ -253,6 +255,20 @@ struct CallRoad {
     }
     size_t mark = 0; // the watch's lines before this part of the road
 
+    // Hands the window of `kind` (or the screen, for kind -1) to the options' picture taker,
+    // on the window thread, once the window has had a moment to paint what it shows.
+    void Picture(const std::string& state, int kind, const std::vector<CallWindowSeen>& seen)
+    {
+        if (!ctx.options.picture)
+            return;
+        const CallWindowSeen* w = kind < 0 ? nullptr : OfKind(seen, kind);
+        if (kind >= 0 && !w)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const HWND hwnd = w ? w->hwnd : nullptr;
+        OnWindowThread([&] { ctx.options.picture(state, hwnd); });
+    }
+
     // Tickets that came after `from`, waiting for the first one; one more within half a
     // second makes `onlyOne` false.
     std::string Ticket(size_t from, bool& onlyOne)
@@ -321,6 +337,7 @@ void OutgoingCall(CallRoad& road)
         Play(control, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])");
     bool ringing = road.Shows(1, "接听话机振铃中", seen);
     road.Report("the seat rings: the window shows it", played && ringing, Described(seen));
+    road.Picture("outgoing_ringing", 1, seen);
     played = Play(control,
         R"([{"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}}])");
     bool connecting = road.Shows(1, "已接通接听话机，正在接通对方", seen);
@@ -333,6 +350,7 @@ void OutgoingCall(CallRoad& road)
     });
     road.Report("the contact answers: the talking window takes the call over, the outgoing window is gone",
         played && talking, Described(seen));
+    road.Picture("talking", 2, seen);
 
     // The contact hangs up; the engine writes the ticket and, the last call gone, hangs up
     // the seat, which the platform confirms; the talking window closes.
@@ -389,6 +407,7 @@ void IncomingCall(CallRoad& road)
     const CallWindowSeen* in = OfKind(seen, 0);
     const bool placed = in && in->rect.left == screen.cx - 280 && in->rect.top == 0;
     const bool number = in && Describe(*in).find(caller) != std::string::npos;
+    road.Picture("incoming", -1, seen);
     road.Report("an incoming call pops up at the top right with the caller's number", played && popped && placed && number,
         Described(seen) + (in ? " at (" + std::to_string(in->rect.left) + "," + std::to_string(in->rect.top) +
                                     ") on a screen " + std::to_string(screen.cx) + " wide"
@@ -420,6 +439,7 @@ void IncomingCall(CallRoad& road)
     road.ctx.linkBrokenMark = road.ctx.events.Size();
     std::string dropped = control.Request(R"({"cmd":"send_oversized","conn":)" + conn + "}");
     bool told = road.Shows(2, "网络中断", seen);
+    road.Picture("link_lost", 2, seen);
     bool gone = road.Shows(2, "closed", seen) && road.WindowsAre({}, seen);
     road.Report("the link drops mid-call: the talking window shows \"网络中断\", then closes by itself",
         Control::Ok(dropped) && told && gone, told ? Described(seen) : dropped);
@@ -527,6 +547,7 @@ void ConferenceCall(CallRoad& road)
     });
     road.Report("both members are dialled in turn and join: their cards go from connecting to talking",
         members && talking, Described(seen));
+    road.Picture("conference_talking", 3, seen);
 
     // The second member hung up from its card.
     bool pressed = PressCard(window, 2, 3);
@@ -541,6 +562,7 @@ void ConferenceCall(CallRoad& road)
     });
     road.Report("one member hung up from its card: its card shows it gone, the other talks on",
         pressed && played && gone, Described(seen));
+    road.Picture("conference", 3, seen);
 
     // The conference ended: the other member and the seat are hung up.
     bool ended = ClickChild(window, 210);
@@ -560,6 +582,7 @@ void ConferenceCall(CallRoad& road)
     });
     road.Report("the conference ended from its button: \"多方通话结束\", every card idle", ended && played && over,
         Described(seen));
+    road.Picture("conference_ended", 3, seen);
 
     // Two tickets, one per member, under one conference id.
     std::string a = road.tickets.WaitForPrefix("ticket ", tickets, kWaitMs);
