@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kRoad = "call";
 constexpr int kWaitMs = 20000;
+constexpr UINT kKeypadButton = 361; // the talking window's "拨号盘"
 
 // A phone's parts joined by "-", the empty ones left out.
 std::string Joined(std::initializer_list<std::string> parts)
@@ -351,6 +352,13 @@ void OutgoingCall(CallRoad& road)
     road.Report("the contact answers: the talking window takes the call over, the outgoing window is gone",
         played && talking, Described(seen));
     road.Picture("talking", 2, seen);
+    // The keypad under the talking window, for its picture; closed again before the call goes on.
+    if (ctx.options.picture && talking) {
+        if (const CallWindowSeen* t = OfKind(seen, 2); t && ClickChild(t->hwnd, kKeypadButton)) {
+            road.Picture("keypad", 2, seen);
+            ClickChild(t->hwnd, kKeypadButton);
+        }
+    }
 
     // The contact hangs up; the engine writes the ticket and, the last call gone, hangs up
     // the seat, which the platform confirms; the talking window closes.

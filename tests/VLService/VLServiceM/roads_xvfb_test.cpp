@@ -3,7 +3,7 @@
 // person to look at and for CI to keep.
 #include "Roads.h"
 #include "WindowThread.h"
-#include "xtest.h"
+#include "common/xtest.h"
 
 #include "common/double_process.h"
 #include "mfc/afx.h"
@@ -53,7 +53,7 @@ TEST(ServiceManagerRoadsOnX, EachCallWindowStateOfTheRoadLeavesAPicture)
     for (const auto& s : steps)
         EXPECT_TRUE(s.ok) << s.road << ": " << s.what << ": " << s.detail;
     EXPECT_TRUE(failed.empty()) << "pictures not saved: " << failed.size();
-    for (const char* state : {"outgoing_ringing", "talking", "conference_talking", "conference", "conference_ended",
+    for (const char* state : {"outgoing_ringing", "talking", "keypad", "conference_talking", "conference", "conference_ended",
              "incoming", "link_lost"}) {
         EXPECT_TRUE(saved.count(state)) << state;
         const std::string path = vl::mfc::xtest::PngPath(std::string("road_") + state + ".png");

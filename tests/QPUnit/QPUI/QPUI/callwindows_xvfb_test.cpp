@@ -4,7 +4,7 @@
 #include "qpui_fakes.h"
 
 #include "VLLogClient.h"
-#include "xtest.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 

@@ -7,7 +7,7 @@
 #include "MCOutTabPage.h"
 #include "MCallDlg.h"
 #include "VLLogClient.h"
-#include "xtest.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
