@@ -393,6 +393,48 @@ void OutgoingCall(CallRoad& road)
         ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
 }
 
+// For the pictures: two calls come in at once and their pop-ups stack at the top right; both
+// callers give up before an answer, and the pop-ups close.
+void StackedPopUps(CallRoad& road)
+{
+    Control& control = road.control;
+    road.mark = road.watch.lines.Size();
+    const long sentSince = SentMark(control);
+    const char* callers[] = {"13900000002", "13900000003"};
+    std::string steps = "[";
+    for (const char* caller : callers)
+        steps += std::string(steps.size() > 1 ? "," : "") +
+            R"({"delay_ms":100,"event":"EvUserIncoming","fields":{"callid":"$new_callid","userphone":")" + caller +
+            R"(","time":"$time","seatphone":"$phonenumber","corpname":"Demo Corp","rid":"$new_rid","seatstate":3}})";
+    bool played = Play(control, steps + "]");
+    std::vector<CallWindowSeen> seen;
+    bool stacked = road.WindowsAre({0, 0}, seen, [](const std::vector<CallWindowSeen>& w) {
+        return w[0].state.bVisible && w[1].state.bVisible && w[0].rect.top != w[1].rect.top;
+    });
+    road.Report("two calls at once: their pop-ups stack at the top right", played && stacked, Described(seen));
+    road.Picture("incoming_stacked", -1, seen);
+
+    // Both callers give up: the platform's hook event for each call it announced.
+    bool ok = false;
+    Json sent = control.Ask(R"({"cmd":"xrc_sent","command":"0xE104","count":2,"since":)" + std::to_string(sentSince) +
+            R"(,"timeout_ms":10000})",
+        ok);
+    std::string hooks = "[";
+    if (auto entries = sent.get_child_optional("sent"))
+        for (const auto& e : *entries)
+            hooks += std::string(hooks.size() > 1 ? "," : "") + R"({"event":"EvUserHook","fields":{"callid":)" +
+                e.second.get("fields.callid", std::string("0")) +
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":")" +
+                e.second.get("fields.userphone", std::string()) +
+                R"(","seatphone":"$phonenumber","seatnum":"8001","callres":"noanswer","calldur":"0","isrec":0,)"
+                R"("isseathook":0,"rid":)" + e.second.get("fields.rid", std::string("0")) + "}}";
+    played = ok && hooks.size() > 1 && Play(control, hooks + "]");
+    bool gone = road.WindowsAre({}, seen);
+    road.Report("both callers give up: the pop-ups close", played && gone, Described(seen));
+    // The engine hangs up the idle seat after the last call; the platform confirms.
+    Play(control, R"([{"delay_ms":300,"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
+}
+
 // A call comes in: the pop-up at the top right rings with the caller's number; the answer
 // button clicked, the accept reaches the platform and the talking window takes the call over.
 // Then the platform's link breaks mid-call: the talking window says so and closes by itself,
@@ -642,6 +684,8 @@ void RunCallRoad(RoadContext& ctx)
     OutgoingCall(road);
     if (ctx.options.conference)
         ConferenceCall(road);
+    if (ctx.options.picture)
+        StackedPopUps(road);
     IncomingCall(road);
 }
 
