@@ -290,6 +290,39 @@ TEST_F(MultiCallWindow, KeysNeverCloseItAndTheCloseButtonAsksThePage)
 }
 
 
+// The service manager's contact service hands the organisation collection over by address,
+// with one reference that becomes the caller's.
+class ByAddressContactService : public selphonetest::ContactService {
+public:
+    HRESULT GetOrgs(LONG, VARIANT* v) override
+    {
+        IOrgCollect* collection = nullptr;
+        orgs->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&collection));
+        *v = vl::com::ByRefVariant(collection);
+        return S_OK;
+    }
+};
+
+TEST_F(MultiCallWindow, TheLoaderTakesTheCollectionHandedOverByAddressAndReleasesIt)
+{
+    CComPtr<ByAddressContactService> byAddress = selphonetest::Make<ByAddressContactService>();
+    byAddress->orgs = contacts->orgs;
+    s_contacts = byAddress->GetUnknown();
+    const ULONG held = byAddress->orgs->AddRef();
+    byAddress->orgs->Release();
+    Start();
+    GroupParties p({});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    const std::vector<std::wstring> enterprise = w->GetPage()->TreeTexts(1), personal = w->GetPage()->TreeTexts(0);
+    EXPECT_TRUE(Has(enterprise, L"张总(8001)"));
+    EXPECT_TRUE(Has(personal, L"王朋友"));
+    const ULONG now = byAddress->orgs->AddRef();
+    byAddress->orgs->Release();
+    EXPECT_EQ(held, now) << "the handed-over reference is released once the trees are read";
+}
+
 TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
 {
     Start();
