@@ -616,9 +616,18 @@ void ConferenceCall(CallRoad& road)
 
     // The conference ended: the other member and the seat are hung up.
     bool ended = ClickChild(window, 210);
-    hook = WaitRequest(control, "0x6006", ok, 2, since);
+    // A slow hook event lets the page ask again for the member already hung up: the other
+    // member's hang-up is the first request for another call.
+    const std::string goneCall = RequestField(hook, "callid");
+    std::string otherCall;
+    for (int k = 2; k <= 4 && otherCall.empty(); ++k) {
+        hook = WaitRequest(control, "0x6006", ok, k, since);
+        if (ok && RequestField(hook, "callid", k - 1) != goneCall)
+            otherCall = RequestField(hook, "callid", k - 1);
+    }
+    ok = !otherCall.empty();
     played = ok &&
-        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid", 1) +
+        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + otherCall +
                 R"(,"account":"$logid","type":1,"time":"$time","userphone":"8613800138002","seatphone":"$phonenumber",)"
                 R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":")" + records[0] + R"("}}])");
     WaitRequest(control, "0x6004", ok, 1, since);
