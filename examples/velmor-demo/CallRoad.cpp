@@ -12,8 +12,11 @@
 #include "win/codepage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <thread>
+#include <chrono>
 
 namespace vldemo {
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr const char* kRoad = "call";
 constexpr int kWaitMs = 20000;
+constexpr UINT kKeypadButton = 361; // the talking window's "拨号盘"
 
 // A phone's parts joined by "-", the empty ones left out.
 std::string Joined(std::initializer_list<std::string> parts)
@@ -106,21 +110,65 @@ std::unique_ptr<NarrowPhone> SeatPhone(std::wstring& userName)
     return seat;
 }
 
-// A field of the first request a control answer lists ("requests" of xrc_received).
-std::string RequestField(const Json& answer, const std::string& field)
+// A field of a request a control answer lists ("requests" of xrc_received), the first by default.
+std::string RequestField(const Json& answer, const std::string& field, int index = 0)
 {
     auto requests = answer.get_child_optional("requests");
-    if (!requests || requests->empty())
+    if (!requests || index < 0 || size_t(index) >= requests->size())
         return {};
-    return requests->front().second.get("fields." + field, std::string());
+    auto it = requests->begin();
+    std::advance(it, index);
+    return it->second.get("fields." + field, std::string());
 }
 
-// Waits until the platform received `count` requests of `command`.
-Json WaitRequest(Control& control, const char* command, bool& ok, int count = 1)
+// Waits until the platform received `count` requests of `command`, counting only those the
+// double recorded from `since` on (see RequestMark).
+Json WaitRequest(Control& control, const char* command, bool& ok, int count = 1, long since = 0)
 {
     return control.Ask(std::string(R"({"cmd":"xrc_received","command":")") + command + R"(","count":)" +
-            std::to_string(count) + R"(,"timeout_ms":10000})",
+            std::to_string(count) + R"(,"since":)" + std::to_string(since) + R"(,"timeout_ms":10000})",
         ok);
+}
+
+// The record id the platform's answer to the `n`-th dial (0xE005) from `since` on gave the call
+// (`since` as SentMark gives it).
+std::string DialRecord(Control& control, int n, long since)
+{
+    bool ok = false;
+    Json sent = control.Ask(R"({"cmd":"xrc_sent","command":"0xE005","count":)" + std::to_string(n) +
+            R"(,"since":)" + std::to_string(since) + R"(,"timeout_ms":10000})",
+        ok);
+    auto entries = sent.get_child_optional("sent");
+    if (!ok || !entries || int(entries->size()) < n)
+        return "$rid";
+    auto it = entries->begin();
+    std::advance(it, n - 1);
+    return it->second.get("fields.rid", std::string("$rid"));
+}
+
+// Where the double's list of the packets it sent stands now.
+long SentMark(Control& control)
+{
+    bool ok = false;
+    Json all = control.Ask(R"({"cmd":"xrc_sent"})", ok);
+    long next = 0;
+    if (auto sent = all.get_child_optional("sent"))
+        for (const auto& e : *sent)
+            next = std::max(next, e.second.get("n", 0L) + 1);
+    return next;
+}
+
+// Where the double's record of call requests stands now: a later part of the road waits for
+// its own requests from here, not for those of the calls before it.
+long RequestMark(Control& control)
+{
+    bool ok = false;
+    Json all = control.Ask(R"({"cmd":"xrc_received"})", ok);
+    long next = 0;
+    if (auto requests = all.get_child_optional("requests"))
+        for (const auto& r : *requests)
+            next = std::max(next, r.second.get("n", 0L) + 1);
+    return next;
 }
 
 // Plays steps of the platform on the client's connection.
@@ -208,6 +256,20 @@ struct CallRoad {
     }
     size_t mark = 0; // the watch's lines before this part of the road
 
+    // Hands the window of `kind` (or the screen, for kind -1) to the options' picture taker,
+    // on the window thread, once the window has had a moment to paint what it shows.
+    void Picture(const std::string& state, int kind, const std::vector<CallWindowSeen>& seen)
+    {
+        if (!ctx.options.picture)
+            return;
+        const CallWindowSeen* w = kind < 0 ? nullptr : OfKind(seen, kind);
+        if (kind >= 0 && !w)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const HWND hwnd = w ? w->hwnd : nullptr;
+        OnWindowThread([&] { ctx.options.picture(state, hwnd); });
+    }
+
     // Tickets that came after `from`, waiting for the first one; one more within half a
     // second makes `onlyOne` false.
     std::string Ticket(size_t from, bool& onlyOne)
@@ -276,6 +338,7 @@ void OutgoingCall(CallRoad& road)
         Play(control, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}}])");
     bool ringing = road.Shows(1, "接听话机振铃中", seen);
     road.Report("the seat rings: the window shows it", played && ringing, Described(seen));
+    road.Picture("outgoing_ringing", 1, seen);
     played = Play(control,
         R"([{"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}}])");
     bool connecting = road.Shows(1, "已接通接听话机，正在接通对方", seen);
@@ -288,6 +351,14 @@ void OutgoingCall(CallRoad& road)
     });
     road.Report("the contact answers: the talking window takes the call over, the outgoing window is gone",
         played && talking, Described(seen));
+    road.Picture("talking", 2, seen);
+    // The keypad under the talking window, for its picture; closed again before the call goes on.
+    if (ctx.options.picture && talking) {
+        if (const CallWindowSeen* t = OfKind(seen, 2); t && ClickChild(t->hwnd, kKeypadButton)) {
+            road.Picture("keypad", 2, seen);
+            ClickChild(t->hwnd, kKeypadButton);
+        }
+    }
 
     // The contact hangs up; the engine writes the ticket and, the last call gone, hangs up
     // the seat, which the platform confirms; the talking window closes.
@@ -322,6 +393,48 @@ void OutgoingCall(CallRoad& road)
         ticket.empty() ? std::string("no ticket") : ticket.substr(7) + (onlyOne ? "" : "; and more tickets"));
 }
 
+// For the pictures: two calls come in at once and their pop-ups stack at the top right; both
+// callers give up before an answer, and the pop-ups close.
+void StackedPopUps(CallRoad& road)
+{
+    Control& control = road.control;
+    road.mark = road.watch.lines.Size();
+    const long sentSince = SentMark(control);
+    const char* callers[] = {"13900000002", "13900000003"};
+    std::string steps = "[";
+    for (const char* caller : callers)
+        steps += std::string(steps.size() > 1 ? "," : "") +
+            R"({"delay_ms":100,"event":"EvUserIncoming","fields":{"callid":"$new_callid","userphone":")" + caller +
+            R"(","time":"$time","seatphone":"$phonenumber","corpname":"Demo Corp","rid":"$new_rid","seatstate":3}})";
+    bool played = Play(control, steps + "]");
+    std::vector<CallWindowSeen> seen;
+    bool stacked = road.WindowsAre({0, 0}, seen, [](const std::vector<CallWindowSeen>& w) {
+        return w[0].state.bVisible && w[1].state.bVisible && w[0].rect.top != w[1].rect.top;
+    });
+    road.Report("two calls at once: their pop-ups stack at the top right", played && stacked, Described(seen));
+    road.Picture("incoming_stacked", -1, seen);
+
+    // Both callers give up: the platform's hook event for each call it announced.
+    bool ok = false;
+    Json sent = control.Ask(R"({"cmd":"xrc_sent","command":"0xE104","count":2,"since":)" + std::to_string(sentSince) +
+            R"(,"timeout_ms":10000})",
+        ok);
+    std::string hooks = "[";
+    if (auto entries = sent.get_child_optional("sent"))
+        for (const auto& e : *entries)
+            hooks += std::string(hooks.size() > 1 ? "," : "") + R"({"event":"EvUserHook","fields":{"callid":)" +
+                e.second.get("fields.callid", std::string("0")) +
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":")" +
+                e.second.get("fields.userphone", std::string()) +
+                R"(","seatphone":"$phonenumber","seatnum":"8001","callres":"noanswer","calldur":"0","isrec":0,)"
+                R"("isseathook":0,"rid":)" + e.second.get("fields.rid", std::string("0")) + "}}";
+    played = ok && hooks.size() > 1 && Play(control, hooks + "]");
+    bool gone = road.WindowsAre({}, seen);
+    road.Report("both callers give up: the pop-ups close", played && gone, Described(seen));
+    // The engine hangs up the idle seat after the last call; the platform confirms.
+    Play(control, R"([{"delay_ms":300,"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
+}
+
 // A call comes in: the pop-up at the top right rings with the caller's number; the answer
 // button clicked, the accept reaches the platform and the talking window takes the call over.
 // Then the platform's link breaks mid-call: the talking window says so and closes by itself,
@@ -344,6 +457,7 @@ void IncomingCall(CallRoad& road)
     const CallWindowSeen* in = OfKind(seen, 0);
     const bool placed = in && in->rect.left == screen.cx - 280 && in->rect.top == 0;
     const bool number = in && Describe(*in).find(caller) != std::string::npos;
+    road.Picture("incoming", -1, seen);
     road.Report("an incoming call pops up at the top right with the caller's number", played && popped && placed && number,
         Described(seen) + (in ? " at (" + std::to_string(in->rect.left) + "," + std::to_string(in->rect.top) +
                                     ") on a screen " + std::to_string(screen.cx) + " wide"
@@ -375,6 +489,7 @@ void IncomingCall(CallRoad& road)
     road.ctx.linkBrokenMark = road.ctx.events.Size();
     std::string dropped = control.Request(R"({"cmd":"send_oversized","conn":)" + conn + "}");
     bool told = road.Shows(2, "网络中断", seen);
+    road.Picture("link_lost", 2, seen);
     bool gone = road.Shows(2, "closed", seen) && road.WindowsAre({}, seen);
     road.Report("the link drops mid-call: the talking window shows \"网络中断\", then closes by itself",
         Control::Ok(dropped) && told && gone, told ? Described(seen) : dropped);
@@ -436,6 +551,9 @@ void ConferenceCall(CallRoad& road)
 
     const size_t tickets = road.tickets.Size();
     road.mark = road.watch.lines.Size();
+    // The outgoing call before made requests of the same commands.
+    const long since = RequestMark(control), sentSince = SentMark(control);
+    std::string records[2]; // each member's record id, from the platform's answer to its dial
     LONG result = -1;
     VARIANT v = vl::com::ByRefVariant(&call);
     HRESULT hr = phone->MakeTelephoneCall(&v, &result);
@@ -457,7 +575,8 @@ void ConferenceCall(CallRoad& road)
     bool ok = false;
     bool members = true;
     for (int n = 1; n <= 2 && members; ++n) {
-        WaitRequest(control, "0x6005", ok, n);
+        WaitRequest(control, "0x6005", ok, n, since);
+        records[n - 1] = DialRecord(control, n, sentSince);
         std::string steps = "[";
         if (n == 1)
             steps += R"({"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
@@ -467,9 +586,9 @@ void ConferenceCall(CallRoad& road)
         members = ok && Play(control, steps);
         road.Report(n == 1 ? "the seat is called with the first member; both answer" : "the second member is called and answers",
             members);
-        Json join = WaitRequest(control, "0x6009", ok, n);
+        Json join = WaitRequest(control, "0x6009", ok, n, since);
         if (ok)
-            Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + RequestField(join, "callid") +
+            Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + RequestField(join, "callid", n - 1) +
                     R"(,"userstate":6,"isrec":0}}])");
     }
     bool talking = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
@@ -478,35 +597,51 @@ void ConferenceCall(CallRoad& road)
     });
     road.Report("both members are dialled in turn and join: their cards go from connecting to talking",
         members && talking, Described(seen));
+    road.Picture("conference_talking", 3, seen);
 
     // The second member hung up from its card.
     bool pressed = PressCard(window, 2, 3);
-    Json hook = WaitRequest(control, "0x6006", ok);
+    Json hook = WaitRequest(control, "0x6006", ok, 1, since);
     bool played = ok &&
         Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
-                R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138003","seatphone":"$phonenumber",)"
-                R"("seatnum":"8001","callres":"normal","calldur":"20","isrec":0,"isseathook":1,"rid":"$rid"}}])");
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":"8613800138003","seatphone":"$phonenumber",)"
+                R"("seatnum":"8001","callres":"normal","calldur":"20","isrec":0,"isseathook":1,"rid":")" + records[1] + R"("}}])");
     bool gone = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
         const std::string d = Describe(w[0]);
         return d.find("王强 2") != std::string::npos && d.find("李娜 4") != std::string::npos;
     });
     road.Report("one member hung up from its card: its card shows it gone, the other talks on",
         pressed && played && gone, Described(seen));
+    road.Picture("conference", 3, seen);
 
     // The conference ended: the other member and the seat are hung up.
     bool ended = ClickChild(window, 210);
-    hook = WaitRequest(control, "0x6006", ok, 2);
+    // A slow hook event lets the page ask again for the member already hung up: the other
+    // member's hang-up is the first request for another call.
+    const std::string goneCall = RequestField(hook, "callid");
+    std::string otherCall;
+    for (int k = 2; k <= 4 && otherCall.empty(); ++k) {
+        hook = WaitRequest(control, "0x6006", ok, k, since);
+        if (ok && RequestField(hook, "callid", k - 1) != goneCall)
+            otherCall = RequestField(hook, "callid", k - 1);
+    }
+    ok = !otherCall.empty();
     played = ok &&
-        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + RequestField(hook, "callid") +
-                R"(,"account":"$logid","type":1,"time":"$time","userphone":"13800138002","seatphone":"$phonenumber",)"
-                R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":"$rid"}}])");
-    WaitRequest(control, "0x6004", ok);
+        Play(control, R"([{"event":"EvUserHook","fields":{"callid":)" + otherCall +
+                R"(,"account":"$logid","type":1,"time":"$time","userphone":"8613800138002","seatphone":"$phonenumber",)"
+                R"("seatnum":"8001","callres":"normal","calldur":"40","isrec":0,"isseathook":1,"rid":")" + records[0] + R"("}}])");
+    WaitRequest(control, "0x6004", ok, 1, since);
     played = played && ok &&
         Play(control, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
-    bool over = road.WindowsAre({3}, seen, [](const std::vector<CallWindowSeen>& w) {
-        return Describe(w[0]).find("多方通话已结束") != std::string::npos;
+    const std::string seatCard = U8(userName) + " 2";
+    bool over = road.WindowsAre({3}, seen, [&](const std::vector<CallWindowSeen>& w) {
+        const std::string d = Describe(w[0]);
+        return d.find("多方通话结束") != std::string::npos && d.find(seatCard) != std::string::npos &&
+            d.find("李娜 2") != std::string::npos && d.find("王强 2") != std::string::npos;
     });
-    road.Report("the conference ended from its button: \"多方通话已结束\"", ended && played && over, Described(seen));
+    road.Report("the conference ended from its button: \"多方通话结束\", every card idle", ended && played && over,
+        Described(seen));
+    road.Picture("conference_ended", 3, seen);
 
     // Two tickets, one per member, under one conference id.
     std::string a = road.tickets.WaitForPrefix("ticket ", tickets, kWaitMs);
@@ -558,6 +693,8 @@ void RunCallRoad(RoadContext& ctx)
     OutgoingCall(road);
     if (ctx.options.conference)
         ConferenceCall(road);
+    if (ctx.options.picture)
+        StackedPopUps(road);
     IncomingCall(road);
 }
 

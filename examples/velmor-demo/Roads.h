@@ -3,6 +3,8 @@
 // prints their progress; the end-to-end test checks the outcome of each step.
 #pragma once
 
+#include "win/types.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,11 +40,14 @@ struct RoadOptions {
     // them the call road is skipped.
     bool callWindows = false;
     // The conference leg of the call road (the multi-party window with the seat and two
-    // members). Off: the seat's answer does not reach the window's page yet, so the leg fails
-    // at "their cards go from connecting to talking".
-    bool conference = false;
+    // members), run between the outgoing and the incoming call.
+    bool conference = true;
     // Each change of what the call windows show, as a line (the demo prints them).
     std::function<void(const std::string&)> windowObserver;
+    // Called on the window thread at each call-window state the road reaches, with a short
+    // name of the state ("outgoing_ringing", "conference", ...) and the window (or null for
+    // the screen); a test under a real display saves a picture of it.
+    std::function<void(const std::string& state, HWND window)> picture;
     // The contact the call road calls (UTF-8), from the demo scenario's address book.
     std::string contactName = "李娜";
     std::string contactNumber = "13800138002";

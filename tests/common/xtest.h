@@ -2,6 +2,7 @@
 // time (libXtst), so that grabs and window moves happen as for a user's hand.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 namespace vl::mfc::xtest {
@@ -17,5 +18,13 @@ void Close();
 
 // A key (by X keysym) pressed or released, as from the keyboard.
 void Key(unsigned long keysym, bool down);
+
+// Where an X display test leaves a picture for a person to look at: the folder
+// VELMOR_PNG_DIR names (the build folder under CTest), else the current one.
+inline std::string PngPath(const std::string& name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
 
 } // namespace vl::mfc::xtest

@@ -96,7 +96,6 @@ tagMCTreeRecord::~tagMCTreeRecord()
 // ---- the page -------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMCOutTabPageCtrl, CMCTabPageCtrl)
-ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_DESTROY()
@@ -142,25 +141,21 @@ CMCOutTabPageCtrl::~CMCOutTabPageCtrl()
     CoUninitialize();
 }
 
-int CMCOutTabPageCtrl::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CMCTabPageCtrl::OnCreate(cs) == -1)
-        return -1;
-    // Without the server's events the page has no calls to show.
-    if (!m_pServer)
-        return -1;
-    m_pSink = new Sink(m_conf.get());
-    if (FAILED(AtlAdvise(m_pServer, static_cast<_IQPSUIEvents*>(m_pSink), DIID__IQPSUIEvents, &m_dwCookie))) {
-        LogPrint(L"QPUI.dll 多方通话订阅事件失败");
-        m_dwCookie = 0;
-        return -1;
-    }
-    return 0;
-}
-
 BOOL CMCOutTabPageCtrl::OnInitDialog()
 {
     CMCTabPageCtrl::OnInitDialog();
+    // The server's events are subscribed here, not on WM_CREATE: the window layer attaches a
+    // dialog's object only after the dialog window exists, so its WM_CREATE never reaches the
+    // page, and a page subscribed there never heard the engine at all.
+    if (!m_pServer) {
+        LogPrint(L"QPUI.dll 多方通话没有电话界面服务");
+    } else {
+        m_pSink = new Sink(m_conf.get());
+        if (FAILED(AtlAdvise(m_pServer, static_cast<_IQPSUIEvents*>(m_pSink), DIID__IQPSUIEvents, &m_dwCookie))) {
+            LogPrint(L"QPUI.dll 多方通话订阅事件失败");
+            m_dwCookie = 0;
+        }
+    }
     if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLTelephoneService, &m_pTel)) && m_pTel) {
         m_telSink.m_hTargetWnd = m_hWnd;
         m_telSink.Advise(m_pTel);

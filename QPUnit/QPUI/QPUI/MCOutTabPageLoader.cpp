@@ -6,6 +6,7 @@
 #include "QPUILog.h"
 
 #include "com/runtime.h"
+#include "com/variant.h"
 
 namespace {
 
@@ -141,9 +142,16 @@ void CMCContactLoader::Read(IQPSUI* server, IVLContactService* contacts, bool cr
     if (FAILED(contacts->GetOrgs(0, &v)))
         return;
     CComPtr<IOrgCollect> orgs;
-    if ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal)
-        v.punkVal->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&orgs));
-    VariantClear(&v);
+    if (v.vt == VT_BYREF) {
+        // The service manager's form: the collection with one reference that is now ours.
+        // Read as an object it was neither used nor released, and the trees stayed empty.
+        if (void* p = vl::com::ByRefAddress(&v))
+            orgs.Attach(static_cast<IOrgCollect*>(p));
+    } else {
+        if ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal)
+            v.punkVal->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&orgs));
+        VariantClear(&v);
+    }
     LONG n = 0;
     if (!orgs || FAILED(orgs->get_Count(&n)))
         return;

@@ -4,6 +4,7 @@
 #include "qpui_fakes.h"
 
 #include "VLLogClient.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
@@ -17,11 +18,7 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 struct CallWindowsOnX : CallFixture {
     void SetUp() override

@@ -170,6 +170,49 @@ TEST_F(MultiCallWindow, OpenedWithTheSeatAndTwoMembersShowsThreeIdleCardsWithout
 }
 
 
+// The window hears the engine from the moment it opens: a conference started with its button
+// dials the first member with the seat in front, the seat's ring-back and answer reach card 0,
+// and the member's talking and conference-talk events reach its card.
+TEST_F(MultiCallWindow, AStartedConferenceShowsTheEnginesSeatAndMemberEventsOnTheCards)
+{
+    Start();
+    GroupParties p({{L"赵一", "13500000001"}, {L"钱二", "13500000002"}});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    CMCOutTabPageCtrl* page = w->GetPage();
+    const LONG cookie = Read(w).lMainSession;
+    const size_t queries = tel->Queries().size();
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(kMCBtnStart, BN_CLICKED), 0);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return tel->Queries().size() >= queries + 2; }, 3000));
+    tel->FireDuration(2, 600, ULONG(cookie));
+    tel->FireDuration(2, 600, ULONG(cookie));
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[1].lSessionID > 0; }, 3000));
+    const LONG first = Read(w).cards[1].lSessionID;
+    {
+        std::lock_guard l(engine->lock);
+        engine->states[0] = 3;
+        engine->states[first] = 1;
+    }
+    // The seat rings back, then answers while ringing back (the engine's event type 7).
+    State(0, 2, nullptr, 20);
+    State(0, 4, nullptr, 7);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[0].nMode == 4; }, 3000))
+        << "card 0: mode " << Read(w).cards[0].nMode << " " << vl::WideToUtf8(Read(w).cards[0].szTip);
+    EXPECT_NE(std::wstring::npos, std::wstring(Read(w).szLog).find(L"主叫话机已经接通，正在呼叫被叫..."));
+    {
+        std::lock_guard l(engine->lock);
+        engine->states[0] = 4;
+        engine->states[first] = 6;
+    }
+    State(first, 4, nullptr, 21);
+    State(first, 6, nullptr, 11);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[1].nMode == 4; }, 3000));
+    // The first member joined: the second one is dialled now.
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[2].lSessionID > first; }, 3000))
+        << vl::WideToUtf8(Read(w).cards[2].szTip);
+}
+
 TEST_F(MultiCallWindow, OpenedWithOnePartyKeepsThePanelAndFollowsItsToggle)
 {
     Start();
@@ -246,6 +289,39 @@ TEST_F(MultiCallWindow, KeysNeverCloseItAndTheCloseButtonAsksThePage)
     EXPECT_EQ(0, Displayed() & 2);
 }
 
+
+// The service manager's contact service hands the organisation collection over by address,
+// with one reference that becomes the caller's.
+class ByAddressContactService : public selphonetest::ContactService {
+public:
+    HRESULT GetOrgs(LONG, VARIANT* v) override
+    {
+        IOrgCollect* collection = nullptr;
+        orgs->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&collection));
+        *v = vl::com::ByRefVariant(collection);
+        return S_OK;
+    }
+};
+
+TEST_F(MultiCallWindow, TheLoaderTakesTheCollectionHandedOverByAddressAndReleasesIt)
+{
+    CComPtr<ByAddressContactService> byAddress = selphonetest::Make<ByAddressContactService>();
+    byAddress->orgs = contacts->orgs;
+    s_contacts = byAddress->GetUnknown();
+    const ULONG held = byAddress->orgs->AddRef();
+    byAddress->orgs->Release();
+    Start();
+    GroupParties p({});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(Loaded(w));
+    const std::vector<std::wstring> enterprise = w->GetPage()->TreeTexts(1), personal = w->GetPage()->TreeTexts(0);
+    EXPECT_TRUE(Has(enterprise, L"张总(8001)"));
+    EXPECT_TRUE(Has(personal, L"王朋友"));
+    const ULONG now = byAddress->orgs->AddRef();
+    byAddress->orgs->Release();
+    EXPECT_EQ(held, now) << "the handed-over reference is released once the trees are read";
+}
 
 TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
 {

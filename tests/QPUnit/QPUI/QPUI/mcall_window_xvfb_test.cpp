@@ -7,6 +7,7 @@
 #include "MCOutTabPage.h"
 #include "MCallDlg.h"
 #include "VLLogClient.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
@@ -20,11 +21,7 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 struct MultiCallOnX : CallFixture {
     void SetUp() override
