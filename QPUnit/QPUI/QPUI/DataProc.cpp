@@ -1,5 +1,6 @@
 #include "DataProc.h"
 
+#include "com/variant.h"
 #include "win/codepage.h"
 #include "win/utf8.h"
 
@@ -416,4 +417,22 @@ void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
         SysFreeString(*s);
         *s = nullptr;
     }
+}
+
+CComPtr<IOrgCollect> TakeOrgCollect(IVLContactService* service)
+{
+    CComPtr<IOrgCollect> orgs;
+    VARIANT v;
+    VariantInit(&v);
+    if (!service || FAILED(service->GetOrgs(0, &v)))
+        return orgs;
+    if (v.vt == VT_BYREF) {
+        if (void* p = vl::com::ByRefAddress(&v))
+            orgs.Attach(static_cast<IOrgCollect*>(p));
+        return orgs;
+    }
+    if ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal)
+        v.punkVal->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&orgs));
+    VariantClear(&v);
+    return orgs;
 }

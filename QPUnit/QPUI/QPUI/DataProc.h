@@ -8,7 +8,9 @@
 
 #include "QPUIRecords.h"
 
+#include "VLContactApp_i.h"
 #include "VLServiceM_i.h"
+#include "com/atl.h"
 
 #include "kxhelp/PhoneHelper.h"
 
@@ -71,3 +73,8 @@ public:
 // Frees the strings of an account answer (name, identity, mobile and both phones) and clears
 // them, so a second free does nothing.
 void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info);
+
+// The contact service's organisations. The service hands the collection over by address with
+// one reference that becomes the caller's; read as an object it would be neither used nor
+// released. An object in the answer is taken as well. Empty when the service has none.
+CComPtr<IOrgCollect> TakeOrgCollect(IVLContactService* service);

@@ -138,20 +138,7 @@ void CMCContactLoader::Read(IQPSUI* server, IVLContactService* contacts, bool cr
     }
     if (!contacts || m_cancel)
         return;
-    VARIANT v {};
-    if (FAILED(contacts->GetOrgs(0, &v)))
-        return;
-    CComPtr<IOrgCollect> orgs;
-    if (v.vt == VT_BYREF) {
-        // The service manager's form: the collection with one reference that is now ours.
-        // Read as an object it was neither used nor released, and the trees stayed empty.
-        if (void* p = vl::com::ByRefAddress(&v))
-            orgs.Attach(static_cast<IOrgCollect*>(p));
-    } else {
-        if ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal)
-            v.punkVal->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&orgs));
-        VariantClear(&v);
-    }
+    CComPtr<IOrgCollect> orgs = TakeOrgCollect(contacts);
     LONG n = 0;
     if (!orgs || FAILED(orgs->get_Count(&n)))
         return;

@@ -1,5 +1,6 @@
 #include "QuickDialInfo.h"
 
+#include "DataProc.h"
 #include "QPUILog.h"
 
 #include "com/variant.h"
@@ -87,12 +88,7 @@ public:
             failLine = 597;
             return -1;
         }
-        VARIANT v;
-        VariantInit(&v);
-        CComPtr<IOrgCollect> orgs;
-        if (SUCCEEDED(m_service->GetOrgs(0, &v)))
-            if (void* p = vl::com::ByRefAddress(&v))
-                orgs.Attach(static_cast<IOrgCollect*>(p));
+        CComPtr<IOrgCollect> orgs = TakeOrgCollect(m_service);
         if (!orgs) {
             failLine = 606;
             return -1;

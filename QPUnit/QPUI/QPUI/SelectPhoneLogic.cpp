@@ -230,13 +230,7 @@ void CDirectoryLoader::Read(IVLContactService* service, LONG orgId)
 {
     if (!service || orgId == 0)
         return;
-    VARIANT v {};
-    if (FAILED(service->GetOrgs(0, &v)))
-        return;
-    CComPtr<IOrgCollect> orgs;
-    if ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal)
-        v.punkVal->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&orgs));
-    VariantClear(&v);
+    CComPtr<IOrgCollect> orgs = TakeOrgCollect(service);
     LONG n = 0;
     if (!orgs || FAILED(orgs->get_Count(&n)))
         return;

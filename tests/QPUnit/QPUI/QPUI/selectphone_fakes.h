@@ -10,6 +10,7 @@
 #include "VLAuthUtilityLayer_i.h"
 #include "com/atl.h"
 #include "com/runtime.h"
+#include "com/variant.h"
 
 #include <atomic>
 #include <chrono>
@@ -164,10 +165,12 @@ public:
     END_COM_MAP()
     CComPtr<Orgs> orgs {Make<Orgs>()};
     std::vector<std::wstring> asked; // every search condition, in order
+    // The collection handed over by address with one reference, as the contact service does.
     HRESULT GetOrgs(LONG, VARIANT* v) override
     {
-        v->vt = VT_DISPATCH;
-        orgs->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&v->pdispVal));
+        IOrgCollect* collection = nullptr;
+        orgs->QueryInterface(__uuidof(IOrgCollect), reinterpret_cast<void**>(&collection));
+        *v = vl::com::ByRefVariant(collection);
         return S_OK;
     }
     // Members of every organisation whose name or extension holds the condition, handed over
