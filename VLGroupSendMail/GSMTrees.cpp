@@ -7,7 +7,6 @@
 #include "win/codepage.h"
 
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <random>
 
@@ -113,6 +112,71 @@ void Register(CGMPMTree& tree, HTREEITEM item, tagGMTreeItemPMData* record)
 {
     record->hItem = item;
     tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(record));
+}
+
+// A group item at the end of parent with its record; the record's group info is data (owned).
+tagGMTreeItemPMData* InsertGroupItem(CGMPMTree& tree, const CString& name, HTREEITEM parent, GSMGroupData* data)
+{
+    HTREEITEM item = tree.InsertItem(name, parent, TVI_LAST);
+    tagGMTreeItemPMData* r = NewTreeRecord(name);
+    r->kind = 0;
+    r->groupData = data;
+    Register(tree, item, r);
+    return r;
+}
+
+// Every item from first and its following siblings, depth first, a parent before its children.
+template <class Visit>
+void ForEachItem(CGMPMTree& tree, HTREEITEM first, const Visit& visit)
+{
+    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+        visit(h);
+        ForEachItem(tree, tree.GetChildItem(h), visit);
+    }
+}
+
+// The first item, in the order of ForEachItem, whose record passes the test; null when none.
+template <class Test>
+HTREEITEM FindItem(CGMPMTree& tree, HTREEITEM first, const Test& test)
+{
+    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+        if (tagGMTreeItemPMData* r = tree.GetRecord(h); r && test(r))
+            return h;
+        if (HTREEITEM found = FindItem(tree, tree.GetChildItem(h), test))
+            return found;
+    }
+    return nullptr;
+}
+
+// Frees the records of a tree's items; the items keep no pointer to them.
+void FreeItemRecords(CGMPMTree& tree, HTREEITEM first)
+{
+    ForEachItem(tree, first, [&](HTREEITEM h) {
+        tagGMTreeItemPMData* r = tree.GetRecord(h);
+        tree.CTreeCtrl::SetItemData(h, 0);
+        FreeTreeRecord(r);
+    });
+}
+
+void ShowNameTaken(const CString& name)
+{
+    CString text;
+    text.Format(L"%s分组已存在，请重新命名。", LPCWSTR(name));
+    ::MessageBoxW(nullptr, text, L"系统提示", MB_ICONINFORMATION);
+}
+
+// Hands a common group (ID, name, members) to one of the service's group calls.
+template <class Call>
+void PassGroup(const CString& id, const CString& name, tagMemberDetailArray* members, const Call& call)
+{
+    tagMemberGroup group {TaskText(id), TaskText(name), members};
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF;
+    v.byref = &group;
+    call(&v);
+    CoTaskMemFree(group.pstrID);
+    CoTaskMemFree(group.pstrName);
 }
 
 } // namespace
@@ -264,16 +328,13 @@ void CGSMContactTree::AddOrganisations(IOrgCollect* orgs)
         LONG groupId = 0;
         org->get_OrgName(&name);
         org->get_GroupServerID(&groupId);
-        HTREEITEM item = tree.InsertItem(Text(name), TVI_ROOT, TVI_LAST);
-        tagGMTreeItemPMData* r = NewTreeRecord(Text(name));
-        r->kind = 0;
         auto* g = new GSMGroupData();
         g->groupId = groupId;
         g->object = org;
         org.p->AddRef();
-        r->groupData = g;
+        tagGMTreeItemPMData* r = InsertGroupItem(tree, Text(name), TVI_ROOT, g);
         r->checkBox[kColDefault].shown = 0;
-        Register(tree, item, r);
+        HTREEITEM item = r->hItem;
         CComPtr<IDepartmentCollect> deps;
         if (SUCCEEDED(org->GetDepCollect(&deps)) && deps)
             AddDepartments(deps, item);
@@ -297,21 +358,18 @@ void CGSMContactTree::AddDepartments(IDepartmentCollect* deps, HTREEITEM parent)
         dep->get_PGroupServerID(&pid);
         dep->get_Order(&order);
         dep->GetHaveMailboxContactCount(&withMail);
-        HTREEITEM item = tree.InsertItem(Text(name), parent, TVI_LAST);
-        tagGMTreeItemPMData* r = NewTreeRecord(Text(name));
-        r->kind = 0;
         auto* g = new GSMGroupData();
         g->groupId = id;
         g->parentGroupId = pid;
         g->object = dep;
         dep.p->AddRef();
-        r->groupData = g;
+        tagGMTreeItemPMData* r = InsertGroupItem(tree, Text(name), parent, g);
         r->sortOrder = int(order);
         if (withMail < 1)
             for (tagGMCheckBox& b : r->checkBox)
                 b.state = 3;
         r->checkBox[kColDefault].shown = 0;
-        Register(tree, item, r);
+        HTREEITEM item = r->hItem;
         CComPtr<IDepartmentCollect> subs;
         if (SUCCEEDED(dep->GetSubDepCollect(&subs)) && subs)
             AddDepartments(subs, item);
@@ -364,13 +422,7 @@ void CGSMContactTree::PreSelect(HTREEITEM first)
         return;
     // Every member whose contact was handed in, depth first.
     std::vector<HTREEITEM> order;
-    std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
-        for (; h; h = tree.GetNextSiblingItem(h)) {
-            order.push_back(h);
-            walk(tree.GetChildItem(h));
-        }
-    };
-    walk(first);
+    ForEachItem(tree, first, [&](HTREEITEM h) { order.push_back(h); });
     for (HTREEITEM h : order) {
         tagGMTreeItemPMData* r = tree.GetRecord(h);
         if (!r || r->kind != 1 || !r->memberData)
@@ -388,14 +440,9 @@ HTREEITEM CGSMContactTree::FindItemByObject(CGMPMTree& tree, HTREEITEM first, ID
 {
     if (!object)
         return nullptr;
-    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
-        tagGMTreeItemPMData* r = tree.GetRecord(h);
-        if (r && ((r->memberData && r->memberData->object == object) || (r->groupData && r->groupData->object == object)))
-            return h;
-        if (HTREEITEM found = FindItemByObject(tree, tree.GetChildItem(h), object))
-            return found;
-    }
-    return nullptr;
+    return FindItem(tree, first, [object](const tagGMTreeItemPMData* r) {
+        return (r->memberData && r->memberData->object == object) || (r->groupData && r->groupData->object == object);
+    });
 }
 
 void CGSMContactTree::SearchContacts(const CString& text)
@@ -566,17 +613,6 @@ void CGSMContactTree::ApplyChange(DWORD scope, tagGSMRecipientChange* change, in
     delete change;
 }
 
-void CGSMContactTree::FreeItems(HTREEITEM first)
-{
-    CGMPMTree& tree = m_pDlg->ContactTree();
-    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
-        FreeItems(tree.GetChildItem(h));
-        tagGMTreeItemPMData* r = tree.GetRecord(h);
-        tree.CTreeCtrl::SetItemData(h, 0);
-        FreeTreeRecord(r);
-    }
-}
-
 void CGSMContactTree::FreeRecords()
 {
     if (m_pContactList) {
@@ -588,7 +624,7 @@ void CGSMContactTree::FreeRecords()
         m_pContactList = nullptr;
     }
     if (m_pDlg && ::IsWindow(m_pDlg->ContactTree().GetSafeHwnd()))
-        FreeItems(m_pDlg->ContactTree().GetRootItem());
+        FreeItemRecords(m_pDlg->ContactTree(), m_pDlg->ContactTree().GetRootItem());
 }
 
 // ---- The common groups ---------------------------------------------------------------------------
@@ -606,18 +642,18 @@ CGSMGroupTree::~CGSMGroupTree()
         m_pService->Release();
 }
 
+void CGSMGroupTree::InsertRoot()
+{
+    m_hRoot = InsertGroupItem(m_pDlg->GroupTree(), L"常用分组", TVI_ROOT, new GSMGroupData())->hItem;
+}
+
 HTREEITEM CGSMGroupTree::InsertGroup(const CString& name, const CString& id)
 {
     CGMPMTree& tree = m_pDlg->GroupTree();
-    HTREEITEM item = tree.InsertItem(name, m_hRoot, TVI_LAST);
-    tagGMTreeItemPMData* r = NewTreeRecord(name);
-    r->kind = 0;
     auto* g = new GSMGroupData();
     g->editName = id;
-    r->groupData = g;
-    r->hItem = item;
+    HTREEITEM item = InsertGroupItem(tree, name, m_hRoot, g)->hItem;
     tree.UpdateGMGroupLMCount(item, 1, 1);
-    Register(tree, item, r);
     return item;
 }
 
@@ -646,11 +682,7 @@ void CGSMGroupTree::Load()
         return;
     auto* groups = static_cast<tagMemberGroupArray*>(v.byref);
     CGMPMTree& tree = m_pDlg->GroupTree();
-    m_hRoot = tree.InsertItem(L"常用分组", TVI_ROOT, TVI_LAST);
-    tagGMTreeItemPMData* root = NewTreeRecord(L"常用分组");
-    root->kind = 0;
-    root->groupData = new GSMGroupData();
-    Register(tree, m_hRoot, root);
+    InsertRoot();
     for (INT i = 0; i < groups->nCount; ++i) {
         const tagMemberGroup& g = groups->pArray[i];
         HTREEITEM item = InsertGroup(g.pstrName ? g.pstrName : L"", g.pstrID ? g.pstrID : L"");
@@ -685,12 +717,7 @@ int CGSMGroupTree::SaveGroup(const CString& nameIn, int inPlace)
         return 0;
     if (!m_hRoot) {
         // No group was stored yet: the root comes with the first one.
-        CGMPMTree& tree = m_pDlg->GroupTree();
-        m_hRoot = tree.InsertItem(L"常用分组", TVI_ROOT, TVI_LAST);
-        tagGMTreeItemPMData* root = NewTreeRecord(L"常用分组");
-        root->kind = 0;
-        root->groupData = new GSMGroupData();
-        Register(tree, m_hRoot, root);
+        InsertRoot();
     }
     if (m_pDlg->EditMode())
         ModifyGroup(name, inPlace);
@@ -707,23 +734,14 @@ void CGSMGroupTree::AddGroup(const CString& name)
     LONG exists = 0;
     m_pService->IsExistGroup(CComBSTR {LPCWSTR(name)}, &existingId, &exists);
     if (exists) {
-        CString text;
-        text.Format(L"%s分组已存在，请重新命名。", LPCWSTR(name));
-        ::MessageBoxW(nullptr, text, L"系统提示", MB_ICONINFORMATION);
+        ShowNameTaken(name);
         return;
     }
     const CString id = NewGuidText();
     tagMemberDetailArray* members = BuildMemberArray(id, 0);
-    tagMemberGroup group {TaskText(id), TaskText(name), members};
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BYREF;
-    v.byref = &group;
-    m_pService->AddNormalGroup(&v);
+    PassGroup(id, name, members, [this](VARIANT* v) { m_pService->AddNormalGroup(v); });
     HTREEITEM item = InsertGroup(name, id);
     FillMembers(item, members);
-    CoTaskMemFree(group.pstrID);
-    CoTaskMemFree(group.pstrName);
     vl::contacts::FreeMemberDetailArray(members);
     m_pDlg->ToList().ResetContentEx();
     m_pDlg->CcList().ResetContentEx();
@@ -738,22 +756,13 @@ void CGSMGroupTree::ModifyGroup(const CString& name, int inPlace)
     LONG exists = 0;
     m_pService->IsExistGroup(CComBSTR {LPCWSTR(name)}, &existingId, &exists);
     if (exists && Text(existingId).CompareNoCase(currentId) != 0) {
-        CString text;
-        text.Format(L"%s分组已存在，请重新命名。", LPCWSTR(name));
-        ::MessageBoxW(nullptr, text, L"系统提示", MB_ICONINFORMATION);
+        ShowNameTaken(name);
         return;
     }
     tagMemberDetailArray* members = BuildMemberArray(currentId, inPlace);
-    tagMemberGroup group {TaskText(currentId), TaskText(name), members};
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BYREF;
-    v.byref = &group;
-    m_pService->ModifyNormalGroup(&v);
+    PassGroup(currentId, name, members, [this](VARIANT* v) { m_pService->ModifyNormalGroup(v); });
     if (!inPlace)
         RefreshGroup(currentId, members, exists ? nullptr : &name);
-    CoTaskMemFree(group.pstrID);
-    CoTaskMemFree(group.pstrName);
     vl::contacts::FreeMemberDetailArray(members);
 }
 
@@ -928,30 +937,15 @@ void CGSMGroupTree::OnRowChosen(tagGroupMailFindLBItemData* row)
 
 HTREEITEM CGSMGroupTree::FindGroupItem(HTREEITEM first, const CString& groupId)
 {
-    CGMPMTree& tree = m_pDlg->GroupTree();
-    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
-        tagGMTreeItemPMData* r = tree.GetRecord(h);
-        if (r && r->kind == 0 && r->groupData && !r->groupData->editName.IsEmpty() &&
-            r->groupData->editName.CompareNoCase(groupId) == 0)
-            return h;
-        if (HTREEITEM found = FindGroupItem(tree.GetChildItem(h), groupId))
-            return found;
-    }
-    return nullptr;
+    return FindItem(m_pDlg->GroupTree(), first, [&groupId](const tagGMTreeItemPMData* r) {
+        return r->kind == 0 && r->groupData && !r->groupData->editName.IsEmpty() &&
+               r->groupData->editName.CompareNoCase(groupId) == 0;
+    });
 }
 
 void CGSMGroupTree::FreeRecords()
 {
     if (!m_pDlg || !::IsWindow(m_pDlg->GroupTree().GetSafeHwnd()))
         return;
-    CGMPMTree& tree = m_pDlg->GroupTree();
-    std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
-        for (; h; h = tree.GetNextSiblingItem(h)) {
-            walk(tree.GetChildItem(h));
-            tagGMTreeItemPMData* r = tree.GetRecord(h);
-            tree.CTreeCtrl::SetItemData(h, 0);
-            FreeTreeRecord(r);
-        }
-    };
-    walk(tree.GetRootItem());
+    FreeItemRecords(m_pDlg->GroupTree(), m_pDlg->GroupTree().GetRootItem());
 }

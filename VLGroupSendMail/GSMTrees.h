@@ -90,7 +90,6 @@ private:
     void AddContacts(IContactCollect* contacts, HTREEITEM parent);
     void PreSelect(HTREEITEM first);
     void ChangeList(bool toList, tagGSMRecipientChange* change, int removalMode);
-    void FreeItems(HTREEITEM first);
 
     CGroupSendMailDlg* m_pDlg;
     IVLContactService* m_pService = nullptr;
@@ -121,6 +120,7 @@ public:
     HTREEITEM InsertGroup(const CString& name, const CString& id);
 
 private:
+    void InsertRoot();
     HTREEITEM InsertMember(HTREEITEM group, IContact* contact, const CString& detailId, DWORD relation);
 
     CGroupSendMailDlg* m_pDlg;
