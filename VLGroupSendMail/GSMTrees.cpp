@@ -125,6 +125,20 @@ tagGMTreeItemPMData* InsertGroupItem(CGMPMTree& tree, const CString& name, HTREE
     return r;
 }
 
+// An organisation's or department's item (the group's server ID and its object, one reference
+// of the record's own); the default column has no box on the contacts tree.
+tagGMTreeItemPMData* InsertOrgItem(CGMPMTree& tree, const CString& name, HTREEITEM parent, LONG groupId,
+                                   IDispatch* object)
+{
+    auto* g = new GSMGroupData();
+    g->groupId = groupId;
+    g->object = object;
+    object->AddRef();
+    tagGMTreeItemPMData* r = InsertGroupItem(tree, name, parent, g);
+    r->checkBox[kColDefault].shown = 0;
+    return r;
+}
+
 // Every item from first and its following siblings, depth first, a parent before its children.
 template <class Visit>
 void ForEachItem(CGMPMTree& tree, HTREEITEM first, const Visit& visit)
@@ -328,19 +342,12 @@ void CGSMContactTree::AddOrganisations(IOrgCollect* orgs)
         LONG groupId = 0;
         org->get_OrgName(&name);
         org->get_GroupServerID(&groupId);
-        auto* g = new GSMGroupData();
-        g->groupId = groupId;
-        g->object = org;
-        org.p->AddRef();
-        tagGMTreeItemPMData* r = InsertGroupItem(tree, Text(name), TVI_ROOT, g);
-        r->checkBox[kColDefault].shown = 0;
-        HTREEITEM item = r->hItem;
+        tagGMTreeItemPMData* r = InsertOrgItem(tree, Text(name), TVI_ROOT, groupId, org);
         CComPtr<IDepartmentCollect> deps;
-        if (SUCCEEDED(org->GetDepCollect(&deps)) && deps)
-            AddDepartments(deps, item);
         CComPtr<IContactCollect> contacts;
-        if (SUCCEEDED(org->GetContactCollect(&contacts)) && contacts)
-            AddContacts(contacts, item);
+        org->GetDepCollect(&deps);
+        org->GetContactCollect(&contacts);
+        AddChildren(r->hItem, deps, contacts);
     }
 }
 
@@ -358,25 +365,26 @@ void CGSMContactTree::AddDepartments(IDepartmentCollect* deps, HTREEITEM parent)
         dep->get_PGroupServerID(&pid);
         dep->get_Order(&order);
         dep->GetHaveMailboxContactCount(&withMail);
-        auto* g = new GSMGroupData();
-        g->groupId = id;
-        g->parentGroupId = pid;
-        g->object = dep;
-        dep.p->AddRef();
-        tagGMTreeItemPMData* r = InsertGroupItem(tree, Text(name), parent, g);
+        tagGMTreeItemPMData* r = InsertOrgItem(tree, Text(name), parent, id, dep);
+        static_cast<GSMGroupData*>(r->groupData)->parentGroupId = pid;
         r->sortOrder = int(order);
         if (withMail < 1)
             for (tagGMCheckBox& b : r->checkBox)
                 b.state = 3;
-        r->checkBox[kColDefault].shown = 0;
-        HTREEITEM item = r->hItem;
         CComPtr<IDepartmentCollect> subs;
-        if (SUCCEEDED(dep->GetSubDepCollect(&subs)) && subs)
-            AddDepartments(subs, item);
         CComPtr<IContactCollect> contacts;
-        if (SUCCEEDED(dep->GetContactCollect(&contacts)) && contacts)
-            AddContacts(contacts, item);
+        dep->GetSubDepCollect(&subs);
+        dep->GetContactCollect(&contacts);
+        AddChildren(r->hItem, subs, contacts);
     }
+}
+
+void CGSMContactTree::AddChildren(HTREEITEM item, IDepartmentCollect* deps, IContactCollect* contacts)
+{
+    if (deps)
+        AddDepartments(deps, item);
+    if (contacts)
+        AddContacts(contacts, item);
 }
 
 void CGSMContactTree::AddContacts(IContactCollect* contacts, HTREEITEM parent)

@@ -88,6 +88,7 @@ private:
     void AddOrganisations(IOrgCollect* orgs);
     void AddDepartments(IDepartmentCollect* deps, HTREEITEM parent);
     void AddContacts(IContactCollect* contacts, HTREEITEM parent);
+    void AddChildren(HTREEITEM item, IDepartmentCollect* deps, IContactCollect* contacts);
     void PreSelect(HTREEITEM first);
     void ChangeList(bool toList, tagGSMRecipientChange* change, int removalMode);
 
