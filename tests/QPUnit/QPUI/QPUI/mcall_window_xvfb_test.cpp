@@ -2,15 +2,11 @@
 // window as it opens (cards idle, panel hidden) and one of the conference running, its cards
 // connecting, connected and gone and its action log, kept beside the build
 // (qpui_mcall_idle.png, qpui_mcall_conference.png) for a person to look at.
-#include "qpui_fakes.h"
+#include "qpui_xvfb.h"
 
 #include "MCOutTabPage.h"
 #include "MCallDlg.h"
 #include "VLLogClient.h"
-
-#include <QGuiApplication>
-
-#include <cstdlib>
 
 VL_LOG_CLIENT_MODULE(20)
 
@@ -20,28 +16,16 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-struct MultiCallOnX : CallFixture {
+struct MultiCallOnX : CallFixtureOnX {
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "no X display";
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CallFixture::SetUp();
+        CallFixtureOnX::SetUp();
         CMCOutTabPageCtrl::s_messageBox = [](MCBox, const CString&, const CString&, bool) { return IDOK; };
     }
     void TearDown() override
     {
-        if (!object)
-            return;
-        CallFixture::TearDown();
+        CallFixtureOnX::TearDown();
         CMCOutTabPageCtrl::s_messageBox = nullptr;
-        CoUninitialize();
     }
 };
 
