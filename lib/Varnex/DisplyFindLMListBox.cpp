@@ -1,5 +1,7 @@
 #include "DisplyFindLMListBox.h"
 
+#include "FindListRows.h"
+
 #include "CallRequest.h"
 #include "ContactViewSupport.h"
 #include "ControlFrame.h"
@@ -94,17 +96,7 @@ void CDisplyFindLMListBox::MarkPhones(tagDFLMLBItemData* data)
 
 int CDisplyFindLMListBox::AddRecord(int index, tagDFLMLBItemData* data)
 {
-    if (!data || !m_hWnd) {
-        delete data;
-        return LB_ERR;
-    }
-    const int row = index < 0 ? AddString(data->strDisplay) : InsertString(index, data->strDisplay);
-    if (row < 0) {
-        delete data;
-        return row;
-    }
-    SetItemDataPtr(row, data);
-    return row;
+    return findlist::AddRow(*this, index, data, data ? data->strDisplay : CString());
 }
 
 int CDisplyFindLMListBox::AddItem(long orgId, long departmentId, long contactId, int sex, const CString& display,
@@ -158,38 +150,26 @@ int CDisplyFindLMListBox::InsertItem(int index, tagDFLMLBItemData* data)
 
 tagDFLMLBItemData* CDisplyFindLMListBox::GetRow(int row) const
 {
-    if (!m_hWnd || row < 0 || row >= GetCount())
-        return nullptr;
-    return static_cast<tagDFLMLBItemData*>(GetItemDataPtr(row));
+    return findlist::RowAt<tagDFLMLBItemData>(*this, row);
 }
 
 void CDisplyFindLMListBox::ResetContentEx()
 {
-    const int n = GetCount();
-    for (int i = 0; i < n; ++i) {
-        delete GetRow(i);
-        SetItemDataPtr(i, nullptr);
-    }
-    ResetContent();
+    findlist::FreeRows<tagDFLMLBItemData>(*this);
     m_nClickItem = m_nMenuItem = -1;
 }
 
 void CDisplyFindLMListBox::DelItem(long orgId, long departmentId, long contactId)
 {
-    const int n = GetCount();
-    for (int i = 0; i < n; ++i) {
-        tagDFLMLBItemData* data = GetRow(i);
-        if (!data || data->lOrgId != orgId || data->lDepartmentId != departmentId || data->lContactId != contactId)
-            continue;
-        SetItemDataPtr(i, nullptr);
-        DeleteString(UINT(i));
-        delete data;
-        if (m_nClickItem == i)
-            m_nClickItem = -1;
-        if (m_nMenuItem == i)
-            m_nMenuItem = -1;
+    const int i = findlist::DeleteRowWhere<tagDFLMLBItemData>(*this, [&](const tagDFLMLBItemData& data) {
+        return data.lOrgId == orgId && data.lDepartmentId == departmentId && data.lContactId == contactId;
+    });
+    if (i < 0)
         return;
-    }
+    if (m_nClickItem == i)
+        m_nClickItem = -1;
+    if (m_nMenuItem == i)
+        m_nMenuItem = -1;
 }
 
 void CDisplyFindLMListBox::SetItemPhoneList(int row, const CPhoneInfoList& phones)
@@ -257,19 +237,7 @@ void CDisplyFindLMListBox::InvalidateRow(int row)
 
 int CDisplyFindLMListBox::HitTest(CPoint point)
 {
-    CRect client;
-    GetClientRect(&client);
-    const int n = GetCount();
-    int sum = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && sum <= client.Height(); ++i) {
-        CRect r;
-        if (GetItemRect(i, &r) == LB_ERR)
-            break;
-        sum += r.Height();
-        if (r.PtInRect(point))
-            return i;
-    }
-    return -1;
+    return findlist::HitRow(*this, point);
 }
 
 // --- painting --------------------------------------------------------------------------------------

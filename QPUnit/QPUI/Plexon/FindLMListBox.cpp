@@ -2,6 +2,7 @@
 
 #include "CallRequest.h"
 #include "ContactTrees.h" // lmtree::CmpPhone
+#include "FindListRows.h"
 #include "MenuEx.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "ToolTipEx.h"
@@ -212,25 +213,14 @@ BOOL CDisplyFindLMListBox::CmpListPhone(const tagPhoneInfoNode& a, const tagPhon
 
 tagDFLMLBItemData* CDisplyFindLMListBox::GetRow(int row) const
 {
-    if (!GetSafeHwnd() || row < 0 || row >= GetCount())
-        return nullptr;
-    void* data = GetItemDataPtr(row);
-    return data == reinterpret_cast<void*>(LB_ERR) ? nullptr : static_cast<tagDFLMLBItemData*>(data);
+    return findlist::RowAt<tagDFLMLBItemData>(*this, row);
 }
 
 int CDisplyFindLMListBox::AddRecord(int index, tagDFLMLBItemData* record)
 {
-    if (!GetSafeHwnd()) {
-        delete record;
-        return LB_ERR;
-    }
-    const int row = index < 0 ? AddString(record->strText) : InsertString(index, record->strText);
-    if (row < 0) {
-        delete record;
-        return row;
-    }
-    SetItemDataPtr(row, record);
-    Invalidate(FALSE);
+    const int row = findlist::AddRow(*this, index, record, record ? record->strText : CString());
+    if (row >= 0)
+        Invalidate(FALSE);
     return row;
 }
 
@@ -291,28 +281,17 @@ int CDisplyFindLMListBox::InsertItem(int index, tagDFLMLBItemData* record)
 
 void CDisplyFindLMListBox::ResetContentEx()
 {
-    if (!GetSafeHwnd())
-        return;
-    for (int i = 0; i < GetCount(); ++i) {
-        delete GetRow(i);
-        SetItemDataPtr(i, nullptr);
-    }
+    findlist::FreeRows<tagDFLMLBItemData>(*this);
     m_nButtonRow = m_nMenuRow = -1;
-    ResetContent();
 }
 
 void CDisplyFindLMListBox::DelItem(long orgId, long groupId, long contactId)
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        tagDFLMLBItemData* record = GetRow(i);
-        if (record && record->lOrgId == orgId && record->lGroupId == groupId && record->lContactId == contactId) {
-            delete record;
-            SetItemDataPtr(i, nullptr);
-            DeleteString(UINT(i));
-            m_nButtonRow = m_nMenuRow = -1;
-            return;
-        }
-    }
+    const int row = findlist::DeleteRowWhere<tagDFLMLBItemData>(*this, [&](const tagDFLMLBItemData& record) {
+        return record.lOrgId == orgId && record.lGroupId == groupId && record.lContactId == contactId;
+    });
+    if (row >= 0)
+        m_nButtonRow = m_nMenuRow = -1;
 }
 
 void CDisplyFindLMListBox::SetItemPhoneList(int row, const CPhoneInfoList& phones)
@@ -578,17 +557,7 @@ void CDisplyFindLMListBox::OnDetailCommand()
 
 int CDisplyFindLMListBox::HitRow(CPoint point)
 {
-    CRect client;
-    GetClientRect(&client);
-    const int n = GetCount();
-    for (int i = std::max(GetTopIndex(), 0); i < n; ++i) {
-        CRect r;
-        if (GetItemRect(i, &r) == LB_ERR || r.top > client.bottom)
-            break;
-        if (r.PtInRect(point))
-            return i;
-    }
-    return -1;
+    return findlist::HitRow(*this, point);
 }
 
 void CDisplyFindLMListBox::OnPaint()
