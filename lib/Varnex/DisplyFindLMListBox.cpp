@@ -36,7 +36,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr COLORREF kCurrentLine = RGB(154, 223, 254);
-constexpr int kButtonSize = 16;
 
 enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
 
@@ -250,25 +249,11 @@ BOOL CDisplyFindLMListBox::OnEraseBkgnd(CDC*)
 void CDisplyFindLMListBox::OnPaint()
 {
     CPaintDC dc(this);
+    findlist::PaintRows(*this, dc, m_crBkgnd, m_font,
+                        [this](CDC* mem, int row, const CRect& client) { return PaintRow(mem, row, client); });
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    CFont* oldFont = mem.SelectObject(&m_font);
-
-    const int n = GetCount();
-    int drawn = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && drawn <= client.Height(); ++i)
-        drawn += PaintRow(&mem, i, client);
     ShowBarWhenRowsOverflow(this, client.Height());
-
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 int CDisplyFindLMListBox::PaintRow(CDC* dc, int row, const CRect& client)
@@ -297,26 +282,17 @@ int CDisplyFindLMListBox::PaintRow(CDC* dc, int row, const CRect& client)
         data->rcItem = CRect(r.left + 10, r.top + (r.Height() - 15) / 2, r.left + 20, r.top + (r.Height() - 15) / 2 + 15);
     }
 
-    CRect text(data->rcItem.right + 5, r.top, r.right - 30, r.bottom);
-    if (!data->strDisplay.IsEmpty()) {
-        CSize ext;
-        CPainter::GetStringRect(this, dc, static_cast<HFONT>(m_font.GetSafeHandle()), data->strDisplay, ext);
-        text.right = text.left + ext.cx + 5;
-    }
-    if (text.Width() > client.Width() - 30)
-        text.right = client.Width() - 30;
-    dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
-    dc->DrawText(data->strDisplay, &text, kRowTextFormat);
-    dc->SetTextColor(oldColour);
+    findlist::DrawRowText(*this, dc, m_font, data->strDisplay, data->rcItem.right + 5, r, client, kRowTextFormat);
 
     if (current && skin) {
+        using namespace findlist;
+        const CSize button(kRowButtonSize, kRowButtonSize);
         if (data->bHaveMobile) {
-            data->rcSMButton = CRect(CPoint(r.right - 55, r.top + 5), CSize(kButtonSize, kButtonSize));
+            data->rcSMButton = CRect(CPoint(r.right - kMessageButtonFromRight, r.top + kRowButtonTop), button);
             DrawButtonCell(dc, skin->SMImageListInUse, data->rcSMButton, 0);
         }
         if (data->bHavePhone) {
-            data->rcDPButton = CRect(CPoint(r.right - 34, r.top + 5), CSize(kButtonSize, kButtonSize));
+            data->rcDPButton = CRect(CPoint(r.right - kCallButtonFromRight, r.top + kRowButtonTop), button);
             DrawButtonCell(dc, skin->DPhoneImageListInUse, data->rcDPButton, 0);
         }
     }

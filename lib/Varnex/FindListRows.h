@@ -6,6 +6,7 @@
 // symbol of them is shared between the two libraries.
 #pragma once
 
+#include "kxhelp/paint/Painter.h"
 #include "mfc/afxcmn.h"
 
 #include <algorithm>
@@ -84,6 +85,53 @@ int HitRow(const List& list, CPoint point)
             return i;
     }
     return -1;
+}
+
+// Where the current row's message and call buttons stand, from the row's right edge.
+constexpr int kRowButtonSize = 16, kRowButtonTop = 5, kMessageButtonFromRight = 55, kCallButtonFromRight = 34;
+
+// The rows from the top one down to the foot of the client area on the background, each
+// drawn by drawRow(dc, row, client), which answers the height it took; drawn in a memory
+// bitmap and copied to dc in one go.
+template <class List, class DrawRow>
+void PaintRows(List& list, CDC& dc, COLORREF background, CFont& font, const DrawRow& drawRow)
+{
+    CRect client;
+    list.GetClientRect(&client);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
+    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    mem.FillSolidRect(&client, background);
+    CFont* oldFont = mem.SelectObject(&font);
+    const int n = list.GetCount();
+    int drawn = 0;
+    for (int i = std::max(list.GetTopIndex(), 0); i < n && drawn < client.Height(); ++i)
+        drawn += drawRow(&mem, i, client);
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldFont);
+    mem.SelectObject(oldBmp);
+}
+
+// A row's text in black from left: as wide as it needs, never into the buttons' place nor
+// past the client area's last 30 pixels.
+template <class List>
+void DrawRowText(List& list, CDC* dc, CFont& font, const CString& text, int left, const CRect& row,
+                 const CRect& client, UINT format)
+{
+    CRect box(left, row.top, row.right - 30, row.bottom);
+    if (!text.IsEmpty()) {
+        CSize ext;
+        CPainter::GetStringRect(&list, dc, static_cast<HFONT>(font.GetSafeHandle()), text, ext);
+        box.right = box.left + ext.cx + 5;
+    }
+    if (box.Width() > client.Width() - 30)
+        box.right = client.Width() - 30;
+    dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
+    dc->DrawText(text, &box, format);
+    dc->SetTextColor(oldColour);
 }
 
 } // namespace findlist

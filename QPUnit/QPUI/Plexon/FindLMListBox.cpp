@@ -19,7 +19,6 @@ namespace {
 
 constexpr COLORREF kMask = RGB(255, 0, 255);
 constexpr UINT kRowTextFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX;
-constexpr int kButtonSize = 16;
 constexpr size_t kMaxMessageItems = ID_FINDLM_SM_LAST - ID_FINDLM_SM_FIRST + 1;
 constexpr size_t kMaxCallItems = ID_FINDLM_CALL_LAST - ID_FINDLM_CALL_FIRST + 1;
 
@@ -563,26 +562,14 @@ int CDisplyFindLMListBox::HitRow(CPoint point)
 void CDisplyFindLMListBox::OnPaint()
 {
     CPaintDC dc(this);
+    findlist::PaintRows(*this, dc, m_crBkgnd, m_font,
+                        [this](CDC* mem, int row, const CRect& client) { return DrawRow(mem, row, client); });
+    // Only a change of state touches the bar: showing it resizes the client area.
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    CFont* oldFont = mem.SelectObject(&m_font);
-    const int n = GetCount();
-    int drawn = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && drawn < client.Height(); ++i)
-        drawn += DrawRow(&mem, i, client);
-    // Only a change of state touches the bar: showing it resizes the client area.
-    const bool bar = n * kRowHeight > client.Height();
+    const bool bar = GetCount() * kRowHeight > client.Height();
     if (bar != ((GetStyle() & WS_VSCROLL) != 0))
         ::ShowScrollBar(GetSafeHwnd(), SB_VERT, bar);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 int CDisplyFindLMListBox::DrawRow(CDC* dc, int row, const CRect& client)
@@ -614,26 +601,17 @@ int CDisplyFindLMListBox::DrawRow(CDC* dc, int row, const CRect& client)
     record->rcPicture.SetRect(px, py, px + head.cx, py + head.cy);
     if (m_heads.GetSafeHandle())
         ImageList_Draw(m_heads, std::clamp(record->nSex, 0, 2), dc->GetSafeHdc(), px, py, ILD_TRANSPARENT);
-    CRect text(record->rcPicture.right + 5, r.top, r.right - 30, r.bottom);
-    if (!record->strText.IsEmpty()) {
-        CSize ext;
-        CPainter::GetStringRect(this, dc, static_cast<HFONT>(m_font.GetSafeHandle()), record->strText, ext);
-        text.right = text.left + ext.cx + 5;
-    }
-    if (text.Width() > client.Width() - 30)
-        text.right = client.Width() - 30;
-    dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
-    dc->DrawText(record->strText, &text, kRowTextFormat);
-    dc->SetTextColor(oldColour);
+    findlist::DrawRowText(*this, dc, m_font, record->strText, record->rcPicture.right + 5, r, client, kRowTextFormat);
     if (current && m_bPictures) {
+        using namespace findlist;
+        const CSize button(kRowButtonSize, kRowButtonSize);
         if (record->bHasMobile) {
-            record->rcSMButton = CRect(CPoint(r.right - 55, r.top + 5), CSize(kButtonSize, kButtonSize));
+            record->rcSMButton = CRect(CPoint(r.right - kMessageButtonFromRight, r.top + kRowButtonTop), button);
             ImageList_Draw(m_smImages, 0, dc->GetSafeHdc(), record->rcSMButton.left, record->rcSMButton.top,
                            ILD_TRANSPARENT);
         }
         if (record->bPhonesPresent) {
-            record->rcCallButton = CRect(CPoint(r.right - 34, r.top + 5), CSize(kButtonSize, kButtonSize));
+            record->rcCallButton = CRect(CPoint(r.right - kCallButtonFromRight, r.top + kRowButtonTop), button);
             ImageList_Draw(m_callImages, 0, dc->GetSafeHdc(), record->rcCallButton.left, record->rcCallButton.top,
                            ILD_TRANSPARENT);
         }

@@ -324,6 +324,27 @@ TEST_F(SearchList, SexPicturesByStoredSex)
     }
 }
 
+TEST_F(SearchList, ARowsTextStandsBesideItsPictureAndShortOfTheRightEdge)
+{
+    Row({}, 0, 1, L"王小明王小明王小明王小明王小明王小明王小明王小明王小明王小明");
+    list.Invalidate();
+    list.UpdateWindow();
+    kit::PumpMessages(20);
+    const tagDFLMLBItemData* data = list.GetRow(0);
+    CRect row, client;
+    list.GetItemRect(0, &row);
+    list.GetClientRect(&client);
+    auto darkIn = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = row.top; y < row.bottom; ++y)
+                if (GetRValue(kit::SurfacePixel(list.GetSafeHwnd(), x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkIn(data->rcItem.right + 5, data->rcItem.right + 40)) << "the text begins by the picture";
+    EXPECT_FALSE(darkIn(client.Width() - 30, client.Width())) << "a long text stops short of the right edge";
+}
+
 // --- one record per notification ----------------------------------------------------------------
 
 // A logical UI thread that shows a list of one contact and deletes it through the row menu.
