@@ -2,8 +2,8 @@
 // library's CDisplyFindLMListBox): each row's record is the list box item's data, owned by
 // the list, freed with its row.
 //
-// Templates only: each library instantiates them for its own list and record types, so no
-// symbol of them is shared between the two libraries.
+// Templates and constants only: each library instantiates them for its own list and record
+// types, so no symbol of them is shared between the two libraries.
 #pragma once
 
 #include "kxhelp/paint/Painter.h"
