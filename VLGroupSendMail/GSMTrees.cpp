@@ -172,6 +172,21 @@ void FreeItemRecords(CGMPMTree& tree, HTREEITEM first)
     });
 }
 
+// Each tree holds a reference of its own to the window's contact service (none without one).
+IVLContactService* OwnService(IVLContactService* service)
+{
+    IVLContactService* own = nullptr;
+    if (service)
+        service->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(&own));
+    return own;
+}
+
+void ReleaseService(IVLContactService* service)
+{
+    if (service)
+        service->Release();
+}
+
 void ShowNameTaken(const CString& name)
 {
     CString text;
@@ -301,17 +316,14 @@ void FreeTreeRecord(tagGMTreeItemPMData* record)
 
 CGSMContactTree::CGSMContactTree(CGroupSendMailDlg* dlg, IVLContactService* service, IDispatch* preSelected,
                                  CPtrList* list)
-    : m_pDlg(dlg), m_pPreSelected(preSelected), m_pContactList(list)
+    : m_pDlg(dlg), m_pService(OwnService(service)), m_pPreSelected(preSelected), m_pContactList(list)
 {
-    if (service)
-        service->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(&m_pService));
 }
 
 CGSMContactTree::~CGSMContactTree()
 {
     FreeRecords();
-    if (m_pService)
-        m_pService->Release();
+    ReleaseService(m_pService);
 }
 
 void CGSMContactTree::Load()
@@ -637,17 +649,15 @@ void CGSMContactTree::FreeRecords()
 
 // ---- The common groups ---------------------------------------------------------------------------
 
-CGSMGroupTree::CGSMGroupTree(CGroupSendMailDlg* dlg, IVLContactService* service) : m_pDlg(dlg)
+CGSMGroupTree::CGSMGroupTree(CGroupSendMailDlg* dlg, IVLContactService* service)
+    : m_pDlg(dlg), m_pService(OwnService(service))
 {
-    if (service)
-        service->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(&m_pService));
 }
 
 CGSMGroupTree::~CGSMGroupTree()
 {
     FreeRecords();
-    if (m_pService)
-        m_pService->Release();
+    ReleaseService(m_pService);
 }
 
 void CGSMGroupTree::InsertRoot()
