@@ -187,6 +187,35 @@ void ReleaseService(IVLContactService* service)
         service->Release();
 }
 
+// Each item of a counted collection of the contact service, in order, until one is missing.
+template <class Item, class Collection, class Visit>
+void ForEachCounted(Collection* items, const Visit& visit)
+{
+    LONG n = 0;
+    items->get_Count(&n);
+    for (LONG i = 0; i < n; ++i) {
+        CComPtr<Item> item;
+        if (FAILED(items->get_Item(i, &item)) || !item)
+            break;
+        visit(item.p);
+    }
+}
+
+// A search row with its text, no head picture and no check boxes; object (when given) held
+// with a reference of the row's own.
+GSMFindRow* NewFindRow(const CString& text, IDispatch* object = nullptr)
+{
+    auto* row = new GSMFindRow();
+    row->text = text;
+    row->headShown = 0;
+    for (tagGMCheckBox& b : row->box)
+        b.shown = 0;
+    row->object = object;
+    if (object)
+        object->AddRef();
+    return row;
+}
+
 void ShowNameTaken(const CString& name)
 {
     CString text;
@@ -402,18 +431,13 @@ void CGSMContactTree::AddChildren(HTREEITEM item, IDepartmentCollect* deps, ICon
 void CGSMContactTree::AddContacts(IContactCollect* contacts, HTREEITEM parent)
 {
     CGMPMTree& tree = m_pDlg->ContactTree();
-    LONG n = 0;
-    contacts->get_Count(&n);
-    for (LONG i = 0; i < n; ++i) {
-        CComPtr<IContact> c;
-        if (FAILED(contacts->get_Item(i, &c)) || !c)
-            break;
+    ForEachCounted<IContact>(contacts, [&](IContact* c) {
         HTREEITEM item = tree.InsertItem(ContactText(c), parent, TVI_LAST);
         tagGMTreeItemPMData* r = MemberRecord(c, parent);
         r->hItem = item;
         tree.UpdateGMGroupLMCount(item, 100, 1);
         Register(tree, item, r);
-    }
+    });
 }
 
 void CGSMContactTree::SortTree(CGMPMTree& tree, HTREEITEM item, PFNTVCOMPARE compare)
@@ -476,54 +500,33 @@ void CGSMContactTree::SearchContacts(const CString& text)
     m_pService->FuzzyQueryDepartment(condition, &v);
     if (v.vt == VT_BYREF && v.byref) {
         auto* deps = static_cast<IDepartmentCollect*>(v.byref);
-        LONG n = 0;
-        deps->get_Count(&n);
-        for (LONG i = 0; i < n; ++i) {
-            CComPtr<IDepartment> d;
-            if (FAILED(deps->get_Item(i, &d)) || !d)
-                break;
+        ForEachCounted<IDepartment>(deps, [&](IDepartment* d) {
             CComBSTR name;
             d->get_DepartmentName(&name);
-            auto* row = new GSMFindRow();
-            row->text = row->text2 = Text(name);
-            row->headShown = 0;
-            for (tagGMCheckBox& b : row->box)
-                b.shown = 0;
-            row->object = d;
-            d.p->AddRef();
+            GSMFindRow* row = NewFindRow(Text(name), d);
+            row->text2 = row->text;
             rows.push_back(row);
-        }
+        });
         deps->Release();
     }
     VariantInit(&v);
     m_pService->FuzzyQuery(condition, 1, &v);
     if (v.vt == VT_BYREF && v.byref) {
         auto* contacts = static_cast<IContactCollect*>(v.byref);
-        LONG n = 0;
-        contacts->get_Count(&n);
-        for (LONG i = 0; i < n; ++i) {
-            CComPtr<IContact> c;
-            if (FAILED(contacts->get_Item(i, &c)) || !c)
-                break;
+        ForEachCounted<IContact>(contacts, [&](IContact* c) {
             CString name;
-            auto* row = new GSMFindRow();
-            row->text = ContactText(c, &name);
+            GSMFindRow* row = NewFindRow(ContactText(c, &name), c);
             row->text2 = name;
             BYTE sex = 0;
             LONG hasMail = 0;
             c->get_Sex(&sex);
             c->HasMailBox(&hasMail);
-            row->headShown = 0;
             row->headIndex = (sex + 1) % 3;
-            for (tagGMCheckBox& b : row->box) {
-                b.shown = 0;
-                if (hasMail == 0)
+            if (hasMail == 0)
+                for (tagGMCheckBox& b : row->box)
                     b.state = 3;
-            }
-            row->object = c;
-            c.p->AddRef();
             rows.push_back(row);
-        }
+        });
         contacts->Release();
     }
     m_pDlg->ContactPanel().ShowResults(rows);
@@ -929,12 +932,8 @@ void CGSMGroupTree::SearchGroups(const CString& text)
     auto* groups = static_cast<tagMemberGroupArray*>(v.byref);
     std::vector<tagGroupMailFindLBItemData*> rows;
     for (INT i = 0; i < groups->nCount; ++i) {
-        auto* row = new GSMFindRow();
-        row->text = groups->pArray[i].pstrName ? groups->pArray[i].pstrName : L"";
+        GSMFindRow* row = NewFindRow(groups->pArray[i].pstrName ? groups->pArray[i].pstrName : L"");
         row->ownerText = groups->pArray[i].pstrID ? groups->pArray[i].pstrID : L"";
-        row->headShown = 0;
-        for (tagGMCheckBox& b : row->box)
-            b.shown = 0;
         rows.push_back(row);
     }
     vl::contacts::FreeMemberGroupArray(groups);
