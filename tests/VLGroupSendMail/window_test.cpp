@@ -4,7 +4,6 @@
 
 #include "win/codepage.h"
 
-
 namespace {
 
 using namespace gsmtest;
