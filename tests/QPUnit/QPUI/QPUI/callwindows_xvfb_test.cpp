@@ -1,9 +1,13 @@
 // The call windows on a real X display: pictures of the ringing outgoing window and of two
 // pop-ups stacked at the top right, kept beside the build (qpui_outgoing_ringing.png,
 // qpui_incoming_stacked.png) for a person to look at.
-#include "qpui_xvfb.h"
+#include "qpui_fakes.h"
 
 #include "VLLogClient.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
 
 VL_LOG_CLIENT_MODULE(20)
 
@@ -13,7 +17,28 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-using CallWindowsOnX = CallFixtureOnX;
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+struct CallWindowsOnX : CallFixture {
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display";
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CallFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!object)
+            return;
+        CallFixture::TearDown();
+        CoUninitialize();
+    }
+};
 
 TEST_F(CallWindowsOnX, RingingOutgoingWindowAndTwoStackedPopUps)
 {

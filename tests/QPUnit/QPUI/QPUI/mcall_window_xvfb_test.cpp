@@ -2,11 +2,15 @@
 // window as it opens (cards idle, panel hidden) and one of the conference running, its cards
 // connecting, connected and gone and its action log, kept beside the build
 // (qpui_mcall_idle.png, qpui_mcall_conference.png) for a person to look at.
-#include "qpui_xvfb.h"
+#include "qpui_fakes.h"
 
 #include "MCOutTabPage.h"
 #include "MCallDlg.h"
 #include "VLLogClient.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
 
 VL_LOG_CLIENT_MODULE(20)
 
@@ -16,16 +20,28 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-struct MultiCallOnX : CallFixtureOnX {
+std::string PngPath(const char* name)
+{
+    const char* dir = std::getenv("VELMOR_PNG_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+struct MultiCallOnX : CallFixture {
     void SetUp() override
     {
-        CallFixtureOnX::SetUp();
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display";
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CallFixture::SetUp();
         CMCOutTabPageCtrl::s_messageBox = [](MCBox, const CString&, const CString&, bool) { return IDOK; };
     }
     void TearDown() override
     {
-        CallFixtureOnX::TearDown();
+        if (!object)
+            return;
+        CallFixture::TearDown();
         CMCOutTabPageCtrl::s_messageBox = nullptr;
+        CoUninitialize();
     }
 };
 
