@@ -11,6 +11,7 @@
 #include "WaitWnd.h"
 #include "WebApi.h"
 
+#include "FrameBackground.h"
 #include "SkinResource.h"
 #include "SkinResourceManager.h"
 #include "com/runtime.h"
@@ -829,22 +830,7 @@ BOOL CSetCallInPhone::OnEraseBkgnd(CDC*)
 void CSetCallInPhone::OnPaint()
 {
     CPaintDC paint(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
-    if (frame && frame->BottomBkImageInUse.GetSafeHandle()) {
-        CBitmapEx& band = frame->BottomBkImageInUse;
-        const int h = band.Height();
-        band.DrawRangeImage(&mem, client.left, client.bottom - h, client.Width(), h, eFillRangeHorz);
-    }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    PaintFrameBackground(this, &paint, m_crBkgnd, m_crBkgnd);
 }
 
 // ==== the thread ====

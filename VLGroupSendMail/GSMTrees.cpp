@@ -7,7 +7,6 @@
 #include "win/codepage.h"
 
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <random>
 
@@ -113,6 +112,129 @@ void Register(CGMPMTree& tree, HTREEITEM item, tagGMTreeItemPMData* record)
 {
     record->hItem = item;
     tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(record));
+}
+
+// A group item at the end of parent with its record; the record's group info is data (owned).
+tagGMTreeItemPMData* InsertGroupItem(CGMPMTree& tree, const CString& name, HTREEITEM parent, GSMGroupData* data)
+{
+    HTREEITEM item = tree.InsertItem(name, parent, TVI_LAST);
+    tagGMTreeItemPMData* r = NewTreeRecord(name);
+    r->kind = 0;
+    r->groupData = data;
+    Register(tree, item, r);
+    return r;
+}
+
+// An organisation's or department's item (the group's server ID and its object, one reference
+// of the record's own); the default column has no box on the contacts tree.
+tagGMTreeItemPMData* InsertOrgItem(CGMPMTree& tree, const CString& name, HTREEITEM parent, LONG groupId,
+                                   IDispatch* object)
+{
+    auto* g = new GSMGroupData();
+    g->groupId = groupId;
+    g->object = object;
+    object->AddRef();
+    tagGMTreeItemPMData* r = InsertGroupItem(tree, name, parent, g);
+    r->checkBox[kColDefault].shown = 0;
+    return r;
+}
+
+// Every item from first and its following siblings, depth first, a parent before its children.
+template <class Visit>
+void ForEachItem(CGMPMTree& tree, HTREEITEM first, const Visit& visit)
+{
+    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+        visit(h);
+        ForEachItem(tree, tree.GetChildItem(h), visit);
+    }
+}
+
+// The first item, in the order of ForEachItem, whose record passes the test; null when none.
+template <class Test>
+HTREEITEM FindItem(CGMPMTree& tree, HTREEITEM first, const Test& test)
+{
+    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+        if (tagGMTreeItemPMData* r = tree.GetRecord(h); r && test(r))
+            return h;
+        if (HTREEITEM found = FindItem(tree, tree.GetChildItem(h), test))
+            return found;
+    }
+    return nullptr;
+}
+
+// Frees the records of a tree's items; the items keep no pointer to them.
+void FreeItemRecords(CGMPMTree& tree, HTREEITEM first)
+{
+    ForEachItem(tree, first, [&](HTREEITEM h) {
+        tagGMTreeItemPMData* r = tree.GetRecord(h);
+        tree.CTreeCtrl::SetItemData(h, 0);
+        FreeTreeRecord(r);
+    });
+}
+
+// Each tree holds a reference of its own to the window's contact service (none without one).
+IVLContactService* OwnService(IVLContactService* service)
+{
+    IVLContactService* own = nullptr;
+    if (service)
+        service->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(&own));
+    return own;
+}
+
+void ReleaseService(IVLContactService* service)
+{
+    if (service)
+        service->Release();
+}
+
+// Each item of a counted collection of the contact service, in order, until one is missing.
+template <class Item, class Collection, class Visit>
+void ForEachCounted(Collection* items, const Visit& visit)
+{
+    LONG n = 0;
+    items->get_Count(&n);
+    for (LONG i = 0; i < n; ++i) {
+        CComPtr<Item> item;
+        if (FAILED(items->get_Item(i, &item)) || !item)
+            break;
+        visit(item.p);
+    }
+}
+
+// A search row with its text, no head picture and no check boxes; object (when given) held
+// with a reference of the row's own.
+GSMFindRow* NewFindRow(const CString& text, IDispatch* object = nullptr)
+{
+    auto* row = new GSMFindRow();
+    row->text = text;
+    row->headShown = 0;
+    for (tagGMCheckBox& b : row->box)
+        b.shown = 0;
+    row->object = object;
+    if (object)
+        object->AddRef();
+    return row;
+}
+
+void ShowNameTaken(const CString& name)
+{
+    CString text;
+    text.Format(L"%s分组已存在，请重新命名。", LPCWSTR(name));
+    ::MessageBoxW(nullptr, text, L"系统提示", MB_ICONINFORMATION);
+}
+
+// Hands a common group (ID, name, members) to one of the service's group calls.
+template <class Call>
+void PassGroup(const CString& id, const CString& name, tagMemberDetailArray* members, const Call& call)
+{
+    tagMemberGroup group {TaskText(id), TaskText(name), members};
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF;
+    v.byref = &group;
+    call(&v);
+    CoTaskMemFree(group.pstrID);
+    CoTaskMemFree(group.pstrName);
 }
 
 } // namespace
@@ -223,17 +345,14 @@ void FreeTreeRecord(tagGMTreeItemPMData* record)
 
 CGSMContactTree::CGSMContactTree(CGroupSendMailDlg* dlg, IVLContactService* service, IDispatch* preSelected,
                                  CPtrList* list)
-    : m_pDlg(dlg), m_pPreSelected(preSelected), m_pContactList(list)
+    : m_pDlg(dlg), m_pService(OwnService(service)), m_pPreSelected(preSelected), m_pContactList(list)
 {
-    if (service)
-        service->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(&m_pService));
 }
 
 CGSMContactTree::~CGSMContactTree()
 {
     FreeRecords();
-    if (m_pService)
-        m_pService->Release();
+    ReleaseService(m_pService);
 }
 
 void CGSMContactTree::Load()
@@ -264,22 +383,12 @@ void CGSMContactTree::AddOrganisations(IOrgCollect* orgs)
         LONG groupId = 0;
         org->get_OrgName(&name);
         org->get_GroupServerID(&groupId);
-        HTREEITEM item = tree.InsertItem(Text(name), TVI_ROOT, TVI_LAST);
-        tagGMTreeItemPMData* r = NewTreeRecord(Text(name));
-        r->kind = 0;
-        auto* g = new GSMGroupData();
-        g->groupId = groupId;
-        g->object = org;
-        org.p->AddRef();
-        r->groupData = g;
-        r->checkBox[kColDefault].shown = 0;
-        Register(tree, item, r);
+        tagGMTreeItemPMData* r = InsertOrgItem(tree, Text(name), TVI_ROOT, groupId, org);
         CComPtr<IDepartmentCollect> deps;
-        if (SUCCEEDED(org->GetDepCollect(&deps)) && deps)
-            AddDepartments(deps, item);
         CComPtr<IContactCollect> contacts;
-        if (SUCCEEDED(org->GetContactCollect(&contacts)) && contacts)
-            AddContacts(contacts, item);
+        org->GetDepCollect(&deps);
+        org->GetContactCollect(&contacts);
+        AddChildren(r->hItem, deps, contacts);
     }
 }
 
@@ -297,45 +406,38 @@ void CGSMContactTree::AddDepartments(IDepartmentCollect* deps, HTREEITEM parent)
         dep->get_PGroupServerID(&pid);
         dep->get_Order(&order);
         dep->GetHaveMailboxContactCount(&withMail);
-        HTREEITEM item = tree.InsertItem(Text(name), parent, TVI_LAST);
-        tagGMTreeItemPMData* r = NewTreeRecord(Text(name));
-        r->kind = 0;
-        auto* g = new GSMGroupData();
-        g->groupId = id;
-        g->parentGroupId = pid;
-        g->object = dep;
-        dep.p->AddRef();
-        r->groupData = g;
+        tagGMTreeItemPMData* r = InsertOrgItem(tree, Text(name), parent, id, dep);
+        static_cast<GSMGroupData*>(r->groupData)->parentGroupId = pid;
         r->sortOrder = int(order);
         if (withMail < 1)
             for (tagGMCheckBox& b : r->checkBox)
                 b.state = 3;
-        r->checkBox[kColDefault].shown = 0;
-        Register(tree, item, r);
         CComPtr<IDepartmentCollect> subs;
-        if (SUCCEEDED(dep->GetSubDepCollect(&subs)) && subs)
-            AddDepartments(subs, item);
         CComPtr<IContactCollect> contacts;
-        if (SUCCEEDED(dep->GetContactCollect(&contacts)) && contacts)
-            AddContacts(contacts, item);
+        dep->GetSubDepCollect(&subs);
+        dep->GetContactCollect(&contacts);
+        AddChildren(r->hItem, subs, contacts);
     }
+}
+
+void CGSMContactTree::AddChildren(HTREEITEM item, IDepartmentCollect* deps, IContactCollect* contacts)
+{
+    if (deps)
+        AddDepartments(deps, item);
+    if (contacts)
+        AddContacts(contacts, item);
 }
 
 void CGSMContactTree::AddContacts(IContactCollect* contacts, HTREEITEM parent)
 {
     CGMPMTree& tree = m_pDlg->ContactTree();
-    LONG n = 0;
-    contacts->get_Count(&n);
-    for (LONG i = 0; i < n; ++i) {
-        CComPtr<IContact> c;
-        if (FAILED(contacts->get_Item(i, &c)) || !c)
-            break;
+    ForEachCounted<IContact>(contacts, [&](IContact* c) {
         HTREEITEM item = tree.InsertItem(ContactText(c), parent, TVI_LAST);
         tagGMTreeItemPMData* r = MemberRecord(c, parent);
         r->hItem = item;
         tree.UpdateGMGroupLMCount(item, 100, 1);
         Register(tree, item, r);
-    }
+    });
 }
 
 void CGSMContactTree::SortTree(CGMPMTree& tree, HTREEITEM item, PFNTVCOMPARE compare)
@@ -364,13 +466,7 @@ void CGSMContactTree::PreSelect(HTREEITEM first)
         return;
     // Every member whose contact was handed in, depth first.
     std::vector<HTREEITEM> order;
-    std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
-        for (; h; h = tree.GetNextSiblingItem(h)) {
-            order.push_back(h);
-            walk(tree.GetChildItem(h));
-        }
-    };
-    walk(first);
+    ForEachItem(tree, first, [&](HTREEITEM h) { order.push_back(h); });
     for (HTREEITEM h : order) {
         tagGMTreeItemPMData* r = tree.GetRecord(h);
         if (!r || r->kind != 1 || !r->memberData)
@@ -388,14 +484,9 @@ HTREEITEM CGSMContactTree::FindItemByObject(CGMPMTree& tree, HTREEITEM first, ID
 {
     if (!object)
         return nullptr;
-    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
-        tagGMTreeItemPMData* r = tree.GetRecord(h);
-        if (r && ((r->memberData && r->memberData->object == object) || (r->groupData && r->groupData->object == object)))
-            return h;
-        if (HTREEITEM found = FindItemByObject(tree, tree.GetChildItem(h), object))
-            return found;
-    }
-    return nullptr;
+    return FindItem(tree, first, [object](const tagGMTreeItemPMData* r) {
+        return (r->memberData && r->memberData->object == object) || (r->groupData && r->groupData->object == object);
+    });
 }
 
 void CGSMContactTree::SearchContacts(const CString& text)
@@ -409,54 +500,33 @@ void CGSMContactTree::SearchContacts(const CString& text)
     m_pService->FuzzyQueryDepartment(condition, &v);
     if (v.vt == VT_BYREF && v.byref) {
         auto* deps = static_cast<IDepartmentCollect*>(v.byref);
-        LONG n = 0;
-        deps->get_Count(&n);
-        for (LONG i = 0; i < n; ++i) {
-            CComPtr<IDepartment> d;
-            if (FAILED(deps->get_Item(i, &d)) || !d)
-                break;
+        ForEachCounted<IDepartment>(deps, [&](IDepartment* d) {
             CComBSTR name;
             d->get_DepartmentName(&name);
-            auto* row = new GSMFindRow();
-            row->text = row->text2 = Text(name);
-            row->headShown = 0;
-            for (tagGMCheckBox& b : row->box)
-                b.shown = 0;
-            row->object = d;
-            d.p->AddRef();
+            GSMFindRow* row = NewFindRow(Text(name), d);
+            row->text2 = row->text;
             rows.push_back(row);
-        }
+        });
         deps->Release();
     }
     VariantInit(&v);
     m_pService->FuzzyQuery(condition, 1, &v);
     if (v.vt == VT_BYREF && v.byref) {
         auto* contacts = static_cast<IContactCollect*>(v.byref);
-        LONG n = 0;
-        contacts->get_Count(&n);
-        for (LONG i = 0; i < n; ++i) {
-            CComPtr<IContact> c;
-            if (FAILED(contacts->get_Item(i, &c)) || !c)
-                break;
+        ForEachCounted<IContact>(contacts, [&](IContact* c) {
             CString name;
-            auto* row = new GSMFindRow();
-            row->text = ContactText(c, &name);
+            GSMFindRow* row = NewFindRow(ContactText(c, &name), c);
             row->text2 = name;
             BYTE sex = 0;
             LONG hasMail = 0;
             c->get_Sex(&sex);
             c->HasMailBox(&hasMail);
-            row->headShown = 0;
             row->headIndex = (sex + 1) % 3;
-            for (tagGMCheckBox& b : row->box) {
-                b.shown = 0;
-                if (hasMail == 0)
+            if (hasMail == 0)
+                for (tagGMCheckBox& b : row->box)
                     b.state = 3;
-            }
-            row->object = c;
-            c.p->AddRef();
             rows.push_back(row);
-        }
+        });
         contacts->Release();
     }
     m_pDlg->ContactPanel().ShowResults(rows);
@@ -566,17 +636,6 @@ void CGSMContactTree::ApplyChange(DWORD scope, tagGSMRecipientChange* change, in
     delete change;
 }
 
-void CGSMContactTree::FreeItems(HTREEITEM first)
-{
-    CGMPMTree& tree = m_pDlg->ContactTree();
-    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
-        FreeItems(tree.GetChildItem(h));
-        tagGMTreeItemPMData* r = tree.GetRecord(h);
-        tree.CTreeCtrl::SetItemData(h, 0);
-        FreeTreeRecord(r);
-    }
-}
-
 void CGSMContactTree::FreeRecords()
 {
     if (m_pContactList) {
@@ -588,36 +647,34 @@ void CGSMContactTree::FreeRecords()
         m_pContactList = nullptr;
     }
     if (m_pDlg && ::IsWindow(m_pDlg->ContactTree().GetSafeHwnd()))
-        FreeItems(m_pDlg->ContactTree().GetRootItem());
+        FreeItemRecords(m_pDlg->ContactTree(), m_pDlg->ContactTree().GetRootItem());
 }
 
 // ---- The common groups ---------------------------------------------------------------------------
 
-CGSMGroupTree::CGSMGroupTree(CGroupSendMailDlg* dlg, IVLContactService* service) : m_pDlg(dlg)
+CGSMGroupTree::CGSMGroupTree(CGroupSendMailDlg* dlg, IVLContactService* service)
+    : m_pDlg(dlg), m_pService(OwnService(service))
 {
-    if (service)
-        service->QueryInterface(__uuidof(IVLContactService), reinterpret_cast<void**>(&m_pService));
 }
 
 CGSMGroupTree::~CGSMGroupTree()
 {
     FreeRecords();
-    if (m_pService)
-        m_pService->Release();
+    ReleaseService(m_pService);
+}
+
+void CGSMGroupTree::InsertRoot()
+{
+    m_hRoot = InsertGroupItem(m_pDlg->GroupTree(), L"常用分组", TVI_ROOT, new GSMGroupData())->hItem;
 }
 
 HTREEITEM CGSMGroupTree::InsertGroup(const CString& name, const CString& id)
 {
     CGMPMTree& tree = m_pDlg->GroupTree();
-    HTREEITEM item = tree.InsertItem(name, m_hRoot, TVI_LAST);
-    tagGMTreeItemPMData* r = NewTreeRecord(name);
-    r->kind = 0;
     auto* g = new GSMGroupData();
     g->editName = id;
-    r->groupData = g;
-    r->hItem = item;
+    HTREEITEM item = InsertGroupItem(tree, name, m_hRoot, g)->hItem;
     tree.UpdateGMGroupLMCount(item, 1, 1);
-    Register(tree, item, r);
     return item;
 }
 
@@ -646,11 +703,7 @@ void CGSMGroupTree::Load()
         return;
     auto* groups = static_cast<tagMemberGroupArray*>(v.byref);
     CGMPMTree& tree = m_pDlg->GroupTree();
-    m_hRoot = tree.InsertItem(L"常用分组", TVI_ROOT, TVI_LAST);
-    tagGMTreeItemPMData* root = NewTreeRecord(L"常用分组");
-    root->kind = 0;
-    root->groupData = new GSMGroupData();
-    Register(tree, m_hRoot, root);
+    InsertRoot();
     for (INT i = 0; i < groups->nCount; ++i) {
         const tagMemberGroup& g = groups->pArray[i];
         HTREEITEM item = InsertGroup(g.pstrName ? g.pstrName : L"", g.pstrID ? g.pstrID : L"");
@@ -685,12 +738,7 @@ int CGSMGroupTree::SaveGroup(const CString& nameIn, int inPlace)
         return 0;
     if (!m_hRoot) {
         // No group was stored yet: the root comes with the first one.
-        CGMPMTree& tree = m_pDlg->GroupTree();
-        m_hRoot = tree.InsertItem(L"常用分组", TVI_ROOT, TVI_LAST);
-        tagGMTreeItemPMData* root = NewTreeRecord(L"常用分组");
-        root->kind = 0;
-        root->groupData = new GSMGroupData();
-        Register(tree, m_hRoot, root);
+        InsertRoot();
     }
     if (m_pDlg->EditMode())
         ModifyGroup(name, inPlace);
@@ -707,23 +755,14 @@ void CGSMGroupTree::AddGroup(const CString& name)
     LONG exists = 0;
     m_pService->IsExistGroup(CComBSTR {LPCWSTR(name)}, &existingId, &exists);
     if (exists) {
-        CString text;
-        text.Format(L"%s分组已存在，请重新命名。", LPCWSTR(name));
-        ::MessageBoxW(nullptr, text, L"系统提示", MB_ICONINFORMATION);
+        ShowNameTaken(name);
         return;
     }
     const CString id = NewGuidText();
     tagMemberDetailArray* members = BuildMemberArray(id, 0);
-    tagMemberGroup group {TaskText(id), TaskText(name), members};
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BYREF;
-    v.byref = &group;
-    m_pService->AddNormalGroup(&v);
+    PassGroup(id, name, members, [this](VARIANT* v) { m_pService->AddNormalGroup(v); });
     HTREEITEM item = InsertGroup(name, id);
     FillMembers(item, members);
-    CoTaskMemFree(group.pstrID);
-    CoTaskMemFree(group.pstrName);
     vl::contacts::FreeMemberDetailArray(members);
     m_pDlg->ToList().ResetContentEx();
     m_pDlg->CcList().ResetContentEx();
@@ -738,22 +777,13 @@ void CGSMGroupTree::ModifyGroup(const CString& name, int inPlace)
     LONG exists = 0;
     m_pService->IsExistGroup(CComBSTR {LPCWSTR(name)}, &existingId, &exists);
     if (exists && Text(existingId).CompareNoCase(currentId) != 0) {
-        CString text;
-        text.Format(L"%s分组已存在，请重新命名。", LPCWSTR(name));
-        ::MessageBoxW(nullptr, text, L"系统提示", MB_ICONINFORMATION);
+        ShowNameTaken(name);
         return;
     }
     tagMemberDetailArray* members = BuildMemberArray(currentId, inPlace);
-    tagMemberGroup group {TaskText(currentId), TaskText(name), members};
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BYREF;
-    v.byref = &group;
-    m_pService->ModifyNormalGroup(&v);
+    PassGroup(currentId, name, members, [this](VARIANT* v) { m_pService->ModifyNormalGroup(v); });
     if (!inPlace)
         RefreshGroup(currentId, members, exists ? nullptr : &name);
-    CoTaskMemFree(group.pstrID);
-    CoTaskMemFree(group.pstrName);
     vl::contacts::FreeMemberDetailArray(members);
 }
 
@@ -902,12 +932,8 @@ void CGSMGroupTree::SearchGroups(const CString& text)
     auto* groups = static_cast<tagMemberGroupArray*>(v.byref);
     std::vector<tagGroupMailFindLBItemData*> rows;
     for (INT i = 0; i < groups->nCount; ++i) {
-        auto* row = new GSMFindRow();
-        row->text = groups->pArray[i].pstrName ? groups->pArray[i].pstrName : L"";
+        GSMFindRow* row = NewFindRow(groups->pArray[i].pstrName ? groups->pArray[i].pstrName : L"");
         row->ownerText = groups->pArray[i].pstrID ? groups->pArray[i].pstrID : L"";
-        row->headShown = 0;
-        for (tagGMCheckBox& b : row->box)
-            b.shown = 0;
         rows.push_back(row);
     }
     vl::contacts::FreeMemberGroupArray(groups);
@@ -928,30 +954,15 @@ void CGSMGroupTree::OnRowChosen(tagGroupMailFindLBItemData* row)
 
 HTREEITEM CGSMGroupTree::FindGroupItem(HTREEITEM first, const CString& groupId)
 {
-    CGMPMTree& tree = m_pDlg->GroupTree();
-    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
-        tagGMTreeItemPMData* r = tree.GetRecord(h);
-        if (r && r->kind == 0 && r->groupData && !r->groupData->editName.IsEmpty() &&
-            r->groupData->editName.CompareNoCase(groupId) == 0)
-            return h;
-        if (HTREEITEM found = FindGroupItem(tree.GetChildItem(h), groupId))
-            return found;
-    }
-    return nullptr;
+    return FindItem(m_pDlg->GroupTree(), first, [&groupId](const tagGMTreeItemPMData* r) {
+        return r->kind == 0 && r->groupData && !r->groupData->editName.IsEmpty() &&
+               r->groupData->editName.CompareNoCase(groupId) == 0;
+    });
 }
 
 void CGSMGroupTree::FreeRecords()
 {
     if (!m_pDlg || !::IsWindow(m_pDlg->GroupTree().GetSafeHwnd()))
         return;
-    CGMPMTree& tree = m_pDlg->GroupTree();
-    std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
-        for (; h; h = tree.GetNextSiblingItem(h)) {
-            walk(tree.GetChildItem(h));
-            tagGMTreeItemPMData* r = tree.GetRecord(h);
-            tree.CTreeCtrl::SetItemData(h, 0);
-            FreeTreeRecord(r);
-        }
-    };
-    walk(tree.GetRootItem());
+    FreeItemRecords(m_pDlg->GroupTree(), m_pDlg->GroupTree().GetRootItem());
 }

@@ -88,9 +88,9 @@ private:
     void AddOrganisations(IOrgCollect* orgs);
     void AddDepartments(IDepartmentCollect* deps, HTREEITEM parent);
     void AddContacts(IContactCollect* contacts, HTREEITEM parent);
+    void AddChildren(HTREEITEM item, IDepartmentCollect* deps, IContactCollect* contacts);
     void PreSelect(HTREEITEM first);
     void ChangeList(bool toList, tagGSMRecipientChange* change, int removalMode);
-    void FreeItems(HTREEITEM first);
 
     CGroupSendMailDlg* m_pDlg;
     IVLContactService* m_pService = nullptr;
@@ -121,6 +121,7 @@ public:
     HTREEITEM InsertGroup(const CString& name, const CString& id);
 
 private:
+    void InsertRoot();
     HTREEITEM InsertMember(HTREEITEM group, IContact* contact, const CString& detailId, DWORD relation);
 
     CGroupSendMailDlg* m_pDlg;

@@ -3,10 +3,8 @@
 #include "ContactAccess.h"
 #include "SystemTipDlg.h"
 
-#include "BitmapEx.h"
-#include "SkinResource.h"
+#include "FrameBackground.h"
 #include "SkinResourceManager.h"
-#include "kxhelp/paint/Painter.h"
 
 namespace lmedit {
 
@@ -243,26 +241,7 @@ namespace {
 void PaintBackground(CWnd* window, COLORREF top, COLORREF bottom, bool framed)
 {
     CPaintDC dc(window);
-    CRect client;
-    window->GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
-    if (top == bottom)
-        memory.FillSolidRect(&client, top);
-    else
-        CPainter::PaintGradiantRect(&memory, client, top, bottom, FALSE, TRUE);
-    // The band is as high as the skin's picture; a skin without one leaves the fill.
-    auto* frame = framed ? static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame))
-                         : nullptr;
-    if (frame && frame->BottomBkImageInUse.Height() > 0) {
-        const int h = frame->BottomBkImageInUse.Height();
-        frame->BottomBkImageInUse.DrawRangeImage(&memory, 0, client.bottom - h, client.Width(), h, eFillRangeHorz);
-    }
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    PaintFrameBackground(window, &dc, top, bottom, framed);
 }
 
 } // namespace

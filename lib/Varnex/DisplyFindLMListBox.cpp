@@ -1,5 +1,7 @@
 #include "DisplyFindLMListBox.h"
 
+#include "FindListRows.h"
+
 #include "CallRequest.h"
 #include "ContactViewSupport.h"
 #include "ControlFrame.h"
@@ -34,7 +36,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr COLORREF kCurrentLine = RGB(154, 223, 254);
-constexpr int kButtonSize = 16;
 
 enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
 
@@ -94,17 +95,7 @@ void CDisplyFindLMListBox::MarkPhones(tagDFLMLBItemData* data)
 
 int CDisplyFindLMListBox::AddRecord(int index, tagDFLMLBItemData* data)
 {
-    if (!data || !m_hWnd) {
-        delete data;
-        return LB_ERR;
-    }
-    const int row = index < 0 ? AddString(data->strDisplay) : InsertString(index, data->strDisplay);
-    if (row < 0) {
-        delete data;
-        return row;
-    }
-    SetItemDataPtr(row, data);
-    return row;
+    return findlist::AddRow(*this, index, data, data ? data->strDisplay : CString());
 }
 
 int CDisplyFindLMListBox::AddItem(long orgId, long departmentId, long contactId, int sex, const CString& display,
@@ -158,38 +149,26 @@ int CDisplyFindLMListBox::InsertItem(int index, tagDFLMLBItemData* data)
 
 tagDFLMLBItemData* CDisplyFindLMListBox::GetRow(int row) const
 {
-    if (!m_hWnd || row < 0 || row >= GetCount())
-        return nullptr;
-    return static_cast<tagDFLMLBItemData*>(GetItemDataPtr(row));
+    return findlist::RowAt<tagDFLMLBItemData>(*this, row);
 }
 
 void CDisplyFindLMListBox::ResetContentEx()
 {
-    const int n = GetCount();
-    for (int i = 0; i < n; ++i) {
-        delete GetRow(i);
-        SetItemDataPtr(i, nullptr);
-    }
-    ResetContent();
+    findlist::FreeRows<tagDFLMLBItemData>(*this);
     m_nClickItem = m_nMenuItem = -1;
 }
 
 void CDisplyFindLMListBox::DelItem(long orgId, long departmentId, long contactId)
 {
-    const int n = GetCount();
-    for (int i = 0; i < n; ++i) {
-        tagDFLMLBItemData* data = GetRow(i);
-        if (!data || data->lOrgId != orgId || data->lDepartmentId != departmentId || data->lContactId != contactId)
-            continue;
-        SetItemDataPtr(i, nullptr);
-        DeleteString(UINT(i));
-        delete data;
-        if (m_nClickItem == i)
-            m_nClickItem = -1;
-        if (m_nMenuItem == i)
-            m_nMenuItem = -1;
+    const int i = findlist::DeleteRowWhere<tagDFLMLBItemData>(*this, [&](const tagDFLMLBItemData& data) {
+        return data.lOrgId == orgId && data.lDepartmentId == departmentId && data.lContactId == contactId;
+    });
+    if (i < 0)
         return;
-    }
+    if (m_nClickItem == i)
+        m_nClickItem = -1;
+    if (m_nMenuItem == i)
+        m_nMenuItem = -1;
 }
 
 void CDisplyFindLMListBox::SetItemPhoneList(int row, const CPhoneInfoList& phones)
@@ -257,19 +236,7 @@ void CDisplyFindLMListBox::InvalidateRow(int row)
 
 int CDisplyFindLMListBox::HitTest(CPoint point)
 {
-    CRect client;
-    GetClientRect(&client);
-    const int n = GetCount();
-    int sum = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && sum <= client.Height(); ++i) {
-        CRect r;
-        if (GetItemRect(i, &r) == LB_ERR)
-            break;
-        sum += r.Height();
-        if (r.PtInRect(point))
-            return i;
-    }
-    return -1;
+    return findlist::HitRow(*this, point);
 }
 
 // --- painting --------------------------------------------------------------------------------------
@@ -282,25 +249,11 @@ BOOL CDisplyFindLMListBox::OnEraseBkgnd(CDC*)
 void CDisplyFindLMListBox::OnPaint()
 {
     CPaintDC dc(this);
+    findlist::PaintRows(*this, dc, m_crBkgnd, m_font,
+                        [this](CDC* mem, int row, const CRect& client) { return PaintRow(mem, row, client); });
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    CFont* oldFont = mem.SelectObject(&m_font);
-
-    const int n = GetCount();
-    int drawn = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && drawn <= client.Height(); ++i)
-        drawn += PaintRow(&mem, i, client);
     ShowBarWhenRowsOverflow(this, client.Height());
-
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 int CDisplyFindLMListBox::PaintRow(CDC* dc, int row, const CRect& client)
@@ -329,26 +282,17 @@ int CDisplyFindLMListBox::PaintRow(CDC* dc, int row, const CRect& client)
         data->rcItem = CRect(r.left + 10, r.top + (r.Height() - 15) / 2, r.left + 20, r.top + (r.Height() - 15) / 2 + 15);
     }
 
-    CRect text(data->rcItem.right + 5, r.top, r.right - 30, r.bottom);
-    if (!data->strDisplay.IsEmpty()) {
-        CSize ext;
-        CPainter::GetStringRect(this, dc, static_cast<HFONT>(m_font.GetSafeHandle()), data->strDisplay, ext);
-        text.right = text.left + ext.cx + 5;
-    }
-    if (text.Width() > client.Width() - 30)
-        text.right = client.Width() - 30;
-    dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
-    dc->DrawText(data->strDisplay, &text, kRowTextFormat);
-    dc->SetTextColor(oldColour);
+    findlist::DrawRowText(*this, dc, m_font, data->strDisplay, data->rcItem.right + 5, r, client, kRowTextFormat);
 
     if (current && skin) {
+        using namespace findlist;
+        const CSize button(kRowButtonSize, kRowButtonSize);
         if (data->bHaveMobile) {
-            data->rcSMButton = CRect(CPoint(r.right - 55, r.top + 5), CSize(kButtonSize, kButtonSize));
+            data->rcSMButton = CRect(CPoint(r.right - kMessageButtonFromRight, r.top + kRowButtonTop), button);
             DrawButtonCell(dc, skin->SMImageListInUse, data->rcSMButton, 0);
         }
         if (data->bHavePhone) {
-            data->rcDPButton = CRect(CPoint(r.right - 34, r.top + 5), CSize(kButtonSize, kButtonSize));
+            data->rcDPButton = CRect(CPoint(r.right - kCallButtonFromRight, r.top + kRowButtonTop), button);
             DrawButtonCell(dc, skin->DPhoneImageListInUse, data->rcDPButton, 0);
         }
     }

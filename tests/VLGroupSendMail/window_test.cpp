@@ -2,6 +2,7 @@
 // trees' order, the layout, the searches and drops between the lists.
 #include "window_fixture.h"
 
+#include "win/codepage.h"
 
 namespace {
 
@@ -339,6 +340,46 @@ TEST_F(WindowTest, AChosenDepartmentPutsItsContactsInTheToList)
     ASSERT_EQ(list.GetCount(), 1);
     list.EnterKeySendMsg();
     EXPECT_EQ(dlg->ToList().GetCount(), 3);
+}
+
+TEST_F(WindowTest, SearchRowsOfDepartmentsContactsAndGroups)
+{
+    StoreGroup(L"{66666666-6666-4666-8666-666666666666}", L"研发组", {{a, 1}});
+    b->sex = 1;
+    Open();
+    struct Case {
+        const wchar_t* text;
+        UINT panel;
+        std::wstring shown, second, owner;
+        int head;
+        bool object;
+        int boxState;  // 3 for a contact without a mailbox
+    };
+    const Case cases[] = {
+        {L"研发", IDC_GSM_FIND_CONTACTS, L"研发部", L"研发部", L"", 0, true, 0},
+        {L"B", IDC_GSM_FIND_CONTACTS, L"B", L"B", L"", 2, true, 0},
+        {L"N", IDC_GSM_FIND_CONTACTS, L"N", L"N", L"", 1, true, 3},
+        {L"研发", IDC_GSM_FIND_GROUPS, L"研发组", L"", L"{66666666-6666-4666-8666-666666666666}", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.panel) + " " + vl::WideToUtf8(c.text));
+        dlg->SendMessage(WM_FINDPANEL_SEARCH, reinterpret_cast<WPARAM>(c.text), c.panel);
+        CDisplyGroupMailFindListBox& list =
+            (c.panel == IDC_GSM_FIND_CONTACTS ? dlg->ContactPanel() : dlg->GroupPanel()).DropDown().List();
+        ASSERT_EQ(list.GetCount(), 1);
+        auto* row = dynamic_cast<tagGroupMailFindLBItemDetailData*>(list.GetItemData(0));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(std::wstring(LPCWSTR(row->text)), c.shown);
+        EXPECT_EQ(std::wstring(LPCWSTR(row->text2)), c.second);
+        EXPECT_EQ(std::wstring(LPCWSTR(row->ownerText)), c.owner);
+        EXPECT_EQ(row->headShown, 0);
+        EXPECT_EQ(row->headIndex, c.head);
+        EXPECT_EQ(row->object != nullptr, c.object);
+        for (const tagGMCheckBox& box : row->box) {
+            EXPECT_EQ(box.shown, 0);
+            EXPECT_EQ(box.state, c.boxState);
+        }
+    }
 }
 
 // ---- Drops between the lists ------------------------------------------------------------------------------

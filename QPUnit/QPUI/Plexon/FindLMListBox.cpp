@@ -2,6 +2,7 @@
 
 #include "CallRequest.h"
 #include "ContactTrees.h" // lmtree::CmpPhone
+#include "FindListRows.h"
 #include "MenuEx.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "ToolTipEx.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr COLORREF kMask = RGB(255, 0, 255);
 constexpr UINT kRowTextFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX;
-constexpr int kButtonSize = 16;
 constexpr size_t kMaxMessageItems = ID_FINDLM_SM_LAST - ID_FINDLM_SM_FIRST + 1;
 constexpr size_t kMaxCallItems = ID_FINDLM_CALL_LAST - ID_FINDLM_CALL_FIRST + 1;
 
@@ -212,25 +212,14 @@ BOOL CDisplyFindLMListBox::CmpListPhone(const tagPhoneInfoNode& a, const tagPhon
 
 tagDFLMLBItemData* CDisplyFindLMListBox::GetRow(int row) const
 {
-    if (!GetSafeHwnd() || row < 0 || row >= GetCount())
-        return nullptr;
-    void* data = GetItemDataPtr(row);
-    return data == reinterpret_cast<void*>(LB_ERR) ? nullptr : static_cast<tagDFLMLBItemData*>(data);
+    return findlist::RowAt<tagDFLMLBItemData>(*this, row);
 }
 
 int CDisplyFindLMListBox::AddRecord(int index, tagDFLMLBItemData* record)
 {
-    if (!GetSafeHwnd()) {
-        delete record;
-        return LB_ERR;
-    }
-    const int row = index < 0 ? AddString(record->strText) : InsertString(index, record->strText);
-    if (row < 0) {
-        delete record;
-        return row;
-    }
-    SetItemDataPtr(row, record);
-    Invalidate(FALSE);
+    const int row = findlist::AddRow(*this, index, record, record ? record->strText : CString());
+    if (row >= 0)
+        Invalidate(FALSE);
     return row;
 }
 
@@ -291,28 +280,17 @@ int CDisplyFindLMListBox::InsertItem(int index, tagDFLMLBItemData* record)
 
 void CDisplyFindLMListBox::ResetContentEx()
 {
-    if (!GetSafeHwnd())
-        return;
-    for (int i = 0; i < GetCount(); ++i) {
-        delete GetRow(i);
-        SetItemDataPtr(i, nullptr);
-    }
+    findlist::FreeRows<tagDFLMLBItemData>(*this);
     m_nButtonRow = m_nMenuRow = -1;
-    ResetContent();
 }
 
 void CDisplyFindLMListBox::DelItem(long orgId, long groupId, long contactId)
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        tagDFLMLBItemData* record = GetRow(i);
-        if (record && record->lOrgId == orgId && record->lGroupId == groupId && record->lContactId == contactId) {
-            delete record;
-            SetItemDataPtr(i, nullptr);
-            DeleteString(UINT(i));
-            m_nButtonRow = m_nMenuRow = -1;
-            return;
-        }
-    }
+    const int row = findlist::DeleteRowWhere<tagDFLMLBItemData>(*this, [&](const tagDFLMLBItemData& record) {
+        return record.lOrgId == orgId && record.lGroupId == groupId && record.lContactId == contactId;
+    });
+    if (row >= 0)
+        m_nButtonRow = m_nMenuRow = -1;
 }
 
 void CDisplyFindLMListBox::SetItemPhoneList(int row, const CPhoneInfoList& phones)
@@ -578,42 +556,20 @@ void CDisplyFindLMListBox::OnDetailCommand()
 
 int CDisplyFindLMListBox::HitRow(CPoint point)
 {
-    CRect client;
-    GetClientRect(&client);
-    const int n = GetCount();
-    for (int i = std::max(GetTopIndex(), 0); i < n; ++i) {
-        CRect r;
-        if (GetItemRect(i, &r) == LB_ERR || r.top > client.bottom)
-            break;
-        if (r.PtInRect(point))
-            return i;
-    }
-    return -1;
+    return findlist::HitRow(*this, point);
 }
 
 void CDisplyFindLMListBox::OnPaint()
 {
     CPaintDC dc(this);
+    findlist::PaintRows(*this, dc, m_crBkgnd, m_font,
+                        [this](CDC* mem, int row, const CRect& client) { return DrawRow(mem, row, client); });
+    // Only a change of state touches the bar: showing it resizes the client area.
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    CFont* oldFont = mem.SelectObject(&m_font);
-    const int n = GetCount();
-    int drawn = 0;
-    for (int i = std::max(GetTopIndex(), 0); i < n && drawn < client.Height(); ++i)
-        drawn += DrawRow(&mem, i, client);
-    // Only a change of state touches the bar: showing it resizes the client area.
-    const bool bar = n * kRowHeight > client.Height();
+    const bool bar = GetCount() * kRowHeight > client.Height();
     if (bar != ((GetStyle() & WS_VSCROLL) != 0))
         ::ShowScrollBar(GetSafeHwnd(), SB_VERT, bar);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 int CDisplyFindLMListBox::DrawRow(CDC* dc, int row, const CRect& client)
@@ -645,26 +601,17 @@ int CDisplyFindLMListBox::DrawRow(CDC* dc, int row, const CRect& client)
     record->rcPicture.SetRect(px, py, px + head.cx, py + head.cy);
     if (m_heads.GetSafeHandle())
         ImageList_Draw(m_heads, std::clamp(record->nSex, 0, 2), dc->GetSafeHdc(), px, py, ILD_TRANSPARENT);
-    CRect text(record->rcPicture.right + 5, r.top, r.right - 30, r.bottom);
-    if (!record->strText.IsEmpty()) {
-        CSize ext;
-        CPainter::GetStringRect(this, dc, static_cast<HFONT>(m_font.GetSafeHandle()), record->strText, ext);
-        text.right = text.left + ext.cx + 5;
-    }
-    if (text.Width() > client.Width() - 30)
-        text.right = client.Width() - 30;
-    dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
-    dc->DrawText(record->strText, &text, kRowTextFormat);
-    dc->SetTextColor(oldColour);
+    findlist::DrawRowText(*this, dc, m_font, record->strText, record->rcPicture.right + 5, r, client, kRowTextFormat);
     if (current && m_bPictures) {
+        using namespace findlist;
+        const CSize button(kRowButtonSize, kRowButtonSize);
         if (record->bHasMobile) {
-            record->rcSMButton = CRect(CPoint(r.right - 55, r.top + 5), CSize(kButtonSize, kButtonSize));
+            record->rcSMButton = CRect(CPoint(r.right - kMessageButtonFromRight, r.top + kRowButtonTop), button);
             ImageList_Draw(m_smImages, 0, dc->GetSafeHdc(), record->rcSMButton.left, record->rcSMButton.top,
                            ILD_TRANSPARENT);
         }
         if (record->bPhonesPresent) {
-            record->rcCallButton = CRect(CPoint(r.right - 34, r.top + 5), CSize(kButtonSize, kButtonSize));
+            record->rcCallButton = CRect(CPoint(r.right - kCallButtonFromRight, r.top + kRowButtonTop), button);
             ImageList_Draw(m_callImages, 0, dc->GetSafeHdc(), record->rcCallButton.left, record->rcCallButton.top,
                            ILD_TRANSPARENT);
         }

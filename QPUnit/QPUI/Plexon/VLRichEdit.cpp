@@ -79,11 +79,13 @@ void CVLRichEdit::AppendWindowText(LPCWSTR text)
 
 // --- pictures ----------------------------------------------------------------------------------
 
-INSERTIMGINFO* CVLRichEdit::NewRecord(int position, eLWIMAGETYPE type, DWORD userData)
+INSERTIMGINFO* CVLRichEdit::NewRecord(HBITMAP bitmap, int position, eLWIMAGETYPE type, DWORD userData)
 {
     auto* info = new (std::nothrow) INSERTIMGINFO;
-    if (!info)
+    if (!info) {
+        ::DeleteObject(bitmap);
         return nullptr;
+    }
     info->nId = m_nNextId++;
     info->eType = type;
     info->nPosition = position;
@@ -123,12 +125,8 @@ int CVLRichEdit::InsertBitmap(HBITMAP bitmap, int position, eLWIMAGETYPE type, D
 {
     if (!bitmap)
         return -1;
-    INSERTIMGINFO* info = NewRecord(position, type, userData);
-    if (!info) {
-        ::DeleteObject(bitmap);
-        return -1;
-    }
-    return KeepOrDrop(info, bitmap);
+    INSERTIMGINFO* info = NewRecord(bitmap, position, type, userData);
+    return info ? KeepOrDrop(info, bitmap) : -1;
 }
 
 int CVLRichEdit::InsertBitmap(LPCWSTR name, LPCWSTR path, int position, eLWIMAGETYPE type, DWORD userData)
@@ -145,11 +143,9 @@ int CVLRichEdit::ReplaceFixPositionWithBitmap(LPCWSTR name, LPCWSTR path, int po
     HBITMAP bitmap = CImageReader::LoadImageEx(path);
     if (!bitmap)
         return -1;
-    INSERTIMGINFO* info = NewRecord(position, type, userData);
-    if (!info) {
-        ::DeleteObject(bitmap);
+    INSERTIMGINFO* info = NewRecord(bitmap, position, type, userData);
+    if (!info)
         return -1;
-    }
     info->pszName = CopyText(name);
     info->pszPath = CopyText(path);
     if (position > 0 && length > 0) {

@@ -113,7 +113,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    INSERTIMGINFO* NewRecord(int position, eLWIMAGETYPE type, DWORD userData);
+    // The record of a picture about to go in; without one the picture is deleted.
+    INSERTIMGINFO* NewRecord(HBITMAP bitmap, int position, eLWIMAGETYPE type, DWORD userData);
     // Inserts and keeps the record, or frees it and the bitmap.
     int KeepOrDrop(INSERTIMGINFO* info, HBITMAP bitmap);
     void FreeImages();

@@ -7,6 +7,7 @@
 #include "ShowEidt.h"
 #include "emotion_folder.h"
 #include "skin_fake.h"
+#include "common/richedit_objects.h"
 
 #include "mfc/commdlg.h"
 #include "mfc/menu.h"
@@ -37,20 +38,7 @@ std::wstring Text(CWnd& w)
     return std::wstring(static_cast<LPCWSTR>(s));
 }
 
-std::vector<REOBJECT> Objects(CRichEditCtrl& edit)
-{
-    std::vector<REOBJECT> out;
-    IRichEditOle* ole = edit.GetIRichEditOle();
-    if (!ole)
-        return out;
-    for (LONG i = 0; i < ole->GetObjectCount(); ++i) {
-        REOBJECT o;
-        if (SUCCEEDED(ole->GetObject(i, &o, REO_GETOBJ_NO_INTERFACES)))
-            out.push_back(o);
-    }
-    ole->Release();
-    return out;
-}
+constexpr auto Objects = vltest::RichObjects;
 
 CHARFORMAT2 FormatAt(CRichEditCtrl& edit, long from, long to)
 {
@@ -156,7 +144,7 @@ TEST_F(RichEdits, AnEmoticonByIndexIsTheFolderGifRecordedAsBmp)
     auto objects = Objects(edit);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].cp, 2);
-    EXPECT_EQ(objects[0].dwUser, 0u);  // the record's id
+    EXPECT_EQ(objects[0].user, 0u);  // the record's id
     EXPECT_EQ(edit.GetNextImageId(), 1u);
 
     edit.CleanEditContent();
@@ -450,7 +438,7 @@ TEST_F(RichEdits, ContentShowsEmoticonCodesAsPictures)
     EXPECT_EQ(Text(view), head + L"ab" + kObj + L"cd/:x/");
     auto objects = Objects(view);
     ASSERT_EQ(objects.size(), 1u);
-    INSERTIMGINFO* info = view.FindInsertItemNodeByIndex(objects[0].dwUser);
+    INSERTIMGINFO* info = view.FindInsertItemNodeByIndex(objects[0].user);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->eType, eQWImageType_Emotion);
     EXPECT_EQ(info->dwUserData, 13u);
@@ -537,8 +525,8 @@ TEST_F(RichEdits, SystemTextGivesOneLinePerPiece)
         EXPECT_EQ(Text(view), c.shown) << c.rule;
         EXPECT_EQ(Objects(view).size(), c.pictures) << c.rule;
         EXPECT_EQ(view.GetInsertImageCount(), c.pictures) << c.rule;
-        for (const REOBJECT& o : Objects(view))
-            EXPECT_EQ(std::wstring(view.FindInsertItemNodeByIndex(o.dwUser)->pszName), L"SYSTEMGIFERROR");
+        for (const vltest::RichObject& o : Objects(view))
+            EXPECT_EQ(std::wstring(view.FindInsertItemNodeByIndex(o.user)->pszName), L"SYSTEMGIFERROR");
         CHARFORMAT2 cf = FormatAt(view, 3, 4);
         EXPECT_EQ(cf.crTextColor, RGB(77, 77, 77)) << c.rule;
         view.DestroyWindow();

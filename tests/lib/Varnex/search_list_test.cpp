@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -323,6 +324,27 @@ TEST_F(SearchList, SexPicturesByStoredSex)
     }
 }
 
+TEST_F(SearchList, ARowsTextStandsBesideItsPictureAndShortOfTheRightEdge)
+{
+    Row({}, 0, 1, L"王小明王小明王小明王小明王小明王小明王小明王小明王小明王小明");
+    list.Invalidate();
+    list.UpdateWindow();
+    kit::PumpMessages(20);
+    const tagDFLMLBItemData* data = list.GetRow(0);
+    CRect row, client;
+    list.GetItemRect(0, &row);
+    list.GetClientRect(&client);
+    auto darkIn = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = row.top; y < row.bottom; ++y)
+                if (GetRValue(kit::SurfacePixel(list.GetSafeHwnd(), x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkIn(data->rcItem.right + 5, data->rcItem.right + 40)) << "the text begins by the picture";
+    EXPECT_FALSE(darkIn(client.Width() - 30, client.Width())) << "a long text stops short of the right edge";
+}
+
 // --- one record per notification ----------------------------------------------------------------
 
 // A logical UI thread that shows a list of one contact and deletes it through the row menu.
@@ -382,6 +404,44 @@ TEST_F(SearchList, ListsOfTwoUiThreadsKeepTheirOwnRecords)
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, (std::vector<long>{501, 502}));
     }
+}
+
+TEST_F(SearchList, RowsOwnTheirRecordsWhereverTheyStand)
+{
+    CComPtr<FakeContact> contact;
+    contact.Attach(FakeContact::Make({}));
+    const ULONG before = contact->References();
+    list.AddItem(0, 3, 1, 0, L"甲", L"甲", contact, {}, 1);
+    list.AddItem(0, 3, 2, 0, L"乙", L"乙", contact, {}, 1);
+    list.InsertItem(1, 0, 3, 3, 0, L"丙", {}, 1);
+    auto ids = [&] {
+        std::vector<long> out;
+        for (int i = 0; i < list.GetCount(); ++i)
+            out.push_back(list.GetRow(i)->lContactId);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<long> {1, 3, 2}));
+    EXPECT_EQ(list.GetRow(-1), nullptr);
+    EXPECT_EQ(list.GetRow(3), nullptr);
+    EXPECT_EQ(contact->References(), before + 2);
+
+    list.DelItem(0, 3, 99);
+    list.DelItem(0, 4, 2);
+    EXPECT_EQ(ids(), (std::vector<long> {1, 3, 2})) << "only a row with all three ids goes";
+    list.DelItem(0, 3, 2);
+    EXPECT_EQ(ids(), (std::vector<long> {1, 3}));
+    EXPECT_EQ(contact->References(), before + 1) << "the deleted row's record is freed";
+    list.ResetContentEx();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(contact->References(), before);
+
+    // A list without its window refuses a ready record and frees it.
+    CDisplyFindLMListBox unmade;
+    auto* record = new tagDFLMLBItemData;
+    record->pContact = contact;
+    contact->AddRef();
+    EXPECT_EQ(unmade.AddItem(record), LB_ERR);
+    EXPECT_EQ(contact->References(), before);
 }
 
 TEST_F(SearchList, ContactRecordsHoldTheirOwnReference)

@@ -3,6 +3,7 @@
 // detected URLs and EN_LINK, the event mask, the text limit, protected text, finding,
 // lines and scrolling, streams, read-only and a transparent background.
 #include "ctl_test_util.h"
+#include "common/richedit_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -68,24 +69,8 @@ HRESULT InsertPicture(CRichEditCtrl& edit, DWORD user, LONG cp = REO_CP_SELECTIO
     return hr;
 }
 
-struct Obj {
-    LONG cp;
-    DWORD user;
-    bool operator==(const Obj&) const = default;
-};
-
-std::vector<Obj> Objects(CRichEditCtrl& edit)
-{
-    std::vector<Obj> out;
-    IRichEditOle* ole = edit.GetIRichEditOle();
-    for (LONG i = 0; i < ole->GetObjectCount(); ++i) {
-        REOBJECT ro;
-        EXPECT_EQ(ole->GetObject(i, &ro, REO_GETOBJ_NO_INTERFACES), S_OK);
-        out.push_back(Obj{ro.cp, ro.dwUser});
-    }
-    ole->Release();
-    return out;
-}
+using Obj = vltest::RichObject;
+constexpr auto Objects = vltest::RichObjects;
 
 class RichEditTest : public ::testing::Test {
 protected:

@@ -68,6 +68,20 @@ std::string Describe(const Case& c)
     return one(c.a) + " vs " + one(c.b);
 }
 
+// Each case's answer from the comparator and from the tree callback that wraps it.
+template <size_t N>
+void ExpectOrder(const Case (&cases)[N], int (*compare)(const tagTreeItemPMData&, const tagTreeItemPMData&),
+                 PFNTVCOMPARE callback)
+{
+    Records r;
+    for (const Case& c : cases) {
+        tagTreeItemPMData* a = r.Make(c.a);
+        tagTreeItemPMData* b = r.Make(c.b);
+        EXPECT_EQ(compare(*a, *b), c.expected) << Describe(c);
+        EXPECT_EQ(callback(LPARAM(a), LPARAM(b), 1), c.expected) << Describe(c);
+    }
+}
+
 TEST(MCPageOrder, Personal)
 {
     const Case cases[] = {
@@ -116,13 +130,7 @@ TEST(MCPageOrder, Personal)
         {M(L"1"), M(L"za"), -1},
         {M(L"za"), M(L"1"), 1},
     };
-    Records r;
-    for (const Case& c : cases) {
-        tagTreeItemPMData* a = r.Make(c.a);
-        tagTreeItemPMData* b = r.Make(c.b);
-        EXPECT_EQ(mcpage::ComparePersonal(*a, *b), c.expected) << Describe(c);
-        EXPECT_EQ(CMCTabPageCtrl::PersonalSortCompareFunc(LPARAM(a), LPARAM(b), 1), c.expected) << Describe(c);
-    }
+    ExpectOrder(cases, &mcpage::ComparePersonal, &CMCTabPageCtrl::PersonalSortCompareFunc);
 }
 
 TEST(MCPageOrder, Enterprise)
@@ -146,13 +154,7 @@ TEST(MCPageOrder, Enterprise)
         {G(L"财务部", 3), G(L"研发部", 3), -1},
         {M(L"Ann", 2), M(L"Ann", 2), 0},
     };
-    Records r;
-    for (const Case& c : cases) {
-        tagTreeItemPMData* a = r.Make(c.a);
-        tagTreeItemPMData* b = r.Make(c.b);
-        EXPECT_EQ(mcpage::CompareEnterprise(*a, *b), c.expected) << Describe(c);
-        EXPECT_EQ(CMCTabPageCtrl::EnterpriseSortCompareFunc(LPARAM(a), LPARAM(b), 1), c.expected) << Describe(c);
-    }
+    ExpectOrder(cases, &mcpage::CompareEnterprise, &CMCTabPageCtrl::EnterpriseSortCompareFunc);
 }
 
 TEST(MCPageOrder, NullArgumentsGiveZero)

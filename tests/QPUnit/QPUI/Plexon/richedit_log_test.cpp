@@ -3,6 +3,7 @@
 // the layout of a log entry with its time following TZ, and the log starting again once full.
 #include "MultiCallRichEdit.h"
 #include "plexon_test_util.h"
+#include "common/richedit_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,8 @@ std::wstring Text(CWnd& w)
     return std::wstring(static_cast<LPCWSTR>(s));
 }
 
-struct Obj {
-    LONG cp;
-    DWORD user;
-    bool operator==(const Obj&) const = default;
-};
-
-std::vector<Obj> Objects(CRichEditCtrl& edit)
-{
-    std::vector<Obj> out;
-    IRichEditOle* ole = edit.GetIRichEditOle();
-    for (LONG i = 0; i < ole->GetObjectCount(); ++i) {
-        REOBJECT ro;
-        if (SUCCEEDED(ole->GetObject(i, &ro, REO_GETOBJ_NO_INTERFACES)))
-            out.push_back({ro.cp, ro.dwUser});
-    }
-    ole->Release();
-    return out;
-}
+using Obj = vltest::RichObject;
+constexpr auto Objects = vltest::RichObjects;
 
 HBITMAP Bitmap(int w = 6, int h = 5)
 {
