@@ -8,7 +8,7 @@
 
 #include "QPUIRecords.h"
 
-#include "VLContactApp_i.h"
+#include "VLContactAppCom_i.h"
 #include "VLServiceM_i.h"
 #include "com/atl.h"
 
