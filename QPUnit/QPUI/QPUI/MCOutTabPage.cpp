@@ -653,9 +653,14 @@ void CMCOutTabPageCtrl::ApplyBatch(bool last)
         }
         m_records.push_back(std::move(item.record));
         tree.SetItemData(at, reinterpret_cast<DWORD_PTR>(&record->data));
+        // Every group above counts the member. The trees are not drawn while loading, so the
+        // counts are raised in the records held here rather than through the tree, which would
+        // look up and invalidate each group's row for each of thousands of members.
         if (record->data.nKind == eTreeItemMember)
-            tree.UpdateGroupLMCount(at, TRUE);
+            for (int up = item.nParent; up >= 0 && size_t(up) < m_loadedParents.size(); up = m_loadedParents[size_t(up)])
+                ++m_records[size_t(up)]->group.nMemberCount;
         m_loadedItems.push_back(at);
+        m_loadedParents.push_back(item.nParent);
         if (item.bExpand)
             m_expandLater.push_back(at);
     }
@@ -772,6 +777,7 @@ void CMCOutTabPageCtrl::OnDestroy()
     CMCTabPageCtrl::OnDestroy();
     // The trees are gone with the page's children; their records go now.
     m_loadedItems.clear();
+    m_loadedParents.clear();
     m_expandLater.clear();
     m_records.clear();
 }

@@ -184,6 +184,7 @@ private:
     CMCContactLoader m_loader;
     std::vector<std::unique_ptr<tagMCTreeRecord>> m_records;
     std::vector<HTREEITEM> m_loadedItems; // by the loader's item index
+    std::vector<int> m_loadedParents;     // by the loader's item index: its parent's index, -1 at a root
     std::vector<HTREEITEM> m_expandLater; // opened once their children are in
     std::atomic<bool> m_bLoading {false};
     bool m_bClosing = false;

@@ -224,6 +224,13 @@ TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
     const auto at = [&](const wchar_t* t) { return std::find(enterprise.begin(), enterprise.end(), t) - enterprise.begin(); };
     EXPECT_LT(at(L"研发部"), at(L"未分配部门"));
     EXPECT_LT(at(L"市场部"), at(L"未分配部门"));
+    // Each group counts every member below it, sub-departments included.
+    const std::pair<LONG, int> counts[] = {{500, 7}, {501, 4}, {503, 1}, {502, 0}, {509, 1}};
+    for (const auto& [group, members] : counts) {
+        tagTreeItemPMData* record = page->EnterpriseTree().FindGroupById(group);
+        ASSERT_NE(nullptr, record) << group;
+        EXPECT_EQ(members, record->pGroup->nMemberCount) << group;
+    }
 }
 
 
