@@ -4,9 +4,10 @@
 // departments of the current organisation, 2,000 personal ones in 10 groups).
 //
 // Time: from OpenSCall type 4 on the engine's thread until the window and its six cards have
-// painted, and until both trees are filled and sorted (the loader's end). Meanwhile a timer on
-// the GUI thread ticks every 5 ms; the longest gap between its ticks is how long the window
-// kept the GUI thread from turning.
+// painted, and until both trees are filled and sorted (the loader's end), in wall time and in
+// the GUI thread's CPU time (medians). Meanwhile a timer on the GUI thread ticks every 5 ms; the
+// longest gap between its ticks (or the request and the end) is how long the window kept the
+// GUI thread from turning.
 //
 // Memory: PSS and heap in use (mallinfo2) grown by an open, loaded window, both after handing
 // freed memory back, a window having been opened and closed before so that what the process
@@ -33,6 +34,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -240,12 +243,33 @@ double Ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock:
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// The GUI thread's CPU time (the window's logical thread runs on it), in ms.
+double GuiCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Turns the GUI thread until `done`, sleeping while it has nothing to do (the pulse wakes it),
+// so that its CPU time is the windows' work and not the waiting.
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
 {
     Stage& s = TheStage();
     const int directory = int(state.range(0));
     s.Use(directory);
-    std::vector<double> cards, trees, gaps;
+    std::vector<double> cards, trees, gaps, cardsCpu, treesCpu;
     for (auto _ : state) {
         auto parties = s.Parties(directory, int(state.range(1)));
         // The GUI thread's pulse: the longest stretch between two ticks while the window opens and loads.
@@ -259,14 +283,17 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
             longest = std::max(longest, now - last);
             last = now;
         });
+        const double cpu0 = GuiCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         clock.start();
         pulse.start();
         s.Open(*parties);
-        const bool painted = RunUntil([&] { return s.CardsPainted(); }, 5000);
+        const bool painted = PumpUntil([&] { return s.CardsPainted(); }, 5000);
         const auto t1 = std::chrono::steady_clock::now();
-        const bool filled = painted && RunUntil([&] { return s.TreesFilled(); }, 60000);
+        const double cpu1 = GuiCpuMs();
+        const bool filled = painted && PumpUntil([&] { return s.TreesFilled(); }, 60000);
         const auto t2 = std::chrono::steady_clock::now();
+        const double cpu2 = GuiCpuMs();
         pulse.stop();
         longest = std::max(longest, clock.nsecsElapsed() - last);
         if (!painted || !filled || !Filled(s, directory)) {
@@ -276,6 +303,8 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
         }
         cards.push_back(Ms(t0, t1));
         trees.push_back(Ms(t0, t2));
+        cardsCpu.push_back(cpu1 - cpu0);
+        treesCpu.push_back(cpu2 - cpu0);
         gaps.push_back(double(longest) / 1e6);
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
         if (!s.Close()) {
@@ -293,6 +322,9 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
     state.counters["cards_max_ms"] = *std::max_element(cards.begin(), cards.end());
     state.counters["trees_ms"] = median(trees);
     state.counters["trees_max_ms"] = *std::max_element(trees.begin(), trees.end());
+    state.counters["cards_gui_cpu_ms"] = median(cardsCpu);
+    state.counters["trees_gui_cpu_ms"] = median(treesCpu);
+    state.counters["gui_gap_ms"] = median(gaps);
     state.counters["gui_gap_max_ms"] = *std::max_element(gaps.begin(), gaps.end());
 }
 BENCHMARK(BM_MultiPartyOpenToCardsAndTrees)
