@@ -7,7 +7,8 @@
 // painted, and until both trees are filled and sorted (the loader's end), in wall time and in
 // the GUI thread's CPU time (medians). Meanwhile a timer on the GUI thread ticks every 5 ms; the
 // longest gap between its ticks (or the request and the end) is how long the window kept the
-// GUI thread from turning.
+// GUI thread from turning; the longest once the cards have painted is the stall while the trees
+// fill.
 //
 // Memory: PSS and heap in use (mallinfo2) grown by an open, loaded window, both after handing
 // freed memory back, a window having been opened and closed before so that what the process
@@ -269,18 +270,21 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
     Stage& s = TheStage();
     const int directory = int(state.range(0));
     s.Use(directory);
-    std::vector<double> cards, trees, gaps, cardsCpu, treesCpu;
+    std::vector<double> cards, trees, gaps, fillGaps, cardsCpu, treesCpu;
     for (auto _ : state) {
         auto parties = s.Parties(directory, int(state.range(1)));
         // The GUI thread's pulse: the longest stretch between two ticks while the window opens and loads.
         QElapsedTimer clock;
-        qint64 last = 0, longest = 0;
+        qint64 last = 0, longest = 0, longestFilling = 0;
+        bool filling = false; // the cards are painted, the trees not yet full
         QTimer pulse;
         pulse.setTimerType(Qt::PreciseTimer);
         pulse.setInterval(5);
         QObject::connect(&pulse, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, now - last);
+            if (filling)
+                longestFilling = std::max(longestFilling, now - last);
             last = now;
         });
         const double cpu0 = GuiCpuMs();
@@ -291,11 +295,13 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
         const bool painted = PumpUntil([&] { return s.CardsPainted(); }, 5000);
         const auto t1 = std::chrono::steady_clock::now();
         const double cpu1 = GuiCpuMs();
+        filling = true;
         const bool filled = painted && PumpUntil([&] { return s.TreesFilled(); }, 60000);
         const auto t2 = std::chrono::steady_clock::now();
         const double cpu2 = GuiCpuMs();
         pulse.stop();
         longest = std::max(longest, clock.nsecsElapsed() - last);
+        longestFilling = std::max(longestFilling, clock.nsecsElapsed() - last);
         if (!painted || !filled || !Filled(s, directory)) {
             state.SkipWithError(!painted ? "the cards never painted" : "the trees were not filled");
             s.Close();
@@ -306,6 +312,7 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
         cardsCpu.push_back(cpu1 - cpu0);
         treesCpu.push_back(cpu2 - cpu0);
         gaps.push_back(double(longest) / 1e6);
+        fillGaps.push_back(double(longestFilling) / 1e6);
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
         if (!s.Close()) {
             state.SkipWithError("the window did not close");
@@ -325,6 +332,7 @@ void BM_MultiPartyOpenToCardsAndTrees(benchmark::State& state)
     state.counters["cards_gui_cpu_ms"] = median(cardsCpu);
     state.counters["trees_gui_cpu_ms"] = median(treesCpu);
     state.counters["gui_gap_ms"] = median(gaps);
+    state.counters["filling_gap_max_ms"] = *std::max_element(fillGaps.begin(), fillGaps.end());
     state.counters["gui_gap_max_ms"] = *std::max_element(gaps.begin(), gaps.end());
 }
 BENCHMARK(BM_MultiPartyOpenToCardsAndTrees)
