@@ -200,9 +200,10 @@ BOOL CMonthCalCtrl::SetRange(const SYSTEMTIME* pMin, const SYSTEMTIME* pMax)
 
 BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle)
 {
+    // No size until a tip shows (the tip fits itself to its text then): a pop-up given the
+    // default size would hold a 640 x 480 surface, and a window with many tools makes many tips.
     return CWnd::CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, TOOLTIPS_CLASSW, nullptr,
-                          WS_POPUP | dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                          pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr);
+                          WS_POPUP | dwStyle, 0, 0, 0, 0, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr);
 }
 
 namespace {

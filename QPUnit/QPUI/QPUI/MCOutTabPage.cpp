@@ -8,6 +8,7 @@
 #include "com/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -292,6 +293,11 @@ void CMCOutTabPageCtrl::StopTimer(UINT id)
 
 void CMCOutTabPageCtrl::OnTimer(UINT_PTR id)
 {
+    if (id == kLoadTimer) {
+        if (!m_bClosing)
+            ApplyBatch();
+        return;
+    }
     if (id == kCloseWaitTimer) {
         KillTimer(kCloseWaitTimer);
         // Half a second later: a loader still at work refuses the close, else the logic decides.
@@ -616,12 +622,22 @@ LRESULT CMCOutTabPageCtrl::OnLoadBatch(WPARAM, LPARAM lParam)
 {
     if (m_bClosing)
         return 0;
-    ApplyBatch(lParam != 0);
+    if (lParam)
+        m_bLoaderDone = true;
+    // The items go in on a timer, a slice per tick, not here: the loader posts faster than the
+    // window takes its items, and a queue never empty would keep the window from painting and
+    // from answering the user until the trees were full.
+    if (!m_bLoadTimer) {
+        SetTimer(kLoadTimer, 1, nullptr);
+        m_bLoadTimer = true;
+    }
     return 0;
 }
 
-void CMCOutTabPageCtrl::ApplyBatch(bool last)
+void CMCOutTabPageCtrl::ApplyBatch()
 {
+    // Read before taking: every item comes before the loader's last announcement.
+    const bool last = m_bLoaderDone;
     const CMCContactLoader::Facts facts = m_loader.GetFacts();
     if (facts.lMainSession != -1 && m_conf->MainSession() == -1)
         m_conf->SetMainSession(facts.lMainSession);
@@ -632,7 +648,13 @@ void CMCOutTabPageCtrl::ApplyBatch(bool last)
         if (facts.llCurOrg > 0 && m_LMTab.GetSafeHwnd())
             m_LMTab.SelPage(2);
     }
-    for (CMCContactLoader::Item& item : m_loader.Take()) {
+    for (CMCContactLoader::Item& item : m_loader.Take())
+        m_pendingItems.push_back(std::move(item));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadSliceMs);
+    for (; m_nPendingAt < m_pendingItems.size(); ++m_nPendingAt) {
+        if (m_nPendingAt % 64 == 63 && std::chrono::steady_clock::now() > until)
+            break;
+        CMCContactLoader::Item& item = m_pendingItems[m_nPendingAt];
         CPMTree& tree = item.nTree == CMCContactLoader::eEnterprise ? m_EnterpriseTree : m_PersonalTree;
         HTREEITEM parent = item.nParent >= 0 && size_t(item.nParent) < m_loadedItems.size()
             ? m_loadedItems[size_t(item.nParent)]
@@ -648,12 +670,24 @@ void CMCOutTabPageCtrl::ApplyBatch(bool last)
         }
         m_records.push_back(std::move(item.record));
         tree.SetItemData(at, reinterpret_cast<DWORD_PTR>(&record->data));
+        // Every group above counts the member. The trees are not drawn while loading, so the
+        // counts are raised in the records held here rather than through the tree, which would
+        // look up and invalidate each group's row for each of thousands of members.
         if (record->data.nKind == eTreeItemMember)
-            tree.UpdateGroupLMCount(at, TRUE);
+            for (int up = item.nParent; up >= 0 && size_t(up) < m_loadedParents.size(); up = m_loadedParents[size_t(up)])
+                ++m_records[size_t(up)]->group.nMemberCount;
         m_loadedItems.push_back(at);
+        m_loadedParents.push_back(item.nParent);
         if (item.bExpand)
             m_expandLater.push_back(at);
     }
+    if (m_nPendingAt < m_pendingItems.size())
+        return;
+    m_pendingItems.clear();
+    m_nPendingAt = 0;
+    // Taken up: the next batch sets the timer again.
+    KillTimer(kLoadTimer);
+    m_bLoadTimer = false;
     if (last)
         FinishLoading();
 }
@@ -730,6 +764,8 @@ LRESULT CMCOutTabPageCtrl::OnPageClose(WPARAM, LPARAM)
     // Stopped, not abandoned: the loader ends at its next item and is waited for, so the trees,
     // the records and the objects it reads stay whole for the clean-up.
     StopLoader();
+    KillTimer(kLoadTimer);
+    m_bLoadTimer = false;
     m_bLoading = false;
     return 0;
 }
@@ -766,7 +802,9 @@ void CMCOutTabPageCtrl::OnDestroy()
             e.DestroyWindow();
     CMCTabPageCtrl::OnDestroy();
     // The trees are gone with the page's children; their records go now.
+    m_pendingItems.clear();
     m_loadedItems.clear();
+    m_loadedParents.clear();
     m_expandLater.clear();
     m_records.clear();
 }

@@ -90,8 +90,11 @@ private:
 class CMCOutTabPageCtrl : public CMCTabPageCtrl, public IMCConferenceHost {
 public:
     enum : UINT { IDC_MAIN_BUTTON = 224, IDC_GROUP_BUTTON = 223, IDC_SEARCH_PANEL = 1120 };
-    enum : UINT_PTR { kCloseWaitTimer = 2004 };
+    enum : UINT_PTR { kCloseWaitTimer = 2004, kLoadTimer = 2005 };
     static constexpr UINT kCloseWaitMs = 500;
+    // The time a tick of the load timer spends putting tree items in: between ticks the window
+    // paints and answers the user.
+    static constexpr int kLoadSliceMs = 20;
 
     // The party list is a copy the page takes over and frees (may be null).
     CMCOutTabPageCtrl(CALL_PARTY_ARRAY* parties, IDispatch* server, UINT templateId, CWnd* parent);
@@ -164,7 +167,7 @@ private:
     void SetUpPage();
     void StartLoader();
     void StopLoader();
-    void ApplyBatch(bool last);
+    void ApplyBatch();
     void FinishLoading();
     void SetButtonImage(CButtonSEx& button, UINT bitmap, UINT id, const wchar_t* tip, bool strip);
     int CardIndex(HWND card);
@@ -183,6 +186,11 @@ private:
     CMCContactLoader m_loader;
     std::vector<std::unique_ptr<tagMCTreeRecord>> m_records;
     std::vector<HTREEITEM> m_loadedItems; // by the loader's item index
+    std::vector<int> m_loadedParents;     // by the loader's item index: its parent's index, -1 at a root
+    std::vector<CMCContactLoader::Item> m_pendingItems; // taken from the loader, not yet in a tree
+    size_t m_nPendingAt = 0;              // the next of them to go in
+    bool m_bLoaderDone = false;           // the loader's last batch has been announced
+    bool m_bLoadTimer = false;
     std::vector<HTREEITEM> m_expandLater; // opened once their children are in
     std::atomic<bool> m_bLoading {false};
     bool m_bClosing = false;

@@ -220,6 +220,33 @@ TEST(ToolTip, CToolTipCtrlWholeWindowTool)
     parent.Detach();
 }
 
+// A window with many tools makes many tips: each is sized only when it shows, to its text.
+TEST(ToolTip, CToolTipCtrlHasNoSizeUntilItShowsATip)
+{
+    Parent p;
+    CWnd parent;
+    parent.Attach(p.hwnd());
+    HWND tool = p.Create(L"VlControlTestParent", 0, 20, 20, 100, 40, 11);
+    CToolTipCtrl tips;
+    ASSERT_TRUE(tips.Create(&parent));
+    CRect rc;
+    tips.GetWindowRect(&rc);
+    EXPECT_TRUE(rc.IsRectEmpty()) << rc.Width() << " x " << rc.Height();
+    tips.SetDelayTime(TTDT_AUTOMATIC, 50);
+    ASSERT_TRUE(tips.AddTool(CWnd::FromHandle(tool), L"tip", CRect(0, 0, 100, 40), 1));
+    MSG m{};
+    m.hwnd = tool;
+    m.message = WM_MOUSEMOVE;
+    m.lParam = MAKELPARAM(10, 10);
+    tips.RelayEvent(&m);
+    ASSERT_TRUE(PumpUntil([&] { return tips.IsWindowVisible() != FALSE; }, 2000));
+    tips.GetWindowRect(&rc);
+    EXPECT_GT(rc.Width(), 0);
+    EXPECT_LT(rc.Width(), 200) << "fits its text";
+    tips.DestroyWindow();
+    parent.Detach();
+}
+
 // --- MFC list and combo classes ---------------------------------------------------------------------
 
 class CRowList : public CListBox {

@@ -4,61 +4,30 @@
 // shadows included, per window; and the talking window's with one call and with five. The
 // engine is a recording fake that answers at once; the telephone, account and bus services
 // are fakes that answer at once.
-#include "common/qpui_fake_engine.h"
+#include "callwindow_stage.h"
 
-#include "QPUICom.h"
-#include "QPUIFactory.h"
 #include "SCallInDlg.h"
 #include "SCallOutDlg.h"
 #include "TalkingDlg.h"
 
-#include "common/call_service_fakes.h"
-#include "common/class_registration.h"
 #include "VLLogClient.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 VL_LOG_CLIENT_MODULE(20)
 
 namespace {
 
-using qpuitest::FakeEngine;
-
-bool RunUntil(const std::function<bool()>& done, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-double PssKiB()
-{
-    std::ifstream in("/proc/self/smaps_rollup");
-    std::string line;
-    double value = 0;
-    while (std::getline(in, line))
-        if (std::sscanf(line.c_str(), "Pss: %lf kB", &value) == 1)
-            return value;
-    return 0;
-}
+using qpuibench::PssKiB;
+using qpuibench::RunUntil;
+using qpuibench::TrimmedPssKiB;
 
 struct Caller {
     PHONE_INFO self, other;
@@ -80,44 +49,9 @@ struct Caller {
     }
 };
 
-// One server over a fake engine, with the services registered, for the whole run.
-struct Stage {
-    CComPtr<IQPSUI> server;
-    CComObject<CQPUICom>* object = nullptr;
-    CComObject<FakeEngine>* engine = nullptr;
-    CComPtr<IQPCall> engineRef;
-    CComObject<vltest::FakeTelephoneService>* tel = nullptr;
-    CComObject<vltest::FakeAccountService>* account = nullptr;
-    CComObject<vltest::FakeBusService>* bus = nullptr;
-    std::vector<std::unique_ptr<vltest::ClassRegistration>> classes;
-
-    Stage()
-    {
-        const std::string home = (std::filesystem::temp_directory_path() / "velmor-qpuibench").string();
-        std::filesystem::create_directories(home);
-        setenv("VELMOR_HOME", home.c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", VELMOR_BUILD_REGISTRY, 0);
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CComObject<CQPUICom>::CreateInstance(&object);
-        object->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&server));
-        CComObject<FakeEngine>::CreateInstance(&engine);
-        engine->QueryInterface(IID_IQPCall, reinterpret_cast<void**>(&engineRef));
-        CComObject<vltest::FakeTelephoneService>::CreateInstance(&tel);
-        CComObject<vltest::FakeAccountService>::CreateInstance(&account);
-        CComObject<vltest::FakeBusService>::CreateInstance(&bus);
-        tel->AddRef();
-        account->AddRef();
-        bus->AddRef();
-        vltest::FakeTelephoneService::s_instance = tel;
-        vltest::FakeAccountService::s_instance = account;
-        vltest::FakeBusService::s_instance = bus;
-        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLTelephoneService, &vltest::FakeTelephoneService::Create));
-        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::FakeAccountService::Create));
-        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLDIOBusService, &vltest::FakeBusService::Create));
-        CSCallInDlg::s_ringSetting = [] { return std::wstring(); };
-        server->InitSCallUI(engineRef);
-    }
-    CQPUIFactory* Factory() { return object->Factory(); }
+// One server for the whole run; the pop-ups find no ring setting.
+struct Stage : qpuibench::Stage {
+    Stage() : qpuibench::Stage([](qpuibench::Stage&) { CSCallInDlg::s_ringSetting = [] { return std::wstring(); }; }) {}
     CSCallInDlg* PopUp(LONG session)
     {
         for (CSUINode* node : Factory()->Nodes())
@@ -131,13 +65,6 @@ struct Stage {
     static bool Painted(CSCallInDlg* w)
     {
         return w && w->IsWindowVisible() && !::GetUpdateRect(w->GetSafeHwnd(), nullptr, FALSE);
-    }
-    void CloseAll()
-    {
-        for (CSUINode* node : std::list<CSUINode*>(Factory()->Nodes()))
-            if (node->m_pMainWnd && node->m_pMainWnd->GetSafeHwnd())
-                ::PostMessage(node->m_pMainWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
-        RunUntil([&] { return Factory()->Nodes().empty(); }, 5000);
     }
 };
 
@@ -232,13 +159,6 @@ void OpenTalking(Stage& s, Caller& caller, LONG session)
     v.vt = VT_BYREF;
     v.byref = &member;
     s.server->OpenTalkingDlg(2, &v);
-}
-
-// Freed memory is handed back first, so that what an earlier window left does not count.
-double TrimmedPssKiB()
-{
-    malloc_trim(0);
-    return PssKiB();
 }
 
 bool TalkingPainted(Stage& s, size_t calls)

@@ -1,6 +1,7 @@
 // The multi-party window opened by the factory for dialog type 4, offscreen: its frame and what
 // the page reports to it, its set-up with the parties it was opened with, the contact trees its
 // loader fills, and closing, also in the middle of loading.
+#include "mcall_parties.h"
 #include "qpui_fakes.h"
 #include "selectphone_fakes.h"
 
@@ -16,54 +17,6 @@
 using namespace qpuitest;
 
 namespace {
-
-// The parties of a multi-party request: the seat first, then members with one phone each.
-struct GroupParties {
-    struct Member {
-        std::wstring name;
-        std::string number;
-        UINT contact = 0;
-        LONGLONG org = 0;
-    };
-    std::vector<Member> members;
-    std::string seatArea = "0591", seat = "88880000";
-    std::string country = "86";
-    std::vector<PHONE_INFO> phones;
-    std::vector<PHONE_ARRAY> arrays;
-    std::vector<CALL_PARTY_INFO> parties;
-    CALL_PARTY_ARRAY array;
-
-    explicit GroupParties(std::vector<Member> m) : members(std::move(m))
-    {
-        const size_t n = members.size() + 1;
-        phones.resize(n);
-        arrays.resize(n);
-        parties.resize(n);
-        phones[0].pstrArea = seatArea.data();
-        phones[0].pstrPhone = seat.data();
-        for (PHONE_INFO& phone : phones)
-            phone.pstrCountry = country.data();
-        parties[0].uWhoIsCall = 0;
-        parties[0].pPhone = &phones[0];
-        for (size_t i = 1; i < n; ++i) {
-            Member& who = members[i - 1];
-            phones[i].pstrPhone = who.number.data();
-            arrays[i].nPhoneCount = 1;
-            arrays[i].pPhone = &phones[i];
-            parties[i].uWhoIsCall = 1;
-            parties[i].pstrUsr = who.name.data();
-            parties[i].uContactPersonID = who.contact;
-            parties[i].uOrgID = who.org;
-            parties[i].nContactType = who.contact ? 1 : 0;
-            parties[i].pPhone = &phones[i];
-            parties[i].pPhoneArray = &arrays[i];
-        }
-        array.iMakeType = 1;
-        array.nCallPartyCount = INT(n);
-        array.pCallPartyInfo = parties.data();
-    }
-    VARIANT Variant() { return vl::com::ByRefVariant(&array); }
-};
 
 // The directory of the transfer tests (organisation 5 the current one, 6 another) with the
 // personal contacts (organisation 0) beside it, served by the contact service.
@@ -347,6 +300,13 @@ TEST_F(MultiCallWindow, TheLoaderLeavesOtherOrganisationsOutAndShowsExtensions)
     const auto at = [&](const wchar_t* t) { return std::find(enterprise.begin(), enterprise.end(), t) - enterprise.begin(); };
     EXPECT_LT(at(L"研发部"), at(L"未分配部门"));
     EXPECT_LT(at(L"市场部"), at(L"未分配部门"));
+    // Each group counts every member below it, sub-departments included.
+    const std::pair<LONG, int> counts[] = {{500, 7}, {501, 4}, {503, 1}, {502, 0}, {509, 1}};
+    for (const auto& [group, members] : counts) {
+        tagTreeItemPMData* record = page->EnterpriseTree().FindGroupById(group);
+        ASSERT_NE(nullptr, record) << group;
+        EXPECT_EQ(members, record->pGroup->nMemberCount) << group;
+    }
 }
 
 
