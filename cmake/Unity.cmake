@@ -12,11 +12,13 @@
 # Not every fault is loud. A macro stays defined for the rest of its batch: the window layer's
 # files that call the kernel under its own names define VL_MFC_KERNEL_NAMES before including
 # anything, and batched with a file that already brought ui_names.h in they silently got the UI
-# names instead (a lock taken twice, a hang). Such files, and any file that defines a macro before
-# its includes, stay out of the batches; a macro defined twice with different bodies is only
-# g++'s warning "redefined", so read the warnings after adding a file.
+# names instead (a lock taken twice, a hang). So the window layer (vlmfc) is not batched at all,
+# and any other file that defines a macro before its includes stays out of the batches; a macro
+# defined twice with different bodies is only g++'s warning "redefined", so read the warnings
+# after adding a file.
 #
-# Off by default until one whole build and test run has passed with it; then
+# Off by default until one whole build and test run has passed with it (the last try left
+# MfcRichEditTest's long-page case failing in the whole program, passing alone); then
 # -DVELMOR_UNITY_BUILD=ON. The batches' #include lines carry the checkout's absolute path, so
 # ccache can hit them from another clone only in its preprocessor mode (the preprocessor then
 # runs on every batch of a warm build).
