@@ -175,6 +175,8 @@ function(velmor_add_resources target)
       COMMENT "Compiling resources ${rc}"
       VERBATIM)
     target_sources(${target} PRIVATE ${out})
+    # Every generated table has the same file-scope names, so each stays a file of its own.
+    set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   target_link_libraries(${target} PRIVATE vlmfc)
 endfunction()
