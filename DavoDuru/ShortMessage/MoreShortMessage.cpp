@@ -12,6 +12,7 @@
 
 #include "CallLogRows.h"
 #include "CallRequest.h"
+#include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
 
 #include "ServiceMAgent.h"
@@ -59,7 +60,6 @@ enum : UINT {
     kIdPersonalTree = 2107,
     kIdTabPersonal = 2108,
     kIdEnterpriseTree = 2109,
-    kIdTabEnterprise = 2129,
     kIdClear = 2121,
     kIdImport = 2122,
     kIdHeader = 2130,
@@ -136,6 +136,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_SETCURSOR()
 ON_MESSAGE(WM_BALANCE_TEXT_CLICK, OnRecharge)
+ON_MESSAGE(WM_HMENUPAGE_NOTIFY, OnPageNotify)
 ON_MESSAGE(WM_FINDLMLIST_NOTIFY, OnFindListNotify)
 ON_MESSAGE(WM_BALANCE_TEXT_CLICK2, OnBannerClose)
 ON_MESSAGE(WM_BALANCE_MORE_CLICK, OnReplyModeSettings)
@@ -229,8 +230,11 @@ BOOL CMoreShortMessage::OnInitDialog()
     }
     m_header.SetTextColor(RGB(52, 52, 52));
     m_count.SetTextColor(RGB(192, 192, 192));
-    m_tabPersonal.Create(L"个人通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabPersonal);
-    m_tabEnterprise.Create(L"企业通讯录", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdTabEnterprise);
+    m_tabs.Create(nullptr, L"", child, CRect(0, 0, 10, 10), this, kIdTabPersonal);
+    m_tabs.AddPage(1, eHMPageSelected, L"个人通讯录", 0);
+    m_tabs.AddPage(2, eHMPageNormal, L"企业通讯录", 0);
+    m_tabs.SetNotifyWnd(m_hWnd);
+    CSkinResourceManager::SkinControl(eSRT_HMenuPageControl, &m_tabs);
 
     m_list.Create(child | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
         CRect(0, 0, 10, 10), this, kIdList);
@@ -535,8 +539,7 @@ void CMoreShortMessage::Layout()
         m_lowBalance.MoveWindow(cc + 7, entryTop - 32, std::max(1, R - 3 - cc - 7), 25);
         m_recharge.MoveWindow(cc + 7 + 21, entryTop - 32 + 3, 21, 25 - 6);
     }
-    m_tabPersonal.MoveWindow(cc + 6, B / 2 + 21, 99, 28);
-    m_tabEnterprise.MoveWindow(cc + 105, B / 2 + 21, 99, 28);
+    m_tabs.MoveWindow(cc + 6, B / 2 + 21, 198, 28);
     m_personalTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
     m_enterpriseTree.MoveWindow(cc + 7, B / 2 + 49, 196, std::max(1, B - 11 - B / 2 - 49));
     // Under the view.
@@ -571,7 +574,7 @@ void CMoreShortMessage::ApplyState()
 {
     bool records = m_bRecordMode && m_nColumn == kRecords;
     bool compose = !records && m_nColumn == kCompose;
-    for (CWnd* w : std::initializer_list<CWnd*> {&m_list, &m_entry, &m_tabPersonal, &m_tabEnterprise, &m_import,
+    for (CWnd* w : std::initializer_list<CWnd*> {&m_list, &m_entry, &m_tabs, &m_import,
              &m_clear, &m_header})
         w->ShowWindow(compose ? SW_SHOW : SW_HIDE);
     m_personalTree.ShowWindow(compose && m_nTab == 1 ? SW_SHOW : SW_HIDE);
@@ -590,8 +593,19 @@ void CMoreShortMessage::ApplyState()
 void CMoreShortMessage::ShowTab(int page)
 {
     m_nTab = page;
+    if (m_tabs.m_hWnd)
+        m_tabs.SelPage(page);
     if (m_personalTree.m_hWnd)
         ApplyState();
+}
+
+LRESULT CMoreShortMessage::OnPageNotify(WPARAM code, LPARAM lParam)
+{
+    const auto* page = reinterpret_cast<const tagHMenuPageControlPage*>(lParam);
+    // Code 1 asks for a page's menu; these pages have none.
+    if (code != 1 && page && (page->dwType == 1 || page->dwType == 2) && int(page->dwType) != m_nTab)
+        ShowTab(int(page->dwType));
+    return 0;
 }
 
 void CMoreShortMessage::OnSize(UINT type, int cx, int cy)
@@ -1011,8 +1025,6 @@ BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
     case kIdRecordSwitch: ToggleRecords(); return TRUE;
     case kIdClear: m_recipients.Clear(); return TRUE;
     case kIdImport: Import(); return TRUE;
-    case kIdTabPersonal: ShowTab(1); return TRUE;
-    case kIdTabEnterprise: ShowTab(2); return TRUE;
     case kIdSearch: RecordSearch(); return TRUE;
     case kIdFirst: m_nPage = 1; ShowRecordPage(); return TRUE;
     case kIdPrev: m_nPage = std::max(1, m_nPage - 1); ShowRecordPage(); return TRUE;

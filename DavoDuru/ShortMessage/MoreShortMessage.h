@@ -13,6 +13,7 @@
 #include "Balance.h"
 #include "ButtonBase.h"
 #include "FindLMPanel.h"
+#include "HMenuPageControl.h"
 #include "ListCtrlCl.h"
 #include "MessageRouter.h"
 #include "PromptEdit.h"
@@ -57,6 +58,7 @@ public:
     CSMRecipients& Recipients() { return m_recipients; }
     CSPMTree& PersonalTree() { return m_personalTree; }
     CSPMTree& EnterpriseTree() { return m_enterpriseTree; }
+    CHMenuPageControl& PageTabs() { return m_tabs; }
     CMoreShortMessageView& SendView() { return m_view; }
     CMoreShortMessageReord& RecordView() { return m_record; }
     tagSMSBalanceInfo& Balance() { return m_balance; }
@@ -107,6 +109,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     LRESULT OnRecharge(WPARAM, LPARAM);
+    LRESULT OnPageNotify(WPARAM, LPARAM page);
     LRESULT OnFindListNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnReplyModeSettings(WPARAM, LPARAM);
     LRESULT OnTreeClick(WPARAM id, LPARAM record);
@@ -181,7 +184,7 @@ private:
     CDateTimeCtrl m_picker, m_dateFilter;
     CFont m_pickerFont;
     CButton m_search, m_first, m_prev, m_next, m_last;
-    CButton m_tabPersonal, m_tabEnterprise;
+    CHMenuPageControl m_tabs; // page 1 the personal tree, page 2 the enterprise tree
     CEdit m_pageEdit;
     CStatic m_pageLabel, m_pagesLabel;
     CStaticEx m_header, m_count;

@@ -737,6 +737,36 @@ TEST_F(GroupWindowTest, ImageButtonsAndTheirBars)
     EXPECT_FALSE(w->RechargeButton().IsWindowVisible());
 }
 
+// The picker's two pages are one page control over the trees: a click on a page shows its
+// tree and hides the other, and the page stays selected.
+TEST_F(GroupWindowTest, PageTabsSwitchTheTrees)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    kit::PumpMessages(100);
+    CHMenuPageControl& tabs = w->PageTabs();
+    ASSERT_EQ(tabs.GetPageCount(), 2);
+    EXPECT_EQ(Narrow(std::wstring(tabs.GetPageAt(0)->strCaption)), "个人通讯录");
+    EXPECT_EQ(Narrow(std::wstring(tabs.GetPageAt(1)->strCaption)), "企业通讯录");
+    CRect c;
+    w->GetClientRect(&c);
+    const int split = c.right - w->ColumnWidth() - 6;
+    EXPECT_EQ(ChildRect(w, &tabs), CRect(split + 6, c.bottom / 2 + 21, split + 204, c.bottom / 2 + 49));
+    struct Step {
+        int page;  // index of the page clicked
+        bool personalShown;
+    } steps[] = {{1, false}, {0, true}, {1, false}};
+    for (const Step& k : steps) {
+        const CRect at = tabs.GetPageAt(k.page)->rcPage;
+        kit::Click(tabs.m_hWnd, at.CenterPoint().x, at.CenterPoint().y);
+        EXPECT_TRUE(kit::PumpUntil([&] { return w->PersonalTree().IsWindowVisible() == BOOL(k.personalShown); }, 3000))
+            << k.page;
+        EXPECT_EQ(w->EnterpriseTree().IsWindowVisible(), BOOL(!k.personalShown)) << k.page;
+        EXPECT_EQ(tabs.GetPage(), int(tabs.GetPageAt(k.page)->dwType)) << k.page;
+    }
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-tabs.png")));
+}
+
 // While the splitter is dragged a 1-pixel line across the conversation follows the pointer
 // within the limits and stays at its last allowed place beyond them; letting go removes it.
 TEST_F(GroupWindowTest, SplitterDragLineFollowsWithinTheLimits)
