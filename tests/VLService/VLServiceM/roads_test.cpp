@@ -2,10 +2,8 @@
 // telephony engine, call-control library and call windows against the service double with the
 // demo scenario over loopback. The test's main thread runs the windows (offscreen), the roads
 // run on a worker, as in the demo program.
-#include "Roads.h"
-#include "WindowThread.h"
+#include "road_run.h"
 
-#include "common/double_process.h"
 #include "com/com.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +18,10 @@ namespace {
 
 TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
 {
-    vltest::DoubleProcess dbl("access_double.py", {"--scenario-name", "demo", "--bind", "127.0.0.2"});
-    char tmpl[] = "/tmp/vlsm-roads-XXXXXX";
-    std::string folder = mkdtemp(tmpl);
-    vldemo::DoublePorts ports;
-    ports.locator = dbl.Port("LOCATOR");
-    ports.control = dbl.Port("CONTROL");
     vldemo::RoadOptions options;
-    options.logFolder = folder;
-    options.callWindows = true;
-    std::vector<vldemo::Step> steps;
-    int argc = 1;
-    char name[] = "VLServiceM_roads_test";
-    char* argv[] = {name, nullptr};
-    vldemo::RunBesideWindows(argc, argv, [&] {
-        steps = vldemo::RunRoads(ports, options, nullptr);
-        return 0;
-    });
-    for (const auto& s : steps)
-        EXPECT_TRUE(s.ok) << s.road << ": " << s.what << ": " << s.detail;
+    const vltest::RoadRun run = vltest::RunDemoRoads(options, "VLServiceM_roads_test");
+    const std::string& folder = run.folder;
+    const std::vector<vldemo::Step>& steps = run.steps;
     auto has = [&](const std::string& what) {
         for (const auto& s : steps)
             if (s.what == what)
