@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     if (argc > 4)
         options.logFolder = argv[4];
     options.callWindows = true;
+    if (const char* conference = getenv("VELMOR_DEMO_CONFERENCE"))
+        options.conference = conference[0] == '1';
     options.windowObserver = [](const std::string& line) {
         printf("               call window: %s\n", line.c_str());
         fflush(stdout);
