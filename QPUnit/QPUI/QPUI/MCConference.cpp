@@ -522,12 +522,7 @@ void CMCConference::OverCheck()
 {
     if (AnyMode(0, 5, kMCConnecting, kMCConnected))
         return;
-    SetConferenceMode(1);
-    if (m_nElapsed != 0)
-        ConferenceEnded();
-    SetStatus(L"多方通话结束");
-    m_bWaitSeat = false;
-    m_bConfOver = true;
+    MarkOver();
 }
 
 void CMCConference::AllDown()
@@ -537,6 +532,11 @@ void CMCConference::AllDown()
             SetCardMode(i, kMCIdle);
             SetCardTip(i, L"已断开", kMCTipRed);
         }
+    MarkOver();
+}
+
+void CMCConference::MarkOver()
+{
     SetConferenceMode(1);
     if (m_nElapsed != 0)
         ConferenceEnded();

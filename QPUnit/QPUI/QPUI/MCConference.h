@@ -288,6 +288,8 @@ private:
     void ConferenceEnded();
     void OverCheck();
     void AllDown();
+    // Mode 1, the end text and the clock's end: what both ways of ending a conference do.
+    void MarkOver();
     void SeatHungUp(int card);
     void UpdateGroupButton(bool afterHook);
     void PostProgress(int card, int code);
