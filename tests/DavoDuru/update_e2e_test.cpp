@@ -129,10 +129,16 @@ protected:
     void TearDown() override
     {
         // The client the updater started again is ended here, by its own pid.
-        for (pid_t pid : ProcessesWith("msgshow|"))
-            if (ReadAll(fs::path("/proc") / std::to_string(pid) / "environ").find(ProgramFolder().string()) !=
-                std::string::npos)
+        for (pid_t pid : ProcessesWith("msgshow|")) {
+            std::string environment;
+            try {
+                environment = ReadAll(fs::path("/proc") / std::to_string(pid) / "environ");
+            } catch (const std::exception&) {
+                continue;  // it ended between the listing and the read
+            }
+            if (environment.find(ProgramFolder().string()) != std::string::npos)
                 ::kill(pid, SIGKILL);
+        }
         std::error_code ec;
         fs::remove_all(m_files, ec);
     }
