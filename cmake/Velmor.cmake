@@ -180,3 +180,13 @@ function(velmor_add_resources target)
   endforeach()
   target_link_libraries(${target} PRIVATE vlmfc)
 endfunction()
+
+# vl_xvfb_wm_test(<test>): as vl_xvfb_test, on the run's Xvfb with a window manager (openbox;
+# the "xvfb_wm" CTest fixture), where windows are placed, framed, focused and stacked as on a
+# desktop. A display of its own, so the test never runs beside another on it, but may beside
+# the tests of the bare one.
+function(vl_xvfb_wm_test name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb_wm.display")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb_wm RESOURCE_LOCK xvfb_wm_display)
+endfunction()

@@ -10,6 +10,7 @@ PACKAGES="
   libcurl4-openssl-dev libpugixml-dev libssl-dev libicu-dev
   unicode-data
   qt6-base-dev qt6-qpa-plugins xvfb xauth libfontconfig-dev fonts-wqy-microhei fonts-dejavu-core
+  openbox x11-utils
   libxtst-dev
   pst-utils
   qt6-multimedia-dev libxcb-keysyms1-dev xdg-utils pulseaudio pulseaudio-utils trayer
