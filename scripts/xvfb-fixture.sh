@@ -11,16 +11,21 @@
 set -eu
 what=$1 state=$2 wm=${3:-}
 
+# Field <n> of /proc/<pid>/stat counted after the command name (1 = state, 20 = start time).
+proc_field() {
+  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f"$2"
+}
+
 # Whether a process runs: one that ended but is not yet reaped (its parent is gone and the
 # init of a container may reap late) counts as gone.
 alive() {
-  st=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${st#Z}" = "$st" ]
+  st=$(proc_field "$1" 1) && [ -n "$st" ] && [ "$st" != Z ]
 }
 
 # A pid file holds the pid and the process's start time: after an interrupted run the pid may
 # have gone to another process by the next start, which must not be ended for it.
 started() {
-  ps -o lstart= -p "$1" 2>/dev/null | tr -s ' ' | sed 's/^ //; s/ $//'
+  proc_field "$1" 20 || true
 }
 
 remember() {
