@@ -901,8 +901,10 @@ void Recording(CallRoad& road)
 // organisation's tree (the picture "chooser"); asking first is chosen, the colleague's
 // department opened and the colleague double-clicked. The window asks the platform to
 // transfer and dials the colleague; the colleague answers and the consult box takes the OK
-// (the picture "consult"); OK affirms, the platform hands the caller over and the seat is
-// free: the call ends "transferred" with one ticket and no call window is left.
+// (the picture "consult"); OK affirms: the platform hands the caller to the colleague, so
+// both the caller's call and the call to the colleague leave the seat "transferred", and
+// the seat is free. The caller's call gives one ticket, the call to the colleague its own,
+// and no call window is left.
 void Transfer(CallRoad& road)
 {
     Control& control = road.control;
@@ -927,12 +929,21 @@ void Transfer(CallRoad& road)
         loaded ? "the tree holds " + U8(department) + " and " + U8(colleague)
                : std::string(chooser ? "the chooser's tree lacks the colleague" : "no chooser"));
     road.PictureOf("chooser", chooser);
-    if (!loaded)
+    // A chooser left open would keep its modal loop running under the rest of the road.
+    const auto closeChooser = [] {
+        if (HWND left = WindowHolding(kChooserTree))
+            OnWindowThread([left] { ::PostMessageW(left, WM_CLOSE, 0, 0); });
+    };
+    if (!loaded) {
+        closeChooser();
         return;
+    }
     OnWindowThread([&] { ::SendMessageW(chooser, WM_COMMAND, kChooserAskFirst, 0); });
     const bool opened = ClickTreeRow(tree, department) &&
         road.watch.WaitFor([&](const std::vector<CallWindowSeen>&) { return ClickTreeRow(tree, colleague, true); });
     const bool closed = road.watch.WaitFor([](const std::vector<CallWindowSeen>&) { return !WindowHolding(kChooserTree); });
+    if (!closed)
+        closeChooser();
     bool ok = false;
     Json asked = WaitRequest(control, "0x6016", ok, 1, since);
     road.Report(leg + "asking first, the colleague double-clicked: the chooser closes, the transfer reaches the platform",
