@@ -8,6 +8,7 @@
 #include "RoadContext.h"
 
 #include "QPKernel_i.h"
+#include "QPUI_i.h"
 
 #include "win/codepage.h"
 
@@ -25,6 +26,10 @@ namespace {
 constexpr const char* kRoad = "call";
 constexpr int kWaitMs = 20000;
 constexpr UINT kKeypadButton = 361; // the talking window's "拨号盘"
+// The talking window's hang-up, hold, transfer and consult-box OK buttons.
+constexpr UINT kHangUpButton = 201, kHoldButton = 216, kTransferButton = 217, kTransferOk = 356;
+// The transfer chooser's tree, and its command for a transfer after asking the colleague.
+constexpr UINT kChooserTree = 222, kChooserAskFirst = 32922;
 
 // A phone's parts joined by "-", the empty ones left out.
 std::string Joined(std::initializer_list<std::string> parts)
@@ -63,7 +68,8 @@ public:
         lines.Add("ticket " + U8(t->pstrContactPersonName ? t->pstrContactPersonName : L"") + " " + phone + ", " +
             a(t->pstrCallDur) + " s, " + a(t->pstrDescription) + ", record " + std::to_string(t->uRID) + ", " +
             (t->cDirect == 'O' ? "outgoing" : t->cDirect == 'I' ? "incoming" : "direction ?") + ", seat " +
-            a(t->pstrSeatPhone) + (t->nConfId ? ", conference " + std::to_string(t->nConfId) : std::string()));
+            a(t->pstrSeatPhone) + (t->nConfId ? ", conference " + std::to_string(t->nConfId) : std::string()) +
+            (t->bRecord ? ", recorded" : ""));
         return S_OK;
     }
 
@@ -130,20 +136,27 @@ Json WaitRequest(Control& control, const char* command, bool& ok, int count = 1,
         ok);
 }
 
-// The record id the platform's answer to the `n`-th dial (0xE005) from `since` on gave the call
-// (`since` as SentMark gives it).
-std::string DialRecord(Control& control, int n, long since)
+// A field of the `n`-th packet of `command` the platform sent from `since` on (`since` as
+// SentMark gives it), waiting for it; `otherwise` when none came.
+std::string SentField(Control& control, const char* command, int n, long since, const std::string& field,
+    const std::string& otherwise)
 {
     bool ok = false;
-    Json sent = control.Ask(R"({"cmd":"xrc_sent","command":"0xE005","count":)" + std::to_string(n) +
-            R"(,"since":)" + std::to_string(since) + R"(,"timeout_ms":10000})",
+    Json sent = control.Ask(std::string(R"({"cmd":"xrc_sent","command":")") + command + R"(","count":)" +
+            std::to_string(n) + R"(,"since":)" + std::to_string(since) + R"(,"timeout_ms":10000})",
         ok);
     auto entries = sent.get_child_optional("sent");
     if (!ok || !entries || int(entries->size()) < n)
-        return "$rid";
+        return otherwise;
     auto it = entries->begin();
     std::advance(it, n - 1);
-    return it->second.get("fields.rid", std::string("$rid"));
+    return it->second.get("fields." + field, otherwise);
+}
+
+// The record id the platform's answer to the `n`-th dial (0xE005) from `since` on gave the call.
+std::string DialRecord(Control& control, int n, long since)
+{
+    return SentField(control, "0xE005", n, since, "rid", "$rid");
 }
 
 // Where the double's list of the packets it sent stands now.
@@ -268,6 +281,14 @@ struct CallRoad {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const HWND hwnd = w ? w->hwnd : nullptr;
         OnWindowThread([&] { ctx.options.picture(state, hwnd); });
+    }
+    // The same for a window that is no call window (a box the call windows opened).
+    void PictureOf(const std::string& state, HWND window)
+    {
+        if (!ctx.options.picture || !window)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        OnWindowThread([&] { ctx.options.picture(state, window); });
     }
 
     // Tickets that came after `from`, waiting for the first one; one more within half a
@@ -435,17 +456,23 @@ void StackedPopUps(CallRoad& road)
     Play(control, R"([{"delay_ms":300,"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
 }
 
-// A call comes in: the pop-up at the top right rings with the caller's number; the answer
-// button clicked, the accept reaches the platform and the talking window takes the call over.
-// Then the platform's link breaks mid-call: the talking window says so and closes by itself,
-// and the cut call still gives its one ticket.
-void IncomingCall(CallRoad& road)
+// A call from the platform as the road answers it.
+struct IncomingLeg {
+    std::string callid = "0", rid = "0"; // as the platform announced the call
+    std::string conn = "null";           // the client's connection that took it
+    HWND talking = nullptr;              // the talking window, once the call talks
+};
+
+// The seat is free again after the last call; then a call from `caller` comes in: the pop-up at
+// the top right rings with the caller's number; the answer button clicked, the accept reaches
+// the platform, the seat rings and answers, and the talking window takes the call over. Each
+// is a step named after `leg`; `picture` names the picture of the ringing pop-up. False when
+// no pop-up came.
+bool AnswerIncoming(CallRoad& road, const std::string& caller, const std::string& leg, IncomingLeg& call,
+    const char* picture = nullptr)
 {
     Control& control = road.control;
-    const std::string caller = "13900000001";
-    const size_t tickets = road.tickets.Size();
-    road.mark = road.watch.lines.Size();
-    // The seat is free again after the last call; then the call comes in.
+    const long since = RequestMark(control), sentSince = SentMark(control);
     bool played = Play(control, R"([{"event":"EvSeatStateChange","fields":{"seatstate":0,"userphone":"","confid":0,"isrec":0}},)"
                                 R"({"delay_ms":100,"event":"EvUserIncoming","fields":{"callid":"$new_callid","userphone":")" +
             caller + R"(","time":"$time","seatphone":"$phonenumber","corpname":"Demo Corp","rid":"$new_rid","seatstate":3}}])");
@@ -457,37 +484,57 @@ void IncomingCall(CallRoad& road)
     const CallWindowSeen* in = OfKind(seen, 0);
     const bool placed = in && in->rect.left == screen.cx - 280 && in->rect.top == 0;
     const bool number = in && Describe(*in).find(caller) != std::string::npos;
-    road.Picture("incoming", -1, seen);
-    road.Report("an incoming call pops up at the top right with the caller's number", played && popped && placed && number,
+    if (picture)
+        road.Picture(picture, -1, seen);
+    road.Report(leg + "an incoming call pops up at the top right with the caller's number", played && popped && placed && number,
         Described(seen) + (in ? " at (" + std::to_string(in->rect.left) + "," + std::to_string(in->rect.top) +
                                     ") on a screen " + std::to_string(screen.cx) + " wide"
                               : std::string()));
     if (!in)
-        return;
+        return false;
+    call.callid = SentField(control, "0xE104", 1, sentSince, "callid", call.callid);
+    call.rid = SentField(control, "0xE104", 1, sentSince, "rid", call.rid);
 
     bool clicked = ClickAnswer(in->hwnd);
     bool ok = false;
-    Json accept = WaitRequest(control, "0x6008", ok);
-    road.Report("the answer button clicked: the accept reaches the platform", clicked && ok,
+    Json accept = WaitRequest(control, "0x6008", ok, 1, since);
+    road.Report(leg + "the answer button clicked: the accept reaches the platform", clicked && ok,
         "IAcceptUser(" + RequestField(accept, "callid") + ") reached the platform");
+    if (auto requests = accept.get_child_optional("requests"); requests && !requests->empty())
+        call.conn = requests->front().second.get("conn", call.conn);
     // The platform rings the seat, the seat answers and the caller talks.
     played = ok &&
         Play(control, R"([{"event":"EvSeatRingBack","fields":{"time":"$time","seatstate":2}},)"
                       R"({"delay_ms":100,"event":"EvSeatAnswer","fields":{"time":"$time","userstate":4,"userphone":"$phonenumber"}},)"
-                      R"({"delay_ms":100,"event":"EvUserStateChange","fields":{"callid":"$callid","userstate":4,"isrec":0}}])");
+                      R"({"delay_ms":100,"event":"EvUserStateChange","fields":{"callid":)" + call.callid +
+                R"(,"userstate":4,"isrec":0}}])");
     bool talking = road.WindowsAre({2}, seen, [](const std::vector<CallWindowSeen>& w) {
         return Describe(w[0]).find("通话中") != std::string::npos;
     });
-    road.Report("the seat talks: the talking window takes the call over, the pop-up is gone", played && talking,
+    road.Report(leg + "the seat talks: the talking window takes the call over, the pop-up is gone", played && talking,
         Described(seen));
+    if (const CallWindowSeen* t = talking ? OfKind(seen, 2) : nullptr)
+        call.talking = t->hwnd;
+    return true;
+}
+
+// A call comes in and is answered in its pop-up (AnswerIncoming). Then the platform's link
+// breaks mid-call: the talking window says so and closes by itself, and the cut call still
+// gives its one ticket.
+void IncomingCall(CallRoad& road)
+{
+    const std::string caller = "13900000001";
+    const size_t tickets = road.tickets.Size();
+    road.mark = road.watch.lines.Size();
+    IncomingLeg call;
+    if (!AnswerIncoming(road, caller, "", call, "incoming"))
+        return;
+    std::vector<CallWindowSeen> seen;
 
     // The call-control link breaks: the double's packet on it is beyond any size, so the client
     // drops the link as broken (a socket error, not an orderly close).
-    std::string conn = "null";
-    if (auto requests = accept.get_child_optional("requests"); requests && !requests->empty())
-        conn = requests->front().second.get("conn", conn);
     road.ctx.linkBrokenMark = road.ctx.events.Size();
-    std::string dropped = control.Request(R"({"cmd":"send_oversized","conn":)" + conn + "}");
+    std::string dropped = road.control.Request(R"({"cmd":"send_oversized","conn":)" + call.conn + "}");
     bool told = road.Shows(2, "网络中断", seen);
     road.Picture("link_lost", 2, seen);
     bool gone = road.Shows(2, "closed", seen) && road.WindowsAre({}, seen);
@@ -663,6 +710,281 @@ void ConferenceCall(CallRoad& road)
 }
 } // namespace
 
+namespace {
+
+// The platform's hook event for a call of the road: the other party, `phone` as the platform
+// writes numbers (with the country code), gone with `result`.
+std::string UserHook(const IncomingLeg& call, const std::string& phone, const char* result, int recorded)
+{
+    return R"({"event":"EvUserHook","fields":{"callid":)" + call.callid +
+        R"(,"account":"$logid","type":1,"time":"$time","userphone":")" + phone +
+        R"(","seatphone":"$phonenumber","seatnum":"8001","callres":")" + result +
+        R"(","calldur":"20","isrec":)" + std::to_string(recorded) + R"(,"isseathook":0,"rid":)" + call.rid + "}}";
+}
+
+// The talking window's hang-up button ends `call` from `caller`: the engine asks the platform
+// to hang the caller up, the platform reports the caller gone and, the last call over, the
+// engine hangs up the seat, which the platform confirms; the window closes.
+bool HangUpFromWindow(CallRoad& road, const IncomingLeg& call, const std::string& caller, int recorded,
+    std::string& detail)
+{
+    Control& control = road.control;
+    const long since = RequestMark(control);
+    road.mark = road.watch.lines.Size();
+    const bool clicked = ClickChild(call.talking, kHangUpButton);
+    bool ok = false;
+    Json hook = WaitRequest(control, "0x6006", ok, 1, since);
+    bool played = ok && RequestField(hook, "callid") == call.callid &&
+        Play(control, "[" + UserHook(call, "86" + caller, "normal", recorded) + "]");
+    WaitRequest(control, "0x6004", ok, 1, since);
+    played = played && ok &&
+        Play(control, R"([{"event":"EvSeatHook","fields":{"time":"$time","isseathook":1,"callres":"normal","seatstate":8}}])");
+    std::vector<CallWindowSeen> seen;
+    const bool closed = road.Shows(2, "closed", seen) && road.WindowsAre({}, seen);
+    detail = "IHookUser(" + RequestField(hook, "callid") + ") for call " + call.callid + "; " + Described(seen);
+    return clicked && played && closed;
+}
+
+// The tickets after `from` that name `number`, waiting for the first and then half a second
+// for any more.
+std::vector<std::string> TicketsOf(CallRoad& road, size_t from, const std::string& number)
+{
+    road.tickets.WaitForMatch([&](const std::string& l) { return l.find(number) != std::string::npos; }, from, kWaitMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<std::string> found, lines = road.tickets.Lines();
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(number) != std::string::npos)
+            found.push_back(lines[i]);
+    return found;
+}
+
+// Exactly one ticket after `from` naming `who`, with the record id `record` the platform gave
+// the call and `wanted` in it; a step named `what`.
+void OneTicket(CallRoad& road, const std::string& what, size_t from, const std::string& who, const std::string& record,
+    const std::string& wanted)
+{
+    const std::vector<std::string> tickets = TicketsOf(road, from, who);
+    const bool one = tickets.size() == 1 && tickets[0].find(", record " + record + ",") != std::string::npos &&
+        tickets[0].find(wanted) != std::string::npos;
+    std::string detail;
+    for (const std::string& t : tickets)
+        detail += (detail.empty() ? "" : " / ") + t.substr(7);
+    road.Report(what, one, (detail.empty() ? std::string("no ticket") : detail) + "; the platform's record " + record);
+}
+
+// Hold and resume from the talking window's hold button: a talking call is held, the platform
+// says so and the window shows "保持"; a second call rings meanwhile and the window shows it in
+// its list (the picture "held"); that caller gives up; the hold button resumes the call, which
+// talks again, and the hang-up button ends it.
+void HoldAndResume(CallRoad& road)
+{
+    Control& control = road.control;
+    const std::string leg = "hold: ", caller = "13900000011", waiting = "13900000012";
+    const size_t tickets = road.tickets.Size();
+    road.mark = road.watch.lines.Size();
+    IncomingLeg call;
+    if (!AnswerIncoming(road, caller, leg, call) || !call.talking)
+        return;
+
+    long since = RequestMark(control);
+    bool clicked = ClickChild(call.talking, kHoldButton);
+    bool ok = false;
+    Json hold = WaitRequest(control, "0x6007", ok, 1, since);
+    bool played = ok && RequestField(hold, "callid") == call.callid &&
+        Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + call.callid + R"(,"userstate":5,"isrec":0}}])");
+    std::vector<CallWindowSeen> seen;
+    bool held = road.WindowsAre({2}, seen, [](const std::vector<CallWindowSeen>& w) {
+        return Describe(w[0]).find(": 保持") != std::string::npos;
+    });
+    road.Report(leg + "the hold button: IHoldUser reaches the platform, the window shows the call held",
+        clicked && played && held, "IHoldUser(" + RequestField(hold, "callid") + ", type " +
+            RequestField(hold, "holdtype") + "); " + Described(seen));
+
+    // A second call while the first is held: the talking window lists it.
+    const long sentSince = SentMark(control);
+    played = Play(control, R"([{"event":"EvUserIncoming","fields":{"callid":"$new_callid","userphone":")" + waiting +
+        R"(","time":"$time","seatphone":"$phonenumber","corpname":"Demo Corp","rid":"$new_rid","seatstate":3}}])");
+    IncomingLeg second;
+    second.callid = SentField(control, "0xE104", 1, sentSince, "callid", second.callid);
+    second.rid = SentField(control, "0xE104", 1, sentSince, "rid", second.rid);
+    const int listed = 450; // the window's height with its list shown
+    bool withList = road.watch.WaitFor([&](const std::vector<CallWindowSeen>& w) {
+        const CallWindowSeen* t = OfKind(w, 2);
+        return t && t->rect.bottom - t->rect.top >= listed;
+    }, &seen);
+    const CallWindowSeen* t = OfKind(seen, 2);
+    road.Report(leg + "a second call rings meanwhile: the talking window grows to list it",
+        played && withList, Described(seen) + (t ? ", window " + std::to_string(t->rect.bottom - t->rect.top) +
+                                                       " high" : std::string()));
+    road.Picture("held", 2, seen);
+    played = Play(control, "[" + UserHook(second, "86" + waiting, "noanswer", 0) + "]");
+    bool left = road.WindowsAre({2}, seen, [&](const std::vector<CallWindowSeen>& w) {
+        return Describe(w[0]).find(": 保持") != std::string::npos;
+    });
+    road.Report(leg + "the second caller gives up: the held call stays in the window", played && left, Described(seen));
+
+    since = RequestMark(control);
+    road.mark = road.watch.lines.Size();
+    clicked = ClickChild(call.talking, kHoldButton);
+    Json resume = WaitRequest(control, "0x6008", ok, 1, since);
+    played = ok && RequestField(resume, "callid") == call.callid &&
+        Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + call.callid + R"(,"userstate":4,"isrec":0}}])");
+    bool talking = road.Shows(2, "通话中", seen);
+    road.Report(leg + "the hold button again: IAcceptUser resumes the call, the window shows it talking",
+        clicked && played && talking, "IAcceptUser(" + RequestField(resume, "callid") + "); " + Described(seen));
+
+    std::string detail;
+    const bool ended = HangUpFromWindow(road, call, caller, 0, detail);
+    road.Report(leg + "the hang-up button ends the call, the talking window closes", ended, detail);
+    OneTicket(road, leg + "the call gives exactly one ticket, under the platform's record id", tickets, caller, call.rid,
+        ", normal,");
+}
+
+// Recording a talking call. The call windows have no record button of their own (the talking
+// window offers none; the multi-party page's never takes clicks), so the recording is asked
+// through the engine's call interface that the call-window server hands out (GetQPKernel), as
+// the quick-dial server reaches the engine. The platform starts and stops recording; the
+// talking window shows the call on; the hang-up button ends it with one ticket marked recorded.
+void Recording(CallRoad& road)
+{
+    Control& control = road.control;
+    const std::string leg = "recording: ", caller = "13900000013";
+    const size_t tickets = road.tickets.Size();
+    road.mark = road.watch.lines.Size();
+    IncomingLeg call;
+    if (!AnswerIncoming(road, caller, leg, call) || !call.talking)
+        return;
+    std::vector<CallWindowSeen> seen = SeeCallWindows();
+    const CallWindowSeen* shown = OfKind(seen, 2);
+    const LONG session = shown ? shown->state.lSessionID : 0;
+
+    CComPtr<IQPCall> engine;
+    {
+        CComPtr<IQPSUI> server;
+        vl::com::CreateInstance<IQPSUI>(CLSID_QPUICom, &server);
+        IDispatch* kernel = nullptr; // the server's process-wide reference, not one of ours
+        if (server && server->GetQPKernel(&kernel) == S_OK && kernel)
+            kernel->QueryInterface(__uuidof(IQPCall), reinterpret_cast<void**>(&engine));
+    }
+    const long since = RequestMark(control);
+    const HRESULT started = engine ? engine->TalkRecordStart(session) : E_NOINTERFACE;
+    bool ok = false;
+    Json start = WaitRequest(control, "0x6011", ok, 1, since);
+    bool played = ok && Play(control, R"([{"event":"EvUserStateChange","fields":{"callid":)" + call.callid +
+        R"(,"userstate":4,"isrec":1}}])");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    seen = SeeCallWindows();
+    road.Report(leg + "recording started for the talking call: IStartCallRec reaches the platform",
+        started == S_OK && played && RequestField(start, "callid") == call.callid && Kinds(seen, {2}),
+        "session " + std::to_string(session) + ", IStartCallRec(" + RequestField(start, "callid") +
+            "); the window shows " + Described(seen));
+
+    const HRESULT stopped = engine ? engine->TalkRecordStop(session) : E_NOINTERFACE;
+    Json stop = WaitRequest(control, "0x6012", ok, 1, since);
+    played = ok && Play(control, R"([{"event":"EvCallRecStop","fields":{"callid":)" + call.callid + "}}]");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    seen = SeeCallWindows();
+    road.Report(leg + "recording stopped: IStopCallRec reaches the platform, the call talks on",
+        stopped == S_OK && played && RequestField(stop, "callid") == call.callid &&
+            Kinds(seen, {2}) && Described(seen).find("通话中") != std::string::npos,
+        "IStopCallRec(" + RequestField(stop, "callid") + "); the window shows " + Described(seen));
+    engine.Release();
+
+    std::string detail;
+    const bool ended = HangUpFromWindow(road, call, caller, 1, detail);
+    road.Report(leg + "the hang-up button ends the call, the talking window closes", ended, detail);
+    OneTicket(road, leg + "the call gives exactly one ticket, marked recorded, under the platform's record id", tickets,
+        caller, call.rid, ", recorded");
+}
+
+// A transfer after asking: the talking window's transfer button opens the chooser with the
+// organisation's tree (the picture "chooser"); asking first is chosen, the colleague's
+// department opened and the colleague double-clicked. The window asks the platform to
+// transfer and dials the colleague; the colleague answers and the consult box takes the OK
+// (the picture "consult"); OK affirms: the platform hands the caller to the colleague, so
+// both the caller's call and the call to the colleague leave the seat "transferred", and
+// the seat is free. The caller's call gives one ticket, the call to the colleague its own,
+// and no call window is left.
+void Transfer(CallRoad& road)
+{
+    Control& control = road.control;
+    const std::string leg = "transfer: ", caller = "13900000014";
+    const std::wstring department = L"技术部", colleague = L"王强(8003)";
+    const size_t tickets = road.tickets.Size();
+    road.mark = road.watch.lines.Size();
+    IncomingLeg call;
+    if (!AnswerIncoming(road, caller, leg, call) || !call.talking)
+        return;
+    const long since = RequestMark(control), sentSince = SentMark(control);
+
+    // The chooser is a modal box: the click is posted, and the box's loop runs what follows.
+    const bool clicked = ClickChildLater(call.talking, kTransferButton);
+    HWND chooser = nullptr, tree = nullptr;
+    const bool loaded = clicked && road.watch.WaitFor([&](const std::vector<CallWindowSeen>&) {
+        chooser = WindowHolding(kChooserTree);
+        tree = chooser ? ChildOf(chooser, kChooserTree) : nullptr;
+        return tree && TreeHas(tree, department) && TreeHas(tree, colleague);
+    });
+    road.Report(leg + "the transfer button opens the chooser with the organisation's tree", loaded,
+        loaded ? "the tree holds " + U8(department) + " and " + U8(colleague)
+               : std::string(chooser ? "the chooser's tree lacks the colleague" : "no chooser"));
+    road.PictureOf("chooser", chooser);
+    // A chooser left open would keep its modal loop running under the rest of the road.
+    const auto closeChooser = [] {
+        if (HWND left = WindowHolding(kChooserTree))
+            OnWindowThread([left] { ::PostMessageW(left, WM_CLOSE, 0, 0); });
+    };
+    if (!loaded) {
+        closeChooser();
+        return;
+    }
+    OnWindowThread([&] { ::SendMessageW(chooser, WM_COMMAND, kChooserAskFirst, 0); });
+    const bool opened = ClickTreeRow(tree, department) &&
+        road.watch.WaitFor([&](const std::vector<CallWindowSeen>&) { return ClickTreeRow(tree, colleague, true); });
+    const bool closed = road.watch.WaitFor([](const std::vector<CallWindowSeen>&) { return !WindowHolding(kChooserTree); });
+    if (!closed)
+        closeChooser();
+    bool ok = false;
+    Json asked = WaitRequest(control, "0x6016", ok, 1, since);
+    road.Report(leg + "asking first, the colleague double-clicked: the chooser closes, the transfer reaches the platform",
+        opened && closed && ok && RequestField(asked, "destphone") == "8003" &&
+            RequestField(asked, "srcphone").find(caller) != std::string::npos && RequestField(asked, "type") == "1",
+        "ICallInTransfer(" + RequestField(asked, "srcphone") + " to " + RequestField(asked, "destphone") + ", type " +
+            RequestField(asked, "type") + ")");
+
+    // The window dials the colleague; the colleague answers and the consult box lets OK go.
+    Json dial = WaitRequest(control, "0x6005", ok, 1, since);
+    IncomingLeg consult;
+    consult.callid = SentField(control, "0xE005", 1, sentSince, "callid", consult.callid);
+    consult.rid = SentField(control, "0xE005", 1, sentSince, "rid", consult.rid);
+    bool played = ok &&
+        Play(control, R"([{"event":"EvUserRing","fields":{"callid":)" + consult.callid + R"(,"time":"$time","userstate":2}},)"
+                      R"({"delay_ms":100,"event":"EvUserAnswer","fields":{"callid":)" + consult.callid +
+                R"(,"time":"$time","userstate":4}}])");
+    const bool okReady = road.watch.WaitFor(
+        [&](const std::vector<CallWindowSeen>&) { return ChildEnabled(call.talking, kTransferOk); });
+    std::vector<CallWindowSeen> seen = SeeCallWindows();
+    road.Report(leg + "the colleague is dialled and answers: the consult box takes the OK", played && okReady,
+        "IDialUser(" + RequestField(dial, "userphone") + "), call " + consult.callid + "; " + Described(seen));
+    road.Picture("consult", 2, seen);
+
+    const bool affirmed = ClickChild(call.talking, kTransferOk);
+    Json decided = WaitRequest(control, "0x6017", ok, 1, since);
+    played = ok && RequestField(decided, "type") == "0" &&
+        Play(control, "[" + UserHook(call, "86" + caller, "transferred", 0) + "," +
+                UserHook(consult, RequestField(dial, "userphone"), "transferred", 0) + R"(,{"delay_ms":100,"event":"EvSeatHook","fields":)"
+                                                                      R"({"time":"$time","isseathook":0,"callres":"transferred","seatstate":8}}])");
+    const bool gone = road.WindowsAre({}, seen);
+    road.Report(leg + "OK affirms: the caller is handed over, no call window is left",
+        affirmed && played && gone, "ITransferDecide(" + RequestField(decided, "type") + "); " + Described(seen));
+    OneTicket(road, leg + "the caller's call gives exactly one ticket, \"transferred\", under the platform's record id",
+        tickets, caller, call.rid, ", transferred,");
+    OneTicket(road, leg + "the call that asked the colleague gives one ticket of its own", tickets,
+        U8(colleague.substr(0, colleague.find(L'('))) + " ", consult.rid, ", outgoing");
+}
+
+} // namespace
+
 void RunCallRoad(RoadContext& ctx)
 {
     if (!ctx.options.callWindows) {
@@ -695,6 +1017,9 @@ void RunCallRoad(RoadContext& ctx)
         ConferenceCall(road);
     if (ctx.options.picture)
         StackedPopUps(road);
+    HoldAndResume(road);
+    Recording(road);
+    Transfer(road);
     IncomingCall(road);
 }
 

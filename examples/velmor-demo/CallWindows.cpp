@@ -5,10 +5,13 @@
 
 #include "WindowThread.h"
 
+#include "mfc/gui_calls.h"
 #include "mfc/testkit/testkit.h"
+#include "mfc/treeview.h"
 #include "win/codepage.h"
 
 #include <chrono>
+#include <iterator>
 #include <map>
 
 namespace vldemo {
@@ -120,6 +123,107 @@ bool ClickChild(HWND window, UINT id)
             vl::mfc::test::Click(button, 10, 10);
             clicked = true;
         }
+    });
+    return clicked;
+}
+
+bool ClickChildLater(HWND window, UINT id)
+{
+    bool usable = false;
+    OnWindowThread([&] {
+        HWND button = FindChild(window, id);
+        usable = button && ::IsWindowVisible(button) && ::IsWindowEnabled(button);
+    });
+    if (usable)
+        vl::mfc::PostToGuiThread([window, id] {
+            if (HWND button = ::IsWindow(window) ? FindChild(window, id) : nullptr)
+                vl::mfc::test::Click(button, 8, 8);
+        });
+    return usable;
+}
+
+HWND ChildOf(HWND window, UINT id)
+{
+    HWND child = nullptr;
+    OnWindowThread([&] { child = ::IsWindow(window) ? FindChild(window, id) : nullptr; });
+    return child;
+}
+
+bool ChildEnabled(HWND window, UINT id)
+{
+    bool enabled = false;
+    OnWindowThread([&] {
+        HWND child = ::IsWindow(window) ? FindChild(window, id) : nullptr;
+        enabled = child && ::IsWindowEnabled(child);
+    });
+    return enabled;
+}
+
+HWND WindowHolding(UINT childId)
+{
+    struct Search {
+        UINT id;
+        HWND found = nullptr;
+    } search {childId};
+    OnWindowThread([&] {
+        ::EnumWindows(
+            [](HWND hwnd, LPARAM lParam) {
+                auto* s = reinterpret_cast<Search*>(lParam);
+                if (!s->found && ::IsWindowVisible(hwnd) && FindChild(hwnd, s->id))
+                    s->found = hwnd;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+    });
+    return search.found;
+}
+
+namespace {
+
+// The row of the tree showing `text`, searched depth first from `parent`.
+HTREEITEM TreeRow(HWND tree, HTREEITEM parent, const std::wstring& text)
+{
+    for (auto h = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM,
+             parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+         h; h = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)))) {
+        wchar_t buffer[256] {};
+        TVITEMW item {};
+        item.mask = TVIF_TEXT;
+        item.hItem = h;
+        item.pszText = buffer;
+        item.cchTextMax = int(std::size(buffer));
+        if (::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && text == buffer)
+            return h;
+        if (HTREEITEM inner = TreeRow(tree, h, text))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TreeHas(HWND tree, const std::wstring& text)
+{
+    bool has = false;
+    OnWindowThread([&] { has = tree && ::IsWindow(tree) && TreeRow(tree, nullptr, text); });
+    return has;
+}
+
+bool ClickTreeRow(HWND tree, const std::wstring& text, bool twice)
+{
+    bool clicked = false;
+    OnWindowThread([&] {
+        HTREEITEM row = tree && ::IsWindow(tree) ? TreeRow(tree, nullptr, text) : nullptr;
+        RECT rect {};
+        *reinterpret_cast<HTREEITEM*>(&rect) = row;
+        if (!row || !::SendMessageW(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&rect)))
+            return;
+        const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+        if (twice)
+            vl::mfc::test::DoubleClick(tree, x, y);
+        else
+            vl::mfc::test::Click(tree, x, y);
+        clicked = true;
     });
     return clicked;
 }

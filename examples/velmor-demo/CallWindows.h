@@ -39,6 +39,22 @@ bool ClickChild(HWND window, UINT id);
 // 0-5, a card notice code such as 3 hang up); false without that card.
 bool PressCard(HWND window, int card, UINT code);
 
+// The same, without waiting for what the click does: for a button whose command runs a modal
+// box (the box's own loop then runs the road's later calls).
+bool ClickChildLater(HWND window, UINT id);
+// A shown top-level window that holds a child with this control id (a box the call windows
+// opened: the transfer chooser holds its tree); null when there is none.
+HWND WindowHolding(UINT childId);
+// The child with this control id anywhere inside the window, or null.
+HWND ChildOf(HWND window, UINT id);
+// Whether the child with this control id inside the window is there and takes clicks.
+bool ChildEnabled(HWND window, UINT id);
+// Whether the tree has a row with `text`, shown or inside a closed branch.
+bool TreeHas(HWND tree, const std::wstring& text);
+// Clicks (twice: double-clicks) the middle of the tree row that shows `text`, in any open
+// branch; false when no such row is shown.
+bool ClickTreeRow(HWND tree, const std::wstring& text, bool twice = false);
+
 using CallWindowsTest = std::function<bool(const std::vector<CallWindowSeen>&)>;
 
 class CallWindowWatch {

@@ -49,6 +49,27 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
              "the link drops mid-call: the talking window shows \"网络中断\", then closes by itself",
              "the cut call gives one ticket (OnCallTicketNotify)"})
         EXPECT_TRUE(has(step)) << step;
+    // The hold and resume, recording and transfer legs, each answered in its pop-up first.
+    for (const char* step : {"hold: the seat talks: the talking window takes the call over, the pop-up is gone",
+             "hold: the hold button: IHoldUser reaches the platform, the window shows the call held",
+             "hold: a second call rings meanwhile: the talking window grows to list it",
+             "hold: the second caller gives up: the held call stays in the window",
+             "hold: the hold button again: IAcceptUser resumes the call, the window shows it talking",
+             "hold: the hang-up button ends the call, the talking window closes",
+             "hold: the call gives exactly one ticket, under the platform's record id",
+             "recording: the seat talks: the talking window takes the call over, the pop-up is gone",
+             "recording: recording started for the talking call: IStartCallRec reaches the platform",
+             "recording: recording stopped: IStopCallRec reaches the platform, the call talks on",
+             "recording: the hang-up button ends the call, the talking window closes",
+             "recording: the call gives exactly one ticket, marked recorded, under the platform's record id",
+             "transfer: the seat talks: the talking window takes the call over, the pop-up is gone",
+             "transfer: the transfer button opens the chooser with the organisation's tree",
+             "transfer: asking first, the colleague double-clicked: the chooser closes, the transfer reaches the platform",
+             "transfer: the colleague is dialled and answers: the consult box takes the OK",
+             "transfer: OK affirms: the caller is handed over, no call window is left",
+             "transfer: the caller's call gives exactly one ticket, \"transferred\", under the platform's record id",
+             "transfer: the call that asked the colleague gives one ticket of its own"})
+        EXPECT_TRUE(has(step)) << step;
     // The seat is called showing the bound out phone as a subscriber number of its area.
     for (const auto& s : steps) {
         if (s.what == "after the double's duration answer the window dials the seat and the contact") {

@@ -39,6 +39,12 @@ TEST(ServiceManagerRoadsOnX, EachCallWindowStateOfTheRoadLeavesAPicture)
         const std::string path = vl::mfc::xtest::PngPath(std::string("road_") + state + ".png");
         EXPECT_TRUE(std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) << path;
     }
+    // The hold leg's talking window with its list, and the transfer leg's chooser and consult box.
+    for (const char* state : {"held", "chooser", "consult"}) {
+        EXPECT_TRUE(saved.count(state)) << state;
+        const std::string path = vl::mfc::xtest::PngPath(std::string("road_") + state + ".png");
+        EXPECT_TRUE(std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) << path;
+    }
     std::filesystem::remove_all(run.folder);
 }
 
