@@ -747,6 +747,49 @@ TEST_F(Engine, AFailedDialOfOneMemberDialsTheNext)
     EXPECT_EQ(SessionState(ids[2]), 1);
 }
 
+// The platform may report a member in the conference before the engine has its join answer:
+// the answer's conference id still goes with the member, whose hang-up gives its ticket.
+TEST_F(Engine, AMemberReportedInTheConferenceBeforeItsJoinAnswerKeepsItsTicket)
+{
+    Connect();
+    ASSERT_TRUE(WaitForState(eQPEngineConnected));
+    const LONG id = NewSession();
+    PHONE_INFO phone = Phone(nullptr, nullptr, "13911111111");
+    MAKE_CALL_INFO info;
+    info.iSessionID = id;
+    info.uMaxDur = 60;
+    info.pPhone = &phone;
+    MAKE_CALL_ARRAY call;
+    call.iMakeType = 1;
+    call.nMakeCallCount = 1;
+    call.pMakeCallInfo = &info;
+    Fake()->Script("IDialUser", FakeReply {0, 1, 1, 1, 501});
+    Fake()->Script("IUserJoinConf", FakeReply {0, 1, 6, 0, 0, 9001});
+    ASSERT_EQ(S_OK, engine->StartDial(call));
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("AR(%d,0,1,4)", id)));
+
+    // The join waits for its answer while the platform reports the member in the conference.
+    Fake()->Hold(true, "IUserJoinConf");
+    const size_t before = Fake()->Calls().size();
+    Inject([](IEvCall* ev) { ev->EvSeatAnswer("t", 4, ""); });
+    Inject([](IEvCall* ev) { ev->EvUserAnswer(1, "t", 4); });
+    ASSERT_TRUE(Fake()->WaitForCalls(before + 1, kWaitMs));
+    ASSERT_EQ(CallsOf("IUserJoinConf").size(), 1u);
+    Inject([](IEvCall* ev) { ev->EvUserStateChange(1, 6, 0); });
+    EXPECT_EQ(SessionState(id), 6);
+    Fake()->Hold(false);
+    Drain();
+
+    Inject([](IEvCall* ev) {
+        ev->EvUserHook(1, "xrc01", 1, "t", "13911111111", "075526012345", "8001", "normal", "20", 0, 1, 501);
+    });
+    ASSERT_TRUE(serverSink->lines.WaitFor("Ticket"));
+    const auto tickets = serverSink->Tickets();
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].confId, 9001);
+    EXPECT_EQ(tickets[0].rid, 501u);
+}
+
 // ---- relays and odds --------------------------------------------------------------------------------
 
 TEST_F(Engine, RelaysReachTheHostWithTheirArguments)
