@@ -291,9 +291,10 @@ void CQPEngine::TicketCutSessions()
 
 void CQPEngine::DialNextMember(bool withMark)
 {
-    if (m_conference.empty() || m_conference.front()->State() != eQPIdle)
+    if (m_conference.empty() || m_conference.front()->State() != eQPIdle || m_conference.front()->m_bDialling)
         return;
     CQPSession* next = m_conference.front();
+    next->m_bDialling = true;
     m_pCurrent = next;
     next->m_tStart = Now();
     if (withMark)
@@ -447,6 +448,7 @@ HRESULT CQPEngine::StartDial(MAKE_CALL_ARRAY a)
         m_proto.PostDialSeat(first->m_nSessionID, m_strDisplayNumber.c_str());
     } else if (m_pCurrent) {
         m_pCurrent->m_tStart = Now();
+        m_pCurrent->m_bDialling = true;
         m_log.Write(L"[QPUI]开始拨号:会话ID %d 用户号码:%S 去电号码:%S 通话时长%d 呼叫方式:%d", m_pCurrent->m_nSessionID,
             number.c_str(), m_strDisplayNumber.c_str(), firstInfo->uMaxDur, int(m_pCurrent->m_nMultiMark));
         m_proto.PostDialUser(m_pCurrent->m_nSessionID, number.c_str(), m_strDisplayNumber.c_str(), hide,

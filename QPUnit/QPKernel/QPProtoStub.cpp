@@ -109,6 +109,8 @@ HRESULT CQPEngine::ProcessActionResponse(VARIANT* pvar)
     const int V = r.V, sid = r.sessionId;
     if (r.type == eActDialUser) {
         CQPSession* s = FindSession(sid);
+        if (s)
+            s->m_bDialling = false;
         if (s && s->m_nMultiMark == eSingleCall)
             PostOtherEvent(0, 1, sid, LONGLONG(r.W));
     } else if (r.type == eActUserJoinConf) {

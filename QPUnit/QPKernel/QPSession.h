@@ -107,6 +107,9 @@ public:
     int64_t m_tTalkStart = 0;
     // Its ticket is out; no second one, whatever arrives later.
     bool m_bTicketed = false;
+    // A dial is on its way to the platform and its answer not yet handled; the session is still
+    // idle meanwhile, and must not be dialled again.
+    bool m_bDialling = false;
 
 private:
     IQPStateHost* m_pEngine;

@@ -565,6 +565,13 @@ void CQPConfTalkState::OnActionReturn(CQPSession& s, const QP_ACTION_RESULT& r)
     case eActSetConfUser:
         SetConfUserResult(s, r, eQPConfListen);
         break;
+    case eActUserJoinConf:
+        // The platform may report the member in the conference before the join's answer comes.
+        // The windows know the state already; the conference id is still needed, or the member's
+        // hang-up would give no ticket.
+        if (r.P == 1 && s.m_nConfId == 0)
+            s.m_nConfId = r.confId;
+        break;
     default:
         break;
     }

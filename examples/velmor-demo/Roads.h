@@ -40,11 +40,9 @@ struct RoadOptions {
     // them the call road is skipped.
     bool callWindows = false;
     // The conference leg of the call road (the multi-party window with the seat and two
-    // members), run between the outgoing and the incoming call. Off by default: now and then,
-    // mostly on a loaded machine, the new window ends the conference right after its start
-    // button, before dialling anyone (every card idle, "多方通话结束"); the cause is not found
-    // yet. The demo runs it with VELMOR_DEMO_CONFERENCE=1.
-    bool conference = false;
+    // members), run between the outgoing and the incoming call. The demo leaves it out with
+    // VELMOR_DEMO_CONFERENCE=0.
+    bool conference = true;
     // Each change of what the call windows show, as a line (the demo prints them).
     std::function<void(const std::string&)> windowObserver;
     // Called on the window thread at each call-window state the road reaches, with a short

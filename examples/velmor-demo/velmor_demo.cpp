@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         options.logFolder = argv[4];
     options.callWindows = true;
     if (const char* conference = getenv("VELMOR_DEMO_CONFERENCE"))
-        options.conference = conference[0] == '1';
+        options.conference = conference[0] != '0';
     options.windowObserver = [](const std::string& line) {
         printf("               call window: %s\n", line.c_str());
         fflush(stdout);

@@ -601,6 +601,16 @@ LRESULT CMCOutTabPageCtrl::OnLoadUser(WPARAM, LPARAM)
 
 void CMCOutTabPageCtrl::StartLoader()
 {
+    // The main session is the cookie of the duration queries. Taken here, before the window
+    // answers the user: left to the loader it reached the page only with the loader's first
+    // report, so a start pressed before that asked with no session, the answers (matched against
+    // the session that came meanwhile) were dropped, and the queries' time-out ended the
+    // conference before any dial. The loader still asks when this fails.
+    if (m_pServer && m_bHadParties && m_conf->MainSession() == -1) {
+        LONG session = -1;
+        if (SUCCEEDED(m_pServer->CreateMainSession(&session)) && session != -1)
+            m_conf->SetMainSession(session);
+    }
     if (!m_PersonalTree.GetSafeHwnd() || !m_EnterpriseTree.GetSafeHwnd())
         return;
     m_bLoading = true;

@@ -747,6 +747,77 @@ TEST_F(Engine, AFailedDialOfOneMemberDialsTheNext)
     EXPECT_EQ(SessionState(ids[2]), 1);
 }
 
+// The platform may report a member in the conference before the engine has its join answer:
+// the answer's conference id still goes with the member, whose hang-up gives its ticket.
+TEST_F(Engine, AMemberReportedInTheConferenceBeforeItsJoinAnswerKeepsItsTicket)
+{
+    Connect();
+    ASSERT_TRUE(WaitForState(eQPEngineConnected));
+    const LONG id = NewSession();
+    Fake()->Script("IDialUser", FakeReply {0, 1, 1, 1, 501});
+    Fake()->Script("IUserJoinConf", FakeReply {0, 1, 6, 0, 0, 9001});
+    ASSERT_EQ(S_OK, Dial(id, "13911111111", 1));
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("AR(%d,0,1,4)", id)));
+
+    // The join waits for its answer while the platform reports the member in the conference.
+    Fake()->Hold(true, "IUserJoinConf");
+    const size_t before = Fake()->Calls().size();
+    Inject([](IEvCall* ev) { ev->EvSeatAnswer("t", 4, ""); });
+    Inject([](IEvCall* ev) { ev->EvUserAnswer(1, "t", 4); });
+    ASSERT_TRUE(Fake()->WaitForCalls(before + 1, kWaitMs));
+    ASSERT_EQ(CallsOf("IUserJoinConf").size(), 1u);
+    Inject([](IEvCall* ev) { ev->EvUserStateChange(1, 6, 0); });
+    EXPECT_EQ(SessionState(id), 6);
+    Fake()->Hold(false);
+    Drain();
+
+    Inject([](IEvCall* ev) {
+        ev->EvUserHook(1, "xrc01", 1, "t", "13911111111", "075526012345", "8001", "normal", "20", 0, 1, 501);
+    });
+    ASSERT_TRUE(serverSink->lines.WaitFor("Ticket"));
+    const auto tickets = serverSink->Tickets();
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].confId, 9001);
+    EXPECT_EQ(tickets[0].rid, 501u);
+}
+
+// The multi-party window dials the next member as soon as the first one's join is answered;
+// the platform's report of that member in the conference, coming later, must not dial the next
+// member a second time while its first dial is still waiting for the platform.
+TEST_F(Engine, AMembersLateConferenceReportDoesNotDialTheNextMemberAgain)
+{
+    Connect();
+    ASSERT_TRUE(WaitForState(eQPEngineConnected));
+    const LONG first = NewSession(), second = NewSession();
+    Fake()->Script("IDialUser", FakeReply {0, 1, 1, 1, 501});
+    Fake()->Script("IDialUser", FakeReply {0, 1, 2, 1, 502});
+    Fake()->Script("IUserJoinConf", FakeReply {0, 1, 6, 0, 0, 9001});
+    ASSERT_EQ(S_OK, Dial(first, "13911111111", 1));
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("AR(%d,0,1,4)", first)));
+    Inject([](IEvCall* ev) { ev->EvSeatAnswer("t", 4, ""); });
+    Inject([](IEvCall* ev) { ev->EvUserAnswer(1, "t", 4); });
+    ASSERT_TRUE(callSink->lines.WaitFor(vl::FormatA("AR(%d,0,1,15)", first)));
+    EXPECT_EQ(SessionState(first), 6);
+
+    // The window dials the second member; the platform has not answered that dial yet when it
+    // reports the first member in the conference.
+    Fake()->Hold(true, "IDialUser");
+    const size_t before = Fake()->Calls().size();
+    ASSERT_EQ(S_OK, Dial(second, "13922222222", 1));
+    ASSERT_TRUE(Fake()->WaitForCalls(before + 1, kWaitMs));
+    Inject([](IEvCall* ev) { ev->EvUserStateChange(1, 6, 0); });
+    Fake()->Hold(false);
+    Drain();
+
+    const auto dials = CallsOf("IDialUser");
+    ASSERT_EQ(dials.size(), 2u) << "the second member is dialled once";
+    EXPECT_NE(dials[1].find("13922222222"), std::string::npos) << dials[1];
+    // Its dial's answer gave it its call: the platform's events for that call reach it.
+    EXPECT_EQ(SessionState(second), 1);
+    Inject([](IEvCall* ev) { ev->EvUserAnswer(2, "t", 4); });
+    EXPECT_TRUE(callSink->lines.WaitFor(vl::FormatA("SE(%d,4,21,0,-)", second)));
+}
+
 // ---- relays and odds --------------------------------------------------------------------------------
 
 TEST_F(Engine, RelaysReachTheHostWithTheirArguments)

@@ -90,6 +90,8 @@ TEST(CallStates, ActionResults)
         {"conference talk: the seat leaves", 6, 0, 14, 0, 1, 4, 0, 0, 0, 4, {"AR(0,0,1,14)", "SE(0,4,10,0,-)"}},
         {"conference talk: listen only", 6, 3, 16, 0, 1, 7, 0, 0, 0, 7, {"AR(3,0,1,16)", "SE(3,7,12,0,-)"}},
         {"conference talk: the user leaves", 6, 3, 17, 0, 1, 4, 0, 0, 0, 4, {"AR(3,0,1,17)", "SE(3,4,13,0,-)"}},
+        // The platform reported the member in the conference before the join's answer came.
+        {"conference talk: a late join answer keeps its conference id", 6, 3, 15, 0, 1, 6, 0, 0, 557, 6, {}},
         {"conference listen: may speak again", 7, 3, 16, 0, 1, 6, 0, 0, 0, 6, {"AR(3,0,1,16)", "SE(3,6,12,0,-)"}},
         {"conference listen: accept is dropped", 7, 3, 10, 0, 1, 4, 0, 0, 0, 7, {}},
     };

@@ -34,7 +34,8 @@ TEST(ServiceManagerRoadsOnX, EachCallWindowStateOfTheRoadLeavesAPicture)
     };
     const vltest::RoadRun run = vltest::RunDemoRoads(options, "VLServiceM_roads_xvfb");
     EXPECT_TRUE(failed.empty()) << "pictures not saved: " << failed.size();
-    for (const char* state : {"outgoing_ringing", "talking", "keypad", "incoming_stacked", "incoming", "link_lost"}) {
+    for (const char* state : {"outgoing_ringing", "talking", "keypad", "conference_talking", "conference",
+             "conference_ended", "incoming_stacked", "incoming", "link_lost"}) {
         EXPECT_TRUE(saved.count(state)) << state;
         const std::string path = vl::mfc::xtest::PngPath(std::string("road_") + state + ".png");
         EXPECT_TRUE(std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) << path;

@@ -114,7 +114,7 @@ TEST_F(MultiCallWindow, OpenedWithTheSeatAndTwoMembersShowsThreeIdleCardsWithout
     EXPECT_NE(std::wstring::npos, std::wstring(s.cards[0].szNumber).find(L"88880000"));
     EXPECT_EQ(L"当前接听话机:" + std::wstring(s.cards[0].szNumber), s.szPhone);
     EXPECT_EQ(std::wstring(L"多方通话未发起..."), s.szStatus);
-    EXPECT_NE(-1, s.lMainSession) << "the loader asked the server for the page's main session";
+    EXPECT_NE(-1, s.lMainSession) << "the page asked the server for its main session";
     // The member of the current organisation is marked in its tree and held by its card.
     CMCOutTabPageCtrl* page = w->GetPage();
     tagTreeItemPMData* zhang = page->EnterpriseTree().FindMemberById(73);
@@ -164,6 +164,35 @@ TEST_F(MultiCallWindow, AStartedConferenceShowsTheEnginesSeatAndMemberEventsOnTh
     // The first member joined: the second one is dialled now.
     EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[2].lSessionID > first; }, 3000))
         << vl::WideToUtf8(Read(w).cards[2].szTip);
+}
+
+// The start button pressed while the directory is still loading: the duration queries carry
+// the page's main session from the moment the window opens, so their answers, which come
+// after the loader has reported, are the page's own and the seat is dialled.
+TEST_F(MultiCallWindow, AConferenceStartedBeforeTheDirectoryIsLoadedDialsOnItsDurationAnswers)
+{
+    Start();
+    // A slow directory keeps the loader's first report back until after the click.
+    selphonetest::g_memberDelayMs = 100;
+    GroupParties p({{L"赵一", "13500000001"}, {L"钱二", "13500000002"}});
+    CMCallDlg* w = OpenGroup(p);
+    ASSERT_NE(nullptr, w);
+    CMCOutTabPageCtrl* page = w->GetPage();
+    const LONG session = Read(w).lMainSession;
+    EXPECT_NE(-1, session) << "the page has its main session before its loader reports";
+    const size_t queries = tel->Queries().size();
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(kMCBtnStart, BN_CLICKED), 0);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return tel->Queries().size() >= queries + 2; }, 3000));
+    const std::vector<vltest::FakeTelephoneService::Query> asked = tel->Queries();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(session, Read(w).lMainSession) << "the loader's report keeps the page's session";
+    for (size_t i = queries; i < asked.size(); ++i) {
+        EXPECT_EQ(ULONG(session), asked[i].cookie);
+        tel->FireDuration(2, 600, asked[i].cookie);
+    }
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return Read(w).cards[1].lSessionID > 0; }, 3000))
+        << "status " << vl::WideToUtf8(Read(w).szStatus) << ", log " << vl::WideToUtf8(Read(w).szLog);
+    EXPECT_EQ(std::wstring::npos, std::wstring(Read(w).szLog).find(L"查询余额失败"));
 }
 
 TEST_F(MultiCallWindow, OpenedWithOnePartyKeepsThePanelAndFollowsItsToggle)
