@@ -14,6 +14,7 @@
 #include "common/web_double_client.h"
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -27,11 +28,7 @@ using namespace accounttest;
 
 namespace {
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 CString ThemePath()
 {

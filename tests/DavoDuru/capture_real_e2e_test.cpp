@@ -110,10 +110,7 @@ TEST_F(VelmorCaptureEndToEnd, ANumberUnderThePointerShowsInTheFloatingWindow)
     xt::MoveTo(x, y);
     const int left = x, top = y + 15;
     const bool shown = WaitForColour(left + 100, top + 34, qRgb(240, 248, 248), 30000);
-    Screen().save(QString::fromStdString(std::string(std::getenv("VELMOR_PNG_DIR") ? std::getenv("VELMOR_PNG_DIR")
-                                                                                    : ".") +
-                                          "/velmor-capture-float.png"),
-        "PNG");
+    Screen().save(QString::fromStdString(xt::PngPath("velmor-capture-float.png")), "PNG");
     EXPECT_TRUE(shown) << "no floating window\n" << Log();
     velmor.End();
 }

@@ -51,11 +51,6 @@ bool Blank(const QImage& shot, const QRect& area, QRgb colour = 0xFFFFFF)
     return true;
 }
 
-bool SaveScreen(const QRect& area, const char* name)
-{
-    return Screen().copy(area).save(QString::fromStdString(PngPath(name)), "PNG");
-}
-
 class ContactsEndToEnd : public ProgramOnX {
 protected:
     // The value of the first column of the first row `sql` gives from the program's database.
@@ -199,7 +194,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     ASSERT_TRUE(AddCall({0, nextId, 2, "fengba", "13700000088", 0, "2026-12-14 10:20:30", 95}));
     const QRect main = ClientArea();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-main.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-main.png"));
     // The personal tab as it is before the add.
     ClickAt(main.left() + 125, main.top() + 145);
     SleepMs(1500);
@@ -222,7 +217,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     SleepMs(800);
     ClickAt(add.left() + 323, add.top() + 111);
     SleepMs(500);
-    EXPECT_TRUE(SaveScreen(add, "contacts-e2e-add.png"));
+    EXPECT_TRUE(SaveShot(add, "contacts-e2e-add.png"));
     // 确定: the contact server records it with its mobile.
     ClickAt(add.left() + 329, add.top() + 356);
     int id = 0;
@@ -238,7 +233,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     EXPECT_FALSE(Changed(treeBefore.copy(tree), treeAfter.copy(tree)).isEmpty()) << "the tree did not change";
     ClickAt(main.left() + 40, main.top() + 203);
     SleepMs(1000);
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-tree.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-tree.png"));
 
     // Its details, from its row's menu ("查看资料"): a window in the middle of the screen. The
     // menu opens at the pointer; its items sit at fixed offsets below it.
@@ -253,14 +248,14 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     };
     auto rowMenu = [&] { menuAt(row); };
     rowMenu();
-    EXPECT_TRUE(SaveScreen(screen, "contacts-e2e-menu.png"));
+    EXPECT_TRUE(SaveShot(screen, "contacts-e2e-menu.png"));
     const QImage beforeDetail = Screen();
     ClickAt(main.left() + 151, row + 168);
     SleepMs(2500);
     const QRect detail((screen.width() - 522) / 2, (screen.height() - 368) / 2, 522, 368);
     const QRect shown = Changed(beforeDetail, Screen());
     EXPECT_TRUE(shown.contains(detail.center()) && shown.width() > 400) << "no details window";
-    EXPECT_TRUE(SaveScreen(detail, "contacts-e2e-detail.png"));
+    EXPECT_TRUE(SaveShot(detail, "contacts-e2e-detail.png"));
     Press(XK_Escape);
     SleepMs(1000);
 
@@ -270,13 +265,13 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     ClickAt(main.left() + 160, row + 101);
     SleepMs(2500);
     const QRect memos((screen.width() - 340) / 2, (screen.height() - 190) / 2, 340, 190);
-    EXPECT_TRUE(SaveScreen(memos, "contacts-e2e-memos.png"));
+    EXPECT_TRUE(SaveShot(memos, "contacts-e2e-memos.png"));
     ClickAt(memos.left() + 38, memos.top() + 172);
     SleepMs(2500);
     const QRect memo = memos.translated(30, 30);
     ClickAt(memo.left() + 173, memo.top() + 91);
     Type("call back friday");
-    EXPECT_TRUE(SaveScreen(memo, "contacts-e2e-memo-add.png"));
+    EXPECT_TRUE(SaveShot(memo, "contacts-e2e-memo-add.png"));
     ClickAt(memo.left() + 296, memo.top() + 169);
     std::string saved;
     const std::string query = "SELECT F_LMID FROM TMEMO WHERE F_MEMOTEXT='call back friday'";
@@ -284,7 +279,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
         SleepMs(200);
     EXPECT_EQ(saved, std::to_string(id)) << "the memo was not saved for the contact";
     SleepMs(800);
-    EXPECT_TRUE(SaveScreen(memo, "contacts-e2e-memo-saved.png"));
+    EXPECT_TRUE(SaveShot(memo, "contacts-e2e-memo-saved.png"));
     // Both memo windows closed by their close boxes.
     ClickAt(memo.right() - 17, memo.top() + 14);
     SleepMs(800);
@@ -295,18 +290,18 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     // contact's call history.
     ClickAt(main.left() + 212, main.top() + 145);
     SleepMs(1500);
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-calllog.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-calllog.png"));
     const int logRow = main.top() + 190;
     EXPECT_FALSE(Blank(Screen(), QRect(main.left() + 30, logRow - 15, 150, 30))) << "the call log lists no call";
     menuAt(logRow);
-    EXPECT_TRUE(SaveScreen(screen, "contacts-e2e-calllog-menu.png"));
+    EXPECT_TRUE(SaveShot(screen, "contacts-e2e-calllog-menu.png"));
     // "查看通话记录", the fourth item: the contact's history window, away from the main window.
     const QImage beforeHistory = Screen();
     ClickAt(main.left() + 161, logRow + 79);
     SleepMs(2500);
     const QRect history = Changed(beforeHistory, Screen(), main);
     ASSERT_TRUE(history.width() > 200 && history.height() > 150) << "no history window";
-    EXPECT_TRUE(SaveScreen(history, "contacts-e2e-history.png"));
+    EXPECT_TRUE(SaveShot(history, "contacts-e2e-history.png"));
     // Its first row shows the call; the middle, where "暂无通话记录" would stand, is empty.
     const QImage shownHistory = Screen();
     EXPECT_FALSE(Blank(shownHistory, QRect(history.left() + 30, history.top() + 30, 150, 30))) << "no row";
@@ -344,11 +339,11 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     SleepMs(1500);
     const QRect outgoing = Changed(beforeCall, Screen(), main);
     EXPECT_TRUE(outgoing.width() > 200 && outgoing.height() > 100) << "no outgoing window";
-    EXPECT_TRUE(SaveScreen(outgoing, "contacts-e2e-outgoing.png"));
+    EXPECT_TRUE(SaveShot(outgoing, "contacts-e2e-outgoing.png"));
     // The seat answers, then the contact; the contact hangs up, the window hangs the seat up.
     ASSERT_TRUE(BothAnswer(dial));
     SleepMs(1500);
-    EXPECT_TRUE(SaveScreen(Changed(beforeCall, Screen(), main), "contacts-e2e-talking.png"));
+    EXPECT_TRUE(SaveShot(Changed(beforeCall, Screen(), main), "contacts-e2e-talking.png"));
     EXPECT_TRUE(ContactHangsUp(dial, 42)) << "the seat was not put down";
     // The call's ticket is stored for the contact as an outgoing call.
     EXPECT_TRUE(Stored(id, 42)) << "the call was not stored for the contact\n" << Log();
@@ -359,7 +354,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     // The log's entry for the contact is its newest call now (one entry per party); the
     // history lists the new call above the earlier one.
     MoveTo(aside.x(), aside.y(), 800);
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-calllog-after-call.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-calllog-after-call.png"));
     const QRect firstRow(main.left() + 30, logRow - 15, 180, 30);
     EXPECT_FALSE(Blank(Screen(), firstRow)) << "the log lists no call";
     EXPECT_FALSE(Changed(beforeCall.copy(firstRow), Screen().copy(firstRow)).isEmpty())
@@ -370,7 +365,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     SleepMs(2500);
     const QRect historyAgain = Changed(beforeHistoryAgain, Screen(), main);
     ASSERT_TRUE(historyAgain.width() > 200 && historyAgain.height() > 150) << "no history window";
-    EXPECT_TRUE(SaveScreen(historyAgain, "contacts-e2e-history-after-call.png"));
+    EXPECT_TRUE(SaveShot(historyAgain, "contacts-e2e-history-after-call.png"));
     const QImage historyShot = Screen();
     EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 30, 150, 30)));
     EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 70, 150, 30)))
@@ -426,7 +421,7 @@ TEST_F(ContactsEndToEnd, AConferenceRedialledFromTheLogOpensTheMultiPartyWindow)
     SleepMs(1500);
     const int logRow = main.top() + 190;
     EXPECT_FALSE(Blank(Screen(), QRect(main.left() + 30, logRow - 15, 150, 30))) << "the call log lists no call";
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-conference-log.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-conference-log.png"));
     const QPoint aside(main.left() + 60, main.top() + 12);
     MoveTo(aside.x(), aside.y(), 800);
     const QImage before = Screen();
@@ -437,12 +432,12 @@ TEST_F(ContactsEndToEnd, AConferenceRedialledFromTheLogOpensTheMultiPartyWindow)
     SleepMs(80);
     xt::Button(3, false);
     SleepMs(800);
-    EXPECT_TRUE(SaveScreen(QGuiApplication::primaryScreen()->geometry(), "contacts-e2e-conference-menu.png"));
+    EXPECT_TRUE(SaveShot(QGuiApplication::primaryScreen()->geometry(), "contacts-e2e-conference-menu.png"));
     ClickAt(main.left() + 161, logRow + 34);
     MoveTo(aside.x(), aside.y(), 4000);
     const QRect window = Changed(before, Screen(), main);
     EXPECT_TRUE(window.width() > 400 && window.height() > 400) << "no multi-party window\n" << Log();
-    EXPECT_TRUE(SaveScreen(window, "contacts-e2e-conference.png"));
+    EXPECT_TRUE(SaveShot(window, "contacts-e2e-conference.png"));
     velmor.End();
 }
 

@@ -13,6 +13,7 @@
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
 #include "win/files.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -26,11 +27,7 @@ namespace kit = vl::mfc::test;
 
 namespace {
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 CString ThemePath()
 {

@@ -12,6 +12,7 @@
 
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
+#include "common/xtest.h"
 
 #include <QString>
 
@@ -23,11 +24,7 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 bool Near(COLORREF a, COLORREF b, int tolerance = 12)
 {

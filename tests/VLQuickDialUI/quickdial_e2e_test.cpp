@@ -17,6 +17,7 @@
 #include "common/double_process.h"
 #include "road_support.h"
 #include "common/web_double_client.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
@@ -27,11 +28,7 @@ namespace {
 using namespace qdtest;
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 15000)
 {

@@ -11,6 +11,7 @@
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
 #include "SkinResourceManager.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -38,11 +39,7 @@ public:
 };
 ::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 std::string SkinFolder()
 {

@@ -16,6 +16,7 @@
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
 #include "win/codepage.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -44,11 +45,7 @@ public:
 };
 ::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 std::string SkinFolder()
 {

@@ -9,6 +9,7 @@
 
 #include "SkinResource.h"
 #include "SkinResourceManager.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -23,11 +24,7 @@ using namespace lmtest;
 
 ::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 std::string SkinFolder()
 {

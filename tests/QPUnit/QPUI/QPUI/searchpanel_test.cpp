@@ -10,6 +10,7 @@
 #include "common/CallWindow.h"
 #include "common/contact_service_stub.h"
 #include "mfc/testkit/testkit.h"
+#include "common/xtest.h"
 
 #include <gtest/gtest.h>
 
@@ -196,11 +197,7 @@ public:
     }
 };
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 // A visible owner window that keeps what the bars post to it.
 struct Owner {

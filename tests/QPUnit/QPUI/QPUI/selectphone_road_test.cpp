@@ -17,6 +17,7 @@
 #include "TalkingDlg.h"
 
 #include "mfc/testkit/testkit.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
@@ -249,9 +250,8 @@ TEST_F(TransferRoad, TheColleaguePickedInTheChooserTakesTheCallAtOnceOrAfterAski
             if (c.decision == CSTalkingDlg::IDC_TRANSFER_OK) {
                 talking->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                 kit::PumpMessages(50);
-                const char* dir = std::getenv("VELMOR_PNG_DIR");
                 EXPECT_TRUE(kit::SaveWindowPng(talking->GetSafeHwnd(),
-                    std::string(dir ? dir : ".") + "/" + PictureName("transfer-road-consult")));
+                    vl::mfc::xtest::PngPath(PictureName("transfer-road-consult"))));
             }
             CWnd* button = talking->GetDlgItem(int(c.decision));
             ASSERT_NE(button, nullptr);
