@@ -12,6 +12,7 @@
 #include "VLPlatform_i.h"
 
 #include "../program_stage.h"
+#include "../../bench_home.h"
 #include "com/local_server.h"
 #include "common/xtest.h"
 #include "win/codepage.h"
@@ -192,11 +193,9 @@ int main(int argc, char** argv)
     std::string error;
     if (!std::getenv("DISPLAY") && !benchstage::StartXvfb(xvfb, error))
         std::fprintf(stderr, "%s\n", error.c_str());
-    char folder[] = "/tmp/velmor-capture-bench-XXXXXX";
-    if (::mkdtemp(folder)) {
-        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", (std::string(folder) + "/registry").c_str(), 1);
-    }
+    const std::string home = benchhome::UseFreshHome("velmor-capture-bench");
+    if (!home.empty())
+        setenv("VELMOR_REGISTRY_DIR", (home + "registry").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     {
         QApplication app(argc, argv);
