@@ -7,7 +7,8 @@
 #include "QDPagesResource.h"
 #include "QDServices.h"
 #include "standin_web.h"
-#include "../bench_home.h"
+// The quick-dial benchmarks do not read tests/: the helper is found from here.
+#include "../../tests/common/bench_home.h"
 
 #include "com/atl.h"
 

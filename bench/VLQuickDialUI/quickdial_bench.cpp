@@ -4,7 +4,8 @@
 // The web client is a stand-in that answers at once; the database is the real server.
 #include "QuickDialData.h"
 #include "standin_web.h"
-#include "../bench_home.h"
+// The quick-dial benchmarks do not read tests/: the helper is found from here.
+#include "../../tests/common/bench_home.h"
 
 #include "com/atl.h"
 

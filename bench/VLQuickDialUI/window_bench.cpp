@@ -6,7 +6,8 @@
 #include "QuickDialMainframe.h"
 #include "DialogTask.h"
 #include "standin_web.h"
-#include "../bench_home.h"
+// The quick-dial benchmarks do not read tests/: the helper is found from here.
+#include "../../tests/common/bench_home.h"
 
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"

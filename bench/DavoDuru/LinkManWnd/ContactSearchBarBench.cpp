@@ -8,7 +8,7 @@
 #include "common/contact_service_stub.h"
 #include "common/fake_log_file.h"
 #include "common/scripted_contact_server.h"
-#include "../../bench_home.h"
+#include "common/bench_home.h"
 
 #include "FindLMPanel.h"
 #include "LinkManHost.h"

@@ -11,7 +11,7 @@
 #include "ServiceMAgent.h"
 #include "VLServiceLayer.h"
 #include "common/auth_utility_stub.h"
-#include "../../bench_home.h"
+#include "common/bench_home.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -12,7 +12,7 @@
 #include "VLPlatform_i.h"
 
 #include "../program_stage.h"
-#include "../../bench_home.h"
+#include "common/bench_home.h"
 #include "com/local_server.h"
 #include "common/xtest.h"
 #include "win/codepage.h"

@@ -11,7 +11,7 @@
 // the ready flag (the loader's own 500 ms wait included; the snapshot is given, so the
 // contact service's reading is not).
 #include "sms_bench.h"
-#include "../../bench_home.h"
+#include "common/bench_home.h"
 
 #include "GroupSend.h"
 #include "MoreShortMessage.h"

@@ -5,7 +5,7 @@
 // the request to the paint that shows them, to the whole page laid out and to every message
 // marked read, against the database server in a temporary folder.
 #include "sms_bench.h"
-#include "../../bench_home.h"
+#include "common/bench_home.h"
 
 #include "SMessageConversations.h"
 #include "SMessageViews.h"

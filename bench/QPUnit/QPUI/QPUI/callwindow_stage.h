@@ -10,7 +10,7 @@
 
 #include "common/call_service_fakes.h"
 #include "common/class_registration.h"
-#include "../../../bench_home.h"
+#include "common/bench_home.h"
 
 #include <QCoreApplication>
 
