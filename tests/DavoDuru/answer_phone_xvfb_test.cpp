@@ -15,6 +15,7 @@
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -30,11 +31,7 @@ namespace {
 
 using vl::mfc::xtest::PngPath;
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 // How many pixels of the window's client rectangle are far from white.
 int Inked(HWND hwnd)

@@ -14,6 +14,7 @@
 #include "mfc/testkit/testkit.h"
 #include "win/files.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -29,11 +30,7 @@ namespace {
 
 using vl::mfc::xtest::PngPath;
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 // How many pixels of the rectangle (page coordinates) are far from white.
 int Inked(HWND hwnd, const CRect& r)

@@ -13,6 +13,7 @@
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QString>
 
@@ -45,8 +46,7 @@ protected:
     static void SetUpTestSuite()
     {
         CSkinResourceManager::InitaliseVarnex();
-        const char* bin = std::getenv("VELMOR_BIN_DIR");
-        CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+        CString theme = vltest::ThemePath();
         themed = CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
     }
     void SetUp() override

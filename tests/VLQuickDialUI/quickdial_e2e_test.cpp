@@ -18,6 +18,7 @@
 #include "road_support.h"
 #include "common/web_double_client.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 
@@ -118,9 +119,7 @@ TEST(QuickDialEndToEnd, ATaskNumberIsCalledSavedAndTheNextOffered)
 
     // The skin the program shows, and the server's task data and dial flow.
     CSkinResourceManager::InitaliseVarnex();
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    CString theme((std::wstring(bin ? bin : ".", bin ? bin + strlen(bin) : nullptr) + L"/skin/Default/theme.xml")
-                      .c_str());
+    CString theme = vltest::ThemePath();
     CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
     CQuickDialData data;
     data.Init();

@@ -12,6 +12,7 @@
 #include "ServiceWrappers.h"
 #include "SkinResourceManager.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -41,18 +42,12 @@ public:
 
 using vl::mfc::xtest::PngPath;
 
-std::string SkinFolder()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/skin/Default/";
-}
-
 TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no X display";
     CSkinResourceManager::InitaliseVarnex();
-    CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+    CString theme = vltest::ThemePath();
     ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1)));
     Session& s = *Session::Instance();
     ASSERT_TRUE(s.online) << "not logged in to the double";

@@ -17,6 +17,7 @@
 #include "SystemTipDlg.h"
 #include "win/codepage.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -46,12 +47,6 @@ public:
 ::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
 
 using vl::mfc::xtest::PngPath;
-
-std::string SkinFolder()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/skin/Default/";
-}
 
 CString TextOf(CWnd* wnd)
 {
@@ -100,7 +95,7 @@ protected:
             GTEST_SKIP() << "no X display";
         static bool themed = [] {
             CSkinResourceManager::InitaliseVarnex();
-            CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+            CString theme = vltest::ThemePath();
             return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
         }();
         ASSERT_TRUE(themed) << "the build draws the skin";

@@ -10,6 +10,7 @@
 #include "SkinResource.h"
 #include "SkinResourceManager.h"
 #include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -26,11 +27,7 @@ using namespace lmtest;
 
 using vl::mfc::xtest::PngPath;
 
-std::string SkinFolder()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/skin/Default/";
-}
+using vltest::SkinFolder;
 
 class ContactsOnX : public ::testing::Test {
 protected:
@@ -40,7 +37,7 @@ protected:
             GTEST_SKIP() << "no X display";
         static bool themed = [] {
             CSkinResourceManager::InitaliseVarnex();
-            CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+            CString theme = vltest::ThemePath();
             return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
         }();
         ASSERT_TRUE(themed) << "the build draws the skin";
