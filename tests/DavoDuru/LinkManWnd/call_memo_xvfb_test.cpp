@@ -26,19 +26,7 @@ namespace {
 
 using namespace lmtest;
 
-// As the contacts window's own pictures: the program ends at once after the session.
-class EndingSession : public SessionEnvironment {
-public:
-    void TearDown() override
-    {
-        SessionEnvironment::TearDown();
-        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(passed ? 0 : 1);
-    }
-};
-::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSessionEnvironment);
 
 using vl::mfc::xtest::PngPath;
 

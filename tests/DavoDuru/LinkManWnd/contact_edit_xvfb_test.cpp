@@ -31,20 +31,7 @@ namespace {
 
 using namespace lmtest;
 
-// After the session the program ends at once, as the panels' picture test does: the loaded
-// servers' own statics at exit are not this program's subject.
-class EndingSession : public SessionEnvironment {
-public:
-    void TearDown() override
-    {
-        SessionEnvironment::TearDown();
-        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(passed ? 0 : 1);
-    }
-};
-::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSessionEnvironment);
 
 using vl::mfc::xtest::PngPath;
 
