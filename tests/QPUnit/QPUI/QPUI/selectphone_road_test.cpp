@@ -50,7 +50,8 @@ protected:
         s_server = m_server;
         m_serverReg = std::make_unique<ClassRegistration>(CLSID_QPUICom, &ServerCreate);
         // The organisation identity (5) and its directory for the chooser.
-        m_chooser.SetUp();
+        ASSERT_TRUE(m_chooser.SetUp());
+        ASSERT_TRUE(selphonetest::EnsureSettingsRow());
     }
     void TearDown() override
     {

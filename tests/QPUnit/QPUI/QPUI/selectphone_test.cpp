@@ -141,10 +141,9 @@ struct Chooser : ::testing::Test {
 
     void SetUp() override
     {
-        world.SetUp();
-        if (HasFatalFailure())
-            return;
+        ASSERT_TRUE(world.SetUp());
         // The account's settings as its login leaves them, with the type "at once".
+        ASSERT_TRUE(EnsureSettingsRow());
         CComPtr<IDataBase> db;
         ASSERT_EQ(S_OK, vl::com::CreateInstance(CLSID_DataBase, &db));
         StoreTransferType(db, L"1001", 0);
