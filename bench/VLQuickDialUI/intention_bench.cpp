@@ -7,6 +7,8 @@
 #include "QDPagesResource.h"
 #include "QDServices.h"
 #include "standin_web.h"
+// The quick-dial benchmarks do not read tests/: the helper is found from here.
+#include "../../tests/common/bench_home.h"
 
 #include "com/atl.h"
 
@@ -16,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -61,10 +62,7 @@ HRESULT CreateWeb(IUnknown*, REFIID iid, void** ppv)
 void SetUpProcess()
 {
     static bool done = [] {
-        std::string home = (std::filesystem::temp_directory_path() / "velmor-qdintention-bench").string();
-        std::filesystem::create_directories(home);
-        setenv("VELMOR_HOME", home.c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", VELMOR_BUILD_REGISTRY, 0);
+        benchhome::UseFreshHome("velmor-qdintention-bench", VELMOR_BUILD_REGISTRY);
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         CComObject<IntentionWeb>::CreateInstance(&g_web);
         g_web->AddRef();

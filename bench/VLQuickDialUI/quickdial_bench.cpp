@@ -4,13 +4,14 @@
 // The web client is a stand-in that answers at once; the database is the real server.
 #include "QuickDialData.h"
 #include "standin_web.h"
+// The quick-dial benchmarks do not read tests/: the helper is found from here.
+#include "../../tests/common/bench_home.h"
 
 #include "com/atl.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -34,10 +35,7 @@ HRESULT CreateWeb(IUnknown*, REFIID iid, void** ppv)
 void SetUpProcess()
 {
     static bool done = [] {
-        std::string home = (std::filesystem::temp_directory_path() / "velmor-qdbench").string();
-        std::filesystem::create_directories(home);
-        setenv("VELMOR_HOME", home.c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", VELMOR_BUILD_REGISTRY, 0);
+        benchhome::UseFreshHome("velmor-qdbench", VELMOR_BUILD_REGISTRY);
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         CComObject<StandInWeb>::CreateInstance(&g_web);
         g_web->AddRef();

@@ -6,6 +6,8 @@
 #include "QuickDialMainframe.h"
 #include "DialogTask.h"
 #include "standin_web.h"
+// The quick-dial benchmarks do not read tests/: the helper is found from here.
+#include "../../tests/common/bench_home.h"
 
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
@@ -16,7 +18,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 namespace {
@@ -39,10 +40,7 @@ HRESULT CreateWeb(IUnknown*, REFIID iid, void** ppv)
 void SetUpProcess()
 {
     static bool done = [] {
-        const std::string home = (std::filesystem::temp_directory_path() / "velmor-qdwindowbench").string();
-        std::filesystem::create_directories(home);
-        setenv("VELMOR_HOME", home.c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", VELMOR_BUILD_REGISTRY, 0);
+        benchhome::UseFreshHome("velmor-qdwindowbench", VELMOR_BUILD_REGISTRY);
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         CComObject<StandInWeb>::CreateInstance(&g_web);
         g_web->AddRef();

@@ -48,12 +48,17 @@ int CRichEditCtrlEx::OnCreate(LPCREATESTRUCT cs)
 
 // --- window and text operations ----------------------------------------------------------------
 
-void CRichEditCtrlEx::Enable(BOOL enable)
+void EnableByStyle(CWnd& window, BOOL enable)
 {
     if (enable)
-        ModifyStyle(WS_DISABLED, 0);
+        window.ModifyStyle(WS_DISABLED, 0);
     else
-        ModifyStyle(0, WS_DISABLED);
+        window.ModifyStyle(0, WS_DISABLED);
+}
+
+void CRichEditCtrlEx::Enable(BOOL enable)
+{
+    EnableByStyle(*this, enable);
 }
 
 void CRichEditCtrlEx::Disable(BOOL enable)
@@ -66,11 +71,16 @@ void CRichEditCtrlEx::ReadOnly(BOOL readOnly)
     SendMessage(EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
 }
 
+void AddRichEditEventMask(CRichEditCtrl& edit, DWORD mask)
+{
+    const DWORD old = DWORD(edit.SendMessage(EM_GETEVENTMASK, 0, 0));
+    edit.SendMessage(EM_SETEVENTMASK, 0, LPARAM(old | mask));
+    edit.SendMessage(EM_AUTOURLDETECT, TRUE, 0);
+}
+
 void CRichEditCtrlEx::SetEditEventMask(DWORD mask)
 {
-    const DWORD old = DWORD(SendMessage(EM_GETEVENTMASK, 0, 0));
-    SendMessage(EM_SETEVENTMASK, 0, LPARAM(old | mask));
-    SendMessage(EM_AUTOURLDETECT, TRUE, 0);
+    AddRichEditEventMask(*this, mask);
 }
 
 void CRichEditCtrlEx::SetEmotionCount(int count)
@@ -124,17 +134,29 @@ void CRichEditCtrlEx::ScrolToEndLine()
         LineScroll(-first);
 }
 
+void SelectRichEditLine(CRichEditCtrl& edit, int line)
+{
+    edit.SetSel(edit.LineIndex(line), edit.LineIndex(line + 1));
+}
+
 void CRichEditCtrlEx::SelFixLine(int line)
 {
-    SetSel(LineIndex(line), LineIndex(line + 1));
+    SelectRichEditLine(*this, line);
+}
+
+long FindInRichEdit(CRichEditCtrl& edit, LPCWSTR text)
+{
+    if (!text)
+        return -1;
+    FINDTEXTEXW find;
+    find.chrg = CHARRANGE{0, -1};
+    find.lpstrText = text;
+    return edit.FindText(0, &find);
 }
 
 long CRichEditCtrlEx::FindSubString(LPCWSTR text)
 {
-    FINDTEXTEXW find;
-    find.chrg = CHARRANGE{0, -1};
-    find.lpstrText = text;
-    return long(SendMessage(EM_FINDTEXTEXW, 0, reinterpret_cast<LPARAM>(&find)));
+    return FindInRichEdit(*this, text);
 }
 
 void CRichEditCtrlEx::SetSelCharFromat(CHARFORMAT format)
@@ -172,15 +194,21 @@ void CRichEditCtrlEx::SetShowLineSpace(int value)
     SetParaFormat(pf);
 }
 
+void KeepOnlyTransparentStyle(CWnd& window)
+{
+    const HWND hwnd = window.GetSafeHwnd();
+    const DWORD ex = DWORD(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, LONG_PTR(ex & WS_EX_TRANSPARENT));
+}
+
 void CRichEditCtrlEx::SetTransparantBG()
 {
-    const DWORD ex = DWORD(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
-    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, LONG_PTR(ex & WS_EX_TRANSPARENT));
+    KeepOnlyTransparentStyle(*this);
 }
 
 // --- pictures ----------------------------------------------------------------------------------
 
-LPWSTR CRichEditCtrlEx::CopyText(LPCWSTR text)
+LPWSTR CopyRecordText(LPCWSTR text)
 {
     if (!text)
         return nullptr;
@@ -376,8 +404,8 @@ int CRichEditCtrlEx::InsertBitmap(LPCWSTR name, LPCWSTR path, int position, eQWI
         return -1;
     }
     info->eType = type;
-    info->pszName = CopyText(name);
-    info->pszPath = CopyText(path);
+    info->pszName = CopyRecordText(name);
+    info->pszPath = CopyRecordText(path);
     info->nPosition = position;
     info->dwUserData = userData;
     return InsertRecord(info, bitmap);
@@ -407,8 +435,8 @@ int CRichEditCtrlEx::InsertEmotion(LPCWSTR name, LPCWSTR path, int, int position
         return -1;
     }
     info->eType = type;
-    info->pszName = CopyText(name);
-    info->pszPath = CopyText(path);
+    info->pszName = CopyRecordText(name);
+    info->pszPath = CopyRecordText(path);
     info->nPosition = position;
     info->dwUserData = userData;
     return InsertRecord(info, bitmap);

@@ -41,6 +41,21 @@ constexpr int kEmotionCodeCount = 50;
 VL_EXPORT int InsertPictureObject(CRichEditCtrl& edit, HBITMAP bitmap, INSERTIMGINFO* info, BOOL atEnd);
 // An emoticon file in the folder: "<index>.gif", or with index -1 the name; empty otherwise.
 VL_EXPORT CString PictureInFolder(const CString& folder, int index, LPCWSTR name);
+// A record's own copy of a text: null for null or when memory runs out; freed with delete[].
+VL_EXPORT LPWSTR CopyRecordText(LPCWSTR text);
+
+// What this rich edit and the call windows' own do alike, on any rich edit (the call windows'
+// library calls them here rather than building them again).
+// Adds the bits to the event mask and turns URL detection on.
+VL_EXPORT void AddRichEditEventMask(CRichEditCtrl& edit, DWORD mask);
+// Selects line n up to the start of line n + 1.
+VL_EXPORT void SelectRichEditLine(CRichEditCtrl& edit, int line);
+// Where `text` first stands in the whole text, or -1 (also for no text).
+VL_EXPORT long FindInRichEdit(CRichEditCtrl& edit, LPCWSTR text);
+// Keeps only the transparent bit of the window's extended style.
+VL_EXPORT void KeepOnlyTransparentStyle(CWnd& window);
+// WS_DISABLED taken off for a nonzero flag, put on for 0.
+VL_EXPORT void EnableByStyle(CWnd& window, BOOL enable);
 
 class VL_EXPORT CRichEditCtrlEx : public CRichEditCtrl, public CSkinResourceBase {
 public:
@@ -128,8 +143,6 @@ protected:
     void OnEditClear();
     void OnEditSelectAll();
     void OnEditFont();
-
-    static LPWSTR CopyText(LPCWSTR text);
 
     int m_nEmotionCount = 0;
     CString m_strGifEmotionFolder;

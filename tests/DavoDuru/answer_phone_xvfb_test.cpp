@@ -14,6 +14,8 @@
 #include "common/web_double_client.h"
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -27,17 +29,9 @@ using namespace accounttest;
 
 namespace {
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 // How many pixels of the window's client rectangle are far from white.
 int Inked(HWND hwnd)

@@ -4,6 +4,7 @@
 // beside the build (velmor-capture-float.png). Runs inside a session bus of its own.
 #include "program_sandbox.h"
 
+#include "common/capture_session.h"
 #include "common/double_control.h"
 #include "common/xtest.h"
 #include "win/codepage.h"
@@ -110,10 +111,7 @@ TEST_F(VelmorCaptureEndToEnd, ANumberUnderThePointerShowsInTheFloatingWindow)
     xt::MoveTo(x, y);
     const int left = x, top = y + 15;
     const bool shown = WaitForColour(left + 100, top + 34, qRgb(240, 248, 248), 30000);
-    Screen().save(QString::fromStdString(std::string(std::getenv("VELMOR_PNG_DIR") ? std::getenv("VELMOR_PNG_DIR")
-                                                                                    : ".") +
-                                          "/velmor-capture-float.png"),
-        "PNG");
+    Screen().save(QString::fromStdString(xt::PngPath("velmor-capture-float.png")), "PNG");
     EXPECT_TRUE(shown) << "no floating window\n" << Log();
     velmor.End();
 }
@@ -122,22 +120,9 @@ TEST_F(VelmorCaptureEndToEnd, ANumberUnderThePointerShowsInTheFloatingWindow)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("VELMOR_CAPTURE_SESSION")) {
-        setenv("VELMOR_CAPTURE_SESSION", "1", 1);
-        std::vector<char*> args {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
+    vltest::RerunInOwnSessionBus(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    if (const char* file = std::getenv("VELMOR_TEST_DISPLAY_FILE")) {
-        std::ifstream in(file);
-        std::string display;
-        if (std::getline(in, display) && display.size() > 1)
-            setenv("DISPLAY", display.c_str(), 1);
-    }
+    vltest::UseSharedDisplay();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result;
     {

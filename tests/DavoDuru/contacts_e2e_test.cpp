@@ -41,6 +41,44 @@ void Press(unsigned long key)
     SleepMs(200);
 }
 
+// A click, then the time the program takes to answer it.
+void ClickAndWait(int x, int y, int ms)
+{
+    ClickAt(x, y);
+    SleepMs(ms);
+}
+
+// The right button at a row: its menu opens at the pointer, its items at fixed offsets below.
+void MenuAt(int x, int y)
+{
+    xt::MoveTo(x, y);
+    SleepMs(200);
+    xt::Button(3, true);
+    SleepMs(80);
+    xt::Button(3, false);
+    SleepMs(800);
+}
+
+// Two quick clicks where the pointer rests after `settleMs`.
+void DoubleClickAt(int x, int y, int settleMs)
+{
+    MoveTo(x, y, settleMs);
+    for (int click = 0; click < 2; ++click) {
+        xt::Button(1, true);
+        SleepMs(40);
+        xt::Button(1, false);
+        SleepMs(60);
+    }
+}
+
+// The window a click opens: the box that changed on the screen, outside `ignore`, `ms` after it.
+QRect OpenedBy(int x, int y, int ms, const QRect& ignore = {})
+{
+    const QImage before = Screen();
+    ClickAndWait(x, y, ms);
+    return Changed(before, Screen(), ignore);
+}
+
 // Whether every pixel of `area` is white (or `colour`).
 bool Blank(const QImage& shot, const QRect& area, QRgb colour = 0xFFFFFF)
 {
@@ -49,11 +87,6 @@ bool Blank(const QImage& shot, const QRect& area, QRgb colour = 0xFFFFFF)
             if (shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) != colour)
                 return false;
     return true;
-}
-
-bool SaveScreen(const QRect& area, const char* name)
-{
-    return Screen().copy(area).save(QString::fromStdString(PngPath(name)), "PNG");
 }
 
 class ContactsEndToEnd : public ProgramOnX {
@@ -199,30 +232,25 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     ASSERT_TRUE(AddCall({0, nextId, 2, "fengba", "13700000088", 0, "2026-12-14 10:20:30", 95}));
     const QRect main = ClientArea();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-main.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-main.png"));
     // The personal tab as it is before the add.
-    ClickAt(main.left() + 125, main.top() + 145);
-    SleepMs(1500);
+    ClickAndWait(main.left() + 125, main.top() + 145, 1500);
     const QRect tree(main.left() + 2, main.top() + 165, main.width() - 4, 300);
     const QImage treeBefore = Screen();
 
     // The add button beside the search field, its menu's first item "添加联系人": the add
     // window, centred. Keys go to the window under the pointer, so each field is clicked.
-    ClickAt(main.left() + 242, main.top() + 118);
-    SleepMs(1000);
-    ClickAt(main.left() + 307, main.top() + 98);
-    SleepMs(2500);
+    ClickAndWait(main.left() + 242, main.top() + 118, 1000);
+    ClickAndWait(main.left() + 307, main.top() + 98, 2500);
     const QRect add((screen.width() - 526) / 2, (screen.height() - 376) / 2, 526, 376);
     ClickAt(add.left() + 129, add.top() + 70);
     Type("fengba");
     ClickAt(add.left() + 299, add.top() + 96);
     Type("13700000088");
     // The group drop-down: 朋友.
-    ClickAt(add.left() + 341, add.top() + 70);
-    SleepMs(800);
-    ClickAt(add.left() + 323, add.top() + 111);
-    SleepMs(500);
-    EXPECT_TRUE(SaveScreen(add, "contacts-e2e-add.png"));
+    ClickAndWait(add.left() + 341, add.top() + 70, 800);
+    ClickAndWait(add.left() + 323, add.top() + 111, 500);
+    EXPECT_TRUE(SaveShot(add, "contacts-e2e-add.png"));
     // 确定: the contact server records it with its mobile.
     ClickAt(add.left() + 329, add.top() + 356);
     int id = 0;
@@ -236,47 +264,34 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     // The personal tree counts it in 朋友, and lists it there once the group is opened.
     const QImage treeAfter = Screen();
     EXPECT_FALSE(Changed(treeBefore.copy(tree), treeAfter.copy(tree)).isEmpty()) << "the tree did not change";
-    ClickAt(main.left() + 40, main.top() + 203);
-    SleepMs(1000);
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-tree.png"));
+    ClickAndWait(main.left() + 40, main.top() + 203, 1000);
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-tree.png"));
 
     // Its details, from its row's menu ("查看资料"): a window in the middle of the screen. The
     // menu opens at the pointer; its items sit at fixed offsets below it.
     const int row = main.top() + 230;
-    auto menuAt = [&](int y) {
-        xt::MoveTo(main.left() + 100, y);
-        SleepMs(200);
-        xt::Button(3, true);
-        SleepMs(80);
-        xt::Button(3, false);
-        SleepMs(800);
-    };
+    auto menuAt = [&](int y) { MenuAt(main.left() + 100, y); };
     auto rowMenu = [&] { menuAt(row); };
     rowMenu();
-    EXPECT_TRUE(SaveScreen(screen, "contacts-e2e-menu.png"));
-    const QImage beforeDetail = Screen();
-    ClickAt(main.left() + 151, row + 168);
-    SleepMs(2500);
+    EXPECT_TRUE(SaveShot(screen, "contacts-e2e-menu.png"));
+    const QRect shown = OpenedBy(main.left() + 151, row + 168, 2500);
     const QRect detail((screen.width() - 522) / 2, (screen.height() - 368) / 2, 522, 368);
-    const QRect shown = Changed(beforeDetail, Screen());
     EXPECT_TRUE(shown.contains(detail.center()) && shown.width() > 400) << "no details window";
-    EXPECT_TRUE(SaveScreen(detail, "contacts-e2e-detail.png"));
+    EXPECT_TRUE(SaveShot(detail, "contacts-e2e-detail.png"));
     Press(XK_Escape);
     SleepMs(1000);
 
     // A memo: the memo browser from the row's menu ("查看备忘录", centred), its 新增 opens the
     // add window a little lower and to the right; the text typed and saved.
     rowMenu();
-    ClickAt(main.left() + 160, row + 101);
-    SleepMs(2500);
+    ClickAndWait(main.left() + 160, row + 101, 2500);
     const QRect memos((screen.width() - 340) / 2, (screen.height() - 190) / 2, 340, 190);
-    EXPECT_TRUE(SaveScreen(memos, "contacts-e2e-memos.png"));
-    ClickAt(memos.left() + 38, memos.top() + 172);
-    SleepMs(2500);
+    EXPECT_TRUE(SaveShot(memos, "contacts-e2e-memos.png"));
+    ClickAndWait(memos.left() + 38, memos.top() + 172, 2500);
     const QRect memo = memos.translated(30, 30);
     ClickAt(memo.left() + 173, memo.top() + 91);
     Type("call back friday");
-    EXPECT_TRUE(SaveScreen(memo, "contacts-e2e-memo-add.png"));
+    EXPECT_TRUE(SaveShot(memo, "contacts-e2e-memo-add.png"));
     ClickAt(memo.left() + 296, memo.top() + 169);
     std::string saved;
     const std::string query = "SELECT F_LMID FROM TMEMO WHERE F_MEMOTEXT='call back friday'";
@@ -284,37 +299,30 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
         SleepMs(200);
     EXPECT_EQ(saved, std::to_string(id)) << "the memo was not saved for the contact";
     SleepMs(800);
-    EXPECT_TRUE(SaveScreen(memo, "contacts-e2e-memo-saved.png"));
+    EXPECT_TRUE(SaveShot(memo, "contacts-e2e-memo-saved.png"));
     // Both memo windows closed by their close boxes.
-    ClickAt(memo.right() - 17, memo.top() + 14);
-    SleepMs(800);
-    ClickAt(memos.right() - 17, memos.top() + 14);
-    SleepMs(800);
+    ClickAndWait(memo.right() - 17, memo.top() + 14, 800);
+    ClickAndWait(memos.right() - 17, memos.top() + 14, 800);
 
     // The call log: the earlier call now under the contact's name; its row's menu opens the
     // contact's call history.
-    ClickAt(main.left() + 212, main.top() + 145);
-    SleepMs(1500);
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-calllog.png"));
+    ClickAndWait(main.left() + 212, main.top() + 145, 1500);
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-calllog.png"));
     const int logRow = main.top() + 190;
     EXPECT_FALSE(Blank(Screen(), QRect(main.left() + 30, logRow - 15, 150, 30))) << "the call log lists no call";
     menuAt(logRow);
-    EXPECT_TRUE(SaveScreen(screen, "contacts-e2e-calllog-menu.png"));
+    EXPECT_TRUE(SaveShot(screen, "contacts-e2e-calllog-menu.png"));
     // "查看通话记录", the fourth item: the contact's history window, away from the main window.
-    const QImage beforeHistory = Screen();
-    ClickAt(main.left() + 161, logRow + 79);
-    SleepMs(2500);
-    const QRect history = Changed(beforeHistory, Screen(), main);
+    const QRect history = OpenedBy(main.left() + 161, logRow + 79, 2500, main);
     ASSERT_TRUE(history.width() > 200 && history.height() > 150) << "no history window";
-    EXPECT_TRUE(SaveScreen(history, "contacts-e2e-history.png"));
+    EXPECT_TRUE(SaveShot(history, "contacts-e2e-history.png"));
     // Its first row shows the call; the middle, where "暂无通话记录" would stand, is empty.
     const QImage shownHistory = Screen();
     EXPECT_FALSE(Blank(shownHistory, QRect(history.left() + 30, history.top() + 30, 150, 30))) << "no row";
     EXPECT_TRUE(Blank(shownHistory, QRect(history.center().x() - 60, history.center().y() - 15, 120, 30)))
         << "the history says it has no calls";
     // Closed by its close box: the history read when it opened; a new call shows on reopening.
-    ClickAt(history.right() - 17, history.top() + 14);
-    SleepMs(1000);
+    ClickAndWait(history.right() - 17, history.top() + 14, 1000);
     // Where it stood beside the main window the root window shows again.
     const QImage afterHistory = Screen();
     for (const QRect& part : QRegion(history).subtracted(QRegion(main.adjusted(-4, -4, 4, 4))))
@@ -327,13 +335,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     MoveTo(aside.x(), aside.y(), 800);
     const QImage beforeCall = Screen();
     const int firstCall = std::stoi(Query("SELECT count(*) FROM TXRT_RECORD"));
-    MoveTo(main.left() + 100, logRow, 300);
-    for (int click = 0; click < 2; ++click) {
-        xt::Button(1, true);
-        SleepMs(40);
-        xt::Button(1, false);
-        SleepMs(60);
-    }
+    DoubleClickAt(main.left() + 100, logRow, 300);
     // Away from the row, so its hover card goes.
     MoveTo(aside.x(), aside.y(), 300);
     const gltest::Json dial = CallRequest("0x6005");
@@ -344,11 +346,11 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     SleepMs(1500);
     const QRect outgoing = Changed(beforeCall, Screen(), main);
     EXPECT_TRUE(outgoing.width() > 200 && outgoing.height() > 100) << "no outgoing window";
-    EXPECT_TRUE(SaveScreen(outgoing, "contacts-e2e-outgoing.png"));
+    EXPECT_TRUE(SaveShot(outgoing, "contacts-e2e-outgoing.png"));
     // The seat answers, then the contact; the contact hangs up, the window hangs the seat up.
     ASSERT_TRUE(BothAnswer(dial));
     SleepMs(1500);
-    EXPECT_TRUE(SaveScreen(Changed(beforeCall, Screen(), main), "contacts-e2e-talking.png"));
+    EXPECT_TRUE(SaveShot(Changed(beforeCall, Screen(), main), "contacts-e2e-talking.png"));
     EXPECT_TRUE(ContactHangsUp(dial, 42)) << "the seat was not put down";
     // The call's ticket is stored for the contact as an outgoing call.
     EXPECT_TRUE(Stored(id, 42)) << "the call was not stored for the contact\n" << Log();
@@ -359,18 +361,15 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
     // The log's entry for the contact is its newest call now (one entry per party); the
     // history lists the new call above the earlier one.
     MoveTo(aside.x(), aside.y(), 800);
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-calllog-after-call.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-calllog-after-call.png"));
     const QRect firstRow(main.left() + 30, logRow - 15, 180, 30);
     EXPECT_FALSE(Blank(Screen(), firstRow)) << "the log lists no call";
     EXPECT_FALSE(Changed(beforeCall.copy(firstRow), Screen().copy(firstRow)).isEmpty())
         << "the log does not show the new call";
     menuAt(logRow);
-    const QImage beforeHistoryAgain = Screen();
-    ClickAt(main.left() + 161, logRow + 79);
-    SleepMs(2500);
-    const QRect historyAgain = Changed(beforeHistoryAgain, Screen(), main);
+    const QRect historyAgain = OpenedBy(main.left() + 161, logRow + 79, 2500, main);
     ASSERT_TRUE(historyAgain.width() > 200 && historyAgain.height() > 150) << "no history window";
-    EXPECT_TRUE(SaveScreen(historyAgain, "contacts-e2e-history-after-call.png"));
+    EXPECT_TRUE(SaveShot(historyAgain, "contacts-e2e-history-after-call.png"));
     const QImage historyShot = Screen();
     EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 30, 150, 30)));
     EXPECT_FALSE(Blank(historyShot, QRect(historyAgain.left() + 30, historyAgain.top() + 70, 150, 30)))
@@ -378,13 +377,7 @@ TEST_F(ContactsEndToEnd, AddAContactOpenItsDetailsSaveAMemoAndCallItFromTheLog)
 
     // The history's own redial (a double-click on its newest row) closes the history and
     // places the call again.
-    MoveTo(historyAgain.left() + 100, historyAgain.top() + 45, 300);
-    for (int click = 0; click < 2; ++click) {
-        xt::Button(1, true);
-        SleepMs(40);
-        xt::Button(1, false);
-        SleepMs(60);
-    }
+    DoubleClickAt(historyAgain.left() + 100, historyAgain.top() + 45, 300);
     MoveTo(aside.x(), aside.y(), 300);
     const gltest::Json again = CallRequest("0x6005", dial.get("n", 0) + 1);
     ASSERT_GT(again.get("conn", 0), 0) << "the history's redial dialled nothing\n" << Log();
@@ -422,27 +415,21 @@ TEST_F(ContactsEndToEnd, AConferenceRedialledFromTheLogOpensTheMultiPartyWindow)
     ASSERT_TRUE(WaitForLog(kLoggedIn, 2, 120000)) << ReadAll(velmor.out.string() + ".err");
     SleepMs(3000);
     const QRect main = ClientArea();
-    ClickAt(main.left() + 212, main.top() + 145);
-    SleepMs(1500);
+    ClickAndWait(main.left() + 212, main.top() + 145, 1500);
     const int logRow = main.top() + 190;
     EXPECT_FALSE(Blank(Screen(), QRect(main.left() + 30, logRow - 15, 150, 30))) << "the call log lists no call";
-    EXPECT_TRUE(SaveScreen(main, "contacts-e2e-conference-log.png"));
+    EXPECT_TRUE(SaveShot(main, "contacts-e2e-conference-log.png"));
     const QPoint aside(main.left() + 60, main.top() + 12);
     MoveTo(aside.x(), aside.y(), 800);
     const QImage before = Screen();
     // The row's menu; its second item "发起多方通话".
-    xt::MoveTo(main.left() + 100, logRow);
-    SleepMs(200);
-    xt::Button(3, true);
-    SleepMs(80);
-    xt::Button(3, false);
-    SleepMs(800);
-    EXPECT_TRUE(SaveScreen(QGuiApplication::primaryScreen()->geometry(), "contacts-e2e-conference-menu.png"));
+    MenuAt(main.left() + 100, logRow);
+    EXPECT_TRUE(SaveShot(QGuiApplication::primaryScreen()->geometry(), "contacts-e2e-conference-menu.png"));
     ClickAt(main.left() + 161, logRow + 34);
     MoveTo(aside.x(), aside.y(), 4000);
     const QRect window = Changed(before, Screen(), main);
     EXPECT_TRUE(window.width() > 400 && window.height() > 400) << "no multi-party window\n" << Log();
-    EXPECT_TRUE(SaveScreen(window, "contacts-e2e-conference.png"));
+    EXPECT_TRUE(SaveShot(window, "contacts-e2e-conference.png"));
     velmor.End();
 }
 

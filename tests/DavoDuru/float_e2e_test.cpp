@@ -86,8 +86,7 @@ TEST_F(FloatEndToEnd, ACapturedNumberIsDialledFromTheFloatingWindow)
     ASSERT_TRUE(WaitForColour(left + 100, expandedTop + 70, qRgb(240, 248, 248), 5000)) << "the window did not expand";
     xt::MoveTo(left + 100, expandedTop + 18);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_TRUE(Screen().copy(left - 2, expandedTop - 25, 246 + 4, 100 + 27)
-                    .save(QString::fromStdString(PngPath("velmor-float.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(QRect(left - 2, expandedTop - 25, 246 + 4, 100 + 27), "velmor-float.png"));
     EXPECT_FALSE(shot.isNull());
 
     // 拨打: the dial button to the right of the number.

@@ -37,7 +37,7 @@ TEST_F(GroupMailEndToEnd, MarkedOrganisationReachesTheMailClient)
     ASSERT_FALSE(main.isEmpty());
     const QImage before = Screen();
 
-    EXPECT_TRUE(before.copy(main).save(QString::fromStdString(PngPath("groupmail-velmor-main.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(before, main, "groupmail-velmor-main.png"));
 
     // The mail button of the bottom band (the band 64 high, the button 24 x 23 at x 71).
     ClickAt(main.left() + 71 + 12, main.bottom() - 64 + 4 + 11);
@@ -58,12 +58,12 @@ TEST_F(GroupMailEndToEnd, MarkedOrganisationReachesTheMailClient)
     }
     SleepMs(2000);
     opened = Screen();
-    EXPECT_TRUE(opened.copy(window).save(QString::fromStdString(PngPath("groupmail-velmor-open.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(opened, window, "groupmail-velmor-open.png"));
 
     // To on the organisation marks every contact of it that has a mailbox.
     ClickAt(window.left() + kToBoxX, window.top() + kOrgRowY);
     SleepMs(1500);
-    EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("groupmail-velmor-marked.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(window, "groupmail-velmor-marked.png"));
     ClickAt(window.left() + kOkX, window.top() + kOkY);
 
     std::vector<vltest::MailRun> runs;

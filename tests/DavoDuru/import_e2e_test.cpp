@@ -92,7 +92,7 @@ protected:
     }
     void SaveArea(const QRect& box, const char* name)
     {
-        EXPECT_TRUE(Screen().copy(box).save(QString::fromStdString(PngPath(name)), "PNG")) << name;
+        EXPECT_TRUE(SaveShot(box, name)) << name;
     }
     // The left and right ends of the red (rejected) cell on screen row `y` between `left` and
     // `right`; an empty range when the row shows none.
@@ -192,7 +192,7 @@ TEST_F(ImportThroughVelmor, FiftyContactsGoInThroughTheWizardAndComeBackOutThrou
     Press(XK_Return);
     SleepMs(1500);
     const QImage chosen = Screen();
-    chosen.copy(wizard).save(QString::fromStdString(PngPath("velmor-import-chosen.png")), "PNG");
+    SaveShot(chosen, wizard, "velmor-import-chosen.png");
     EXPECT_TRUE(Changed(beforeChooser, chosen, main).intersects(
         QRect(wizard.left() + 40, wizard.top() + 60, 400, 30)))
         << "the path did not reach page 1";

@@ -99,11 +99,17 @@ inline void ClickAt(int x, int y)
     vl::mfc::xtest::Button(1, false);
 }
 
-// Where the pictures of a run are kept (the build folder in CI).
-inline std::string PngPath(const char* name)
+using vl::mfc::xtest::PngPath;
+
+// The part `area` of a picture of the screen, kept as `name` in the pictures' folder.
+inline bool SaveShot(const QImage& shot, const QRect& area, const std::string& name)
 {
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
+    return shot.copy(area).save(QString::fromStdString(PngPath(name)), "PNG");
+}
+
+inline bool SaveShot(const QRect& area, const std::string& name)
+{
+    return SaveShot(Screen(), area, name);
 }
 
 inline std::string DemoScenario()
@@ -135,12 +141,13 @@ protected:
         SetEnv("LSAN_OPTIONS=suppressions=" + suppressions.string());
     }
     // Readies the program folder as scripts/demo does, for the demo account.
-    void Prepare(bool autoLogin = true)
+    void Prepare(bool autoLogin = true, const std::vector<std::string>& more = {})
     {
         std::vector<std::string> args = {dbl.Bind(), std::to_string(dbl.Port("LOCATOR")), "--account", "zhangwei",
                                          "--password", "vm123456", "--user-id", "10086001"};
         if (autoLogin)
             args.push_back("--auto-login");
+        args.insert(args.end(), more.begin(), more.end());
         Child& prepare = Start("velmor-prepare", args);
         ASSERT_EQ(prepare.Wait(60000), 0) << ReadAll(prepare.out.string() + ".err");
     }

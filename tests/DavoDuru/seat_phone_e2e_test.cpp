@@ -4,16 +4,9 @@
 // double for a code and checks it, the access double records the seat phone added and the field
 // shows it. The screens of the menu, the code step and the field afterwards are kept beside the
 // build (seat_phone_menu.png, seat_phone_code_step.png, seat_phone_added.png).
-#include "program_sandbox.h"
+#include "program_screen.h"
 
-#include "common/double_control.h"
 #include "common/web_double_client.h"
-#include "common/xtest.h"
-
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 
 #include <X11/keysym.h>
 
@@ -21,9 +14,7 @@
 
 #include <boost/property_tree/json_parser.hpp>
 
-#include <fstream>
 #include <sstream>
-#include <iostream>
 
 namespace {
 
@@ -32,40 +23,8 @@ namespace xt = vl::mfc::xtest;
 
 const char kLoggedIn[] = "登录成功，主界面切换到登录后的布局。";
 
-QImage Screen()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// What the program shows on the screen (the root window is black); empty when nothing.
-QRect Shown(const QImage& shot)
-{
-    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-bool SaveShot(const QRect& area, const char* name)
-{
-    return Screen().copy(area).save(QString::fromStdString(PngPath(name)), "PNG");
-}
-
 // How many pixels of the area differ between two screens.
-int Changed(const QImage& a, const QImage& b, const QRect& area)
+int Differing(const QImage& a, const QImage& b, const QRect& area)
 {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -75,55 +34,26 @@ int Changed(const QImage& a, const QImage& b, const QRect& area)
     return n;
 }
 
-void Click(int x, int y, int holdMs = 80)
-{
-    xt::MoveTo(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    xt::Button(1, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-    xt::Button(1, false);
-}
-
 void Type(const std::string& digits)
 {
     for (char c : digits) {
         xt::Key(XK_0 + (c - '0'), true);
         xt::Key(XK_0 + (c - '0'), false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        SleepMs(30);
     }
 }
 
-class SeatPhoneEndToEnd : public ::testing::Test, public ProgramSandbox {
+// The program is readied with the web double as its portal, where the code pages are.
+class SeatPhoneEndToEnd : public ProgramOnX {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "no X display";
-        if (!xt::Unavailable().empty())
-            GTEST_SKIP() << xt::Unavailable();
-        SetEnv("QT_QPA_PLATFORM=xcb");
-        const fs::path suppressions = ProgramFolder() / "lsan-xcb.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libfontconfig.so\n"
-                                       "leak:libQt6XcbQpa.so\n";
-        SetEnv("LSAN_OPTIONS=suppressions=" + suppressions.string());
-        std::error_code ec;
-        fs::create_directories(ProgramFolder() / "skin", ec);
-        fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
-                 fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << ec.message();
-        std::vector<std::string> args = {dbl.Bind(), std::to_string(dbl.Port("LOCATOR")), "--account", "zhangwei",
-                                         "--password", "vm123456", "--user-id", "10086001", "--auto-login",
-                                         "--portal", "127.0.0.1:" + std::to_string(web.Port())};
-        Child& prepare = Start("velmor-prepare", args);
-        ASSERT_EQ(prepare.Wait(60000), 0) << ReadAll(prepare.out.string() + ".err");
-    }
-    static std::string DemoScenario()
-    {
-        const char* src = std::getenv("VELMOR_SOURCE_DIR");
-        return ReadAll(fs::path(src ? src : ".") / "testing" / "scenarios" / "demo.json");
+        ProgramOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Prepare(true, {"--portal", "127.0.0.1:" + std::to_string(web.Port())});
     }
 
-    gltest::AccessDouble dbl {DemoScenario(), "127.0.0.2"};
     vltest::WebDouble web;
 };
 
@@ -132,43 +62,43 @@ TEST_F(SeatPhoneEndToEnd, TheFieldsMenuAddsAPhoneThroughTheWizard)
     Child& velmor = Start("velmor");
     ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(velmor.out.string() + ".err");
     ASSERT_TRUE(WaitForLog("主界面：张伟", 1, 30000)) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    SleepMs(1500);
     const QImage before = Screen();
     const QRect window = Shown(before);
     ASSERT_FALSE(window.isEmpty());
 
     // The answer-phone field: its number right of the green mark, under the name.
     const QPoint field(window.left() + 70, window.top() + 94);
-    Click(field.x(), field.y());
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ClickAt(field.x(), field.y());
+    SleepMs(800);
     const QImage open = Screen();
     const QRect below(window.left() + 12, field.y() + 14, 150, 60);
-    EXPECT_GT(Changed(before, open, below), 500) << "the menu went with the release";
+    EXPECT_GT(Differing(before, open, below), 500) << "the menu went with the release";
     EXPECT_TRUE(SaveShot(window, "seat_phone_menu.png"));
 
     // "新增话机", the menu's last row, opens the add wizard beside the main window.
-    Click(window.left() + 60, field.y() + 120);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ClickAt(window.left() + 60, field.y() + 120);
+    SleepMs(1500);
     // The wizard is centred on the screen: its number edit, then 下一步.
     const QPoint centre = before.rect().center();
-    Click(centre.x() + 21, centre.y() + 6);
+    ClickAt(centre.x() + 21, centre.y() + 6);
     Type("13912345678");
-    Click(centre.x() + 108, centre.y() + 168);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ClickAt(centre.x() + 108, centre.y() + 168);
+    SleepMs(1000);
     // The code step: 获取确认码 asks the web double for a code.
-    Click(centre.x() + 98, centre.y() + 9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ClickAt(centre.x() + 98, centre.y() + 9);
+    SleepMs(2000);
     // "确认码已发送，请注意查收！" over the wizard, closed by its 确定.
-    Click(centre.x() + 123, centre.y() + 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Click(centre.x() - 31, centre.y() + 9);
+    ClickAt(centre.x() + 123, centre.y() + 50);
+    SleepMs(500);
+    ClickAt(centre.x() - 31, centre.y() + 9);
     Type("123456");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    SleepMs(800);
     const QRect wizard(centre.x() - 231, centre.y() - 186, 461, 371);
     EXPECT_TRUE(SaveShot(wizard, "seat_phone_code_step.png"));
     // 下一步 checks the code and adds the phone.
-    Click(centre.x() + 115, centre.y() + 165);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ClickAt(centre.x() + 115, centre.y() + 165);
+    SleepMs(2000);
 
     const auto webRequests = web.Requests();
     std::vector<std::string> pages;
@@ -185,12 +115,12 @@ TEST_F(SeatPhoneEndToEnd, TheFieldsMenuAddsAPhoneThroughTheWizard)
     EXPECT_NE(text.str().find("13912345678"), std::string::npos) << text.str();
 
     // 完成 closes the wizard; the field now shows the new phone.
-    Click(centre.x() + 187, centre.y() + 165);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ClickAt(centre.x() + 187, centre.y() + 165);
+    SleepMs(1500);
     const QImage after = Screen();
-    EXPECT_LT(Changed(before, after, QRect(wizard.left(), window.bottom() - 80, wizard.width(), 40)), 2000)
+    EXPECT_LT(Differing(before, after, QRect(wizard.left(), window.bottom() - 80, wizard.width(), 40)), 2000)
         << "the wizard is still up";
-    EXPECT_GT(Changed(before, after, QRect(window.left() + 30, field.y() - 7, 90, 14)), 50)
+    EXPECT_GT(Differing(before, after, QRect(window.left() + 30, field.y() - 7, 90, 14)), 50)
         << "the field kept its number";
     EXPECT_TRUE(SaveShot(window, "seat_phone_added.png"));
     velmor.End();

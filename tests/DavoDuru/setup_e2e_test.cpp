@@ -56,7 +56,7 @@ TEST_F(SettingsEndToEnd, SystemSettingsAutostartAndOkWriteTheAutostartEntry)
     const QImage opened = Screen();
     const QRect settings = Changed(plain, opened, window);
     ASSERT_FALSE(settings.isEmpty());
-    EXPECT_TRUE(opened.copy(settings).save(QString::fromStdString(PngPath("velmor-settings.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(opened, settings, "velmor-settings.png"));
     const std::string log = Log();
     EXPECT_NE(log.find("设置窗口：基本设置"), std::string::npos) << log.substr(log.rfind("设置窗口"));
 

@@ -71,14 +71,14 @@ TEST_F(SmsEndToEnd, SendReceiveCloseReopenAndTheAssistant)
     ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(velmor.out.string() + ".err");
     SleepMs(3000);
     const QRect main = ClientArea();
-    EXPECT_TRUE(Screen().copy(main).save(QString::fromStdString(PngPath("sms-e2e-main.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(main, "sms-e2e-main.png"));
     // The personal tab, the group 朋友 opened, and 赵敏 (one mobile) double-clicked: her
     // conversation opens in the middle of the screen.
     ClickAt(main.left() + 125, main.top() + 145);
     SleepMs(1500);
     ClickAt(main.left() + 40, main.top() + 204);
     SleepMs(1000);
-    EXPECT_TRUE(Screen().copy(main).save(QString::fromStdString(PngPath("sms-e2e-tree.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(main, "sms-e2e-tree.png"));
     auto openConversation = [&] {
         MoveTo(main.left() + 150, main.top() + 230, 150);
         for (int i = 0; i < 2; ++i) {
@@ -92,7 +92,7 @@ TEST_F(SmsEndToEnd, SendReceiveCloseReopenAndTheAssistant)
     openConversation();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect window((screen.width() - 570) / 2, (screen.height() - 523) / 2, 570, 523);
-    EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("sms-e2e-opened.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(window, "sms-e2e-opened.png"));
 
     // Typed and sent: the double receives the send; its report is stored with the message.
     ClickAt(window.left() + 190, window.top() + 400);
@@ -121,7 +121,7 @@ TEST_F(SmsEndToEnd, SendReceiveCloseReopenAndTheAssistant)
         SleepMs(200);
     EXPECT_EQ(Rows("e2ein1"), 1);
     SleepMs(1500);
-    EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("sms-e2e-conversation.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(window, "sms-e2e-conversation.png"));
 
     // Closed (its 关闭 button), the next push is stored; reopened, the conversation shows it.
     ClickAt(window.left() + 256, window.top() + 494);
@@ -143,9 +143,9 @@ TEST_F(SmsEndToEnd, SendReceiveCloseReopenAndTheAssistant)
         xt::Key(keys[i], false);
     SleepMs(2500);
     EXPECT_FALSE(Changed(before, Screen()).intersected(window).isEmpty()) << "the assistant's entry opened nothing";
-    EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("sms-e2e-from-assistant.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(window, "sms-e2e-from-assistant.png"));
     openConversation();
-    EXPECT_TRUE(Screen().copy(window).save(QString::fromStdString(PngPath("sms-e2e-reopened.png")), "PNG"));
+    EXPECT_TRUE(SaveShot(window, "sms-e2e-reopened.png"));
     velmor.End();
 }
 

@@ -13,6 +13,8 @@
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
 #include "win/files.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -26,17 +28,9 @@ namespace kit = vl::mfc::test;
 
 namespace {
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 // How many pixels of the rectangle (page coordinates) are far from white.
 int Inked(HWND hwnd, const CRect& r)

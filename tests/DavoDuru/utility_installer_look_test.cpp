@@ -12,6 +12,8 @@
 
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QString>
 
@@ -23,11 +25,7 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 bool Near(COLORREF a, COLORREF b, int tolerance = 12)
 {
@@ -48,8 +46,7 @@ protected:
     static void SetUpTestSuite()
     {
         CSkinResourceManager::InitaliseVarnex();
-        const char* bin = std::getenv("VELMOR_BIN_DIR");
-        CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+        CString theme = vltest::ThemePath();
         themed = CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
     }
     void SetUp() override

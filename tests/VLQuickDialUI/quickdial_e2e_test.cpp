@@ -17,6 +17,8 @@
 #include "common/double_process.h"
 #include "road_support.h"
 #include "common/web_double_client.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 
@@ -27,11 +29,7 @@ namespace {
 using namespace qdtest;
 namespace kit = vl::mfc::test;
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 15000)
 {
@@ -121,9 +119,7 @@ TEST(QuickDialEndToEnd, ATaskNumberIsCalledSavedAndTheNextOffered)
 
     // The skin the program shows, and the server's task data and dial flow.
     CSkinResourceManager::InitaliseVarnex();
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    CString theme((std::wstring(bin ? bin : ".", bin ? bin + strlen(bin) : nullptr) + L"/skin/Default/theme.xml")
-                      .c_str());
+    CString theme = vltest::ThemePath();
     CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
     CQuickDialData data;
     data.Init();

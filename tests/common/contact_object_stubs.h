@@ -8,6 +8,8 @@
 
 #include "com/atl.h"
 
+#include <vector>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
@@ -130,3 +132,26 @@ public:
 };
 
 #pragma GCC diagnostic pop
+
+// A collection over its own list of contacts, in order; an index outside the list is refused.
+class ContactListCollect : public CComObjectRootEx<CComMultiThreadModel>, public ContactCollectStub {
+public:
+    BEGIN_COM_MAP(ContactListCollect)
+        COM_INTERFACE_ENTRY(IContactCollect)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+    std::vector<CComPtr<IContact>> items;
+    HRESULT get_Count(LONG* count) override
+    {
+        *count = LONG(items.size());
+        return S_OK;
+    }
+    HRESULT get_Item(LONG i, IContact** contact) override
+    {
+        if (i < 0 || size_t(i) >= items.size())
+            return E_INVALIDARG;
+        *contact = items[size_t(i)];
+        (*contact)->AddRef();
+        return S_OK;
+    }
+};

@@ -16,21 +16,6 @@ BEGIN_MESSAGE_MAP(CVLRichEdit, CRichEditCtrl)
     ON_CONTROL_REFLECT(EN_KILLFOCUS, OnKillFocus)
 END_MESSAGE_MAP()
 
-namespace {
-
-LPWSTR CopyText(LPCWSTR text)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::wcslen(text);
-    auto* copy = new (std::nothrow) wchar_t[n + 1];
-    if (copy)
-        std::wmemcpy(copy, text, n + 1);
-    return copy;
-}
-
-} // namespace
-
 CVLRichEdit::CVLRichEdit() = default;
 
 CVLRichEdit::~CVLRichEdit()
@@ -45,8 +30,7 @@ BOOL CVLRichEdit::CreateCtrl(DWORD style, const RECT& rect, CWnd* parent, UINT i
 
 void CVLRichEdit::SetEditEventMask(DWORD mask)
 {
-    SendMessage(EM_SETEVENTMASK, 0, LPARAM(DWORD(SendMessage(EM_GETEVENTMASK, 0, 0)) | mask));
-    SendMessage(EM_AUTOURLDETECT, 1, 0);
+    AddRichEditEventMask(*this, mask);
 }
 
 void CVLRichEdit::Reset()
@@ -146,8 +130,8 @@ int CVLRichEdit::ReplaceFixPositionWithBitmap(LPCWSTR name, LPCWSTR path, int po
     INSERTIMGINFO* info = NewRecord(bitmap, position, type, userData);
     if (!info)
         return -1;
-    info->pszName = CopyText(name);
-    info->pszPath = CopyText(path);
+    info->pszName = CopyRecordText(name);
+    info->pszPath = CopyRecordText(path);
     if (position > 0 && length > 0) {
         SetSel(position, position + length);
         ReplaceSel(L"", FALSE);
@@ -187,7 +171,7 @@ CString CVLRichEdit::GetBmpFilePath(int number, LPCWSTR name) const
 
 void CVLRichEdit::SelFixLine(int line)
 {
-    SetSel(LineIndex(line), LineIndex(line + 1));
+    SelectRichEditLine(*this, line);
 }
 
 void CVLRichEdit::WantRuturn()
@@ -233,18 +217,12 @@ void CVLRichEdit::SetParagraphIndentation(BOOL indent)
 
 void CVLRichEdit::SetTransparantBG()
 {
-    ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, LONG(GetExStyle() & WS_EX_TRANSPARENT));
+    KeepOnlyTransparentStyle(*this);
 }
 
 long CVLRichEdit::FindSubString(LPCWSTR text)
 {
-    if (!text)
-        return -1;
-    FINDTEXTEX find;
-    find.chrg.cpMin = 0;
-    find.chrg.cpMax = -1;
-    find.lpstrText = text;
-    return FindText(0, &find);
+    return FindInRichEdit(*this, text);
 }
 
 void CVLRichEdit::SetSelCharFromat(CHARFORMATW format)
@@ -304,10 +282,7 @@ void CVLRichEdit::Writable(BOOL writable)
 
 void CVLRichEdit::Enable(BOOL enable)
 {
-    if (enable)
-        ModifyStyle(WS_DISABLED, 0);
-    else
-        ModifyStyle(0, WS_DISABLED);
+    EnableByStyle(*this, enable);
 }
 
 void CVLRichEdit::Disable(BOOL enable)

@@ -8,6 +8,7 @@
 #include "common/contact_service_stub.h"
 #include "common/fake_log_file.h"
 #include "common/scripted_contact_server.h"
+#include "common/bench_home.h"
 
 #include "FindLMPanel.h"
 #include "LinkManHost.h"
@@ -30,13 +31,7 @@ using namespace vltest;
 namespace {
 
 // The registered servers of the build, and a program folder of its own for the address book.
-const bool kRegistryChosen = [] {
-    setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
-    char folder[] = "/tmp/vlsearchbench-XXXXXX";
-    if (mkdtemp(folder))
-        setenv("VELMOR_HOME", folder, 1);
-    return true;
-}();
+const std::string kHome = benchhome::UseFreshHome("vlsearchbench", VELMOR_BENCH_REGISTRY);
 
 // Runs the window events until `done` or the time-out.
 template <class Done>

@@ -11,6 +11,7 @@
 #include "ServiceMAgent.h"
 #include "VLServiceLayer.h"
 #include "common/auth_utility_stub.h"
+#include "common/bench_home.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,13 +40,7 @@ constexpr int kLogRecords = 10000;
 constexpr int kContactRecords = 2000;
 constexpr LONG kContactId = 41;
 
-const bool kEnvironment = [] {
-    setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
-    char folder[] = "/tmp/velmor-calllog-bench-XXXXXX";
-    if (mkdtemp(folder))
-        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
-    return true;
-}();
+const std::string kHome = benchhome::UseFreshHome("velmor-calllog-bench", VELMOR_BENCH_REGISTRY);
 
 class NoHost : public ILinkManHost {};
 

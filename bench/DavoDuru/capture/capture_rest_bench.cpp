@@ -12,6 +12,8 @@
 #include "VLPlatform_i.h"
 
 #include "../program_stage.h"
+#include "common/bench_home.h"
+#include "common/capture_session.h"
 #include "com/local_server.h"
 #include "common/xtest.h"
 #include "win/codepage.h"
@@ -71,22 +73,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-std::string Missing()
-{
-    if (!std::getenv("DISPLAY"))
-        return "no X display";
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-        return "no session bus (dbus-run-session is missing)";
-    if (::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0)
-        return "no accessibility bus launcher (at-spi2-core is missing)";
-    if (!vl::mfc::xtest::Unavailable().empty())
-        return "no XTest: " + vl::mfc::xtest::Unavailable();
-    return {};
-}
-
 void BM_RestEndToCaptureInClient(benchmark::State& state)
 {
-    const std::string missing = Missing();
+    const std::string missing = vltest::CaptureMissing();
     if (!missing.empty()) {
         state.SkipWithError(("the capture cannot run: " + missing).c_str());
         return;
@@ -179,24 +168,14 @@ BENCHMARK(BM_RestEndToCaptureInClient)->Iterations(30)->UseManualTime()->Unit(be
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("VELMOR_CAPTURE_SESSION")) {
-        setenv("VELMOR_CAPTURE_SESSION", "1", 1);
-        std::vector<char*> args {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-        unsetenv("DBUS_SESSION_BUS_ADDRESS"); // the run reports the missing bus
-    }
+    vltest::RerunInOwnSessionBus(argc, argv);
     benchstage::Child xvfb;
     std::string error;
     if (!std::getenv("DISPLAY") && !benchstage::StartXvfb(xvfb, error))
         std::fprintf(stderr, "%s\n", error.c_str());
-    char folder[] = "/tmp/velmor-capture-bench-XXXXXX";
-    if (::mkdtemp(folder)) {
-        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", (std::string(folder) + "/registry").c_str(), 1);
-    }
+    const std::string home = benchhome::UseFreshHome("velmor-capture-bench");
+    if (!home.empty())
+        setenv("VELMOR_REGISTRY_DIR", (home + "registry").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     {
         QApplication app(argc, argv);

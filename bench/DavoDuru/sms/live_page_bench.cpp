@@ -2,14 +2,9 @@
 // gets the unread messages of a conversation opened: until the view has painted, and until the
 // whole page is laid out behind it (the page's end shows first, the part above follows in
 // slices while the event loop turns; stall_ms is the longest turn meanwhile).
-#include <QApplication>
+#include "sms_bench.h"
 
-#include "mfc/afx.h"
 #include "mfc/htmlview.h"
-
-#include "SMessageHtml.h"
-#include "SMessageList.h"
-#include "SMessageText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,29 +15,14 @@
 namespace {
 
 namespace html = vl::mfc::html;
-
-void StartQt()
-{
-    static int argc = 1;
-    static char arg0[] = "sms_live_page_bench";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
+using namespace smsbench;
 
 const std::wstring& Conversation()
 {
     static const std::wstring all = [] {
         std::wstring page;
-        for (int i = 0; i < 10000; ++i) {
-            tagSMessage m = NewSMessage();
-            m.bIOFlag = i % 2;
-            m.strPhoneNumber = L"13800138000";
-            m.strMessageId = MakeSMessageId();
-            m.strMessageContent =
-                L"第" + std::to_wstring(i) + L"条：明天上午十点在三楼会议室开会，请准时参加 <议程> & 资料。";
-            page += LiveMessageHtml(m, m.bIOFlag == 1, L"张伟", L"李四");
-        }
+        for (int i = 0; i < 10000; ++i)
+            page += Fragment(i);
         return page;
     }();
     return all;

@@ -10,21 +10,17 @@
 // from the request until the loader has filled its trees from the 10,000 contacts and set
 // the ready flag (the loader's own 500 ms wait included; the snapshot is given, so the
 // contact service's reading is not).
-#include <QApplication>
-
-#include "mfc/afx.h"
+#include "sms_bench.h"
+#include "common/bench_home.h"
 
 #include "GroupSend.h"
 #include "MoreShortMessage.h"
 #include "MoreShortMessageThread.h"
 #include "SMLoader.h"
 #include "SMRecipients.h"
-#include "SMessageText.h"
 
 #include "DataBase_i.h"
 #include "ServiceWrappers.h"
-#include "VLServiceLayer.h"
-#include "common/auth_utility_stub.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,14 +33,7 @@
 
 namespace {
 
-void StartQt()
-{
-    static int argc = 1;
-    static char arg0[] = "sms_group_bench";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
+using namespace smsbench;
 
 SMLoadContact Contact(LONG id, LONG orgId, int i)
 {
@@ -134,13 +123,7 @@ BENCHMARK(BM_GroupTreesOf10000Contacts)->Unit(benchmark::kMillisecond)->Iteratio
 
 // ---- a send to 100 recipients --------------------------------------------------------------
 
-const bool kEnvironment = [] {
-    setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
-    char folder[] = "/tmp/velmor-sms-group-bench-XXXXXX";
-    if (mkdtemp(folder))
-        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
-    return true;
-}();
+const std::string kHome = benchhome::UseFreshHome("velmor-sms-group-bench", VELMOR_BENCH_REGISTRY);
 
 // Takes every request at once.
 class TakesEverything : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
@@ -159,15 +142,7 @@ struct Service {
     CVLServiceLayer layer;
     Service()
     {
-        StartQt();
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CVLServiceLayer::SetInstance(&layer);
-        layer.SetLoginState(eLoginState_Online);
-        CComObject<SignedInUtility>* utility = nullptr;
-        CComObject<SignedInUtility>::CreateInstance(&utility);
-        utility->userId = 10086001;
-        utility->orgId = 20001;
-        layer.m_pUtility = utility;
+        SignIn(layer, 20001);
         CComObject<TakesEverything>* messages = nullptr;
         CComObject<TakesEverything>::CreateInstance(&messages);
         layer.m_pMessage = messages;
@@ -242,17 +217,6 @@ void BM_GroupSendTo100(benchmark::State& state)
     state.counters["rows_stored"] = stored;
 }
 BENCHMARK(BM_GroupSendTo100)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 void BM_GroupWindowOpenUntilReady(benchmark::State& state)
 {

@@ -4,22 +4,16 @@
 // whole window: a conversation opened on a number with 10,000 stored unread messages, from
 // the request to the paint that shows them, to the whole page laid out and to every message
 // marked read, against the database server in a temporary folder.
-#include <QApplication>
-
-#include "mfc/afx.h"
+#include "sms_bench.h"
+#include "common/bench_home.h"
 
 #include "SMessageConversations.h"
-#include "SMessageHtml.h"
-#include "SMessageList.h"
-#include "SMessageText.h"
 #include "SMessageViews.h"
 #include "SMessageWinThread.h"
 #include "SendShortMessageDlg.h"
 
 #include "DataBase_i.h"
 #include "StructProc.h"
-#include "VLServiceLayer.h"
-#include "common/auth_utility_stub.h"
 #include "win/program_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -37,34 +31,11 @@
 
 namespace {
 
-void StartQt()
-{
-    static int argc = 1;
-    static char arg0[] = "sms_views_bench";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
+using namespace smsbench;
 
 void Pump()
 {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-tagSMessage Message(int i)
-{
-    tagSMessage m = NewSMessage();
-    m.bIOFlag = i % 2;
-    m.strPhoneNumber = L"13800138000";
-    m.strMessageId = MakeSMessageId();
-    m.strMessageContent = L"第" + std::to_wstring(i) + L"条：明天上午十点在三楼会议室开会，请准时参加 <议程> & 资料。";
-    return m;
-}
-
-std::wstring Fragment(int i)
-{
-    tagSMessage m = Message(i);
-    return LiveMessageHtml(m, m.bIOFlag == 1, L"张伟", L"李四");
 }
 
 // A top-level window of the size the conversation page gives its live view.
@@ -146,29 +117,12 @@ BENCHMARK(BM_HistoryPageOf20)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // ---- the conversation window opened on 10,000 unread messages --------------------------------
 
-const bool kEnvironment = [] {
-    setenv("VELMOR_REGISTRY_DIR", VELMOR_BENCH_REGISTRY, 0);
-    char folder[] = "/tmp/velmor-sms-bench-XXXXXX";
-    if (mkdtemp(folder))
-        setenv("VELMOR_HOME", (std::string(folder) + "/").c_str(), 1);
-    return true;
-}();
+const std::string kHome = benchhome::UseFreshHome("velmor-sms-bench", VELMOR_BENCH_REGISTRY);
 
 constexpr int kUnread = 10000;
 constexpr LONG kOrg = 20001;
 const std::wstring kOwner = L"10086001";
 const std::wstring kNumber = L"13912345678";
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 // Runs a statement on the database file beside the server's own connection.
 int RawSql(const std::string& sql, bool count = false)
@@ -196,15 +150,7 @@ struct Store {
     CVLServiceLayer layer;
     Store()
     {
-        StartQt();
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CVLServiceLayer::SetInstance(&layer);
-        layer.SetLoginState(eLoginState_Online);
-        CComObject<SignedInUtility>* utility = nullptr;
-        CComObject<SignedInUtility>::CreateInstance(&utility);
-        utility->userId = 10086001;
-        utility->orgId = 0;
-        layer.m_pUtility = utility;
+        SignIn(layer, 0);
         InstallSMessageConversationOpener();
         Fill();
     }

@@ -7,6 +7,7 @@
 
 #include "CallLogRows.h"
 #include "WindowRegistries.h"
+#include "common/contact_object_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -38,32 +39,7 @@ public:
     }
 };
 
-class ContactList : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContactCollect> {
-public:
-    BEGIN_COM_MAP(ContactList)
-        COM_INTERFACE_ENTRY(IContactCollect)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    std::vector<CComPtr<IContact>> items;
-    HRESULT get_Count(LONG* p) override
-    {
-        *p = LONG(items.size());
-        return S_OK;
-    }
-    HRESULT get_Item(LONG i, IContact** p) override
-    {
-        if (i < 0 || size_t(i) >= items.size())
-            return E_INVALIDARG;
-        *p = items[size_t(i)];
-        (*p)->AddRef();
-        return S_OK;
-    }
-    HRESULT AddContact(IContact*) override { return E_NOTIMPL; }
-    HRESULT Remove(IContact*) override { return E_NOTIMPL; }
-    HRESULT RemoveAll() override { return E_NOTIMPL; }
-    HRESULT FindContactByID(LONG, IContact**) override { return E_NOTIMPL; }
-    HRESULT FindContactByMapID(LONG, IContact**) override { return E_NOTIMPL; }
-};
+using ContactList = ContactListCollect;
 
 // Contacts with their numbers (type 0 mobiles unless an area code is given).
 class Book : public svctest::StubContactService {

@@ -11,6 +11,8 @@
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
 #include "SkinResourceManager.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -24,38 +26,16 @@ namespace {
 
 using namespace lmtest;
 
-// As the contacts window's own pictures: the program ends at once after the session.
-class EndingSession : public SessionEnvironment {
-public:
-    void TearDown() override
-    {
-        SessionEnvironment::TearDown();
-        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(passed ? 0 : 1);
-    }
-};
-::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSessionEnvironment);
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-std::string SkinFolder()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/skin/Default/";
-}
+using vl::mfc::xtest::PngPath;
 
 TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no X display";
     CSkinResourceManager::InitaliseVarnex();
-    CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+    CString theme = vltest::ThemePath();
     ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1)));
     Session& s = *Session::Instance();
     ASSERT_TRUE(s.online) << "not logged in to the double";

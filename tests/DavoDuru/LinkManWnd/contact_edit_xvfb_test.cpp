@@ -16,6 +16,8 @@
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
 #include "win/codepage.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -29,32 +31,9 @@ namespace {
 
 using namespace lmtest;
 
-// After the session the program ends at once, as the panels' picture test does: the loaded
-// servers' own statics at exit are not this program's subject.
-class EndingSession : public SessionEnvironment {
-public:
-    void TearDown() override
-    {
-        SessionEnvironment::TearDown();
-        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(passed ? 0 : 1);
-    }
-};
-::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSession);
+::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new EndingSessionEnvironment);
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-std::string SkinFolder()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/skin/Default/";
-}
+using vl::mfc::xtest::PngPath;
 
 CString TextOf(CWnd* wnd)
 {
@@ -103,7 +82,7 @@ protected:
             GTEST_SKIP() << "no X display";
         static bool themed = [] {
             CSkinResourceManager::InitaliseVarnex();
-            CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+            CString theme = vltest::ThemePath();
             return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
         }();
         ASSERT_TRUE(themed) << "the build draws the skin";

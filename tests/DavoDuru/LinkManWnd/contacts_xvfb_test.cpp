@@ -9,6 +9,8 @@
 
 #include "SkinResource.h"
 #include "SkinResourceManager.h"
+#include "common/xtest.h"
+#include "common/project_skin.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -23,17 +25,9 @@ using namespace lmtest;
 
 ::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
-std::string SkinFolder()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/skin/Default/";
-}
+using vltest::SkinFolder;
 
 class ContactsOnX : public ::testing::Test {
 protected:
@@ -43,7 +37,7 @@ protected:
             GTEST_SKIP() << "no X display";
         static bool themed = [] {
             CSkinResourceManager::InitaliseVarnex();
-            CString theme(QString::fromStdString(SkinFolder() + "theme.xml").toStdWString().c_str());
+            CString theme = vltest::ThemePath();
             return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
         }();
         ASSERT_TRUE(themed) << "the build draws the skin";

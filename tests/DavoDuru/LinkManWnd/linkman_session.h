@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +109,20 @@ struct Session {
 class SessionEnvironment : public ::testing::Environment {
 public:
     void TearDown() override { Session::Instance().reset(); }
+};
+
+// The session ended, then the program at once with the tests' verdict: the loaded servers'
+// own statics at exit are not the subject of the window tests on a display.
+class EndingSessionEnvironment : public SessionEnvironment {
+public:
+    void TearDown() override
+    {
+        SessionEnvironment::TearDown();
+        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(passed ? 0 : 1);
+    }
 };
 
 

@@ -9,6 +9,7 @@
 #include "mfc/testkit/testkit.h"
 
 #include "../service_stubs.h"
+#include "common/contact_object_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -200,28 +201,7 @@ public:
     }
 };
 
-class ContactList : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContactCollect> {
-public:
-    BEGIN_COM_MAP(ContactList)
-        COM_INTERFACE_ENTRY(IContactCollect)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    std::vector<CComPtr<IContact>> items;
-    HRESULT get_Count(LONG* p) override { *p = LONG(items.size()); return S_OK; }
-    HRESULT get_Item(LONG i, IContact** p) override
-    {
-        if (i < 0 || size_t(i) >= items.size())
-            return E_INVALIDARG;
-        *p = items[i];
-        (*p)->AddRef();
-        return S_OK;
-    }
-    HRESULT AddContact(IContact*) override { return E_NOTIMPL; }
-    HRESULT Remove(IContact*) override { return E_NOTIMPL; }
-    HRESULT RemoveAll() override { return E_NOTIMPL; }
-    HRESULT FindContactByID(LONG, IContact**) override { return E_NOTIMPL; }
-    HRESULT FindContactByMapID(LONG, IContact**) override { return E_NOTIMPL; }
-};
+using ContactList = ContactListCollect;
 
 class SearchService : public svctest::StubContactService {
 public:

@@ -1,6 +1,7 @@
 // The message assistant against a main window of the test's own that keeps every notice it
 // is posted, with the screen's geometry given by the test.
 #include "MAssistant.h"
+#include "common/xtest.h"
 
 #include "mfc/testkit/testkit.h"
 
@@ -99,9 +100,8 @@ CRect WindowRect(HWND hwnd)
 
 void SavePng(HWND hwnd, const char* name)
 {
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
     kit::PumpMessages(50);
-    ASSERT_TRUE(kit::SaveWindowPng(hwnd, std::string(dir ? dir : ".") + "/" + name));
+    ASSERT_TRUE(kit::SaveWindowPng(hwnd, vl::mfc::xtest::PngPath(name)));
 }
 
 class AssistantTest : public ::testing::Test {

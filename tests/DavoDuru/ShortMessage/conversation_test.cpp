@@ -10,6 +10,7 @@
 #include "SendShortMessageDlg.h"
 #include "ServicePayloads.h"
 #include "SystemTipDlg.h"
+#include "common/xtest.h"
 
 using namespace smstest;
 namespace kit = vl::mfc::test;
@@ -586,13 +587,11 @@ TEST_F(ConversationTest, PicturesOfTheWindow)
     CSMessageConversations::Instance().Deliver(20001, 0, number, &in, WM_SMSDLG_SHOW_RECEIVED);
     kit::PumpMessages(400);
     EXPECT_NE(dlg->TalkPage().Live().ShownText().find(L"好的，收到。"), std::wstring::npos);
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    const std::string folder = dir ? dir : ".";
-    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, folder + "/sms-conversation.png"));
+    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, vl::mfc::xtest::PngPath("sms-conversation.png")));
     dlg->SendMessage(WM_SMSDLG_HISTORY, 0, 1);
     kit::PumpMessages(400);
     EXPECT_EQ(dlg->HistoryPanel().CurrentPage(), 2);
-    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, folder + "/sms-conversation-history.png"));
+    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, vl::mfc::xtest::PngPath("sms-conversation-history.png")));
 }
 
 // The contact card shows the receiving number whole, however long: smaller when it must be,

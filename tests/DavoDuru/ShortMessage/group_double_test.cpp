@@ -14,6 +14,7 @@
 #include "StructProc.h"
 #include "SystemTipDlg.h"
 #include "win/program_folder.h"
+#include "common/xtest.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST_F(GroupOnTheDouble, EveryRecipientRecordedReportedAndTheResultKept)
     EXPECT_TRUE(kit::PumpUntil(
         [&] { return w->SendView().ShownText().find(L"发送总数100条") != std::wstring::npos; }, 45000))
         << U8(w->SendView().ShownText());
-    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, (std::string(std::getenv("VELMOR_PNG_DIR") ? std::getenv("VELMOR_PNG_DIR") : ".") + "/sms-group-double-result.png")));
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, vl::mfc::xtest::PngPath("sms-group-double-result.png")));
 
     // 3. Illegal words with code 13 on 10 recipients: the window lists them five to a line
     // and counts each as failed.

@@ -62,10 +62,6 @@ protected:
         sqlite3_close(db);
         return value;
     }
-    bool Save(const QImage& shot, const QRect& area, const char* name)
-    {
-        return shot.copy(area).save(QString::fromStdString(PngPath(name)), "PNG");
-    }
     void Type(const std::string& text)
     {
         for (char c : text) {
@@ -101,7 +97,7 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     // Off the main window, so its band's tip goes.
     MoveTo(window.left() + 200, window.top() + 200);
     SleepMs(2500);
-    EXPECT_TRUE(Save(Screen(), screen, "sms-group-e2e-opened.png"));
+    EXPECT_TRUE(SaveShot(screen, "sms-group-e2e-opened.png"));
     // Offsets inside the window rectangle (600 x 505, caption included).
     const int wx = window.left(), wy = window.top();
     auto at = [&](int x, int y) { ClickAt(wx + x, wy + y); };
@@ -110,10 +106,10 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     // two members are listed.
     at(kTreeExpandX, kTreeRootY);
     SleepMs(1000);
-    EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-tree.png"));
+    EXPECT_TRUE(SaveShot(window, "sms-group-e2e-tree.png"));
     at(kTreeDeptBoxX, kTreeRootY + kRowHeight);
     SleepMs(1500);
-    EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-ticked.png"));
+    EXPECT_TRUE(SaveShot(window, "sms-group-e2e-ticked.png"));
 
     // A text typed and sent: one group request reaches the double.
     at(190, 400);
@@ -160,7 +156,7 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
         SleepMs(200);
     EXPECT_GE(Count(result, talking), 1) << "no result stored";
     SleepMs(1000);
-    EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-result.png"));
+    EXPECT_TRUE(SaveShot(window, "sms-group-e2e-result.png"));
 
     // A CSV imported: a heading, a number of the organisation's 王强 and one nobody owns.
     // 王强 comes as himself (his tree entry ticked), the other as the file names it.
@@ -178,7 +174,7 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     }
     ASSERT_TRUE(shown) << "no import dialog";
     SleepMs(500);
-    EXPECT_TRUE(Save(Screen(), dialog, "sms-group-e2e-import.png"));
+    EXPECT_TRUE(SaveShot(dialog, "sms-group-e2e-import.png"));
     const QImage beforeFiles = Screen();
     QRect files;
     // A loaded machine may take the first click while the dialog still settles: one more.
@@ -190,10 +186,10 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
         }
     }
     if (files.width() < 200)
-        Save(Screen(), screen, "sms-group-e2e-no-files.png");
+        SaveShot(screen, "sms-group-e2e-no-files.png");
     ASSERT_GE(files.width(), 200) << "no file dialog";
     SleepMs(800);
-    EXPECT_TRUE(Save(Screen(), screen, "sms-group-e2e-files.png"));
+    EXPECT_TRUE(SaveShot(screen, "sms-group-e2e-files.png"));
     MoveTo(files.center().x(), files.center().y());
     Type(csv.string());
     SleepMs(200);
@@ -203,10 +199,10 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     // 导入, then 确定 on the same button.
     ClickAt(dialog.left() + 217, dialog.top() - 1 + kCaption + 153);
     SleepMs(1500);
-    EXPECT_TRUE(Save(Screen(), dialog, "sms-group-e2e-imported.png"));
+    EXPECT_TRUE(SaveShot(dialog, "sms-group-e2e-imported.png"));
     ClickAt(dialog.left() + 217, dialog.top() - 1 + kCaption + 153);
     SleepMs(2000);
-    EXPECT_TRUE(Save(Screen(), window, "sms-group-e2e-after-import.png"));
+    EXPECT_TRUE(SaveShot(window, "sms-group-e2e-after-import.png"));
     fs::remove_all(csv.parent_path());
 
     // Closed, and with no conversation open a pushed message is stored and goes to the
@@ -232,7 +228,7 @@ TEST_F(GroupSmsEndToEnd, DepartmentSendStatesResultAndTheAssistant)
     const QRect conversation((screen.width() - 570) / 2, (screen.height() - 523) / 2, 570, 523);
     EXPECT_FALSE(Changed(beforeKey, Screen()).intersected(conversation).isEmpty())
         << "the assistant's entry opened nothing";
-    EXPECT_TRUE(Save(Screen(), conversation, "sms-group-e2e-from-assistant.png"));
+    EXPECT_TRUE(SaveShot(conversation, "sms-group-e2e-from-assistant.png"));
     velmor.End();
 }
 

@@ -9,6 +9,7 @@
 #include "SystemTipDlg.h"
 #include "FindLMPanel.h"
 #include "MessageRouter.h"
+#include "common/xtest.h"
 
 #include <atomic>
 #include <chrono>
@@ -99,11 +100,7 @@ protected:
         w->GetWindowText(text);
         return vl::WideToUtf8(std::wstring(text));
     }
-    static std::string Png(const std::string& name)
-    {
-        const char* dir = std::getenv("VELMOR_PNG_DIR");
-        return std::string(dir ? dir : ".") + "/" + name;
-    }
+    static std::string Png(const std::string& name) { return vl::mfc::xtest::PngPath(name); }
     void Rich(CMoreShortMessage* w)
     {
         tagSMSBalanceInfo& b = w->Balance();

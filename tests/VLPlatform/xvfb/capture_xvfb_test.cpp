@@ -8,6 +8,7 @@
 #include "VLPlatform_i.h"
 
 #include "com/local_server.h"
+#include "common/capture_session.h"
 #include "common/xtest.h"
 #include "win/codepage.h"
 #include "win/process.h"
@@ -74,24 +75,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-std::string Missing()
-{
-    if (!std::getenv("DISPLAY"))
-        return "no X display (Xvfb did not start)";
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-        return "no session bus (dbus-run-session is missing)";
-    if (::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0)
-        return "no accessibility bus launcher (at-spi2-core is missing)";
-    if (!vl::mfc::xtest::Unavailable().empty())
-        return "no XTest: " + vl::mfc::xtest::Unavailable();
-    return {};
-}
-
 class CaptureXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string missing = Missing();
+        const std::string missing = vltest::CaptureMissing();
         ASSERT_TRUE(missing.empty()) << "the real capture test cannot run: " << missing;
         const std::string folder = std::getenv("VELMOR_HOME") ? std::getenv("VELMOR_HOME") : "/tmp/";
         pointFile = folder + "number-window.point";
@@ -218,23 +206,9 @@ TEST_F(CaptureXvfbTest, NumbersUnderThePointerAndHighlightedReachTheClientWindow
 // on the run's shared Xvfb.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("VELMOR_CAPTURE_SESSION")) {
-        setenv("VELMOR_CAPTURE_SESSION", "1", 1);
-        std::vector<char*> args {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-        // Without dbus-run-session the test runs and fails with the reason.
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
+    vltest::RerunInOwnSessionBus(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    if (const char* file = std::getenv("VELMOR_TEST_DISPLAY_FILE")) {
-        std::ifstream in(file);
-        std::string display;
-        if (std::getline(in, display) && display.size() > 1)
-            setenv("DISPLAY", display.c_str(), 1);
-    }
+    vltest::UseSharedDisplay();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result;
     {

@@ -3,6 +3,7 @@
 #include "HMenuPageControl.h"
 #include "OutLookBar.h"
 #include "skin_fake.h"
+#include "common/project_skin.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ using namespace vxtest;
 
 namespace {
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 LPCWSTR PlainClass()
 {

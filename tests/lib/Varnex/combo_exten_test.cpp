@@ -3,6 +3,7 @@
 // tip, and the same control skinned by the real engine with the project's skin.
 #include "ComboBoxExten.h"
 #include "skin_fake.h"
+#include "common/project_skin.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,7 @@ struct ExtenOnSpy {
     }
 };
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 #include "res/varnex_test_ids.h"
+#include "common/project_skin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -1020,8 +1021,7 @@ TEST(EditSetUp, DestroyedWhileHoveredFreesItsLeaveRequest)
 
 TEST(EditSetUp, SkinnedWithTheProjectSkinTheEditReCentresAndIsForgottenWithItsWindow)
 {
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    CString theme = vltest::ThemePath();
     ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0));
     Field f;
     const int unskinned = CSkinResourceManager::m_nUnSkinControlCount;

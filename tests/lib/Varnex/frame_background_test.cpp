@@ -2,6 +2,7 @@
 // skin frame's bottom picture across the foot, copied whole to the target.
 #include "FrameBackground.h"
 #include "varnex_test_util.h"
+#include "common/project_skin.h"
 
 #include <QString>
 
@@ -13,11 +14,7 @@ using namespace vxtest;
 
 namespace {
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 TEST(FrameBackground, FillAndSkinFootReachTheTarget)
 {

@@ -3,6 +3,7 @@
 // pixels and the rounded shape.
 #include "QWFrameSkin.h"
 #include "skin_fake.h"
+#include "common/project_skin.h"
 
 #include <gtest/gtest.h>
 
@@ -398,8 +399,7 @@ TEST(SubclassChain, DestroyingTheWindowDetachesEveryHook)
 
 TEST(FrameSkinManager, SkinFrameHooksTheWindowAndItsEndDeletesTheFrame)
 {
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    CString theme = vltest::ThemePath();
     CSkinResourceManager::InitaliseVarnex();
     ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0));
     auto* record = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));

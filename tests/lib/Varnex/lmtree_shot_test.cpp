@@ -1,6 +1,7 @@
 // Both contact trees in the project's skin, side by side in one main window, filled from the
 // synchronised books: the window is kept as contact-trees.png in the build folder.
 #include "lmtree_fixture.h"
+#include "common/project_skin.h"
 
 #include <QString>
 
@@ -22,7 +23,7 @@ TEST(ContactTreesShot, BothTreesInTheProjectSkin)
 {
     ASSERT_TRUE(Books::Get().Ready()) << "the double's synchronisation did not finish";
     CSkinResourceManager::InitaliseVarnex();
-    CString theme(QString::fromStdString(BinDir() + "/skin/Default/theme.xml").toStdWString().c_str());
+    CString theme = vltest::ThemePath();
     ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0)) << "the skin is drawn by the build";
     {
         MessageBoxes boxes;

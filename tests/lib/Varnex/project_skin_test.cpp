@@ -3,6 +3,7 @@
 #include "SkinRecordWalk.h"
 #include "SkinResourceManager.h"
 #include "varnex_test_util.h"
+#include "common/project_skin.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,7 @@ std::set<int> AllTypeIds()
     return ids;
 }
 
-CString ThemePath()
-{
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    return CString((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
-}
+using vltest::ThemePath;
 
 template <typename T>
 T* Record(int type)

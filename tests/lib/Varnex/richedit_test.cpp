@@ -11,6 +11,7 @@
 
 #include "mfc/commdlg.h"
 #include "mfc/menu.h"
+#include "common/project_skin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -828,8 +829,7 @@ TEST_F(RichEdits, WindowAndTextOperations)
 
 TEST_F(RichEdits, TheProjectSkinFramesTheInputInItsRichEditColour)
 {
-    const char* bin = std::getenv("VELMOR_BIN_DIR");
-    CString theme((QString::fromUtf8(bin ? bin : ".") + "/skin/Default/theme.xml").toStdWString().c_str());
+    CString theme = vltest::ThemePath();
     ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, 0)) << "the skin is drawn by the build";
     auto* record = static_cast<tagRichEditControlResource*>(
         CSkinResourceManager::GetAssignResourceByType(eSRT_RichEditControl));

@@ -4,6 +4,7 @@
 
 #include "BitmapEx.h"
 #include "mfc/gdi_object.h"
+#include "common/surface.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,27 +61,7 @@ struct Folder {
     }
 };
 
-// A memory DC with a w x h bitmap filled with one colour, in a CDC.
-struct Surface {
-    CDC dc;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h, COLORREF fill)
-    {
-        dc.Attach(CreateCompatibleDC(nullptr));
-        bitmap = ::CreateCompatibleBitmap(dc, w, h);
-        old = ::SelectObject(dc, bitmap);
-        dc.FillSolidRect(0, 0, w, h, fill);
-    }
-    ~Surface()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
-};
+using vltest::Surface;
 
 // The pixels of a bitmap, row by row, as COLORREF.
 inline std::vector<COLORREF> Pixels(HBITMAP bitmap)

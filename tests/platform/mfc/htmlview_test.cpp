@@ -4,6 +4,7 @@
 // keys the owner swallows, copy and select-all.
 #include "ctl_test_util.h"
 #include "richedit_html_panes.h"
+#include "common/xtest.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -382,10 +383,8 @@ TEST_F(HtmlViewTest, LongPageIsBuiltInSlicesWhileTheViewAnswers)
     EXPECT_EQ(idsInView(browser), idsInView(byRows));
     // The picture of the end alone is the picture of the same place on the whole page (the
     // scroll bar aside, whose range grows).
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    const std::string folder = dir ? dir : ".";
     UpdateWindow(browser);
-    ASSERT_TRUE(SaveWindowPng(browser, folder + "/htmlview-long-page-end.png"));
+    ASSERT_TRUE(SaveWindowPng(browser, vl::mfc::xtest::PngPath("htmlview-long-page-end.png")));
 
     g_browserTimers = 0;
     ASSERT_TRUE(PumpUntil([&] { return bar(browser).nMax == bar(byRows).nMax; }, 60000));
@@ -394,9 +393,9 @@ TEST_F(HtmlViewTest, LongPageIsBuiltInSlicesWhileTheViewAnswers)
     EXPECT_EQ(idsInView(browser), idsInView(byRows));
     EXPECT_EQ(html::ShownText(browser), html::ShownText(byRows));
     UpdateWindow(browser);
-    ASSERT_TRUE(SaveWindowPng(browser, folder + "/htmlview-long-page-whole.png"));
-    const QImage end(QString::fromStdString(folder + "/htmlview-long-page-end.png"));
-    const QImage whole(QString::fromStdString(folder + "/htmlview-long-page-whole.png"));
+    ASSERT_TRUE(SaveWindowPng(browser, vl::mfc::xtest::PngPath("htmlview-long-page-whole.png")));
+    const QImage end(QString::fromStdString(vl::mfc::xtest::PngPath("htmlview-long-page-end.png")));
+    const QImage whole(QString::fromStdString(vl::mfc::xtest::PngPath("htmlview-long-page-whole.png")));
     ASSERT_EQ(end.size(), whole.size());
     const QRect text(0, 0, end.width() - 30, end.height());
     EXPECT_EQ(end.copy(text), whole.copy(text)) << "the page's end does not look as it does on the whole page";

@@ -10,13 +10,13 @@
 
 #include "common/call_service_fakes.h"
 #include "common/class_registration.h"
+#include "common/bench_home.h"
 
 #include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -69,10 +69,7 @@ struct Stage {
     // `before` runs once the services are registered and before the server starts.
     explicit Stage(const std::function<void(Stage&)>& before = nullptr)
     {
-        const std::string home = (std::filesystem::temp_directory_path() / "velmor-qpuibench").string();
-        std::filesystem::create_directories(home);
-        setenv("VELMOR_HOME", home.c_str(), 1);
-        setenv("VELMOR_REGISTRY_DIR", VELMOR_BUILD_REGISTRY, 0);
+        static const std::string home = benchhome::UseFreshHome("velmor-qpuibench", VELMOR_BUILD_REGISTRY);
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         CComObject<CQPUICom>::CreateInstance(&object);
         object->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&server));

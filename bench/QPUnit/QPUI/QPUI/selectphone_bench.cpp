@@ -3,12 +3,9 @@
 // the first level, sorted and expanded (the tree is drawn only once the directory is in, so
 // this is also the end of loading); a search typed into its bar until the drop-down shows;
 // and the loader's reading alone, on its worker thread.
-#include "QPUnit/QPUI/QPUI/selectphone_fakes.h"
-
-#include "SelectPhoneDlg.h"
+#include "QPUnit/QPUI/QPUI/selectphone_fixture.h"
 
 #include "VLLogClient.h"
-#include "common/class_registration.h"
 
 #include <QCoreApplication>
 
@@ -35,25 +32,9 @@ bool RunUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-struct Setup {
-    CComPtr<ContactService> service = BigDirectory();
-    CComObject<Account>* account = nullptr;
-    CComPtr<IUnknown> accountRef;
-    std::unique_ptr<vltest::ClassRegistration> reg;
-    Setup()
-    {
-        CComObject<Account>::CreateInstance(&account);
-        IVLAccountService* itf = account;
-        itf->AddRef();
-        accountRef.Attach(itf);
-        Account::s_instance = account;
-        reg = std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &Account::Create);
-        CSelectPhoneDlg::s_contactService = [this] {
-            IVLContactService* s = service;
-            s->AddRef();
-            return s;
-        };
-    }
+// The directory of 10,000 for the whole run.
+struct Setup : ChooserWorld {
+    Setup() : ChooserWorld(BigDirectory()) { SetUp(); }
 };
 
 Setup& TheSetup()
@@ -125,7 +106,7 @@ void BM_DirectoryRead(benchmark::State& state)
     auto& setup = TheSetup();
     for (auto _ : state) {
         CDirectoryLoader loader;
-        loader.Read(setup.service, 5);
+        loader.Read(setup.directory, 5);
         benchmark::DoNotOptimize(loader.Take().size());
     }
 }

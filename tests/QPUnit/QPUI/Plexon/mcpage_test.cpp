@@ -5,6 +5,7 @@
 #include "plexon_test_util.h"
 #include "win/codepage.h"
 #include "win/merge_sort.h"
+#include "common/xtest.h"
 
 #include <gtest/gtest.h>
 
@@ -477,11 +478,7 @@ TEST_F(MCPage, HeadListIsCutFromTheBitmap)
     mem.SelectObject(old);
 }
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 TEST_F(MCPage, Picture)
 {

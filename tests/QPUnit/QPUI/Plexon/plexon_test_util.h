@@ -4,6 +4,7 @@
 
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"
+#include "common/surface.h"
 
 #include <functional>
 #include <vector>
@@ -110,27 +111,7 @@ private:
     CWnd m_frame;
 };
 
-// A memory DC over a w x h bitmap filled with one colour.
-struct Surface {
-    CDC dc;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h, COLORREF fill)
-    {
-        dc.Attach(CreateCompatibleDC(nullptr));
-        bitmap = ::CreateCompatibleBitmap(dc, w, h);
-        old = ::SelectObject(dc, bitmap);
-        dc.FillSolidRect(0, 0, w, h, fill);
-    }
-    ~Surface()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
-};
+using vltest::Surface;
 
 inline COLORREF Pixel(HWND hwnd, int x, int y)
 {

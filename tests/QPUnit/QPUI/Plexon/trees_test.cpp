@@ -4,6 +4,7 @@
 #include "ContactTrees.h"
 #include "MenuEx.h"
 #include "plexon_test_util.h"
+#include "common/xtest.h"
 
 #include <gtest/gtest.h>
 
@@ -213,11 +214,7 @@ TEST(TreeItemMenu, OnlyTheSixteenPhonesOfTheCommandRangeAreOffered)
 
 // ---- on a window ---------------------------------------------------------------------------------------
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 template <class Tree>
 struct TreeWindow {

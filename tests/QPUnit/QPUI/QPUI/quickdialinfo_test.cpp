@@ -9,6 +9,7 @@
 #include "com/atl.h"
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
+#include "common/xtest.h"
 
 #include <gtest/gtest.h>
 
@@ -162,11 +163,7 @@ void Click(CWnd& dialog, UINT id)
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(dialog.GetDlgItem(int(id))->GetSafeHwnd()));
 }
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 class QuickDialInfo : public ::testing::Test {
 protected:

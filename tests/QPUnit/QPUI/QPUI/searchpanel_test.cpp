@@ -10,6 +10,8 @@
 #include "common/CallWindow.h"
 #include "common/contact_service_stub.h"
 #include "mfc/testkit/testkit.h"
+#include "common/xtest.h"
+#include "common/contact_object_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -119,32 +121,7 @@ public:
     HRESULT GetDefaultMailBox(BSTR*) override { return E_NOTIMPL; }
 };
 
-class Collect : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContactCollect> {
-public:
-    BEGIN_COM_MAP(Collect)
-        COM_INTERFACE_ENTRY(IContactCollect)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    std::vector<CComPtr<IContact>> items;
-    HRESULT get_Count(LONG* n) override
-    {
-        *n = LONG(items.size());
-        return S_OK;
-    }
-    HRESULT get_Item(LONG i, IContact** out) override
-    {
-        if (i < 0 || size_t(i) >= items.size())
-            return E_INVALIDARG;
-        *out = items[size_t(i)];
-        (*out)->AddRef();
-        return S_OK;
-    }
-    HRESULT AddContact(IContact*) override { return E_NOTIMPL; }
-    HRESULT Remove(IContact*) override { return E_NOTIMPL; }
-    HRESULT RemoveAll() override { return E_NOTIMPL; }
-    HRESULT FindContactByID(LONG, IContact**) override { return E_NOTIMPL; }
-    HRESULT FindContactByMapID(LONG, IContact**) override { return E_NOTIMPL; }
-};
+using Collect = ContactListCollect;
 
 // Finds the contacts whose name or extension holds the condition; remembers every condition.
 class Directory : public CComObjectRootEx<CComMultiThreadModel>, public ContactServiceStub {
@@ -196,11 +173,7 @@ public:
     }
 };
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 // A visible owner window that keeps what the bars post to it.
 struct Owner {

@@ -6,10 +6,9 @@
 // "transferred" with one ticket.
 #include "common/engine_road.h"
 
-#include "selectphone_fakes.h"
+#include "selectphone_fixture.h"
 #include "selectphone_rows.h"
 
-#include "DataBase_i.h"
 #include "QPUICom.h"
 #include "QPUIFactory.h"
 #include "SCallInDlg.h"
@@ -17,6 +16,7 @@
 #include "TalkingDlg.h"
 
 #include "mfc/testkit/testkit.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
@@ -50,27 +50,8 @@ protected:
         s_server = m_server;
         m_serverReg = std::make_unique<ClassRegistration>(CLSID_QPUICom, &ServerCreate);
         // The organisation identity (5) and its directory for the chooser.
-        CComObject<selphonetest::Account>* account = nullptr;
-        ASSERT_EQ(S_OK, CComObject<selphonetest::Account>::CreateInstance(&account));
-        IVLAccountService* held = account;
-        held->AddRef();
-        m_account.Attach(held);
-        selphonetest::Account::s_instance = account;
-        m_accountReg = std::make_unique<ClassRegistration>(CLSID_VLAccountService, &selphonetest::Account::Create);
-        CSelectPhoneDlg::s_contactService = [this] {
-            IVLContactService* s = m_directory;
-            s->AddRef();
-            return s;
-        };
-        CComPtr<IDataBase> db;
-        ASSERT_EQ(S_OK, vl::com::CreateInstance(CLSID_DataBase, &db));
-        CComBSTR user(L"1001");
-        LONG exists = 0;
-        db->IsAccountConfigExist(user, &exists);
-        if (!exists) {
-            tagAccountConfig config {user.m_str, 0, 0, const_cast<LPWSTR>(L"0755"), 0};
-            db->AddAccountConfig(&config);
-        }
+        ASSERT_TRUE(m_chooser.SetUp());
+        ASSERT_TRUE(selphonetest::EnsureSettingsRow());
     }
     void TearDown() override
     {
@@ -87,9 +68,7 @@ protected:
         kit::PumpMessages(100);
         m_serverReg.reset();
         s_server = nullptr;
-        CSelectPhoneDlg::s_contactService = nullptr;
-        m_accountReg.reset();
-        selphonetest::Account::s_instance = nullptr;
+        m_chooser.TearDown();
     }
     // The windows live on this thread: a wait runs their messages.
     void Idle() override { kit::PumpMessages(5); }
@@ -195,8 +174,6 @@ protected:
         ASSERT_TRUE(Wait([&] { return talking.Chooser() == nullptr; })) << "the double click chooses and closes";
     }
 
-    CComPtr<selphonetest::ContactService> m_directory = selphonetest::Directory();
-
 private:
     static inline IQPSUI* s_server = nullptr;
     static HRESULT ServerCreate(IUnknown*, REFIID iid, void** ppv)
@@ -205,8 +182,8 @@ private:
     }
     CComObject<CQPUICom>* m_windows = nullptr;
     CComPtr<IQPSUI> m_server;
-    CComPtr<IVLAccountService> m_account;
-    std::unique_ptr<ClassRegistration> m_serverReg, m_accountReg;
+    std::unique_ptr<ClassRegistration> m_serverReg;
+    selphonetest::ChooserWorld m_chooser;
 };
 
 TEST_F(TransferRoad, TheColleaguePickedInTheChooserTakesTheCallAtOnceOrAfterAsking)
@@ -249,9 +226,8 @@ TEST_F(TransferRoad, TheColleaguePickedInTheChooserTakesTheCallAtOnceOrAfterAski
             if (c.decision == CSTalkingDlg::IDC_TRANSFER_OK) {
                 talking->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                 kit::PumpMessages(50);
-                const char* dir = std::getenv("VELMOR_PNG_DIR");
                 EXPECT_TRUE(kit::SaveWindowPng(talking->GetSafeHwnd(),
-                    std::string(dir ? dir : ".") + "/" + PictureName("transfer-road-consult")));
+                    vl::mfc::xtest::PngPath(PictureName("transfer-road-consult"))));
             }
             CWnd* button = talking->GetDlgItem(int(c.decision));
             ASSERT_NE(button, nullptr);

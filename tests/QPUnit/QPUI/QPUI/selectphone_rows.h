@@ -4,6 +4,7 @@
 
 #include "SelectPhoneDlg.h"
 
+#include "common/xtest.h"
 #include "mfc/testkit/testkit.h"
 
 #include <QImage>
@@ -46,8 +47,6 @@ inline CPoint RowPoint(CSelectPhoneDlg& dlg, const std::wstring& text)
 // build folder.
 inline bool SaveWithPopups(HWND window, std::initializer_list<HWND> popups, const char* name)
 {
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    const std::string folder = std::string(dir ? dir : ".") + "/";
     CRect all;
     ::GetWindowRect(window, &all);
     for (HWND p : popups) {
@@ -59,7 +58,7 @@ inline bool SaveWithPopups(HWND window, std::initializer_list<HWND> popups, cons
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     auto place = [&](HWND h) {
-        const std::string part = folder + "part-" + name;
+        const std::string part = vl::mfc::xtest::PngPath(std::string("part-") + name);
         if (!vl::mfc::test::SaveWindowPng(h, part))
             return false;
         CRect r;
@@ -72,7 +71,7 @@ inline bool SaveWithPopups(HWND window, std::initializer_list<HWND> popups, cons
     for (HWND p : popups)
         ok = place(p) && ok;
     painter.end();
-    return ok && canvas.save(QString::fromStdString(folder + name), "PNG");
+    return ok && canvas.save(QString::fromStdString(vl::mfc::xtest::PngPath(name)), "PNG");
 }
 
 } // namespace selphonetest

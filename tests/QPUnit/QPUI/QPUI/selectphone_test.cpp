@@ -1,14 +1,13 @@
 // The transfer chooser: the order of its directory, the target it stores, its loader (with a
 // window closing while it still reads), the account's transfer type in the real database
 // server, and the window's keys, buttons and refusals, offscreen.
-#include "selectphone_fakes.h"
+#include "selectphone_fixture.h"
 #include "selectphone_rows.h"
 
 #include "MsgBoxes.h"
 #include "SelectPhoneDlg.h"
 #include "XStatic.h"
 
-#include "common/class_registration.h"
 #include "mfc/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -137,43 +136,19 @@ TEST(DirectoryLoader, ReadsOnlyTheCurrentOrganisationWithItsNestedDepartments)
 // ---- the window -------------------------------------------------------------------------------------
 
 struct Chooser : ::testing::Test {
-    CComPtr<ContactService> service = Directory();
-    CComObject<Account>* account = nullptr;
-    CComPtr<IUnknown> accountRef;
-    std::unique_ptr<vltest::ClassRegistration> regAccount;
+    ChooserWorld world;
+    CComPtr<ContactService>& service = world.directory;
 
     void SetUp() override
     {
-        CComObject<Account>::CreateInstance(&account);
-        IVLAccountService* itf = account;
-        itf->AddRef();
-        accountRef.Attach(itf);
-        Account::s_instance = account;
-        regAccount = std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &Account::Create);
-        CSelectPhoneDlg::s_contactService = [this] {
-            IVLContactService* s = service;
-            s->AddRef();
-            return s;
-        };
+        ASSERT_TRUE(world.SetUp());
         // The account's settings as its login leaves them, with the type "at once".
+        ASSERT_TRUE(EnsureSettingsRow());
         CComPtr<IDataBase> db;
         ASSERT_EQ(S_OK, vl::com::CreateInstance(CLSID_DataBase, &db));
-        CComBSTR user(L"1001");
-        LONG exists = 0;
-        db->IsAccountConfigExist(user, &exists);
-        if (!exists) {
-            tagAccountConfig config {user.m_str, 0, 0, const_cast<LPWSTR>(L"0755"), 0};
-            db->AddAccountConfig(&config);
-        }
         StoreTransferType(db, L"1001", 0);
     }
-    void TearDown() override
-    {
-        g_memberDelayMs = 0;
-        CSelectPhoneDlg::s_contactService = nullptr;
-        regAccount.reset();
-        Account::s_instance = nullptr;
-    }
+    void TearDown() override { world.TearDown(); }
     // Runs a chooser with `drive` once it is up; its modal result.
     INT_PTR Run(const std::function<void(CSelectPhoneDlg&)>& drive, bool waitForTree = true)
     {
@@ -181,8 +156,9 @@ struct Chooser : ::testing::Test {
         dlg.SetOpenPos(40, 30);
         QTimer::singleShot(0, [&] {
             kit::PumpMessages(20);
-            if (waitForTree)
+            if (waitForTree) {
                 EXPECT_TRUE(kit::PumpUntil([&] { return !dlg.IsLoading(); }, 5000));
+            }
             drive(dlg);
             if (::IsWindow(dlg.GetSafeHwnd()) && ::IsWindowVisible(dlg.GetSafeHwnd()))
                 dlg.SendMessage(WM_CLOSE);
@@ -249,7 +225,7 @@ TEST_F(Chooser, TheTreeShowsTheCurrentOrganisationInTheDirectorysOrder)
 
 TEST_F(Chooser, APersonalIdentityGivesAnEmptyTree)
 {
-    account->orgId = 0;
+    world.account->orgId = 0;
     Run([&](CSelectPhoneDlg& dlg) {
         EXPECT_TRUE(dlg.TreeLines().empty());
         EXPECT_EQ(dlg.OrgId(), 0);

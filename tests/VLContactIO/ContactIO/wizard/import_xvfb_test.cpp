@@ -3,16 +3,13 @@
 // shows in the real message box; pictures of page 3 and of the summary are kept beside the
 // build.
 #include "wizard_fixture.h"
+#include "common/xtest.h"
 
 #include <QGuiApplication>
 
 namespace {
 
-std::string PngPath(const char* name)
-{
-    const char* dir = std::getenv("VELMOR_PNG_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+using vl::mfc::xtest::PngPath;
 
 class ImportOnDisplay : public WizardTest {
 protected:
