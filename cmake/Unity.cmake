@@ -10,19 +10,25 @@
 # A file with its own compile options or definitions is compiled alone anyway.
 #
 # Not every fault is loud. A macro stays defined for the rest of its batch: the window layer's
-# files that call the kernel under its own names define VL_MFC_KERNEL_NAMES before including
-# anything, and batched with a file that already brought ui_names.h in they silently got the UI
-# names instead (a lock taken twice, a hang). So the window layer (vlmfc) is not batched at all,
-# and any other file that defines a macro before its includes stays out of the batches; a macro
-# defined twice with different bodies is only g++'s warning "redefined", so read the warnings
-# after adding a file.
+# headers rename the kernel's thread, queue and wait calls to the UI thread's (ui_names.h), so a
+# file that includes win/kernel.h alone and calls GetCurrentThreadId, Sleep, WaitFor... would get
+# the UI names once batched after a file that brought ui_names.h in (a lock keyed on the wrong
+# thread id, a hang). Such a file stays out of the batches, as do the layer's files that call the
+# kernel under its own names (they define VL_MFC_KERNEL_NAMES before their includes) and any
+# other file that defines a macro before its includes. A macro defined twice with different
+# bodies is only g++'s warning "redefined", so read the warnings after adding a file; a file
+# that calls those names without the window layer's headers wants a look before it is batched.
 #
-# Off by default until one whole build and test run has passed with it (the last try left
-# MfcRichEditTest's long-page case failing in the whole program, passing alone); then
-# -DVELMOR_UNITY_BUILD=ON. The batches' #include lines carry the checkout's absolute path, so
-# ccache can hit them from another clone only in its preprocessor mode (the preprocessor then
-# runs on every batch of a warm build).
-option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# On by default for the sanitizer build (the test command's); the fuzz build keeps its files
+# apart. The batches' #include lines carry the checkout's absolute path, so ccache can hit them
+# from another clone only in its preprocessor mode (the preprocessor then runs on every batch
+# of a warm build).
+if(VELMOR_SANITIZE AND NOT VELMOR_FUZZ)
+  set(_vl_unity_default ON)
+else()
+  set(_vl_unity_default OFF)
+endif()
+option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" ${_vl_unity_default})
 set(VELMOR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 if(VELMOR_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)

@@ -102,6 +102,49 @@ function(_vl_links_qt out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# _vl_test_flags(<target> <pch> <libs>...): what every test program and shared test object
+# is compiled with: GoogleTest, the tests' includes, their optimisation and the precompiled
+# headers of their kind (chosen from what they link: Qt, Boost's headers) unless <pch> names it.
+function(_vl_test_flags target pch)
+  # tests/common and the program's own folder; a deliverable comes in through its ::api
+  # target or, for its own tests, its core library.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(VELMOR_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${VELMOR_TEST_OPTIMIZE})
+  endif()
+  if(NOT pch)
+    _vl_links_qt(qt ${ARGN})
+    if(qt)
+      set(pch qt)
+    elseif("Boost::headers" IN_LIST ARGN)
+      set(pch boost)
+    else()
+      set(pch gtest)
+    endif()
+  endif()
+  if(TARGET vl_test_pch_${pch})
+    target_precompile_headers(${target} REUSE_FROM vl_test_pch_${pch})
+    if(pch STREQUAL "boost")
+      target_compile_definitions(${target} PRIVATE BOOST_BIND_GLOBAL_PLACEHOLDERS)
+    endif()
+  endif()
+endfunction()
+
+# vl_test_objects(<name> SOURCES ... [LIBS ...] [PCH gtest|boost|qt|none])
+# A test main or helper that many test programs share, compiled once: the programs list
+# $<TARGET_OBJECTS:<name>> among their SOURCES (a main there takes the place of GoogleTest's)
+# and link what its LIBS name themselves.
+function(vl_test_objects name)
+  cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  # Compiled as the programs' own files are (position-independent executable code), which is
+  # also what the precompiled headers were made with: a -fPIC object could not reuse them.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_libraries(${name} PRIVATE vlcom vlwin GTest::gtest GTest::gmock ${ARG_LIBS})
+  _vl_test_flags(${name} "${ARG_PCH}" ${ARG_LIBS})
+endfunction()
+
 # vl_gtest(<name> SOURCES ... [LIBS ...] [SERVERS target...] [TIMEOUT s] [PCH gtest|boost|qt|none])
 # A GoogleTest program run by CTest inside its own program folder and registry:
 # VELMOR_HOME and VELMOR_REGISTRY_DIR point at a fresh folder, and the named COM
@@ -112,29 +155,7 @@ function(vl_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_link_libraries(${name} PRIVATE vlcom vlwin GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
-  # tests/common and the program's own folder; a deliverable comes in through its ::api
-  # target or, for its own tests, its core library.
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  if(VELMOR_TEST_OPTIMIZE)
-    target_compile_options(${name} PRIVATE ${VELMOR_TEST_OPTIMIZE})
-  endif()
-  set(pch ${ARG_PCH})
-  if(NOT pch)
-    _vl_links_qt(qt ${ARG_LIBS})
-    if(qt)
-      set(pch qt)
-    elseif("Boost::headers" IN_LIST ARG_LIBS)
-      set(pch boost)
-    else()
-      set(pch gtest)
-    endif()
-  endif()
-  if(TARGET vl_test_pch_${pch})
-    target_precompile_headers(${name} REUSE_FROM vl_test_pch_${pch})
-    if(pch STREQUAL "boost")
-      target_compile_definitions(${name} PRIVATE BOOST_BIND_GLOBAL_PLACEHOLDERS)
-    endif()
-  endif()
+  _vl_test_flags(${name} "${ARG_PCH}" ${ARG_LIBS})
   set(servers "")
   foreach(s ${ARG_SERVERS})
     list(APPEND servers $<TARGET_FILE:${s}>)
