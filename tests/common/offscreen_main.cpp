@@ -1,4 +1,5 @@
-// The skin engine's tests run on Qt's GUI thread, on the offscreen platform.
+// The main of the window tests that need no display: the windows are the window layer's, on
+// Qt's GUI thread, on the offscreen platform unless the run names another.
 #include <QApplication>
 
 #include <gtest/gtest.h>
