@@ -33,4 +33,10 @@ set(VELMOR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build
 if(VELMOR_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMOR_UNITY_BATCH_SIZE})
+  # g++ takes a batch's sources for headers and warns of every test fixture in an anonymous
+  # namespace that a TEST_F derives from ("-Wsubobject-linkage"), hundreds of lines that hide
+  # the warnings worth reading. Each source has its own main file when compiled alone.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
