@@ -8,6 +8,7 @@
 #include "standin_web.h"
 // The quick-dial benchmarks do not read tests/: the helper is found from here.
 #include "../../tests/common/bench_home.h"
+#include "../../tests/common/qt_pump.h"
 
 #include "SkinResourceManager.h"
 #include "SystemTipDlg.h"
@@ -60,13 +61,7 @@ void SetUpProcess()
 // Runs the loop until `done` holds or `ms` passed.
 bool RunUntil(const std::function<bool()>& done, int ms)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return vltest::PumpUntil(done, ms, 5);
 }
 
 // The task page shows and has painted itself: nothing of it waits for a paint.

@@ -9,6 +9,7 @@
 #include "common/fake_log_file.h"
 #include "common/scripted_contact_server.h"
 #include "common/bench_home.h"
+#include "common/qt_pump.h"
 
 #include "FindLMPanel.h"
 #include "LinkManHost.h"
@@ -37,13 +38,7 @@ const std::string kHome = benchhome::UseFreshHome("vlsearchbench", VELMOR_BENCH_
 template <class Done>
 bool Pump(Done done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return vltest::PumpUntil(done, timeoutMs, 5);
 }
 
 void PumpFor(int ms)

@@ -12,6 +12,8 @@
 #include "GetWordController.h"
 #include "mfc/ipc.h"
 
+#include "../../../tests/common/qt_pump.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,13 +30,7 @@ namespace {
 template <class Done>
 bool Pump(Done done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return vltest::PumpUntil(done, timeoutMs, 5);
 }
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,7 @@
 #include "VLServiceLayer.h"
 // The benchmarks of this folder that do not read tests/ find the stand-in beside it.
 #include "../../../tests/common/auth_utility_stub.h"
+#include "../../../tests/common/qt_pump.h"
 
 #include <chrono>
 #include <functional>
@@ -31,13 +32,7 @@ inline void StartQt()
 
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return vltest::PumpUntil(done, timeoutMs);
 }
 
 // The i-th message of the sample conversation with 13800138000: received and sent by turns,

@@ -11,6 +11,7 @@
 #include "common/call_service_fakes.h"
 #include "common/class_registration.h"
 #include "common/bench_home.h"
+#include "common/qt_pump.h"
 
 #include <QCoreApplication>
 
@@ -29,13 +30,7 @@ namespace qpuibench {
 
 inline bool RunUntil(const std::function<bool()>& done, int ms)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return vltest::PumpUntil(done, ms);
 }
 
 inline double PssKiB()

@@ -4,6 +4,7 @@
 // this is also the end of loading); a search typed into its bar until the drop-down shows;
 // and the loader's reading alone, on its worker thread.
 #include "QPUnit/QPUI/QPUI/selectphone_fixture.h"
+#include "common/qt_pump.h"
 
 #include "VLLogClient.h"
 
@@ -23,13 +24,7 @@ using namespace selphonetest;
 
 bool RunUntil(const std::function<bool()>& done, int ms)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return vltest::PumpUntil(done, ms);
 }
 
 // The directory of 10,000 for the whole run.
