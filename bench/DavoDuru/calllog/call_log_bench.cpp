@@ -12,6 +12,7 @@
 #include "VLServiceLayer.h"
 #include "common/auth_utility_stub.h"
 #include "common/bench_home.h"
+#include "common/signed_in_layer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -51,15 +52,7 @@ struct World {
 
     World()
     {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CVLServiceLayer::SetInstance(&layer);
-        layer.SetLoginState(eLoginState_Online);
-        CComObject<SignedInUtility>* utility = nullptr;
-        CComObject<SignedInUtility>::CreateInstance(&utility);
-        utility->userId = 5001;
-        utility->orgId = 0;
-        utility->areaCode = L"010";
-        layer.m_pUtility = utility;
+        vltest::SignInLayer(layer, 5001, 0)->areaCode = L"010";
         SetLinkManHost(std::make_shared<NoHost>());
         Fill();
         static LPCWSTR cls = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

@@ -14,6 +14,7 @@
 // The benchmarks of this folder that do not read tests/ find the stand-in beside it.
 #include "../../../tests/common/auth_utility_stub.h"
 #include "../../../tests/common/qt_pump.h"
+#include "../../../tests/common/signed_in_layer.h"
 
 #include <chrono>
 #include <functional>
@@ -59,14 +60,7 @@ inline std::wstring Fragment(int i)
 inline void SignIn(CVLServiceLayer& layer, LONG orgId)
 {
     StartQt();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    CVLServiceLayer::SetInstance(&layer);
-    layer.SetLoginState(eLoginState_Online);
-    CComObject<SignedInUtility>* utility = nullptr;
-    CComObject<SignedInUtility>::CreateInstance(&utility);
-    utility->userId = 10086001;
-    utility->orgId = orgId;
-    layer.m_pUtility = utility;
+    vltest::SignInLayer(layer, 10086001, orgId);
 }
 
 } // namespace smsbench
