@@ -170,13 +170,31 @@ function(vl_gtest name)
     ENVIRONMENT "VELMOR_TEST_PYTHON=python3;VELMOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELMOR_BIN_DIR=${VELMOR_BIN_DIR}")
 endfunction()
 
-# vl_xvfb_test(<test>): the test program runs against the run's one shared Xvfb (the "xvfb"
-# CTest fixture; its display name is read from VELMOR_TEST_DISPLAY_FILE) and never beside
-# another such program, since input tests grab the pointer and the focus of the one server.
+# vl_xvfb_test(<test>): the test program runs against one of the run's shared Xvfb servers
+# (the "xvfb" CTest fixtures; its display name is read from VELMOR_TEST_DISPLAY_FILE) and
+# never beside another program on the same server, since input tests grab the pointer and the
+# focus of their server. The programs are dealt out over VELMOR_XVFB_DISPLAYS servers in the
+# order they are declared, so the GUI tests of a run are not one long queue.
+set(VELMOR_XVFB_DISPLAYS 3 CACHE STRING "Bare Xvfb servers the GUI tests are spread over")
+function(vl_xvfb_display_name index out)
+  if(index EQUAL 0)
+    set(${out} xvfb PARENT_SCOPE)
+  else()
+    set(${out} xvfb${index} PARENT_SCOPE)
+  endif()
+endfunction()
 function(vl_xvfb_test name)
+  get_property(dealt GLOBAL PROPERTY VL_XVFB_TESTS_DEALT)
+  if(NOT dealt)
+    set(dealt 0)
+  endif()
+  math(EXPR index "${dealt} % ${VELMOR_XVFB_DISPLAYS}")
+  math(EXPR dealt "${dealt} + 1")
+  set_property(GLOBAL PROPERTY VL_XVFB_TESTS_DEALT ${dealt})
+  vl_xvfb_display_name(${index} display)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb.display")
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_display)
+    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/${display}.display")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${display} RESOURCE_LOCK ${display}_display)
 endfunction()
 
 # velmor_add_resources(<target> <script.rc>...)

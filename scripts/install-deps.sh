@@ -4,6 +4,7 @@ set -eu
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 PACKAGES="
   build-essential cmake ninja-build ccache lld pkg-config python3
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-regex-dev
   libsqlite3-dev sqlite3 zlib1g-dev

@@ -379,7 +379,7 @@ SqliteStoreHelper::Guard SqliteStoreHelper::WaitForLock(const char* caller)
     return guard;
 }
 
-bool SqliteStoreHelper::BeginTransaction(std::source_location caller)
+bool SqliteStoreHelper::BeginTransaction(const char* caller)
 {
     if (InTransactionOnThisThread())
         return true;

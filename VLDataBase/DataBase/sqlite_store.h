@@ -12,7 +12,6 @@
 #include <memory>
 #include <cstdint>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -115,11 +114,13 @@ public:
     // that finds another thread's transaction open logs that it waits, and logs again when
     // it gives up, naming the routine that waits and the thread that owns the transaction.
     using Guard = std::unique_lock<std::recursive_timed_mutex>;
-    Guard Lock(std::source_location caller = std::source_location::current())
+    // The default argument names the routine that calls (std::source_location needs a
+    // builtin that clang 14 lacks).
+    Guard Lock(const char* caller = __builtin_FUNCTION())
     {
         Guard guard(m_lock, std::try_to_lock);
         if (!guard)
-            guard = WaitForLock(caller.function_name());
+            guard = WaitForLock(caller);
         return guard;
     }
 
@@ -127,7 +128,7 @@ public:
     // until it ends the transaction, so no other thread's statement falls into it. A second
     // begin on the same thread changes nothing; an end on a thread without a transaction
     // does nothing.
-    bool BeginTransaction(std::source_location caller = std::source_location::current());
+    bool BeginTransaction(const char* caller = __builtin_FUNCTION());
     void EndTransaction();
     bool InTransactionOnThisThread() const { return m_txnOwner.load() == std::this_thread::get_id(); }
 

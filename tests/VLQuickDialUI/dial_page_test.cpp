@@ -138,7 +138,7 @@ TEST_F(DialPageTest, LastContactAndCountsFollowTheDialInfo)
         {L"2026-03-01 10:00:00", L"最近联系：2026-03-01 10:00:00"},
     };
     for (auto& [last, shown] : cases) {
-        web->dialInfo = [last](ST_QDPhoneDialInfo* p) {
+        web->dialInfo = [last = last](ST_QDPhoneDialInfo* p) {
             p->result = 1;
             p->connecttime = 2;
             p->dialedtime = 5;

@@ -129,7 +129,7 @@ TEST_F(TransactionsTest, CallersKeptOutByAnOpenTransactionLogWhoHoldsIt)
         other.join();
         EXPECT_FALSE(done) << c.routine;
         const std::string log = DataBaseLog();
-        const std::string waits = std::string(c.routine) + "(";
+        const std::string waits = std::string(c.routine) + " ";
         auto line = [&](const std::string& what) {
             for (size_t at = log.find(waits); at != std::string::npos; at = log.find(waits, at + 1)) {
                 const std::string l = log.substr(at, log.find('\n', at) - at);

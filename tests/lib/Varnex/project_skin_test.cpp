@@ -95,10 +95,10 @@ TEST_F(ProjectSkin, ButtonStripsTileTheirImages)
     }
     auto* manage = Record<tagButtonResource>(eSRT_QDBtnTemplateManage);
     EXPECT_EQ(manage->rcState[0].Width() * 2 + 1, manage->BkImage.Width());
-    for (int id : {eSRT_CheckBox, eSRT_RadioBox}) {
-        auto* r = Record<tagCheckBoxResource>(id);  // the radio box has the same layout
-        ExpectStrip(id, r->BkImage, r->rcState, 6);
-    }
+    auto* check = Record<tagCheckBoxResource>(eSRT_CheckBox);
+    ExpectStrip(eSRT_CheckBox, check->BkImage, check->rcState, 6);
+    auto* radio = Record<tagRadioBoxResource>(eSRT_RadioBox);
+    ExpectStrip(eSRT_RadioBox, radio->BkImage, radio->rcState, 6);
     auto* combo = Record<tagComboBoxResource>(eSRT_CombBox);
     ExpectStrip(eSRT_CombBox, combo->BkImage, combo->rcState, 4);
 }

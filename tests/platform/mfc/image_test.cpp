@@ -306,7 +306,8 @@ TEST(LoadImageTest, CursorKeepsItsHotSpotAtAnySize)
     DeleteObject(ii.hbmColor);
     DeleteObject(ii.hbmMask);
     // Shown over a window it becomes the pointer; the system ids stay themselves.
-    EXPECT_EQ(SetCursor(big), GetCursor());
+    HCURSOR before = GetCursor();
+    EXPECT_EQ(SetCursor(big), before);
     EXPECT_EQ(GetCursor(), big);
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     EXPECT_TRUE(DestroyCursor(cur));
