@@ -67,6 +67,13 @@ void Command(CWnd& dialog, UINT id)
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(::GetDlgItem(dialog.m_hWnd, id)));
 }
 
+// A click that opens a wait window: the wait runs modally inside the click's handler, so a
+// sent click would hold the test until the wait's own time-out.
+void PostCommand(CWnd& dialog, UINT id)
+{
+    dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(::GetDlgItem(dialog.m_hWnd, id)));
+}
+
 class AnswerPhoneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_double = std::make_unique<vltest::WebDouble>(); }
@@ -374,7 +381,7 @@ TEST_F(AnswerPhoneTest, ARefusalAnsweredLaterKeepsTheCodePageAndOnlyTheOwnCookie
     CSetCallInPhone* w = Open(eAnswerPhoneAdd);
     ASSERT_TRUE(w);
     ReachCodeStep(*w);
-    Command(*w, IDC_SCP_NEXT);
+    PostCommand(*w, IDC_SCP_NEXT);
     ASSERT_TRUE(kit::PumpUntil([&] { return !utility->added.empty(); }, 10000));
     boxes.clear();
     PostRouterMessage(eRouterMsg_SeatPhoneAdded, 1, LONG_PTR(12345));
@@ -452,7 +459,7 @@ TEST_F(AnswerPhoneTest, ExitDuringTheWaitForTheLayersAnswerClosesTheWizardAtOnce
     CSetCallInPhone* w = Open(eAnswerPhoneAdd);
     ASSERT_TRUE(w);
     ReachCodeStep(*w);
-    Command(*w, IDC_SCP_NEXT);
+    PostCommand(*w, IDC_SCP_NEXT);
     ASSERT_TRUE(kit::PumpUntil([&] { return !utility->added.empty(); }, 10000));
     CloseAllAnswerPhoneWizards();
     // Well within the wait window's own 50 seconds.
