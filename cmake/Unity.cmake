@@ -19,11 +19,10 @@
 # bodies is only g++'s warning "redefined", so read the warnings after adding a file; a file
 # that calls those names without the window layer's headers wants a look before it is batched.
 #
-# On by default for the sanitizer build (the test command's); the fuzz build keeps its files
-# apart. The batches' #include lines carry the checkout's absolute path, so ccache can hit them
-# from another clone only in its preprocessor mode (the preprocessor then runs on every batch
-# of a warm build).
-if(VELMOR_SANITIZE AND NOT VELMOR_FUZZ)
+# On by default for the sanitizer builds (the test command's and the fuzz build). The batches'
+# #include lines carry the checkout's absolute path, so ccache can hit them from another clone
+# only in its preprocessor mode (the preprocessor then runs on every batch of a warm build).
+if(VELMOR_SANITIZE)
   set(_vl_unity_default ON)
 else()
   set(_vl_unity_default OFF)
