@@ -16,7 +16,7 @@
 # thread id, a hang). Such a file stays out of the batches, as do the layer's files that call the
 # kernel under its own names (they define VL_MFC_KERNEL_NAMES before their includes) and any
 # other file that defines a macro before its includes. A macro defined twice with different
-# bodies is only g++'s warning "redefined", so read the warnings after adding a file; a file
+# bodies is only a warning ("redefined"), so read the warnings after adding a file; a file
 # that calls those names without the window layer's headers wants a look before it is batched.
 #
 # On by default for the sanitizer builds (the test command's and the fuzz build). The batches'

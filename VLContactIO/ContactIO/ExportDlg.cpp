@@ -173,7 +173,7 @@ void CExportDlg::LayoutControls()
         return;
     CRect r;
     GetClientRect(&r);
-    auto place = [this](CWnd& w, int x, int y, int cx, int cy, bool show) {
+    auto place = [](CWnd& w, int x, int y, int cx, int cy, bool show) {
         w.MoveWindow(x, y, cx, cy);
         w.ShowWindow(show ? SW_SHOW : SW_HIDE);
     };

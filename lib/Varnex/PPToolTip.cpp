@@ -129,7 +129,7 @@ std::vector<CString> CPPToolTip::Lines(const CString& text)
                 const size_t n = wcslen(tag);
                 bool same = rest.size() - i >= n;
                 for (size_t k = 0; same && k < n; ++k)
-                    same = std::towlower(rest[i + k]) == wchar_t(tag[k]);
+                    same = wchar_t(std::towlower(rest[i + k])) == tag[k];
                 if (same) {
                     cut = i;
                     len = n;

@@ -586,12 +586,10 @@ int DrawTextImpl(HDC hdc, LPWSTR text, int cchText, LPRECT lprc, UINT format, LP
                 p->fillRect(box, ToQColor(dc->s.bk));
             if (!(format & DT_PREFIXONLY)) {
                 if ((format & DT_EXPANDTABS) && l.text.contains(u'\t')) {
-                    qsizetype from = 0;
                     int dx = 0;
                     for (const QString& piece : l.text.split(u'\t')) {
                         DrawLine(*p, fc, QPoint(d.x() + dx, d.y()), piece, color);
                         dx = ((dx + fc.Width(piece)) / lay.tabWidth + 1) * lay.tabWidth;
-                        from += piece.size() + 1;
                     }
                 } else {
                     DrawLine(*p, fc, d, l.text, color);

@@ -206,7 +206,7 @@ protected:
         right.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(250, 10, 450, 300), &host, 1024);
         static const DragDropWindowEntry table[] = {{1023, DD_ROLE_SOURCE | DD_ROLE_TARGET}, {1024, DD_ROLE_TARGET}, {0, 0}};
         mgr.RegisterWindows(&host, table);
-        host.answer = [this](UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
+        host.answer = [](UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
             if (msg != WM_DD_DRAGENTER)
                 return 0;
             auto* c = reinterpret_cast<DragDropContext*>(lParam);
