@@ -68,11 +68,7 @@ public:
     }
     HRESULT GetSeatPhoneList(LONGLONG, tagVLALayerPhoneArray* a) override
     {
-        a->nSize = INT(seats.size());
-        const size_t bytes = sizeof(tagVLALayerPhoneNode) * (seats.size() + 1);
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(bytes));
-        for (size_t i = 0; i < seats.size(); ++i)
-            a->pArray[i] = seats[i];
+        svctest::FillLayerArray(a, seats);
         return S_OK;
     }
     HRESULT GetOrgUPSMRecvStrategy(LONGLONG, USHORT* s) override
@@ -102,23 +98,12 @@ public:
     std::map<LONGLONG, tagVLALayerLADetail> details; // texts and arrays copied out on each read
     std::vector<LONGLONG> detailReads;
 
-    static LPWSTR Task(const wchar_t* text)
-    {
-        if (!text)
-            return nullptr;
-        auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((std::wcslen(text) + 1) * sizeof(wchar_t)));
-        std::wcscpy(p, text);
-        return p;
-    }
     HRESULT GetOrgList(tagVLALayerOrgArray* a) override
     {
-        a->nSize = INT(orgs.size());
-        a->pArray = static_cast<tagVLALayerOrgDetail*>(CoTaskMemAlloc(sizeof(tagVLALayerOrgDetail) * (orgs.size() + 1)));
-        for (size_t i = 0; i < orgs.size(); ++i) {
-            a->pArray[i] = {};
-            a->pArray[i].llOrgId = orgs[i].id;
-            a->pArray[i].pstrName = Task(L"组织");
-        }
+        svctest::FillLayerArray(a, orgs, [](tagVLALayerOrgDetail& d, const Org& o) {
+            d.llOrgId = o.id;
+            d.pstrName = svctest::CoTaskText(L"组织");
+        });
         return S_OK;
     }
     HRESULT GetOrgDetail(LONGLONG id, tagVLALayerOrgDetail* d) override
@@ -127,10 +112,10 @@ public:
             if (o.id == id) {
                 *d = {};
                 d->llOrgId = id;
-                d->pstrName = Task((std::wstring(L"组织") + std::to_wstring(id)).c_str());
-                d->pstrShortName = Task(o.shortName);
-                d->pstrWebsite = Task(L"http://www.example.cn/");
-                d->pstrOrgAddress = Task(L"深圳市南山区");
+                d->pstrName = svctest::CoTaskText((std::wstring(L"组织") + std::to_wstring(id)).c_str());
+                d->pstrShortName = svctest::CoTaskText(o.shortName);
+                d->pstrWebsite = svctest::CoTaskText(L"http://www.example.cn/");
+                d->pstrOrgAddress = svctest::CoTaskText(L"深圳市南山区");
                 return S_OK;
             }
         return S_FALSE;
@@ -143,10 +128,10 @@ public:
             return S_FALSE;
         const tagVLALayerLADetail& from = it->second;
         *d = from;
-        d->pstrName = Task(from.pstrName);
-        d->pstrBirthdayDT = Task(from.pstrBirthdayDT);
-        d->pstrDepartment = Task(from.pstrDepartment);
-        d->pstrPosition = Task(from.pstrPosition);
+        d->pstrName = svctest::CoTaskText(from.pstrName);
+        d->pstrBirthdayDT = svctest::CoTaskText(from.pstrBirthdayDT);
+        d->pstrDepartment = svctest::CoTaskText(from.pstrDepartment);
+        d->pstrPosition = svctest::CoTaskText(from.pstrPosition);
         const size_t bytes = sizeof(tagVLALayerPhoneNode) * size_t(from.PhoneArray.nSize);
         d->PhoneArray.pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(bytes + 1));
         if (bytes)
@@ -157,10 +142,7 @@ public:
     }
     HRESULT GetOutPhoneList(LONGLONG, tagVLALayerOutPhoneArray* a) override
     {
-        a->nSize = INT(outs.size());
-        a->pArray = static_cast<tagVLALayerOutPhone*>(CoTaskMemAlloc(sizeof(tagVLALayerOutPhone) * (outs.size() + 1)));
-        for (size_t i = 0; i < outs.size(); ++i)
-            a->pArray[i] = outs[i];
+        svctest::FillLayerArray(a, outs);
         return S_OK;
     }
 

@@ -17,13 +17,6 @@ using namespace svctest;
 
 namespace {
 
-LPWSTR Task(const wchar_t* text)
-{
-    auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((wcslen(text) + 1) * sizeof(wchar_t)));
-    wcscpy(p, text);
-    return p;
-}
-
 struct Org {
     LONGLONG id;
     const wchar_t* name;
@@ -37,16 +30,6 @@ tagVLALayerPhoneNode Seat(LONGLONG key, const wchar_t* number, int kind = 1, boo
     p.nType = kind;
     wcscpy(p.TPhoneNumber, number);
     p.bValidation = validated;
-    return p;
-}
-
-tagVLALayerOutPhone Out(LONGLONG key, int kind, const wchar_t* number, bool bound = false)
-{
-    tagVLALayerOutPhone p {};
-    p.llMainKeyId = key;
-    p.eType = tagEVLALayerOutPhoneType(kind);
-    wcscpy(p.TPhoneNumber, number);
-    p.bBind = bound ? 1 : 0;
     return p;
 }
 
@@ -69,14 +52,11 @@ public:
     {
         if (listsEmptyAnswer)
             return S_FALSE;
-        a->nSize = INT(orgs.size());
-        a->pArray = static_cast<tagVLALayerOrgDetail*>(CoTaskMemAlloc(sizeof(tagVLALayerOrgDetail) * (orgs.size() + 1)));
-        for (size_t i = 0; i < orgs.size(); ++i) {
-            a->pArray[i] = {};
-            a->pArray[i].llOrgId = orgs[i].id;
-            a->pArray[i].pstrShortName = Task(orgs[i].name);
-            a->pArray[i].nStatus = orgs[i].status;
-        }
+        FillLayerArray(a, orgs, [](tagVLALayerOrgDetail& d, const Org& o) {
+            d.llOrgId = o.id;
+            d.pstrShortName = CoTaskText(o.name);
+            d.nStatus = o.status;
+        });
         return S_OK;
     }
     HRESULT GetBindSeatPhone(tagVLALayerPhoneNode* p) override
@@ -93,10 +73,7 @@ public:
         std::vector<tagVLALayerPhoneNode> all = seats;
         if (bound)
             all.insert(all.begin(), *bound);
-        a->nSize = INT(all.size());
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (all.size() + 1)));
-        for (size_t i = 0; i < all.size(); ++i)
-            a->pArray[i] = all[i];
+        FillLayerArray(a, all);
         return S_OK;
     }
     HRESULT GetOrgUPSMRecvStrategy(LONGLONG, USHORT* s) override
@@ -108,10 +85,7 @@ public:
     {
         if (listsEmptyAnswer)
             return S_FALSE;
-        a->nSize = INT(outs.size());
-        a->pArray = static_cast<tagVLALayerOutPhone*>(CoTaskMemAlloc(sizeof(tagVLALayerOutPhone) * (outs.size() + 1)));
-        for (size_t i = 0; i < outs.size(); ++i)
-            a->pArray[i] = outs[i];
+        FillLayerArray(a, outs);
         return S_OK;
     }
 };
@@ -387,8 +361,8 @@ TEST(SeatPhoneMenu, NothingWithoutTheList)
 TEST(OutPhoneMenu, NumbersWithTheirTipsTheBoundOneCheckedAndTheBuyRow)
 {
     Desk d;
-    d.utility->outs = {Out(1, 1, L"02588880001"), Out(2, 5, L"02588880002"), Out(3, 3, L"02588880003", true),
-                       Out(4, 9, L"02588880004"), Out(5, 6, L"4008880000"), Out(6, 2, L"02588880006")};
+    d.utility->outs = {OutPhone(1, 1, L"02588880001"), OutPhone(2, 5, L"02588880002"), OutPhone(3, 3, L"02588880003", true),
+                       OutPhone(4, 9, L"02588880004"), OutPhone(5, 6, L"4008880000"), OutPhone(6, 2, L"02588880006")};
     CDOutPhoneMenu menu;
     ASSERT_EQ(d.agent->BuildOutPhoneMenu(&menu, d.owner), 1);
     // Kind 5 takes no row and no id.
@@ -428,7 +402,7 @@ TEST(OutPhoneMenu, NumbersBeyondTheIdRangeAreLeftOut)
 {
     Desk d;
     for (int i = 0; i < 40; ++i)
-        d.utility->outs.push_back(Out(i, 1, L"02588880000"));
+        d.utility->outs.push_back(OutPhone(i, 1, L"02588880000"));
     CDOutPhoneMenu menu;
     ASSERT_EQ(d.agent->BuildOutPhoneMenu(&menu, d.owner), 1);
     const std::vector<UINT> ids = Ids(menu);
@@ -458,7 +432,7 @@ TEST(AccountMenuImages, ThePhoneMenusTakeTheProgramsBitmaps)
 {
     Desk d;
     d.utility->seats = {Seat(901, L"13900000000", 0)};
-    d.utility->outs = {Out(1, 1, L"02588880001")};
+    d.utility->outs = {OutPhone(1, 1, L"02588880001")};
     SeatMenu seat;
     ASSERT_EQ(d.agent->BuildSeatPhoneMenu(&seat, TRUE, d.owner), 1);
     ASSERT_EQ(seat.GetImageList().GetImageCount(), 1);

@@ -12,13 +12,6 @@ using namespace svctest;
 
 namespace {
 
-LPWSTR Task(const wchar_t* text)
-{
-    auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((wcslen(text) + 1) * sizeof(wchar_t)));
-    wcscpy(p, text);
-    return p;
-}
-
 class Utility : public StubAuthUtility {
 public:
     LONGLONG user = 0;
@@ -51,21 +44,15 @@ public:
     }
     HRESULT GetSeatPhoneList(LONGLONG, tagVLALayerPhoneArray* a) override
     {
-        a->nSize = INT(seats.size());
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (seats.size() + 1)));
-        for (size_t i = 0; i < seats.size(); ++i)
-            a->pArray[i] = seats[i];
+        FillLayerArray(a, seats);
         return S_OK;
     }
     HRESULT GetOrgList(tagVLALayerOrgArray* a) override
     {
-        a->nSize = INT(orgs.size());
-        a->pArray = static_cast<tagVLALayerOrgDetail*>(CoTaskMemAlloc(sizeof(tagVLALayerOrgDetail) * (orgs.size() + 1)));
-        for (size_t i = 0; i < orgs.size(); ++i) {
-            a->pArray[i] = {};
-            a->pArray[i].llOrgId = orgs[i].first;
-            a->pArray[i].pstrName = Task(orgs[i].second.c_str());
-        }
+        FillLayerArray(a, orgs, [](tagVLALayerOrgDetail& d, const std::pair<LONGLONG, std::wstring>& o) {
+            d.llOrgId = o.first;
+            d.pstrName = CoTaskText(o.second);
+        });
         return S_OK;
     }
 };

@@ -78,10 +78,7 @@ public:
     HRESULT GetOrgDetail(LONGLONG, tagVLALayerOrgDetail*) override { return S_FALSE; }
     HRESULT GetSeatPhoneList(LONGLONG, tagVLALayerPhoneArray* a) override
     {
-        a->nSize = INT(seats.size());
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (seats.size() + 1)));
-        for (size_t i = 0; i < seats.size(); ++i)
-            a->pArray[i] = seats[i];
+        FillLayerArray(a, seats);
         return S_OK;
     }
 };

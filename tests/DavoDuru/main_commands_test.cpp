@@ -57,13 +57,6 @@ size_t IndexOf(const std::string& e)
     return std::string::npos;
 }
 
-LPWSTR Task(const wchar_t* text)
-{
-    auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((wcslen(text) + 1) * sizeof(wchar_t)));
-    wcscpy(p, text);
-    return p;
-}
-
 struct Org {
     LONGLONG id;
     const wchar_t* name;
@@ -79,16 +72,6 @@ tagVLALayerPhoneNode Seat(LONGLONG key, const wchar_t* number, bool bound, bool 
     p.bBind = bound;
     p.bValidation = 1;
     p.bUPSMessageRecver = smsReceiver;
-    return p;
-}
-
-tagVLALayerOutPhone Out(LONGLONG key, int kind, const wchar_t* number, bool bound)
-{
-    tagVLALayerOutPhone p {};
-    p.llMainKeyId = key;
-    p.eType = tagEVLALayerOutPhoneType(kind);
-    wcscpy(p.TPhoneNumber, number);
-    p.bBind = bound ? 1 : 0;
     return p;
 }
 
@@ -115,15 +98,12 @@ public:
     }
     HRESULT GetOrgList(tagVLALayerOrgArray* a) override
     {
-        a->nSize = INT(orgs.size());
-        a->pArray = static_cast<tagVLALayerOrgDetail*>(CoTaskMemAlloc(sizeof(tagVLALayerOrgDetail) * (orgs.size() + 1)));
-        for (size_t i = 0; i < orgs.size(); ++i) {
-            a->pArray[i] = {};
-            a->pArray[i].llOrgId = orgs[i].id;
-            a->pArray[i].pstrName = Task(orgs[i].name);
-            a->pArray[i].pstrShortName = Task(orgs[i].name);
-            a->pArray[i].nStatus = 0;
-        }
+        FillLayerArray(a, orgs, [](tagVLALayerOrgDetail& d, const Org& o) {
+            d.llOrgId = o.id;
+            d.pstrName = CoTaskText(o.name);
+            d.pstrShortName = CoTaskText(o.name);
+            d.nStatus = 0;
+        });
         return S_OK;
     }
     HRESULT GetOrgDetail(LONGLONG id, tagVLALayerOrgDetail* d) override
@@ -132,7 +112,7 @@ public:
             if (o.id == id) {
                 *d = {};
                 d->llOrgId = id;
-                d->pstrShortName = Task(o.name);
+                d->pstrShortName = CoTaskText(o.name);
                 d->nStatus = o.status;
                 return S_OK;
             }
@@ -149,10 +129,7 @@ public:
     }
     HRESULT GetSeatPhoneList(LONGLONG, tagVLALayerPhoneArray* a) override
     {
-        a->nSize = INT(seats.size());
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (seats.size() + 1)));
-        for (size_t i = 0; i < seats.size(); ++i)
-            a->pArray[i] = seats[i];
+        FillLayerArray(a, seats);
         return S_OK;
     }
     HRESULT GetOrgUPSMRecvStrategy(LONGLONG, USHORT* s) override
@@ -162,10 +139,7 @@ public:
     }
     HRESULT GetOutPhoneList(LONGLONG, tagVLALayerOutPhoneArray* a) override
     {
-        a->nSize = INT(outs.size());
-        a->pArray = static_cast<tagVLALayerOutPhone*>(CoTaskMemAlloc(sizeof(tagVLALayerOutPhone) * (outs.size() + 1)));
-        for (size_t i = 0; i < outs.size(); ++i)
-            a->pArray[i] = outs[i];
+        FillLayerArray(a, outs);
         return S_OK;
     }
     HRESULT GetBindOutPhone(tagVLALayerOutPhone* p) override
@@ -837,7 +811,7 @@ TEST_F(MainCommandsTest, DeletingTheMessageReceiverAsksForANewOneAfterTheDeletio
 
 TEST_F(MainCommandsTest, OneOutgoingNumberLeavesNothingToChoose)
 {
-    utility->outs = {Out(41, 1, L"02066660001", true)};
+    utility->outs = {OutPhone(41, 1, L"02066660001", true)};
     Open();
     Command(IDC_MF_DIRECT_LINE);
     ASSERT_NE(main->GetOutPhoneMenu(), nullptr);
@@ -856,7 +830,7 @@ TEST_F(MainCommandsTest, APendingOutgoingChangeKeepsTheMenuClosedUntilItsAnswer)
     };
     for (const Case c : {Case {1, "SwitchOutPhone", eRouterMsg_OutPhoneSwitched},
                          Case {0, "SetHideOutPhone", eRouterMsg_OutPhoneReset}}) {
-        utility->outs = {Out(41, 1, L"02066660001", true), Out(42, c.kind, L"02066660002", false)};
+        utility->outs = {OutPhone(41, 1, L"02066660001", true), OutPhone(42, c.kind, L"02066660002", false)};
         utility->requests.clear();
         if (!main)
             Open();
@@ -1048,8 +1022,8 @@ TEST_F(MainCommandsTest, AnswerPhoneTipListsTheBoundPhonesAndTheMessageReceiver)
 
 TEST_F(MainCommandsTest, DirectLineTipListsBoundNumbersButNeverTheHiddenOne)
 {
-    utility->outs = {Out(41, 1, L"02066660001", true), Out(42, 0, L"02066660002", true),
-                     Out(43, 2, L"13900000003", true), Out(44, 1, L"02066660004", false)};
+    utility->outs = {OutPhone(41, 1, L"02066660001", true), OutPhone(42, 0, L"02066660002", true),
+                     OutPhone(43, 2, L"13900000003", true), OutPhone(44, 1, L"02066660004", false)};
     Open();
     main->SendMessage(WM_LGSTATIC_MOUSEACTION, MAKEWPARAM(eLGStaticMouseEnterText, IDC_MF_DIRECT_LINE),
                       MAKELPARAM(130, 80));
@@ -1085,7 +1059,7 @@ TEST_F(MainCommandsTest, AFieldsMenuOpenedByAPressStaysUpOverItsTip)
         std::function<CMenuBase*()> menu;
     };
     utility->seats = {Seat(31, L"01088880001", true), Seat(32, L"13900000002", false)};
-    utility->outs = {Out(41, 1, L"02066660001", true), Out(43, 2, L"13900000003", true)};
+    utility->outs = {OutPhone(41, 1, L"02066660001", true), OutPhone(43, 2, L"13900000003", true)};
     const Case cases[] = {
         {"answer phone", IDC_MF_ANSWER_PHONE, [&]() -> CMenuBase* { return main->GetSeatPhoneMenu(); }},
         {"direct line", IDC_MF_DIRECT_LINE, [&]() -> CMenuBase* { return main->GetOutPhoneMenu(); }},
@@ -1231,7 +1205,7 @@ TEST_F(MainCommandsTest, PhoneDataChangesRefreshTheirField)
         bool answerPhone, directLine;
     };
     utility->seats = {Seat(31, L"01088880001", true)};
-    utility->outs = {Out(41, 1, L"02066660001", true)};
+    utility->outs = {OutPhone(41, 1, L"02066660001", true)};
     Open();
     for (const Case c : {Case {0, false, true}, Case {2, true, false}, Case {1, false, false}, Case {-1, false, false}}) {
         main->m_fldAnswerPhone.SetCtrlText(L"-");

@@ -11,8 +11,11 @@
 #include "common/auth_utility_stub.h"
 #include "common/contact_service_stub.h"
 
+#include <cwchar>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace svctest {
 
@@ -138,5 +141,54 @@ public:
     END_COM_MAP()
 
 };
+
+// An outgoing number as the layer lists it.
+inline tagVLALayerOutPhone OutPhone(LONGLONG key, int kind, const wchar_t* number, bool bound = false)
+{
+    tagVLALayerOutPhone p {};
+    p.llMainKeyId = key;
+    p.eType = tagEVLALayerOutPhoneType(kind);
+    std::wcscpy(p.TPhoneNumber, number);
+    p.bBind = bound ? 1 : 0;
+    return p;
+}
+
+// A text the layer hands out: the caller frees it with CoTaskMemFree (null stays null).
+inline LPWSTR CoTaskText(const wchar_t* text)
+{
+    if (!text)
+        return nullptr;
+    auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((std::wcslen(text) + 1) * sizeof(wchar_t)));
+    std::wcscpy(p, text);
+    return p;
+}
+
+inline LPWSTR CoTaskText(const std::wstring& text)
+{
+    auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    std::wmemcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
+
+// An array the layer hands out (nSize, pArray in one CoTaskMem block with a spare element, the
+// caller's to free): each element zeroed, then filled from its item.
+template <class Array, class Item, class Fill>
+void FillLayerArray(Array* a, const std::vector<Item>& items, Fill fill)
+{
+    using Node = std::remove_pointer_t<decltype(a->pArray)>;
+    a->nSize = INT(items.size());
+    a->pArray = static_cast<Node*>(CoTaskMemAlloc(sizeof(Node) * (items.size() + 1)));
+    for (size_t i = 0; i < items.size(); ++i) {
+        a->pArray[i] = {};
+        fill(a->pArray[i], items[i]);
+    }
+}
+
+// The same with the elements copied as they are.
+template <class Array, class Node>
+void FillLayerArray(Array* a, const std::vector<Node>& nodes)
+{
+    FillLayerArray(a, nodes, [](Node& to, const Node& from) { to = from; });
+}
 
 } // namespace svctest

@@ -15,13 +15,6 @@
 
 namespace setuptest {
 
-inline LPWSTR Task(const std::wstring& text)
-{
-    auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-    std::wmemcpy(p, text.c_str(), text.size() + 1);
-    return p;
-}
-
 inline tagVLALayerPhoneNode Seat(LONGLONG key, const wchar_t* number, bool receiver = false,
                                  const wchar_t* area = L"")
 {
@@ -85,14 +78,11 @@ public:
     }
     HRESULT GetOrgList(tagVLALayerOrgArray* a) override
     {
-        a->nSize = INT(orgs.size());
-        a->pArray = static_cast<tagVLALayerOrgDetail*>(CoTaskMemAlloc(sizeof(tagVLALayerOrgDetail) * (orgs.size() + 1)));
-        for (size_t i = 0; i < orgs.size(); ++i) {
-            a->pArray[i] = {};
-            a->pArray[i].llOrgId = orgs[i].id;
-            a->pArray[i].pstrName = Task(orgs[i].shortName);
-            a->pArray[i].pstrShortName = Task(orgs[i].shortName);
-        }
+        svctest::FillLayerArray(a, orgs, [](tagVLALayerOrgDetail& d, const Org& o) {
+            d.llOrgId = o.id;
+            d.pstrName = svctest::CoTaskText(o.shortName);
+            d.pstrShortName = svctest::CoTaskText(o.shortName);
+        });
         return S_OK;
     }
     const Org* Find(LONGLONG id) const
@@ -109,7 +99,7 @@ public:
             return S_FALSE;
         *d = {};
         d->llOrgId = id;
-        d->pstrShortName = Task(o->shortName);
+        d->pstrShortName = svctest::CoTaskText(o->shortName);
         return S_OK;
     }
     HRESULT GetOrgUPSMRecvStrategy(LONGLONG id, USHORT* s) override
@@ -123,15 +113,12 @@ public:
         const Org* o = Find(id);
         if (!o || o->seatsUnreadable)
             return S_FALSE;
-        a->nSize = INT(o->seats.size());
-        a->pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(sizeof(tagVLALayerPhoneNode) * (o->seats.size() + 1)));
-        for (size_t i = 0; i < o->seats.size(); ++i)
-            a->pArray[i] = o->seats[i];
+        svctest::FillLayerArray(a, o->seats);
         return S_OK;
     }
     HRESULT GetUserDetail(LONGLONG, tagVLALayerLADetail* d) override
     {
-        d->pstrName = Task(L"张三");
+        d->pstrName = svctest::CoTaskText(L"张三");
         return S_OK;
     }
     std::wstring qzid = L"88001234";
@@ -147,14 +134,11 @@ public:
     }
     HRESULT GetUserEmailList(LONGLONG, tagVLALayerEmailArray* a) override
     {
-        a->nSize = INT(emails.size());
-        a->pArray = static_cast<tagVLALayerEmailNode*>(CoTaskMemAlloc(sizeof(tagVLALayerEmailNode) * (emails.size() + 1)));
-        for (size_t i = 0; i < emails.size(); ++i) {
-            a->pArray[i] = {};
-            a->pArray[i].nType = emails[i].type;
-            std::wcsncpy(a->pArray[i].TEmail, emails[i].address.c_str(), 127);
-            a->pArray[i].bActivation = emails[i].activated;
-        }
+        svctest::FillLayerArray(a, emails, [](tagVLALayerEmailNode& n, const Email& e) {
+            n.nType = e.type;
+            std::wcsncpy(n.TEmail, e.address.c_str(), 127);
+            n.bActivation = e.activated;
+        });
         return S_OK;
     }
     HRESULT UpdateUserDetailAndConfigure(tagVLALayerUpdateUDetailAndConfigure* r, UINT cookie) override

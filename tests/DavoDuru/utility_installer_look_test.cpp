@@ -2,13 +2,7 @@
 // them, the bottom band as high as the frame skin's bottom image, the progress bar filled from
 // its strips, the details arrow following the description; each state kept as a picture
 // beside the build (utility-installer-*.png).
-#include "Update/UtilityInstaller.h"
-
-#include "ClientConfig.h"
-
-#include "common/web_double_client.h"
-#include "layer_fakes.h"
-#include "update_test_util.h"
+#include "utility_installer_fixture.h"
 
 #include "SkinResourceManager.h"
 #include "mfc/testkit/testkit.h"
@@ -41,7 +35,7 @@ std::string Hex(COLORREF c)
     return text;
 }
 
-class UtilityInstallerLook : public ::testing::Test {
+class UtilityInstallerLook : public updtest::UtilityInstallerFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -52,23 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(themed) << "the build draws the skin";
-        hooks.prompts = &prompts;
-        hooks.log = &log;
-        guard = std::make_unique<svctest::HooksGuard>(hooks);
-        CClientConfig::Instance().m_strUtilityFolder = vl::Utf8ToWide((dir / "utility").string());
-        utility.llProductId = 1;
-        utility.strProductName = L"群发短信";
-        utility.strInstallName = L"bulk";
-        utility.strProductDescription = L"批量发送短信的工具：导入号码，编辑内容，一次发给成百上千位客户。";
-        utility.strRegPath = L"SOFTWARE\\VelmorTest\\BulkLook" + std::to_wstring(::getpid());
-        utility.strRegKey = L"InstallPath";
-        utility.strWebPath = vl::Utf8ToWide(web.Url("/utility/bulk.exe"));
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(CUtilityInstallController::GetInstance()->CloseAll(3000));
-        guard.reset();
-        std::filesystem::remove_all(dir);
+        SetUpUtility(L"批量发送短信的工具：导入号码，编辑内容，一次发给成百上千位客户。", L"BulkLook");
     }
     CUtilityInstallDlg* Open()
     {
@@ -84,14 +62,6 @@ protected:
     static COLORREF Pixel(CWnd* w, int x, int y) { return kit::SurfacePixel(w->GetSafeHwnd(), x, y); }
 
     static inline bool themed = false;
-    std::filesystem::path dir = updtest::ScratchFolder();
-    vltest::WebDouble web;
-    updtest::AnsweringPrompts prompts;
-    svctest::RecordingLog log;
-    updtest::StartRecorder recorder;
-    ShellHooks hooks;
-    std::unique_ptr<svctest::HooksGuard> guard;
-    tagUtilityDetail utility;
 };
 
 TEST_F(UtilityInstallerLook, TheAskingDialogIsSkinnedAndItsDetailsArrowFollowsTheDescription)

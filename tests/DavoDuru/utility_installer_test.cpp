@@ -1,13 +1,7 @@
 // The utility installer: one dialog per product, an installed utility run from its registry
 // value, the installer downloaded with its signature and run, cancel and failure, and the
 // exit with a dialog open.
-#include "Update/UtilityInstaller.h"
-
-#include "ClientConfig.h"
-
-#include "common/web_double_client.h"
-#include "layer_fakes.h"
-#include "update_test_util.h"
+#include "utility_installer_fixture.h"
 
 #include "kxhelp/Registry.h"
 #include "mfc/testkit/testkit.h"
@@ -23,34 +17,17 @@ using vl::mfc::test::PumpUntil;
 
 const wchar_t kFailed[] = L"安装文件下载失败或者被取消，在线安装失败！";
 
-class UtilityInstallerTest : public ::testing::Test {
+class UtilityInstallerTest : public updtest::UtilityInstallerFixture {
 protected:
     void SetUp() override
     {
-        hooks.prompts = &prompts;
-        hooks.log = &log;
-        guard = std::make_unique<svctest::HooksGuard>(hooks);
-        CClientConfig::Instance().m_strUtilityFolder = vl::Utf8ToWide((dir / "utility").string());
-        utility.llProductId = 1;
-        utility.strProductName = L"群发短信";
-        utility.strInstallName = L"bulk";
-        utility.strProductDescription = L"批量发送短信的工具";
-        utility.strRegPath = L"SOFTWARE\\VelmorTest\\Bulk" + std::to_wstring(::getpid());
-        utility.strRegKey = L"InstallPath";
-        utility.strWebPath = vl::Utf8ToWide(web.Url("/utility/bulk.exe"));
+        SetUpUtility(L"批量发送短信的工具", L"Bulk");
         vl::net::HttpRequest files;
         files.method = "POST";
         files.url = web.Url("/__files");
         files.body = "{\"root\": \"" + (dir / "www").string() + "\"}";
         ASSERT_EQ(vl::net::Send(files).status, 200);
     }
-    void TearDown() override
-    {
-        EXPECT_TRUE(Controller()->CloseAll(3000));
-        guard.reset();
-        std::filesystem::remove_all(dir);
-    }
-    static CUtilityInstallController* Controller() { return CUtilityInstallController::GetInstance(); }
     CWnd* Dialog()
     {
         CWnd* w = nullptr;
@@ -59,15 +36,6 @@ protected:
     }
     void Press(CWnd* dialog, UINT id) { dialog->PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     std::filesystem::path Installer() const { return dir / "utility" / "bulk.exe"; }
-
-    std::filesystem::path dir = updtest::ScratchFolder();
-    vltest::WebDouble web;
-    updtest::AnsweringPrompts prompts;
-    svctest::RecordingLog log;
-    updtest::StartRecorder recorder;
-    ShellHooks hooks;
-    std::unique_ptr<svctest::HooksGuard> guard;
-    tagUtilityDetail utility;
 };
 
 TEST_F(UtilityInstallerTest, PressingTwiceOpensOneDialogAndTheExitClosesIt)

@@ -1,7 +1,7 @@
 // The skinned push buttons: the strip cut, the state taken from owner-draw requests, the
 // face drawn from the own strip or a skin record, hover tracking and the hover tip.
 #include "ButtonBase.h"
-#include "skin_fake.h"
+#include "hosted_button.h"
 
 #include <gtest/gtest.h>
 
@@ -15,43 +15,21 @@ constexpr COLORREF kPressed = RGB(10, 10, 200);
 constexpr COLORREF kDisabled = RGB(200, 200, 10);
 constexpr COLORREF kGrey = RGB(158, 158, 158);
 
-// A button over a child window of the spy, subclassed as a dialog item would be.
+// The button with its first paint run.
 template <class Button>
-struct Hosted {
-    Spy spy;
-    Button button;
-    explicit Hosted(LPCWSTR caption = L"", int w = 60, int h = 20)
+struct Hosted : HostedButton<Button> {
+    explicit Hosted(LPCWSTR caption = L"", int w = 60, int h = 20) : HostedButton<Button>(caption, w, h)
     {
-        HWND hwnd = spy.Child(L"BUTTON", BS_PUSHBUTTON, 10, 10, w, h, 101, caption);
-        button.SubclassWindow(hwnd);
         kit::PumpMessages(20);
-    }
-    HWND hwnd() const { return button.GetSafeHwnd(); }
-    COLORREF At(int x, int y) const { return kit::SurfacePixel(hwnd(), x, y); }
-    // An owner-draw request with the given item state, as the parent would relay it.
-    void Request(UINT itemState)
-    {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_BUTTON;
-        dis.hwndItem = hwnd();
-        dis.itemState = itemState;
-        dis.hDC = ::GetDC(hwnd());
-        ::GetClientRect(hwnd(), &dis.rcItem);
-        button.DrawItem(&dis);
-        ::ReleaseDC(hwnd(), dis.hDC);
-    }
-    bool Shows(int x, int y, COLORREF c) const
-    {
-        return kit::PumpUntil([&] { return At(x, y) == c; }, 1000);
     }
     int Count(COLORREF c) const
     {
         CRect rc;
-        ::GetClientRect(hwnd(), &rc);
+        ::GetClientRect(this->hwnd(), &rc);
         int n = 0;
         for (int y = 0; y < rc.bottom; ++y)
             for (int x = 0; x < rc.right; ++x)
-                n += At(x, y) == c ? 1 : 0;
+                n += this->At(x, y) == c ? 1 : 0;
         return n;
     }
 };

@@ -2,7 +2,7 @@
 // press-and-release notices, the two-mode handle drawn from its record; and the library's
 // own hand cursor the buttons show.
 #include "ModeButton.h"
-#include "skin_fake.h"
+#include "hosted_button.h"
 
 #include <gtest/gtest.h>
 
@@ -47,33 +47,13 @@ HBITMAP GridBitmap(int rows, int columns, int w, int h, int sep)
 }
 
 template <class Button>
-struct Hosted {
-    Spy spy{400, 300, {WM_COMMAND, WM_MODEBUTTON_STATUS}};
-    Button button;
+struct Hosted : HostedButton<Button> {
     explicit Hosted(int w = 60, int h = 20, LPCWSTR caption = L"")
+        : HostedButton<Button>(caption, w, h, {WM_COMMAND, WM_MODEBUTTON_STATUS})
     {
-        HWND hwnd = spy.Child(L"BUTTON", BS_PUSHBUTTON, 10, 10, w, h, 101, caption);
-        button.SubclassWindow(hwnd);
-        button.EnableToolTipEx(FALSE);
-        button.SetBkgndColor(kBack);
+        this->button.EnableToolTipEx(FALSE);
+        this->button.SetBkgndColor(kBack);
         kit::PumpMessages(20);
-    }
-    HWND hwnd() const { return button.GetSafeHwnd(); }
-    COLORREF At(int x, int y) const { return kit::SurfacePixel(hwnd(), x, y); }
-    void Request(UINT itemState)
-    {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_BUTTON;
-        dis.hwndItem = hwnd();
-        dis.itemState = itemState;
-        dis.hDC = ::GetDC(hwnd());
-        ::GetClientRect(hwnd(), &dis.rcItem);
-        button.DrawItem(&dis);
-        ::ReleaseDC(hwnd(), dis.hDC);
-    }
-    bool Shows(int x, int y, COLORREF c) const
-    {
-        return kit::PumpUntil([&] { return At(x, y) == c; }, 1000);
     }
 };
 
