@@ -11,9 +11,14 @@
 #include "ImageReader.h"
 #include "mfc/afx.h"
 
+struct tagPhoneInfoNode;
+struct tagIMInfoNode;
+
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace contactrows {
 
@@ -77,6 +82,22 @@ void PaintFrame(CWnd& box);
 bool IsNumberText(std::wstring_view text);
 // The text with every character other than 0-9 taken out.
 std::wstring DigitsOf(std::wstring_view text);
+
+// What the rows take from their edits as they are typed into. Each put-back of a refused text
+// is made with `filling` set, so the box's own change handler does not take it as typing.
+//
+// A typed number into `phone` (its description's digits kept apart, its validation cleared);
+// false, with the number kept put back and the caret after it, when the text holds a
+// character a number may not.
+bool TakePhoneNumber(CEditEx* edit, tagPhoneInfoNode& phone, bool& filling);
+// The text of a typed row (a messenger account, an e-mail address) handed to `take` with the
+// row's type; nothing while no type is chosen. Chinese characters are refused: false, with
+// `kept` put back.
+bool TakeTypedText(const CWnd* typeCombo, CEditEx* edit, const std::wstring& kept, bool& filling,
+                   const std::function<void(const CString& type, const CString& text)>& take);
+// A typed messenger account into `im` with its type, as TakeTypedText.
+bool TakeIMAccount(const CWnd* typeCombo, CEditEx* edit, tagIMInfoNode& im, bool& filling);
+
 // The type names of a kind, in their fixed order, with their quotas.
 struct TypeQuota {
     const wchar_t* name;

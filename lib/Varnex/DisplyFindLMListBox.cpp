@@ -498,33 +498,24 @@ void CDisplyFindLMListBox::NextItem()
 {
     const int n = GetCount();
     const int current = GetCurSel();
-    int next = -1;
     if (current < 0 && n > 0)
-        next = 0;
+        MoveCurrent(current, 0);
     else if (current >= 0 && current + 1 < n)
-        next = current + 1;
-    if (next < 0)
-        return;
-    if (current >= 0)
-        LeaveCurrent(current, kFindLMRowCurrent);
-    SetCurSel(next);
-    GetRow(next)->dwFlags |= kFindLMRowCurrent;
-    InvalidateRow(next);
-    if (!GetRow(next)->bPhoneLoaded)
-        SendPhoneListRequest(next);
+        MoveCurrent(current, current + 1);
 }
 
 void CDisplyFindLMListBox::PreItem()
 {
     const int n = GetCount();
     const int current = GetCurSel();
-    int next = -1;
     if (current < 0 && n > 0)
-        next = n - 1;
+        MoveCurrent(current, n - 1);
     else if (current > 0)
-        next = current - 1;
-    if (next < 0)
-        return;
+        MoveCurrent(current, current - 1);
+}
+
+void CDisplyFindLMListBox::MoveCurrent(int current, int next)
+{
     if (current >= 0)
         LeaveCurrent(current, kFindLMRowCurrent);
     SetCurSel(next);

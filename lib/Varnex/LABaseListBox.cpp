@@ -1104,21 +1104,8 @@ void CLABaseListBox::OnPhoneEditChanged(UINT id)
     tagLALBItemData* row = FindShownItem(eLAItemMode_LinkPhone, id, &tagLALBItemData::nInfoEditID);
     if (!row || !row->pPhoneNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
-    tagPhoneInfoNode& phone = *row->pPhoneNode;
-    const CString text = TextOf(row->pInfoEdit);
-    if (!IsNumberText(text.str())) {
-        m_bFilling = true;
-        row->pInfoEdit->SetWindowText(phone.strPhoneNumber.c_str());
-        m_bFilling = false;
-        const int end = int(phone.strPhoneNumber.size());
-        row->pInfoEdit->SetSel(end, end);
-        return;
-    }
-    if (!phone.strPhoneFullDescription.empty())
-        phone.strPhoneFullDescriptionWithoutFlag = DigitsOf(phone.strPhoneFullDescription);
-    phone.bValidation = 0;
-    phone.strPhoneNumber = text.str();
-    ContentChanged();
+    if (TakePhoneNumber(row->pInfoEdit, *row->pPhoneNode, m_bFilling))
+        ContentChanged();
 }
 
 void CLABaseListBox::OnIMEditChanged(UINT id)
@@ -1126,19 +1113,8 @@ void CLABaseListBox::OnIMEditChanged(UINT id)
     tagLALBItemData* row = FindShownItem(eLAItemMode_IM, id, &tagLALBItemData::nInfoEditID);
     if (!row || !row->pIMNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
-    const CString type = TextOf(row->pTypeCombo);
-    const CString text = TextOf(row->pInfoEdit);
-    if (!type.IsEmpty()) {
-        if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
-            m_bFilling = true;
-            row->pInfoEdit->SetWindowText(row->pIMNode->strAccount.c_str());
-            m_bFilling = false;
-            return;
-        }
-        row->pIMNode->strAccount = text.str();
-        row->pIMNode->nType = CIMOPT::GetIMType(type.str());
-    }
-    ContentChanged();
+    if (TakeIMAccount(row->pTypeCombo, row->pInfoEdit, *row->pIMNode, m_bFilling))
+        ContentChanged();
 }
 
 void CLABaseListBox::OnEmailEditChanged(UINT id)
@@ -1146,24 +1122,20 @@ void CLABaseListBox::OnEmailEditChanged(UINT id)
     tagLALBItemData* row = FindShownItem(eLAItemMode_Email, id, &tagLALBItemData::nInfoEditID);
     if (!row || !row->pEmailNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
-    const CString type = TextOf(row->pTypeCombo);
-    const CString text = TextOf(row->pInfoEdit);
-    if (!type.IsEmpty()) {
-        if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
-            m_bFilling = true;
-            row->pInfoEdit->SetWindowText(row->pEmailNode->strEmail.c_str());
-            m_bFilling = false;
-            return;
-        }
-        if (text.CompareNoCase(row->pEmailNode->strEmail.c_str()) != 0) {
-            row->pEmailNode->strEmail = text.str();
-            if (row->pEmailNode->lValue) {
-                row->pEmailNode->lValue = 0;
-                Invalidate(FALSE);
-            }
-        }
-    }
-    ContentChanged();
+    tagEmailInfoNode& email = *row->pEmailNode;
+    const bool taken = TakeTypedText(row->pTypeCombo, row->pInfoEdit, email.strEmail, m_bFilling,
+                                     [this, &email](const CString&, const CString& text) {
+                                         if (text.CompareNoCase(email.strEmail.c_str()) == 0)
+                                             return;
+                                         email.strEmail = text.str();
+                                         // The verified mark is drawn with the row: it goes.
+                                         if (email.lValue) {
+                                             email.lValue = 0;
+                                             Invalidate(FALSE);
+                                         }
+                                     });
+    if (taken)
+        ContentChanged();
 }
 
 // --- layout and painting ---------------------------------------------------------------------
