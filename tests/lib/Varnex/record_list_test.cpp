@@ -323,4 +323,28 @@ TEST_F(RecordList, MenuCommandsPostTheirRecords)
     EXPECT_EQ(contact->References(), before);
 }
 
+TEST_F(RecordList, ContactCommandsPostNothingForARowWithoutAContact)
+{
+    const int stranger = Add(Record(eTXComm_CallIn, L"13812345678"));
+    const struct {
+        UINT command;
+        int code;
+        bool posted;
+    } cases[] = {
+        {ID_TXLIST_DETAILS, eTXNotify_Details, false},   {ID_TXLIST_MODIFY, eTXNotify_Modify, false},
+        {ID_TXLIST_SENDMAIL, eTXNotify_SendMail, false}, {ID_TXLIST_GROUPSM, eTXNotify_GroupSM, false},
+        {ID_TXLIST_GROUPCALL, eTXNotify_GroupCall, false}, {ID_TXLIST_ADDLINKMAN, eTXNotify_AddLinkMan, true},
+        {ID_TXLIST_SENDSM, eTXNotify_SendSM, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        RightClickMenu(stranger);
+        list.SendMessage(WM_COMMAND, c.command);
+        EXPECT_EQ(list.GetMenuItem(), -1);
+        kit::PumpMessages(20);
+        EXPECT_EQ(owner.Of(WM_TXRECORDLIST_NOTIFY, c.code).size(), c.posted ? 1u : 0u);
+        owner.FreeAll();
+    }
+}
+
 } // namespace
