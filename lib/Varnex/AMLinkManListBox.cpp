@@ -1,7 +1,6 @@
 #include "AMLinkManListBox.h"
 
 #include "ContactRows.h"
-#include "Painter.h"
 #include "kxhelp/ContactOPT.h"
 #include "kxhelp/SOperation.h"
 
@@ -916,13 +915,7 @@ void CAMLinkManListBox::LayoutRow(CDC* dc, int line, const CRect& rect)
 void CAMLinkManListBox::OnPaint()
 {
     CPaintDC dc(this);
-    PaintRows(
-        *this, &dc,
-        [](CDC* mem, const CRect& client) {
-            CPainter::PaintGradiantRect(mem, client, RGB(255, 255, 255), RGB(230, 245, 249), 0, 1);
-        },
-        [this](CDC* mem, int line, const CRect& rect) { LayoutRow(mem, line, rect); },
-        [this](int line) { HideRow(static_cast<tagAMListBoxItemData*>(GetItemDataPtr(line))); });
+    PaintRowsOf<tagAMListBoxItemData>(*this, &dc, FillPaleBlue, &CAMLinkManListBox::LayoutRow, &CAMLinkManListBox::HideRow);
 }
 
 void CAMLinkManListBox::OnNcPaint()

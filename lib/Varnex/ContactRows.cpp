@@ -1,6 +1,7 @@
 #include "ContactRows.h"
 
 #include "ControlFrame.h"
+#include "Painter.h"
 #include "SkinResourceManager.h"
 #include "kxhelp/ContactOPT.h"
 #include "kxhelp/PhoneHelper.h"
@@ -161,6 +162,16 @@ void PaintRows(CListBox& box, CDC* target, const std::function<void(CDC*, const 
 
     target->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
+}
+
+void FillWhite(CDC* dc, const CRect& client)
+{
+    dc->FillSolidRect(&client, RGB(255, 255, 255));
+}
+
+void FillPaleBlue(CDC* dc, const CRect& client)
+{
+    CPainter::PaintGradiantRect(dc, client, RGB(255, 255, 255), RGB(230, 245, 249), 0, 1);
 }
 
 void PaintFrame(CWnd& box)

@@ -73,6 +73,22 @@ void PaintRows(CListBox& box, CDC* target, const std::function<void(CDC*, const 
                const std::function<void(CDC*, int line, const CRect& rect)>& layout,
                const std::function<void(int line)>& hide);
 
+// The backgrounds of the boxes: plain white (the cards), white down to a pale blue (the
+// editor and the detail view).
+void FillWhite(CDC* dc, const CRect& client);
+void FillPaleBlue(CDC* dc, const CRect& client);
+
+// PaintRows for a box whose rows are laid out by `layout` and hidden by `hide`, each row being
+// the line's item data.
+template <class Row, class Box>
+void PaintRowsOf(Box& box, CDC* target, void (*fill)(CDC*, const CRect&),
+                 void (Box::*layout)(CDC*, int, const CRect&), void (Box::*hide)(Row*))
+{
+    PaintRows(
+        box, target, fill, [&box, layout](CDC* mem, int line, const CRect& rect) { (box.*layout)(mem, line, rect); },
+        [&box, hide](int line) { (box.*hide)(static_cast<Row*>(box.GetItemDataPtr(line))); });
+}
+
 // The non-client look of the boxes: a white ring over the edge, then window-coloured rings
 // for the edge styles.
 void PaintFrame(CWnd& box);

@@ -1207,10 +1207,7 @@ void CLABaseListBox::LayoutItem(CDC* dc, int line, const CRect& rect)
 void CLABaseListBox::OnPaint()
 {
     CPaintDC dc(this);
-    PaintRows(
-        *this, &dc, [](CDC* mem, const CRect& client) { mem->FillSolidRect(&client, RGB(255, 255, 255)); },
-        [this](CDC* mem, int line, const CRect& rect) { LayoutItem(mem, line, rect); },
-        [this](int line) { HideItem(static_cast<tagLALBItemData*>(GetItemDataPtr(line))); });
+    PaintRowsOf<tagLALBItemData>(*this, &dc, FillWhite, &CLABaseListBox::LayoutItem, &CLABaseListBox::HideItem);
 }
 
 void CLABaseListBox::OnNcPaint()
