@@ -356,23 +356,17 @@ void CAMLinkManListBox::SetLinkManNameEditLimitText(int limit)
 
 void CAMLinkManListBox::SetLinkManLinkPhoneEditLimitText(int limit)
 {
-    for (tagAMListBoxItemData* row : m_phoneRows)
-        if (row->pEdit)
-            row->pEdit->LimitText(limit);
+    LimitEdits(m_phoneRows, &tagAMListBoxItemData::pEdit, limit);
 }
 
 void CAMLinkManListBox::SetLinkManLinkIMEditLimitText(int limit)
 {
-    for (tagAMListBoxItemData* row : m_imRows)
-        if (row->pEdit)
-            row->pEdit->LimitText(limit);
+    LimitEdits(m_imRows, &tagAMListBoxItemData::pEdit, limit);
 }
 
 void CAMLinkManListBox::SetLinkManLinkEmailEditLimitText(int limit)
 {
-    for (tagAMListBoxItemData* row : m_emailRows)
-        if (row->pEdit)
-            row->pEdit->LimitText(limit);
+    LimitEdits(m_emailRows, &tagAMListBoxItemData::pEdit, limit);
 }
 
 void CAMLinkManListBox::SetLinkManReMarkEditLimitText(int limit)

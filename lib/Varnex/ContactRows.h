@@ -56,6 +56,15 @@ void Destroy(T*& control)
     control = nullptr;
 }
 
+// The typing limit of the edits of rows of a kind; rows without the edit are passed over.
+template <class Row>
+void LimitEdits(const std::vector<Row*>& rows, CEditEx* Row::*edit, int limit)
+{
+    for (Row* row : rows)
+        if (row->*edit)
+            (row->*edit)->LimitText(limit);
+}
+
 // Moves the control (repainting it) and shows it; nothing for a missing control.
 void Place(CWnd* control, const CRect& rect);
 void Hide(CWnd* control);

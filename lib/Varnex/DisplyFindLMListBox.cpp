@@ -748,27 +748,17 @@ LRESULT CDisplyFindLMListBox::OnMenuExNotify(WPARAM, LPARAM)
 void CDisplyFindLMListBox::OnSMCommand(UINT id)
 {
     const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
-    tagDFLMLBItemData* data = GetRow(row);
-    if (!data)
-        return;
-    for (const tagPhoneInfoNode& phone : data->PhoneList)
-        if (phone.dwSMMenuId == id) {
-            PostMessageRequest(row, phone);
-            return;
-        }
+    if (tagDFLMLBItemData* data = GetRow(row))
+        if (const auto* phone = findlist::PhoneOfMenuItem(data->PhoneList, &tagPhoneInfoNode::dwSMMenuId, id))
+            PostMessageRequest(row, *phone);
 }
 
 void CDisplyFindLMListBox::OnCallCommand(UINT id)
 {
     const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
-    tagDFLMLBItemData* data = GetRow(row);
-    if (!data)
-        return;
-    for (const tagPhoneInfoNode& phone : data->PhoneList)
-        if (phone.dwMenuItemId == id) {
-            PostCall(row, phone);
-            return;
-        }
+    if (tagDFLMLBItemData* data = GetRow(row))
+        if (const auto* phone = findlist::PhoneOfMenuItem(data->PhoneList, &tagPhoneInfoNode::dwMenuItemId, id))
+            PostCall(row, *phone);
 }
 
 // Each notification gets a record of its own, freed by the receiver: lists of several UI

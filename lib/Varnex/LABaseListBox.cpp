@@ -594,23 +594,17 @@ void CLABaseListBox::SetLADNameEditLimitText(int limit, int)
 
 void CLABaseListBox::SetLADLinkPhoneEditLimitText(int limit)
 {
-    for (tagLALBItemData* row : m_listLinkPhoneItem)
-        if (row->pInfoEdit)
-            row->pInfoEdit->LimitText(limit);
+    LimitEdits(m_listLinkPhoneItem, &tagLALBItemData::pInfoEdit, limit);
 }
 
 void CLABaseListBox::SetLADLinkIMEditLimitText(int limit)
 {
-    for (tagLALBItemData* row : m_listIMItem)
-        if (row->pInfoEdit)
-            row->pInfoEdit->LimitText(limit);
+    LimitEdits(m_listIMItem, &tagLALBItemData::pInfoEdit, limit);
 }
 
 void CLABaseListBox::SetLADLinkEmailEditLimitText(int limit)
 {
-    for (tagLALBItemData* row : m_listEmailItem)
-        if (row->pInfoEdit)
-            row->pInfoEdit->LimitText(limit);
+    LimitEdits(m_listEmailItem, &tagLALBItemData::pInfoEdit, limit);
 }
 
 void CLABaseListBox::SetLADBaseInfo(LONG headFlag, const CString& name, int sex, const CString& locusProvince,
