@@ -834,15 +834,14 @@ void CAMLinkManListBox::OnEmailEditChanged(UINT id)
     if (!row || !row->pEmailNode || !row->pEdit || !row->pEdit->GetSafeHwnd())
         return;
     tagEmailInfoNode& email = *row->pEmailNode;
-    const bool taken =
-        TakeTypedText(row->pTypeCombo, row->pEdit, email.strEmail, m_bFilling, [&email](const CString& type, const CString& text) {
-            email.nType = CEmailOPT::GetEmailType(type.str(), 0);
-            if (text.CompareNoCase(email.strEmail.c_str()) != 0) {
-                email.strEmail = text.str();
-                email.lValue = 0;
-            }
-        });
-    if (taken)
+    auto take = [&email](const CString& type, const CString& text) {
+        email.nType = CEmailOPT::GetEmailType(type.str(), 0);
+        if (text.CompareNoCase(email.strEmail.c_str()) != 0) {
+            email.strEmail = text.str();
+            email.lValue = 0;
+        }
+    };
+    if (TakeTypedText(row->pTypeCombo, row->pEdit, email.strEmail, m_bFilling, take))
         Changed();
 }
 

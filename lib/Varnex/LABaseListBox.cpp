@@ -1117,18 +1117,17 @@ void CLABaseListBox::OnEmailEditChanged(UINT id)
     if (!row || !row->pEmailNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
     tagEmailInfoNode& email = *row->pEmailNode;
-    const bool taken = TakeTypedText(row->pTypeCombo, row->pInfoEdit, email.strEmail, m_bFilling,
-                                     [this, &email](const CString&, const CString& text) {
-                                         if (text.CompareNoCase(email.strEmail.c_str()) == 0)
-                                             return;
-                                         email.strEmail = text.str();
-                                         // The verified mark is drawn with the row: it goes.
-                                         if (email.lValue) {
-                                             email.lValue = 0;
-                                             Invalidate(FALSE);
-                                         }
-                                     });
-    if (taken)
+    // The card keeps the type it was given; a verified address's mark is drawn with the row.
+    auto take = [this, &email](const CString&, const CString& text) {
+        if (text.CompareNoCase(email.strEmail.c_str()) == 0)
+            return;
+        email.strEmail = text.str();
+        if (email.lValue) {
+            email.lValue = 0;
+            Invalidate(FALSE);
+        }
+    };
+    if (TakeTypedText(row->pTypeCombo, row->pInfoEdit, email.strEmail, m_bFilling, take))
         ContentChanged();
 }
 
