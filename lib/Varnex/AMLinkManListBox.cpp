@@ -1,7 +1,6 @@
 #include "AMLinkManListBox.h"
 
 #include "ContactRows.h"
-#include "Painter.h"
 #include "kxhelp/ContactOPT.h"
 #include "kxhelp/SOperation.h"
 
@@ -357,23 +356,17 @@ void CAMLinkManListBox::SetLinkManNameEditLimitText(int limit)
 
 void CAMLinkManListBox::SetLinkManLinkPhoneEditLimitText(int limit)
 {
-    for (tagAMListBoxItemData* row : m_phoneRows)
-        if (row->pEdit)
-            row->pEdit->LimitText(limit);
+    LimitEdits(m_phoneRows, &tagAMListBoxItemData::pEdit, limit);
 }
 
 void CAMLinkManListBox::SetLinkManLinkIMEditLimitText(int limit)
 {
-    for (tagAMListBoxItemData* row : m_imRows)
-        if (row->pEdit)
-            row->pEdit->LimitText(limit);
+    LimitEdits(m_imRows, &tagAMListBoxItemData::pEdit, limit);
 }
 
 void CAMLinkManListBox::SetLinkManLinkEmailEditLimitText(int limit)
 {
-    for (tagAMListBoxItemData* row : m_emailRows)
-        if (row->pEdit)
-            row->pEdit->LimitText(limit);
+    LimitEdits(m_emailRows, &tagAMListBoxItemData::pEdit, limit);
 }
 
 void CAMLinkManListBox::SetLinkManReMarkEditLimitText(int limit)
@@ -443,86 +436,92 @@ void CAMLinkManListBox::SetLinkManName(const CString& name)
     m_bNotifyEnabled = notify;
 }
 
-void CAMLinkManListBox::SetLinkManLinkPhone(const std::list<tagPhoneInfoNode>& phones)
+void CAMLinkManListBox::FillRows(eAMItemMode mode, const std::function<void()>& fill)
 {
     const BOOL notify = m_bNotifyEnabled;
     m_bNotifyEnabled = FALSE;
     m_bFilling = true;
-    for (const tagPhoneInfoNode& given : phones) {
-        // Faxes and exclusive numbers get no row; neither do numbers past the last row.
-        tagAMListBoxItemData* row = nullptr;
-        if (given.nPhoneType != 4 && given.nPhoneType != 5)
-            row = FirstWithoutValue(eAMItem_Phone);
-        if (!row || !row->pPhoneNode) {
-            m_keptPhones.push_back(given);
-            continue;
-        }
-        tagPhoneInfoNode& phone = *row->pPhoneNode;
-        SetComboText(row->pTypeCombo, CPhoneHelper::GetPhoneDescriptionByType(given.nPhoneType).c_str());
-        phone.bBind = given.bBind;
-        phone.bValidation = given.bValidation;
-        phone.nPhoneType = given.nPhoneType;
-        phone.strCountryCode = given.strCountryCode;
-        phone.strAreaCode = given.strAreaCode;
-        phone.strExtention = given.strExtention;
-        phone.strPhoneFullDescription = given.strPhoneFullDescription;
-        if (phone.strPhoneFullDescription.empty())
-            CPhoneHelper::ShowPhoneNumber(&given, phone.strPhoneFullDescription, eToPhoneStringResult);
-        phone.strPhoneNumber = given.strPhoneNumber;
-        phone.strShowNumber = given.strShowNumber;
-        const CString shown = ShownNumber(given, eToLinkManDataDlg);
-        SetEditText(row->pEdit, shown);
-        phone.strShowNumber = shown.str();
-        phone.strOldPhone = shown.str();
-        row->bDataFree = FALSE;
-        if (row->bFree)
-            InsertRow(row);
-    }
+    fill();
     m_bFilling = false;
-    UpdateAddButton(eAMItem_Phone);
+    UpdateAddButton(mode);
     m_bNotifyEnabled = notify;
+}
+
+void CAMLinkManListBox::ShowFilled(tagAMListBoxItemData* row)
+{
+    row->bDataFree = FALSE;
+    if (row->bFree)
+        InsertRow(row);
+}
+
+template <class Node>
+void CAMLinkManListBox::FillTypedRows(eAMItemMode mode, const std::list<Node>& nodes,
+                                      Node* tagAMListBoxItemData::*node, CString (*type)(const Node&),
+                                      std::wstring Node::*text)
+{
+    FillRows(mode, [&] {
+        for (const Node& given : nodes) {
+            tagAMListBoxItemData* row = FirstWithoutValue(mode);
+            if (!row || !(row->*node))
+                continue;
+            SetComboText(row->pTypeCombo, type(given));
+            SetEditText(row->pEdit, (given.*text).c_str());
+            *(row->*node) = given;
+            ShowFilled(row);
+        }
+    });
+}
+
+void CAMLinkManListBox::SetLinkManLinkPhone(const std::list<tagPhoneInfoNode>& phones)
+{
+    FillRows(eAMItem_Phone, [&] {
+        for (const tagPhoneInfoNode& given : phones) {
+            // Faxes and exclusive numbers get no row; neither do numbers past the last row.
+            tagAMListBoxItemData* row = nullptr;
+            if (given.nPhoneType != 4 && given.nPhoneType != 5)
+                row = FirstWithoutValue(eAMItem_Phone);
+            if (!row || !row->pPhoneNode) {
+                m_keptPhones.push_back(given);
+                continue;
+            }
+            tagPhoneInfoNode& phone = *row->pPhoneNode;
+            SetComboText(row->pTypeCombo, CPhoneHelper::GetPhoneDescriptionByType(given.nPhoneType).c_str());
+            phone.bBind = given.bBind;
+            phone.bValidation = given.bValidation;
+            phone.nPhoneType = given.nPhoneType;
+            phone.strCountryCode = given.strCountryCode;
+            phone.strAreaCode = given.strAreaCode;
+            phone.strExtention = given.strExtention;
+            phone.strPhoneFullDescription = given.strPhoneFullDescription;
+            if (phone.strPhoneFullDescription.empty())
+                CPhoneHelper::ShowPhoneNumber(&given, phone.strPhoneFullDescription, eToPhoneStringResult);
+            phone.strPhoneNumber = given.strPhoneNumber;
+            phone.strShowNumber = given.strShowNumber;
+            const CString shown = ShownNumber(given, eToLinkManDataDlg);
+            SetEditText(row->pEdit, shown);
+            phone.strShowNumber = shown.str();
+            phone.strOldPhone = shown.str();
+            ShowFilled(row);
+        }
+    });
 }
 
 void CAMLinkManListBox::SetLinkManLinkIM(const std::list<tagIMInfoNode>& ims)
 {
-    const BOOL notify = m_bNotifyEnabled;
-    m_bNotifyEnabled = FALSE;
-    m_bFilling = true;
-    for (const tagIMInfoNode& im : ims) {
-        tagAMListBoxItemData* row = FirstWithoutValue(eAMItem_IM);
-        if (!row || !row->pIMNode)
-            continue;
-        SetComboText(row->pTypeCombo, CIMOPT::GetIMDescriptionByType(im.nType).c_str());
-        SetEditText(row->pEdit, im.strAccount.c_str());
-        *row->pIMNode = im;
-        row->bDataFree = FALSE;
-        if (row->bFree)
-            InsertRow(row);
-    }
-    m_bFilling = false;
-    UpdateAddButton(eAMItem_IM);
-    m_bNotifyEnabled = notify;
+    FillTypedRows<tagIMInfoNode>(
+        eAMItem_IM, ims, &tagAMListBoxItemData::pIMNode,
+        [](const tagIMInfoNode& im) { return CString(CIMOPT::GetIMDescriptionByType(im.nType).c_str()); },
+        &tagIMInfoNode::strAccount);
 }
 
 void CAMLinkManListBox::SetLinkManLinkEmail(const std::list<tagEmailInfoNode>& emails)
 {
-    const BOOL notify = m_bNotifyEnabled;
-    m_bNotifyEnabled = FALSE;
-    m_bFilling = true;
-    for (const tagEmailInfoNode& email : emails) {
-        tagAMListBoxItemData* row = FirstWithoutValue(eAMItem_Email);
-        if (!row || !row->pEmailNode)
-            continue;
-        SetComboText(row->pTypeCombo, CEmailOPT::GetEmailDescriptionByType(email.nType, 0).c_str());
-        SetEditText(row->pEdit, email.strEmail.c_str());
-        *row->pEmailNode = email;
-        row->bDataFree = FALSE;
-        if (row->bFree)
-            InsertRow(row);
-    }
-    m_bFilling = false;
-    UpdateAddButton(eAMItem_Email);
-    m_bNotifyEnabled = notify;
+    FillTypedRows<tagEmailInfoNode>(
+        eAMItem_Email, emails, &tagAMListBoxItemData::pEmailNode,
+        [](const tagEmailInfoNode& email) {
+            return CString(CEmailOPT::GetEmailDescriptionByType(email.nType, 0).c_str());
+        },
+        &tagEmailInfoNode::strEmail);
 }
 
 void CAMLinkManListBox::SetLinkManReMark(const CString& remark)
@@ -816,21 +815,8 @@ void CAMLinkManListBox::OnPhoneEditChanged(UINT id)
     tagAMListBoxItemData* row = ShownRowByControl(eAMItem_Phone, id, &tagAMListBoxItemData::nEditID);
     if (!row || !row->pPhoneNode || !row->pEdit || !row->pEdit->GetSafeHwnd())
         return;
-    tagPhoneInfoNode& phone = *row->pPhoneNode;
-    const CString text = TextOf(row->pEdit);
-    if (!IsNumberText(text.str())) {
-        m_bFilling = true;
-        row->pEdit->SetWindowText(phone.strPhoneNumber.c_str());
-        m_bFilling = false;
-        const int end = int(phone.strPhoneNumber.size());
-        row->pEdit->SetSel(end, end);
-        return;
-    }
-    phone.strPhoneNumber = text.str();
-    if (!phone.strPhoneFullDescription.empty())
-        phone.strPhoneFullDescriptionWithoutFlag = DigitsOf(phone.strPhoneFullDescription);
-    phone.bValidation = 0;
-    Changed();
+    if (TakePhoneNumber(row->pEdit, *row->pPhoneNode, m_bFilling))
+        Changed();
 }
 
 void CAMLinkManListBox::OnIMEditChanged(UINT id)
@@ -838,19 +824,8 @@ void CAMLinkManListBox::OnIMEditChanged(UINT id)
     tagAMListBoxItemData* row = ShownRowByControl(eAMItem_IM, id, &tagAMListBoxItemData::nEditID);
     if (!row || !row->pIMNode || !row->pEdit || !row->pEdit->GetSafeHwnd())
         return;
-    const CString type = TextOf(row->pTypeCombo);
-    const CString text = TextOf(row->pEdit);
-    if (!type.IsEmpty()) {
-        if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
-            m_bFilling = true;
-            row->pEdit->SetWindowText(row->pIMNode->strAccount.c_str());
-            m_bFilling = false;
-            return;
-        }
-        row->pIMNode->strAccount = text.str();
-        row->pIMNode->nType = CIMOPT::GetIMType(type.str());
-    }
-    Changed();
+    if (TakeIMAccount(row->pTypeCombo, row->pEdit, *row->pIMNode, m_bFilling))
+        Changed();
 }
 
 void CAMLinkManListBox::OnEmailEditChanged(UINT id)
@@ -858,22 +833,16 @@ void CAMLinkManListBox::OnEmailEditChanged(UINT id)
     tagAMListBoxItemData* row = ShownRowByControl(eAMItem_Email, id, &tagAMListBoxItemData::nEditID);
     if (!row || !row->pEmailNode || !row->pEdit || !row->pEdit->GetSafeHwnd())
         return;
-    const CString type = TextOf(row->pTypeCombo);
-    const CString text = TextOf(row->pEdit);
-    if (!type.IsEmpty()) {
-        if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
-            m_bFilling = true;
-            row->pEdit->SetWindowText(row->pEmailNode->strEmail.c_str());
-            m_bFilling = false;
-            return;
+    tagEmailInfoNode& email = *row->pEmailNode;
+    auto take = [&email](const CString& type, const CString& text) {
+        email.nType = CEmailOPT::GetEmailType(type.str(), 0);
+        if (text.CompareNoCase(email.strEmail.c_str()) != 0) {
+            email.strEmail = text.str();
+            email.lValue = 0;
         }
-        row->pEmailNode->nType = CEmailOPT::GetEmailType(type.str(), 0);
-        if (text.CompareNoCase(row->pEmailNode->strEmail.c_str()) != 0) {
-            row->pEmailNode->strEmail = text.str();
-            row->pEmailNode->lValue = 0;
-        }
-    }
-    Changed();
+    };
+    if (TakeTypedText(row->pTypeCombo, row->pEdit, email.strEmail, m_bFilling, take))
+        Changed();
 }
 
 void CAMLinkManListBox::OnModifyPhone(UINT id)
@@ -939,13 +908,7 @@ void CAMLinkManListBox::LayoutRow(CDC* dc, int line, const CRect& rect)
 void CAMLinkManListBox::OnPaint()
 {
     CPaintDC dc(this);
-    PaintRows(
-        *this, &dc,
-        [](CDC* mem, const CRect& client) {
-            CPainter::PaintGradiantRect(mem, client, RGB(255, 255, 255), RGB(230, 245, 249), 0, 1);
-        },
-        [this](CDC* mem, int line, const CRect& rect) { LayoutRow(mem, line, rect); },
-        [this](int line) { HideRow(static_cast<tagAMListBoxItemData*>(GetItemDataPtr(line))); });
+    PaintRowsOf<tagAMListBoxItemData>(*this, &dc, FillPaleBlue, &CAMLinkManListBox::LayoutRow, &CAMLinkManListBox::HideRow);
 }
 
 void CAMLinkManListBox::OnNcPaint()

@@ -18,6 +18,7 @@
 #include "kxhelp/PhoneHelper.h"
 #include "mfc/afxcmn.h"
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -151,6 +152,16 @@ private:
     int ShownCount(eAMItemMode mode);
     std::vector<int> CountTypesOf(eAMItemMode mode);
     void UpdateAddButton(eAMItemMode mode);
+    // Runs `fill` with the notices held and the edits' changes not taken as typing; the add
+    // button of the kind follows what was filled.
+    void FillRows(eAMItemMode mode, const std::function<void()>& fill);
+    // A filled row keeps its value and shows.
+    void ShowFilled(tagAMListBoxItemData* row);
+    // The first rows of a kind without a value take `nodes`, one each: the type chooser shows
+    // type(node), the edit node.*text; nodes past the last row are dropped.
+    template <class Node>
+    void FillTypedRows(eAMItemMode mode, const std::list<Node>& nodes, Node* tagAMListBoxItemData::*node,
+                       CString (*type)(const Node&), std::wstring Node::*text);
     void LayoutRow(CDC* dc, int line, const CRect& rect);
     void HideRow(tagAMListBoxItemData* row);
     void Notify(WORD code, LPARAM lParam);

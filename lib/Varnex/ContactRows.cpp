@@ -1,7 +1,11 @@
 #include "ContactRows.h"
 
 #include "ControlFrame.h"
+#include "Painter.h"
 #include "SkinResourceManager.h"
+#include "kxhelp/ContactOPT.h"
+#include "kxhelp/PhoneHelper.h"
+#include "kxhelp/SOperation.h"
 
 #include <cwctype>
 
@@ -160,6 +164,16 @@ void PaintRows(CListBox& box, CDC* target, const std::function<void(CDC*, const 
     mem.SelectObject(old);
 }
 
+void FillWhite(CDC* dc, const CRect& client)
+{
+    dc->FillSolidRect(&client, RGB(255, 255, 255));
+}
+
+void FillPaleBlue(CDC* dc, const CRect& client)
+{
+    CPainter::PaintGradiantRect(dc, client, RGB(255, 255, 255), RGB(230, 245, 249), 0, 1);
+}
+
 void PaintFrame(CWnd& box)
 {
     DrawEdgeFrame(box.GetSafeHwnd(), RGB(255, 255, 255));
@@ -181,6 +195,56 @@ std::wstring DigitsOf(std::wstring_view text)
         if (c >= L'0' && c <= L'9')
             out += c;
     return out;
+}
+
+namespace {
+
+void PutBack(CEditEx* edit, const std::wstring& kept, bool& filling)
+{
+    filling = true;
+    edit->SetWindowText(kept.c_str());
+    filling = false;
+}
+
+} // namespace
+
+bool TakePhoneNumber(CEditEx* edit, tagPhoneInfoNode& phone, bool& filling)
+{
+    const CString text = TextOf(edit);
+    if (!IsNumberText(text.str())) {
+        PutBack(edit, phone.strPhoneNumber, filling);
+        const int end = int(phone.strPhoneNumber.size());
+        edit->SetSel(end, end);
+        return false;
+    }
+    phone.strPhoneNumber = text.str();
+    if (!phone.strPhoneFullDescription.empty())
+        phone.strPhoneFullDescriptionWithoutFlag = DigitsOf(phone.strPhoneFullDescription);
+    phone.bValidation = 0;
+    return true;
+}
+
+bool TakeTypedText(const CWnd* typeCombo, CEditEx* edit, const std::wstring& kept, bool& filling,
+                   const std::function<void(const CString& type, const CString& text)>& take)
+{
+    const CString type = TextOf(typeCombo);
+    const CString text = TextOf(edit);
+    if (type.IsEmpty())
+        return true;
+    if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
+        PutBack(edit, kept, filling);
+        return false;
+    }
+    take(type, text);
+    return true;
+}
+
+bool TakeIMAccount(const CWnd* typeCombo, CEditEx* edit, tagIMInfoNode& im, bool& filling)
+{
+    return TakeTypedText(typeCombo, edit, im.strAccount, filling, [&im](const CString& type, const CString& text) {
+        im.strAccount = text.str();
+        im.nType = CIMOPT::GetIMType(type.str());
+    });
 }
 
 std::vector<int> CountTypes(const std::vector<CString>& texts, const std::vector<TypeQuota>& quotas)

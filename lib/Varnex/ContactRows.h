@@ -11,9 +11,14 @@
 #include "ImageReader.h"
 #include "mfc/afx.h"
 
+struct tagPhoneInfoNode;
+struct tagIMInfoNode;
+
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace contactrows {
 
@@ -51,6 +56,15 @@ void Destroy(T*& control)
     control = nullptr;
 }
 
+// The typing limit of the edits of rows of a kind; rows without the edit are passed over.
+template <class Row>
+void LimitEdits(const std::vector<Row*>& rows, CEditEx* Row::*edit, int limit)
+{
+    for (Row* row : rows)
+        if (row->*edit)
+            (row->*edit)->LimitText(limit);
+}
+
 // Moves the control (repainting it) and shows it; nothing for a missing control.
 void Place(CWnd* control, const CRect& rect);
 void Hide(CWnd* control);
@@ -68,6 +82,22 @@ void PaintRows(CListBox& box, CDC* target, const std::function<void(CDC*, const 
                const std::function<void(CDC*, int line, const CRect& rect)>& layout,
                const std::function<void(int line)>& hide);
 
+// The backgrounds of the boxes: plain white (the cards), white down to a pale blue (the
+// editor and the detail view).
+void FillWhite(CDC* dc, const CRect& client);
+void FillPaleBlue(CDC* dc, const CRect& client);
+
+// PaintRows for a box whose rows are laid out by `layout` and hidden by `hide`, each row being
+// the line's item data.
+template <class Row, class Box>
+void PaintRowsOf(Box& box, CDC* target, void (*fill)(CDC*, const CRect&),
+                 void (Box::*layout)(CDC*, int, const CRect&), void (Box::*hide)(Row*))
+{
+    PaintRows(
+        box, target, fill, [&box, layout](CDC* mem, int line, const CRect& rect) { (box.*layout)(mem, line, rect); },
+        [&box, hide](int line) { (box.*hide)(static_cast<Row*>(box.GetItemDataPtr(line))); });
+}
+
 // The non-client look of the boxes: a white ring over the edge, then window-coloured rings
 // for the edge styles.
 void PaintFrame(CWnd& box);
@@ -77,6 +107,22 @@ void PaintFrame(CWnd& box);
 bool IsNumberText(std::wstring_view text);
 // The text with every character other than 0-9 taken out.
 std::wstring DigitsOf(std::wstring_view text);
+
+// What the rows take from their edits as they are typed into. Each put-back of a refused text
+// is made with `filling` set, so the box's own change handler does not take it as typing.
+//
+// A typed number into `phone` (its description's digits kept apart, its validation cleared);
+// false, with the number kept put back and the caret after it, when the text holds a
+// character a number may not.
+bool TakePhoneNumber(CEditEx* edit, tagPhoneInfoNode& phone, bool& filling);
+// The text of a typed row (a messenger account, an e-mail address) handed to `take` with the
+// row's type; nothing while no type is chosen. Chinese characters are refused: false, with
+// `kept` put back.
+bool TakeTypedText(const CWnd* typeCombo, CEditEx* edit, const std::wstring& kept, bool& filling,
+                   const std::function<void(const CString& type, const CString& text)>& take);
+// A typed messenger account into `im` with its type, as TakeTypedText.
+bool TakeIMAccount(const CWnd* typeCombo, CEditEx* edit, tagIMInfoNode& im, bool& filling);
+
 // The type names of a kind, in their fixed order, with their quotas.
 struct TypeQuota {
     const wchar_t* name;

@@ -498,33 +498,24 @@ void CDisplyFindLMListBox::NextItem()
 {
     const int n = GetCount();
     const int current = GetCurSel();
-    int next = -1;
     if (current < 0 && n > 0)
-        next = 0;
+        MoveCurrent(current, 0);
     else if (current >= 0 && current + 1 < n)
-        next = current + 1;
-    if (next < 0)
-        return;
-    if (current >= 0)
-        LeaveCurrent(current, kFindLMRowCurrent);
-    SetCurSel(next);
-    GetRow(next)->dwFlags |= kFindLMRowCurrent;
-    InvalidateRow(next);
-    if (!GetRow(next)->bPhoneLoaded)
-        SendPhoneListRequest(next);
+        MoveCurrent(current, current + 1);
 }
 
 void CDisplyFindLMListBox::PreItem()
 {
     const int n = GetCount();
     const int current = GetCurSel();
-    int next = -1;
     if (current < 0 && n > 0)
-        next = n - 1;
+        MoveCurrent(current, n - 1);
     else if (current > 0)
-        next = current - 1;
-    if (next < 0)
-        return;
+        MoveCurrent(current, current - 1);
+}
+
+void CDisplyFindLMListBox::MoveCurrent(int current, int next)
+{
     if (current >= 0)
         LeaveCurrent(current, kFindLMRowCurrent);
     SetCurSel(next);
@@ -757,27 +748,17 @@ LRESULT CDisplyFindLMListBox::OnMenuExNotify(WPARAM, LPARAM)
 void CDisplyFindLMListBox::OnSMCommand(UINT id)
 {
     const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
-    tagDFLMLBItemData* data = GetRow(row);
-    if (!data)
-        return;
-    for (const tagPhoneInfoNode& phone : data->PhoneList)
-        if (phone.dwSMMenuId == id) {
-            PostMessageRequest(row, phone);
-            return;
-        }
+    if (tagDFLMLBItemData* data = GetRow(row))
+        if (const auto* phone = findlist::PhoneOfMenuItem(data->PhoneList, &tagPhoneInfoNode::dwSMMenuId, id))
+            PostMessageRequest(row, *phone);
 }
 
 void CDisplyFindLMListBox::OnCallCommand(UINT id)
 {
     const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
-    tagDFLMLBItemData* data = GetRow(row);
-    if (!data)
-        return;
-    for (const tagPhoneInfoNode& phone : data->PhoneList)
-        if (phone.dwMenuItemId == id) {
-            PostCall(row, phone);
-            return;
-        }
+    if (tagDFLMLBItemData* data = GetRow(row))
+        if (const auto* phone = findlist::PhoneOfMenuItem(data->PhoneList, &tagPhoneInfoNode::dwMenuItemId, id))
+            PostCall(row, *phone);
 }
 
 // Each notification gets a record of its own, freed by the receiver: lists of several UI

@@ -210,6 +210,9 @@ private:
     void InvalidateRow(int row);
     // Flag 4 and the button states off, repainted.
     void LeaveCurrent(int row, DWORD clear);
+    // The keys' move of the current row from `current` (-1 for none) to `next`, its phones
+    // asked for when not yet loaded.
+    void MoveCurrent(int current, int next);
     void HideTip();
     void SendPhoneListRequest(int row);
     void PostHover(WORD kind, int row);

@@ -70,6 +70,17 @@ int DeleteRowWhere(List& list, const Match& match)
     return -1;
 }
 
+// The phone of a row whose menu item `id` is, by the item field of its kind (the call or the
+// message item); null when none is.
+template <class Phones, class Field>
+const typename Phones::value_type* PhoneOfMenuItem(const Phones& phones, Field field, UINT id)
+{
+    for (const auto& phone : phones)
+        if (phone.*field == id)
+            return &phone;
+    return nullptr;
+}
+
 // The visible row under a client point, or -1.
 template <class List>
 int HitRow(const List& list, CPoint point)

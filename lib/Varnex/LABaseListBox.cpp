@@ -594,23 +594,17 @@ void CLABaseListBox::SetLADNameEditLimitText(int limit, int)
 
 void CLABaseListBox::SetLADLinkPhoneEditLimitText(int limit)
 {
-    for (tagLALBItemData* row : m_listLinkPhoneItem)
-        if (row->pInfoEdit)
-            row->pInfoEdit->LimitText(limit);
+    LimitEdits(m_listLinkPhoneItem, &tagLALBItemData::pInfoEdit, limit);
 }
 
 void CLABaseListBox::SetLADLinkIMEditLimitText(int limit)
 {
-    for (tagLALBItemData* row : m_listIMItem)
-        if (row->pInfoEdit)
-            row->pInfoEdit->LimitText(limit);
+    LimitEdits(m_listIMItem, &tagLALBItemData::pInfoEdit, limit);
 }
 
 void CLABaseListBox::SetLADLinkEmailEditLimitText(int limit)
 {
-    for (tagLALBItemData* row : m_listEmailItem)
-        if (row->pInfoEdit)
-            row->pInfoEdit->LimitText(limit);
+    LimitEdits(m_listEmailItem, &tagLALBItemData::pInfoEdit, limit);
 }
 
 void CLABaseListBox::SetLADBaseInfo(LONG headFlag, const CString& name, int sex, const CString& locusProvince,
@@ -1104,21 +1098,8 @@ void CLABaseListBox::OnPhoneEditChanged(UINT id)
     tagLALBItemData* row = FindShownItem(eLAItemMode_LinkPhone, id, &tagLALBItemData::nInfoEditID);
     if (!row || !row->pPhoneNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
-    tagPhoneInfoNode& phone = *row->pPhoneNode;
-    const CString text = TextOf(row->pInfoEdit);
-    if (!IsNumberText(text.str())) {
-        m_bFilling = true;
-        row->pInfoEdit->SetWindowText(phone.strPhoneNumber.c_str());
-        m_bFilling = false;
-        const int end = int(phone.strPhoneNumber.size());
-        row->pInfoEdit->SetSel(end, end);
-        return;
-    }
-    if (!phone.strPhoneFullDescription.empty())
-        phone.strPhoneFullDescriptionWithoutFlag = DigitsOf(phone.strPhoneFullDescription);
-    phone.bValidation = 0;
-    phone.strPhoneNumber = text.str();
-    ContentChanged();
+    if (TakePhoneNumber(row->pInfoEdit, *row->pPhoneNode, m_bFilling))
+        ContentChanged();
 }
 
 void CLABaseListBox::OnIMEditChanged(UINT id)
@@ -1126,19 +1107,8 @@ void CLABaseListBox::OnIMEditChanged(UINT id)
     tagLALBItemData* row = FindShownItem(eLAItemMode_IM, id, &tagLALBItemData::nInfoEditID);
     if (!row || !row->pIMNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
-    const CString type = TextOf(row->pTypeCombo);
-    const CString text = TextOf(row->pInfoEdit);
-    if (!type.IsEmpty()) {
-        if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
-            m_bFilling = true;
-            row->pInfoEdit->SetWindowText(row->pIMNode->strAccount.c_str());
-            m_bFilling = false;
-            return;
-        }
-        row->pIMNode->strAccount = text.str();
-        row->pIMNode->nType = CIMOPT::GetIMType(type.str());
-    }
-    ContentChanged();
+    if (TakeIMAccount(row->pTypeCombo, row->pInfoEdit, *row->pIMNode, m_bFilling))
+        ContentChanged();
 }
 
 void CLABaseListBox::OnEmailEditChanged(UINT id)
@@ -1146,24 +1116,19 @@ void CLABaseListBox::OnEmailEditChanged(UINT id)
     tagLALBItemData* row = FindShownItem(eLAItemMode_Email, id, &tagLALBItemData::nInfoEditID);
     if (!row || !row->pEmailNode || !row->pInfoEdit || !row->pInfoEdit->GetSafeHwnd())
         return;
-    const CString type = TextOf(row->pTypeCombo);
-    const CString text = TextOf(row->pInfoEdit);
-    if (!type.IsEmpty()) {
-        if (CSOperation::IsAssignedStringHasHZ1(text.str())) {
-            m_bFilling = true;
-            row->pInfoEdit->SetWindowText(row->pEmailNode->strEmail.c_str());
-            m_bFilling = false;
+    tagEmailInfoNode& email = *row->pEmailNode;
+    // The card keeps the type it was given; a verified address's mark is drawn with the row.
+    auto take = [this, &email](const CString&, const CString& text) {
+        if (text.CompareNoCase(email.strEmail.c_str()) == 0)
             return;
+        email.strEmail = text.str();
+        if (email.lValue) {
+            email.lValue = 0;
+            Invalidate(FALSE);
         }
-        if (text.CompareNoCase(row->pEmailNode->strEmail.c_str()) != 0) {
-            row->pEmailNode->strEmail = text.str();
-            if (row->pEmailNode->lValue) {
-                row->pEmailNode->lValue = 0;
-                Invalidate(FALSE);
-            }
-        }
-    }
-    ContentChanged();
+    };
+    if (TakeTypedText(row->pTypeCombo, row->pInfoEdit, email.strEmail, m_bFilling, take))
+        ContentChanged();
 }
 
 // --- layout and painting ---------------------------------------------------------------------
@@ -1235,10 +1200,7 @@ void CLABaseListBox::LayoutItem(CDC* dc, int line, const CRect& rect)
 void CLABaseListBox::OnPaint()
 {
     CPaintDC dc(this);
-    PaintRows(
-        *this, &dc, [](CDC* mem, const CRect& client) { mem->FillSolidRect(&client, RGB(255, 255, 255)); },
-        [this](CDC* mem, int line, const CRect& rect) { LayoutItem(mem, line, rect); },
-        [this](int line) { HideItem(static_cast<tagLALBItemData*>(GetItemDataPtr(line))); });
+    PaintRowsOf<tagLALBItemData>(*this, &dc, FillWhite, &CLABaseListBox::LayoutItem, &CLABaseListBox::HideItem);
 }
 
 void CLABaseListBox::OnNcPaint()

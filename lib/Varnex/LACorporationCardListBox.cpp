@@ -546,10 +546,7 @@ void CLACorporationCardListBox::LayoutItem(CDC* dc, int line, const CRect& rect)
 void CLACorporationCardListBox::OnPaint()
 {
     CPaintDC dc(this);
-    PaintRows(
-        *this, &dc, [](CDC* mem, const CRect& client) { mem->FillSolidRect(&client, RGB(255, 255, 255)); },
-        [this](CDC* mem, int line, const CRect& rect) { LayoutItem(mem, line, rect); },
-        [this](int line) { HideItem(static_cast<tagLACCItemData*>(GetItemDataPtr(line))); });
+    PaintRowsOf<tagLACCItemData>(*this, &dc, FillWhite, &CLACorporationCardListBox::LayoutItem, &CLACorporationCardListBox::HideItem);
 }
 
 void CLACorporationCardListBox::OnNcPaint()

@@ -1,7 +1,6 @@
 #include "LMDetailListBox.h"
 
 #include "ContactRows.h"
-#include "Painter.h"
 #include "kxhelp/ContactOPT.h"
 
 using namespace contactrows;
@@ -371,13 +370,7 @@ void CLMDetailListBox::LayoutRow(CDC* dc, int line, const CRect& rect)
 void CLMDetailListBox::OnPaint()
 {
     CPaintDC dc(this);
-    PaintRows(
-        *this, &dc,
-        [](CDC* mem, const CRect& client) {
-            CPainter::PaintGradiantRect(mem, client, RGB(255, 255, 255), RGB(230, 245, 249), 0, 1);
-        },
-        [this](CDC* mem, int line, const CRect& rect) { LayoutRow(mem, line, rect); },
-        [this](int line) { HideRow(static_cast<tagLMDetailListBoxItemData*>(GetItemDataPtr(line))); });
+    PaintRowsOf<tagLMDetailListBoxItemData>(*this, &dc, FillPaleBlue, &CLMDetailListBox::LayoutRow, &CLMDetailListBox::HideRow);
 }
 
 void CLMDetailListBox::OnNcPaint()

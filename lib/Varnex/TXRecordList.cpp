@@ -776,38 +776,30 @@ void CTXRecordList::OnMenuCommand(UINT id)
     tagTXRecordLBIData* data = GetRow(row);
     if (!data)
         return;
+    // The commands about the contact itself only for a row of a known contact.
+    struct Action {
+        UINT id;
+        WORD code;
+        bool contactOnly;
+    };
+    static constexpr Action kActions[] = {
+        {ID_TXLIST_CALL, eTXNotify_Call, false},          {ID_TXLIST_SENDSM, eTXNotify_SendSM, false},
+        {ID_TXLIST_DELETE, eTXNotify_Delete, false},      {ID_TXLIST_MEMO, eTXNotify_Memo, false},
+        {ID_TXLIST_ADDLINKMAN, eTXNotify_AddLinkMan, false}, {ID_TXLIST_DETAILS, eTXNotify_Details, true},
+        {ID_TXLIST_MODIFY, eTXNotify_Modify, true},       {ID_TXLIST_SENDMAIL, eTXNotify_SendMail, true},
+        {ID_TXLIST_HISTORY, eTXNotify_CallHistory, false}, {ID_TXLIST_GROUPSM, eTXNotify_GroupSM, true},
+        {ID_TXLIST_GROUPCALL, eTXNotify_GroupCall, true},
+    };
     const bool known = data->lOrgId >= 0 && data->lContactId > 0;
-    switch (id) {
-    case ID_TXLIST_CALL: PostCode(row, eTXNotify_Call); break;
-    case ID_TXLIST_SENDSM: PostCode(row, eTXNotify_SendSM); break;
-    case ID_TXLIST_DELETE:
-        PostCode(row, eTXNotify_Delete);
-        m_nSelItem = -1;
-        break;
-    case ID_TXLIST_MEMO: PostCode(row, eTXNotify_Memo); break;
-    case ID_TXLIST_ADDLINKMAN: PostCode(row, eTXNotify_AddLinkMan); break;
-    case ID_TXLIST_DETAILS:
-        if (known)
-            PostCode(row, eTXNotify_Details);
-        break;
-    case ID_TXLIST_MODIFY:
-        if (known)
-            PostCode(row, eTXNotify_Modify);
-        break;
-    case ID_TXLIST_SENDMAIL:
-        if (known)
-            PostCode(row, eTXNotify_SendMail);
-        break;
-    case ID_TXLIST_HISTORY: PostCode(row, eTXNotify_CallHistory); break;
-    case ID_TXLIST_GROUPSM:
-        if (known)
-            PostCode(row, eTXNotify_GroupSM);
-        break;
-    case ID_TXLIST_GROUPCALL:
-        if (known)
-            PostCode(row, eTXNotify_GroupCall);
-        break;
-    default: break;
+    for (const Action& a : kActions) {
+        if (a.id != id)
+            continue;
+        if (a.contactOnly && !known)
+            return;
+        PostCode(row, a.code);
+        if (id == ID_TXLIST_DELETE)
+            m_nSelItem = -1;
+        return;
     }
 }
 

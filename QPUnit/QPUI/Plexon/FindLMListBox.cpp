@@ -526,22 +526,16 @@ void CDisplyFindLMListBox::OnSMCommand(UINT id)
 {
     const int row = GetRow(m_nButtonRow) ? m_nButtonRow : m_nMenuRow;
     if (tagDFLMLBItemData* record = GetRow(row))
-        for (const tagPhoneInfoNode& phone : record->Phones)
-            if (phone.dwSMMenuId == id) {
-                PostMessageRequest(row, phone);
-                return;
-            }
+        if (const auto* phone = findlist::PhoneOfMenuItem(record->Phones, &tagPhoneInfoNode::dwSMMenuId, id))
+            PostMessageRequest(row, *phone);
 }
 
 void CDisplyFindLMListBox::OnCallCommand(UINT id)
 {
     const int row = GetRow(m_nButtonRow) ? m_nButtonRow : m_nMenuRow;
     if (tagDFLMLBItemData* record = GetRow(row))
-        for (const tagPhoneInfoNode& phone : record->Phones)
-            if (phone.dwMenuItemId == id) {
-                PostCall(row, &phone);
-                return;
-            }
+        if (const auto* phone = findlist::PhoneOfMenuItem(record->Phones, &tagPhoneInfoNode::dwMenuItemId, id))
+            PostCall(row, phone);
 }
 
 void CDisplyFindLMListBox::OnDetailCommand()

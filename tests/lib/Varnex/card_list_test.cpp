@@ -353,6 +353,39 @@ TEST(CardList, OutgoingNumbersFillTheDirectLines)
     }
 }
 
+TEST(CardList, TypedAddressesDropTheVerifiedFlagOnlyWhenTheAddressChanges)
+{
+    Card c;
+    Owned<tagEmailInfoNode> given;
+    given.list = {new tagEmailInfoNode{1, L"a@example.com", 1}};
+    c.box.SetLADLinkEmail(given.list);
+    tagLALBItemData* row = nullptr;
+    for (tagLALBItemData* r : c.box.EmailRows())
+        if (r->pEmailNode && r->pEmailNode->strEmail == L"a@example.com")
+            row = r;
+    ASSERT_TRUE(row);
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* stored;
+        LONG flag;
+        bool heard;
+    };
+    const Case cases[] = {
+        {L"A@Example.COM", L"a@example.com", 1, true},
+        {L"a中@example.com", L"a@example.com", 1, false},
+        {L"b@example.com", L"b@example.com", 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(CStringA(k.typed)));
+        row->pInfoEdit->SetWindowText(k.typed);
+        EXPECT_EQ(row->pEmailNode->strEmail, k.stored);
+        EXPECT_EQ(row->pEmailNode->lValue, k.flag);
+        EXPECT_EQ(c.Codes().size(), k.heard ? 1u : 0u);
+        // A refused address puts back the one stored.
+        EXPECT_EQ(Card::Text(row->pInfoEdit), k.heard ? k.typed : k.stored);
+    }
+}
+
 TEST(CardList, EmailsGoToTheirRowsAndKeepTheirFlag)
 {
     Card c;

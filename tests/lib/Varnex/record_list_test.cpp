@@ -87,6 +87,15 @@ protected:
         kit::PumpMessages(20);
         return MenuTexts(list.GetOpenMenu());
     }
+    // The row's menu opened and `command` chosen from it: the notices of `code` heard since.
+    std::vector<Notice> MenuCommand(int row, UINT command, int code)
+    {
+        RightClickMenu(row);
+        list.SendMessage(WM_COMMAND, command);
+        EXPECT_EQ(list.GetMenuItem(), -1);
+        kit::PumpMessages(20);
+        return owner.Of(WM_TXRECORDLIST_NOTIFY, code);
+    }
 };
 
 TEST(RecordListText, DurationsAsHoursMinutesSeconds)
@@ -297,11 +306,7 @@ TEST_F(RecordList, MenuCommandsPostTheirRecords)
                  {ID_TXLIST_MEMO, eTXNotify_Memo},         {ID_TXLIST_DELETE, eTXNotify_Delete}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        RightClickMenu(row);
-        list.SendMessage(WM_COMMAND, c.command);
-        EXPECT_EQ(list.GetMenuItem(), -1);
-        kit::PumpMessages(20);
-        const auto got = owner.Of(WM_TXRECORDLIST_NOTIFY, c.code);
+        const auto got = MenuCommand(row, c.command, c.code);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].high, row);
     }
@@ -321,6 +326,26 @@ TEST_F(RecordList, MenuCommandsPostTheirRecords)
     owner.FreeAll();
     list.ResetList();
     EXPECT_EQ(contact->References(), before);
+}
+
+TEST_F(RecordList, ContactCommandsPostNothingForARowWithoutAContact)
+{
+    const int stranger = Add(Record(eTXComm_CallIn, L"13812345678"));
+    const struct {
+        UINT command;
+        int code;
+        bool posted;
+    } cases[] = {
+        {ID_TXLIST_DETAILS, eTXNotify_Details, false},   {ID_TXLIST_MODIFY, eTXNotify_Modify, false},
+        {ID_TXLIST_SENDMAIL, eTXNotify_SendMail, false}, {ID_TXLIST_GROUPSM, eTXNotify_GroupSM, false},
+        {ID_TXLIST_GROUPCALL, eTXNotify_GroupCall, false}, {ID_TXLIST_ADDLINKMAN, eTXNotify_AddLinkMan, true},
+        {ID_TXLIST_SENDSM, eTXNotify_SendSM, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(MenuCommand(stranger, c.command, c.code).size(), c.posted ? 1u : 0u);
+        owner.FreeAll();
+    }
 }
 
 } // namespace

@@ -243,6 +243,32 @@ TEST_F(SearchList, PhoneListRequestIsSentOncePerRowAndLeavingPostsHoverOff)
     }
 }
 
+TEST_F(SearchList, ArrowKeysMoveTheCurrentRowWithinTheList)
+{
+    const CPhoneInfoList phones{Phone(L"13812345678", 0)};
+    for (int i = 0; i < 3; ++i)
+        Row(phones);
+    struct Step {
+        bool next;
+        int from, to;
+    } steps[] = {
+        {true, -1, 0}, {true, 0, 1}, {true, 1, 2}, {true, 2, 2}, {false, 2, 1}, {false, 1, 0}, {false, 0, 0},
+        {false, -1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.next ? "next from " : "previous from ") << s.from);
+        if (s.from < 0 && list.GetCurSel() >= 0) {
+            list.GetRow(list.GetCurSel())->dwFlags &= ~DWORD(kFindLMRowCurrent);
+            list.SetCurSel(-1);
+        }
+        ASSERT_EQ(list.GetCurSel(), s.from);
+        s.next ? list.NextItem() : list.PreItem();
+        EXPECT_EQ(list.GetCurSel(), s.to);
+        for (int i = 0; i < list.GetCount(); ++i)
+            EXPECT_EQ(bool(list.GetRow(i)->dwFlags & kFindLMRowCurrent), i == s.to) << "row " << i;
+    }
+}
+
 TEST_F(SearchList, RightClickMenusByKindOfContact)
 {
     const CPhoneInfoList phones{Phone(L"13812345678", 0), Phone(L"12345678", 1, L"010")};

@@ -239,6 +239,35 @@ TEST_F(FindList, TheCallButtonCallsAtOnceOrOpensTheCallMenu)
     }
 }
 
+TEST_F(FindList, ACallMenuItemCallsThePhoneItWasMadeFor)
+{
+    list.SetCurOrgID(5);
+    const int row = Row(L"张三", {Phone(L"26000001"), Phone(L"26000002")});
+    Hover(row);
+    tagDFLMLBItemData* record = list.GetRow(row);
+    const CPoint b = record->rcCallButton.CenterPoint();
+    kit::Click(list.GetSafeHwnd(), b.x, b.y);
+    ASSERT_TRUE(list.GetOpenMenu());
+    const DWORD second = std::next(record->Phones.begin())->dwMenuItemId;
+    ASSERT_NE(second, 0u);
+    const struct {
+        UINT command;
+        const wchar_t* called;
+    } cases[] = {{second, L"26000002"}, {ID_FINDLM_CALL_LAST, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        list.SendMessage(WM_COMMAND, c.command);
+        const auto calls = Heard(eFindLMCall);
+        ASSERT_EQ(calls.size(), c.called ? 1u : 0u);
+        if (c.called)
+            EXPECT_EQ(std::wstring(reinterpret_cast<tagCallRequest*>(calls[0].lParam)->Members[0].TPhoneNumber),
+                      c.called);
+        Forget();
+    }
+    if (list.GetOpenMenu() && list.GetOpenMenu()->GetSafeHwnd())
+        list.GetOpenMenu()->DestroyWindow();
+}
+
 TEST_F(FindList, HoverCarriesOneInItsHighWordAndChosenHoldsItsOwnReference)
 {
     Counted contact;
