@@ -469,6 +469,22 @@ void CSCallBaseDlg::MainEventRaise(LPCWSTR window, long session, long msgType, c
         ShowWindow(SW_SHOWNORMAL);
 }
 
+void CSCallBaseDlg::HideShadowForDrag()
+{
+    if (m_shadow && m_shadow->GetSafeHwnd())
+        m_shadow->ShowWindow(SW_HIDE);
+}
+
+bool CSCallBaseDlg::CursorEntered(bool& cursorIn)
+{
+    if (cursorIn)
+        return false;
+    cursorIn = true;
+    TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+    ::TrackMouseEvent(&track);
+    return true;
+}
+
 bool CSCallBaseDlg::IsSwallowedKey(const MSG* msg)
 {
     return msg->message == WM_KEYDOWN

@@ -148,6 +148,11 @@ protected:
     // OnMainEvent of a call window named `window` in the log: logged, and the window shown
     // when the main program asks it forward.
     void MainEventRaise(LPCWSTR window, long session, long msgType, const VARIANT* msg);
+    // A press that may start a drag hides the shadow until the window is let go.
+    void HideShadowForDrag();
+    // True on the first move since the cursor came in (`cursorIn` then set); the window then
+    // asks to be told when it leaves.
+    bool CursorEntered(bool& cursorIn);
     // Return, escape and space do nothing in a call window.
     static bool IsSwallowedKey(const MSG* msg);
     // Paints the window off screen: white, the background, `draw`, then the party icon.

@@ -459,20 +459,14 @@ BOOL CSCallInDlg::PreTranslateMessage(MSG* msg)
 
 void CSCallInDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_shadow && m_shadow->GetSafeHwnd())
-        m_shadow->ShowWindow(SW_HIDE);
+    HideShadowForDrag();
     CSCallBaseDlg::OnLButtonDown(flags, point);
 }
 
 void CSCallInDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_bCursorIn) {
-        m_bCursorIn = true;
-        if (m_shadow)
-            m_shadow->StopPulse();
-        TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&track);
-    }
+    if (CursorEntered(m_bCursorIn) && m_shadow)
+        m_shadow->StopPulse();
     CSCallBaseDlg::OnMouseMove(flags, point);
 }
 

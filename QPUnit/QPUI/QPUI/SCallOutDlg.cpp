@@ -713,18 +713,13 @@ BOOL CSCallOutDlg::PreTranslateMessage(MSG* msg)
 
 void CSCallOutDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_shadow && m_shadow->GetSafeHwnd())
-        m_shadow->ShowWindow(SW_HIDE);
+    HideShadowForDrag();
     CSCallBaseDlg::OnLButtonDown(flags, point);
 }
 
 void CSCallOutDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_bCursorIn) {
-        m_bCursorIn = true;
-        TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&track);
-    }
+    CursorEntered(m_bCursorIn);
     CSCallBaseDlg::OnMouseMove(flags, point);
 }
 
