@@ -6,8 +6,6 @@
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
-#include "SkinResourceManager.h"
-
 namespace {
 
 const struct {
@@ -60,13 +58,7 @@ void CDialogRank::InitControls()
     }
 
     m_list.SubclassDlgItem(IDC_QDP_RANK_LIST, this);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    m_list.SetBorderColorCustom(true);
-    m_list.SetFrameBorderColor(RGB(212, 208, 200));
-    m_list.SetRowHeight(30);
-    m_list.SetHeaderHeight(30);
-    m_list.SetHeadBkgndColor(RGB(240, 240, 240));
-    CSkinResourceManager::SkinControl(9, &m_list);
+    StyleReportList(m_list);
     for (int c = 0; c < int(std::size(kColumns)); ++c) {
         m_list.InsertColumn(c, kColumns[c].header, kColumns[c].format, kColumns[c].width);
         m_list.SetColomnAlignMode(c, 1);
@@ -90,16 +82,7 @@ void CDialogRank::UpdateRankList()
 {
     m_strSearchKey = vlqd::TrimSearchKey(m_strSearchKey);
     m_shown = vlqd::FilterRank(m_full, m_strSearchKey);
-    m_list.SetRedraw(FALSE);
-    m_list.DeleteAllItems();
-    for (size_t r = 0; r < m_shown.size(); ++r) {
-        const auto cells = vlqd::RankCells(m_shown[r]);
-        const int row = m_list.InsertItem(int(r), cells[0].c_str());
-        for (int c = 1; c < int(cells.size()); ++c)
-            m_list.SetItemText(row, c, cells[size_t(c)].c_str());
-    }
-    m_list.SetRedraw(TRUE);
-    m_list.Invalidate(FALSE);
+    FillReportList(m_list, m_shown, vlqd::RankCells);
 }
 
 BOOL CDialogRank::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -140,23 +123,16 @@ LRESULT CDialogRank::OnSearchKeyChanged(WPARAM, LPARAM)
 
 void CDialogRank::SetTaskId(int taskid)
 {
-    LogPrint(L"enter func %s taskid = %d", L"CDialogRank::SetTaskId", taskid);
-    if (taskid == m_nCurTaskId) {
-        LogPrint(L"func %s deal failed at %d", L"CDialogRank::SetTaskId", 1);
+    if (!SwitchTask(taskid))
         return;
-    }
-    m_nCurTaskId = taskid;
     m_nRankTarget = 1;
-    InitTaskList();
     InitRankData();
     UpdateRankList();
 }
 
 void CDialogRank::UpdateTaskList()
 {
-    LogPrint(L"enter func %s", L"CDialogRank::UpdateTaskList");
-    m_nCurTaskId = vlqd::Data().GetCurTaskId();
-    InitTaskList();
+    ReloadTaskList();
     InitRankData();
     UpdateRankList();
 }

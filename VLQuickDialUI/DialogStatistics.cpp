@@ -52,13 +52,7 @@ void CDialogStatistics::InitControls()
     m_chkAll.SetWindowPos(nullptr, 160, 18, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
     m_list.SubclassDlgItem(IDC_QDP_STATISTICS_LIST, this);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    m_list.SetBorderColorCustom(true);
-    m_list.SetFrameBorderColor(RGB(212, 208, 200));
-    m_list.SetRowHeight(30);
-    m_list.SetHeaderHeight(30);
-    m_list.SetHeadBkgndColor(RGB(240, 240, 240));
-    CSkinResourceManager::SkinControl(9, &m_list);
+    StyleReportList(m_list);
     for (int c = 0; c < int(std::size(kColumns)); ++c) {
         m_list.InsertColumn(c, kColumns[c].header, LVCFMT_CENTER, kColumns[c].width);
         m_list.SetColomnAlignMode(c, c == 0 ? 0 : 1);
@@ -84,36 +78,20 @@ void CDialogStatistics::InitStatisticsData()
 
 void CDialogStatistics::UpdateStatisticsList()
 {
-    m_list.SetRedraw(FALSE);
-    m_list.DeleteAllItems();
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        const auto cells = vlqd::StatisticsCells(m_rows[r]);
-        const int row = m_list.InsertItem(int(r), cells[0].c_str());
-        for (int c = 1; c < int(cells.size()); ++c)
-            m_list.SetItemText(row, c, cells[size_t(c)].c_str());
-    }
-    m_list.SetRedraw(TRUE);
-    m_list.Invalidate(FALSE);
+    FillReportList(m_list, m_rows, vlqd::StatisticsCells);
 }
 
 void CDialogStatistics::SetTaskId(int taskid)
 {
-    LogPrint(L"enter func %s taskid = %d", L"CDialogStatistics::SetTaskId", taskid);
-    if (taskid == m_nCurTaskId) {
-        LogPrint(L"func %s deal failed at %d", L"CDialogStatistics::SetTaskId", 1);
+    if (!SwitchTask(taskid))
         return;
-    }
-    m_nCurTaskId = taskid;
-    InitTaskList();
     InitStatisticsData();
     UpdateStatisticsList();
 }
 
 void CDialogStatistics::UpdateTaskList()
 {
-    LogPrint(L"enter func %s", L"CDialogStatistics::UpdateTaskList");
-    m_nCurTaskId = vlqd::Data().GetCurTaskId();
-    InitTaskList();
+    ReloadTaskList();
     InitStatisticsData();
     UpdateStatisticsList();
 }

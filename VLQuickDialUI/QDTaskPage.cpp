@@ -4,6 +4,8 @@
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
+#include "SkinResourceManager.h"
+
 BEGIN_MESSAGE_MAP(CQDTaskPage, CQDPage)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -109,4 +111,34 @@ void CQDTaskPage::OnPaint()
     PaintPage(&mem, client);
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
+}
+
+bool CQDTaskPage::SwitchTask(int taskid)
+{
+    LogPrint(L"enter func %s taskid = %d", Name(L"SetTaskId").c_str(), taskid);
+    if (taskid == m_nCurTaskId) {
+        LogPrint(L"func %s deal failed at %d", Name(L"SetTaskId").c_str(), 1);
+        return false;
+    }
+    m_nCurTaskId = taskid;
+    InitTaskList();
+    return true;
+}
+
+void CQDTaskPage::ReloadTaskList()
+{
+    LogPrint(L"enter func %s", Name(L"UpdateTaskList").c_str());
+    m_nCurTaskId = vlqd::Data().GetCurTaskId();
+    InitTaskList();
+}
+
+void CQDTaskPage::StyleReportList(CListCtrlEx& list)
+{
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    list.SetBorderColorCustom(true);
+    list.SetFrameBorderColor(RGB(212, 208, 200));
+    list.SetRowHeight(30);
+    list.SetHeaderHeight(30);
+    list.SetHeadBkgndColor(RGB(240, 240, 240));
+    CSkinResourceManager::SkinControl(9, &list);
 }

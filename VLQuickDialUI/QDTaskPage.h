@@ -9,6 +9,7 @@
 #include "QuickDialData.h"
 
 #include "ComboBoxExx.h"
+#include "ListCtrlEx.h"
 #include "StaticEx.h"
 #include "mfc/afx.h"
 
@@ -49,6 +50,28 @@ protected:
 
 protected:
     std::wstring Name(const wchar_t* method) const;
+
+    // What the rank and statistics pages share: SetTaskId's start, false (and logged) when
+    // `taskid` is the page's task already, else the page takes it and refills the chooser;
+    // UpdateTaskList's start, the data's current task and the chooser refilled.
+    bool SwitchTask(int taskid);
+    void ReloadTaskList();
+    // Their report grid's look, and its refill with one row of `cells(record)` a record.
+    static void StyleReportList(CListCtrlEx& list);
+    template <class Record, class Cells>
+    static void FillReportList(CListCtrlEx& list, const std::vector<Record>& records, Cells cells)
+    {
+        list.SetRedraw(FALSE);
+        list.DeleteAllItems();
+        for (size_t r = 0; r < records.size(); ++r) {
+            const auto row = cells(records[r]);
+            const int item = list.InsertItem(int(r), row[0].c_str());
+            for (int c = 1; c < int(row.size()); ++c)
+                list.SetItemText(item, c, row[size_t(c)].c_str());
+        }
+        list.SetRedraw(TRUE);
+        list.Invalidate(FALSE);
+    }
 
     const wchar_t* m_className;
     int m_nCurTaskId = -1;

@@ -379,23 +379,16 @@ void CQPIdleState::OnEvent(CQPSession& s, const QP_EVENT& e)
     case eEvUserIncoming:
         UserIncoming(s, e);
         break;
-    case eEvUserStateChange:
-        UserStateChange(s, e, MapA);
-        break;
     case eEvSeatStateChange:
+        // Idle maps a seat's hang-up states to Hook, where the calling states go back to Idle.
         SeatStateChange(s, e, MapB);
         break;
+    case eEvUserStateChange:
     case eEvSeatRingBack:
-        SeatRingBack(s, e);
-        break;
     case eEvUserAnswer:
-        UserAnswer(s, e);
-        break;
     case eEvSeatAnswer:
-        SeatAnswer(s, e, eEvSeatAnswer);
-        break;
     case eEvUserRing:
-        UserRing(s, e);
+        CallingEvent(s, e);
         break;
     default:
         break;

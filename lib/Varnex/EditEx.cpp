@@ -5,28 +5,23 @@
 
 using namespace varnex_edit;
 
-IMPLEMENT_DYNAMIC(CEditEx, CEdit)
+// ---- CSkinEditBase ------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CEditEx, CEdit)
+BEGIN_MESSAGE_MAP(CSkinEditBase, CEdit)
     ON_WM_CREATE()
-    ON_WM_NCPAINT()
-    ON_WM_CTLCOLOR_REFLECT()
-    ON_WM_CHAR()
-    ON_WM_ERASEBKGND()
     ON_WM_MOUSEMOVE()
     ON_WM_MOUSELEAVE()
     ON_WM_SIZE()
-    ON_CONTROL_REFLECT(EN_KILLFOCUS, OnKillFocusReflect)
 END_MESSAGE_MAP()
 
-CEditEx::CEditEx()
+CSkinEditBase::CSkinEditBase(LPCWSTR centreSample) : m_centreSample(centreSample)
 {
     CreateEditFont(m_font, L"宋体", 12);
     m_hBkgndBrush = ::CreateSolidBrush(m_crBkgnd);
     m_hDisableBrush = ::CreateSolidBrush(m_crDisableBkgnd);
 }
 
-CEditEx::~CEditEx()
+CSkinEditBase::~CSkinEditBase()
 {
     DeleteBrush(m_hBkgndBrush);
     DeleteBrush(m_hDisableBrush);
@@ -35,7 +30,7 @@ CEditEx::~CEditEx()
     m_pTrackMouse = nullptr;
 }
 
-void CEditEx::PreSubclassWindow()
+void CSkinEditBase::PreSubclassWindow()
 {
     // A dialog's edit keeps the font its dialog gave it.
     m_hSkinWnd = m_hWnd;
@@ -43,7 +38,7 @@ void CEditEx::PreSubclassWindow()
     CEdit::PreSubclassWindow();
 }
 
-int CEditEx::OnCreate(LPCREATESTRUCT cs)
+int CSkinEditBase::OnCreate(LPCREATESTRUCT cs)
 {
     if (CEdit::OnCreate(cs) == -1)
         return -1;
@@ -52,6 +47,91 @@ int CEditEx::OnCreate(LPCREATESTRUCT cs)
     PostMessage(WM_SIZE, 0, 0);
     return 0;
 }
+
+HBRUSH CSkinEditBase::EditColours(CDC* dc, COLORREF textBk)
+{
+    if (!IsWindowEnabled()) {
+        dc->SetBkColor(m_crDisableBkgnd);
+        dc->SetTextColor(m_crText);
+        return m_hDisableBrush;
+    }
+    if (m_bBkgndBitmap)
+        return m_hBitmapBrush;
+    dc->SetBkColor(textBk);
+    dc->SetTextColor(m_crText);
+    return m_hBkgndBrush;
+}
+
+void CSkinEditBase::OnMouseMove(UINT flags, CPoint point)
+{
+    BeginFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
+    CEdit::OnMouseMove(flags, point);
+}
+
+void CSkinEditBase::OnMouseLeave()
+{
+    EndFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
+}
+
+void CSkinEditBase::OnSize(UINT type, int cx, int cy)
+{
+    CEdit::OnSize(type, cx, cy);
+    ResetEditFromatRect();
+}
+
+void CSkinEditBase::ResetEditFromatRect()
+{
+    if (!CentresOneLine(m_hWnd))
+        return;
+    CentreFormatRect(m_hWnd, SampleTextHeight(m_hWnd, m_centreSample));
+}
+
+void CSkinEditBase::SetBkgndColor(COLORREF color)
+{
+    m_crBkgnd = color;
+    ReplaceSolidBrush(m_hBkgndBrush, color);
+}
+
+void CSkinEditBase::SetEditFont(CFont* font)
+{
+    if (font && GetSafeHwnd())
+        SetFont(font, TRUE);
+}
+
+void CSkinEditBase::SetEditFont(LOGFONTW* font)
+{
+    if (!font)
+        return;
+    RecreatePointFont(m_font, *font);
+    if (GetSafeHwnd())
+        SetFont(&m_font, TRUE);
+}
+
+void CSkinEditBase::SetWindowTextFromIntValue(int value)
+{
+    SetWindowTextInt(*this, value);
+}
+
+int CSkinEditBase::GetWindowTextFromAsIntValue()
+{
+    return WindowTextAsInt(*this);
+}
+
+// ---- CEditEx ---------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CEditEx, CEdit)
+
+BEGIN_MESSAGE_MAP(CEditEx, CSkinEditBase)
+    ON_WM_NCPAINT()
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_WM_CHAR()
+    ON_WM_ERASEBKGND()
+    ON_CONTROL_REFLECT(EN_KILLFOCUS, OnKillFocusReflect)
+END_MESSAGE_MAP()
+
+CEditEx::CEditEx() : CSkinEditBase(L"abc") {}
+
+CEditEx::~CEditEx() = default;
 
 BOOL CEditEx::PreTranslateMessage(MSG* msg)
 {
@@ -94,16 +174,7 @@ void CEditEx::OnChar(UINT ch, UINT repeat, UINT flags)
 
 HBRUSH CEditEx::CtlColor(CDC* dc, UINT)
 {
-    if (!IsWindowEnabled()) {
-        dc->SetBkColor(m_crDisableBkgnd);
-        dc->SetTextColor(m_crText);
-        return m_hDisableBrush;
-    }
-    if (m_bBkgndBitmap)
-        return m_hBitmapBrush;
-    dc->SetBkColor(m_crBkgnd);
-    dc->SetTextColor(m_crText);
-    return m_hBkgndBrush;
+    return EditColours(dc, m_crBkgnd);
 }
 
 BOOL CEditEx::OnEraseBkgnd(CDC* dc)
@@ -131,51 +202,6 @@ void CEditEx::OnNcPaint()
         DrawFrameCorners(m_hWnd, m_crFBorder, m_crFBorderDot, m_crFInBorder);
 }
 
-void CEditEx::OnMouseMove(UINT flags, CPoint point)
-{
-    BeginFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
-    CEdit::OnMouseMove(flags, point);
-}
-
-void CEditEx::OnMouseLeave()
-{
-    EndFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
-}
-
-void CEditEx::OnSize(UINT type, int cx, int cy)
-{
-    CEdit::OnSize(type, cx, cy);
-    ResetEditFromatRect();
-}
-
-void CEditEx::ResetEditFromatRect()
-{
-    if (!CentresOneLine(m_hWnd))
-        return;
-    CentreFormatRect(m_hWnd, SampleTextHeight(m_hWnd, L"abc"));
-}
-
-void CEditEx::SetBkgndColor(COLORREF color)
-{
-    m_crBkgnd = color;
-    ReplaceSolidBrush(m_hBkgndBrush, color);
-}
-
-void CEditEx::SetEditFont(CFont* font)
-{
-    if (font && GetSafeHwnd())
-        SetFont(font, TRUE);
-}
-
-void CEditEx::SetEditFont(LOGFONTW* font)
-{
-    if (!font)
-        return;
-    RecreatePointFont(m_font, *font);
-    if (GetSafeHwnd())
-        SetFont(&m_font, TRUE);
-}
-
 void CEditEx::SetFBorderColor(COLORREF color)
 {
     m_crFBorder = color;
@@ -196,14 +222,4 @@ void CEditEx::SetFBorderDotColor(COLORREF color)
     m_crFBorderDot = color;
     if (GetSafeHwnd())
         SendMessage(WM_NCPAINT);
-}
-
-void CEditEx::SetWindowTextFromIntValue(int value)
-{
-    SetWindowTextInt(*this, value);
-}
-
-int CEditEx::GetWindowTextFromAsIntValue()
-{
-    return WindowTextAsInt(*this);
 }

@@ -17,30 +17,22 @@ enum EEDITNOTIFY : WPARAM {
     eEditLButtonDown = 513,
 };
 
-class VL_EXPORT CEditEx : public CEdit, public CSkinResourceBase {
-    DECLARE_DYNAMIC(CEditEx)
+// What the skinned and the rule-filtered edit share: their own font and colours behind the
+// text, the hover tracking of the frame, one line centred (measured with `centreSample`),
+// the owner of the notices and the integer text. It carries no run-time class of its own and
+// adds no virtual operation: each edit's run-time class is based on CEdit.
+class VL_EXPORT CSkinEditBase : public CEdit, public CSkinResourceBase {
 public:
-    CEditEx();
-    ~CEditEx() override;
+    explicit CSkinEditBase(LPCWSTR centreSample);
+    ~CSkinEditBase() override;
 
     void SetBkgndColor(COLORREF color);
     void SetEditFont(CFont* font);
     void SetEditFont(LOGFONTW* font);
     void SetTextColor(COLORREF color) { m_crText = color; }
-    // The first frame colour; from then on the frame no longer follows hover and focus.
-    void SetFBorderColor(COLORREF color);
-    void SetFInBorderColor(COLORREF color);
-    void SetFBorderDotColor(COLORREF color);
     void SetPassWordMode(BOOL on) { m_bPassWordMode = on; }
     void EnableBkgndBitmap(BOOL on) { m_bBkgndBitmap = on; }
-    // The owner of the next notice only: it is forgotten once notified.
-    void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
     HWND GetNotifyWnd() const { return m_hNotifyWnd; }
-    void EnableNumberMode(BOOL on) { m_bNumberMode = on; }
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: the focus-lost notice goes out only while this is on.
-    void EnableNotify(BOOL on) { m_bNotify = on; }
-#endif
     void SetWindowTextFromIntValue(int value);
     int GetWindowTextFromAsIntValue();
 
@@ -49,32 +41,24 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
 
     int OnCreate(LPCREATESTRUCT cs);
-    void OnNcPaint();
-    HBRUSH CtlColor(CDC* dc, UINT ctlColor);
-    void OnChar(UINT ch, UINT repeat, UINT flags);
-    BOOL OnEraseBkgnd(CDC* dc);
     void OnMouseMove(UINT flags, CPoint point);
     void OnMouseLeave();
     void OnSize(UINT type, int cx, int cy);
-    void OnKillFocusReflect();
     DECLARE_MESSAGE_MAP()
 
-private:
-    void ResetEditFromatRect();
-    void Notify(WPARAM code);
-
 protected:
+    // The reflected colour answer: the disabled colours, the background image's brush, or
+    // `textBk` behind the text on the own background brush.
+    HBRUSH EditColours(CDC* dc, COLORREF textBk);
+    void ResetEditFromatRect();
+
+    LPCWSTR m_centreSample;
     HWND m_hNotifyWnd = nullptr;
-#ifdef VARNEX_PLEXON_BUILD
-    BOOL m_bNotify = FALSE;
-#endif
     BOOL m_bPassWordMode = FALSE;
     BOOL m_bBkgndBitmap = FALSE;
     CFont m_font;
-    BOOL m_bNumberMode = FALSE;
     TRACKMOUSEEVENT* m_pTrackMouse = nullptr;
     bool m_bHover = false;
     COLORREF m_crBkgnd = RGB(255, 255, 255);
@@ -85,8 +69,46 @@ protected:
     // Handed out in background-image mode; nothing makes one, so without it the parent's
     // colours show.
     HBRUSH m_hBitmapBrush = nullptr;
+    COLORREF m_crFBorderDot = RGB(207, 222, 234);
+};
+
+class VL_EXPORT CEditEx : public CSkinEditBase {
+    DECLARE_DYNAMIC(CEditEx)
+public:
+    CEditEx();
+    ~CEditEx() override;
+
+    // The first frame colour; from then on the frame no longer follows hover and focus.
+    void SetFBorderColor(COLORREF color);
+    void SetFInBorderColor(COLORREF color);
+    void SetFBorderDotColor(COLORREF color);
+    // The owner of the next notice only: it is forgotten once notified.
+    void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
+    void EnableNumberMode(BOOL on) { m_bNumberMode = on; }
+#ifdef VARNEX_PLEXON_BUILD
+    // The call windows' build: the focus-lost notice goes out only while this is on.
+    void EnableNotify(BOOL on) { m_bNotify = on; }
+#endif
+
+protected:
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    void OnNcPaint();
+    HBRUSH CtlColor(CDC* dc, UINT ctlColor);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnKillFocusReflect();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Notify(WPARAM code);
+
+protected:
+#ifdef VARNEX_PLEXON_BUILD
+    BOOL m_bNotify = FALSE;
+#endif
+    BOOL m_bNumberMode = FALSE;
     COLORREF m_crFBorder = RGB(133, 228, 255);
     COLORREF m_crFInBorder = RGB(84, 165, 213);
-    COLORREF m_crFBorderDot = RGB(207, 222, 234);
     bool m_bOwnBorder = false;
 };

@@ -7,35 +7,18 @@ using namespace varnex_edit;
 
 IMPLEMENT_DYNAMIC(CEditLimitText, CEdit)
 
-BEGIN_MESSAGE_MAP(CEditLimitText, CEdit)
-    ON_WM_CREATE()
+BEGIN_MESSAGE_MAP(CEditLimitText, CSkinEditBase)
     ON_WM_NCPAINT()
     ON_WM_CTLCOLOR_REFLECT()
     ON_WM_CHAR()
     ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
-    ON_WM_SIZE()
     ON_CONTROL_REFLECT(EN_SETFOCUS, OnSetFocusReflect)
     ON_CONTROL_REFLECT(EN_KILLFOCUS, OnKillFocusReflect)
 END_MESSAGE_MAP()
 
-CEditLimitText::CEditLimitText()
-{
-    CreateEditFont(m_font, L"宋体", 12);
-    m_hBkgndBrush = ::CreateSolidBrush(m_crBkgnd);
-    m_hDisableBrush = ::CreateSolidBrush(m_crDisableBkgnd);
-}
+CEditLimitText::CEditLimitText() : CSkinEditBase(L"123") {}
 
-CEditLimitText::~CEditLimitText()
-{
-    DeleteBrush(m_hBkgndBrush);
-    DeleteBrush(m_hDisableBrush);
-    DeleteBrush(m_hBitmapBrush);
-    m_vecLimit.clear();
-    delete m_pTrackMouse;
-    m_pTrackMouse = nullptr;
-}
+CEditLimitText::~CEditLimitText() = default;
 
 void CEditLimitText::SetRangeLimitText(UINT begin, UINT end, int action)
 {
@@ -117,23 +100,6 @@ void CEditLimitText::OnChar(UINT ch, UINT repeat, UINT flags)
     CEdit::OnChar(ch, repeat, flags);
 }
 
-void CEditLimitText::PreSubclassWindow()
-{
-    m_hSkinWnd = m_hWnd;
-    PostMessage(WM_SIZE, 0, 0);
-    CEdit::PreSubclassWindow();
-}
-
-int CEditLimitText::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CEdit::OnCreate(cs) == -1)
-        return -1;
-    m_hSkinWnd = m_hWnd;
-    SetFont(&m_font, TRUE);
-    PostMessage(WM_SIZE, 0, 0);
-    return 0;
-}
-
 void CEditLimitText::PostNotice(WPARAM code, LPARAM lParam)
 {
     if (m_hNotifyWnd)
@@ -169,16 +135,8 @@ void CEditLimitText::OnKillFocusReflect()
 
 HBRUSH CEditLimitText::CtlColor(CDC* dc, UINT)
 {
-    if (!IsWindowEnabled()) {
-        dc->SetBkColor(m_crDisableBkgnd);
-        dc->SetTextColor(m_crText);
-        return m_hDisableBrush;
-    }
-    if (m_bBkgndBitmap)
-        return m_hBitmapBrush;
-    dc->SetBkColor((GetStyle() & ES_READONLY) ? m_crReadOnlyBkgnd : m_crBkgnd);
-    dc->SetTextColor(m_crText);
-    return m_hBkgndBrush;
+    // A read-only field shows its own colour behind the text.
+    return EditColours(dc, (GetStyle() & ES_READONLY) ? m_crReadOnlyBkgnd : m_crBkgnd);
 }
 
 BOOL CEditLimitText::OnEraseBkgnd(CDC* dc)
@@ -195,69 +153,14 @@ void CEditLimitText::OnNcPaint()
         DrawFixedTwoToneFrame(m_hWnd, m_bHover || ::GetFocus() == m_hWnd, m_crFBorderDot);
 }
 
-void CEditLimitText::OnMouseMove(UINT flags, CPoint point)
-{
-    BeginFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
-    CEdit::OnMouseMove(flags, point);
-}
-
-void CEditLimitText::OnMouseLeave()
-{
-    EndFrameHover(m_hWnd, m_bHover, m_pTrackMouse);
-}
-
-void CEditLimitText::OnSize(UINT type, int cx, int cy)
-{
-    CEdit::OnSize(type, cx, cy);
-    ResetEditFromatRect();
-}
-
-void CEditLimitText::ResetEditFromatRect()
-{
-    if (!CentresOneLine(m_hWnd))
-        return;
-    CentreFormatRect(m_hWnd, SampleTextHeight(m_hWnd, L"123"));
-}
-
-void CEditLimitText::SetBkgndColor(COLORREF color)
-{
-    m_crBkgnd = color;
-    ReplaceSolidBrush(m_hBkgndBrush, color);
-}
-
 void CEditLimitText::SetReadOnlyBkColor(COLORREF color)
 {
     m_crReadOnlyBkgnd = color;
     ReplaceSolidBrush(m_hBkgndBrush, color);
 }
 
-void CEditLimitText::SetEditFont(CFont* font)
-{
-    if (font && GetSafeHwnd())
-        SetFont(font, TRUE);
-}
-
-void CEditLimitText::SetEditFont(LOGFONTW* font)
-{
-    if (!font)
-        return;
-    RecreatePointFont(m_font, *font);
-    if (GetSafeHwnd())
-        SetFont(&m_font, TRUE);
-}
-
 void CEditLimitText::SetFBorderColor(COLORREF)
 {
     if (GetSafeHwnd())
         SendMessage(WM_NCPAINT);
-}
-
-void CEditLimitText::SetWindowTextFromIntValue(int value)
-{
-    SetWindowTextInt(*this, value);
-}
-
-int CEditLimitText::GetWindowTextFromAsIntValue()
-{
-    return WindowTextAsInt(*this);
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-class VL_EXPORT CEditLimitText : public CEdit, public CSkinResourceBase {
+class VL_EXPORT CEditLimitText : public CSkinEditBase {
     DECLARE_DYNAMIC(CEditLimitText)
 public:
     // Rule actions.
@@ -38,63 +38,31 @@ public:
     void EnableNumberMode(BOOL on);
     // While on, characters typed with Control held pass every filter.
     void SetFAction(BOOL on) { m_bFAction = on; }
-    void SetBkgndColor(COLORREF color);
     void SetReadOnlyBkColor(COLORREF color);
-    void SetEditFont(CFont* font);
-    void SetEditFont(LOGFONTW* font);
-    void SetTextColor(COLORREF color) { m_crText = color; }
     // The frame's colours are fixed: this only repaints it.
     void SetFBorderColor(COLORREF color);
     void SetFBorderDotColor(COLORREF color) { m_crFBorderDot = color; }
-    void SetPassWordMode(BOOL on) { m_bPassWordMode = on; }
-    void EnableBkgndBitmap(BOOL on) { m_bBkgndBitmap = on; }
     void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
-    HWND GetNotifyWnd() const { return m_hNotifyWnd; }
-    void SetWindowTextFromIntValue(int value);
-    int GetWindowTextFromAsIntValue();
 
     // Whether the rules let `ch` in (false: it is dropped with a beep).
     bool RulesAccept(UINT ch) const;
     const std::vector<std::shared_ptr<LimitSTRU>>& GetLimits() const { return m_vecLimit; }
-    bool IsHovering() const { return m_bHover; }
-    bool IsTracking() const { return m_pTrackMouse != nullptr; }
 
 protected:
-    void PreSubclassWindow() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    int OnCreate(LPCREATESTRUCT cs);
     void OnNcPaint();
     HBRUSH CtlColor(CDC* dc, UINT ctlColor);
     void OnChar(UINT ch, UINT repeat, UINT flags);
     BOOL OnEraseBkgnd(CDC* dc);
-    void OnMouseMove(UINT flags, CPoint point);
-    void OnMouseLeave();
-    void OnSize(UINT type, int cx, int cy);
     void OnSetFocusReflect();
     void OnKillFocusReflect();
     DECLARE_MESSAGE_MAP()
 
-    void ResetEditFromatRect();
     void PostNotice(WPARAM code, LPARAM lParam);
 
 protected:
-    HWND m_hNotifyWnd = nullptr;
-    BOOL m_bPassWordMode = FALSE;
-    BOOL m_bBkgndBitmap = FALSE;
-    CFont m_font;
-    TRACKMOUSEEVENT* m_pTrackMouse = nullptr;
-    bool m_bHover = false;
     BOOL m_bFAction = FALSE;
     std::vector<std::shared_ptr<LimitSTRU>> m_vecLimit;
-    COLORREF m_crBkgnd = RGB(255, 255, 255);
-    COLORREF m_crDisableBkgnd = RGB(240, 240, 240);
     COLORREF m_crReadOnlyBkgnd = RGB(245, 245, 245);
-    HBRUSH m_hBkgndBrush = nullptr;
-    HBRUSH m_hDisableBrush = nullptr;
-    COLORREF m_crText = RGB(0, 0, 0);
-    // Handed out in background-image mode; nothing makes one, so without it the parent's
-    // colours show.
-    HBRUSH m_hBitmapBrush = nullptr;
-    COLORREF m_crFBorderDot = RGB(207, 222, 234);
 };

@@ -32,18 +32,6 @@ COLORREF CaptionColour(const tagMenuItemBase* item, COLORREF normal, bool grey)
     return normal;
 }
 
-template <class Menu>
-CMenuBase* MakeSubMenu(CMenuBase& parent, tagMenuItemBase* item)
-{
-    if (!item || item->pSubMenu)
-        return nullptr;
-    auto* sub = new (std::nothrow) Menu;
-    if (!sub)
-        return nullptr;
-    item->pSubMenu = sub;
-    return sub;
-}
-
 // The 22-pixel layout of a sub-menu row or a separator, shared by the two small-row menus.
 // Returns true when the item was one of those.
 bool LayOutCommonRow(tagMenuItemBase* item, const CRect& rc, int& y)
@@ -65,6 +53,28 @@ bool LayOutCommonRow(tagMenuItemBase* item, const CRect& rc, int& y)
     return false;
 }
 
+// A 22-pixel item row of the two small-row menus: the mark `markLeft` in, the detail cell
+// `detailWidth` wide and, with the details, the right-hand button `rightInset` in from the right.
+template <class Row>
+void LayOutSmallRow(Row* row, const CRect& rc, int& y, bool detail, bool right, int markLeft, int detailWidth,
+                    int rightInset)
+{
+    CRect& r = row->rcItem;
+    r.SetRect(rc.left, rc.top + y, rc.right, rc.top + y + CMenuBase::kItemHeight);
+    y += CMenuBase::kItemHeight;
+    row->rcImage.SetRect(r.left + markLeft, r.top + 3, r.left + markLeft + 16, r.top + 19);
+    if (detail) {
+        row->rcDetail.SetRect(r.left + 27, r.top + 5, r.left + 27 + detailWidth, r.bottom);
+        row->rcText.SetRect(row->rcDetail.right + 5, r.top, r.right, r.bottom);
+        if (right && row->nRightImage >= 0)
+            row->rcRight.SetRect(r.right - rightInset, r.top + 3, r.right - rightInset + 16, r.bottom);
+    } else {
+        row->rcText.SetRect(r.left + 32, r.top, r.right, r.bottom);
+        if (right)
+            row->rcRight.SetRect(r.right - 26, r.top, r.right - 10, r.bottom);
+    }
+}
+
 } // namespace
 
 tagMenuItemSetPhone::~tagMenuItemSetPhone()
@@ -74,26 +84,87 @@ tagMenuItemSetPhone::~tagMenuItemSetPhone()
 }
 
 // =================================================================================================
+// CPhoneMenuBase
+// =================================================================================================
+
+BEGIN_MESSAGE_MAP(CPhoneMenuBase, CMenuBase)
+    ON_WM_SETCURSOR()
+    ON_WM_MOUSELEAVE()
+    ON_MESSAGE(WM_MENUEX_NOTIFY, OnNotifyMessage)
+END_MESSAGE_MAP()
+
+CPhoneMenuBase::~CPhoneMenuBase()
+{
+    ReleaseSubMenus();
+}
+
+void CPhoneMenuBase::SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF)
+{
+    LoadStrip(m_bmpRight, bitmapId);
+}
+
+template <class Menu>
+CMenuBase* CPhoneMenuBase::OwnSubMenu(UINT id)
+{
+    tagMenuItemBase* item = FindItem(id);
+    if (!item || item->pSubMenu)
+        return nullptr;
+    auto* sub = new (std::nothrow) Menu;
+    if (!sub)
+        return nullptr;
+    item->pSubMenu = sub;
+    static_cast<CPhoneMenuBase*>(sub)->m_bSubMenu = TRUE;
+    return sub;
+}
+
+void CPhoneMenuBase::DrawMenu(CDC* dc)
+{
+    DrawAllItems(dc);
+}
+
+void CPhoneMenuBase::DrawSeparateItem(CDC* dc, void* p)
+{
+    auto* item = static_cast<tagMenuItemBase*>(p);
+    if (dc && item)
+        dc->FillSolidRect(&item->rcItem, m_crSeparator);
+}
+
+void CPhoneMenuBase::OnMouseLeave()
+{
+    LeaveMenu(m_pHotRow);
+    m_bHand = FALSE;
+}
+
+BOOL CPhoneMenuBase::OnSetCursor(CWnd*, UINT, UINT)
+{
+    if (m_bHand) {
+        ::SetCursor(HandCursor());
+        return TRUE;
+    }
+    return BOOL(Default());
+}
+
+LRESULT CPhoneMenuBase::OnNotifyMessage(WPARAM wParam, LPARAM lParam)
+{
+    return HandleNotify(wParam, lParam);
+}
+
+// =================================================================================================
 // CSetPhoneMenu
 // =================================================================================================
 
 IMPLEMENT_DYNAMIC(CSetPhoneMenu, CMenuBase)
 
-BEGIN_MESSAGE_MAP(CSetPhoneMenu, CMenuBase)
-    ON_WM_CREATE()
-    ON_WM_SETCURSOR()
+BEGIN_MESSAGE_MAP(CSetPhoneMenu, CPhoneMenuBase)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
     ON_WM_PAINT()
     ON_WM_KILLFOCUS()
-    ON_WM_MOUSELEAVE()
-    ON_MESSAGE(WM_MENUEX_NOTIFY, OnNotifyMessage)
     ON_MESSAGE(WM_MENUEX_ENABLE, OnEnableMessage)
 END_MESSAGE_MAP()
 
 CSetPhoneMenu::~CSetPhoneMenu()
 {
-    ReleaseSubMenus();
     m_ImageList.DeleteImageList();
 }
 
@@ -119,11 +190,6 @@ void CSetPhoneMenu::SetItemDetailImageList(UINT bitmapId, int, int, COLORREF)
     LoadStrip(m_bmpDetail, bitmapId);
 }
 
-void CSetPhoneMenu::SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF)
-{
-    LoadStrip(m_bmpRight, bitmapId);
-}
-
 void CSetPhoneMenu::SetItemRightControlDelButtonImageList(UINT bitmapId, int, int, COLORREF)
 {
     LoadStrip(m_bmpDel, bitmapId);
@@ -145,20 +211,12 @@ void CSetPhoneMenu::SetImageList(UINT bitmapId, int count, COLORREF mask)
 
 CMenuBase* CSetPhoneMenu::GetSubMenu(UINT id)
 {
-    CMenuBase* sub = MakeSubMenu<CSetPhoneMenu>(*this, FindItem(id));
-    if (sub)
-        static_cast<CSetPhoneMenu*>(sub)->m_bSubMenu = TRUE;
-    return sub;
+    return OwnSubMenu<CSetPhoneMenu>(id);
 }
 
 tagMenuItemBase* CSetPhoneMenu::NewItem()
 {
     return new (std::nothrow) tagMenuItemSetPhone;
-}
-
-int CSetPhoneMenu::OnCreate(LPCREATESTRUCT cs)
-{
-    return CMenuBase::OnCreate(cs);
 }
 
 int CSetPhoneMenu::ConfigureMenuHeight()
@@ -238,18 +296,6 @@ bool CSetPhoneMenu::CanDelete(const tagMenuItemSetPhone* row) const
 void CSetPhoneMenu::OnPaint()
 {
     PaintMenu(false);
-}
-
-void CSetPhoneMenu::DrawMenu(CDC* dc)
-{
-    DrawAllItems(dc);
-}
-
-void CSetPhoneMenu::DrawSeparateItem(CDC* dc, void* p)
-{
-    auto* item = static_cast<tagMenuItemBase*>(p);
-    if (dc && item)
-        dc->FillSolidRect(&item->rcItem, m_crSeparator);
 }
 
 void CSetPhoneMenu::CreateBoxes(tagMenuItemSetPhone* row)
@@ -354,21 +400,6 @@ void CSetPhoneMenu::OnMouseMove(UINT flags, CPoint point)
     CloseOpenSubMenu();
 }
 
-void CSetPhoneMenu::OnMouseLeave()
-{
-    LeaveMenu(m_pHotRow);
-    m_bHand = FALSE;
-}
-
-BOOL CSetPhoneMenu::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
-{
-    if (m_bHand) {
-        ::SetCursor(HandCursor());
-        return TRUE;
-    }
-    return BOOL(Default());
-}
-
 void CSetPhoneMenu::OnLButtonDown(UINT, CPoint point)
 {
     tagMenuItemBase* item = ItemAt(point);
@@ -393,11 +424,6 @@ void CSetPhoneMenu::OnLButtonDown(UINT, CPoint point)
     // Only a row without buttons (the add row) is a command of its own.
     const bool plainRow = m_bCanSelect && row->nRightImage == -1 && row->nDelImage == -1 && row->nDelCommand == UINT(-1);
     PostMessage(WM_MENUEX_NOTIFY, kMenuExChosen, plainRow ? LPARAM(row->nID) : 0);
-}
-
-LRESULT CSetPhoneMenu::OnNotifyMessage(WPARAM wParam, LPARAM lParam)
-{
-    return HandleNotify(wParam, lParam);
 }
 
 tagMenuItemSetPhone* CSetPhoneMenu::FindBox(UINT id, bool sms, CCheckBoxEx*& box)
@@ -504,19 +530,12 @@ void CSetPhoneMenu::OnKillFocus(CWnd* newWnd)
 
 IMPLEMENT_DYNAMIC(CDOutPhoneMenu, CMenuBase)
 
-BEGIN_MESSAGE_MAP(CDOutPhoneMenu, CMenuBase)
-    ON_WM_CREATE()
-    ON_WM_SETCURSOR()
+BEGIN_MESSAGE_MAP(CDOutPhoneMenu, CPhoneMenuBase)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
-    ON_MESSAGE(WM_MENUEX_NOTIFY, OnNotifyMessage)
 END_MESSAGE_MAP()
 
-CDOutPhoneMenu::~CDOutPhoneMenu()
-{
-    ReleaseSubMenus();
-}
+CDOutPhoneMenu::~CDOutPhoneMenu() = default;
 
 BOOL CDOutPhoneMenu::AppendMenuItem(CString text, UINT id, eMenuItemType type, DWORD state, WORD modifiers,
                                     WORD key, CString toolTip, int image, int detailImage, int rightImage,
@@ -539,27 +558,14 @@ void CDOutPhoneMenu::SetItemDetailImageList(UINT bitmapId, int cellWidth, int, C
     m_nDetailCellWidth = cellWidth;
 }
 
-void CDOutPhoneMenu::SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF)
-{
-    LoadStrip(m_bmpRight, bitmapId);
-}
-
 CMenuBase* CDOutPhoneMenu::GetSubMenu(UINT id)
 {
-    CMenuBase* sub = MakeSubMenu<CDOutPhoneMenu>(*this, FindItem(id));
-    if (sub)
-        static_cast<CDOutPhoneMenu*>(sub)->m_bSubMenu = TRUE;
-    return sub;
+    return OwnSubMenu<CDOutPhoneMenu>(id);
 }
 
 tagMenuItemBase* CDOutPhoneMenu::NewItem()
 {
     return new (std::nothrow) tagMenuItemOutPhone;
-}
-
-int CDOutPhoneMenu::OnCreate(LPCREATESTRUCT cs)
-{
-    return CMenuBase::OnCreate(cs);
 }
 
 void CDOutPhoneMenu::ReConfigureAllItemRect()
@@ -572,34 +578,9 @@ void CDOutPhoneMenu::ReConfigureAllItemRect()
     for (tagMenuItemBase* item : m_ItemList) {
         if (LayOutCommonRow(item, rc, y))
             continue;
-        auto* row = static_cast<tagMenuItemOutPhone*>(item);
-        CRect& r = row->rcItem;
-        r.SetRect(rc.left, rc.top + y, rc.right, rc.top + y + kItemHeight);
-        y += kItemHeight;
-        row->rcImage.SetRect(r.left + 3, r.top + 3, r.left + 19, r.top + 19);
-        if (m_bDetailEnabled) {
-            row->rcDetail.SetRect(r.left + 27, r.top + 5, r.left + 27 + m_nDetailCellWidth, r.bottom);
-            row->rcText.SetRect(row->rcDetail.right + 5, r.top, r.right, r.bottom);
-            if (m_bRightEnabled && row->nRightImage >= 0)
-                row->rcRight.SetRect(r.right - 31, r.top + 3, r.right - 15, r.bottom);
-        } else {
-            row->rcText.SetRect(r.left + 32, r.top, r.right, r.bottom);
-            if (m_bRightEnabled)
-                row->rcRight.SetRect(r.right - 26, r.top, r.right - 10, r.bottom);
-        }
+        LayOutSmallRow(static_cast<tagMenuItemOutPhone*>(item), rc, y, m_bDetailEnabled, m_bRightEnabled, 3,
+                       m_nDetailCellWidth, 31);
     }
-}
-
-void CDOutPhoneMenu::DrawMenu(CDC* dc)
-{
-    DrawAllItems(dc);
-}
-
-void CDOutPhoneMenu::DrawSeparateItem(CDC* dc, void* p)
-{
-    auto* item = static_cast<tagMenuItemBase*>(p);
-    if (dc && item)
-        dc->FillSolidRect(&item->rcItem, m_crSeparator);
 }
 
 void CDOutPhoneMenu::DrawItem(CDC* dc, void* p)
@@ -662,21 +643,6 @@ void CDOutPhoneMenu::OnMouseMove(UINT flags, CPoint point)
     CloseOpenSubMenu();
 }
 
-void CDOutPhoneMenu::OnMouseLeave()
-{
-    LeaveMenu(m_pHotRow);
-    m_bHand = FALSE;
-}
-
-BOOL CDOutPhoneMenu::OnSetCursor(CWnd*, UINT, UINT)
-{
-    if (m_bHand) {
-        ::SetCursor(HandCursor());
-        return TRUE;
-    }
-    return BOOL(Default());
-}
-
 void CDOutPhoneMenu::OnLButtonDown(UINT, CPoint point)
 {
     tagMenuItemBase* item = ItemAt(point);
@@ -693,30 +659,18 @@ void CDOutPhoneMenu::OnLButtonDown(UINT, CPoint point)
         PostMessage(WM_MENUEX_NOTIFY, kMenuExChosen, LPARAM(row->nID));
 }
 
-LRESULT CDOutPhoneMenu::OnNotifyMessage(WPARAM wParam, LPARAM lParam)
-{
-    return HandleNotify(wParam, lParam);
-}
-
 // =================================================================================================
 // CModifyBindPhoneMenu
 // =================================================================================================
 
 IMPLEMENT_DYNAMIC(CModifyBindPhoneMenu, CMenuBase)
 
-BEGIN_MESSAGE_MAP(CModifyBindPhoneMenu, CMenuBase)
-    ON_WM_CREATE()
-    ON_WM_SETCURSOR()
+BEGIN_MESSAGE_MAP(CModifyBindPhoneMenu, CPhoneMenuBase)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
-    ON_MESSAGE(WM_MENUEX_NOTIFY, OnNotifyMessage)
 END_MESSAGE_MAP()
 
-CModifyBindPhoneMenu::~CModifyBindPhoneMenu()
-{
-    ReleaseSubMenus();
-}
+CModifyBindPhoneMenu::~CModifyBindPhoneMenu() = default;
 
 BOOL CModifyBindPhoneMenu::AppendMenuItem(CString text, UINT id, eMenuItemType type, DWORD state, WORD modifiers,
                                           WORD key, CString toolTip, int image, int detailImage, int rightImage,
@@ -738,11 +692,6 @@ void CModifyBindPhoneMenu::SetItemDetailImageList(UINT bitmapId, int, int, COLOR
     LoadStrip(m_bmpDetail, bitmapId);
 }
 
-void CModifyBindPhoneMenu::SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF)
-{
-    LoadStrip(m_bmpRight, bitmapId);
-}
-
 void CModifyBindPhoneMenu::SetItemRightControlDelButtonImageList(UINT bitmapId, int, int, COLORREF)
 {
     LoadStrip(m_bmpDel, bitmapId);
@@ -750,20 +699,12 @@ void CModifyBindPhoneMenu::SetItemRightControlDelButtonImageList(UINT bitmapId, 
 
 CMenuBase* CModifyBindPhoneMenu::GetSubMenu(UINT id)
 {
-    CMenuBase* sub = MakeSubMenu<CModifyBindPhoneMenu>(*this, FindItem(id));
-    if (sub)
-        static_cast<CModifyBindPhoneMenu*>(sub)->m_bSubMenu = TRUE;
-    return sub;
+    return OwnSubMenu<CModifyBindPhoneMenu>(id);
 }
 
 tagMenuItemBase* CModifyBindPhoneMenu::NewItem()
 {
     return new (std::nothrow) tagMenuItemPhone;
-}
-
-int CModifyBindPhoneMenu::OnCreate(LPCREATESTRUCT cs)
-{
-    return CMenuBase::OnCreate(cs);
 }
 
 void CModifyBindPhoneMenu::ReConfigureAllItemRect()
@@ -777,34 +718,9 @@ void CModifyBindPhoneMenu::ReConfigureAllItemRect()
         if (LayOutCommonRow(item, rc, y))
             continue;
         auto* row = static_cast<tagMenuItemPhone*>(item);
-        CRect& r = row->rcItem;
-        r.SetRect(rc.left, rc.top + y, rc.right, rc.top + y + kItemHeight);
-        y += kItemHeight;
-        row->rcImage.SetRect(r.left + 5, r.top + 3, r.left + 21, r.top + 19);
-        if (m_bDetailEnabled) {
-            row->rcDetail.SetRect(r.left + 27, r.top + 5, r.left + 39, r.bottom);
-            row->rcText.SetRect(row->rcDetail.right + 5, r.top, r.right, r.bottom);
-            if (m_bRightEnabled && row->nRightImage >= 0)
-                row->rcRight.SetRect(r.right - 41, r.top + 3, r.right - 25, r.bottom);
-        } else {
-            row->rcText.SetRect(r.left + 32, r.top, r.right, r.bottom);
-            if (m_bRightEnabled)
-                row->rcRight.SetRect(r.right - 26, r.top, r.right - 10, r.bottom);
-        }
+        LayOutSmallRow(row, rc, y, m_bDetailEnabled, m_bRightEnabled, 5, 12, 41);
         row->rcDel.SetRect(row->rcRight.right + 5, row->rcRight.top, row->rcRight.right + 21, row->rcRight.bottom);
     }
-}
-
-void CModifyBindPhoneMenu::DrawMenu(CDC* dc)
-{
-    DrawAllItems(dc);
-}
-
-void CModifyBindPhoneMenu::DrawSeparateItem(CDC* dc, void* p)
-{
-    auto* item = static_cast<tagMenuItemBase*>(p);
-    if (dc && item)
-        dc->FillSolidRect(&item->rcItem, m_crSeparator);
 }
 
 void CModifyBindPhoneMenu::DrawItem(CDC* dc, void* p)
@@ -861,21 +777,6 @@ void CModifyBindPhoneMenu::OnMouseMove(UINT flags, CPoint point)
     CloseOpenSubMenu();
 }
 
-void CModifyBindPhoneMenu::OnMouseLeave()
-{
-    LeaveMenu(m_pHotRow);
-    m_bHand = FALSE;
-}
-
-BOOL CModifyBindPhoneMenu::OnSetCursor(CWnd*, UINT, UINT)
-{
-    if (m_bHand) {
-        ::SetCursor(HandCursor());
-        return TRUE;
-    }
-    return BOOL(Default());
-}
-
 void CModifyBindPhoneMenu::OnLButtonDown(UINT, CPoint point)
 {
     tagMenuItemBase* item = ItemAt(point);
@@ -898,9 +799,4 @@ void CModifyBindPhoneMenu::OnLButtonDown(UINT, CPoint point)
         return;
     }
     PostMessage(WM_MENUEX_NOTIFY, kMenuExChosen, LPARAM(row->nID));
-}
-
-LRESULT CModifyBindPhoneMenu::OnNotifyMessage(WPARAM wParam, LPARAM lParam)
-{
-    return HandleNotify(wParam, lParam);
 }

@@ -48,7 +48,46 @@ struct VL_EXPORT tagMenuItemOutPhone : tagMenuItemBase {
     UINT nRightCommand = 0;
 };
 
-class VL_EXPORT CSetPhoneMenu : public CMenuBase {
+// What the three telephone menus share: the detail and right-button strips, the hot row, the
+// hand cursor over a row's button, separators drawn as a plain line and their own sub-menus.
+// It carries no run-time class of its own: each menu's is based on CMenuBase.
+class VL_EXPORT CPhoneMenuBase : public CMenuBase {
+public:
+    CPhoneMenuBase() = default;
+    ~CPhoneMenuBase() override;
+
+    void SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF);
+    void EnableItemRightControlButton(BOOL on) { m_bRightEnabled = on; }
+    void EnableItemDetailImage(BOOL on) { m_bDetailEnabled = on; }
+    void ReleaseAllSubMenu() { ReleaseSubMenus(); }
+
+    void DrawMenu(CDC* dc) override;
+    void DrawHeaderItem(CDC*, void*) override {}
+    void DrawSeparateItem(CDC* dc, void* item) override;
+
+    tagMenuItemBase* GetHotItem() const { return m_pHotRow; }
+    bool IsHandCursor() const { return m_bHand != FALSE; }
+
+protected:
+    // A sub-menu of the menu's own kind for the sub-menu item `id`, made once.
+    template <class Menu>
+    CMenuBase* OwnSubMenu(UINT id);
+
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnMouseLeave();
+    LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    CBitmapEx m_bmpDetail;
+    CBitmapEx m_bmpRight;
+    BOOL m_bRightEnabled = FALSE;
+    BOOL m_bDetailEnabled = FALSE;
+    BOOL m_bHand = FALSE;
+    tagMenuItemBase* m_pHotRow = nullptr;
+};
+
+class VL_EXPORT CSetPhoneMenu : public CPhoneMenuBase {
     DECLARE_DYNAMIC(CSetPhoneMenu)
 public:
     static constexpr int kRowHeight = 44;
@@ -60,10 +99,7 @@ public:
                         CString toolTip, int image, int detailImage, int rightImage, UINT rightCommand,
                         int delImage, UINT delCommand);
     void SetItemDetailImageList(UINT bitmapId, int, int, COLORREF);
-    void SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF);
     void SetItemRightControlDelButtonImageList(UINT bitmapId, int, int, COLORREF);
-    void EnableItemRightControlButton(BOOL on) { m_bRightEnabled = on; }
-    void EnableItemDetailImage(BOOL on) { m_bDetailEnabled = on; }
     // The row mark: `count` images cut from the bitmap, `mask` transparent.
     void SetImageList(UINT bitmapId, int count, COLORREF mask);
     BOOL IsCanSelect() const { return m_bCanSelect; }
@@ -72,20 +108,14 @@ public:
     UINT GetOriginMenuID() const { return m_nOriginMenuID; }
 
     CMenuBase* GetSubMenu(UINT id) override;
-    void ReleaseAllSubMenu() { ReleaseSubMenus(); }
 
-    void DrawMenu(CDC* dc) override;
-    void DrawHeaderItem(CDC*, void*) override {}
     void DrawItem(CDC* dc, void* item) override;
-    void DrawSeparateItem(CDC* dc, void* item) override;
     void ReConfigureAllItemRect() override;
     int ConfigureMenuHeight() override;
 
     // Whether a row's delete button is offered: not the answering phone, at least two phones,
     // and not the last phone of kind 0.
     bool CanDelete(const tagMenuItemSetPhone* row) const;
-    tagMenuItemBase* GetHotItem() const { return m_pHotRow; }
-    bool IsHandCursor() const { return m_bHand != FALSE; }
     CImageList& GetImageList() { return m_ImageList; }
 
 protected:
@@ -94,33 +124,23 @@ protected:
     tagMenuItemSetPhone* FindBox(UINT id, bool sms, CCheckBoxEx*& box);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    int OnCreate(LPCREATESTRUCT cs);
-    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     void OnPaint();
     void OnKillFocus(CWnd* newWnd);
-    void OnMouseLeave();
-    LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnEnableMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 protected:
-    CBitmapEx m_bmpDetail;
-    CBitmapEx m_bmpRight;
     CBitmapEx m_bmpDel;
     CImageList m_ImageList;
     BOOL m_bCanSelect = TRUE;
     int m_nKind0Rows = 0;
     int m_nPhoneRows = 0;
     UINT m_nOriginMenuID = 0;
-    BOOL m_bRightEnabled = FALSE;
-    BOOL m_bDetailEnabled = FALSE;
-    BOOL m_bHand = FALSE;
-    tagMenuItemBase* m_pHotRow = nullptr;
 };
 
-class VL_EXPORT CDOutPhoneMenu : public CMenuBase {
+class VL_EXPORT CDOutPhoneMenu : public CPhoneMenuBase {
     DECLARE_DYNAMIC(CDOutPhoneMenu)
 public:
     CDOutPhoneMenu() = default;
@@ -130,44 +150,25 @@ public:
                         CString toolTip, int image, int detailImage, int rightImage, UINT rightCommand);
     // The second argument is the width of one detail cell.
     void SetItemDetailImageList(UINT bitmapId, int cellWidth, int, COLORREF);
-    void SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF);
-    void EnableItemRightControlButton(BOOL on) { m_bRightEnabled = on; }
-    void EnableItemDetailImage(BOOL on) { m_bDetailEnabled = on; }
 
     CMenuBase* GetSubMenu(UINT id) override;
-    void ReleaseAllSubMenu() { ReleaseSubMenus(); }
 
-    void DrawMenu(CDC* dc) override;
-    void DrawHeaderItem(CDC*, void*) override {}
     void DrawItem(CDC* dc, void* item) override;
-    void DrawSeparateItem(CDC* dc, void* item) override;
     void ReConfigureAllItemRect() override;
 
-    tagMenuItemBase* GetHotItem() const { return m_pHotRow; }
-    bool IsHandCursor() const { return m_bHand != FALSE; }
     int GetDetailCellWidth() const { return m_nDetailCellWidth; }
 
 protected:
     tagMenuItemBase* NewItem() override;
-    int OnCreate(LPCREATESTRUCT cs);
-    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
-    void OnMouseLeave();
-    LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 protected:
-    CBitmapEx m_bmpDetail;
-    CBitmapEx m_bmpRight;
-    BOOL m_bRightEnabled = FALSE;
-    BOOL m_bDetailEnabled = FALSE;
-    BOOL m_bHand = FALSE;
     int m_nDetailCellWidth = 12;
-    tagMenuItemBase* m_pHotRow = nullptr;
 };
 
-class VL_EXPORT CModifyBindPhoneMenu : public CMenuBase {
+class VL_EXPORT CModifyBindPhoneMenu : public CPhoneMenuBase {
     DECLARE_DYNAMIC(CModifyBindPhoneMenu)
 public:
     CModifyBindPhoneMenu() = default;
@@ -177,39 +178,19 @@ public:
                         CString toolTip, int image, int detailImage, int rightImage, UINT rightCommand,
                         int delImage, UINT delCommand);
     void SetItemDetailImageList(UINT bitmapId, int, int, COLORREF);
-    void SetItemRightControlButtonImageList(UINT bitmapId, int, int, COLORREF);
     void SetItemRightControlDelButtonImageList(UINT bitmapId, int, int, COLORREF);
-    void EnableItemRightControlButton(BOOL on) { m_bRightEnabled = on; }
-    void EnableItemDetailImage(BOOL on) { m_bDetailEnabled = on; }
 
     CMenuBase* GetSubMenu(UINT id) override;
-    void ReleaseAllSubMenu() { ReleaseSubMenus(); }
 
-    void DrawMenu(CDC* dc) override;
-    void DrawHeaderItem(CDC*, void*) override {}
     void DrawItem(CDC* dc, void* item) override;
-    void DrawSeparateItem(CDC* dc, void* item) override;
     void ReConfigureAllItemRect() override;
-
-    tagMenuItemBase* GetHotItem() const { return m_pHotRow; }
-    bool IsHandCursor() const { return m_bHand != FALSE; }
 
 protected:
     tagMenuItemBase* NewItem() override;
-    int OnCreate(LPCREATESTRUCT cs);
-    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
-    void OnMouseLeave();
-    LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 protected:
-    CBitmapEx m_bmpDetail;
-    CBitmapEx m_bmpRight;
     CBitmapEx m_bmpDel;
-    BOOL m_bRightEnabled = FALSE;
-    BOOL m_bDetailEnabled = FALSE;
-    BOOL m_bHand = FALSE;
-    tagMenuItemBase* m_pHotRow = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "ToolTipEx.h"
 #include "VLServiceM_i.h"
 #include "kxhelp/PhoneHelper.h"
+#include "win/format.h"
 #include "win/program_folder.h"
 
 #include <algorithm>
@@ -73,15 +74,17 @@ std::wstring Cut(const char* part, size_t chars)
     return text;
 }
 
-LPWSTR HeapCopy(const char* part)
+LPWSTR HeapText(const std::wstring& text)
 {
-    if (!part)
-        return nullptr;
-    std::wstring text = CDataProc::AnsiToWide(part);
     auto* copy = static_cast<LPWSTR>(malloc((text.size() + 1) * sizeof(WCHAR)));
     if (copy)
         wcscpy(copy, text.c_str());
     return copy;
+}
+
+LPWSTR HeapCopy(const char* part)
+{
+    return part ? HeapText(CDataProc::AnsiToWide(part)) : nullptr;
 }
 
 } // namespace
@@ -372,6 +375,147 @@ void CSCallBaseDlg::CaptionOverPicture(CButtonSEx& button, LPCWSTR text)
     button.SetFont(L"Tahoma", 14, FW_BOLD, FALSE);
     for (BYTE slot = 0; slot < 4; ++slot)
         button.SetTXColor(slot, RGB(0xFF, 0xFF, 0xFF), FALSE);
+}
+
+void CSCallBaseDlg::MakeFont(CFont& font, int height, int weight)
+{
+    LOGFONTW lf {};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfPitchAndFamily = FF_SWISS;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    font.CreateFontIndirect(&lf);
+}
+
+VLSV_PHONE_INFO CSCallBaseDlg::ServicePhone(const PHONE_INFO* phone, INT type)
+{
+    VLSV_PHONE_INFO info {};
+    info.nPhoneType = type;
+    if (!phone)
+        return info;
+    auto copy = [](const char* part) -> LPWSTR {
+        if (!part)
+            return nullptr;
+        return SysAllocString(CDataProc::AnsiToWide(part).c_str());
+    };
+    info.pstrCountry = copy(phone->pstrCountry);
+    info.pstrArea = copy(phone->pstrArea);
+    info.pstrPhone = copy(phone->pstrPhone);
+    info.pstrExtend = copy(phone->pstrExtend);
+    return info;
+}
+
+void CSCallBaseDlg::FreeServicePhone(VLSV_PHONE_INFO& info)
+{
+    SysFreeString(info.pstrCountry);
+    SysFreeString(info.pstrArea);
+    SysFreeString(info.pstrPhone);
+    SysFreeString(info.pstrExtend);
+    info = VLSV_PHONE_INFO {};
+}
+
+void CSCallBaseDlg::LocateCallParty()
+{
+    CALL_PARTY_INFO* party = m_pCall ? m_pCall->pCallParty : nullptr;
+    const PHONE_INFO* phone = party ? party->pPhone : nullptr;
+    if (!phone)
+        return;
+    if (phone->nPhoneType == eSYSTEM_PType_SubPhone) {
+        free(party->pstrLocate);
+        party->pstrLocate = HeapText(L"分机号");
+        return;
+    }
+    CComPtr<IVLPNLocaleService> locale;
+    if (FAILED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) || !locale)
+        return;
+    VLSV_PHONE_INFO plain = ServicePhone(phone, 0);
+    BSTR text = nullptr;
+    BYTE async = 0;
+    if (SUCCEEDED(locale->GetPhoneLocale2(&plain, &text, &async, ULONG(m_pCall->nMainSessionID))) && !async && text
+        && *text) {
+        free(party->pstrLocate);
+        party->pstrLocate = HeapText(text);
+    }
+    SysFreeString(text);
+    FreeServicePhone(plain);
+}
+
+void CSCallBaseDlg::LoadStatusIcons(CImageList& icons)
+{
+    constexpr UINT kStatusIcons = 228;
+    if (!icons.Create(48, 48, ILC_COLOR32 | ILC_MASK, 0, 6))
+        return;
+    if (HBITMAP b = LoadOwnBitmap(kStatusIcons)) {
+        CBitmap strip;
+        strip.Attach(b);
+        icons.Add(&strip, kKey);
+    }
+}
+
+std::wstring CSCallBaseDlg::PartyLog() const
+{
+    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+    return vl::FormatW(L"ThreadId[0x%x] 会话ID[%d] 用户[%s] 号码[%s]", unsigned(GetCurrentThreadId()),
+        int(m_pCall ? m_pCall->lSessionID : 0), p && p->pstrUsr ? p->pstrUsr : L"",
+        p && p->pPhone ? CQPUIFactory::NumberText(*p->pPhone).c_str() : L"");
+}
+
+void CSCallBaseDlg::MainEventRaise(LPCWSTR window, long session, long msgType, const VARIANT* msg)
+{
+    LogPrint(L"QPUI.dll %s, %s OnMainEvent--lSessionID:%d, lMsgType:%d", window, PartyLog().c_str(), int(session),
+        int(msgType));
+    if (IsRaiseRequest(session, msgType, msg))
+        ShowWindow(SW_SHOWNORMAL);
+}
+
+void CSCallBaseDlg::HideShadowForDrag()
+{
+    if (m_shadow && m_shadow->GetSafeHwnd())
+        m_shadow->ShowWindow(SW_HIDE);
+}
+
+bool CSCallBaseDlg::CursorEntered(bool& cursorIn)
+{
+    if (cursorIn)
+        return false;
+    cursorIn = true;
+    TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+    ::TrackMouseEvent(&track);
+    return true;
+}
+
+bool CSCallBaseDlg::IsSwallowedKey(const MSG* msg)
+{
+    return msg->message == WM_KEYDOWN
+        && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE);
+}
+
+void CSCallBaseDlg::PaintCallWindow(
+    const std::function<void(CDC& dc, const CRect& client)>& draw, CImageList& icons, int icon)
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    CDC mem;
+    mem.CreateCompatibleDC(&paint);
+    CBitmap surface;
+    surface.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
+    CBitmap* old = mem.SelectObject(&surface);
+    mem.FillSolidRect(&client, RGB(255, 255, 255));
+    DrawBackground(&mem);
+    draw(mem, client);
+    if (icons.GetSafeHandle() && icon < icons.GetImageCount())
+        icons.Draw(&mem, icon, CPoint(21, 5), ILD_TRANSPARENT);
+    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}
+
+void CSCallBaseDlg::EndCallWindow()
+{
+    if (m_pMsgBox && m_pMsgBox->GetSafeHwnd())
+        m_pMsgBox->SendMessage(WM_CLOSE);
+    EndDialog(IDCANCEL);
 }
 
 std::wstring CSCallBaseDlg::GetPhoneSkinPath()

@@ -31,6 +31,7 @@ constexpr UINT WM_SCALL_SERVER_EVENT = WM_APP + 0x153;
 constexpr UINT WM_SCALL_CHARGE_NOTICE = 0x4C9;
 
 class CButtonSEx;
+struct VLSV_PHONE_INFO;
 
 class CSCallBaseDlg : public CDialog {
 public:
@@ -131,6 +132,33 @@ protected:
 
     // Runs `box` modally as the window's open message box (closed with the window).
     INT_PTR RunMsgBox(CNormalMsgBox& box);
+
+    // What the single-call windows share of their set-up, painting and ending.
+    // A Tahoma face of the windows' texts.
+    static void MakeFont(CFont& font, int height, int weight);
+    // A service's phone record of a kernel phone: wide copies, freed by FreeServicePhone.
+    static VLSV_PHONE_INFO ServicePhone(const PHONE_INFO* phone, INT type);
+    static void FreeServicePhone(VLSV_PHONE_INFO& info);
+    // Where the shown call's number is, when the locale service knows it at once.
+    void LocateCallParty();
+    // The party icons of bitmap 228 into `icons`, 48 by 48.
+    static void LoadStatusIcons(CImageList& icons);
+    // The shown call, as the log lines name it.
+    std::wstring PartyLog() const;
+    // OnMainEvent of a call window named `window` in the log: logged, and the window shown
+    // when the main program asks it forward.
+    void MainEventRaise(LPCWSTR window, long session, long msgType, const VARIANT* msg);
+    // A press that may start a drag hides the shadow until the window is let go.
+    void HideShadowForDrag();
+    // True on the first move since the cursor came in (`cursorIn` then set); the window then
+    // asks to be told when it leaves.
+    bool CursorEntered(bool& cursorIn);
+    // Return, escape and space do nothing in a call window.
+    static bool IsSwallowedKey(const MSG* msg);
+    // Paints the window off screen: white, the background, `draw`, then the party icon.
+    void PaintCallWindow(const std::function<void(CDC& dc, const CRect& client)>& draw, CImageList& icons, int icon);
+    // Ends the window's modal run, taking its open message box with it.
+    void EndCallWindow();
 
     // Event 1 brings the engine's record id of a call; kept when it is the shown call's.
     void TakeRecordId(long event, long value, const VARIANT* detail);

@@ -18,7 +18,6 @@ namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr COLORREF kButtonBack = 0xFEFEFE;
-constexpr UINT IDB_STATUS_ICONS = 228;
 constexpr UINT IDB_ANSWER = 271;
 constexpr UINT IDB_REFUSE = 272;
 constexpr UINT IDB_QUICKDIAL = 286;
@@ -26,25 +25,6 @@ constexpr UINT IDB_QUICKDIAL = 286;
 constexpr short kTalking = 4;
 constexpr short kHungUp = 8;
 constexpr short kEnded = 9;
-
-void MakeFont(CFont& font, int height, int weight)
-{
-    LOGFONTW lf {};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfPitchAndFamily = FF_SWISS;
-    wcscpy(lf.lfFaceName, L"Tahoma");
-    font.CreateFontIndirect(&lf);
-}
-
-LPWSTR HeapText(const std::wstring& text)
-{
-    auto* copy = static_cast<LPWSTR>(malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (copy)
-        wcscpy(copy, text.c_str());
-    return copy;
-}
 
 } // namespace
 
@@ -103,14 +83,6 @@ CSCallInDlg::~CSCallInDlg()
     StopRing();
 }
 
-std::wstring CSCallInDlg::PartyLog() const
-{
-    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
-    return vl::FormatW(L"ThreadId[0x%x] 会话ID[%d] 用户[%s] 号码[%s]", unsigned(GetCurrentThreadId()),
-        int(m_pCall ? m_pCall->lSessionID : 0), p && p->pstrUsr ? p->pstrUsr : L"",
-        p && p->pPhone ? CQPUIFactory::NumberText(*p->pPhone).c_str() : L"");
-}
-
 std::wstring CSCallInDlg::CallerLine() const
 {
     const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
@@ -133,35 +105,7 @@ BOOL CSCallInDlg::OnInitDialog()
     GetWindowRect(&m_rcLast);
 
     // Where the caller's number is, when the locale service knows it at once.
-    CALL_PARTY_INFO* party = m_pCall ? m_pCall->pCallParty : nullptr;
-    if (party && party->pPhone) {
-        const PHONE_INFO* phone = party->pPhone;
-        if (phone->nPhoneType == eSYSTEM_PType_SubPhone) {
-            free(party->pstrLocate);
-            party->pstrLocate = HeapText(L"分机号");
-        } else {
-            CComPtr<IVLPNLocaleService> locale;
-            if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) && locale) {
-                auto copy = [](const char* part) -> LPWSTR {
-                    return part ? SysAllocString(CDataProc::AnsiToWide(part).c_str()) : nullptr;
-                };
-                VLSV_PHONE_INFO plain {0, copy(phone->pstrCountry), copy(phone->pstrArea), copy(phone->pstrPhone),
-                    copy(phone->pstrExtend)};
-                BSTR text = nullptr;
-                BYTE async = 0;
-                if (SUCCEEDED(locale->GetPhoneLocale2(&plain, &text, &async, ULONG(m_pCall->nMainSessionID)))
-                    && !async && text && *text) {
-                    free(party->pstrLocate);
-                    party->pstrLocate = HeapText(text);
-                }
-                SysFreeString(text);
-                SysFreeString(plain.pstrCountry);
-                SysFreeString(plain.pstrArea);
-                SysFreeString(plain.pstrPhone);
-                SysFreeString(plain.pstrExtend);
-            }
-        }
-    }
+    LocateCallParty();
 
     // The pictures carry no caption, so the buttons keep their labelled faces.
     m_btnRefuse.SubclassDlgItem(IDC_REFUSE, this);
@@ -208,14 +152,7 @@ BOOL CSCallInDlg::OnInitDialog()
             m_bRinging = CSound::Instance().StartRing(ring) != 0;
     }
 
-    if (m_ilStatus.Create(48, 48, ILC_COLOR32 | ILC_MASK, 0, 6)) {
-        CBitmap strip;
-        if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDB_STATUS_ICONS), RT_BITMAP))
-            if (HBITMAP b = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_STATUS_ICONS))) {
-                strip.Attach(b);
-                m_ilStatus.Add(&strip, kKey);
-            }
-    }
+    LoadStatusIcons(m_ilStatus);
     m_nIcon = StatusIconIndex(p);
     m_tmCallStart = time(nullptr);
     // Shown by the base's placement: the pop-ups close ranks with this one among them.
@@ -384,10 +321,7 @@ void CSCallInDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 
 void CSCallInDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
-    LogPrint(L"QPUI.dll 呼入弹屏, %s OnMainEvent--lSessionID:%d, lMsgType:%d", PartyLog().c_str(), int(session),
-        int(msgType));
-    if (IsRaiseRequest(session, msgType, msg))
-        ShowWindow(SW_SHOWNORMAL);
+    MainEventRaise(L"呼入弹屏", session, msgType, msg);
 }
 
 // ---- timers and link loss --------------------------------------------------------------------------
@@ -467,9 +401,7 @@ void CSCallInDlg::CloseNow()
     if (!GetSafeHwnd())
         return;
     Cleanup();
-    if (GetOpenMsgBox() && GetOpenMsgBox()->GetSafeHwnd())
-        GetOpenMsgBox()->SendMessage(WM_CLOSE);
-    EndDialog(IDCANCEL);
+    EndCallWindow();
 }
 
 void CSCallInDlg::OnClose()
@@ -511,7 +443,7 @@ void CSCallInDlg::OnPinBtnClicked()
 
 BOOL CSCallInDlg::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
+    if (IsSwallowedKey(msg))
         return TRUE;
     if (msg->message == WM_LBUTTONUP) {
         if (msg->hwnd == m_btnAnswer.GetSafeHwnd())
@@ -527,20 +459,14 @@ BOOL CSCallInDlg::PreTranslateMessage(MSG* msg)
 
 void CSCallInDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_shadow && m_shadow->GetSafeHwnd())
-        m_shadow->ShowWindow(SW_HIDE);
+    HideShadowForDrag();
     CSCallBaseDlg::OnLButtonDown(flags, point);
 }
 
 void CSCallInDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_bCursorIn) {
-        m_bCursorIn = true;
-        if (m_shadow)
-            m_shadow->StopPulse();
-        TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&track);
-    }
+    if (CursorEntered(m_bCursorIn) && m_shadow)
+        m_shadow->StopPulse();
     CSCallBaseDlg::OnMouseMove(flags, point);
 }
 
@@ -559,36 +485,25 @@ LRESULT CSCallInDlg::OnMouseLeave(WPARAM, LPARAM)
 
 void CSCallInDlg::OnPaint()
 {
-    CPaintDC paint(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&surface);
-    mem.FillSolidRect(&client, RGB(255, 255, 255));
-    DrawBackground(&mem);
-
-    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
-    const int R = client.right;
-    const COLORREF dark = RGB(10, 10, 10), grey = RGB(102, 102, 102);
-    DrawLine(&mem, L"来电", CRect(127, 28, 157, 44), &m_fontBold, RGB(172, 172, 172));
-    if (p && p->pstrDepartment)
-        DrawLine(&mem, p->pstrDepartment, CRect(15, 65, 105, 80), &m_fontBold, dark);
-    DrawLine(&mem, p && p->pstrLocate && *p->pstrLocate ? p->pstrLocate : L"未知归属地", CRect(15, 95, 105, 110),
-        &m_fontBold, dark);
-    DrawLine(&mem, L"我的接听话机", CRect(15, 125, 105, 140), &m_fontBold, dark);
-    DrawLine(&mem, CallerLine(), CRect(115, 65, R - 10, 80), &m_font, grey);
-    DrawLine(&mem, GetPhoneShowText(p ? p->pPhone : nullptr), CRect(115, 95, R - 10, 110), &m_font, grey);
-    const std::wstring own = GetPhoneShowText(m_pCall ? m_pCall->pSelfPhone : nullptr);
-    if (!own.empty())
-        DrawLine(&mem, own, CRect(115, 125, R - 10, 140), &m_font, grey);
-    // A window whose link is gone says so until it closes.
-    if (!m_strFinal.empty())
-        DrawLine(&mem, m_strFinal, CRect(15, 145, R - 10, 162), &m_fontBold, COLORREF(0x0000F0));
-    if (m_ilStatus.GetSafeHandle() && m_nIcon < m_ilStatus.GetImageCount())
-        m_ilStatus.Draw(&mem, m_nIcon, CPoint(21, 5), ILD_TRANSPARENT);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    PaintCallWindow(
+        [this](CDC& mem, const CRect& client) {
+            const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+            const int R = client.right;
+            const COLORREF dark = RGB(10, 10, 10), grey = RGB(102, 102, 102);
+            DrawLine(&mem, L"来电", CRect(127, 28, 157, 44), &m_fontBold, RGB(172, 172, 172));
+            if (p && p->pstrDepartment)
+                DrawLine(&mem, p->pstrDepartment, CRect(15, 65, 105, 80), &m_fontBold, dark);
+            DrawLine(&mem, p && p->pstrLocate && *p->pstrLocate ? p->pstrLocate : L"未知归属地",
+                CRect(15, 95, 105, 110), &m_fontBold, dark);
+            DrawLine(&mem, L"我的接听话机", CRect(15, 125, 105, 140), &m_fontBold, dark);
+            DrawLine(&mem, CallerLine(), CRect(115, 65, R - 10, 80), &m_font, grey);
+            DrawLine(&mem, GetPhoneShowText(p ? p->pPhone : nullptr), CRect(115, 95, R - 10, 110), &m_font, grey);
+            const std::wstring own = GetPhoneShowText(m_pCall ? m_pCall->pSelfPhone : nullptr);
+            if (!own.empty())
+                DrawLine(&mem, own, CRect(115, 125, R - 10, 140), &m_font, grey);
+            // A window whose link is gone says so until it closes.
+            if (!m_strFinal.empty())
+                DrawLine(&mem, m_strFinal, CRect(15, 145, R - 10, 162), &m_fontBold, COLORREF(0x0000F0));
+        },
+        m_ilStatus, m_nIcon);
 }

@@ -76,7 +76,6 @@ private:
     void HandOver();
     void Layout();
     void Cleanup();
-    std::wstring PartyLog() const;
 
     CButtonEx m_btnAnswer, m_btnRefuse;
     CButtonSEx m_btnThird, m_btnQuickDial;

@@ -17,7 +17,6 @@ namespace {
 constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr COLORREF kButtonBack = 0xFEFEFE;
 constexpr UINT IDB_SMALL_ICON = 227;
-constexpr UINT IDB_STATUS_ICONS = 228;
 constexpr UINT IDB_REDIAL = 234;
 constexpr UINT IDB_HANGUP = 238;
 constexpr UINT IDB_QUICKDIAL = 286;
@@ -28,53 +27,6 @@ constexpr short kRinging = 3;
 constexpr short kTalking = 4;
 constexpr short kHungUp = 8;
 constexpr short kEnded = 9;
-
-void MakeFont(CFont& font, int height, int weight)
-{
-    LOGFONTW lf {};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfPitchAndFamily = FF_SWISS;
-    wcscpy(lf.lfFaceName, L"Tahoma");
-    font.CreateFontIndirect(&lf);
-}
-
-// A service's phone record of a kernel phone: wide copies, freed by FreeServicePhone.
-VLSV_PHONE_INFO ServicePhone(const PHONE_INFO* phone, INT type)
-{
-    VLSV_PHONE_INFO info {};
-    info.nPhoneType = type;
-    if (!phone)
-        return info;
-    auto copy = [](const char* part) -> LPWSTR {
-        if (!part)
-            return nullptr;
-        return SysAllocString(CDataProc::AnsiToWide(part).c_str());
-    };
-    info.pstrCountry = copy(phone->pstrCountry);
-    info.pstrArea = copy(phone->pstrArea);
-    info.pstrPhone = copy(phone->pstrPhone);
-    info.pstrExtend = copy(phone->pstrExtend);
-    return info;
-}
-
-void FreeServicePhone(VLSV_PHONE_INFO& info)
-{
-    SysFreeString(info.pstrCountry);
-    SysFreeString(info.pstrArea);
-    SysFreeString(info.pstrPhone);
-    SysFreeString(info.pstrExtend);
-    info = VLSV_PHONE_INFO {};
-}
-
-LPWSTR HeapText(const std::wstring& text)
-{
-    auto* copy = static_cast<LPWSTR>(malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (copy)
-        wcscpy(copy, text.c_str());
-    return copy;
-}
 
 } // namespace
 
@@ -126,19 +78,6 @@ CSCallOutDlg::CSCallOutDlg(PHONE_INFO* selfPhone, CALL_PARTY_INFO* party, CWnd* 
 
 CSCallOutDlg::~CSCallOutDlg() = default;
 
-std::wstring CSCallOutDlg::NumberText() const
-{
-    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
-    return p && p->pPhone ? CQPUIFactory::NumberText(*p->pPhone) : std::wstring();
-}
-
-std::wstring CSCallOutDlg::PartyLog() const
-{
-    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
-    return vl::FormatW(L"ThreadId[0x%x] 会话ID[%d] 用户[%s] 号码[%s]", unsigned(GetCurrentThreadId()),
-        int(m_pCall ? m_pCall->lSessionID : 0), p && p->pstrUsr ? p->pstrUsr : L"", NumberText().c_str());
-}
-
 // ---- set-up --------------------------------------------------------------------------------------
 
 BOOL CSCallOutDlg::OnInitDialog()
@@ -164,14 +103,7 @@ BOOL CSCallOutDlg::OnInitDialog()
         if (HBITMAP small = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_SMALL_ICON)))
             m_bmpSmall.Attach(small);
     ButtonsByStatus();
-    if (m_ilStatus.Create(48, 48, ILC_COLOR32 | ILC_MASK, 0, 6)) {
-        CBitmap strip;
-        if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDB_STATUS_ICONS), RT_BITMAP))
-            if (HBITMAP b = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_STATUS_ICONS))) {
-                strip.Attach(b);
-                m_ilStatus.Add(&strip, kKey);
-            }
-    }
+    LoadStatusIcons(m_ilStatus);
     m_nIcon = StatusIconIndex(m_pCall ? m_pCall->pCallParty : nullptr);
     Layout();
     SetStatus(9);
@@ -294,26 +226,7 @@ void CSCallOutDlg::ChargeCheck()
         LogPrint(L"QPUI.dll 呼出弹屏, %s 取账户信息失败", PartyLog().c_str());
 
     // Where the number is, when the locale service knows it at once.
-    if (party && phone) {
-        if (phone->nPhoneType == eSYSTEM_PType_SubPhone) {
-            free(party->pstrLocate);
-            party->pstrLocate = HeapText(L"分机号");
-        } else {
-            CComPtr<IVLPNLocaleService> locale;
-            if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) && locale) {
-                VLSV_PHONE_INFO plain = ServicePhone(phone, 0);
-                BSTR text = nullptr;
-                BYTE async = 0;
-                if (SUCCEEDED(locale->GetPhoneLocale2(&plain, &text, &async, ULONG(m_pCall->nMainSessionID)))
-                    && !async && text && *text) {
-                    free(party->pstrLocate);
-                    party->pstrLocate = HeapText(text);
-                }
-                SysFreeString(text);
-                FreeServicePhone(plain);
-            }
-        }
-    }
+    LocateCallParty();
     FreeServicePhone(called);
 }
 
@@ -637,10 +550,7 @@ void CSCallOutDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 
 void CSCallOutDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
-    LogPrint(L"QPUI.dll 呼出弹屏, %s OnMainEvent--lSessionID:%d, lMsgType:%d", PartyLog().c_str(), int(session),
-        int(msgType));
-    if (IsRaiseRequest(session, msgType, msg))
-        ShowWindow(SW_SHOWNORMAL);
+    MainEventRaise(L"呼出弹屏", session, msgType, msg);
 }
 
 // ---- timers and link loss --------------------------------------------------------------------------
@@ -718,9 +628,7 @@ void CSCallOutDlg::CloseNow()
     if (!GetSafeHwnd())
         return;
     Cleanup();
-    if (GetOpenMsgBox() && GetOpenMsgBox()->GetSafeHwnd())
-        GetOpenMsgBox()->SendMessage(WM_CLOSE);
-    EndDialog(IDCANCEL);
+    EndCallWindow();
 }
 
 void CSCallOutDlg::OnClose()
@@ -797,7 +705,7 @@ void CSCallOutDlg::OnPinBtnClicked()
 
 BOOL CSCallOutDlg::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
+    if (IsSwallowedKey(msg))
         return TRUE;
     FollowShadowIfMoved();
     return CSCallBaseDlg::PreTranslateMessage(msg);
@@ -805,18 +713,13 @@ BOOL CSCallOutDlg::PreTranslateMessage(MSG* msg)
 
 void CSCallOutDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_shadow && m_shadow->GetSafeHwnd())
-        m_shadow->ShowWindow(SW_HIDE);
+    HideShadowForDrag();
     CSCallBaseDlg::OnLButtonDown(flags, point);
 }
 
 void CSCallOutDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    if (!m_bCursorIn) {
-        m_bCursorIn = true;
-        TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&track);
-    }
+    CursorEntered(m_bCursorIn);
     CSCallBaseDlg::OnMouseMove(flags, point);
 }
 
@@ -834,49 +737,38 @@ LRESULT CSCallOutDlg::OnMouseLeave(WPARAM, LPARAM)
 
 void CSCallOutDlg::OnPaint()
 {
-    CPaintDC paint(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&surface);
-    mem.FillSolidRect(&client, RGB(255, 255, 255));
-    DrawBackground(&mem);
-
-    const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
-    const int R = client.right, B = client.bottom;
-    const bool contact = m_nPartyClass == 1;
-    const COLORREF dark = RGB(10, 10, 10), blueText = RGB(33, 90, 114);
-    DrawLine(&mem, L"去电", CRect(127, 28, 157, 44), &m_fontBold, RGB(172, 172, 172));
-    std::wstring locate = p && p->pstrLocate && *p->pstrLocate ? p->pstrLocate : L"未知归属地";
-    const std::wstring number = GetPhoneShowText(p ? p->pPhone : nullptr);
-    if (contact) {
-        DrawLine(&mem, p && p->pstrDepartment ? p->pstrDepartment : L"", CRect(15, 65, 85, 80), &m_font, dark);
-        DrawLine(&mem, locate, CRect(15, 90, 85, 105), &m_font, dark);
-        DrawLine(&mem, p && p->pstrUsr ? p->pstrUsr : L"", CRect(100, 65, R - 10, 80), &m_fontBold, dark);
-        DrawLine(&mem, number, CRect(100, 90, R - 10, 105), &m_fontBold, dark);
-    } else {
-        DrawLine(&mem, locate, CRect(15, 70, 85, 85), &m_font, dark);
-        DrawLine(&mem, number, CRect(15, 95, R - 10, 115), &m_fontBig, dark);
-    }
-    const bool calling = m_nStatus == 0 || m_nStatus == 1 || m_nStatus == 4 || m_nStatus == 15;
-    DrawLine(&mem, m_strShown, CRect(15, 125, R - 70, 140), calling ? &m_fontBold : &m_font,
-        calling ? COLORREF(0xED7500) : COLORREF(0x0000F0));
-    DrawLine(&mem, L"接听话机:", CRect(30, B - 25, 90, B - 9), &m_fontBold, blueText);
-    DrawLine(&mem, m_strSelfPhone, CRect(95, B - 25, R - 10, B - 9), &m_fontBold, blueText);
-    if (m_bmpSmall.GetSafeHandle()) {
-        BITMAP info {};
-        m_bmpSmall.GetBitmap(&info);
-        CDC src;
-        src.CreateCompatibleDC(&mem);
-        CBitmap* oldSrc = src.SelectObject(&m_bmpSmall);
-        mem.TransparentBlt(12, B - 24, info.bmWidth, info.bmHeight, &src, 0, 0, info.bmWidth, info.bmHeight, kKey);
-        src.SelectObject(oldSrc);
-    }
-    if (m_ilStatus.GetSafeHandle() && m_nIcon < m_ilStatus.GetImageCount())
-        m_ilStatus.Draw(&mem, m_nIcon, CPoint(21, 5), ILD_TRANSPARENT);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    PaintCallWindow(
+        [this](CDC& mem, const CRect& client) {
+            const CALL_PARTY_INFO* p = m_pCall ? m_pCall->pCallParty : nullptr;
+            const int R = client.right, B = client.bottom;
+            const bool contact = m_nPartyClass == 1;
+            const COLORREF dark = RGB(10, 10, 10), blueText = RGB(33, 90, 114);
+            DrawLine(&mem, L"去电", CRect(127, 28, 157, 44), &m_fontBold, RGB(172, 172, 172));
+            std::wstring locate = p && p->pstrLocate && *p->pstrLocate ? p->pstrLocate : L"未知归属地";
+            const std::wstring number = GetPhoneShowText(p ? p->pPhone : nullptr);
+            if (contact) {
+                DrawLine(&mem, p && p->pstrDepartment ? p->pstrDepartment : L"", CRect(15, 65, 85, 80), &m_font, dark);
+                DrawLine(&mem, locate, CRect(15, 90, 85, 105), &m_font, dark);
+                DrawLine(&mem, p && p->pstrUsr ? p->pstrUsr : L"", CRect(100, 65, R - 10, 80), &m_fontBold, dark);
+                DrawLine(&mem, number, CRect(100, 90, R - 10, 105), &m_fontBold, dark);
+            } else {
+                DrawLine(&mem, locate, CRect(15, 70, 85, 85), &m_font, dark);
+                DrawLine(&mem, number, CRect(15, 95, R - 10, 115), &m_fontBig, dark);
+            }
+            const bool calling = m_nStatus == 0 || m_nStatus == 1 || m_nStatus == 4 || m_nStatus == 15;
+            DrawLine(&mem, m_strShown, CRect(15, 125, R - 70, 140), calling ? &m_fontBold : &m_font,
+                calling ? COLORREF(0xED7500) : COLORREF(0x0000F0));
+            DrawLine(&mem, L"接听话机:", CRect(30, B - 25, 90, B - 9), &m_fontBold, blueText);
+            DrawLine(&mem, m_strSelfPhone, CRect(95, B - 25, R - 10, B - 9), &m_fontBold, blueText);
+            if (m_bmpSmall.GetSafeHandle()) {
+                BITMAP info {};
+                m_bmpSmall.GetBitmap(&info);
+                CDC src;
+                src.CreateCompatibleDC(&mem);
+                CBitmap* oldSrc = src.SelectObject(&m_bmpSmall);
+                mem.TransparentBlt(12, B - 24, info.bmWidth, info.bmHeight, &src, 0, 0, info.bmWidth, info.bmHeight, kKey);
+                src.SelectObject(oldSrc);
+            }
+        },
+        m_ilStatus, m_nIcon);
 }

@@ -83,8 +83,6 @@ private:
     void EndOfCall(const char* keyword);
     void Layout();
     void Cleanup();
-    std::wstring NumberText() const;
-    std::wstring PartyLog() const;
 
     CBitmap m_bmpSmall;
     CFont m_font, m_fontBold, m_fontBig;

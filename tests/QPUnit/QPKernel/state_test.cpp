@@ -169,6 +169,9 @@ TEST(CallStates, PlatformEvents)
         {"ring-back: the user rings again, dropped", 3, 3, 23, 2, 3, {}},
         {"incoming: the seat state maps with table A", 1, 0, 16, 8, 0, {"SE(0,8,16,9,-)"}},
         {"idle: the seat state maps with table B", 0, 0, 16, 8, 8, {"SE(0,8,16,9,-)"}},
+        {"idle: the user state maps with table A", 0, 3, 15, 8, 0, {"SE(3,8,15,0,-)"}},
+        {"idle: the user answers", 0, 3, 21, 4, 4, {"SE(3,4,21,0,-)"}},
+        {"idle: the user rings", 0, 3, 23, 2, 3, {"SE(3,2,23,0,-)"}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
