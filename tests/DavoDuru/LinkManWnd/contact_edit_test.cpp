@@ -344,7 +344,14 @@ TEST_F(ContactEdit, AFailureAnswerKeepsTheWindowAndItsData)
     CAMLinkManDlg* dlg = OpenAdd(L"朋友");
     ASSERT_NE(dlg, nullptr);
     Fill(dlg, L"郑七", nullptr, {{L"手机号码", L"13700000003"}});
-    // The failure is posted before the server's own answer can arrive.
+    // The server leaves this add unanswered, so the failure below is the only answer: a
+    // success arriving first would save the contact and close (and free) the window.
+    Session& s = *Session::Instance();
+    s.dbl->Do(R"({"cmd":"set","key":"contacts.silent","value":["0x11000206"]})");
+    struct Answering {
+        gltest::AccessDouble& dbl;
+        ~Answering() { dbl.Do(R"({"cmd":"set","key":"contacts.silent","value":[]})"); }
+    } answering {*s.dbl};
     dlg->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     ASSERT_TRUE(kit::PumpUntil([&] { return dlg->IsRequestPending(); }, 5000));
     EXPECT_FALSE(dlg->m_btnOK.IsWindowEnabled()) << "no second request while one is out";
