@@ -2,12 +2,12 @@
 
 #include "QDPageMsg.h"
 #include "QDPageRules.h"
+#include "QDTaskPage.h"
 #include "QDPagesResource.h"
 #include "QDServices.h"
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
-#include "SkinResourceManager.h"
 
 BEGIN_MESSAGE_MAP(CDialogIntentionClient, CDialog)
     ON_WM_PAINT()
@@ -36,13 +36,7 @@ BOOL CDialogIntentionClient::OnInitDialog()
     }
 
     m_list.SubclassDlgItem(IDC_QDP_INTENTION_LIST, this);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    m_list.SetBorderColorCustom(true);
-    m_list.SetFrameBorderColor(RGB(212, 208, 200));
-    m_list.SetRowHeight(30);
-    m_list.SetHeaderHeight(30);
-    m_list.SetHeadBkgndColor(RGB(240, 240, 240));
-    CSkinResourceManager::SkinControl(9, &m_list);
+    CQDTaskPage::StyleReportList(m_list);
     m_list.InsertColumn(0, L"姓名", LVCFMT_CENTER, 100);
     m_list.InsertColumn(1, L"电话", LVCFMT_CENTER, 200);
     m_list.InsertColumn(2, L"备注", LVCFMT_LEFT, 474);

@@ -48,6 +48,10 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc);
     DECLARE_MESSAGE_MAP()
 
+public:
+    // The report grid's look, shared with the intention client page.
+    static void StyleReportList(CListCtrlEx& list);
+
 protected:
     std::wstring Name(const wchar_t* method) const;
 
@@ -56,8 +60,7 @@ protected:
     // UpdateTaskList's start, the data's current task and the chooser refilled.
     bool SwitchTask(int taskid);
     void ReloadTaskList();
-    // Their report grid's look, and its refill with one row of `cells(record)` a record.
-    static void StyleReportList(CListCtrlEx& list);
+    // Their report grid's refill with one row of `cells(record)` a record.
     template <class Record, class Cells>
     static void FillReportList(CListCtrlEx& list, const std::vector<Record>& records, Cells cells)
     {
