@@ -192,6 +192,11 @@ function(vl_xvfb_test name)
   math(EXPR dealt "${dealt} + 1")
   set_property(GLOBAL PROPERTY VL_XVFB_TESTS_DEALT ${dealt})
   vl_xvfb_display_name(${index} display)
+  _vl_test_on_display(${name} ${display})
+endfunction()
+
+# The test runs on the display of the fixture <display> ("xvfb", "xvfb1", "xvfb_wm"...), alone on it.
+function(_vl_test_on_display name display)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
     "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/${display}.display")
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${display} RESOURCE_LOCK ${display}_display)
@@ -225,7 +230,5 @@ endfunction()
 # desktop. A display of its own, so the test never runs beside another on it, but may beside
 # the tests of the bare one.
 function(vl_xvfb_wm_test name)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-    "VELMOR_TEST_DISPLAY_FILE=${CMAKE_BINARY_DIR}/tests/xvfb_wm.display")
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb_wm RESOURCE_LOCK xvfb_wm_display)
+  _vl_test_on_display(${name} xvfb_wm)
 endfunction()
