@@ -4,11 +4,22 @@
 
 #include "ProfileText.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace profile {
 
-// Every abook*.sqlite of the profiles that ~/.thunderbird/profiles.ini names ($HOME).
+// The group of the personal book's contacts when the profile gives the book no name of its
+// own (Thunderbird shows that book under a name in its user's language).
+inline constexpr const char* kPersonalBookName = "个人通讯录";
+
+// Where Thunderbird keeps its profiles.ini under `home`: its own folder, the Snap
+// package's and the Flatpak's.
+std::vector<std::filesystem::path> ThunderbirdRoots(const std::filesystem::path& home);
+
+// Every abook*.sqlite of the profiles that the profiles.ini files of ThunderbirdRoots($HOME)
+// name, each profile folder once.
 void ReadThunderbird(Records& out, std::vector<ProfileReadProblem>& problems);
 
 // One Thunderbird address book; contacts of a mailing list take its name as group, the

@@ -40,6 +40,15 @@ void ForgetAppendPoint()
     g_append.head = g_append.tail = nullptr;
 }
 
+// Gives the problems of a whole source that a reader recorded without plain words the
+// notice the user sees for that source.
+void Explain(std::vector<ProfileReadProblem>& problems, const std::string& notice)
+{
+    for (ProfileReadProblem& p : problems)
+        if (p.line == 0 && p.notice.empty())
+            p.notice = notice;
+}
+
 void DeleteList(Node* head)
 {
     while (head) {
@@ -114,6 +123,7 @@ Node* CProfile::LoadFoxmailAddress(Node* pHead)
     NewReader();
     profile::Records records;
     profile::ReadFoxmail(m_pFileName, records, m_pReader->problems);
+    Explain(m_pReader->problems, "未找到 Foxmail 通讯录，或无法读取");
     return profile::AppendRecords(pHead, records, 1);
 }
 
@@ -129,7 +139,9 @@ Node* CProfile::LoadOutLookAddressFromOffice(Node* pHead)
 {
     NewReader();
     profile::Records records;
+    const bool given = m_pFileName && !m_pFileName->empty();
     profile::ReadOutlookDataFile(m_pFileName, pHead, records, m_pReader->problems);
+    Explain(m_pReader->problems, given ? "readpst 未安装或转换失败" : "未选择 Outlook 数据文件");
     return profile::AppendRecords(pHead, records, 1);
 }
 
@@ -138,9 +150,10 @@ Node* CProfile::LoadVCardAddress(Node* pHead)
     NewReader();
     profile::Records records;
     if (!m_pFileName || m_pFileName->empty())
-        m_pReader->problems.push_back({0, "no vCard file or folder was given"});
+        m_pReader->problems.push_back({0, "no vCard file or folder was given", "未选择 vCard 文件或文件夹"});
     else
         profile::ReadVCardPath(*m_pFileName, records, m_pReader->problems);
+    Explain(m_pReader->problems, "无法读取 vCard 文件");
     return profile::AppendRecords(pHead, records, 1);
 }
 

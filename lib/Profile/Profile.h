@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One contact: 40 narrow strings (a new record has all of them empty).
@@ -75,10 +76,17 @@ enum : int {
 };
 
 // A row or source a read skipped: the line (or card) number, 0 when it concerns the whole
-// source, and why.
+// source, and why (for the log). A problem of a whole source also says it in plain words
+// for the user (UTF-8).
 struct ProfileReadProblem {
+    ProfileReadProblem() = default;
+    ProfileReadProblem(int line_, std::string reason_, std::string notice_ = {})
+        : line(line_), reason(std::move(reason_)), notice(std::move(notice_))
+    {
+    }
     int line = 0;
     std::string reason;
+    std::string notice;
 };
 
 class CAddressBookReader;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -242,8 +243,9 @@ std::map<std::string, std::string> BookNames(const fs::path& profile)
         else if (key.compare(dot, std::string::npos, ".description") == 0)
             descriptionOf[id] = value;
     }
+    // A description Thunderbird keeps as a reference to its own translations is no name.
     for (const auto& [id, file] : fileOf)
-        if (!descriptionOf[id].empty())
+        if (!descriptionOf[id].empty() && descriptionOf[id].rfind("chrome://", 0) != 0)
             names[file] = descriptionOf[id];
     return names;
 }
@@ -290,7 +292,8 @@ bool ReadThunderbirdBook(const std::string& path, const std::string& bookName, R
         rc = LoadBookCopy(path, book, error);
     }
     if (rc != SQLITE_OK) {
-        problems.push_back({0, "cannot read the address book " + path + ": " + error});
+        problems.push_back({0, "cannot read the address book " + path + ": " + error,
+                            "无法读取 Thunderbird 通讯录 " + fs::path(path).filename().string() + "（文件损坏或正被占用）"});
         return false;
     }
     for (const std::string& card : book.cards) {
@@ -302,17 +305,35 @@ bool ReadThunderbirdBook(const std::string& path, const std::string& bookName, R
     return true;
 }
 
+std::vector<fs::path> ThunderbirdRoots(const fs::path& home)
+{
+    return {home / ".thunderbird", home / "snap" / "thunderbird" / "common" / ".thunderbird",
+            home / ".var" / "app" / "org.mozilla.Thunderbird" / ".thunderbird"};
+}
+
 void ReadThunderbird(Records& out, std::vector<ProfileReadProblem>& problems)
 {
+    static const char* const kNotFound = "未找到 Thunderbird 通讯录";
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
-        problems.push_back({0, "no home folder"});
+        problems.push_back({0, "no home folder", kNotFound});
         return;
     }
-    fs::path root = fs::path(home) / ".thunderbird";
-    std::vector<fs::path> profiles = ThunderbirdProfiles(root);
+    // The same profile may be reached twice: the Snap package links the home's profile
+    // folder into its own.
+    std::vector<fs::path> profiles;
+    std::set<fs::path> seen;
+    for (const fs::path& root : ThunderbirdRoots(home)) {
+        for (const fs::path& profile : ThunderbirdProfiles(root)) {
+            std::error_code ec;
+            fs::path real = fs::canonical(profile, ec);
+            if (ec || !fs::is_directory(real, ec) || !seen.insert(real).second)
+                continue;
+            profiles.push_back(real);
+        }
+    }
     if (profiles.empty()) {
-        problems.push_back({0, "no Thunderbird profile in " + root.string()});
+        problems.push_back({0, "no Thunderbird profile in ~/.thunderbird, its Snap or its Flatpak folder", kNotFound});
         return;
     }
     for (const fs::path& profile : profiles) {
@@ -331,7 +352,7 @@ void ReadThunderbird(Records& out, std::vector<ProfileReadProblem>& problems)
         });
         for (const std::string& file : files) {
             std::string bookName = names.count(file) ? names[file]
-                : file == "abook.sqlite" ? "Personal Address Book"
+                : file == "abook.sqlite" ? kPersonalBookName
                 : file.substr(0, file.size() - 7);
             ReadThunderbirdBook((profile / file).string(), bookName, out, problems);
         }

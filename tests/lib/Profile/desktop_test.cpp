@@ -192,7 +192,7 @@ TEST(ThunderbirdTest, BooksAreReadWhileThunderbirdHoldsThemInWalMode)
             ASSERT_EQ(nodes.size(), 4u);
             const email_info& a = *nodes[0]->pInfo;
             EXPECT_EQ(a.strName, "王芳");
-            EXPECT_EQ(a.strGroup, "Personal Address Book");
+            EXPECT_EQ(a.strGroup, "个人通讯录");
             EXPECT_EQ(a.strMobile, "13800000000,");
             EXPECT_EQ(a.strOfficePhone, "010-1,");
             EXPECT_EQ(a.strPrivateEmail, "w@x.cn|w2@x.cn");
@@ -213,6 +213,82 @@ TEST(ThunderbirdTest, BooksAreReadWhileThunderbirdHoldsThemInWalMode)
         Exec(holder, "COMMIT;");
         sqlite3_close(holder);
     }
+}
+
+void MakeBook(const fs::path& path, const std::string& name)
+{
+    fs::create_directories(path.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    Exec(db, std::string(kSchema) + "INSERT INTO cards VALUES ('k', 1);"
+                                    "INSERT INTO properties VALUES ('k', 'DisplayName', '" + name + "');");
+    sqlite3_close(db);
+}
+
+std::vector<std::string> GroupsAndNames(const Node* list)
+{
+    std::vector<std::string> seen;
+    for (const Node* n : Nodes(list))
+        seen.push_back(n->pInfo->strGroup + ":" + n->pInfo->strName);
+    return seen;
+}
+
+// Thunderbird from Debian keeps its profiles in ~/.thunderbird, the Snap package in
+// ~/snap/thunderbird/common/.thunderbird (which may link the home's profile), the Flatpak in
+// ~/.var/app/org.mozilla.Thunderbird/.thunderbird; each place has its own profiles.ini.
+TEST(ThunderbirdTest, ProfilesOfTheDebianSnapAndFlatpakPackagesAreEachReadOnce)
+{
+    fs::path home = Folder("tb-places");
+    const fs::path plain = home / ".thunderbird";
+    const fs::path snap = home / "snap/thunderbird/common/.thunderbird";
+    const fs::path flatpak = home / ".var/app/org.mozilla.Thunderbird/.thunderbird";
+    WriteBytes(plain / "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=d.default\n");
+    MakeBook(plain / "d.default/abook.sqlite", "Deb");
+    // The Snap's second profile lies outside its folder and is the home's one again.
+    WriteBytes(snap / "profiles.ini",
+        "[Profile1]\nName=old\nIsRelative=0\nPath=" + (plain / "d.default").string() + "\n\n"
+        "[Profile0]\nName=default\nIsRelative=1\nPath=s.default\n");
+    MakeBook(snap / "s.default/abook.sqlite", "Snap");
+    // Thunderbird's own translated default name is a reference, not a name.
+    WriteBytes(snap / "s.default/prefs.js",
+        "user_pref(\"ldap_2.servers.pab.description\", \"chrome://messenger/locale/addressbook/addressBook.properties\");\n"
+        "user_pref(\"ldap_2.servers.pab.filename\", \"abook.sqlite\");\n");
+    WriteBytes(flatpak / "profiles.ini", "[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=f.default\r\n");
+    MakeBook(flatpak / "f.default/abook-2.sqlite", "Flat");
+    // A profile folder that is gone is no problem of the others.
+    WriteBytes(flatpak / "profiles.ini",
+        ReadBytes(flatpak / "profiles.ini") + "[Profile1]\r\nName=gone\r\nIsRelative=1\r\nPath=gone\r\n");
+
+    HomeGuard guard(home);
+    CProfile profile;
+    Node* list = profile.LoadContents(eProfileSourceAddressBook, nullptr);
+    ListGuard lg(profile, list);
+    EXPECT_EQ(GroupsAndNames(list),
+        (std::vector<std::string>{"个人通讯录:Deb", "个人通讯录:Snap", "abook-2:Flat"}));
+    EXPECT_TRUE(profile.GetReadProblems().empty());
+
+    // Each place alone is found too.
+    for (const char* place : {"snap/thunderbird/common/.thunderbird", ".var/app/org.mozilla.Thunderbird/.thunderbird"}) {
+        SCOPED_TRACE(place);
+        fs::path alone = Folder("tb-alone");
+        WriteBytes(alone / place / "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=p\n");
+        MakeBook(alone / place / "p/abook.sqlite", "Only");
+        HomeGuard g(alone);
+        Node* one = profile.LoadContents(eProfileSourceAddressBook, nullptr);
+        ListGuard l(profile, one);
+        EXPECT_EQ(GroupsAndNames(one), std::vector<std::string>{"个人通讯录:Only"});
+    }
+}
+
+TEST(ThunderbirdTest, NoProfileAnywhereIsSaidInPlainWords)
+{
+    fs::path home = Folder("tb-none");
+    HomeGuard guard(home);
+    CProfile profile;
+    Node* list = profile.LoadContents(eProfileSourceAddressBook, nullptr);
+    EXPECT_EQ(list, nullptr);
+    ASSERT_EQ(profile.GetReadProblems().size(), 1u);
+    EXPECT_EQ(profile.GetReadProblems()[0].notice, "未找到 Thunderbird 通讯录");
 }
 
 TEST(ThunderbirdTest, BrokenBooksAreRefusedAndLeaveTheListAlone)
