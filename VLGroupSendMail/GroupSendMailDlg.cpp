@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CGroupSendMailDlg, CGroupMailMainDlg)
     ON_MESSAGE(WM_SELECTEDITLIST_NOTIFY, OnSelectEditNotify)
     ON_MESSAGE(WM_GMTREE_NOTIFY, OnTreeNotify)
     ON_MESSAGE(WM_HINTWND_NOTIFY, OnHintNotify)
+    ON_MESSAGE(WM_GSM_MAIL_CLIENT_KNOWN, OnMailClientKnown)
 END_MESSAGE_MAP()
 
 void CGroupSendMailDlg::SetMailShell(gsm::MailShell* shell)
@@ -70,7 +71,19 @@ BOOL CGroupSendMailDlg::OnInitDialog()
     m_pContactTree->Load();
     m_pGroupTree = std::make_unique<CGSMGroupTree>(this, m_pContactService);
     m_pGroupTree->Load();
+    // A window handle is a checked id: a post after the window is gone goes nowhere.
+    const HWND self = m_hWnd;
+    m_clientLookup.Start([self] { ::PostMessage(self, WM_GSM_MAIL_CLIENT_KNOWN, 0, 0); });
     return TRUE;
+}
+
+LRESULT CGroupSendMailDlg::OnMailClientKnown(WPARAM, LPARAM)
+{
+    if (m_sendWhenKnown) {
+        m_sendWhenKnown = false;
+        OnSendMail();
+    }
+    return 0;
 }
 
 void CGroupSendMailDlg::OnDestroy()
@@ -411,13 +424,17 @@ void CGroupSendMailDlg::OnSendMail()
     VLWriteLog(L"enter func %s", L"CGroupSendMailDlg::OnSendMail");
     if (m_handoff.active)
         return;
+    const std::optional<gsm::MailForm> form = m_clientLookup.Form();
+    if (!form) {
+        m_sendWhenKnown = true;
+        return;
+    }
     CString name;
     m_edtGroupName.GetWindowTextW(name);
     name.Trim();
     if (!name.IsEmpty())
         OnSave();
-    const gsm::MailForm form = gsm::IsFoxmailClient() ? gsm::MailForm::Foxmail : gsm::MailForm::Ordinary;
-    gsm::MailPlan plan = gsm::BuildMailTexts(Recipients(m_lstTo), Recipients(m_lstCc), form);
+    gsm::MailPlan plan = gsm::BuildMailTexts(Recipients(m_lstTo), Recipients(m_lstCc), *form);
     if (plan.skipped > 0)
         VLWriteLog(L"群发邮件忽略无效邮箱：%d", plan.skipped);
     const int texts = plan.TextCount();
@@ -490,8 +507,10 @@ void CGroupSendMailDlg::FinishText(bool accepted, int exitCode)
     const size_t index = m_handoff.next;
     const bool last = index + 1 >= m_handoff.plan.texts.size();
     const int count = m_handoff.plan.texts[index].addresses;
-    if (!accepted)
+    if (!accepted) {
         VLWriteLog(L"调用默认邮件客户程序失败，邮箱总数：%d，返回值：%d", count, exitCode);
+        ++m_handoff.refused;
+    }
     if (!last) {
         if (accepted)
             VLWriteLog(L"群发邮件第 %d 封发送成功，邮箱总数：%d", int(index + 1), count);
@@ -502,6 +521,10 @@ void CGroupSendMailDlg::FinishText(bool accepted, int exitCode)
     }
     m_handoff.active = false;
     EnableWindow(TRUE);
+    // A refused text would otherwise vanish without a word: the log is not where the user
+    // looks.
+    if (m_handoff.refused > 0)
+        ::MessageBoxW(m_hWnd, kGSMNoMailProgram, L"系统提示", MB_ICONINFORMATION);
     if (!accepted)
         return;
     if (m_handoff.plan.splitCount > 0)

@@ -12,6 +12,11 @@
 
 constexpr UINT kGSMHandoffTimer = 0x6301;
 constexpr UINT kGSMHandoffPollMs = 50;
+// Posted by the mail-client lookup's worker once the answer is in.
+constexpr UINT WM_GSM_MAIL_CLIENT_KNOWN = WM_APP + 0x63;
+// Shown when no program took a text of the hand-off.
+inline constexpr const wchar_t* kGSMNoMailProgram =
+    L"未能打开邮件程序：没有程序接收这封邮件。请先设置默认的邮件程序，然后重试。";
 
 class CGroupSendMailDlg : public CGroupMailMainDlg {
     friend class CGSMContactTree;
@@ -54,6 +59,7 @@ protected:
     LRESULT OnSelectEditNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnTreeNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnHintNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMailClientKnown(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -73,6 +79,10 @@ private:
     tagGMTreeItemPMData* m_pCurGroup = nullptr;
     int m_bSaveCcAsTo = 0;
     int m_bNotEditing = 1;
+    // The default mail client, asked once per window off this thread; an OK pressed
+    // before the answer goes on when it arrives.
+    gsm::MailClientLookup m_clientLookup;
+    bool m_sendWhenKnown = false;
 
     // One OK's hand-off, run by timer steps while the window is disabled.
     struct Handoff {
@@ -82,5 +92,6 @@ private:
         pid_t running = -1;  // its process
         DWORD startedAt = 0;
         int exitCode = 0;    // of a text that ended before its pause did
+        int refused = 0;     // texts no program took
     } m_handoff;
 };

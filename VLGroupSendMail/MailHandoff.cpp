@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -59,7 +60,7 @@ void TrimLastSeparator(std::wstring& text)
 {
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, L";\n") == 0)
         text.erase(text.size() - 2, 1);
-    else if (!text.empty() && text.back() == L';')
+    else if (!text.empty() && (text.back() == L';' || text.back() == L','))
         text.pop_back();
 }
 
@@ -68,7 +69,7 @@ std::wstring AddressForm(const MailRecipient& r, MailForm form)
     const std::wstring box = EncodeMailtoPart(r.mailbox);
     if (form == MailForm::Foxmail)
         return CleanMailName(r.name) + L"<" + box + L">;\n";
-    return box + L";";
+    return box + L",";
 }
 
 class Planner {
@@ -257,6 +258,42 @@ bool IsFoxmailClient()
     if (entry.empty())
         return false;
     return DesktopEntryExec(entry).find("Foxmail.exe") != std::string::npos;
+}
+
+namespace {
+
+std::mutex g_probeLock;
+MailClientLookup::Probe g_probe;
+
+} // namespace
+
+void MailClientLookup::SetProbe(Probe probe)
+{
+    std::lock_guard<std::mutex> g(g_probeLock);
+    g_probe = std::move(probe);
+}
+
+void MailClientLookup::Start(std::function<void()> done)
+{
+    Probe probe;
+    {
+        std::lock_guard<std::mutex> g(g_probeLock);
+        probe = g_probe ? g_probe : Probe(IsFoxmailClient);
+    }
+    // The worker holds the state, not the window: a window closed meanwhile loses nothing.
+    std::thread([state = m_state, probe = std::move(probe), done = std::move(done)] {
+        state->form = int(probe() ? MailForm::Foxmail : MailForm::Ordinary);
+        if (done)
+            done();
+    }).detach();
+}
+
+std::optional<MailForm> MailClientLookup::Form() const
+{
+    const int form = m_state->form.load();
+    if (form < 0)
+        return std::nullopt;
+    return MailForm(form);
 }
 
 // ---- Handing a text to the desktop -----------------------------------------------------------

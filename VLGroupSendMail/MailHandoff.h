@@ -8,6 +8,10 @@
 // header other than "cc". Ordinary addresses come out unchanged.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,8 +24,12 @@ struct MailRecipient {
     std::wstring mailbox;
 };
 
+// Addresses of one header are separated by ",": the separator of mailto (RFC 6068) and the
+// only one both Linux mail programs that receive xdg-email's hand-off split the To part at
+// (Evolution's address parser stops at the first ";", Thunderbird's takes "," and ";").
+// Foxmail under Wine reads its own Windows form.
 enum class MailForm {
-    Ordinary,  // "mailbox;"
+    Ordinary,  // "mailbox,"
     Foxmail,   // "name<mailbox>;\n"
 };
 
@@ -70,8 +78,28 @@ std::string DefaultMailClientEntry();
 std::string DesktopEntryExec(const std::string& entry);
 
 // True when the default mail client's desktop entry runs "Foxmail.exe" (Foxmail under
-// Wine); case-sensitive, as the Windows registry check was.
+// Wine); case-sensitive, as the Windows registry check was. Runs xdg-mime (up to 2 s).
 bool IsFoxmailClient();
+
+// The default mail client's form, looked up once on a worker thread of its own. The
+// window asks when the lookup starts and again when OK needs the answer.
+class MailClientLookup {
+public:
+    using Probe = std::function<bool()>;
+    // Where the lookups go (tests); IsFoxmailClient by default. Null puts it back.
+    static void SetProbe(Probe probe);
+
+    // Starts the lookup; `done` runs on the worker once the answer is in.
+    void Start(std::function<void()> done);
+    // The answer, when it is in.
+    std::optional<MailForm> Form() const;
+
+private:
+    struct State {
+        std::atomic<int> form {-1};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 // ---- Handing a text to the desktop -----------------------------------------------------------
 

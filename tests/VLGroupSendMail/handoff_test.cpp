@@ -41,8 +41,8 @@ TEST(MailTexts, OneTextInTheClientsForm)
 {
     const std::vector<SmallCase> cases = {
         {"to and cc", {{L"A", L"a@x.com"}, {L"B", L"b@x.com"}}, {{L"C", L"c@x.com"}}, MailForm::Ordinary,
-         L"mailto:a@x.com;b@x.com?cc=c@x.com", 0},
-        {"cc only", {}, {{L"C", L"c@x.com"}, {L"D", L"d@x.com"}}, MailForm::Ordinary, L"mailto:?cc=c@x.com;d@x.com", 0},
+         L"mailto:a@x.com,b@x.com?cc=c@x.com", 0},
+        {"cc only", {}, {{L"C", L"c@x.com"}, {L"D", L"d@x.com"}}, MailForm::Ordinary, L"mailto:?cc=c@x.com,d@x.com", 0},
         {"foxmail keeps the last line break", {{L"N1", L"a@x.com"}, {L"N2", L"b@x.com"}}, {}, MailForm::Foxmail,
          L"mailto:N1<a@x.com>;\nN2<b@x.com>\n", 0},
         {"foxmail cc", {{L"N1", L"a@x.com"}}, {{L"N3", L"c@x.com"}}, MailForm::Foxmail,
@@ -100,20 +100,20 @@ TEST(MailTexts, SplitTextsKeepTheirSeparatorAndCcStartsAfresh)
 {
     gsm::MailPlan plan = BuildMailTexts(Many(100, L"t"), {}, MailForm::Ordinary);
     ASSERT_EQ(plan.TextCount(), 2);
-    EXPECT_EQ(plan.texts[0].text.rfind(L"mailto:t0@x.com;", 0), 0u);
-    EXPECT_EQ(plan.texts[0].text.back(), L';');  // handed over in the middle of the list
-    EXPECT_EQ(plan.texts[1].text.rfind(L"mailto:t80@x.com;", 0), 0u);
+    EXPECT_EQ(plan.texts[0].text.rfind(L"mailto:t0@x.com,", 0), 0u);
+    EXPECT_EQ(plan.texts[0].text.back(), L',');  // handed over in the middle of the list
+    EXPECT_EQ(plan.texts[1].text.rfind(L"mailto:t80@x.com,", 0), 0u);
     EXPECT_EQ(plan.texts[1].text.back(), L'm');
 
     plan = BuildMailTexts(Many(80, L"t"), Many(5, L"c"), MailForm::Ordinary);
     ASSERT_EQ(plan.TextCount(), 2);
     EXPECT_EQ(plan.texts[0].text.back(), L'm');  // trimmed at the end of the To list
-    EXPECT_EQ(plan.texts[1].text, L"mailto:?cc=c0@x.com;c1@x.com;c2@x.com;c3@x.com;c4@x.com");
+    EXPECT_EQ(plan.texts[1].text, L"mailto:?cc=c0@x.com,c1@x.com,c2@x.com,c3@x.com,c4@x.com");
 
     plan = BuildMailTexts(Many(70, L"t"), Many(20, L"c"), MailForm::Ordinary);
     ASSERT_EQ(plan.TextCount(), 2);
-    EXPECT_NE(plan.texts[0].text.find(L"t69@x.com?cc=c0@x.com;"), std::wstring::npos);
-    EXPECT_EQ(plan.texts[1].text.rfind(L"mailto:?cc=c10@x.com;", 0), 0u);
+    EXPECT_NE(plan.texts[0].text.find(L"t69@x.com?cc=c0@x.com,"), std::wstring::npos);
+    EXPECT_EQ(plan.texts[1].text.rfind(L"mailto:?cc=c10@x.com,", 0), 0u);
     for (const gsm::MailText& t : plan.texts)
         EXPECT_EQ(Count(t.text, L"?"), 1) << "one header only";
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -91,10 +93,13 @@ protected:
         setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
         unsetenv("GSM_FAIL_RUN");
         boxAnswer = IDYES;
+        // The machine's own default mail client stays out of these runs.
+        gsm::MailClientLookup::SetProbe([] { return false; });
     }
     void TearDown() override
     {
         Server::TearDown();
+        gsm::MailClientLookup::SetProbe(nullptr);
         setenv("PATH", oldPath.c_str(), 1);
         unsetenv("GSM_FAIL_RUN");
         std::filesystem::remove_all(dir);
@@ -127,9 +132,9 @@ TEST_F(Handoff, HundredAddressesGoInTwoTexts3SecondsApartAndTheWindowCloses)
     const auto runs = Runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].argc, 1);
-    EXPECT_EQ(runs[0].text.rfind("mailto:p0@x.com;p1@x.com;", 0), 0u);
+    EXPECT_EQ(runs[0].text.rfind("mailto:p0@x.com,p1@x.com,", 0), 0u);
     EXPECT_EQ(std::count(runs[0].text.begin(), runs[0].text.end(), '@'), 80);
-    EXPECT_EQ(runs[0].text.back(), ';');
+    EXPECT_EQ(runs[0].text.back(), ',');
     EXPECT_EQ(std::count(runs[1].text.begin(), runs[1].text.end(), '@'), 20);
     // The stand-in stamps its own start, which a loaded machine delays by a few hundred
     // milliseconds for either run; without the pause the two would be milliseconds apart.
@@ -148,11 +153,58 @@ TEST_F(Handoff, ARefusedLastTextKeepsTheWindowOpenAndLogsOnlyTheFailure)
     kit::PumpMessages(50);
     EXPECT_TRUE(Shown());
     EXPECT_TRUE(g_pGroupSendMailDlg->IsWindowEnabled());
-    EXPECT_EQ(Runs()[0].text, "mailto:p0@x.com;p1@x.com;p2@x.com");
+    EXPECT_EQ(Runs()[0].text, "mailto:p0@x.com,p1@x.com,p2@x.com");
     const auto lines = vltest::FakeLogFile::Take();
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"调用默认邮件客户程序失败，邮箱总数：3，返回值：3"), lines.end());
     for (const std::wstring& line : lines)
         EXPECT_EQ(line.find(L"发送成功"), std::wstring::npos) << "false success line";
+    // The user is told, not only the log.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), kGSMNoMailProgram);
+}
+
+TEST_F(Handoff, AnAcceptedHandoffShowsNoNotice)
+{
+    OpenWithMany(3);
+    PressOK();
+    ASSERT_TRUE(kit::PumpUntil([] { return !IsGroupSendMailBusy(); }, 8000));
+    EXPECT_EQ(Runs().size(), 1u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The default mail client is asked once per window, on a thread of its own; OK pressed
+// (twice) before the answer is handed over once when it arrives.
+TEST_F(Handoff, TheMailClientIsAskedOncePerWindowOffTheWindowsThread)
+{
+    struct Probe {
+        std::mutex lock;
+        std::vector<std::thread::id> threads;
+        std::atomic<bool> release {false};
+    };
+    auto probe = std::make_shared<Probe>();
+    gsm::MailClientLookup::SetProbe([probe] {
+        {
+            std::lock_guard<std::mutex> g(probe->lock);
+            probe->threads.push_back(std::this_thread::get_id());
+        }
+        while (!probe->release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+    });
+    OpenWithMany(2);
+    PressOK();
+    PressOK();
+    kit::PumpMessages(100);
+    EXPECT_TRUE(Runs().empty()) << "handed over before the client was known";
+    EXPECT_TRUE(Shown());
+    probe->release = true;
+    ASSERT_TRUE(kit::PumpUntil([] { return !IsGroupSendMailBusy(); }, 8000));
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "mailto:p0@x.com,p1@x.com");
+    std::lock_guard<std::mutex> g(probe->lock);
+    ASSERT_EQ(probe->threads.size(), 1u);
+    EXPECT_NE(probe->threads[0], std::this_thread::get_id());
 }
 
 TEST_F(Handoff, TooManyAddressesAreRefusedButATypedGroupIsSaved)
