@@ -10,6 +10,8 @@
 #include "kxhelp/paint/Painter.h"
 #include "win/codepage.h"
 
+#include <algorithm>
+
 using contactio::Narrow;
 using contactio::Wide;
 
@@ -306,7 +308,10 @@ BOOL CEduceLMDlg::DestroyWindow()
 std::wstring CEduceLMDlg::ImportResultText()
 {
     std::wstring text = FormatImportSummary(g_pImportList);
-    if (g_bImportFromFile) {
+    if (!g_bImportFromFile) {
+        for (const std::wstring& notice : m_sourceNotices)
+            text += L"\n" + notice;
+    } else {
         std::vector<int> lines;
         for (const auto& p : m_profile.GetReadProblems())
             if (p.line > 0)
@@ -569,6 +574,7 @@ void CEduceLMDlg::ResetImportContext()
         m_mapPendingRequests.clear();
     }
     m_arrRequestedGroups.clear();
+    m_sourceNotices.clear();
     if (g_pImportList)
         m_profile.ClearListIsFull(&g_pImportList);
     g_pImportList = nullptr;
@@ -653,12 +659,19 @@ void CEduceLMDlg::StepFromMailPrograms()
         int ticked;
         int type;
         const std::wstring* path;
+        const wchar_t* empty;  // said when the source was read and held no contact
     };
     const Source sources[] = {
-        {m_bOutlook, eProfileSourceOutlook, &c.outlookPath},
-        {m_bOutlookExpress, eProfileSourceAddressBook, nullptr},
-        {m_bFoxmail, eProfileSourceFoxmail, &c.foxmailPath},
-        {m_bVCard, eProfileSourceVCard, &c.vcardPath},
+        {m_bOutlook, eProfileSourceOutlook, &c.outlookPath, L"Outlook 数据文件中没有联系人"},
+        {m_bOutlookExpress, eProfileSourceAddressBook, nullptr, L"Thunderbird 通讯录中没有联系人"},
+        {m_bFoxmail, eProfileSourceFoxmail, &c.foxmailPath, L"Foxmail 通讯录中没有联系人"},
+        {m_bVCard, eProfileSourceVCard, &c.vcardPath, L"vCard 文件中没有联系人"},
+    };
+    auto count = [](const Node* n) {
+        size_t rows = 0;
+        for (; n; n = n->pNext)
+            ++rows;
+        return rows;
     };
     for (const auto& s : sources) {
         if (!s.ticked || m_bStop)
@@ -669,11 +682,25 @@ void CEduceLMDlg::StepFromMailPrograms()
         } else {
             m_profile.SetFileName(nullptr);
         }
+        const size_t before = count(g_pImportList);
         g_pImportList = m_profile.LoadContents(s.type, g_pImportList);
+        // The next load replaces what the reader keeps: each source's problems are taken now.
+        const size_t noticesBefore = m_sourceNotices.size();
+        for (const ProfileReadProblem& p : m_profile.GetReadProblems()) {
+            std::wstring notice = vl::Utf8ToWide(p.notice);
+            if (!notice.empty() &&
+                std::find(m_sourceNotices.begin(), m_sourceNotices.end(), notice) == m_sourceNotices.end())
+                m_sourceNotices.push_back(notice);
+        }
+        if (count(g_pImportList) == before && m_sourceNotices.size() == noticesBefore)
+            m_sourceNotices.push_back(s.empty);
     }
     m_profile.SetFileName(nullptr);
     if (!g_pImportList) {
-        ShowTip(L"导入数据为空！");
+        std::wstring tip = L"导入数据为空！";
+        for (const std::wstring& notice : m_sourceNotices)
+            tip += L"\n" + notice;
+        ShowTip(tip);
         m_bUploading = 0;
         EnableNext(TRUE);
         EnableCancel(TRUE);

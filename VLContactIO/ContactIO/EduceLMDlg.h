@@ -126,6 +126,9 @@ protected:
     int m_nSkipFirstChoice = 1;
     // Kept for the reader while it reads.
     std::string m_strSourcePath;
+    // Why ticked mail-program sources gave nothing, in plain words, in reading order: shown
+    // with "导入数据为空！" or under the summary.
+    std::vector<std::wstring> m_sourceNotices;
 
     std::mutex m_uiLock;
     std::deque<std::function<void()>> m_uiWork;

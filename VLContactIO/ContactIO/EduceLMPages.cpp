@@ -259,13 +259,36 @@ void CEduceLMPage1::SwitchMode(int fromFile)
     for (int id : kSourceBoxes) {
         bool usable = !(id == IDC_P1_OUTLOOK && !m_desktop.readpstFound);
         GetDlgItem(id)->EnableWindow(!fromFile && usable);
-        CheckDlgButton(id, !fromFile && usable ? BST_CHECKED : BST_UNCHECKED);
+        // A source that reads a chosen file or folder is ticked only once one is chosen:
+        // ticked without it, it could only give nothing.
+        CheckDlgButton(id, !fromFile && usable && SourceReady(id) ? BST_CHECKED : BST_UNCHECKED);
     }
     for (int id : kSourcePickers)
         GetDlgItem(id)->EnableWindow(!fromFile);
     SetDlgItemText(IDC_P1_PATH, L"");
     for (int id : {IDC_P1_TEMPLATE_LABEL, IDC_P1_TEMPLATE_CSV, IDC_P1_TEMPLATE_TXT, IDC_P1_ADD_GROUP})
         GetDlgItem(id)->Invalidate();
+}
+
+bool CEduceLMPage1::SourceReady(int box)
+{
+    switch (box) {
+    case IDC_P1_OUTLOOK: return !TextOf(this, IDC_P1_OUTLOOK_PATH).empty();
+    case IDC_P1_FOXMAIL: return m_desktop.wineFound || !TextOf(this, IDC_P1_FOXMAIL_PATH).empty();
+    case IDC_P1_VCARD: return !TextOf(this, IDC_P1_VCARD_PATH).empty();
+    default: return true;
+    }
+}
+
+void CEduceLMPage1::SourceChosen(int pathEdit, int box, const std::wstring& path)
+{
+    if (path.empty())
+        return;
+    SetDlgItemText(pathEdit, path.c_str());
+    if (GetDlgItem(box)->IsWindowEnabled() && IsDlgButtonChecked(box) != BST_CHECKED) {
+        CheckDlgButton(box, BST_CHECKED);
+        OnTicksChanged();
+    }
 }
 
 void CEduceLMPage1::OnTicksChanged()
@@ -280,11 +303,12 @@ std::wstring CEduceLMPage1::Choose(int kind)
 {
     if (m_chooser)
         return m_chooser(kind);
-    if (kind == 2 || kind == 4) {
+    if (kind == 2 || kind == 3) {
+        // vCards come one file or a whole folder of them: one chooser takes either.
         BROWSEINFOW bi;
         bi.hwndOwner = m_hWnd;
-        bi.lpszTitle = kind == 2 ? L"Foxmail 通讯录" : L"vCard 文件夹";
-        bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+        bi.lpszTitle = kind == 2 ? L"Foxmail 通讯录" : L"vCard 文件或文件夹";
+        bi.ulFlags = kind == 2 ? BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE : BIF_BROWSEINCLUDEFILES | BIF_NEWDIALOGSTYLE;
         std::wstring path;
         if (PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi)) {
             wchar_t buffer[MAX_PATH] = {};
@@ -294,10 +318,8 @@ std::wstring CEduceLMPage1::Choose(int kind)
         }
         return path;
     }
-    const wchar_t* ext = kind == 1 ? L"pst" : kind == 3 ? L"vcf" : L"csv";
-    const wchar_t* filter = kind == 1   ? L"(*.pst)|*.pst|(*.ost)|*.ost||"
-                            : kind == 3 ? L"(*.vcf)|*.vcf||"
-                                        : L"(*.csv)|*.csv|(*.txt)|*.txt||";
+    const wchar_t* ext = kind == 1 ? L"pst" : L"csv";
+    const wchar_t* filter = kind == 1 ? L"(*.pst)|*.pst|(*.ost)|*.ost||" : L"(*.csv)|*.csv|(*.txt)|*.txt||";
     CFileDialog dlg(TRUE, ext, nullptr, OFN_FILEMUSTEXIST, filter, this);
     if (dlg.DoModal() != IDOK)
         return {};
@@ -314,26 +336,17 @@ void CEduceLMPage1::OnBrowse()
 
 void CEduceLMPage1::OnBrowseOutlook()
 {
-    std::wstring path = Choose(1);
-    if (!path.empty())
-        SetDlgItemText(IDC_P1_OUTLOOK_PATH, path.c_str());
+    SourceChosen(IDC_P1_OUTLOOK_PATH, IDC_P1_OUTLOOK, Choose(1));
 }
 
 void CEduceLMPage1::OnBrowseFoxmail()
 {
-    std::wstring path = Choose(2);
-    if (!path.empty())
-        SetDlgItemText(IDC_P1_FOXMAIL_PATH, path.c_str());
+    SourceChosen(IDC_P1_FOXMAIL_PATH, IDC_P1_FOXMAIL, Choose(2));
 }
 
 void CEduceLMPage1::OnBrowseVCard()
 {
-    // A single .vcf file, or (cancelled) a folder of them.
-    std::wstring path = Choose(3);
-    if (path.empty())
-        path = Choose(4);
-    if (!path.empty())
-        SetDlgItemText(IDC_P1_VCARD_PATH, path.c_str());
+    SourceChosen(IDC_P1_VCARD_PATH, IDC_P1_VCARD, Choose(3));
 }
 
 void CEduceLMPage1::SaveTemplate(bool csv)

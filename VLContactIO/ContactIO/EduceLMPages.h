@@ -91,7 +91,7 @@ public:
     void SetGroupSource(GroupSource source) { m_groupSource = std::move(source); }
     void SetDesktop(const DesktopSources& d) { m_desktop = d; }
     // A chooser stands in for the file dialogs (tests script it): kind 0 the exchange file,
-    // 1 an Outlook data file, 2 a Foxmail folder, 3 a vCard file, 4 a folder of vCards; empty
+    // 1 an Outlook data file, 2 a Foxmail folder, 3 a vCard file or a folder of them; empty
     // when cancelled.
     using Chooser = std::function<std::wstring(int kind)>;
     void SetChooser(Chooser c) { m_chooser = std::move(c); }
@@ -118,6 +118,10 @@ protected:
     void OnTemplateCsv() { SaveTemplate(true); }
     void OnTemplateTxt() { SaveTemplate(false); }
     void OnTicksChanged();
+    // Whether the source of a box can be read as things stand: its file or folder chosen.
+    bool SourceReady(int box);
+    // A file or folder chosen for a source: shown, and the source ticked.
+    void SourceChosen(int pathEdit, int box, const std::wstring& path);
     void OnGroupDrop();
     void OnAddGroup();
     void SwitchMode(int fromFile);

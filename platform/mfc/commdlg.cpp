@@ -322,6 +322,45 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn)
 
 // --- folders ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The folder chooser. With files included, Open takes whatever exists at the chosen path,
+// a file or a folder (Qt's own dialog would open a folder instead of taking it); a folder is
+// still entered by a double click.
+class FileOrFolderDialog : public QFileDialog {
+public:
+    explicit FileOrFolderDialog(bool files) : m_files(files)
+    {
+        if (files) {
+            setOption(QFileDialog::DontUseNativeDialog, true);
+            setFileMode(QFileDialog::AnyFile);
+            setAcceptMode(QFileDialog::AcceptOpen);
+        } else {
+            setFileMode(QFileDialog::Directory);
+            setOption(QFileDialog::ShowDirsOnly, true);
+        }
+    }
+    void accept() override
+    {
+        if (m_files) {
+            const QStringList chosen = selectedFiles();
+            if (!chosen.isEmpty() && QFileInfo::exists(chosen.front())) {
+                m_chosen = chosen.front();
+                QDialog::accept();
+            }
+            return;
+        }
+        QFileDialog::accept();
+    }
+    QStringList Chosen() const { return m_files ? QStringList {m_chosen} : selectedFiles(); }
+
+private:
+    bool m_files;
+    QString m_chosen;
+};
+
+} // namespace
+
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW lpbi)
 {
     t_lastError = 0;
@@ -332,12 +371,10 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW lpbi)
     if (g_script && g_script->folder) {
         folder = g_script->folder(title);
     } else {
-        QFileDialog dialog;
+        FileOrFolderDialog dialog(lpbi->ulFlags & BIF_BROWSEINCLUDEFILES);
         dialog.setWindowTitle(Q(title.empty() ? L"Browse For Folder" : title));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (RunModal(dialog, lpbi->hwndOwner) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = W(dialog.selectedFiles().front());
+        if (RunModal(dialog, lpbi->hwndOwner) == QDialog::Accepted && !dialog.Chosen().isEmpty())
+            folder = W(dialog.Chosen().front());
     }
     if (!folder || folder->empty())
         return nullptr;

@@ -100,6 +100,8 @@ DWORD CommDlgExtendedError();
 #define BIF_NEWDIALOGSTYLE 0x00000040u
 #define BIF_USENEWUI (BIF_NEWDIALOGSTYLE | BIF_EDITBOX)
 #define BIF_NONEWFOLDERBUTTON 0x00000200u
+// Files are shown too, and a file may be chosen as well as a folder.
+#define BIF_BROWSEINCLUDEFILES 0x00004000u
 
 // An item list: here, a folder path the caller frees with CoTaskMemFree.
 struct ITEMIDLIST;

@@ -3,13 +3,17 @@
 #include "com/runtime.h"
 #include "ctl_test_util.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QString>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using vl::mfc::CommonDialogScript;
 using vl::mfc::FileAnswer;
@@ -192,6 +196,42 @@ TEST(FolderDialog, ChosenFolderAsAnItemList)
 
     s.script.folder = [](const std::wstring&) -> std::optional<std::wstring> { return std::nullopt; };
     EXPECT_EQ(SHBrowseForFolderW(&bi), nullptr);
+}
+
+// The real chooser with files included takes a file or a folder, whichever is chosen when
+// its Open is pressed.
+TEST(FolderDialog, WithFilesIncludedTheRealChooserTakesAFileOrAFolder)
+{
+    const std::filesystem::path dir = std::filesystem::path(TempDir()) / "choose";
+    std::filesystem::create_directories(dir / "cards");
+    std::ofstream(dir / "one.vcf") << "BEGIN:VCARD\nEND:VCARD\n";
+    for (const std::filesystem::path& pick : {dir / "one.vcf", dir / "cards"}) {
+        SCOPED_TRACE(pick.string());
+        bool answered = false;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(dir.string()));
+            dialog->selectFile(QString::fromStdString(pick.string()));
+            answered = true;
+            static_cast<QDialog*>(dialog)->accept();  // the chooser's own Open
+        };
+        QTimer::singleShot(0, answer);
+        BROWSEINFOW bi;
+        bi.lpszTitle = L"vCard 文件或文件夹";
+        bi.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_NEWDIALOGSTYLE;
+        PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
+        EXPECT_TRUE(answered);
+        ASSERT_NE(pidl, nullptr);
+        wchar_t path[MAX_PATH] = {};
+        EXPECT_TRUE(SHGetPathFromIDListW(pidl, path));
+        EXPECT_EQ(std::filesystem::path(path), pick);
+        CoTaskMemFree(pidl);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FontDialog, EffectsAndColourComeBack)

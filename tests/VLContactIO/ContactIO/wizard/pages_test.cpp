@@ -222,7 +222,7 @@ TEST(Page1Groups, WithoutMyFriendsThePageAsksForAGroup)
     EXPECT_LE(p.page.ReadChoice().groupId, 0);
 }
 
-TEST(Page1Sources, AddressBookModeTicksEverySourceWithoutANoticeAndClearsThePath)
+TEST(Page1Sources, AddressBookModeTicksTheSourcesItCanReadWithoutANoticeAndClearsThePath)
 {
     Page1 p({{L"我的好友", 7}}, {true, true});
     EXPECT_TRUE(p.Ticked(IDC_P1_FROM_FILE));
@@ -231,8 +231,10 @@ TEST(Page1Sources, AddressBookModeTicksEverySourceWithoutANoticeAndClearsThePath
     p.page.SetDlgItemText(IDC_P1_PATH, L"/tmp/contacts.csv");
 
     p.SwitchTo(IDC_P1_FROM_MAIL);
+    // Outlook and vCard read a chosen file and none is chosen yet; Thunderbird and Foxmail
+    // (in its Wine installation) are found by themselves.
     for (int id : {IDC_P1_OUTLOOK, IDC_P1_ADDRESS_BOOK, IDC_P1_FOXMAIL, IDC_P1_VCARD}) {
-        EXPECT_TRUE(p.Ticked(id)) << id;
+        EXPECT_EQ(p.Ticked(id), id == IDC_P1_ADDRESS_BOOK || id == IDC_P1_FOXMAIL) << id;
         EXPECT_TRUE(p.Enabled(id)) << id;
     }
     for (int id : {IDC_P1_BROWSE, IDC_P1_GROUP, IDC_P1_ADD_GROUP, IDC_P1_TEMPLATE_CSV})
@@ -248,7 +250,7 @@ TEST(Page1Sources, AddressBookModeTicksEverySourceWithoutANoticeAndClearsThePath
         p.page.CheckDlgButton(id, BST_UNCHECKED);
         p.Click(id);
     }
-    EXPECT_EQ(p.NextNotices(), (std::vector<WPARAM>{1, 1, 1, 0}));
+    EXPECT_EQ(p.NextNotices(), (std::vector<WPARAM>{1, 1, 0, 0}));
     p.page.CheckDlgButton(IDC_P1_VCARD, BST_CHECKED);
     p.Click(IDC_P1_VCARD);
     EXPECT_EQ(p.NextNotices(), (std::vector<WPARAM>{1}));
@@ -319,7 +321,8 @@ TEST(Page1Sources, OutlookNeedsReadpstAndFoxmailAsksForAFolderWithoutWine)
         Page1 p({{L"我的好友", 7}}, c.desktop);
         p.SwitchTo(IDC_P1_FROM_MAIL);
         EXPECT_EQ(p.Enabled(IDC_P1_OUTLOOK), c.outlookUsable);
-        EXPECT_EQ(p.Ticked(IDC_P1_OUTLOOK), c.outlookUsable);
+        EXPECT_FALSE(p.Ticked(IDC_P1_OUTLOOK));  // no data file chosen yet
+        EXPECT_EQ(p.Ticked(IDC_P1_FOXMAIL), !c.foxmailPicker);
         EXPECT_EQ(p.Visible(IDC_P1_OUTLOOK_TIP), !c.outlookUsable);
         EXPECT_EQ(p.Visible(IDC_P1_FOXMAIL_BROWSE), c.foxmailPicker);
     }
@@ -328,20 +331,27 @@ TEST(Page1Sources, OutlookNeedsReadpstAndFoxmailAsksForAFolderWithoutWine)
 TEST(Page1Sources, ChoosersFillThePathsTheWizardReads)
 {
     Page1 p({{L"我的好友", 7}}, {true, false});
-    p.page.SetChooser([](int kind) -> std::wstring {
+    std::vector<int> asked;
+    p.page.SetChooser([&](int kind) -> std::wstring {
+        asked.push_back(kind);
         switch (kind) {
         case 0: return L"/data/通讯录.csv";
         case 1: return L"/data/mail.pst";
         case 2: return L"/data/Foxmail/Address";
-        case 3: return L""; // no single file: a folder is asked for
-        case 4: return L"/data/cards";
+        case 3: return L"/data/cards"; // one chooser takes a .vcf file or a folder of them
         }
         return L"";
     });
     p.Click(IDC_P1_BROWSE);
     p.SwitchTo(IDC_P1_FROM_MAIL);
+    EXPECT_TRUE(p.NextNotices().empty());
+    // Each choice ticks its source.
     for (int id : {IDC_P1_OUTLOOK_BROWSE, IDC_P1_FOXMAIL_BROWSE, IDC_P1_VCARD_BROWSE})
         p.Click(id);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));
+    for (int id : {IDC_P1_OUTLOOK, IDC_P1_FOXMAIL, IDC_P1_VCARD})
+        EXPECT_TRUE(p.Ticked(id)) << id;
+    EXPECT_EQ(p.NextNotices(), (std::vector<WPARAM>{1, 1, 1}));
     p.page.CheckRadioButton(IDC_P1_SKIP_DUPS, IDC_P1_OVERWRITE, IDC_P1_OVERWRITE);
     SourceChoice c = p.page.ReadChoice();
     EXPECT_EQ(c.importFromFile, 0);
@@ -355,6 +365,18 @@ TEST(Page1Sources, ChoosersFillThePathsTheWizardReads)
     p.SwitchTo(IDC_P1_FROM_FILE);
     p.Click(IDC_P1_BROWSE);
     EXPECT_EQ(p.page.ReadChoice().filePath, L"/data/通讯录.csv");
+    // Back in the mail mode the chosen files are still there, and so are their ticks.
+    p.SwitchTo(IDC_P1_FROM_MAIL);
+    c = p.page.ReadChoice();
+    EXPECT_EQ(c.outlook + c.addressBook + c.foxmail + c.vcard, 4);
+
+    // A chooser cancelled leaves the source as it was.
+    Page1 q({{L"我的好友", 7}}, {true, false});
+    q.page.SetChooser([](int) { return std::wstring(); });
+    q.SwitchTo(IDC_P1_FROM_MAIL);
+    q.Click(IDC_P1_VCARD_BROWSE);
+    EXPECT_FALSE(q.Ticked(IDC_P1_VCARD));
+    EXPECT_TRUE(q.NextNotices().empty());
 }
 
 TEST(Page1Groups, AnAddedGroupIsShownAndAnAnswerRefillsTheList)

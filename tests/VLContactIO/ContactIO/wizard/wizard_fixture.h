@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace kit = vl::mfc::test;
 namespace fs = std::filesystem;
@@ -62,6 +63,21 @@ public:
     std::atomic<int> state {eContactIOState_Stop};
     std::mutex lock;
     std::vector<int> history;
+};
+
+// HOME pointed elsewhere for a test's span (where the desktop's address books are looked for).
+class HomeGuard {
+public:
+    explicit HomeGuard(const fs::path& home) : m_old(std::getenv("HOME") ? std::getenv("HOME") : "")
+    {
+        fs::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("WINEPREFIX");
+    }
+    ~HomeGuard() { setenv("HOME", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
 };
 
 class WizardTest : public ::testing::Test {

@@ -178,13 +178,15 @@ TEST_F(WizardTest, AVCardFolderIsImportedThroughPageOne)
                                                "CATEGORIES:同学\r\nEND:VCARD\r\n";
     std::ofstream(dir / "cards" / "b.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李四\r\nTEL;TYPE=CELL:13912345678\r\n"
                                                "CATEGORIES:同学\r\nEND:VCARD\r\n";
+    // Thunderbird stays ticked and finds no profile: the summary says so under its counts.
+    HomeGuard home(dir / "home");
     Run([&](CEduceLMDlg& d) {
-        d.m_page1.SetChooser([&](int kind) { return kind == 4 ? (dir / "cards").wstring() : std::wstring(); });
+        d.m_page1.SetChooser([&](int kind) { return kind == 3 ? (dir / "cards").wstring() : std::wstring(); });
         d.m_page1.CheckRadioButton(IDC_P1_FROM_FILE, IDC_P1_FROM_MAIL, IDC_P1_FROM_MAIL);
         d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_FROM_MAIL, BN_CLICKED), 0);
-        for (int id : {IDC_P1_OUTLOOK, IDC_P1_ADDRESS_BOOK, IDC_P1_FOXMAIL})
-            d.m_page1.CheckDlgButton(id, BST_UNCHECKED);
+        d.m_page1.CheckDlgButton(IDC_P1_FOXMAIL, BST_UNCHECKED);
         d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_VCARD_BROWSE, BN_CLICKED), 0);
+        EXPECT_EQ(d.m_page1.IsDlgButtonChecked(IDC_P1_VCARD), BST_CHECKED);
         Next(d);
         auto firing = Firing();
         // The group 同学 is created first, then the two contacts go into it.
@@ -197,10 +199,64 @@ TEST_F(WizardTest, AVCardFolderIsImportedThroughPageOne)
         EXPECT_EQ(d.CurPage(), 3);
     });
     ASSERT_EQ(tips.size(), 1u);
-    EXPECT_EQ(tips[0], L"联系人总数为: 2 条 同步成功2条,失败0条（其中新添加 2 条，忽略 0 条重复记录）。");
+    EXPECT_EQ(tips[0], L"联系人总数为: 2 条 同步成功2条,失败0条（其中新添加 2 条，忽略 0 条重复记录）。\n"
+                       L"未找到 Thunderbird 通讯录");
     ASSERT_NE(book->GroupByName(L"同学"), nullptr);
     ASSERT_EQ(book->contacts.size(), 2u);
     EXPECT_EQ(book->contacts[1].group, book->GroupByName(L"同学")->id);
+}
+
+// Every ticked source that gives nothing says why, in the order read, under the tip the
+// empty import shows; a source read without fault and without contacts says that.
+TEST_F(WizardTest, EachTickedSourceThatGivesNothingSaysWhyWithTheEmptyImportTip)
+{
+    fs::create_directories(dir / "home");
+    fs::create_directories(dir / "empty-bin");
+    const fs::path pst = dir / "mail.pst";
+    std::ofstream(pst) << "not read";
+    std::ofstream(dir / "empty.vcf") << "no card here\n";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::map<int, std::wstring> chosen;  // chooser kind -> path
+        std::vector<int> unticked;
+        std::wstring tip;
+    };
+    const Case cases[] = {
+        {"every source fails", [] {}, {{1, pst.wstring()}, {3, (dir / "missing.vcf").wstring()}}, {},
+         L"导入数据为空！\nreadpst 未安装或转换失败\n未找到 Thunderbird 通讯录\n未找到 Foxmail 通讯录，或无法读取\n"
+         L"无法读取 vCard 文件"},
+        {"a broken book", [this] {
+             fs::create_directories(dir / "home/.thunderbird/p");
+             std::ofstream(dir / "home/.thunderbird/profiles.ini") << "[Profile0]\nIsRelative=1\nPath=p\n";
+             std::ofstream(dir / "home/.thunderbird/p/abook.sqlite") << std::string(4096, 'Z');
+         },
+         {}, {IDC_P1_FOXMAIL}, L"导入数据为空！\n无法读取 Thunderbird 通讯录 abook.sqlite（文件损坏或正被占用）"},
+        {"a file without cards", [] {}, {{3, (dir / "empty.vcf").wstring()}}, {IDC_P1_ADDRESS_BOOK, IDC_P1_FOXMAIL},
+         L"导入数据为空！\nvCard 文件中没有联系人"},
+    };
+    HomeGuard home(dir / "home");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / "empty-bin").c_str(), 1);
+    for (const auto& c : cases) {
+        tips.clear();
+        c.arrange();
+        Run([&](CEduceLMDlg& d) {
+            d.m_page1.SetChooser([&](int kind) { return c.chosen.count(kind) ? c.chosen.at(kind) : std::wstring(); });
+            d.m_page1.CheckRadioButton(IDC_P1_FROM_FILE, IDC_P1_FROM_MAIL, IDC_P1_FROM_MAIL);
+            d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_FROM_MAIL, BN_CLICKED), 0);
+            for (int browse : {IDC_P1_OUTLOOK_BROWSE, IDC_P1_VCARD_BROWSE})
+                d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(browse, BN_CLICKED), 0);
+            for (int id : c.unticked)
+                d.m_page1.CheckDlgButton(id, BST_UNCHECKED);
+            Next(d);
+            ASSERT_TRUE(Settle(d, [&] { return !tips.empty(); })) << c.what;
+            EXPECT_EQ(d.CurPage(), 0) << c.what;
+        });
+        ASSERT_EQ(tips.size(), 1u) << c.what;
+        EXPECT_EQ(vl::WideToUtf8(tips[0]), vl::WideToUtf8(c.tip)) << c.what;
+    }
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(WizardTest, ClosingDuringALongCorrectionFillEndsWithinARow)
