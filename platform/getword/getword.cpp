@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,120 @@ std::wstring Widen(const char* s, size_t n)
     return vl::Utf8ToWide(std::string(s, n));
 }
 
+// ---- the session's accessibility -----------------------------------------------------------
+
+// Most programs (Qt, GTK 4, browsers, office suites) put their text on the accessibility bus
+// only while the session's accessibility is on: the bus launcher's org.a11y.Status
+// IsEnabled. Cursor capture reads that text, so while it is on the plug-in turns the switch
+// on when it finds it off, and back off when cursor capture ends. The questions go over a
+// private connection of libdbus, which keeps no thread of its own behind after an unload.
+class AccessibilitySwitch {
+public:
+    // Called by the watcher thread (and by the unload once the watcher ended).
+    void Want(bool on)
+    {
+        if (on == m_wanted)
+            return;
+        m_wanted = on;
+        if (on) {
+            DBusConnection* bus = Open();
+            if (!bus)
+                return;
+            const int enabled = Read(bus);
+            if (enabled == 0 && Write(bus, true))
+                m_turnedOn = true;
+            Close(bus);
+        } else if (m_turnedOn) {
+            m_turnedOn = false;
+            if (DBusConnection* bus = Open()) {
+                Write(bus, false);
+                Close(bus);
+            }
+        }
+    }
+
+private:
+    static DBusConnection* Open()
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        dbus_error_free(&error);
+        if (bus)
+            dbus_connection_set_exit_on_disconnect(bus, FALSE);
+        return bus;
+    }
+    static void Close(DBusConnection* bus)
+    {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+    }
+    static DBusMessage* PropertyCall(const char* method)
+    {
+        DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+            "org.freedesktop.DBus.Properties", method);
+        const char* iface = "org.a11y.Status";
+        const char* name = "IsEnabled";
+        if (call)
+            dbus_message_append_args(call, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        return call;
+    }
+    static DBusMessage* Ask(DBusConnection* bus, DBusMessage* call)
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, &error);
+        dbus_error_free(&error);
+        dbus_message_unref(call);
+        return reply;
+    }
+    // 1 on, 0 off, -1 unknown (no accessibility bus).
+    static int Read(DBusConnection* bus)
+    {
+        DBusMessage* call = PropertyCall("Get");
+        if (!call)
+            return -1;
+        DBusMessage* reply = Ask(bus, call);
+        if (!reply)
+            return -1;
+        int enabled = -1;
+        DBusMessageIter top, value;
+        if (dbus_message_iter_init(reply, &top) && dbus_message_iter_get_arg_type(&top) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&top, &value);
+            if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN) {
+                dbus_bool_t on = FALSE;
+                dbus_message_iter_get_basic(&value, &on);
+                enabled = on ? 1 : 0;
+            }
+        }
+        dbus_message_unref(reply);
+        return enabled;
+    }
+    static bool Write(DBusConnection* bus, bool on)
+    {
+        DBusMessage* call = PropertyCall("Set");
+        if (!call)
+            return false;
+        DBusMessageIter top, value;
+        dbus_message_iter_init_append(call, &top);
+        dbus_bool_t flag = on ? TRUE : FALSE;
+        if (!dbus_message_iter_open_container(&top, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &value) ||
+            !dbus_message_iter_append_basic(&value, DBUS_TYPE_BOOLEAN, &flag) ||
+            !dbus_message_iter_close_container(&top, &value)) {
+            dbus_message_unref(call);
+            return false;
+        }
+        DBusMessage* reply = Ask(bus, call);
+        const bool ok = reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+        if (reply)
+            dbus_message_unref(reply);
+        return ok;
+    }
+
+    bool m_wanted = false;
+    bool m_turnedOn = false;
+};
+
 // ---- state --------------------------------------------------------------------------------
 
 struct Plugin {
@@ -65,8 +180,14 @@ struct Plugin {
     // The accessibility bus is used from one thread at a time.
     std::mutex atspiLock;
     bool atspiReady = false;
+    // Asked by the watcher thread only, and by the unload after it.
+    AccessibilitySwitch accessibility;
 
-    ~Plugin() { StopWatcher(); }
+    ~Plugin()
+    {
+        StopWatcher();
+        accessibility.Want(false);
+    }
 
     void EnsureWatcher()
     {
@@ -115,6 +236,7 @@ void Plugin::Watch()
     // No error handler of our own: the process's handler outlives this library, and nothing
     // asked here concerns a window of another client.
     if (cursorOn) {
+        accessibility.Want(true);
         // The accessibility bus is asked from this thread only: connect before the first rest.
         std::lock_guard guard(atspiLock);
         AccessibilityReady(*this);
@@ -128,6 +250,7 @@ void Plugin::Watch()
     auto restingSince = std::chrono::steady_clock::now();
     bool fired = true;
     while (!stopping) {
+        accessibility.Want(cursorOn);
         while (XPending(d)) {
             XEvent ev;
             XNextEvent(d, &ev);

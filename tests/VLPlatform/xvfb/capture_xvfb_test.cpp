@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -110,10 +113,12 @@ protected:
             spy.DestroyWindow();
     }
 
-    // The number window's point of a digit, once it is shown.
-    bool StartNumberWindow(int* x, int* y)
+    // The number window's point of a digit, once it is shown; with its accessibility forced
+    // on, or left to the session's switch.
+    bool StartNumberWindow(int* x, int* y, bool accessibilityForced = true)
     {
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        if (accessibilityForced)
+            setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         setenv("VELMOR_POINT_FILE", pointFile.c_str(), 1);
         setenv("VELMOR_SELECT_FILE", selectFile.c_str(), 1);
         numberWindow = vl::StartProcess({vl::Utf8ToWide(NUMBER_WINDOW_PROGRAM)});
@@ -200,12 +205,63 @@ TEST_F(CaptureXvfbTest, NumbersUnderThePointerAndHighlightedReachTheClientWindow
     EXPECT_EQ(ownHighlight->code, DWORD(eCapture_HighlightInClient));
 }
 
+// The session's accessibility switch (org.a11y.Status IsEnabled); -1 when it cannot be read.
+int SessionAccessibility()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    return reply.arguments().front().value<QDBusVariant>().variant().toBool() ? 1 : 0;
+}
+
+// A program that exposes its text only when the session's accessibility is on as it starts
+// (Qt reads the switch then): capture turns the switch on, the program started afterwards
+// gives the number under the pointer, and the switch goes back off when capture ends.
+TEST_F(CaptureXvfbTest, CaptureTurnsTheSessionsAccessibilityOnAndBackOff)
+{
+    ASSERT_EQ(SessionAccessibility(), 0) << "the session's accessibility should start off";
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), L"capture-spy", WS_POPUP | WS_VISIBLE, 700, 500, 200, 120,
+        nullptr, nullptr));
+    ASSERT_EQ(CoCreateInstance(CLSID_GetWordEngine, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IGetWordEngine),
+                  reinterpret_cast<void**>(&engine)),
+        S_OK);
+    ULONG status = 9;
+    ASSERT_EQ(engine->InitGetWord(UINT(reinterpret_cast<uintptr_t>(spy.GetSafeHwnd())), ULONG(::getpid()), &status),
+        S_OK);
+    ASSERT_EQ(status, 0u) << "the capture plug-in did not load";
+    ASSERT_EQ(engine->SetCaptureMode(eGetWordMode_Cursor), S_OK);
+    ASSERT_EQ(engine->EnableCaption(VARIANT_TRUE), S_OK);
+    ASSERT_TRUE(PumpUntil([] { return SessionAccessibility() == 1; }, 20000)) << "capture left accessibility off";
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(StartNumberWindow(&x, &y, false)) << "the number window did not show";
+    const Capture* cursor = nullptr;
+    for (int attempt = 0; attempt < 5 && !cursor; ++attempt) {
+        const size_t from = spy.captures.size();
+        vl::mfc::xtest::MoveTo(x + 200, y + 300);
+        PumpUntil([] { return false; }, 400);
+        vl::mfc::xtest::MoveTo(x, y);
+        cursor = WaitFor(from, [](const Capture& c) { return c.code == 0; }, 4000);
+    }
+    ASSERT_NE(cursor, nullptr) << "no cursor capture arrived from the program without forced accessibility";
+    EXPECT_EQ(cursor->text, L"13800138000");
+
+    ASSERT_EQ(engine->EnableCaption(VARIANT_FALSE), S_OK);
+    EXPECT_TRUE(PumpUntil([] { return SessionAccessibility() == 0; }, 20000)) << "capture did not turn it back off";
+}
+
 } // namespace
 
 // The test runs inside a session bus of its own (the accessibility bus is started from it),
 // on the run's shared Xvfb.
 int main(int argc, char** argv)
 {
+    // The accessibility switch is kept in the desktop's settings: the test's bus keeps it in
+    // memory, never in the user's.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     vltest::RerunInOwnSessionBus(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     vltest::UseSharedDisplay();
