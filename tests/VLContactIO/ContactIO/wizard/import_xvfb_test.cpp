@@ -23,7 +23,7 @@ protected:
         SetSystemTipShownHook([this](CSystemTipTemplateDlg& box) {
             tips.push_back(box.GetMessage());
             kit::PumpMessages(200);
-            summaryShot = kit::SaveWindowPng(box.GetSafeHwnd(), PngPath("import_wizard_summary.png"));
+            summaryShot = kit::SaveWindowPng(box.GetSafeHwnd(), PngPath(shotName));
             box.EndDialog(IDOK);
         });
     }
@@ -35,6 +35,7 @@ protected:
         WizardTest::TearDown();
     }
     bool summaryShot = false;
+    std::string shotName = "import_wizard_summary.png";
 };
 
 } // namespace
@@ -80,4 +81,30 @@ TEST_F(ImportOnDisplay, FiftyContactsWithTwoBadLinesIntoMyFriends)
     for (const auto& c : book->contacts)
         EXPECT_EQ(c.group, 1); // 我的好友
     EXPECT_EQ(book->mostOutstanding, 1u);
+}
+
+// The mail programs ticked and none giving a contact: the tip the user sees names each
+// source's reason under "导入数据为空！".
+TEST_F(ImportOnDisplay, EmptyMailProgramImportShowsEachSourcesReason)
+{
+    shotName = "import_wizard_empty_sources.png";
+    fs::create_directories(dir / "empty-bin");
+    const fs::path pst = dir / "mail.pst";
+    std::ofstream(pst) << "not read";
+    HomeGuard home(dir / "home");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / "empty-bin").c_str(), 1);
+    Run([&](CEduceLMDlg& d) {
+        d.m_page1.SetChooser([&](int kind) { return kind == 1 ? pst.wstring() : std::wstring(); });
+        d.m_page1.CheckRadioButton(IDC_P1_FROM_FILE, IDC_P1_FROM_MAIL, IDC_P1_FROM_MAIL);
+        d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_FROM_MAIL, BN_CLICKED), 0);
+        d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_OUTLOOK_BROWSE, BN_CLICKED), 0);
+        Next(d);
+        ASSERT_TRUE(Settle(d, [&] { return !tips.empty(); }));
+    });
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(summaryShot);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(vl::WideToUtf8(tips[0]), "导入数据为空！\nreadpst 未安装或转换失败\n未找到 Thunderbird 通讯录\n"
+                                       "未找到 Foxmail 通讯录，或无法读取");
 }
