@@ -142,7 +142,7 @@ TEST_F(ImportOnTheDoubleOnDisplay, AVCardFolderMakesItsGroupAtTheServerFirst)
                                                "CATEGORIES:同学\r\nEND:VCARD\r\n";
     Run([&](CEduceLMDlg& d) {
         d.m_page1.SetChooser(
-            [&](int kind) { return kind == 4 ? vl::Utf8ToWide((dir / "cards").string()) : std::wstring(); });
+            [&](int kind) { return kind == 3 ? vl::Utf8ToWide((dir / "cards").string()) : std::wstring(); });
         d.m_page1.CheckRadioButton(IDC_P1_FROM_FILE, IDC_P1_FROM_MAIL, IDC_P1_FROM_MAIL);
         d.m_page1.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_P1_FROM_MAIL, BN_CLICKED), 0);
         for (int id : {IDC_P1_OUTLOOK, IDC_P1_ADDRESS_BOOK, IDC_P1_FOXMAIL})
