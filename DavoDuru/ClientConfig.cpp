@@ -159,7 +159,7 @@ void CClientConfig::SetDefaults()
     m_strHelpFileUrl = std::wstring(kUpdateHost) + L"/help.html";
     m_strCompanyWebSite = std::wstring(kUpdateHost) + L"/";
     m_strServiceWebSite = vl::FormatW(L"http://%s/qz-website/page/qzuserregister/service.jsp", kPortalHost);
-    m_strDefaultSkin = L"Phonestyle";
+    m_strDefaultSkin = kInstalledSkin;
     m_lstThemes.clear();
     m_clrSystemBase = CColor::Hls2Rgb(217, 105, 200);
     const std::wstring product = CSOperation::GetProductVersion(nullptr);
@@ -367,6 +367,12 @@ std::wstring CClientConfig::GetSelectedThemePath()
         if (theme->bSelected)
             return theme->strThemeFile;
     return {};
+}
+
+std::wstring CClientConfig::GetInstalledThemePath()
+{
+    std::lock_guard lock(m_lock);
+    return m_strSkinFolder + kInstalledSkin + L"/theme.xml";
 }
 
 // ---- sound scheme ----

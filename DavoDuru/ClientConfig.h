@@ -68,6 +68,8 @@ struct tagHotKeyItem {
 class CClientConfig : public IClientConfig {
 public:
     static constexpr int kFirstThemeCommandId = 32900;
+    // The skin the build draws and installs beside the program; a fresh configuration selects it.
+    static constexpr const wchar_t* kInstalledSkin = L"Default";
     static constexpr int kLocatorPort = 3319;
 
     // Resolves a host name to a dotted IPv4 address; empty when it does not resolve.
@@ -141,6 +143,8 @@ public:
     std::wstring GetUpdateXmlUrl();
     std::wstring GetUpdateModuleUrl();
     std::wstring GetSelectedThemePath();
+    // theme.xml of the program's own skin (kInstalledSkin in the skin folder).
+    std::wstring GetInstalledThemePath();
     // Copies the entry with product id 1; leaves `detail` alone when there is none.
     bool GetDefaultUtility(tagUtilityDetail& detail);
 

@@ -249,7 +249,7 @@ bool CClientConfig::LoadSetupXml()
         need(L"ScreenCapturePhoneNumberPreMode");
         m_nScreenCapturePreMode = m_nScreenCaptureMode;
         if (need(L"DefaultSkin"))
-            m_strDefaultSkin = data.empty() ? L"phonestyle" : data;
+            m_strDefaultSkin = data.empty() ? std::wstring(kInstalledSkin) : data;
         if (need(L"SystemBaseColor"))
             m_clrSystemBase =
                 data.empty() ? CColor::Hls2Rgb(217, 105, 200) : CSOperation::TransTextToColor(data, 0xFFFFFFFF);

@@ -1,13 +1,13 @@
 #include "FloatWnd.h"
 
 #include "EditEx.h"
+#include "LinkManHost.h"
 #include "MenuEx.h"
 #include "PhoneMenus.h"
 #include "PhoneText.h"
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
 #include "ShellHooks.h"
-#include "ShellServices.h"
 #include "SkinResourceManager.h"
 #include "VLServiceLayer.h"
 
@@ -121,12 +121,12 @@ void IFloatDesktop::CopyText(const std::wstring& text)
 
 void IFloatDesktop::OpenAddContact(const std::wstring& number)
 {
-    shell::ShowStandInWindow(L"添加联系人：" + number);
+    OpenAddContactWithNumber(number);
 }
 
-void IFloatDesktop::OpenConversation(const std::wstring& number, LONGLONG)
+void IFloatDesktop::OpenConversation(const std::wstring& number)
 {
-    shell::ShowStandInWindow(L"短信会话：" + number);
+    OpenConversationWithNumber(number);
 }
 
 int IFloatDesktop::MessageBox(const std::wstring& text, UINT type)
@@ -906,7 +906,7 @@ void CFloatWnd::OnSendSms()
     const std::wstring text = NumberText();
     if (text.empty() || !IsMobilePhoneNumber(text))
         return;
-    Desktop().OpenConversation(text, -1);
+    Desktop().OpenConversation(text);
 }
 
 void CFloatWnd::CopyNumberToClipboard()

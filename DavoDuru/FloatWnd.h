@@ -54,8 +54,8 @@ public:
     virtual void CopyText(const std::wstring& text);
     // The add-contact window with the number.
     virtual void OpenAddContact(const std::wstring& number);
-    // The short-message conversation with the number in the identity (-1 the current one).
-    virtual void OpenConversation(const std::wstring& number, LONGLONG identity);
+    // The short-message conversation with the number, in the current identity.
+    virtual void OpenConversation(const std::wstring& number);
     virtual int MessageBox(const std::wstring& text, UINT type);
     virtual void ShowMainWindow();
 };

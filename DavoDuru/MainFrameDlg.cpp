@@ -1,6 +1,7 @@
 #include "MainFrameDlg.h"
 
 #include "AnswerPhoneWizard.h"
+#include "ClientConfig.h"
 #include "Update/UpdateController.h"
 
 #include "ServiceMAgent.h"
@@ -624,13 +625,15 @@ void ZAvuvEvirOdo::ShowTrayMenu(CPoint at)
                       (m_pLoginDlg && m_pLoginDlg->m_bLoggedIn);
     if (full) {
         const int mode = shell::CaptureMode();
+        // Both capture items show the capture hot key (hot-key control flags, as the menu reads them).
+        const tagHotKeyItem key = CClientConfig::Instance().m_CapturePhoneNumberHotkey;
         menu.AppendMenuItem(L"设 置", ID_MENU_SETTINGS, eMenuItemType_Item, 0, 0, 0, L"", -1);
         menu.AppendMenuItem(L"", 0, eMenuItemType_Separator, 0, 0, 0, L"", -1);
         menu.AppendMenuItem(L"屏幕取号", ID_MENU_CAPTURE_ON, eMenuItemType_Item,
-                            (mode == 0 || mode == 2 || mode == 3) ? kMenuItemChecked : 0, 0, 0,
-                            L"将鼠标放在号码上方，或用鼠标选中号码取号\n", -1);
-        menu.AppendMenuItem(L"关闭取号", ID_MENU_CAPTURE_OFF, eMenuItemType_Item, mode == 4 ? kMenuItemChecked : 0, 0,
-                            0, L"关闭屏幕取号\n", -1);
+                            (mode == 0 || mode == 2 || mode == 3) ? kMenuItemChecked : 0, key.wModifiers,
+                            key.wVirtualKey, L"将鼠标放在号码上方，或用鼠标选中号码取号\n", -1);
+        menu.AppendMenuItem(L"关闭取号", ID_MENU_CAPTURE_OFF, eMenuItemType_Item, mode == 4 ? kMenuItemChecked : 0,
+                            key.wModifiers, key.wVirtualKey, L"关闭屏幕取号\n", -1);
         menu.AppendMenuItem(L"", 0, eMenuItemType_Separator, 0, 0, 0, L"", -1);
         menu.AppendMenuItem(L"显示主界面", ID_MENU_SHOW_MAIN, eMenuItemType_Item, 0, 0, 0, L"", -1);
         menu.AppendMenuItem(L"更改用户", ID_MENU_CHANGE_USER, eMenuItemType_Item, 0, 0, 0, L"", -1);

@@ -4,6 +4,8 @@
 #include "ClientConfig.h"
 
 #include "win/codepage.h"
+#include "win/files.h"
+#include "win/format.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +13,14 @@
 #include <unistd.h>
 
 namespace shell {
+
+namespace {
+
+// The codes the start-up failure names: the file is not there, or it is but cannot be read.
+constexpr int kThemeMissing = 2;
+constexpr int kThemeUnreadable = 13;
+
+} // namespace
 
 bool LoadConfig()
 {
@@ -25,6 +35,28 @@ std::wstring LogFolder()
 std::wstring SelectedThemePath()
 {
     return CClientConfig::Instance().GetSelectedThemePath();
+}
+
+std::wstring InstalledThemePath()
+{
+    return CClientConfig::Instance().GetInstalledThemePath();
+}
+
+bool ApplyStartupTheme(const std::wstring& selected, const std::wstring& installed,
+    const std::function<bool(const std::wstring&)>& apply, const std::function<void(const std::wstring&)>& tell)
+{
+    if (!selected.empty() && apply(selected))
+        return true;
+    // Without a skin every window draws with the theme's colours missing, white on white: the
+    // program's own skin takes the place of one that cannot be read.
+    LogWrite(vl::FormatW(L"皮肤 %ls 无法读取，改用程序自带的皮肤 %ls", selected.empty() ? L"(未选择)" : selected.c_str(),
+        installed.c_str()));
+    if (installed != selected && apply(installed))
+        return true;
+    const int code = vl::FileExists(installed) ? kThemeUnreadable : kThemeMissing;
+    LogWrite(vl::FormatW(L"程序自带的皮肤 %ls 无法读取，错误码 %d，程序退出", installed.c_str(), code));
+    tell(vl::FormatW(L"无法读取界面皮肤文件：\n%ls\n错误码 %d。请重新安装Velmor。", installed.c_str(), code));
+    return false;
 }
 
 std::wstring RegisterUrl()

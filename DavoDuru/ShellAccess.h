@@ -4,6 +4,7 @@
 
 #include "win/types.h"
 
+#include <functional>
 #include <string>
 
 namespace shell {
@@ -12,6 +13,13 @@ namespace shell {
 bool LoadConfig();
 std::wstring LogFolder();
 std::wstring SelectedThemePath();
+// The theme.xml of the program's own skin, the one installed beside it.
+std::wstring InstalledThemePath();
+// Applies the selected theme and, when it cannot be read, the program's own (`apply` reads
+// one theme.xml and is false when it cannot). False when no skin can be read, after `tell`
+// has shown the user why: the start then ends.
+bool ApplyStartupTheme(const std::wstring& selected, const std::wstring& installed,
+    const std::function<bool(const std::wstring&)>& apply, const std::function<void(const std::wstring&)>& tell);
 std::wstring RegisterUrl();
 std::wstring ForgetPasswordUrl();
 bool ChangeAccountMode();

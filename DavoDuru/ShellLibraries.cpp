@@ -1,9 +1,10 @@
-// The program's own libraries register their services over the stand-ins here, once, before
-// the first window is made; a library not yet built leaves its stand-in in place.
+// The program's own libraries register their services here, once, before the first window is
+// made, or when a service is first asked for.
 #include "ShellServices.h"
 #include "ShortMessage/ShortMessage_i.h"
 
 #include "LinkManWnd/ContactsWindowService.h"
+#include "LinkManWnd/LMPhoneDlg.h"
 #include "AnswerPhoneWizard.h"
 #include "SetupDlg.h"
 #include "FloatServices.h"
@@ -11,14 +12,43 @@
 
 namespace shell {
 
-void RegisterShellLibraries()
+void RegisterOwnContactsWindow()
+{
+    RegisterContactsWindowService();
+}
+void RegisterOwnShortMessages()
 {
     RegisterShortMessages();
-    RegisterContactsWindowService();
-    RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
+}
+void RegisterOwnSettingsWindow()
+{
     RegisterSettingsWindow(CreateSettingsWindowService());
+}
+void RegisterOwnAnswerPhoneWizards()
+{
+    RegisterAnswerPhoneWizards(MakeAnswerPhoneWizards());
+}
+void RegisterOwnFloatWindow()
+{
     RegisterFloatWindowService();
+}
+void RegisterOwnUpdateParts()
+{
     RegisterUpdateParts(update::MakeUpdateParts());
+}
+void RegisterOwnLinkPhoneDialog()
+{
+    RegisterLinkPhoneDialog();
+}
+
+void RegisterShellLibraries()
+{
+    RegisterOwnShortMessages();
+    RegisterOwnContactsWindow();
+    RegisterOwnAnswerPhoneWizards();
+    RegisterOwnSettingsWindow();
+    RegisterOwnFloatWindow();
+    RegisterOwnUpdateParts();
 }
 
 } // namespace shell

@@ -1,8 +1,7 @@
 // The shell reaches the contacts window, the short messages, the
 // announcements, the answer-phone wizards and the utility installer only through the
-// services below. Each service is registered at run time: until the library that owns it
-// registers its own, a small stand-in takes its place. A stand-in logs each call and answers
-// what the shell relies on (no import running, no queued items, close-all closes nothing).
+// services below. Each library registers its service at start-up (tests register their own
+// in its place); a service asked for before that is registered then by its library.
 #pragma once
 
 #include "mfc/afx.h"
@@ -65,9 +64,9 @@ public:
     virtual bool FirstItem(tagMAItemInfo& item) = 0;
     virtual void OpenSMessageItem(const tagMAItemInfo& item) = 0;
     // The one-to-one conversation with a number (identity < 0: the current one); an open one
-    // comes forward. Without the short messages' library a stand-in window shows the number.
+    // comes forward.
     virtual void OpenSMessageConversation(LONG orgId, LONG contactType, const std::wstring& number, int flag,
-        LONGLONG identity, LONG contactId);
+        LONGLONG identity, LONG contactId) = 0;
 };
 
 // The settings window (its own issue of pages and threads).
@@ -122,7 +121,7 @@ IAnswerPhoneWizards& AnswerPhoneWizards();
 IFloatWindow& FloatWindow();
 IUpdateParts& UpdateParts();
 
-// The owning library registers its service over the stand-in; null restores the stand-in.
+// The owning library registers its service; tests put theirs in its place.
 void RegisterContactsWindow(std::shared_ptr<IContactsWindow> service);
 void RegisterShortMessages(std::shared_ptr<IShortMessages> service);
 void RegisterSettingsWindow(std::shared_ptr<ISettingsWindow> service);
@@ -132,13 +131,17 @@ void RegisterUpdateParts(std::shared_ptr<IUpdateParts> service);
 
 // Called once at start-up: every library of the program registers its services.
 void RegisterShellLibraries();
-
-// A small top-level window naming what would open in its place.
-void ShowStandInWindow(const std::wstring& what);
+// Each library's own registration, one service at a time.
+void RegisterOwnContactsWindow();
+void RegisterOwnShortMessages();
+void RegisterOwnSettingsWindow();
+void RegisterOwnAnswerPhoneWizards();
+void RegisterOwnFloatWindow();
+void RegisterOwnUpdateParts();
+void RegisterOwnLinkPhoneDialog();
 
 // The contacts window's number editor (CEditLinkPhoneDlg), run modally on a phone record; the
-// button that ended it. Until its library registers the editor, a stand-in leaves the record
-// as it is and answers IDCANCEL. An empty function restores the stand-in.
+// button that ended it. Tests put an editor of their own in its place.
 using EditLinkPhoneDialog = std::function<INT_PTR(CWnd* parent, tagPhoneInfoNode* phone)>;
 void RegisterEditLinkPhoneDialog(EditLinkPhoneDialog dialog);
 INT_PTR RunEditLinkPhoneDialog(CWnd* parent, tagPhoneInfoNode* phone);

@@ -729,8 +729,18 @@ void CVLServiceLayer::OnUserDetailEdited(LONG_PTR bits)
 
 // ---- event sinks ----------------------------------------------------------------------------
 
+void CVLServiceLayer::NoteSessionState(LONG type, LONG code)
+{
+    constexpr LONG kStateLogin = 0, kStateNetwork = 2;
+    if (type == kStateNetwork)
+        m_bLinkOffline = code == 0;
+    else if (type == kStateLogin && code == 1)
+        m_bLinkOffline = false;
+}
+
 HRESULT CVLServiceMEventSink::OnServiceStateEvent(LONG type, LONG code, VARIANT*, emVLSV_MODEL_TYPE src)
 {
+    CVLServiceLayer::GetInstance()->NoteSessionState(type, code);
     static const INT map[] = {eRouterMsg_Login, eRouterMsg_Logout, eRouterMsg_Network, eRouterMsg_IVRProfile,
         eRouterMsg_HardSeatProfile, eRouterMsg_Upgrade, eRouterMsg_ModelState, eRouterMsg_ForceOffline};
     INT routerType = type >= 0 && type < LONG(std::size(map)) ? map[type] : eRouterMsg_None;

@@ -155,6 +155,10 @@ public:
     void SetLoginState(LONG state) { m_nLoginState = state; }
     bool CheckLogoutFlag() const { return (m_nLoginState.load() & eLoginState_LoggedOut) != 0; }
     bool IsOnline() const { return (m_nLoginState.load() & eLoginState_Online) != 0; }
+    // The session reported the access link offline and it has not come back since (its state
+    // events, as they arrive, before any window handles them).
+    bool IsLinkOffline() const { return m_bLinkOffline.load(); }
+    void NoteSessionState(LONG type, LONG code);
     LONG GetLoginCount() const { return m_nLoginCount.load(); }
     LONG GetReloginFlag() const { return m_bRelogin.load(); }
     LONG GetReloginAttempts() const { return m_nReloginAttempts.load(); }
@@ -205,6 +209,7 @@ private:
     std::atomic<LONG> m_nLoginCount {0};
     std::atomic<LONG> m_bRelogin {0};
     std::atomic<LONG> m_nReloginAttempts {0};
+    std::atomic<bool> m_bLinkOffline {false};
     std::mutex m_credentialsLock;
     std::wstring m_strAccount;
     std::wstring m_strPasswordMD5;

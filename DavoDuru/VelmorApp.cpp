@@ -96,9 +96,6 @@ public:
 ProgramPrompts g_prompts;
 ProgramMainWindow g_mainWindowHost;
 
-// Reports the login panel's first paint on the descriptor the start-up harness passes.
-void InstallFirstPaintReport() {}
-
 } // namespace
 
 ShellCommandLine ShellCommandLine::Parse(const std::wstring& line)
@@ -238,10 +235,19 @@ BOOL DUvevOvizOzi::InitInstance()
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     if (layer->CreateHiddenWindow())
         layer->InitServices();
-    // 13.-14. The skin engine and the selected theme (a missing theme loads nothing).
+    m_bServicesStarted = true;
+    // 13.-14. The skin engine and the selected theme, else the program's own; without any
+    // skin the windows cannot be read, so the start ends after a plain message.
     CSkinResourceManager::InitaliseVarnex();
-    CString theme(shell::SelectedThemePath().c_str());
-    CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
+    const bool skinned = shell::ApplyStartupTheme(
+        shell::SelectedThemePath(), shell::InstalledThemePath(),
+        [](const std::wstring& path) {
+            CString theme(path.c_str());
+            return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
+        },
+        [](const std::wstring& text) { ::MessageBoxW(nullptr, text.c_str(), L"Velmor", MB_OK | MB_ICONERROR); });
+    if (!skinned)
+        return FALSE;
     // 15. The registries' locks open.
     for (RegistryLock& lock : g_registryLocks) {
         if (!lock.open) {
@@ -253,7 +259,6 @@ BOOL DUvevOvizOzi::InitInstance()
     m_bRegistriesOpen = true;
     // 16. The utility installer's lock.
     shell::UpdateParts().InstallerLock();
-    InstallFirstPaintReport();
     // 17. The main window, modal for the whole run.
     {
         ZAvuvEvirOdo dlg;
@@ -295,7 +300,7 @@ int DUvevOvizOzi::ExitInstance()
         shell::LogClose();
     }
     // 7.-10. The services, when they were started.
-    if (m_bRegistriesOpen) {
+    if (m_bServicesStarted) {
         CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
         try {
             layer->StopServices();

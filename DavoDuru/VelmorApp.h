@@ -41,6 +41,7 @@ public:
 private:
     HANDLE m_hInstanceLock = nullptr;
     bool m_bRegistriesOpen = false;
+    bool m_bServicesStarted = false;
 };
 
 // CreateDataBaseInstance: the database object, run, as IDataBase; null on any failure.

@@ -3,7 +3,7 @@
 // and call-history windows.
 #pragma once
 
-#include "ShellStandIns.h"
+#include "ShellServices.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class CMFMidPanel;
 class CFindLMPanel;
 class CLMShortInfoPanel;
 
-class CContactsWindowService : public shell::StandInContacts {
+class CContactsWindowService : public shell::IContactsWindow {
 public:
     CContactsWindowService();
     ~CContactsWindowService() override;

@@ -375,25 +375,5 @@ void CDialPhonePanel::SendMessageToNumber()
     const std::wstring text = Number();
     if (text.size() <= 10)
         return;
-    VLPhoneInfo info;
-    if (!CPhoneHelper::AnalyzePhone(text, CVLServiceMAgent::GetInstance()->GetAreaCode(), eInputFromMoreMessage,
-            &info))
-        return;
-    int mobile = 0;
-    const bool isMobile = CPhoneHelper::IsMobilePhone(&info, mobile) && mobile;
-    std::wstring shown;
-    if (isMobile)
-        CPhoneHelper::ShowPhoneNumber(&info, shown, eToTelrecords);
-    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-        CoTaskMemFree(t);
-    if (!isMobile)
-        return;
-    tagPhoneOwnerInfo owner {};
-    LONG org = LONG(CVLServiceMAgent::GetInstance()->GetIdentify()), contactId = 0, type = 3;
-    if (ContactService_FormatPhoneToContact(CVLServiceLayer::GetInstance()->m_pContact, shown, &owner)) {
-        org = owner.lOrgServerId;
-        contactId = owner.lLMServerId;
-        type = owner.nContactType;
-    }
-    LinkManHost().OpenSMessageConversation(org, type, shown, 0, -1, contactId);
+    OpenConversationWithNumber(text);
 }

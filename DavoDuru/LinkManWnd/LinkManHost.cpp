@@ -7,9 +7,11 @@
 #include "CallRequest.h"
 #include "ClientConfig.h"
 #include "ServiceMAgent.h"
+#include "ServiceWrappers.h"
 #include "ShellHooks.h"
 #include "ShellServices.h"
 #include "SystemTipDlg.h"
+#include "VLServiceLayer.h"
 
 #include <mutex>
 
@@ -54,6 +56,41 @@ void ILinkManHost::OpenMoreSMessageWindow(const std::wstring&, LONG, LONG orgId)
 {
     shell::ShortMessages().OpenGroupWindow(orgId);
 }
+bool OpenConversationWithNumber(const std::wstring& text)
+{
+    VLPhoneInfo info;
+    if (!CPhoneHelper::AnalyzePhone(text, CVLServiceMAgent::GetInstance()->GetAreaCode(), eInputFromMoreMessage,
+            &info))
+        return false;
+    int mobile = 0;
+    const bool isMobile = CPhoneHelper::IsMobilePhone(&info, mobile) && mobile;
+    std::wstring shown;
+    if (isMobile)
+        CPhoneHelper::ShowPhoneNumber(&info, shown, eToTelrecords);
+    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
+        CoTaskMemFree(t);
+    if (!isMobile)
+        return false;
+    tagPhoneOwnerInfo owner {};
+    LONG org = LONG(CVLServiceMAgent::GetInstance()->GetIdentify()), contactId = 0, type = 3;
+    if (ContactService_FormatPhoneToContact(CVLServiceLayer::GetInstance()->m_pContact, shown, &owner)) {
+        org = owner.lOrgServerId;
+        contactId = owner.lLMServerId;
+        type = owner.nContactType;
+    }
+    LinkManHost().OpenSMessageConversation(org, type, shown, 0, -1, contactId);
+    return true;
+}
+
+void OpenAddContactWithNumber(const std::wstring& number)
+{
+    tagAddLinkManRequest request;
+    request.kind = 2;
+    request.orgId = 0;
+    request.phone.strPhoneNumber = number;
+    LinkManHost().OpenAMLinkManWindow(request);
+}
+
 int ILinkManHost::DialRequest(const tagCallRequest* request)
 {
     return CVLServiceMAgent::GetInstance()->DialRequest(request);

@@ -43,6 +43,14 @@ ILinkManHost& LinkManHost();
 // Null restores the default host.
 void SetLinkManHost(std::shared_ptr<ILinkManHost> host);
 
+// The conversation with a typed number, as the dial pad and the floating window open it: the
+// number read as a group-message entry, only a mobile one going on, in its display form, with
+// the contact it belongs to (else the current identity and a stranger's kind). False when the
+// number is not a mobile one.
+bool OpenConversationWithNumber(const std::wstring& text);
+// The add-contact window with a number and no group chosen.
+void OpenAddContactWithNumber(const std::wstring& number);
+
 // The portal's organisation pages, signed on with the account and its password digest.
 enum class ePortalPage { OrgRegister, OrgList, OrgInfo };
 void OpenPortalPage(ePortalPage page, LONGLONG orgId = 0);

@@ -4,7 +4,7 @@
 #include "SMessageWinThread.h"
 
 #include "ShellHooks.h"
-#include "ShellStandIns.h"
+#include "ShellServices.h"
 #include "MainFrameDlg.h"
 
 static_assert(kMAssistantNotice == WM_MASSISTANT_NOTICE, "the assistant and the main window share one notice");
@@ -28,7 +28,7 @@ public:
 
 // The conversations, the group-row buffer, the group window and the message assistant are
 // built.
-class ShortMessageService : public StandInMessages {
+class ShortMessageService : public IShortMessages {
 public:
     bool CreateAssistant(HWND notify) override
     {

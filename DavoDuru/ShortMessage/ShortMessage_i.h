@@ -10,7 +10,7 @@
 #include "SerMsgController.h"
 
 namespace shell {
-// Puts the short messages' services in place of the stand-ins: the shell service, and the
+// Registers the short messages' services: the shell service, and the
 // service layer's short-message host (controller start, group-row writes, the store of
 // received messages before their acknowledgement).
 void RegisterShortMessages();

@@ -131,7 +131,17 @@ void CUpdateWnd::Init(const std::wstring& programFolder, const std::wstring& com
 
 void CUpdateWnd::OnRouterMsg(tagRouterMessage* msg)
 {
-    if (!msg || msg->nType != eRouterMsg_Upgrade)
+    if (!msg)
+        return;
+    // A link that reports itself offline brings no start-up answer: the wait for it ends now.
+    if (msg->nType == eRouterMsg_Network && msg->nParam == 0) {
+        if (m_nCheckPhase == 1 && IsWaitingFor(update::WM_UPGRADE_CHECKED) && GetSafeHwnd()) {
+            AppLogWrite(L"程序启动前检测升级许可: 连接已断开，不再等待");
+            PostMessage(update::WM_UPGRADE_CHECKED, 0, 0);
+        }
+        return;
+    }
+    if (msg->nType != eRouterMsg_Upgrade)
         return;
     const int result = msg->nParam;
     if (m_nCheckPhase == 1) {
@@ -457,6 +467,14 @@ UINT CUpdateWnd::WaitForMessage(UINT message, UINT milliseconds)
     return last;
 }
 
+bool CUpdateWnd::IsWaitingFor(UINT message) const
+{
+    for (const auto& [key, waited] : m_mapWaiters)
+        if (waited == message)
+            return true;
+    return false;
+}
+
 std::wstring CUpdateWnd::GetLastUpdateTime()
 {
     if (!vl::FileExists(m_strLocalUpdateXml))
@@ -557,9 +575,14 @@ void CUpdateController::StartupCheck()
         }
     }
     m_pUpdateWnd->m_nCheckPhase = 1;
-    // No answer can come to a request that was not sent: the start does not wait for one.
+    // No answer can come to a request that was not sent, nor over a link that has reported
+    // itself offline: the start does not wait for one then.
     if (!asked) {
         AppLogWrite(L"程序启动前检测升级许可: 请求没有发出");
+        return;
+    }
+    if (layer->IsLinkOffline()) {
+        AppLogWrite(L"程序启动前检测升级许可: 连接已断开，不等待回答");
         return;
     }
     m_pUpdateWnd->WaitForMessage(update::WM_UPGRADE_CHECKED, 5000);

@@ -55,6 +55,8 @@ public:
     // WM_CLOSE any window), WM_QUIT arrives or `milliseconds` pass; returns the last message.
     // A WM_QUIT met here is posted again for the outer loop.
     UINT WaitForMessage(UINT message, UINT milliseconds);
+    // A WaitForMessage for `message` is running.
+    bool IsWaitingFor(UINT message) const;
 
     std::wstring GetLastUpdateTime();
     bool IsUpdateFinished();

@@ -1,8 +1,10 @@
 // Start-up of velmor under an X server with the service double running: the time from exec
 // to the login panel's first paint (the program reports it on a descriptor the harness
-// passes), and the memory of the process after 2 s of idling (RSS and PSS). An empty Qt 6
-// Widgets window is measured the same way beside it. The harness ends only the children it
-// started, by their pids. Runs on $DISPLAY, or on an Xvfb of its own when none is set.
+// passes), and the memory of the process after 2 s of idling (RSS and PSS). Beside it, the
+// start a new user makes: a fresh program folder (the build's skin only, no configuration)
+// whose built-in servers cannot be reached, made anew for every start; and an empty Qt 6
+// Widgets window measured the same way. The harness ends only the children it started, by
+// their pids. Runs on $DISPLAY, or on an Xvfb of its own when none is set.
 #include "program_stage.h"
 
 #include <benchmark/benchmark.h>
@@ -50,14 +52,13 @@ private:
 };
 
 // Starts the program with a report descriptor; the seconds to its first paint, or < 0.
-double StartAndWaitForPaint(const std::string& program, Child& child)
+double StartAndWaitForPaint(const std::string& program, Child& child, std::vector<std::string> env)
 {
     int fds[2];
     if (::pipe(fds) != 0)
         return -1;
     // Only the write end goes to the child.
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    std::vector<std::string> env = Stage::Get().env;
     env.push_back("VELMOR_FIRST_PAINT_FD=" + std::to_string(fds[1]));
     const auto start = std::chrono::steady_clock::now();
     child = Spawn({program}, env);
@@ -79,7 +80,7 @@ void FirstPaint(benchmark::State& state, const std::string& program)
     }
     for (auto _ : state) {
         Child child;
-        const double seconds = StartAndWaitForPaint(program, child);
+        const double seconds = StartAndWaitForPaint(program, child, stage.env);
         child.End();
         if (seconds < 0) {
             state.SkipWithError("no first paint reported");
@@ -114,7 +115,7 @@ void IdleMemory(benchmark::State& state, const std::string& program)
     double rss = 0, pss = 0;
     for (auto _ : state) {
         Child child;
-        if (StartAndWaitForPaint(program, child) < 0) {
+        if (StartAndWaitForPaint(program, child, stage.env) < 0) {
             child.End();
             state.SkipWithError("no first paint reported");
             return;
@@ -130,6 +131,27 @@ void IdleMemory(benchmark::State& state, const std::string& program)
 void BM_VelmorLoginPanelFirstPaint(benchmark::State& state)
 {
     FirstPaint(state, BinDir() + "/velmor");
+}
+// A fresh program folder for every start; the service it names by default is not there.
+void BM_VelmorFreshFolderUnreachableFirstPaint(benchmark::State& state)
+{
+    if (!Stage::Get().ok) {
+        state.SkipWithError(Stage::Get().error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Sandbox fresh("velmor-fresh-bench");
+        Child child;
+        const double seconds = StartAndWaitForPaint(BinDir() + "/velmor", child, fresh.env);
+        child.End();
+        std::error_code ec;
+        fs::remove_all(fresh.box, ec);
+        if (seconds < 0) {
+            state.SkipWithError("no first paint reported");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
 }
 void BM_EmptyQtWindowFirstPaint(benchmark::State& state)
 {
@@ -147,6 +169,8 @@ void BM_EmptyQtWindowIdleMemory(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_VelmorLoginPanelFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(20)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmorFreshFolderUnreachableFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(10)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyQtWindowFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(20)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);

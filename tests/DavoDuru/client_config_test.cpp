@@ -114,7 +114,8 @@ TEST_F(ConfigTest, FirstStartWritesTheFiveFilesByteForByte)
     EXPECT_EQ(ReadBytes(Conf("server.xml")), vl::Utf8ToGbk(kServerXml)); // GBK bodies
     // The built-in defaults of the colour, written as its red, green and blue bytes.
     const COLORREF base = config.m_clrSystemBase;
-    std::string setup = SetupXml(0, 0, "Phonestyle", false);
+    // A fresh configuration selects the skin installed with the program.
+    std::string setup = SetupXml(0, 0, "Default", false);
     setup.replace(setup.find("1,2,3"), 5,
         std::to_string(GetRValue(base)) + "," + std::to_string(GetGValue(base)) + "," + std::to_string(GetBValue(base)));
     EXPECT_EQ(Utf8File("setup.xml"), setup);
@@ -320,7 +321,7 @@ std::vector<FixtureCase> FixtureCases()
             }(),
             false,
             [](CClientConfig& c, const std::string&) {
-                EXPECT_EQ(c.m_strDefaultSkin, L"phonestyle");
+                EXPECT_EQ(c.m_strDefaultSkin, CClientConfig::kInstalledSkin);
                 EXPECT_EQ(c.m_clrSystemBase, CColor::Hls2Rgb(217, 105, 200));
                 EXPECT_EQ(c.m_CapturePhoneNumberHotkey.wVirtualKey, 120);
             }},
@@ -480,6 +481,8 @@ TEST_F(ConfigTest, ThemesAreTheSkinFoldersInNameOrder)
     WriteBytes(Conf("setup.xml"), vl::Utf8ToGbk(SetupXml(0, 0, "Missing", false)));
     ASSERT_TRUE(config.Load());
     EXPECT_EQ(config.GetSelectedThemePath(), L"");
+    // The program's own skin stays where the build installs it, whichever is selected.
+    EXPECT_EQ(config.GetInstalledThemePath(), vl::FromPath(home) + L"/skin/Default/theme.xml");
 }
 
 TEST_F(ConfigTest, AHostThatDoesNotResolveGetsTheBuiltInAddress)

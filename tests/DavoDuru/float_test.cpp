@@ -2,6 +2,7 @@
 // the pin, the tool strip's place, the fades on the stored alpha, the swallowed Escape, the
 // SMS button and the results of account requests by cookie.
 #include "FloatWnd.h"
+#include "LinkManHost.h"
 #include "ShellHooks.h"
 #include "VLServiceLayer.h"
 #include "layer_fakes.h"
@@ -237,4 +238,51 @@ TEST_F(FloatTest, DialBuildsOneMemberCarryingTheNumber)
     EXPECT_EQ(m.nContactType, 3);
     EXPECT_EQ(m.nSex, 2);
     EXPECT_EQ(m.nContactId, 0);
+}
+
+namespace {
+
+// What the floating window's own desktop hands to the contacts window and the conversations.
+class ContactsHost : public ILinkManHost {
+public:
+    void OpenAMLinkManWindow(const tagAddLinkManRequest& r) override
+    {
+        opened.push_back(L"add:" + std::to_wstring(r.kind) + L"," + std::to_wstring(r.orgId) + L"," +
+            std::to_wstring(r.groupId) + L"," + r.phone.strPhoneNumber);
+    }
+    void OpenSMessageConversation(LONG org, LONG type, const std::wstring& number, int flag, LONGLONG identity,
+        LONG id) override
+    {
+        opened.push_back(L"sms:" + std::to_wstring(org) + L"," + std::to_wstring(type) + L"," + number + L"," +
+            std::to_wstring(flag) + L"," + std::to_wstring(identity) + L"," + std::to_wstring(id));
+    }
+    std::vector<std::wstring> opened;
+};
+
+} // namespace
+
+TEST_F(FloatTest, AddContactAndSmsOpenTheContactEditorAndTheConversation)
+{
+    auto host = std::make_shared<ContactsHost>();
+    SetLinkManHost(host);
+    window.SetDesktop(nullptr);
+    struct Case {
+        const wchar_t* raw;
+        std::vector<std::wstring> opened;
+    };
+    // A mobile number goes to the conversation in its display form, with the current identity
+    // (0, personal) and a stranger's kind when no contact owns it; a fixed-line number opens no
+    // conversation. The editor gets the raw number in add mode without a group.
+    const Case cases[] = {
+        {L"13800138000", {L"add:2,0,0,13800138000", L"sms:0,3,13800138000,0,-1,0"}},
+        {L"075526000001", {L"add:2,0,0,075526000001"}},
+    };
+    for (const Case& c : cases) {
+        host->opened.clear();
+        window.SetNumber(c.raw, c.raw);
+        window.OnAddContact();
+        window.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FW_SMS, BN_CLICKED), 0);
+        EXPECT_EQ(host->opened, c.opened) << c.raw;
+    }
+    SetLinkManHost(nullptr);
 }

@@ -2,6 +2,7 @@
 // authentication layer and account service, recording services in place of the windows
 // still to come, a recording hot-key backend and a recording tray: the exit's steps, the
 // phone requests with their answers, the hot keys, the restart and the number-field tips.
+#include "shell_doubles.h"
 #include "layer_fakes.h"
 #include "service_stubs.h"
 #include "shell_test_util.h"
@@ -279,6 +280,7 @@ public:
     void OpenGroupWindow(LONGLONG) override { Event("group.open"); }
     bool FirstItem(tagMAItemInfo&) override { return false; }
     void OpenSMessageItem(const tagMAItemInfo&) override {}
+    void OpenSMessageConversation(LONG, LONG, const std::wstring&, int, LONGLONG, LONG) override {}
 };
 
 class Windows : public shell::ISettingsWindow,
@@ -397,6 +399,7 @@ protected:
         layer.m_pAccount = account;
         account->source = utility;
         layer.SetLoginState(eLoginState_Online);
+        shell::RegisterContactsWindow(std::make_shared<shelltest::QuietContacts>());
         shell::RegisterShortMessages(messages);
         RegisterWindows(windows);
         m_previousKeys = vl::mfc::desktop::SetHotKeyBackend(&keys);
@@ -415,8 +418,7 @@ protected:
         main.reset();
         SetSystemTipAnswerer(m_answerer);
         vl::mfc::desktop::SetHotKeyBackend(m_previousKeys);
-        shell::RegisterShortMessages(nullptr);
-        RegisterWindows(nullptr);
+        shelltest::RegisterQuietServices();
         CVLServiceLayer::SetInstance(nullptr);
         layer.m_pUtility.Release();
         layer.m_pAccount.Release();
@@ -1180,6 +1182,7 @@ TEST_F(MainCommandsTest, TheTrayMenusExitIsTheExitCommand)
 {
     TrayHost host;
     auto* previous = vl::mfc::desktop::SetTrayBackend(&host);
+    CClientConfig::Instance().m_CapturePhoneNumberHotkey = {2 | 4, 'Q'};  // hot-key control flags
     Open();
     ASSERT_FALSE(host.keys.empty()) << "the icon is on the tray host";
     vl::mfc::desktop::TrayMouse(host.keys.back(), WM_RBUTTONDOWN);
@@ -1189,6 +1192,13 @@ TEST_F(MainCommandsTest, TheTrayMenusExitIsTheExitCommand)
     tagMenuItemBase* exit = menu->FindItem(ID_MENU_EXIT);
     ASSERT_NE(exit, nullptr);
     EXPECT_EQ(std::wstring(exit->strText.GetString()), L"退 出");
+    // Both capture items show the capture hot key.
+    for (const auto& [id, text] : {std::pair {ID_MENU_CAPTURE_ON, L"屏幕取号(Ctrl+Alt+Q)"},
+             std::pair {ID_MENU_CAPTURE_OFF, L"关闭取号(Ctrl+Alt+Q)"}}) {
+        tagMenuItemBase* item = menu->FindItem(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(std::wstring(menu->GetItemText(item).GetString()), text);
+    }
     const CPoint at = exit->rcItem.CenterPoint();
     kit::Click(menu->GetSafeHwnd(), at.x, at.y);
     Drain(100);

@@ -173,6 +173,16 @@ public:
     }
     const fs::path& Box() const { return m_box; }
     const fs::path& ProgramFolder() const { return m_program; }
+    // The skin folder the build installs beside the program (the program does not start
+    // without a skin it can read); the error of the copy, empty when it went well.
+    std::string CopyBuildSkin() const
+    {
+        std::error_code ec;
+        fs::create_directories(m_program / "skin", ec);
+        fs::copy(fs::path(BinDir()) / "skin", m_program / "skin",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        return ec ? ec.message() : std::string();
+    }
 
     fs::path m_box, m_program;
     std::vector<std::string> m_env;

@@ -130,11 +130,8 @@ protected:
         if (!vl::mfc::xtest::Unavailable().empty())
             GTEST_SKIP() << vl::mfc::xtest::Unavailable();
         SetEnv("QT_QPA_PLATFORM=xcb");
-        std::error_code ec;
-        fs::create_directories(ProgramFolder() / "skin", ec);
-        fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
-                 fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << ec.message();
+        const std::string copied = CopyBuildSkin();
+        ASSERT_TRUE(copied.empty()) << copied;
         const fs::path suppressions = ProgramFolder() / "lsan-xcb.supp";
         std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libfontconfig.so\n"
                                        "leak:libQt6XcbQpa.so\n";

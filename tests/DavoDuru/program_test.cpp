@@ -15,7 +15,14 @@ const wchar_t kAppIdKey[] = L"AppID\\{9FD4BB6C-F678-40FB-909A-9E10AD1932F3}";
 
 using namespace programtest;
 
-class ProgramTest : public ::testing::Test, public ProgramSandbox {};
+class ProgramTest : public ::testing::Test, public ProgramSandbox {
+protected:
+    void SetUp() override
+    {
+        const std::string copied = CopyBuildSkin();
+        ASSERT_TRUE(copied.empty()) << copied;
+    }
+};
 
 const char kReady[] = "对话框初始化完毕。";
 

@@ -1,6 +1,7 @@
 // The main program's windows on the offscreen surface: the message box (icons, buttons and
 // results), the login panel against a scripted session and the real database server, and the
 // main window's two layouts.
+#include "shell_doubles.h"
 #include "layer_fakes.h"
 
 #include "LoginDlg.h"
@@ -459,6 +460,7 @@ class MainWindowTest : public LoginPanelTest {
 protected:
     void OpenMain()
     {
+        shelltest::RegisterQuietServices();
         main = std::make_unique<ZAvuvEvirOdo>();
         ASSERT_TRUE(main->Create(IDD_MAINFRAME, nullptr));
         main->ShowWindow(SW_SHOW);

@@ -180,6 +180,30 @@ TEST_F(UpdateControllerTest, WithoutASessionTheStartDoesNotWait)
     EXPECT_TRUE(log.Has(L"请求没有发出"));
 }
 
+TEST_F(UpdateControllerTest, AnOfflineLinkEndsTheStartUpWaitAtOnce)
+{
+    CUpdateWnd* wnd = Start();
+    // Reported offline before the check: no wait starts.
+    layer.NoteSessionState(2, 0);
+    controller->StartupCheck();
+    EXPECT_EQ(timers.starts.count(CUpdateWnd::kTimerWaitBase + 1), 0u);
+    EXPECT_TRUE(log.Has(L"连接已断开，不等待回答"));
+    EXPECT_EQ(wnd->m_nCheckPhase, 1) << "a late answer still counts";
+    // Back up after a login: the check waits again, and an offline report during the wait
+    // ends it before its time-out, which the fast timers would give it in 50 ms.
+    layer.NoteSessionState(0, 1);
+    EXPECT_FALSE(layer.IsLinkOffline());
+    timers.starts.clear();
+    PostRouterMessage(eRouterMsg_Network, 0);
+    controller->StartupCheck();
+    EXPECT_EQ(timers.starts.size(), 1u);
+    EXPECT_TRUE(log.Has(L"连接已断开，不再等待"));
+    // An offline report with no wait running posts nothing.
+    PostRouterMessage(eRouterMsg_Network, 0);
+    PumpMessages(50);
+    EXPECT_EQ(LogCount(L"连接已断开，不再等待"), 1);
+}
+
 TEST_F(UpdateControllerTest, StartedByTheUpdaterShowsItsMessageAndNeverChecks)
 {
     CUpdateWnd* wnd = Start(L"-update.exe msgshow|hello");

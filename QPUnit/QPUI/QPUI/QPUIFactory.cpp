@@ -1,6 +1,5 @@
 #include "QPUIFactory.h"
 
-#include "CallStandIn.h"
 #include "DataProc.h"
 #include "MCallDlg.h"
 #include "QPUILog.h"
@@ -78,7 +77,6 @@ BOOL CSUINode::InitInstance()
         RunTalkingWindow(this);
         break;
     default:
-        RunStandIn();
         break;
     }
     return FALSE;
@@ -110,23 +108,6 @@ void CSUINode::RunCallWindow()
     if (g_pLeadSCallDlg == window.get())
         g_pLeadSCallDlg = nullptr;
     m_pMainWnd = nullptr;
-}
-
-void CSUINode::RunStandIn()
-{
-    CCallStandIn window(this);
-    if (window.Open()) {
-        m_pMainWnd = &window;
-        if (g_bNoSCallDlg && m_nKind != eSUINodeTalking && m_nKind != eSUINodeMultiCall) {
-            g_bNoSCallDlg = FALSE;
-            g_pLeadSCallDlg = &window;
-        }
-        window.RunModalLoop();
-        if (g_pLeadSCallDlg == &window)
-            g_pLeadSCallDlg = nullptr;
-        m_pMainWnd = nullptr;
-        window.DestroyWindow();
-    }
 }
 
 int CSUINode::ExitInstance()

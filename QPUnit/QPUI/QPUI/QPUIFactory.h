@@ -42,9 +42,8 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
-    // The single-call windows, and the plain window the quick-dial kind shows.
+    // The single-call windows.
     void RunCallWindow();
-    void RunStandIn();
 
     CQPUIFactory* m_pFactory;
     IDispatch* m_pServer;

@@ -7,7 +7,7 @@
 #include "common/group_mail_stub.h"
 
 #include "ServiceWrappers.h"
-#include "ShellStandIns.h"
+#include "../shell_doubles.h"
 #include "VLServiceM_i.h"
 #include "mfc/afxcoll.h"
 
@@ -124,7 +124,7 @@ TEST_F(CallRows, ReloadListsTheUsersRecords)
 }
 
 // The contacts window while an import runs.
-class Importing : public shell::StandInContacts {
+class Importing : public shelltest::QuietContacts {
 public:
     bool IsImExportRunning() override { return true; }
 };
@@ -151,7 +151,8 @@ TEST_F(CallRows, ReloadTriggers)
         {eRouterMsg_LinkLost, 0, false, false},
     };
     for (const Case& c : cases) {
-        shell::RegisterContactsWindow(c.importing ? std::make_shared<Importing>() : nullptr);
+        shell::RegisterContactsWindow(c.importing ? std::make_shared<Importing>()
+                                                  : std::make_shared<shelltest::QuietContacts>());
         panel.List().ResetList();
         tagRouterMessage msg;
         msg.nType = c.type;
@@ -159,7 +160,7 @@ TEST_F(CallRows, ReloadTriggers)
         panel.OnRouterMsg(&msg);
         EXPECT_EQ(panel.List().GetCount(), c.reloads ? 1 : 0) << c.type << " " << c.result;
     }
-    shell::RegisterContactsWindow(nullptr);
+    shell::RegisterContactsWindow(std::make_shared<shelltest::QuietContacts>());
     // Online and offline switch the rows' contact and dial commands.
     tagRouterMessage lost;
     lost.nType = eRouterMsg_LinkLost;

@@ -2,7 +2,6 @@
 // incoming windows' stacking, the hand-over to the talking window and closing everything.
 #include "qpui_fakes.h"
 
-#include "CallStandIn.h"
 #include "TalkingDlg.h"
 #include "RingSound.h"
 

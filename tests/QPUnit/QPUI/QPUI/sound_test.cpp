@@ -1,7 +1,6 @@
 // The ring tone player and the incoming windows' counted ring.
 #include "qpui_fakes.h"
 
-#include "CallStandIn.h"
 #include "RingSound.h"
 
 using namespace qpuitest;
