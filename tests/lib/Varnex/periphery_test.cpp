@@ -464,6 +464,7 @@ TEST(GroupStatic, CaptionIsMeasuredInTheBoldFontItIsDrawnIn)
     dc.SelectObject(old);
     // Ink reaches the caption's last letters: nothing is clipped off its end.
     HWND h = group.GetSafeHwnd();
+    kit::SaveWindowPng(h, "group-static-caption.png");
     int rightmost = -1;
     for (int x = 0; x < 360; ++x)
         for (int y = 0; y < size.cy; ++y)
@@ -479,9 +480,10 @@ TEST(Splitter, KeepsItsNotifyWindowPastTheTemporaryObjectItWasGiven)
     Spy spy(400, 500, {kMoved});
     CTestSpliteWnd bar;
     bar.CreateEx(0, AfxRegisterWndClass(0), nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 200, 300, 204), spy.wnd(), 3);
-    // The spy is no framework window: the object is a temporary one, gone once the loop idles.
+    // The spy is no framework window: the object is a temporary one, gone once the thread is
+    // back in its loop.
     bar.SetNotifyWnd(CWnd::FromHandle(spy.hwnd()), kMoved);
-    kit::PumpMessages(20);
+    CWnd::DeleteTempMap();
     HWND h = bar.GetSafeHwnd();
     kit::MouseDown(h, 10, 2);
     kit::PumpMessages(20);
