@@ -88,6 +88,20 @@ protected:
         EXPECT_EQ(PostWebApiRequest(r), 1);
         return r;
     }
+    // A second recording window, and a code request (type 1) for a window, not yet posted.
+    static HWND RecorderWindow()
+    {
+        return CreateWindowExW(0, L"VelmorWebApiRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+            nullptr);
+    }
+    static tagWebApiRequest* CodeRequest(HWND window)
+    {
+        auto* r = new tagWebApiRequest;
+        r->nType = 1;
+        r->hWnd = window;
+        r->strPhoneNo = "13800138000";
+        return r;
+    }
     tagWebApiRequest* Answer()
     {
         size_t before = answers.size();
@@ -194,12 +208,8 @@ TEST_F(WebApiTest, FailedExchangesAnswer111000)
 
 TEST_F(WebApiTest, AnAnswerForAClosedWindowIsFreedOnce)
 {
-    HWND closed = CreateWindowExW(0, L"VelmorWebApiRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-        nullptr);
-    auto* r = new tagWebApiRequest;
-    r->nType = 1;
-    r->hWnd = closed;
-    r->strPhoneNo = "13800138000";
+    HWND closed = RecorderWindow();
+    tagWebApiRequest* r = CodeRequest(closed);
     DestroyWindow(closed);
     ASSERT_EQ(PostWebApiRequest(r), 1);
     ASSERT_TRUE(vl::mfc::test::PumpUntil([] { return PendingWebApiRequests() == 0; }, 10000));
@@ -211,12 +221,8 @@ TEST_F(WebApiTest, AnAnswerForAClosedWindowIsFreedOnce)
 // here: no one else would ever read them.
 TEST_F(WebApiTest, AnswersNoWindowReadsAreFreed)
 {
-    HWND going = CreateWindowExW(0, L"VelmorWebApiRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-        nullptr);
-    auto* r = new tagWebApiRequest;
-    r->nType = 1;
-    r->hWnd = going;
-    r->strPhoneNo = "13800138000";
+    HWND going = RecorderWindow();
+    tagWebApiRequest* r = CodeRequest(going);
     ASSERT_EQ(PostWebApiRequest(r), 1);
     // The answer is posted while nothing is dispatched; then the window goes before it is read.
     for (int i = 0; i < 1000 && PendingWebApiRequests() != 0; ++i)
@@ -227,10 +233,7 @@ TEST_F(WebApiTest, AnswersNoWindowReadsAreFreed)
     Drain(100);
     EXPECT_TRUE(answers.empty());
 
-    auto* unaddressed = new tagWebApiRequest;
-    unaddressed->nType = 1;
-    unaddressed->strPhoneNo = "13800138000";
-    ASSERT_EQ(PostWebApiRequest(unaddressed), 1);
+    ASSERT_EQ(PostWebApiRequest(CodeRequest(nullptr)), 1);
     ASSERT_TRUE(vl::mfc::test::PumpUntil([] { return PendingWebApiRequests() == 0; }, 10000));
     Drain(100);
     // The next request's end freed the one whose window went; the one without a window went at
