@@ -283,7 +283,7 @@ void CSetCallInPhonePage2::OnGetCode()
 
 LRESULT CSetCallInPhonePage2::OnWebApiResult(WPARAM, LPARAM lParam)
 {
-    std::unique_ptr<tagWebApiRequest> request(reinterpret_cast<tagWebApiRequest*>(lParam));
+    std::unique_ptr<tagWebApiRequest> request = TakeWebApiAnswer(lParam);
     if (!request || request->nType != 1)
         return 0;
     EndWait(m_hWnd);
@@ -578,7 +578,7 @@ void CSetCallInPhone::CheckCode()
 
 LRESULT CSetCallInPhone::OnWebApiResult(WPARAM, LPARAM lParam)
 {
-    std::unique_ptr<tagWebApiRequest> request(reinterpret_cast<tagWebApiRequest*>(lParam));
+    std::unique_ptr<tagWebApiRequest> request = TakeWebApiAnswer(lParam);
     if (!request || request->nType != 2 || !Utility())
         return 0;
     EndWait(m_hWnd);

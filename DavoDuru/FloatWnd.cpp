@@ -841,9 +841,12 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
     VARIANT contact;
     VariantInit(&contact);
     const HRESULT found = ContactService_FindContactByInputPhone(text, &formatted, &contact);
+    // The contact is answered by reference with one reference that is ours to release.
+    CComPtr<IContact> person;
+    if (void* object = vl::com::ByRefAddress(&contact))
+        person.Attach(static_cast<IContact*>(object));
     if (found == S_OK && formatted.pstrPhone) {
-        if ((contact.vt & VT_BYREF) && contact.byref) {
-            auto* person = static_cast<IContact*>(contact.byref);
+        if (person) {
             LONG org = 0, id = 0;
             BYTE sex = 2;
             emContactType type {};
@@ -878,10 +881,32 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
         int mobile = 0;
         if (CPhoneHelper::IsMobilePhone(text, mobile) && mobile)
             m.nPhoneType = 0;
+        MarkStrangerUnlessKnown(m);
     }
     for (LPWSTR t : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
         CoTaskMemFree(t);
-    VariantClear(&contact);
+}
+
+void CFloatWnd::MarkStrangerUnlessKnown(tagCallMember& m)
+{
+    IVLContactService* service = CVLServiceLayer::GetInstance()->m_pContact;
+    if (!service)
+        return;
+    std::wstring country = m.TCountryCode, area = m.TAreaCode, number = m.TPhoneNumber, ext = m.TExtention;
+    VLSV_PHONE_INFO part {0, country.data(), area.data(), number.data(), ext.data()};
+    VARIANT all;
+    VariantInit(&all);
+    LONG count = 0;
+    if (SUCCEEDED(service->GetAllContactByPhone(&part, &all)))
+        if (void* object = vl::com::ByRefAddress(&all)) {
+            CComPtr<IContactCollect> contacts;
+            contacts.Attach(static_cast<IContactCollect*>(object));
+            if (FAILED(contacts->get_Count(&count)))
+                count = 0;
+        }
+    // A number no contact has is a stranger's.
+    if (count == 0)
+        m.nContactType = 0;
 }
 
 void CFloatWnd::OnDial()

@@ -141,6 +141,7 @@ public:
     // The call request of the dial button for a number (the member's phone from the contact
     // service's formatted record, or the analysis of the text).
     static void BuildDialRequest(const std::wstring& text, tagCallRequest& request);
+    static void MarkStrangerUnlessKnown(tagCallMember& m);
 
     // Commands (also run by the strip).
     void OnDial();

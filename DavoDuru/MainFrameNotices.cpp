@@ -431,13 +431,14 @@ LRESULT ZAvuvEvirOdo::OnAssistantNotice(WPARAM wParam, LPARAM lParam)
             if (IVLContactService* contacts = layer->m_pContact) {
                 VARIANT found;
                 VariantInit(&found);
-                if (SUCCEEDED(contacts->FindContact(record->lOrgId, record->lLMServerId, &found)) &&
-                    found.vt == VT_DISPATCH && found.pdispVal) {
-                    CComQIPtr<IContact> contact(found.pdispVal);
-                    if (contact)
-                        shell::ContactsWindow().OpenLMDetailWindow(contact);
-                }
-                VariantClear(&found);
+                // The service answers by reference, with one reference on the contact that is ours.
+                if (SUCCEEDED(contacts->FindContact(record->lOrgId, record->lLMServerId, &found)))
+                    if (void* object = vl::com::ByRefAddress(&found)) {
+                        CComPtr<IDispatch> dispatch;
+                        dispatch.Attach(static_cast<IDispatch*>(object));
+                        if (CComQIPtr<IContact> contact{dispatch.p})
+                            shell::ContactsWindow().OpenLMDetailWindow(contact);
+                    }
             }
         }
         break;

@@ -438,7 +438,7 @@ void CSetupLABaseInfoPage::OnActivateEmail()
 
 LRESULT CSetupLABaseInfoPage::OnWebApiResult(WPARAM, LPARAM lParam)
 {
-    std::unique_ptr<tagWebApiRequest> request(reinterpret_cast<tagWebApiRequest*>(lParam));
+    std::unique_ptr<tagWebApiRequest> request = TakeWebApiAnswer(lParam);
     if (!request || request->nType != 3)
         return 0;
     CloseWaitAnimate(m_hWnd);

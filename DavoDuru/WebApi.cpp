@@ -16,6 +16,15 @@ namespace {
 
 std::mutex g_lock;
 std::list<tagWebApiRequest*> g_pending;
+// Posted answers not yet taken by their windows; freed at exit if still here.
+struct Answered {
+    std::list<tagWebApiRequest*> list;
+    ~Answered()
+    {
+        for (tagWebApiRequest* r : list)
+            delete r;
+    }
+} g_answered;
 unsigned g_agentCounter = 1;
 std::atomic<INT> g_requestCounter {0};
 
@@ -179,9 +188,33 @@ void RequestThread(tagWebApiRequest* request)
         std::lock_guard<std::mutex> lock(g_lock);
         g_pending.remove(request);
     }
-    // One test, one owner: a window that takes the answer owns the request, else it goes here.
-    if (!PostMessageW(request->hWnd, WM_WEBAPIRESULT, 0, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    // One owner: the window that takes the answer, else this code. A null window would make
+    // the post a thread message that no one reads; an answer whose window went after the post
+    // is never read either and goes at the next request's end.
+    std::list<tagWebApiRequest*> orphans;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (::IsWindow(request->hWnd))
+            g_answered.list.push_back(request);
+        else
+            orphans.push_back(request);
+        for (auto it = g_answered.list.begin(); it != g_answered.list.end();) {
+            if (*it != request && !::IsWindow((*it)->hWnd)) {
+                orphans.push_back(*it);
+                it = g_answered.list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (std::find(orphans.begin(), orphans.end(), request) == orphans.end() &&
+        !PostMessageW(request->hWnd, WM_WEBAPIRESULT, 0, reinterpret_cast<LPARAM>(request))) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_answered.list.remove(request);
+        orphans.push_back(request);
+    }
+    for (tagWebApiRequest* r : orphans)
+        delete r;
 }
 
 } // namespace
@@ -205,6 +238,23 @@ int PostWebApiRequest(tagWebApiRequest* request)
         return 0;
     }
     return 1;
+}
+
+std::unique_ptr<tagWebApiRequest> TakeWebApiAnswer(LPARAM lParam)
+{
+    auto* request = reinterpret_cast<tagWebApiRequest*>(lParam);
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = std::find(g_answered.list.begin(), g_answered.list.end(), request);
+    if (it == g_answered.list.end())
+        return nullptr;
+    g_answered.list.erase(it);
+    return std::unique_ptr<tagWebApiRequest>(request);
+}
+
+size_t UntakenWebApiAnswers()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_answered.list.size();
 }
 
 size_t PendingWebApiRequests()

@@ -5,6 +5,7 @@
 
 #include "mfc/afx.h"
 
+#include <memory>
 #include <string>
 
 #define WM_WEBAPIRESULT (WM_USER + 900)
@@ -30,9 +31,17 @@ struct tagWebApiRequest {
 INT NextWebApiRequestId();
 
 // 1 when the request's thread runs. From then on the request belongs to the answer: the
-// window that receives WM_WEBAPIRESULT (lParam) deletes it; when that window is gone the
-// request is deleted here.
+// window that receives WM_WEBAPIRESULT takes it with TakeWebApiAnswer; a request whose window
+// is null or gone, also gone after the answer was posted, is deleted here.
 int PostWebApiRequest(tagWebApiRequest* request);
+
+// The answer a window received (lParam of WM_WEBAPIRESULT), now the window's; null when it
+// is no answer still waiting to be taken.
+std::unique_ptr<tagWebApiRequest> TakeWebApiAnswer(LPARAM lParam);
+
+// The answers posted and not yet taken (a window gone meanwhile frees its own at the next
+// request's end).
+size_t UntakenWebApiAnswers();
 
 // The message shown for a result code.
 std::wstring WebApiMessage(const std::wstring& code);

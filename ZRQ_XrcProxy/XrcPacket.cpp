@@ -2,6 +2,7 @@
 
 #include "win/bytes.h"
 #include "win/codepage.h"
+#include "win/gbk_cut.h"
 
 #include <climits>
 #include <cstring>
@@ -85,15 +86,7 @@ std::string ToWireText(const char* utf8, size_t maxBytes)
     if (!utf8 || !*utf8)
         return {};
     std::string gbk = vl::Utf8ToGbk(utf8);
-    // A GBK character is one byte below 0x80, else a lead byte and a trail byte.
-    size_t end = 0;
-    while (end < gbk.size()) {
-        size_t step = BYTE(gbk[end]) < 0x80 ? 1 : 2;
-        if (end + step > maxBytes || end + step > gbk.size())
-            break;
-        end += step;
-    }
-    gbk.resize(end);
+    gbk.resize(vl::GbkFit(gbk, maxBytes));
     return gbk;
 }
 

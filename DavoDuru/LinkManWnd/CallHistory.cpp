@@ -206,19 +206,7 @@ LRESULT CCallHistoryDlg::OnListNotify(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     // Every other notice's packet is this window's to free, though it acts on none.
-    switch (code) {
-    case eTXNotify_Hover: delete reinterpret_cast<tagTXHoverInfo*>(lParam); break;
-    case eTXNotify_AddLinkMan: delete reinterpret_cast<tagTXAddLinkMan*>(lParam); break;
-    case eTXNotify_SendSM: delete reinterpret_cast<tagTXSendSM*>(lParam); break;
-    case eTXNotify_Delete: delete reinterpret_cast<tagTXDeleteRecord*>(lParam); break;
-    case eTXNotify_Details:
-    case eTXNotify_Modify: delete reinterpret_cast<tagTXContactRequest*>(lParam); break;
-    case eTXNotify_SendMail: delete reinterpret_cast<tagTXSendMail*>(lParam); break;
-    case eTXNotify_CallHistory: delete reinterpret_cast<tagTXCallHistory*>(lParam); break;
-    case eTXNotify_GroupSM: delete reinterpret_cast<tagTXGroupRequest*>(lParam); break;
-    case eTXNotify_GroupCall: delete reinterpret_cast<tagTXGroupCallRequest*>(lParam); break;
-    default: break;  // the memo notice's record is the list's own
-    }
+    FreeTXRecordNotice(wParam, lParam);
     return 0;
 }
 

@@ -318,11 +318,13 @@ LRESULT CCallLogPanel::OnListNotify(WPARAM wParam, LPARAM lParam)
                 lmcall::LMServerID(contact));
         break;
     }
-    case eTXNotify_Memo:
-        // The row's own record: the list keeps it.
-        if (lParam)
-            OpenMemos(*reinterpret_cast<const tagTXRecordLBIData*>(lParam));
+    case eTXNotify_Memo: {
+        // A copy of the row: the row itself may be gone by now.
+        std::unique_ptr<tagTXRecordLBIData> copy(reinterpret_cast<tagTXRecordLBIData*>(lParam));
+        if (copy)
+            OpenMemos(*copy);
         break;
+    }
     case eTXNotify_SendMail: {
         // The packet's contact reference goes with it.
         std::unique_ptr<tagTXSendMail> mail(reinterpret_cast<tagTXSendMail*>(lParam));

@@ -296,50 +296,37 @@ LRESULT CEnterpriseLMPanel::OnTreeSelect(WPARAM wParam, LPARAM lParam)
 
 LRESULT CEnterpriseLMPanel::OnTreeNotify(WPARAM wParam, LPARAM lParam)
 {
-    const WORD code = LOWORD(wParam), high = HIWORD(wParam);
+    // Whatever the notice carries, also of the edits this tree does not offer, is freed when
+    // its handling ends.
+    const CLMTreeNotice notice(wParam, lParam);
+    const WORD code = notice.Code(), high = notice.High();
     ILinkManHost& host = LinkManHost();
     switch (code) {
-    case eLMTree_ShowDetail: host.OpenLMDetailWindow(reinterpret_cast<IDispatch*>(lParam)); break;
+    case eLMTree_ShowDetail: host.OpenLMDetailWindow(notice.As<IDispatch>()); break;
     case eLMTree_Call:
-    case eLMTree_MultiCall: {
-        std::unique_ptr<tagCallRequest> request(reinterpret_cast<tagCallRequest*>(lParam));
-        if (request)
-            host.DialRequest(request.get());
+    case eLMTree_MultiCall:
+        if (auto* request = notice.As<tagCallRequest>())
+            host.DialRequest(request);
         break;
-    }
     case eLMTree_Hover:
         if (host.MainWindow())
-            HandleTreeHover(m_hover, high, reinterpret_cast<const tagLMHoverInfo*>(lParam));
+            HandleTreeHover(m_hover, high, notice.As<const tagLMHoverInfo>());
         break;
-    case eLMTree_SendSM: {
-        std::unique_ptr<tagSMessageRequest> request(reinterpret_cast<tagSMessageRequest*>(lParam));
-        if (request)
+    case eLMTree_SendSM:
+        if (auto* request = notice.As<tagSMessageRequest>())
             host.OpenSMessageConversation(request->orgId, request->contactType, request->phone.strPhoneNumber, 1,
                 -1, request->contactId);
         break;
-    }
     case eLMTree_MyOrg: OpenPortalPage(ePortalPage::OrgList); break;
-    case eLMTree_Memo: SendItemToMainWindow(WM_MEMO_BROWSE, reinterpret_cast<const LMTREEITEMDATA*>(lParam)); break;
-    case eLMTree_CallHistory:
-        SendItemToMainWindow(kCallHistoryRequest, reinterpret_cast<const LMTREEITEMDATA*>(lParam));
-        break;
+    case eLMTree_Memo: SendItemToMainWindow(WM_MEMO_BROWSE, notice.As<const LMTREEITEMDATA>()); break;
+    case eLMTree_CallHistory: SendItemToMainWindow(kCallHistoryRequest, notice.As<const LMTREEITEMDATA>()); break;
     case eLMTree_GroupSM:
         if (!host.FindMoreSMessageWindow()) {
-            const LONG group = LONG(lParam);
+            const LONG group = LONG(notice.Value());
             host.OpenMoreSMessageWindow(L"123456", group, group == -2 ? -2 : LONG(high));
         }
         break;
-    default:
-        // Packets of the edits this tree does not offer are still freed.
-        if (code == eLMTree_DelGroup)
-            delete reinterpret_cast<tagLMTreeDelGroup*>(lParam);
-        else if (code == eLMTree_AddGroup)
-            delete reinterpret_cast<tagLMTreeNewGroup*>(lParam);
-        else if (code == eLMTree_MoveLinkMan)
-            delete reinterpret_cast<tagLMTreeMoveLinkMan*>(lParam);
-        else if (code == eLMTree_AddStranger)
-            delete reinterpret_cast<tagAddLinkManRequest*>(lParam);
-        break;
+    default: break;
     }
     return 0;
 }

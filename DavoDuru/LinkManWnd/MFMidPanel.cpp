@@ -416,89 +416,75 @@ BOOL CMFMidPanel::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMFMidPanel::OnTreeNotify(WPARAM wParam, LPARAM lParam)
 {
-    const WORD code = LOWORD(wParam), high = HIWORD(wParam);
+    // Whatever the notice carries is freed when its handling ends.
+    const CLMTreeNotice notice(wParam, lParam);
+    const WORD code = notice.Code(), high = notice.High();
     ILinkManHost& host = LinkManHost();
     switch (code) {
-    case eLMTree_AddLinkMan: host.OpenAMLinkManWindowForGroup(reinterpret_cast<IDispatch*>(lParam), L""); break;
+    case eLMTree_AddLinkMan: host.OpenAMLinkManWindowForGroup(notice.As<IDispatch>(), L""); break;
     case eLMTree_DelLinkMan:
     case eLMTree_DelStranger:
-        if (CComQIPtr<IContact> c = reinterpret_cast<IDispatch*>(lParam))
+        if (CComQIPtr<IContact> c = notice.As<IDispatch>())
             lmcall::Remove(c);
         break;
-    case eLMTree_DelGroup: {
-        std::unique_ptr<tagLMTreeDelGroup> packet(reinterpret_cast<tagLMTreeDelGroup*>(lParam));
-        if (packet)
+    case eLMTree_DelGroup:
+        if (auto* packet = notice.As<tagLMTreeDelGroup>())
             if (CComQIPtr<IDepartment> d = packet->object)
                 lmcall::Remove(d);
         break;
-    }
-    case eLMTree_AddGroup: {
-        std::unique_ptr<tagLMTreeNewGroup> packet(reinterpret_cast<tagLMTreeNewGroup*>(lParam));
-        if (!packet)
-            break;
-        if (m_pPersonalOrg)
-            lmcall::AddDepartment(m_pPersonalOrg, packet->name);
-        else
-            Tip(L"添加分组失败！");
+    case eLMTree_AddGroup:
+        if (auto* packet = notice.As<tagLMTreeNewGroup>()) {
+            if (m_pPersonalOrg)
+                lmcall::AddDepartment(m_pPersonalOrg, packet->name);
+            else
+                Tip(L"添加分组失败！");
+        }
         break;
-    }
-    case eLMTree_RenameGroup: {
+    case eLMTree_RenameGroup:
         // Sent: the packet stays the tree's.
-        auto* packet = reinterpret_cast<tagLMTreeRenameGroup*>(lParam);
-        if (packet)
+        if (auto* packet = notice.As<tagLMTreeRenameGroup>())
             if (CComQIPtr<IDepartment> d = packet->object)
                 lmcall::Update(d, packet->name);
         break;
-    }
-    case eLMTree_ShowDetail: host.OpenLMDetailWindow(reinterpret_cast<IDispatch*>(lParam)); break;
+    case eLMTree_ShowDetail: host.OpenLMDetailWindow(notice.As<IDispatch>()); break;
     case eLMTree_ModifyDetail:
-        if (CComQIPtr<IContact> c = reinterpret_cast<IDispatch*>(lParam))
+        if (CComQIPtr<IContact> c = notice.As<IDispatch>())
             host.OpenAMLinkManWindowForContact(c, lmcall::OrgServerID(c), lmcall::GroupServerID(c),
                 lmcall::LMServerID(c));
         break;
-    case eLMTree_MoveLinkMan: {
-        std::unique_ptr<tagLMTreeMoveLinkMan> packet(reinterpret_cast<tagLMTreeMoveLinkMan*>(lParam));
-        if (packet)
+    case eLMTree_MoveLinkMan:
+        if (auto* packet = notice.As<tagLMTreeMoveLinkMan>())
             if (CComQIPtr<IContact> c = packet->object)
                 lmcall::MoveToOtherDepartment(c, packet->newGroupId);
         break;
-    }
     case eLMTree_Call:
-    case eLMTree_MultiCall: {
-        std::unique_ptr<tagCallRequest> request(reinterpret_cast<tagCallRequest*>(lParam));
-        if (request)
-            host.DialRequest(request.get());
+    case eLMTree_MultiCall:
+        if (auto* request = notice.As<tagCallRequest>())
+            host.DialRequest(request);
         break;
-    }
-    case eLMTree_Hover: HandleTreeHover(m_hover, high, reinterpret_cast<const tagLMHoverInfo*>(lParam)); break;
+    case eLMTree_Hover: HandleTreeHover(m_hover, high, notice.As<const tagLMHoverInfo>()); break;
     case 10:
         if (CWnd* main = host.MainWindow()) {
             main->ShowWindow(SW_SHOW);
             main->SetForegroundWindow();
         }
         break;
-    case eLMTree_SendSM: {
-        std::unique_ptr<tagSMessageRequest> request(reinterpret_cast<tagSMessageRequest*>(lParam));
-        if (request)
+    case eLMTree_SendSM:
+        if (auto* request = notice.As<tagSMessageRequest>())
             host.OpenSMessageConversation(request->orgId, request->contactType, request->phone.strPhoneNumber,
                 request->contactType != 0 ? 1 : 0, -1, request->contactId);
         break;
-    }
-    case eLMTree_AddStranger: {
-        std::unique_ptr<tagAddLinkManRequest> request(reinterpret_cast<tagAddLinkManRequest*>(lParam));
-        if (request) {
+    case eLMTree_AddStranger:
+        if (auto* request = notice.As<tagAddLinkManRequest>()) {
             request->orgId = 0;
             host.OpenAMLinkManWindow(*request);
         }
         break;
-    }
-    case eLMTree_Memo: SendItemToMainWindow(WM_MEMO_BROWSE, reinterpret_cast<const LMTREEITEMDATA*>(lParam)); break;
-    case eLMTree_CallHistory:
-        SendItemToMainWindow(kCallHistoryRequest, reinterpret_cast<const LMTREEITEMDATA*>(lParam));
-        break;
+    case eLMTree_Memo: SendItemToMainWindow(WM_MEMO_BROWSE, notice.As<const LMTREEITEMDATA>()); break;
+    case eLMTree_CallHistory: SendItemToMainWindow(kCallHistoryRequest, notice.As<const LMTREEITEMDATA>()); break;
     case eLMTree_GroupSM:
         if (!host.FindMoreSMessageWindow()) {
-            const LONG group = LONG(lParam);
+            const LONG group = LONG(notice.Value());
             host.OpenMoreSMessageWindow(L"123456", group, group == -2 ? 0 : LONG(high));
         }
         break;

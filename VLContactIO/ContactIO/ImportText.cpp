@@ -1,6 +1,7 @@
 #include "ImportText.h"
 
 #include "win/codepage.h"
+#include "win/gbk_cut.h"
 
 #include <cwctype>
 #include <type_traits>
@@ -8,15 +9,6 @@
 namespace contactio {
 
 namespace {
-
-// Bytes of the GBK character that starts at gbk[i]: a byte from 0x81 on leads a pair.
-size_t GbkCharAt(std::string_view gbk, size_t i)
-{
-    const auto lead = static_cast<unsigned char>(gbk[i]);
-    if (lead < 0x81 || i + 1 >= gbk.size())
-        return 1;
-    return 2;
-}
 
 // ASCII is one GBK byte a character, so the byte counts and cuts of an ASCII text need no
 // conversion; most fields of an import (numbers, mailboxes, postcodes, empty ones) are.
@@ -50,17 +42,7 @@ std::wstring CutAnsi(std::wstring_view text, size_t maxBytes)
 {
     if (IsAscii(text))
         return std::wstring(text.substr(0, maxBytes));
-    const std::string gbk = vl::WideToGbk(text);
-    if (gbk.size() <= maxBytes)
-        return std::wstring(text);
-    size_t end = 0;
-    while (end < gbk.size()) {
-        const size_t next = end + GbkCharAt(gbk, end);
-        if (next > maxBytes)
-            break;
-        end = next;
-    }
-    return vl::GbkToWide(std::string_view(gbk).substr(0, end));
+    return vl::CutToGbkWidth(text, maxBytes);
 }
 
 std::wstring CutChars(std::wstring_view text, size_t maxChars)

@@ -55,7 +55,7 @@ std::string_view NextPiece(std::string_view& rest, bool utf8)
     size_t i = 0, bytes = 0;
     while (i < rest.size()) {
         size_t len = utf8 ? Utf8CharLength(rest, i) : GbkRawCharLength(rest, i);
-        size_t gbk = utf8 ? GbkCharBytes(static_cast<unsigned char>(rest[i])) : len;
+        size_t gbk = utf8 ? GbkCharBytes(rest, i) : len;
         if (bytes + gbk > kPieceBytes)
             break;
         bytes += gbk;

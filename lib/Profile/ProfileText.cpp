@@ -1,6 +1,7 @@
 #include "ProfileText.h"
 
 #include "win/codepage.h"
+#include "win/gbk_cut.h"
 
 #include <fstream>
 
@@ -22,25 +23,20 @@ size_t Utf8CharLength(std::string_view s, size_t i)
     return n;
 }
 
+size_t GbkCharBytes(std::string_view s, size_t i)
+{
+    const std::wstring c = vl::Utf8ToWide(s.substr(i, Utf8CharLength(s, i)));
+    return c.empty() ? 1 : vl::GbkWidth(c[0]);
+}
+
 size_t GbkLength(std::string_view utf8)
 {
-    size_t bytes = 0;
-    for (size_t i = 0; i < utf8.size(); i += Utf8CharLength(utf8, i))
-        bytes += GbkCharBytes(static_cast<unsigned char>(utf8[i]));
-    return bytes;
+    return vl::Utf8ToGbk(utf8).size();
 }
 
 std::string CutGbk(std::string_view utf8, size_t maxBytes)
 {
-    size_t bytes = 0, i = 0;
-    while (i < utf8.size()) {
-        size_t w = GbkCharBytes(static_cast<unsigned char>(utf8[i]));
-        if (bytes + w > maxBytes)
-            break;
-        bytes += w;
-        i += Utf8CharLength(utf8, i);
-    }
-    return std::string(utf8.substr(0, i));
+    return vl::CutUtf8ToGbkWidth(utf8, maxBytes);
 }
 
 size_t GbkRawCharLength(std::string_view s, size_t i)

@@ -17,12 +17,8 @@ using Records = std::vector<std::unique_ptr<email_info>>;
 
 // Length in bytes of the UTF-8 character starting at s[i] (1 for a stray byte).
 size_t Utf8CharLength(std::string_view s, size_t i);
-// Bytes the character takes in GBK: one for ASCII, two otherwise (a character GBK lacks
-// is written as one '?', so counting it as two only ever cuts earlier).
-inline size_t GbkCharBytes(unsigned char lead)
-{
-    return lead < 0x80 ? 1 : 2;
-}
+// Bytes the UTF-8 character at s[i] takes once written in GBK.
+size_t GbkCharBytes(std::string_view s, size_t i);
 // Length of UTF-8 text once written in GBK.
 size_t GbkLength(std::string_view utf8);
 // The longest prefix of whole characters that takes at most maxBytes in GBK.

@@ -111,7 +111,7 @@ void CSeparatorCtrl::OnPaint()
     CBitmap canvas;
     canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
     CBitmap* old = mem.SelectObject(&canvas);
-    tagSeparatorControlResource* rec = m_pSeparatorControlResource;
+    tagSeparatorControlResource* rec = RecordOf<tagSeparatorControlResource>();
     mem.FillSolidRect(client, rec ? rec->crBkgndInUse : m_crBkgnd);
     if (rec && rec->BkImageInUse.GetSafeHandle())
         rec->BkImageInUse.DrawStrtchBkgnd(&mem, client);

@@ -430,23 +430,25 @@ int CButtonEx::OnCreate(LPCREATESTRUCT cs)
 
 CIconEx* CButtonEx::NeedIcon()
 {
-    if (!m_pButtonResource)
+    tagButtonResource* rec = RecordOf<tagButtonResource>();
+    if (!rec)
         return CButtonBase::NeedIcon();
-    return m_eState == eBtnHover ? &m_pButtonResource->IconHover : &m_pButtonResource->IconNormal;
+    return m_eState == eBtnHover ? &rec->IconHover : &rec->IconNormal;
 }
 
 void CButtonEx::DrawButton()
 {
-    PaintFace(m_pButtonResource);
+    PaintFace(RecordOf<tagButtonResource>());
 }
 
 void CButtonEx::BkgndImageSize(CSize& size)
 {
-    if (!m_pButtonResource) {
+    tagButtonResource* rec = RecordOf<tagButtonResource>();
+    if (!rec) {
         CButtonBase::BkgndImageSize(size);
         return;
     }
-    size = CSize(m_pButtonResource->rcState[0].Width(), m_pButtonResource->rcState[0].Height());
+    size = CSize(rec->rcState[0].Width(), rec->rcState[0].Height());
 }
 
 IMPLEMENT_DYNAMIC(CButtonExSp, CButtonEx)

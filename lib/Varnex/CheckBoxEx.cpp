@@ -266,7 +266,7 @@ void CCheckBoxEx::DrawItem(LPDRAWITEMSTRUCT dis)
         return;
     CDC* dc = CDC::FromHandle(dis->hDC);
     const CRect r(dis->rcItem);
-    tagCheckBoxResource* rec = m_pCheckBoxResource;
+    tagCheckBoxResource* rec = RecordOf<tagCheckBoxResource>();
     CBitmapEx* image = rec && rec->BkImageInUse.GetSafeHandle() ? &rec->BkImageInUse : nullptr;
     DrawFace(this, dc, r, dis->itemState, m_bTransparent || m_bManual, m_crBkgnd, m_crText, m_crShadow, m_font,
              m_nCheck, m_bHover != FALSE, MarkRect(r, GetStyle()), image, rec ? rec->rcState : nullptr, true);
@@ -465,7 +465,7 @@ void CRadioBtnEx::DrawItem(LPDRAWITEMSTRUCT dis)
     // The call windows' build: the marks always come from the control's own strip.
     tagRadioBoxResource* rec = nullptr;
 #else
-    tagRadioBoxResource* rec = m_pRadioBoxResource;
+    tagRadioBoxResource* rec = RecordOf<tagRadioBoxResource>();
 #endif
     CBitmapEx* image = rec && rec->BkImageInUse.GetSafeHandle() ? &rec->BkImageInUse : nullptr;
     DrawFace(this, dc, r, dis->itemState, m_bTransparent != FALSE, m_crBkgnd, m_crText, m_crShadow, m_font,

@@ -117,7 +117,7 @@ void CComboBoxExten::PaintSkin()
     CClientDC dc(this);
     CRect c;
     GetClientRect(&c);
-    tagComboBoxResource* record = m_pComboBoxResource;
+    tagComboBoxResource* record = RecordOf<tagComboBoxResource>();
     CBrush frame(record ? record->crFrameInUse : m_crFrame);
     dc.FrameRect(&c, &frame);
     CRect inner = c;

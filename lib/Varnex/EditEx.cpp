@@ -183,7 +183,7 @@ BOOL CEditEx::OnEraseBkgnd(CDC* dc)
     // The call windows' build draws no skin background.
     return CEdit::OnEraseBkgnd(dc);
 #else
-    if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, m_pEditControlResource))
+    if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, RecordOf<tagEditControlResource>()))
         return TRUE;
     return CEdit::OnEraseBkgnd(dc);
 #endif

@@ -141,7 +141,7 @@ HBRUSH CEditLimitText::CtlColor(CDC* dc, UINT)
 
 BOOL CEditLimitText::OnEraseBkgnd(CDC* dc)
 {
-    if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, m_pEditControlResource))
+    if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, RecordOf<tagEditControlResource>()))
         return TRUE;
     return CEdit::OnEraseBkgnd(dc);
 }

@@ -304,8 +304,9 @@ void CGroupStatic::OnPaint()
     CString text;
     GetWindowText(text);
     if (m_bDrawText && !text.IsEmpty()) {
-        const CSize size = mem.GetTextExtent(text);
         CFont* oldFont = mem.SelectObject(&m_font);
+        // Measured in the bold font it is drawn in, or the last letters are clipped.
+        const CSize size = mem.GetTextExtent(text);
         mem.SetTextColor(m_crText);
         mem.SetBkColor(m_crBkgnd);
         CRect textRect(10, 0, 10 + size.cx, size.cy);

@@ -3,6 +3,9 @@
 
 #include "StaticEx.h"
 
+#include <algorithm>
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CHMenuPageControl, CWnd)
 
 BEGIN_MESSAGE_MAP(CHMenuPageControl, CWnd)
@@ -53,6 +56,7 @@ void CHMenuPageControl::PostNcDestroy()
 {
     delete m_pTrack;
     m_pTrack = nullptr;
+    DropPendingNotices();
     m_pages.clear();
     CWnd::PostNcDestroy();
 }
@@ -87,6 +91,24 @@ void CHMenuPageControl::InvalidatePage(const tagHMenuPageControlPage* page)
     CRect rc = page->rcPage;
     rc.bottom += 2;
     InvalidateRect(&rc, TRUE);
+}
+
+// A notice still queued names a page that goes with the bar: it is taken back before the
+// pages are freed (another bar's notices to the same owner are queued again).
+void CHMenuPageControl::DropPendingNotices()
+{
+    if (!::IsWindow(m_hNotifyWnd))
+        return;
+    std::vector<MSG> others;
+    MSG msg;
+    while (::PeekMessageW(&msg, m_hNotifyWnd, WM_HMENUPAGE_NOTIFY, WM_HMENUPAGE_NOTIFY, PM_REMOVE)) {
+        const bool ours = std::any_of(m_pages.begin(), m_pages.end(),
+            [&](const auto& page) { return reinterpret_cast<LPARAM>(page.get()) == msg.lParam; });
+        if (!ours)
+            others.push_back(msg);
+    }
+    for (const MSG& m : others)
+        ::PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
 }
 
 void CHMenuPageControl::PostNotify(WPARAM code, tagHMenuPageControlPage* page)

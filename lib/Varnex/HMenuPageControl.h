@@ -77,6 +77,7 @@ private:
     tagHMenuPageControlPage* FindPageByState(DWORD mask) const;
     void InvalidatePage(const tagHMenuPageControlPage* page);
     void PostNotify(WPARAM code, tagHMenuPageControlPage* page);
+    void DropPendingNotices();
     tagHMenuPageControlResource* Record() const;
 
     COLORREF m_crBkgnd = RGB(103, 201, 245);

@@ -26,11 +26,14 @@ class CMenuEx;
 struct IGroupSendMail;
 
 // The trees' notification: the code in the low word of wParam (for codes 9 and 18 a value
-// in the high word), the code's packet in lParam. Code 4 is sent, the others posted.
+// in the high word), the code's packet in lParam. Code 4 is sent, the others posted. What a
+// posted notice carries is the receiver's (CLMTreeNotice frees it): between the post and its
+// handling the tree may delete or reload the item, so nothing is passed that it still owns.
 constexpr UINT WM_LMTREE_NOTIFY = 0x609;
 
 enum eLMTreeNotify : WORD {
-    eLMTree_AddLinkMan = 0,       // lParam: the menu item's object (a group's department), or 0
+    eLMTree_AddLinkMan = 0,       // lParam: the menu item's object (a group's department), or 0;
+                                  // like codes 1, 5, 6 and 14, with one reference for the receiver
     eLMTree_DelLinkMan = 1,       // the contact's object
     eLMTree_DelGroup = 2,         // new tagLMTreeDelGroup
     eLMTree_AddGroup = 3,         // new tagLMTreeNewGroup
@@ -45,8 +48,8 @@ enum eLMTreeNotify : WORD {
     eLMTree_MyOrg = 13,           // 0
     eLMTree_DelStranger = 14,     // the stranger's object
     eLMTree_MultiCall = 15,       // new tagCallRequest, type 3
-    eLMTree_Memo = 16,            // the menu item's LMTREEITEMDATA (not freed)
-    eLMTree_CallHistory = 17,     // the menu item's LMTREEITEMDATA (not freed)
+    eLMTree_Memo = 16,            // a new copy of the menu item's LMTREEITEMDATA, without its object
+    eLMTree_CallHistory = 17,     // the same
     eLMTree_GroupSM = 18,         // the group id, or -2; high word the group's orgId
 };
 
@@ -211,6 +214,33 @@ struct tagAddLinkManRequest {
     tagPhoneInfoNode phone;
     INT flag = 0;  // 1: a stranger
     tagIdNameInfo target;
+};
+
+// Frees what a posted WM_LMTREE_NOTIFY carries, by its code: a packet, request or record copy
+// is deleted, an object released; the hover record, sent packets and numbers are left alone.
+VL_EXPORT void FreeLMTreeNotice(WPARAM wParam, LPARAM lParam);
+
+// The receiver's hold on one notice: what it carries is freed when the handling ends, whatever
+// the code's handling did with it. A handler that keeps an object takes a reference of its own.
+class CLMTreeNotice {
+public:
+    CLMTreeNotice(WPARAM wParam, LPARAM lParam) : m_wParam(wParam), m_lParam(lParam) {}
+    ~CLMTreeNotice() { FreeLMTreeNotice(m_wParam, m_lParam); }
+    CLMTreeNotice(const CLMTreeNotice&) = delete;
+    CLMTreeNotice& operator=(const CLMTreeNotice&) = delete;
+
+    WORD Code() const { return LOWORD(m_wParam); }
+    WORD High() const { return HIWORD(m_wParam); }
+    LPARAM Value() const { return m_lParam; }
+    template <class T>
+    T* As() const
+    {
+        return reinterpret_cast<T*>(m_lParam);
+    }
+
+private:
+    WPARAM m_wParam;
+    LPARAM m_lParam;
 };
 
 // The hover record shared by every tree of the process; refilled before each notice.
@@ -476,7 +506,12 @@ private:
     void HideTip();
 
     // Commands.
-    void PostNotify(WORD code, LPARAM lParam, WORD high = 0);
+    // Posts a notice whose carried packet is then the receiver's; freed here when it cannot go.
+    bool PostNotify(WORD code, LPARAM lParam, WORD high = 0);
+    // Codes 0, 1, 5, 6, 14: the object with one reference for the receiver.
+    void PostObject(WORD code, IDispatch* object);
+    // Codes 16, 17: a copy of the record, the receiver's to free.
+    void PostRecordCopy(WORD code, const LMTREEITEMDATA& record);
     void BringTopToFront();
     void OnDialBNClieked(LMTREEITEMDATA* record);
     void OnSMessageBNClieked(LMTREEITEMDATA* record, int fromDoubleClick);

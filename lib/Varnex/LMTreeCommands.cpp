@@ -127,11 +127,56 @@ BOOL CLMTreeBase::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // --- notifications ---------------------------------------------------------------------------
 
-void CLMTreeBase::PostNotify(WORD code, LPARAM lParam, WORD high)
+void FreeLMTreeNotice(WPARAM wParam, LPARAM lParam)
 {
-    if (!m_hNotifyWnd)
+    void* p = reinterpret_cast<void*>(lParam);
+    if (!p)
         return;
-    ::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, WPARAM(MAKELONG(code, high)), lParam);
+    switch (LOWORD(wParam)) {
+    case eLMTree_AddLinkMan:
+    case eLMTree_DelLinkMan:
+    case eLMTree_ShowDetail:
+    case eLMTree_ModifyDetail:
+    case eLMTree_DelStranger: static_cast<IDispatch*>(p)->Release(); break;
+    case eLMTree_DelGroup: delete static_cast<tagLMTreeDelGroup*>(p); break;
+    case eLMTree_AddGroup: delete static_cast<tagLMTreeNewGroup*>(p); break;
+    case eLMTree_MoveLinkMan: delete static_cast<tagLMTreeMoveLinkMan*>(p); break;
+    case eLMTree_Call:
+    case eLMTree_MultiCall: delete static_cast<tagCallRequest*>(p); break;
+    case eLMTree_SendSM: delete static_cast<tagSMessageRequest*>(p); break;
+    case eLMTree_AddStranger: delete static_cast<tagAddLinkManRequest*>(p); break;
+    case eLMTree_Memo:
+    case eLMTree_CallHistory: delete static_cast<LMTREEITEMDATA*>(p); break;
+    default: break;  // the sent rename packet, the shared hover record, numbers
+    }
+}
+
+bool CLMTreeBase::PostNotify(WORD code, LPARAM lParam, WORD high)
+{
+    const WPARAM wParam = WPARAM(MAKELONG(code, high));
+    if (m_hNotifyWnd && ::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, wParam, lParam))
+        return true;
+    FreeLMTreeNotice(wParam, lParam);
+    return false;
+}
+
+void CLMTreeBase::PostObject(WORD code, IDispatch* object)
+{
+    if (object)
+        object->AddRef();
+    PostNotify(code, reinterpret_cast<LPARAM>(object));
+}
+
+void CLMTreeBase::PostRecordCopy(WORD code, const LMTREEITEMDATA& record)
+{
+    auto* copy = new (std::nothrow) LMTREEITEMDATA(record);
+    if (!copy)
+        return;
+    // The copy carries values only: the item and the object stay the tree's.
+    copy->hItem = nullptr;
+    copy->object = nullptr;
+    copy->editWindow = nullptr;
+    PostNotify(code, reinterpret_cast<LPARAM>(copy));
 }
 
 void CLMTreeBase::BringTopToFront()
@@ -176,8 +221,7 @@ void CLMTreeBase::SendMakePhoneNotifyMessage(LMTREEITEMDATA* record, const tagPh
                  std::wstring_view(record->groupName.GetString(), size_t(record->groupName.GetLength())));
     if (withHead)
         member.nHeadImage = record->sex == 0 ? 1 : record->sex == 1 ? 2 : 0;
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_Call, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    PostNotify(eLMTree_Call, reinterpret_cast<LPARAM>(request));
 }
 
 void CLMTreeBase::SendSMessageRequest(LMTREEITEMDATA* record, const tagPhoneInfoNode& phone, bool asMobile)
@@ -194,8 +238,7 @@ void CLMTreeBase::SendSMessageRequest(LMTREEITEMDATA* record, const tagPhoneInfo
     request->phone = phone;
     if (asMobile)
         request->phone.nPhoneType = 0;
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_SendSM, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    PostNotify(eLMTree_SendSM, reinterpret_cast<LPARAM>(request));
 }
 
 tagPhoneInfoNode* CLMTreeBase::GetLMSubPhone(LMTREEITEMDATA* record)
@@ -509,7 +552,7 @@ void CLMTreeBase::OnRButtonDown(UINT, CPoint point)
 
 void CLMTreeBase::OnMenuAddLinkMan()
 {
-    PostNotify(eLMTree_AddLinkMan, reinterpret_cast<LPARAM>(m_pMenuItem ? m_pMenuItem->object : nullptr));
+    PostObject(eLMTree_AddLinkMan, m_pMenuItem ? m_pMenuItem->object : nullptr);
 }
 
 void CLMTreeBase::OnMeunDelLM()
@@ -519,35 +562,35 @@ void CLMTreeBase::OnMeunDelLM()
     CString text;
     text.Format(L"是否确认要删除联系人 %s 的所有信息？", m_pMenuItem->contactName.GetString());
     if (::MessageBoxW(m_hWnd, text, L"删除联系人", MB_YESNO | MB_ICONINFORMATION) == IDYES && m_pMenuItem)
-        PostNotify(eLMTree_DelLinkMan, reinterpret_cast<LPARAM>(m_pMenuItem->object));
+        PostObject(eLMTree_DelLinkMan, m_pMenuItem->object);
 }
 
 void CLMTreeBase::OnMenuCheckLMDetail()
 {
     BringTopToFront();
     if (m_pMenuItem)
-        PostNotify(eLMTree_ShowDetail, reinterpret_cast<LPARAM>(m_pMenuItem->object));
+        PostObject(eLMTree_ShowDetail, m_pMenuItem->object);
 }
 
 void CLMTreeBase::OnMenuModifyLMDetail()
 {
     BringTopToFront();
     if (m_pMenuItem)
-        PostNotify(eLMTree_ModifyDetail, reinterpret_cast<LPARAM>(m_pMenuItem->object));
+        PostObject(eLMTree_ModifyDetail, m_pMenuItem->object);
 }
 
 void CLMTreeBase::OnMeunQueryMemorandum()
 {
     BringTopToFront();
     if (m_pMenuItem)
-        PostNotify(eLMTree_Memo, reinterpret_cast<LPARAM>(m_pMenuItem));
+        PostRecordCopy(eLMTree_Memo, *m_pMenuItem);
 }
 
 void CLMTreeBase::OnMeunSearchCallHistory()
 {
     BringTopToFront();
     if (m_pMenuItem)
-        PostNotify(eLMTree_CallHistory, reinterpret_cast<LPARAM>(m_pMenuItem));
+        PostRecordCopy(eLMTree_CallHistory, *m_pMenuItem);
 }
 
 void CLMTreeBase::OnMenuMyOrg()
@@ -562,7 +605,7 @@ void CLMTreeBase::OnMenuDelStrangerAsLM()
     CString text;
     text.Format(L"是否确认要删除陌生人 %s 的所有信息？", m_pMenuItem->contactName.GetString());
     if (::MessageBoxW(m_hWnd, text, L"删除联系人", MB_YESNO | MB_ICONINFORMATION) == IDYES && m_pMenuItem)
-        PostNotify(eLMTree_DelStranger, reinterpret_cast<LPARAM>(m_pMenuItem->object));
+        PostObject(eLMTree_DelStranger, m_pMenuItem->object);
 }
 
 void CLMTreeBase::OnMenuAddStrangerAsLM()
@@ -580,8 +623,7 @@ void CLMTreeBase::OnMenuAddStrangerAsLM()
     request->target.id = m_pMenuItem->orgId;
     request->target.value = m_pMenuItem->contactId;
     request->target.name = first.strPhoneFullDescriptionWithoutFlag.c_str();
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_AddStranger, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    PostNotify(eLMTree_AddStranger, reinterpret_cast<LPARAM>(request));
 }
 
 void CLMTreeBase::OnMenuOrgState()
@@ -637,8 +679,7 @@ void CLMTreeBase::OnMenuGroupMultiCall()
         return;
     BeginGroupCallRequest(*request);
     CollectMulticallItem(m_pMenuItem->hItem, *request);
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_MultiCall, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    PostNotify(eLMTree_MultiCall, reinterpret_cast<LPARAM>(request));
 }
 
 void CLMTreeBase::OnMenuSpaceMultiCall()
@@ -649,8 +690,7 @@ void CLMTreeBase::OnMenuSpaceMultiCall()
     if (!request)
         return;
     BeginGroupCallRequest(*request);
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_MultiCall, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    PostNotify(eLMTree_MultiCall, reinterpret_cast<LPARAM>(request));
 }
 
 void CLMTreeBase::OnMenuSendMoreMsg()
@@ -710,8 +750,7 @@ void CLMTreeBase::OnMenuChangeGroupClicked(UINT id)
     packet->object = m_pMenuItem->object;
     if (packet->object)
         packet->object->AddRef();
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_MoveLinkMan, reinterpret_cast<LPARAM>(packet)))
-        delete packet;
+    PostNotify(eLMTree_MoveLinkMan, reinterpret_cast<LPARAM>(packet));
 }
 
 // --- group mail ------------------------------------------------------------------------------

@@ -137,9 +137,7 @@ LRESULT CLMTreeBase::OnEditNotifyMessage(WPARAM, LPARAM)
             packet->orgId = m_pPlaceholder ? m_pPlaceholder->orgId : 0;
             packet->parentGroupId = m_pPlaceholder ? m_pPlaceholder->parentGroupId : -1;
             CopyCallText(packet->name, std::wstring_view(name.GetString(), size_t(name.GetLength())));
-            if (!m_hNotifyWnd ||
-                !::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_AddGroup, reinterpret_cast<LPARAM>(packet)))
-                delete packet;
+            PostNotify(eLMTree_AddGroup, reinterpret_cast<LPARAM>(packet));
         }
         ResetAddGroup();
         return 0;
@@ -178,10 +176,8 @@ void CLMTreeBase::OnMenuDelGroup()
     packet->object = group->object;
     if (packet->object)
         packet->object->AddRef();
-    if (!::PostMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_DelGroup, reinterpret_cast<LPARAM>(packet))) {
-        delete packet;
+    if (!PostNotify(eLMTree_DelGroup, reinterpret_cast<LPARAM>(packet)))
         return;
-    }
     group->deletePending = 1;
 }
 

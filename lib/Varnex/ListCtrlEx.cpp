@@ -71,7 +71,7 @@ void CHeadContrlEx::OnPaint()
     // The call windows' build: the background colour and the texts only.
     tagHeadControlResource* record = nullptr;
 #else
-    auto* record = m_pResource ? m_pHeadControlResource : nullptr;
+    auto* record = RecordOf<tagHeadControlResource>();
 #endif
     const int count = GetItemCount();
     CFont* oldFont = mem.SelectObject(&m_font);
@@ -170,8 +170,9 @@ COLORREF CListCtrlEx::FrameColour() const
     // The call windows' build: always the owner's frame colour.
     return m_crFrameCustom;
 #else
-    if (!m_bCustomFrame && m_pResource)
-        return m_pListControlResource->crFrameInUse;
+    if (!m_bCustomFrame)
+        if (tagListControlResource* rec = RecordOf<tagListControlResource>())
+            return rec->crFrameInUse;
     return m_crFrameCustom;
 #endif
 }

@@ -62,13 +62,13 @@ private:
     volatile LONG m_lDepth = 0;
 };
 
-// Locks the lock it is given for as long as it lives. The lock is not owned; a copy shares it
-// and unlocks it again when it ends.
+// Locks the lock it is given for as long as it lives. The lock is not owned. It cannot be
+// copied: a copy would unlock once more than it locked.
 class VL_EXPORT CVLAutoLock {
 public:
     explicit CVLAutoLock(CVLAuotoLockBase* pLock);
-    CVLAutoLock(const CVLAutoLock&) = default;
-    CVLAutoLock& operator=(const CVLAutoLock&) = default;
+    CVLAutoLock(const CVLAutoLock&) = delete;
+    CVLAutoLock& operator=(const CVLAutoLock&) = delete;
     virtual ~CVLAutoLock();
 
 private:

@@ -51,18 +51,20 @@ void CMenuButton::OnSize(UINT type, int cx, int cy)
 
 CIconEx* CMenuButton::NeedIcon()
 {
-    if (!m_pButtonResource)
+    tagButtonResource* rec = RecordOf<tagButtonResource>();
+    if (!rec)
         return CButtonBase::NeedIcon();
-    return m_eState == eBtnHover ? &m_pButtonResource->IconHover : &m_pButtonResource->IconNormal;
+    return m_eState == eBtnHover ? &rec->IconHover : &rec->IconNormal;
 }
 
 void CMenuButton::BkgndImageSize(CSize& size)
 {
-    if (!m_pButtonResource) {
+    tagButtonResource* rec = RecordOf<tagButtonResource>();
+    if (!rec) {
         CButtonBase::BkgndImageSize(size);
         return;
     }
-    size = CSize(m_pButtonResource->rcState[0].Width(), m_pButtonResource->rcState[0].Height());
+    size = CSize(rec->rcState[0].Width(), rec->rcState[0].Height());
 }
 
 void CMenuButton::DrawArrow(CDC* dc, CRect rect, int style)
@@ -107,7 +109,7 @@ void CMenuButton::DrawButton()
     CBitmap* old = mem.SelectObject(&bmp);
 
     FillBackground(&mem, rc);
-    tagButtonResource* rec = m_pButtonResource;
+    tagButtonResource* rec = RecordOf<tagButtonResource>();
     if (rec && rec->BkImageInUse.GetSafeHandle()) {
         CRect src = rec->rcState[std::clamp(int(m_eState), 0, 3)];
         if (!src.IsRectEmpty()) {

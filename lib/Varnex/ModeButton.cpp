@@ -16,19 +16,9 @@ void JoinSubclassed(CWnd* wnd, CSkinResourceBase* part)
     part->m_hSkinWnd = h;
 }
 
-// The installed record when it is of the class the control reads; a record of another
-// class in the part is never read through the wrong type.
-template <class Record>
-Record* RecordOf(const CSkinResourceBase& part, varnex::RecordClass kind)
-{
-    if (!part.m_pResource || varnex::RecordClassOf(part.m_nResourceType) != kind)
-        return nullptr;
-    return static_cast<Record*>(part.m_pResource);
-}
-
 tagButtonResource* ButtonRecord(const CSkinResourceBase& part)
 {
-    return RecordOf<tagButtonResource>(part, varnex::RecordClass::Button);
+    return part.RecordOf<tagButtonResource>();
 }
 
 // The push buttons' record icons: hover icon under the mouse, else the normal one.
@@ -211,7 +201,7 @@ CRect CManualModeButton::NeedDrawSurImageRect(EBTNSTATUS state)
 
 void CManualModeButton::DrawButton()
 {
-    auto* rec = RecordOf<tagTModeButtonResource>(*this, varnex::RecordClass::TModeButton);
+    auto* rec = RecordOf<tagTModeButtonResource>();
     if (!rec) {
         PaintFaceFrom(nullptr, CRect());
         return;
@@ -223,7 +213,7 @@ void CManualModeButton::DrawButton()
 
 void CManualModeButton::BkgndImageSize(CSize& size)
 {
-    auto* rec = RecordOf<tagTModeButtonResource>(*this, varnex::RecordClass::TModeButton);
+    auto* rec = RecordOf<tagTModeButtonResource>();
     if (!rec) {
         CButtonBase::BkgndImageSize(size);
         return;
@@ -346,7 +336,7 @@ void CTModeArrowButton::ReverseMode()
 
 void CTModeArrowButton::GetBitmapSize(CSize& size)
 {
-    auto* rec = RecordOf<tagTModeArrowButtonResource>(*this, varnex::RecordClass::TModeArrowButton);
+    auto* rec = RecordOf<tagTModeArrowButtonResource>();
     if (!rec) {
         BkgndImageSize(size);
         return;
@@ -370,7 +360,7 @@ void CTModeArrowButton::DrawButton()
     CBitmap* old = mem.SelectObject(&bmp);
 
     FillBackground(&mem, rc);
-    auto* rec = RecordOf<tagTModeArrowButtonResource>(*this, varnex::RecordClass::TModeArrowButton);
+    auto* rec = RecordOf<tagTModeArrowButtonResource>();
     if (rec && (m_eMode == eTModeArrow0 || m_eMode == eTModeArrow1)) {
         const int state = std::clamp(int(NeedCurrentState()), 0, 3);
         const bool hot = state == eBtnHover || state == eBtnPressed;

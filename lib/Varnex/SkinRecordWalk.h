@@ -9,32 +9,6 @@
 
 namespace varnex {
 
-enum class RecordClass {
-    None,
-    Static,
-    Button,
-    CheckBox,
-    ComboBox,
-    Menu,
-    RadioBox,
-    HeadControl,
-    TreeControl,
-    ListControl,
-    EditControl,
-    RichEditControl,
-    ProgressControl,
-    SeparatorControl,
-    Image,
-    Frame,
-    OptionControlPanel,
-    ListBox,
-    LMTreeControl,
-    TModeButton,
-    HMenuPageControl,
-    TModeArrowButton,
-};
-
-RecordClass RecordClassOf(int type);
 // A record of the class the id names, with its initial values; null for an id of no class.
 void* NewRecord(int type);
 // Destroys the record through the class its id names.

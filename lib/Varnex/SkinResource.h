@@ -349,3 +349,75 @@ struct VL_EXPORT tagTModeArrowButtonResource {
     COLORREF crFrame = 0, crFrameInUse = 0;
     COLORREF crText = 0, crTextInUse = 0;
 };
+
+namespace varnex {
+
+// The record class a type id names: a window part is read only through the class of the
+// record installed in it.
+enum class RecordClass {
+    None,
+    Static,
+    Button,
+    CheckBox,
+    ComboBox,
+    Menu,
+    RadioBox,
+    HeadControl,
+    TreeControl,
+    ListControl,
+    EditControl,
+    RichEditControl,
+    ProgressControl,
+    SeparatorControl,
+    Image,
+    Frame,
+    OptionControlPanel,
+    ListBox,
+    LMTreeControl,
+    TModeButton,
+    HMenuPageControl,
+    TModeArrowButton,
+};
+
+VL_EXPORT RecordClass RecordClassOf(int type);
+
+template <class Record>
+inline constexpr RecordClass kRecordClass = RecordClass::None;
+template <> inline constexpr RecordClass kRecordClass<tagStaticResource> = RecordClass::Static;
+template <> inline constexpr RecordClass kRecordClass<tagButtonResource> = RecordClass::Button;
+template <> inline constexpr RecordClass kRecordClass<tagCheckBoxResource> = RecordClass::CheckBox;
+template <> inline constexpr RecordClass kRecordClass<tagComboBoxResource> = RecordClass::ComboBox;
+template <> inline constexpr RecordClass kRecordClass<tagMeunResource> = RecordClass::Menu;
+template <> inline constexpr RecordClass kRecordClass<tagRadioBoxResource> = RecordClass::RadioBox;
+template <> inline constexpr RecordClass kRecordClass<tagHeadControlResource> = RecordClass::HeadControl;
+template <> inline constexpr RecordClass kRecordClass<tagTreeControlResource> = RecordClass::TreeControl;
+template <> inline constexpr RecordClass kRecordClass<tagListControlResource> = RecordClass::ListControl;
+template <> inline constexpr RecordClass kRecordClass<tagEditControlResource> = RecordClass::EditControl;
+template <> inline constexpr RecordClass kRecordClass<tagRichEditControlResource> = RecordClass::RichEditControl;
+template <> inline constexpr RecordClass kRecordClass<tagProgressControlResource> = RecordClass::ProgressControl;
+template <> inline constexpr RecordClass kRecordClass<tagSeparatorControlResource> = RecordClass::SeparatorControl;
+template <> inline constexpr RecordClass kRecordClass<tagImageResource> = RecordClass::Image;
+template <> inline constexpr RecordClass kRecordClass<tagFrameResource> = RecordClass::Frame;
+template <>
+inline constexpr RecordClass kRecordClass<tagOptionControlPanelResource> = RecordClass::OptionControlPanel;
+template <> inline constexpr RecordClass kRecordClass<tagListBoxResource> = RecordClass::ListBox;
+template <> inline constexpr RecordClass kRecordClass<tagLMTreeControlResource> = RecordClass::LMTreeControl;
+template <> inline constexpr RecordClass kRecordClass<tagTModeButtonResource> = RecordClass::TModeButton;
+template <>
+inline constexpr RecordClass kRecordClass<tagHMenuPageControlResource> = RecordClass::HMenuPageControl;
+template <>
+inline constexpr RecordClass kRecordClass<tagTModeArrowButtonResource> = RecordClass::TModeArrowButton;
+
+// The record installed under `type` when it is of the class the reader expects, else null:
+// a record of another class is never read through the wrong type (the window then draws
+// unskinned).
+template <class Record>
+Record* RecordOf(int type, void* record)
+{
+    static_assert(kRecordClass<Record> != RecordClass::None, "not a skin record");
+    if (!record || RecordClassOf(type) != kRecordClass<Record>)
+        return nullptr;
+    return static_cast<Record*>(record);
+}
+
+} // namespace varnex

@@ -22,6 +22,13 @@ public:
     virtual void InstallSkinResource(int type, void* resource, tagImageResource* scrollBar);
     virtual void RedrawSkinWindow();
 
+    // The installed record, read only through its own class (null for none or another).
+    template <class Record>
+    Record* RecordOf() const
+    {
+        return varnex::RecordOf<Record>(m_nResourceType, m_pResource);
+    }
+
     HWND m_hSkinWnd = nullptr;
     int m_nResourceType = 0;
     union {

@@ -25,7 +25,7 @@ void CTestSpliteWnd::SetBkColor(COLORREF color)
 
 void CTestSpliteWnd::SetNotifyWnd(CWnd* pWnd, DWORD dwMessage)
 {
-    m_pNotifyWnd = pWnd;
+    m_hNotifyWnd = pWnd ? pWnd->GetSafeHwnd() : nullptr;
     m_dwNotifyMsg = dwMessage;
 }
 
@@ -47,7 +47,7 @@ void CTestSpliteWnd::SetTopBottomRange(int nTop, int nBottom)
 
 CWnd* CTestSpliteWnd::NotifyWnd() const
 {
-    return m_pNotifyWnd ? m_pNotifyWnd : GetParent();
+    return ::IsWindow(m_hNotifyWnd) ? CWnd::FromHandle(m_hNotifyWnd) : GetParent();
 }
 
 int CTestSpliteWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
@@ -153,10 +153,11 @@ void CTestSpliteWnd::OnLButtonUp(UINT nFlags, CPoint point)
         if (CWnd* target = NotifyWnd())
             target->Invalidate(TRUE);
         if (m_ptPress.y != m_ptCurrent.y) {
-            if (!m_pNotifyWnd)
-                m_pNotifyWnd = GetParent();
-            if (m_pNotifyWnd)
-                m_pNotifyWnd->PostMessage(m_dwNotifyMsg, WPARAM(m_ptPress.y - m_ptCurrent.y), 0);
+            if (!m_hNotifyWnd)
+                if (CWnd* parent = GetParent())
+                    m_hNotifyWnd = parent->GetSafeHwnd();
+            if (m_hNotifyWnd)
+                ::PostMessageW(m_hNotifyWnd, m_dwNotifyMsg, WPARAM(m_ptPress.y - m_ptCurrent.y), 0);
         }
     }
     CWnd::OnLButtonUp(nFlags, point);

@@ -35,7 +35,8 @@ private:
     void DrawLine();
 
     int m_bMovable = 1;
-    CWnd* m_pNotifyWnd = nullptr;
+    // A handle, not a window object: the owner may hand over a temporary one.
+    HWND m_hNotifyWnd = nullptr;
     // Posted when no message was chosen.
     DWORD m_dwNotifyMsg = WM_USER + 1;
     COLORREF m_crBkgnd = RGB(255, 0, 0);

@@ -828,6 +828,57 @@ void CTXRecordList::PostHover(WORD kind, int row)
         delete hover;
 }
 
+// The row's values for a notice, the receiver's to free; the contact reference stays the row's.
+static tagTXRecordLBIData* NewRowCopy(const tagTXRecordLBIData& row)
+{
+    auto* copy = new (std::nothrow) tagTXRecordLBIData;
+    if (!copy)
+        return nullptr;
+    copy->nLocalSequence = row.nLocalSequence;
+    copy->strSerial = row.strSerial;
+    copy->llGroupId = row.llGroupId;
+    copy->nCommType = row.nCommType;
+    copy->nIconIndex = row.nIconIndex;
+    copy->rcIcon = row.rcIcon;
+    copy->AddLinkMan = row.AddLinkMan;
+    copy->SendSM = row.SendSM;
+    copy->Call = row.Call;
+    copy->dwState = row.dwState;
+    copy->lOrgId = row.lOrgId;
+    copy->lContactId = row.lContactId;
+    copy->nContactType = row.nContactType;
+    copy->nSex = row.nSex;
+    std::copy(std::begin(row.lExtra), std::end(row.lExtra), std::begin(copy->lExtra));
+    copy->strName = row.strName;
+    copy->rcText = row.rcText;
+    copy->Phone = row.Phone;
+    copy->stTime = row.stTime;
+    copy->ulDuration = row.ulDuration;
+    return copy;
+}
+
+void FreeTXRecordNotice(WPARAM wParam, LPARAM lParam)
+{
+    void* p = reinterpret_cast<void*>(lParam);
+    if (!p)
+        return;
+    switch (LOWORD(wParam)) {
+    case eTXNotify_Call: delete static_cast<tagCallRequest*>(p); break;
+    case eTXNotify_Hover: delete static_cast<tagTXHoverInfo*>(p); break;
+    case eTXNotify_AddLinkMan: delete static_cast<tagTXAddLinkMan*>(p); break;
+    case eTXNotify_SendSM: delete static_cast<tagTXSendSM*>(p); break;
+    case eTXNotify_Delete: delete static_cast<tagTXDeleteRecord*>(p); break;
+    case eTXNotify_Details:
+    case eTXNotify_Modify: delete static_cast<tagTXContactRequest*>(p); break;
+    case eTXNotify_Memo: delete static_cast<tagTXRecordLBIData*>(p); break;
+    case eTXNotify_SendMail: delete static_cast<tagTXSendMail*>(p); break;
+    case eTXNotify_CallHistory: delete static_cast<tagTXCallHistory*>(p); break;
+    case eTXNotify_GroupSM: delete static_cast<tagTXGroupRequest*>(p); break;
+    case eTXNotify_GroupCall: delete static_cast<tagTXGroupCallRequest*>(p); break;
+    default: break;
+    }
+}
+
 template <class T>
 static bool PostRecord(HWND to, WORD code, int row, T* record)
 {
@@ -915,8 +966,7 @@ void CTXRecordList::PostCode(int row, WORD code)
         break;
     }
     case eTXNotify_Memo:
-        // The row itself, which stays the list's.
-        ::PostMessageW(to, WM_TXRECORDLIST_NOTIFY, MAKELONG(code, row), reinterpret_cast<LPARAM>(data));
+        PostRecord(to, code, row, NewRowCopy(*data));
         break;
     case eTXNotify_SendMail: {
         auto* mail = new (std::nothrow) tagTXSendMail;

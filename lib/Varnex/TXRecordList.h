@@ -25,7 +25,7 @@ enum eTXRecordListNotify {
     eTXNotify_Delete = 5,        // tagTXDeleteRecord
     eTXNotify_Details = 6,       // tagTXContactRequest, kind 0
     eTXNotify_Modify = 7,        // tagTXContactRequest, kind 1
-    eTXNotify_Memo = 8,          // the row's own tagTXRecordLBIData: not to be freed
+    eTXNotify_Memo = 8,          // a new copy of the row's tagTXRecordLBIData, without its contact
     eTXNotify_SendMail = 9,      // tagTXSendMail
     eTXNotify_CallHistory = 10,  // tagTXCallHistory
     eTXNotify_GroupSM = 11,      // tagTXGroupRequest
@@ -201,6 +201,10 @@ struct tagTXGroupCallRequest : tagTXGroupRequest {
     LONG nSpare3 = 0;
     LONG nSpare4 = 0;
 };
+
+// Frees what a WM_TXRECORDLIST_NOTIFY carries, by its code. Every notice's record is the
+// receiver's, also the memo notice's copy of its row: the row may go before the notice arrives.
+VL_EXPORT void FreeTXRecordNotice(WPARAM wParam, LPARAM lParam);
 
 class VL_EXPORT CTXRecordList : public CListBox, public CSkinResourceBase {
     DECLARE_DYNAMIC(CTXRecordList)

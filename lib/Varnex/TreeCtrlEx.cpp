@@ -272,7 +272,7 @@ void CTreeCtrlEx::DrawItem(CDC* pDC, HTREEITEM hItem)
     GetItemRect(hItem, &line, FALSE);
     GetItemRect(hItem, &text, TRUE);
     const TREEITEMINFO* info = Info(hItem);
-    const tagTreeControlResource* rec = m_pTreeControlResource;
+    const tagTreeControlResource* rec = RecordOf<tagTreeControlResource>();
     if (info && info->nHover)
         DrawPlate(pDC, line, rec ? rec->HoverItem.crBkgndInUse : kPlate,
                   rec ? rec->HoverItem.crTextInUse : RGB(255, 255, 255));
@@ -307,7 +307,8 @@ void CTreeCtrlEx::OnPaint()
     canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
     CBitmap* oldCanvas = mem.SelectObject(&canvas);
     CFont* oldFont = mem.SelectObject(&m_font);
-    mem.FillSolidRect(client, m_pTreeControlResource ? m_pTreeControlResource->crBkgnd : RGB(255, 255, 255));
+    const tagTreeControlResource* rec = RecordOf<tagTreeControlResource>();
+    mem.FillSolidRect(client, rec ? rec->crBkgnd : RGB(255, 255, 255));
     HTREEITEM item = GetFirstVisibleItem();
     const UINT count = GetVisibleCount() + 1;
     for (UINT n = 0; item && n < count; ++n, item = GetNextVisibleItem(item)) {
@@ -370,7 +371,8 @@ void CTreeCtrlEx::OnNcPaint()
     CRect rc;
     GetWindowRect(&rc);
     rc.OffsetRect(-rc.left, -rc.top);
-    CBrush frame(m_pTreeControlResource ? m_pTreeControlResource->crFrameInUse : RGB(255, 0, 0));
+    const tagTreeControlResource* rec = RecordOf<tagTreeControlResource>();
+    CBrush frame(rec ? rec->crFrameInUse : RGB(255, 0, 0));
     dc.FrameRect(rc, &frame);
     if (client || stat) {
         CBrush window(::GetSysColor(COLOR_WINDOW));

@@ -511,9 +511,13 @@ BOOL CXListCore::SetComboBox(int row, int column, BOOL on, CStringArray* strings
     if (initialSel < 0 || initialSel >= strings->GetSize())
         initialSel = 0;
     data->bCombo = on;
-    // The cell owns at most one array: the one it held before goes when another replaces it
-    // or the drop-down is turned off.
-    if (data->psa && (!on || data->psa != strings)) {
+    // One rule: an array given with the drop-down on passes to the cell, one given with it off
+    // stays the caller's. The cell owns at most one array: the one it held before goes when
+    // another replaces it or the drop-down is turned off, unless the caller hands that very
+    // array back with the drop-down off (then it is the caller's again).
+    if (!on && data->psa == strings)
+        data->psa = nullptr;
+    else if (data->psa && (!on || data->psa != strings)) {
         delete data->psa;
         data->psa = nullptr;
     }

@@ -79,6 +79,9 @@ public:
     static constexpr COLORREF kCheckFrame = RGB(51, 102, 153);
     static constexpr COLORREF kCheckMark = RGB(51, 153, 51);
     static constexpr wchar_t kEmptyText[] = L"There are no items to show in this view.";
+    // The text of a progress bar at `percent`: the cell's progress text is a format only when
+    // its sole conversion is one %d ("%%" aside); any other text is drawn as it is.
+    static CString ProgressLabel(const CString& format, int percent);
 
     CXListCore();
     ~CXListCore() override;

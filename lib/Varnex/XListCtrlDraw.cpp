@@ -8,6 +8,13 @@
 
 namespace {
 
+CString FormatPercent(const CString& format, int percent)
+{
+    CString out;
+    out.Format(format, percent);
+    return out;
+}
+
 constexpr UINT kProgressFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;      // 0x825
 constexpr UINT kEmptyFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_NOCLIP;          // 0x911
 
@@ -140,6 +147,27 @@ void CXListCore::DrawCheckbox(int row, int column, CDC* dc, COLORREF text, COLOR
     }
 }
 
+CString CXListCore::ProgressLabel(const CString& format, int percent)
+{
+    if (format.IsEmpty())
+        return FormatPercent(L"%d%%", percent);
+    int conversions = 0;
+    bool onlyD = true;
+    for (int i = 0; i < format.GetLength(); ++i) {
+        if (format[i] != L'%')
+            continue;
+        if (i + 1 < format.GetLength() && format[i + 1] == L'%') {
+            ++i;
+            continue;
+        }
+        ++conversions;
+        onlyD = onlyD && i + 1 < format.GetLength() && format[i + 1] == L'd';
+    }
+    if (conversions == 1 && onlyD)
+        return FormatPercent(format, percent);
+    return format;
+}
+
 void CXListCore::DrawProgress(int, int, CDC* dc, COLORREF text, COLORREF, CRect& rect, XLISTCTRLDATA* data)
 {
     if (rect.IsRectEmpty() || !data)
@@ -155,8 +183,7 @@ void CXListCore::DrawProgress(int, int, CDC* dc, COLORREF text, COLORREF, CRect&
     dc->FillSolidRect(&bar, m_crHighLight);
     if (!data->bShowProgressMessage)
         return;
-    CString label;
-    label.Format(data->strProgressText.IsEmpty() ? CString(L"%d%%") : data->strProgressText, data->nProgressPercent);
+    const CString label = ProgressLabel(data->strProgressText, data->nProgressPercent);
     CRect textRect = rect;
     textRect.DeflateRect(1, 1);
     const int mode = dc->SetBkMode(TRANSPARENT);

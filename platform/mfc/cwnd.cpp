@@ -3,11 +3,14 @@
 
 #include <QEventLoop>
 
+#include "com/runtime.h"
 #include "mfc/core.h"
 #include "mfc/dc.h"
 #include "mfc/thread.h"
+#include "win/codepage.h"
 #include "win/format.h"
 
+#include <cstdio>
 #include <deque>
 #include <unordered_map>
 
@@ -32,6 +35,21 @@ std::unordered_map<CWnd*, QEventLoop*>& ModalLoops()
 }
 
 constexpr DWORD WF_CONTINUEMODAL = 0x0080;
+
+// A COM failure a handler raises (ThrowIfFailed) ends that message only: it is logged with
+// the message and the window's class, and the program goes on with the next message.
+LRESULT WindowProcCatchingComErrors(CWnd* p, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return p->WindowProc(nMsg, wParam, lParam);
+    } catch (const _com_error& e) {
+        wchar_t cls[256] = {};
+        ::GetClassNameW(hWnd, cls, 256);
+        std::fprintf(stderr, "velmor: COM error 0x%08X (%s) in the handler of message 0x%04X of a \"%s\" window\n",
+            unsigned(e.Error()), vl::WideToUtf8(e.ErrorMessage()).c_str(), nMsg, vl::WideToUtf8(cls).c_str());
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -72,7 +90,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     if (nMsg == WM_NCDESTROY)
         if (auto it = ModalLoops().find(p); it != ModalLoops().end())
             VlWndAccess::EndModal(p, -1);
-    LRESULT r = p->WindowProc(nMsg, wParam, lParam);
+    LRESULT r = WindowProcCatchingComErrors(p, hWnd, nMsg, wParam, lParam);
     t_lastMsg = saved;
     if (nMsg == WM_NCDESTROY) {
         // An OnNcDestroy that did not call the base leaves the object attached: let go.

@@ -1,4 +1,5 @@
 #include "win/codepage.h"
+#include "win/gbk_cut.h"
 
 #include "win/error.h"
 #include "win/kernel.h"
@@ -262,6 +263,52 @@ std::string Utf8ToGbk(std::string_view utf8)
     if (IsAscii(utf8))
         return std::string(utf8);
     return WideToGbk(Utf8ToWide(utf8));
+}
+
+size_t GbkCharLength(std::string_view gbk, size_t i)
+{
+    if (i >= gbk.size())
+        return 0;
+    const auto lead = static_cast<unsigned char>(gbk[i]);
+    return lead >= 0x81 && lead <= 0xFE && i + 1 < gbk.size() ? 2 : 1;
+}
+
+size_t GbkFit(std::string_view gbk, size_t maxBytes)
+{
+    size_t end = 0;
+    while (end < gbk.size()) {
+        const size_t next = end + GbkCharLength(gbk, end);
+        if (next > maxBytes)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+size_t GbkWidth(wchar_t c)
+{
+    if (static_cast<uint32_t>(c) < 0x80)
+        return 1;
+    return std::max<size_t>(WideToGbk(std::wstring_view(&c, 1)).size(), 1);
+}
+
+std::wstring CutToGbkWidth(std::wstring_view text, size_t maxBytes)
+{
+    size_t bytes = 0, n = 0;
+    for (; n < text.size(); ++n) {
+        const size_t w = GbkWidth(text[n]);
+        if (bytes + w > maxBytes)
+            break;
+        bytes += w;
+    }
+    return std::wstring(text.substr(0, n));
+}
+
+std::string CutUtf8ToGbkWidth(std::string_view utf8, size_t maxBytes)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8.substr(0, maxBytes));
+    return WideToUtf8(CutToGbkWidth(Utf8ToWide(utf8), maxBytes));
 }
 
 std::wstring Utf16ToWide(const uint16_t* units, size_t count)

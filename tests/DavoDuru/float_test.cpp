@@ -6,6 +6,9 @@
 #include "ShellHooks.h"
 #include "VLServiceLayer.h"
 #include "layer_fakes.h"
+#include "service_stubs.h"
+
+#include "common/contact_object_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -285,4 +288,68 @@ TEST_F(FloatTest, AddContactAndSmsOpenTheContactEditorAndTheConversation)
         EXPECT_EQ(host->opened, c.opened) << c.raw;
     }
     SetLinkManHost(nullptr);
+}
+
+// The contact service as the dial sees it: a number it formats, perhaps the contact that has
+// it (answered by reference, one reference the caller's), and every contact of a number.
+class DialContacts : public svctest::StubContactService {
+public:
+    IContact* contact = nullptr;
+    std::vector<CComPtr<IContact>> owners;
+    HRESULT FindContactByInputPhone(BYTE, BSTR phone, VLSV_PHONE_INFO* formatted, VARIANT* found) override
+    {
+        formatted->pstrPhone = static_cast<LPWSTR>(CoTaskMemAlloc((wcslen(phone) + 1) * sizeof(wchar_t)));
+        wcscpy(formatted->pstrPhone, phone);
+        if (!contact)
+            return S_FALSE;
+        contact->AddRef();
+        found->vt = VT_BYREF;
+        found->byref = contact;
+        return S_OK;
+    }
+    HRESULT GetAllContactByPhone(VLSV_PHONE_INFO*, VARIANT* all) override
+    {
+        auto* list = svctest::Make<ContactListCollect>();
+        list->items = owners;
+        all->vt = VT_BYREF;
+        all->byref = static_cast<IContactCollect*>(list);
+        return S_OK;
+    }
+};
+
+ULONG References(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}
+
+// Dialling a number: a contact found for it fills the member and its reference goes back; a
+// number no contact has is a stranger's (contact type 0), one some contact has stays type 3.
+TEST_F(FloatTest, DialReleasesTheContactItFoundAndMarksStrangers)
+{
+    CComPtr<DialContacts> contacts;
+    contacts.Attach(svctest::Make<DialContacts>());
+    layer.m_pContact = contacts;
+    CComPtr<svctest::FakeContact> zhang;
+    zhang.Attach(svctest::Make<svctest::FakeContact>());
+    zhang->id = 41;
+    zhang->name = L"张三";
+    zhang->type = emContactType(2);
+    const ULONG before = References(zhang);
+
+    contacts->contact = zhang;
+    tagCallRequest request;
+    CFloatWnd::BuildDialRequest(L"13800138000", request);
+    EXPECT_EQ(request.Members[0].nContactId, 41);
+    EXPECT_EQ(std::wstring(request.Members[0].TName), L"张三");
+    EXPECT_EQ(References(zhang), before) << "the found contact's reference is released";
+
+    contacts->contact = nullptr;
+    CFloatWnd::BuildDialRequest(L"10086", request);
+    EXPECT_EQ(request.Members[0].nContactType, 0) << "nobody has the number";
+    contacts->owners.push_back(CComPtr<IContact>(zhang));
+    CFloatWnd::BuildDialRequest(L"10086", request);
+    EXPECT_EQ(request.Members[0].nContactType, 3) << "somebody has it";
+    contacts->owners.clear();
+    layer.m_pContact.Release();
 }

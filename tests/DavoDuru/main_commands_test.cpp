@@ -1288,6 +1288,63 @@ TEST_F(MainCommandsTest, AssistantItemsOpenByTheirKind)
     }
 }
 
+// The assistant's contact notice: the contact service answers by reference with one
+// reference of the caller's; the details window opens on the contact and the reference goes.
+class DetailContacts : public svctest::StubContactService {
+public:
+    IContact* contact = nullptr;
+    HRESULT FindContact(LONG, LONG, VARIANT* found) override
+    {
+        contact->AddRef();
+        found->vt = VT_BYREF;
+        found->byref = contact;
+        return S_OK;
+    }
+};
+
+class DetailWindows : public shell::IContactsWindow {
+public:
+    std::vector<IContact*> opened;
+    CWnd* CreateMiddlePanel(CWnd*, UINT) override { return nullptr; }
+    CWnd* CreateSearchPanel(CWnd*, UINT) override { return nullptr; }
+    bool IsImExportRunning() override { return false; }
+    bool IsGroupEditMode() override { return false; }
+    void HideSearchDropDownIfMouseOutside() override {}
+    bool CreateHoverCard(CWnd*) override { return false; }
+    void HideHoverCard() override {}
+    void ShowOwnCard(int) override {}
+    void CloseAllAMLinkManWindows() override {}
+    void CloseAllLMDetailWindows() override {}
+    IMemoThreadStarter* MemoThreads() override { return nullptr; }
+    void OpenCallHistory(WPARAM) override {}
+    void CloseAllCallHistory() override {}
+    void OpenLMDetailWindow(IContact* c) override { opened.push_back(c); }
+};
+
+TEST_F(MainCommandsTest, AssistantContactNoticeOpensTheDetailsAndReleasesTheContact)
+{
+    CComPtr<DetailContacts> contacts;
+    contacts.Attach(svctest::Make<DetailContacts>());
+    CComPtr<svctest::FakeContact> contact;
+    contact.Attach(svctest::Make<svctest::FakeContact>());
+    contacts->contact = contact;
+    auto windows = std::make_shared<DetailWindows>();
+    shell::RegisterContactsWindow(windows);
+    Open();
+    layer.m_pContact = contacts;
+    contact.p->AddRef();
+    const ULONG before = contact.p->Release();
+    auto* record = new tagMAItemInfo;
+    record->lOrgId = 1;
+    record->lLMServerId = 41;
+    main->SendMessage(WM_MASSISTANT_NOTICE, 3, reinterpret_cast<LPARAM>(record));
+    ASSERT_EQ(windows->opened.size(), 1u);
+    EXPECT_EQ(windows->opened[0], static_cast<IContact*>(contact.p));
+    contact.p->AddRef();
+    EXPECT_EQ(contact.p->Release(), before) << "the service's reference was released";
+    layer.m_pContact.Release();
+}
+
 TEST_F(MainCommandsTest, AnEmptyAssistantSettlesTheTrayOnce)
 {
     Open();

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace svctest;
 
@@ -29,7 +31,7 @@ std::vector<std::pair<INT, tagWebApiRequest*>>* g_answers = nullptr;
 LRESULT CALLBACK RecordAnswers(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     if (msg == WM_WEBAPIRESULT && g_answers)
-        g_answers->push_back({0, reinterpret_cast<tagWebApiRequest*>(l)});
+        g_answers->push_back({0, TakeWebApiAnswer(l).release()});
     return DefWindowProcW(h, msg, w, l);
 }
 
@@ -84,6 +86,20 @@ protected:
         r->strValidateCode = code;
         r->strEmail = email;
         EXPECT_EQ(PostWebApiRequest(r), 1);
+        return r;
+    }
+    // A second recording window, and a code request (type 1) for a window, not yet posted.
+    static HWND RecorderWindow()
+    {
+        return CreateWindowExW(0, L"VelmorWebApiRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+            nullptr);
+    }
+    static tagWebApiRequest* CodeRequest(HWND window)
+    {
+        auto* r = new tagWebApiRequest;
+        r->nType = 1;
+        r->hWnd = window;
+        r->strPhoneNo = "13800138000";
         return r;
     }
     tagWebApiRequest* Answer()
@@ -192,15 +208,36 @@ TEST_F(WebApiTest, FailedExchangesAnswer111000)
 
 TEST_F(WebApiTest, AnAnswerForAClosedWindowIsFreedOnce)
 {
-    HWND closed = CreateWindowExW(0, L"VelmorWebApiRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-        nullptr);
-    auto* r = new tagWebApiRequest;
-    r->nType = 1;
-    r->hWnd = closed;
-    r->strPhoneNo = "13800138000";
+    HWND closed = RecorderWindow();
+    tagWebApiRequest* r = CodeRequest(closed);
     DestroyWindow(closed);
     ASSERT_EQ(PostWebApiRequest(r), 1);
     ASSERT_TRUE(vl::mfc::test::PumpUntil([] { return PendingWebApiRequests() == 0; }, 10000));
     Drain(100);
     EXPECT_TRUE(answers.empty()); // and the leak checker sees the request freed
+}
+
+// An answer posted to a window that then goes, and a request without a window, are freed
+// here: no one else would ever read them.
+TEST_F(WebApiTest, AnswersNoWindowReadsAreFreed)
+{
+    HWND going = RecorderWindow();
+    tagWebApiRequest* r = CodeRequest(going);
+    ASSERT_EQ(PostWebApiRequest(r), 1);
+    // The answer is posted while nothing is dispatched; then the window goes before it is read.
+    for (int i = 0; i < 1000 && PendingWebApiRequests() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(UntakenWebApiAnswers(), 1u);
+    DestroyWindow(going);
+    Drain(100);
+    EXPECT_TRUE(answers.empty());
+
+    ASSERT_EQ(PostWebApiRequest(CodeRequest(nullptr)), 1);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([] { return PendingWebApiRequests() == 0; }, 10000));
+    Drain(100);
+    // The next request's end freed the one whose window went; the one without a window went at
+    // once (the leak checker sees both freed).
+    EXPECT_EQ(UntakenWebApiAnswers(), 0u);
+    EXPECT_TRUE(answers.empty());
 }

@@ -24,6 +24,8 @@ TEST(XrcPacket, WireTextsAreGbkCutAtACharacterBoundary)
         {"", 5, ""},
         {nullptr, 5, ""},
         {"\xF0\x9F\x98\x80", 5, "?"}, // no GBK form
+        {"\xE2\x82\xAC\xE4\xB8\xAD", 3, "\x80\xD6\xD0"}, // the euro sign is one byte
+        {"\xE2\x82\xAC\xE4\xB8\xAD", 2, "\x80"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.utf8 ? k.utf8 : "(null)");

@@ -17,6 +17,17 @@ void* RecordOf(VARIANT* v)
     return vl::com::ByRefAddress(v);
 }
 
+// The record behind an argument that must be exactly a pointer VARIANT; any other kind is
+// refused with a log line instead of being read as a pointer.
+void* PointerRecord(const wchar_t* method, VARIANT* v)
+{
+    if (v && v->vt != VT_BYREF) {
+        LogPrint(L"QPUI.dll %s 参数类型错误 vt[0x%x]", method, unsigned(v->vt));
+        return nullptr;
+    }
+    return RecordOf(v);
+}
+
 } // namespace
 
 IQPCall* QPUIProcessKernel()
@@ -382,11 +393,12 @@ HRESULT CQPUICom::CallInTransfer(LONG aSession, VARIANT* pSrcPhone, VARIANT* pDe
 {
     if (!pSrcPhone || !pDestPhone || !pType)
         return S_FALSE;
-    auto* src = static_cast<PHONE_INFO*>(pSrcPhone->byref);
-    auto* dest = static_cast<PHONE_INFO*>(pDestPhone->byref);
-    if (src && dest)
-        if (CComPtr<IQPCall> k = Kernel())
-            k->CallInTransfer(aSession, src, dest, pType);
+    auto* src = static_cast<PHONE_INFO*>(PointerRecord(L"CallInTransfer", pSrcPhone));
+    auto* dest = static_cast<PHONE_INFO*>(PointerRecord(L"CallInTransfer", pDestPhone));
+    if (!src || !dest)
+        return S_FALSE;
+    if (CComPtr<IQPCall> k = Kernel())
+        k->CallInTransfer(aSession, src, dest, pType);
     return S_OK;
 }
 
@@ -499,10 +511,9 @@ HRESULT CQPUICom::QueryContactPersonFromPhone(VARIANT* pvarPhone, VARIANT* pvarC
 {
     if (!pvarPhone || !pvarContactPerson)
         return S_FALSE;
-    const bool typed = pvarPhone->vt == VT_BYREF || pvarContactPerson->vt == VT_BYREF;
-    auto* phone = static_cast<PHONE_INFO*>(pvarPhone->byref);
-    auto* contact = static_cast<CONTACT_PERSON*>(pvarContactPerson->byref);
-    if (!typed || !phone || !contact)
+    auto* phone = static_cast<PHONE_INFO*>(PointerRecord(L"QueryContactPersonFromPhone", pvarPhone));
+    auto* contact = static_cast<CONTACT_PERSON*>(PointerRecord(L"QueryContactPersonFromPhone", pvarContactPerson));
+    if (!phone || !contact)
         return S_FALSE;
     if (CComPtr<IContactPerson> c = Contacts())
         c->QueryContactPersonFromPhone(0, phone, contact, reserved);

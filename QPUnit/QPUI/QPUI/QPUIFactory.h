@@ -46,7 +46,8 @@ public:
     void RunCallWindow();
 
     CQPUIFactory* m_pFactory;
-    IDispatch* m_pServer;
+    // Counted: the server may be freed while the thread is still to run.
+    CComPtr<IDispatch> m_pServer;
     int m_nKind;
     PHONE_INFO m_PartyPhone {}; // incoming and outgoing nodes: the other party's number (owned)
     // What the window is opened with (owned copies, handed to the window).

@@ -303,8 +303,10 @@ TEST_F(CallRows, RowCommandsReachTheMainWindow)
     EXPECT_EQ(std::wstring(request.TNumber), L"13500000000");
     EXPECT_FALSE(std::wstring(request.TName).empty());
     // Memos of the row: a call of one party.
-    panel.SendMessage(WM_TXRECORDLIST_NOTIFY, MAKEWPARAM(eTXNotify_Memo, 0),
-        reinterpret_cast<LPARAM>(panel.List().GetRow(0)));
+    auto* memo = new tagTXRecordLBIData;  // the list's copy of the row, the panel's to free
+    memo->nCommType = panel.List().GetRow(0)->nCommType;
+    memo->strName = panel.List().GetRow(0)->strName;
+    panel.SendMessage(WM_TXRECORDLIST_NOTIFY, MAKEWPARAM(eTXNotify_Memo, 0), reinterpret_cast<LPARAM>(memo));
     ASSERT_EQ(main.Count(WM_MEMO_BROWSE), 1u);
     EXPECT_EQ(main.messages.back().info.nKind, eMemoType_SCall);
     // Deleting the row removes the record.

@@ -156,7 +156,8 @@ TEST_F(ContactEditOnX, AddAContactFromTheMiddlePanelThenOpenItsDetails)
     EXPECT_EQ(item->contactName, L"冯八");
     Snap(s().main.get(), "contact-added-tree.png");
 
-    // Its details, from the tree's detail command.
+    // Its details, from the tree's detail command (the notice carries a reference of its own).
+    item->object->AddRef();
     panel.SendMessage(WM_LMTREE_NOTIFY, MAKEWPARAM(eLMTree_ShowDetail, 0), reinterpret_cast<LPARAM>(item->object));
     CCheckLMDetailDlg* detail = nullptr;
     ASSERT_TRUE(kit::PumpUntil([&] {

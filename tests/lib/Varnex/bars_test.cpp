@@ -60,6 +60,18 @@ TEST(PageBar, ThreePagesShareTheWidthWithFortyPixelArrows)
     EXPECT_EQ(kit::SurfacePixel(b.bar.GetSafeHwnd(), 150, 5), RGB(159, 225, 255));
 }
 
+// The bar goes between a click's notice and its handling: the notice, which names one of
+// the bar's pages, goes with them instead of reaching the owner.
+TEST(PageBar, ANoticeStillQueuedGoesWithTheBarsPages)
+{
+    PageBench b;
+    b.Pages();
+    ::SendMessageW(b.bar.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 10));
+    b.bar.DestroyWindow();
+    kit::PumpMessages(30);
+    EXPECT_TRUE(b.spy.Of(WM_HMENUPAGE_NOTIFY).empty());
+}
+
 TEST(PageBar, ClickingPagesAndArrows)
 {
     PageBench b;

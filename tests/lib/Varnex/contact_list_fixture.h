@@ -100,20 +100,7 @@ private:
             }
             return;
         }
-        switch (n.code) {
-        case eTXNotify_Call: delete static_cast<tagCallRequest*>(p); break;
-        case eTXNotify_Hover: delete static_cast<tagTXHoverInfo*>(p); break;
-        case eTXNotify_AddLinkMan: delete static_cast<tagTXAddLinkMan*>(p); break;
-        case eTXNotify_SendSM: delete static_cast<tagTXSendSM*>(p); break;
-        case eTXNotify_Delete: delete static_cast<tagTXDeleteRecord*>(p); break;
-        case eTXNotify_Details:
-        case eTXNotify_Modify: delete static_cast<tagTXContactRequest*>(p); break;
-        case eTXNotify_SendMail: delete static_cast<tagTXSendMail*>(p); break;
-        case eTXNotify_CallHistory: delete static_cast<tagTXCallHistory*>(p); break;
-        case eTXNotify_GroupSM: delete static_cast<tagTXGroupRequest*>(p); break;
-        case eTXNotify_GroupCall: delete static_cast<tagTXGroupCallRequest*>(p); break;
-        default: break;  // code 8: the row itself
-        }
+        FreeTXRecordNotice(MAKEWPARAM(n.code, n.high), n.lParam);
     }
 };
 

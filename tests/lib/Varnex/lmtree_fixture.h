@@ -319,9 +319,11 @@ struct Notice {
     LPARAM lParam;
     tagLMHoverInfo hover;  // a copy of the shared record for code 9
     tagLMTreeRenameGroup rename;  // a copy of the sent packet for code 4
+    CString name;  // codes 16 and 17: the carried record's contact, read when the notice arrived
+    ULONG objectRefs = 0;  // codes 0, 1, 5, 6, 14: the carried object's references on arrival
 };
 
-// The trees' owner: records every notification and frees the packets that are its to free.
+// The trees' owner: records every notification and, at Clear, frees what each carried.
 class CTreeOwner : public CWnd {
 public:
     CTreeOwner(int w = 300, int h = 400)
@@ -368,6 +370,13 @@ protected:
                 n.hover = *reinterpret_cast<tagLMHoverInfo*>(lParam);
             if (n.code == eLMTree_RenameGroup && lParam)
                 n.rename = *reinterpret_cast<tagLMTreeRenameGroup*>(lParam);
+            if ((n.code == eLMTree_Memo || n.code == eLMTree_CallHistory) && lParam)
+                n.name = reinterpret_cast<LMTREEITEMDATA*>(lParam)->contactName;
+            if (IsObjectCode(n.code) && lParam) {
+                auto* object = reinterpret_cast<IDispatch*>(lParam);
+                object->AddRef();
+                n.objectRefs = object->Release();
+            }
             heard.push_back(n);
             return 0;
         }
@@ -375,20 +384,12 @@ protected:
     }
 
 private:
-    static void Free(const Notice& n)
+    static bool IsObjectCode(WORD code)
     {
-        void* p = reinterpret_cast<void*>(n.lParam);
-        switch (n.code) {
-        case eLMTree_DelGroup: delete static_cast<tagLMTreeDelGroup*>(p); break;
-        case eLMTree_AddGroup: delete static_cast<tagLMTreeNewGroup*>(p); break;
-        case eLMTree_MoveLinkMan: delete static_cast<tagLMTreeMoveLinkMan*>(p); break;
-        case eLMTree_Call:
-        case eLMTree_MultiCall: delete static_cast<tagCallRequest*>(p); break;
-        case eLMTree_SendSM: delete static_cast<tagSMessageRequest*>(p); break;
-        case eLMTree_AddStranger: delete static_cast<tagAddLinkManRequest*>(p); break;
-        default: break;  // objects, the tree's own records, numbers
-        }
+        return code == eLMTree_AddLinkMan || code == eLMTree_DelLinkMan || code == eLMTree_ShowDetail ||
+               code == eLMTree_ModifyDetail || code == eLMTree_DelStranger;
     }
+    static void Free(const Notice& n) { FreeLMTreeNotice(MAKEWPARAM(n.code, n.high), n.lParam); }
 };
 
 // Message boxes answered by the test and recorded.

@@ -322,7 +322,12 @@ TEST_F(PersonalView, ContactMenuAndItsCommands)
     EXPECT_EQ(std::wstring(call->Members[0].TDepartment), L"我的好友");
     EXPECT_EQ(std::wstring(call->Members[0].TPhoneNumber), L"13800138000");
     EXPECT_EQ(call->Members[0].nHeadImage, 1);
-    EXPECT_EQ(host.main.Last<LMTREEITEMDATA>(eLMTree_Memo), zhang);
+    const LMTREEITEMDATA* memo = host.main.Last<LMTREEITEMDATA>(eLMTree_Memo);
+    ASSERT_TRUE(memo);
+    EXPECT_NE(memo, zhang) << "a copy of the owner's own";
+    EXPECT_EQ(memo->contactId, 11);
+    EXPECT_EQ(memo->contactName, zhang->contactName);
+    EXPECT_EQ(memo->object, nullptr);
     const auto* move = host.main.Last<tagLMTreeMoveLinkMan>(eLMTree_MoveLinkMan);
     ASSERT_TRUE(move);
     EXPECT_EQ(move->oldGroupId, 1);
@@ -351,6 +356,78 @@ TEST_F(PersonalView, ContactMenuAndItsCommands)
     EXPECT_EQ(add->flag, 1);
     EXPECT_EQ(add->phone.strPhoneNumber, L"13512345678");
     EXPECT_EQ(add->target.value, 15);
+}
+
+// An object that frees itself with its last reference, as the contact application's do.
+class SelfFreeingDispatch : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ULONG(++m_refs); }
+    ULONG Release() override
+    {
+        const ULONG left = ULONG(--m_refs);
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+
+private:
+    int m_refs = 1;
+};
+
+// The tree deletes the item between the notices' post and their handling (the book changed
+// under the menu): every notice still carries what the owner reads, an object reference or a
+// record copy of its own, and the owner frees them.
+TEST_F(PersonalView, NoticesCarryTheirOwnReferenceOrCopyPastTheItemsDeletion)
+{
+    lmtreefill::FillPersonal(tree, Books::Get().Org(0));
+    tree.EnableDealWithLMOPeration(1);
+    tree.Expand(tree.FindGroupById(2)->hItem, TVE_EXPAND);
+    const std::vector<std::pair<UINT, WORD>> commands = {
+        {ID_LMTREE_CHECKDETAIL, eLMTree_ShowDetail},
+        {ID_LMTREE_MODIFYDETAIL, eLMTree_ModifyDetail},
+        {ID_LMTREE_ADDLINKMAN, eLMTree_AddLinkMan},
+        {ID_LMTREE_DELLINKMAN, eLMTree_DelLinkMan},
+        {ID_LMTREE_DELSTRANGER, eLMTree_DelStranger},
+        {ID_LMTREE_MEMO, eLMTree_Memo},
+        {ID_LMTREE_CALLHISTORY, eLMTree_CallHistory},
+    };
+    boxes.answer = IDYES;
+    for (const auto& [command, code] : commands) {
+        SCOPED_TRACE(code);
+        auto* object = new SelfFreeingDispatch;
+        LMTREEITEMDATA* item =
+            tree.InsertItemEx(0, 2, 77, L"王五", 0, {}, {}, 0, 4, 0, 0, kLMItemDefault, 0, object);
+        ASSERT_TRUE(item);
+        object->Release();  // the tree's reference is the only one left
+        RightClick(item->hItem);
+        if (CMenuEx* menu = tree.GetPopupMenu(); menu && menu->GetSafeHwnd()) {
+            menu->DestroyWindow();
+            kit::PumpMessages(10);
+        }
+        host.main.Clear();
+        tree.SendMessage(WM_COMMAND, command, 0);
+        ASSERT_TRUE(tree.DeleteItemEx(0, 2, 77, 0, 0));
+        kit::PumpMessages(20);
+        const auto heard = host.main.Of(code);
+        ASSERT_EQ(heard.size(), 1u);
+        if (code == eLMTree_Memo || code == eLMTree_CallHistory)
+            EXPECT_EQ(heard[0].name, CString(L"王五"));
+        else
+            EXPECT_EQ(heard[0].objectRefs, 1u) << "the notice's own reference";
+        host.main.Clear();  // frees the copy, releases (and so frees) the object
+    }
 }
 
 TEST_F(PersonalView, ButtonsCallAndMessage)

@@ -168,6 +168,9 @@ TEST(VLLocks, LocksAreDeletedThroughTheirInterface)
     static_assert(std::has_virtual_destructor_v<CVLAuotoLockBase>);
     static_assert(!std::is_copy_constructible_v<CVLCriticalSectionLock>);
     static_assert(!std::is_copy_assignable_v<CVLCriticalSectionLock>);
+    // A copied guard would unlock once more than it locked.
+    static_assert(!std::is_copy_constructible_v<CVLAutoLock>);
+    static_assert(!std::is_copy_assignable_v<CVLAutoLock>);
     // Destroyed while held by this thread: the section is left before it goes.
     std::unique_ptr<CVLAuotoLockBase> lock = std::make_unique<CVLCriticalSectionLock>();
     lock->Lock();

@@ -443,6 +443,58 @@ TEST(GroupStatic, EmptyTextDrawsOnlyTheFrame)
     EXPECT_EQ(kit::SurfacePixel(h, 20, 2), RGB(250, 250, 250)) << "no caption above the frame";
 }
 
+TEST(GroupStatic, CaptionIsMeasuredInTheBoldFontItIsDrawnIn)
+{
+    Spy spy;
+    CGroupStatic group;
+    const CString caption = L"WWWWWWWWWWWW 分组标题";
+    group.Create(caption, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 60), spy.wnd(), 6);
+    group.SetBkgndColor(RGB(255, 255, 255));
+    group.SetDrawTextColor(RGB(0, 0, 0));
+    group.SetDrawRundleWnd(0);
+    Repaint(group);
+    // The caption's extent in the same bold font, on a DC of its own.
+    CFont bold;
+    bold.CreateFont(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Tahoma");
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(&bold);
+    const CSize size = dc.GetTextExtent(caption);
+    dc.SelectObject(old);
+    // Ink reaches the caption's last letters: nothing is clipped off its end.
+    HWND h = group.GetSafeHwnd();
+    kit::SaveWindowPng(h, "group-static-caption.png");
+    int rightmost = -1;
+    for (int x = 0; x < 360; ++x)
+        for (int y = 0; y < size.cy; ++y)
+            if (kit::SurfacePixel(h, x, y) != RGB(255, 255, 255))
+                rightmost = x;
+    EXPECT_GE(rightmost, 10 + size.cx - 4);
+    EXPECT_LE(rightmost, 10 + size.cx);
+}
+
+TEST(Splitter, KeepsItsNotifyWindowPastTheTemporaryObjectItWasGiven)
+{
+    constexpr UINT kMoved = WM_USER + 78;
+    Spy spy(400, 500, {kMoved});
+    CTestSpliteWnd bar;
+    bar.CreateEx(0, AfxRegisterWndClass(0), nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 200, 300, 204), spy.wnd(), 3);
+    // The spy is no framework window: the object is a temporary one, gone once the thread is
+    // back in its loop.
+    bar.SetNotifyWnd(CWnd::FromHandle(spy.hwnd()), kMoved);
+    CWnd::DeleteTempMap();
+    HWND h = bar.GetSafeHwnd();
+    kit::MouseDown(h, 10, 2);
+    kit::PumpMessages(20);
+    kit::MouseMove(h, 10, -40);
+    kit::PumpMessages(20);
+    kit::MouseUp(h, 10, -40);
+    kit::PumpMessages(10);
+    ASSERT_EQ(spy.Of(kMoved).size(), 1u);
+    EXPECT_EQ(int(spy.Of(kMoved)[0].wParam), 42);
+}
+
 TEST(Banner, TilesItsBackgroundAndShowsItsMark)
 {
     Spy spy;

@@ -288,6 +288,25 @@ TEST_F(RecordList, MenusByKindAndContact)
     EXPECT_TRUE(RightClickMenu(Add(Record(eTXComm_SendSM, L"13812345678"))).empty());
 }
 
+// The list is emptied between the memo notice's post and its handling (the log reloaded):
+// the notice carries a copy of the row, which the owner reads and frees.
+TEST_F(RecordList, MemoNoticeCarriesACopyThatOutlivesItsRow)
+{
+    const int row = Add(Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 33, L"李四", 0));
+    CString name;
+    owner.onNotice = [&](const Notice& n) {
+        if (n.msg == WM_TXRECORDLIST_NOTIFY && n.code == eTXNotify_Memo && n.lParam)
+            name = reinterpret_cast<const tagTXRecordLBIData*>(n.lParam)->strName;
+    };
+    RightClickMenu(row);
+    list.SendMessage(WM_COMMAND, ID_TXLIST_MEMO);
+    list.ResetList();
+    kit::PumpMessages(20);
+    EXPECT_EQ(owner.Of(WM_TXRECORDLIST_NOTIFY, eTXNotify_Memo).size(), 1u);
+    EXPECT_EQ(name, CString(L"李四"));
+    owner.onNotice = nullptr;
+}
+
 TEST_F(RecordList, MenuCommandsPostTheirRecords)
 {
     CComPtr<FakeContact> contact;
@@ -318,7 +337,12 @@ TEST_F(RecordList, MenuCommandsPostTheirRecords)
     EXPECT_EQ(history->nHistoryKind, 1);
     EXPECT_EQ(history->lExtra0, 99);
     EXPECT_EQ(owner.Last<tagTXContactRequest>(WM_TXRECORDLIST_NOTIFY, eTXNotify_Modify)->nKind, 1);
-    EXPECT_EQ(owner.Last<tagTXRecordLBIData>(WM_TXRECORDLIST_NOTIFY, eTXNotify_Memo), list.GetRow(row));
+    const auto* memo = owner.Last<tagTXRecordLBIData>(WM_TXRECORDLIST_NOTIFY, eTXNotify_Memo);
+    ASSERT_TRUE(memo);
+    EXPECT_NE(memo, list.GetRow(row)) << "a copy of the owner's own";
+    EXPECT_EQ(memo->nLocalSequence, list.GetRow(row)->nLocalSequence);
+    EXPECT_EQ(memo->strName, list.GetRow(row)->strName);
+    EXPECT_EQ(memo->pContact, nullptr);
     EXPECT_EQ(owner.Last<tagTXDeleteRecord>(WM_TXRECORDLIST_NOTIFY, eTXNotify_Delete)->nLocalSequence,
               list.GetRow(row)->nLocalSequence);
     // The row and the mail notice each hold a reference; both go back.

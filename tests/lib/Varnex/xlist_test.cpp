@@ -5,6 +5,7 @@
 #include "XEdit.h"
 #include "XListCtrl.h"
 #include "skin_fake.h"
+#include "win/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,16 @@ TEST(XListData, ComboBoxInitialEntryAndTheArraysTheCellsOwn)
         EXPECT_EQ(CountedArray::alive, 4);
         b.list.DeleteItem(3);
         EXPECT_EQ(CountedArray::alive, 3);
+
+        // The very array a cell holds, handed back with the drop-down off, is the caller's
+        // again: the list does not free it under the caller.
+        auto* back = new CountedArray({L"己"});
+        b.list.SetComboBox(1, 1, TRUE, back, 5, 0);
+        EXPECT_EQ(CountedArray::alive, 3);
+        b.list.SetComboBox(1, 1, FALSE, back, 5, 0);
+        EXPECT_EQ(CountedArray::alive, 3);
+        delete back;
+        EXPECT_EQ(CountedArray::alive, 2);
     }
     // The window's end deletes every row's arrays.
     EXPECT_EQ(CountedArray::alive, 0);
@@ -554,6 +565,34 @@ TEST(XListDrawing, ProgressSplitsAtTheBarEdge)
     cell = b.CellRect(1, 1);
     for (int x = cell.left + 2; x < cell.right - 2; x += 3)
         EXPECT_NE(kit::SurfacePixel(b.hwnd(), x, cell.top + 3), highlight) << x;
+}
+
+TEST(XListDrawing, ProgressTextIsAFormatOnlyWhenItsSoleConversionIsOnePercentD)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"", L"40%"},
+        {L"%d%% 完成", L"40% 完成"},
+        {L"已完成 %d", L"已完成 40"},
+        {L"%s", L"%s"},
+        {L"%d/%d", L"%d/%d"},
+        {L"%5d", L"%5d"},
+        {L"100%", L"100%"},
+        {L"%n%d", L"%n%d"},
+        {L"无格式", L"无格式"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(CXListCore::ProgressLabel(k.text, 40), CString(k.shown)) << vl::WideToUtf8(k.text);
+
+    // Drawn, a text with conversions the percent cannot fill is only text.
+    XListBench b(3);
+    b.list.SetProgress(0, 1, TRUE, L"%s%s%s");
+    b.list.UpdateProgress(0, 1, 40);
+    kit::PumpMessages(20);
+    EXPECT_EQ(kit::SurfacePixel(b.hwnd(), b.CellRect(0, 1).left + 3, b.CellRect(0, 1).top + 2),
+              ::GetSysColor(COLOR_HIGHLIGHT));
 }
 
 TEST(XListDrawing, CheckBoxesAndTheirMarks)

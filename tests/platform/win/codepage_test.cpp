@@ -1,4 +1,5 @@
 #include "win/codepage.h"
+#include "win/gbk_cut.h"
 #include "win/utf8.h"
 #include "win/kernel.h"
 
@@ -177,3 +178,61 @@ TEST(CodePage, Utf8CutKeepsWholeCharacters)
 }
 
 } // namespace
+
+// The one GBK cut every fixed-width field goes through: code page 936 writes the euro sign as
+// the single byte 0x80, so a cut that takes 0x80 for a lead byte swallows the next character.
+TEST(CodePage, GbkCutsKeepWholeCharactersWithinTheWidth)
+{
+    struct Case {
+        const char* name;
+        std::wstring text;
+        size_t width;
+        std::wstring kept;
+    } cases[] = {
+        {"ASCII cut", L"abcdef", 4, L"abcd"},
+        {"ASCII whole", L"abc", 8, L"abc"},
+        {"Chinese, cut at a character's end", L"中文测试", 4, L"中文"},
+        {"Chinese, cut one byte inside", L"中文测试", 5, L"中文"},
+        {"euro alone", L"\u20AC", 1, L"\u20AC"},
+        {"euro before Chinese, both fit", L"\u20AC中", 3, L"\u20AC中"},
+        {"euro before Chinese, cut inside", L"\u20AC中", 2, L"\u20AC"},
+        {"euros before ASCII", L"\u20AC\u20ACab", 3, L"\u20AC\u20ACa"},
+        {"mixed, cut at the end of a pair", L"a中b", 3, L"a中"},
+        {"mixed, cut inside a pair", L"a中b", 2, L"a"},
+        {"nothing fits", L"中", 1, L""},
+        {"no room", L"abc", 0, L""},
+        {"a character GBK lacks is one '?'", L"\U0001F600中", 3, L"\U0001F600中"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(vl::CutToGbkWidth(k.text, k.width), k.kept);
+        EXPECT_EQ(vl::CutUtf8ToGbkWidth(vl::WideToUtf8(k.text), k.width), vl::WideToUtf8(k.kept));
+        const std::string gbk = vl::WideToGbk(k.text);
+        const std::string cut = gbk.substr(0, vl::GbkFit(gbk, k.width));
+        EXPECT_LE(cut.size(), k.width);
+        EXPECT_EQ(cut, vl::WideToGbk(k.kept));
+        EXPECT_EQ(vl::WideToGbk(vl::GbkToWide(cut)), cut) << "the cut decodes whole";
+    }
+}
+
+TEST(CodePage, GbkCharacterLengthsFollowTheCodePageTable)
+{
+    struct Case {
+        std::string gbk;
+        size_t at;
+        size_t length;
+    } cases[] = {
+        {"a", 0, 1},
+        {"\x80" "a", 0, 1},               // the euro sign
+        {"\xD6\xD0", 0, 2},
+        {"\x81\x40", 0, 2},                // the first lead byte
+        {"\xFE\xFE", 0, 2},                // the last
+        {"\xFF" "a", 0, 1},                // no character starts with 0xFF
+        {"\xD6", 0, 1},                    // a lead byte cut off at the end stays one byte
+        {"ab", 2, 0},                      // past the end
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.gbk));
+        EXPECT_EQ(vl::GbkCharLength(k.gbk, k.at), k.length);
+    }
+}

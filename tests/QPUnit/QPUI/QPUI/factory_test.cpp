@@ -233,6 +233,33 @@ TEST_F(FactoryTest, FreeingTheFactoryClosesEverything)
     vl::mfc::test::PumpMessages(50);
 }
 
+// The factory goes, and the server with it, while a window's thread is still to run: the
+// thread holds the server it was given, and its window opens and closes on a live one.
+TEST_F(FactoryTest, AThreadStillToRunKeepsItsServerPastTheFactory)
+{
+    Start();
+    CComObject<CQPUICom>* other = nullptr;
+    ASSERT_EQ(S_OK, CComObject<CQPUICom>::CreateInstance(&other));
+    CComPtr<IQPSUI> second;
+    other->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&second));
+    ASSERT_EQ(S_OK, second->InitSCallUI(engineRef));
+    Parties caller(41, "021", "77778888");
+    VARIANT v = caller.Variant();
+    // On the GUI thread the node is made at once; its thread runs on the next turn of the loop.
+    second->OpenSCall(2, &v);
+    ASSERT_EQ(1u, other->Factory()->Nodes().size());
+    CSUINode* node = other->Factory()->Nodes().front();
+    ASSERT_EQ(nullptr, node->m_pMainWnd);
+    second->FreeUIFactory();
+    second.Release();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil(
+        [&] { return node->m_pMainWnd && ::IsWindow(node->m_pMainWnd->GetSafeHwnd()); }, 3000));
+    const HWND hwnd = node->m_pMainWnd->GetSafeHwnd();
+    static_cast<CSCallBaseDlg*>(node->m_pMainWnd)->CloseNow();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !::IsWindow(hwnd); }, 3000));
+    vl::mfc::test::PumpMessages(50);
+}
+
 } // namespace
 
 namespace {
