@@ -329,7 +329,7 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
         spies.Clear();
         ASSERT_TRUE(data.SetDialedInfo(result, 0, spies.Window(QD_KEY_DIAL_UNDIAL)));
         ASSERT_TRUE(WaitForMessage(spies, QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT));
-        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 0, 1}));
+        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 501, 1}));
         auto submitted = RequestsTo(web, "setDialedInfo");
         ASSERT_EQ(submitted.size(), 1u);
         const std::string& body = submitted[0].body;
@@ -348,7 +348,7 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
         spies.Clear();
         ASSERT_TRUE(data.SetDialedInfo(result, 0, spies.Window(QD_KEY_DIAL_UNDIAL)));
         ASSERT_TRUE(WaitForMessage(spies, QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT));
-        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 0, 0}));
+        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 501, 0}));
         (void)query;
         (void)dial;
         (void)events;
