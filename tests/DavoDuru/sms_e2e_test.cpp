@@ -5,11 +5,10 @@
 // brings the message assistant up; a pushed message is in the database by the time the double
 // hears its acknowledgement, and pushed again it is stored and shown once. Pictures of each
 // step are kept beside the build (sms-e2e-*.png).
+#include "program_database.h"
 #include "program_screen.h"
 
 #include <boost/property_tree/ptree.hpp>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -43,44 +42,14 @@ protected:
     // status of the last one.
     int Rows(const std::string& content, int* status = nullptr)
     {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((ProgramFolder() / "vuserdat").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return -1;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* st = nullptr;
         int n = 0;
-        if (sqlite3_prepare_v2(db, "SELECT F_STATUSFLAG FROM TSMESSAGE WHERE F_CONTENT LIKE ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, ("%" + content + "%").c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++n;
-                if (status)
-                    *status = sqlite3_column_int(st, 0);
-            }
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return n;
-    }
-    // The first number of `sql` run on the program's database, one text bound; -1 when unread.
-    int Count(const char* sql, const std::string& bound)
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((ProgramFolder() / "vuserdat").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
+        if (!QueryProgramDatabase(ProgramFolder(), "SELECT F_STATUSFLAG FROM TSMESSAGE WHERE F_CONTENT LIKE ?",
+                "%" + content + "%", [&](sqlite3_stmt* st) {
+                    ++n;
+                    if (status)
+                        *status = sqlite3_column_int(st, 0);
+                }))
             return -1;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* st = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, bound.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                n = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
         return n;
     }
     // The double's acknowledgements of the pushed key, once `count` acknowledgements of any
@@ -196,7 +165,8 @@ TEST_F(SmsEndToEnd, ReceivedMessageStoredBeforeItsAcknowledgementAndARepeatShown
     const std::string push = R"({"cmd":"push","command":"0x10000010","fields":{"llMKeyId":880101,"pstrSendUser":")" +
         std::string(kMobile) + R"(","pstrSendTime":"2024-06-02 10:15:00","pstrMsgContent":"e2eonce"}})";
     auto callLogLines = [&] {
-        return Count("SELECT count(*) FROM TXRT_RECORD WHERE F_TYPE=3 AND F_BEGINDATETIME LIKE ?", "%10:15:00%");
+        return ProgramDatabaseValue(
+            ProgramFolder(), "SELECT count(*) FROM TXRT_RECORD WHERE F_TYPE=3 AND F_BEGINDATETIME LIKE ?", "%10:15:00%");
     };
 
     dbl.Do(push);
