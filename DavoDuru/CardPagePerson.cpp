@@ -260,9 +260,11 @@ void CSetupLAPersonCardInfoPage::FillPersonCard(const tagVLALayerLADetail* detai
         FreePointerList(&list);
     }
     CoTaskMemFree(outs.pArray);
-    if (detail->PhoneArray.nSize > 0) {
+    // Filled even without numbers, so that those an earlier fill kept without a row go.
+    {
         std::list<tagPhoneInfoNode*> list;
-        LayerPhoneArrayToList(&detail->PhoneArray, &list);
+        if (detail->PhoneArray.nSize > 0)
+            LayerPhoneArrayToList(&detail->PhoneArray, &list);
         m_lstCard.SetLADLinkPhone(list);
         FreePhoneInfoList(&list);
     }

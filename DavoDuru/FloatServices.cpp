@@ -40,21 +40,14 @@ public:
 
 // The service layer's two triggers of the announcements (after a login and after a stored
 // system message) arrive through the short-message host; the rest of it passes through.
-class AnnouncementTrigger : public IShortMessageHost {
+class AnnouncementTrigger : public ShortMessageHostRelay {
 public:
-    explicit AnnouncementTrigger(IShortMessageHost* next) : m_next(next ? next : &m_default) {}
-    void Initialize() override { m_next->Initialize(); }
-    int GetSMessageCount() override { return m_next->GetSMessageCount(); }
-    bool FlushSentGroupMessage() override { return m_next->FlushSentGroupMessage(); }
+    using ShortMessageHostRelay::ShortMessageHostRelay;
     void RestartInstantMsgTimer() override
     {
-        m_next->RestartInstantMsgTimer();
+        ShortMessageHostRelay::RestartInstantMsgTimer();
         CInstantMsgController::GetInstance()->RestartTimer();
     }
-
-private:
-    IShortMessageHost m_default;
-    IShortMessageHost* m_next;
 };
 
 } // namespace

@@ -120,6 +120,27 @@ public:
     }
 };
 
+// The base of every wrapper of a short-message host: each call goes on to the host the
+// wrapper stands in front of (the headless default when there is none), so a wrapper
+// overrides only the calls it adds to and a call added here later is never dropped by a
+// wrapper written before it.
+class ShortMessageHostRelay : public IShortMessageHost {
+public:
+    explicit ShortMessageHostRelay(IShortMessageHost* next) : m_next(next ? next : &m_default) {}
+    void Initialize() override { m_next->Initialize(); }
+    int GetSMessageCount() override { return m_next->GetSMessageCount(); }
+    bool FlushSentGroupMessage() override { return m_next->FlushSentGroupMessage(); }
+    void RestartInstantMsgTimer() override { m_next->RestartInstantMsgTimer(); }
+    HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
+    {
+        return m_next->StoreReceivedSMessage(message, fresh);
+    }
+
+private:
+    IShortMessageHost m_default;
+    IShortMessageHost* m_next;
+};
+
 // Reading the word under the mouse; the headless default never starts.
 class IWordCapture {
 public:

@@ -450,10 +450,21 @@ void CDialFlow::CallOut()
     CComPtr<IQPCall> engine = Engine();
     if (!engine) {
         LogPrint(L"func %s deal failed at %d", name, 1);
+        Fail(L"创建通话失败，通话引擎未就绪，请稍后再试");
         return;
     }
+    // Called inside the duration answer: a failure of the engine must bring the page back to
+    // idle with a text, not leave it calling until Cancel.
+    auto engineFailed = [&](HRESULT hr, int at) {
+        LogPrint(L"func %s deal failed at %d, hr = 0x%08x", name, at, unsigned(hr));
+        Fail(vl::FormatW(L"创建通话失败，通话引擎出错(0x%08X)，请稍后再试", unsigned(hr)));
+    };
     LONG session = 0, detail = 0, result = 0;
-    ThrowIfFailed(engine->CreateSession(&session, &detail, &result));
+    HRESULT hr = engine->CreateSession(&session, &detail, &result);
+    if (FAILED(hr)) {
+        engineFailed(hr, 5);
+        return;
+    }
     switch (result) {
     case 1:
         switch (detail) {
@@ -483,7 +494,9 @@ void CDialFlow::CallOut()
         MAKE_CALL_ARRAY* a;
         ~Owned() { FreeCallInfoStruct(a); }
     } owned {array};
-    ThrowIfFailed(engine->StartDial(*array));
+    hr = engine->StartDial(*array);
+    if (FAILED(hr))
+        engineFailed(hr, 6);
 }
 
 MAKE_CALL_ARRAY* CDialFlow::PackageCallInfoStruct()

@@ -657,28 +657,62 @@ bool CDialogDial::SaveDialResult()
     record.duration = ULONG(std::max(0, m_nCallDuration));
     record.connectstatus = ULONG(connect);
     record.callresult = ULONG(result);
-    record.dialedtime = dialedtime.data();
-    record.description = text.data();
+    ResubmitEarlier();
+    Submission& submission = m_submissions[record.phoneid];
+    submission = Submission {record, dialedtime, text, m_nPageStatus, false};
     vlqd::SetLabelText(m_stcSaved, kSaved);
+    m_nTimedPhone = record.phoneid;
     SetTimer(kTimerSubmit, kSubmitTimeoutMs, nullptr);
-    if (!vlqd::Data().SetDialedInfo(record, m_nPageStatus, m_hWnd)) {
+    if (!Submit(submission)) {
         // Nothing was sent: the result stays with the page, to be saved again.
         Failed(L"CDialogDial::SaveDialResult", 2);
-        SendMessage(WM_QD_SET_DIALED_INFO_RESULT, 0, 0);
+        SendMessage(WM_QD_SET_DIALED_INFO_RESULT, WPARAM(record.phoneid), 0);
     }
     return true;
 }
 
-LRESULT CDialogDial::OnSetDialedInfoResult(WPARAM, LPARAM lParam)
+bool CDialogDial::Submit(Submission& submission)
+{
+    ST_QDCallResult record = submission.record;
+    record.dialedtime = submission.dialedtime.data();
+    record.description = submission.description.data();
+    submission.failed = false;
+    return vlqd::Data().SetDialedInfo(record, submission.status, m_hWnd);
+}
+
+void CDialogDial::ResubmitEarlier()
+{
+    for (auto& [phoneid, submission] : m_submissions)
+        if (submission.failed && phoneid != m_curPhone.phoneid && !Submit(submission))
+            submission.failed = true;
+}
+
+void CDialogDial::ResultFailed(ULONG phoneid)
+{
+    auto it = m_submissions.find(phoneid);
+    if (it != m_submissions.end())
+        it->second.failed = true;
+}
+
+LRESULT CDialogDial::OnSetDialedInfoResult(WPARAM wParam, LPARAM lParam)
 {
     Enter(L"CDialogDial::OnSetDialedInfoResult");
-    KillTimer(kTimerSubmit);
+    const ULONG phoneid = ULONG(wParam);
+    if (phoneid == m_nTimedPhone) {
+        KillTimer(kTimerSubmit);
+        m_nTimedPhone = 0;
+    }
+    // The answer of an earlier number (Next moved on while it was out) is that number's alone.
+    const bool shown = phoneid == m_curPhone.phoneid;
     if (lParam == 1) {
+        m_submissions.erase(phoneid);
         // Also an answer that came after the time-out: the result is with the service.
-        m_bSaved = true;
-        vlqd::SetLabelText(m_stcSaved, kSaved);
-        if (m_nCallState == kEnded)
-            m_btnSave.EnableWindow(FALSE);
+        if (shown) {
+            m_bSaved = true;
+            vlqd::SetLabelText(m_stcSaved, kSaved);
+            if (m_nCallState == kEnded)
+                m_btnSave.EnableWindow(FALSE);
+        }
         CWnd* parent = GetParent();
         if (parent && parent->GetSafeHwnd()) {
             if (m_nPageStatus == EN_QD_PHONE_STATUS_UNDIAL) {
@@ -691,9 +725,12 @@ LRESULT CDialogDial::OnSetDialedInfoResult(WPARAM, LPARAM lParam)
         return 0;
     }
     Failed(L"CDialogDial::OnSetDialedInfoResult", 1);
-    m_bSaved = false;
-    vlqd::SetLabelText(m_stcSaved, kNotSaved);
-    SetButtonState();
+    ResultFailed(phoneid);
+    if (shown) {
+        m_bSaved = false;
+        vlqd::SetLabelText(m_stcSaved, kNotSaved);
+        SetButtonState();
+    }
     vlqd::MessageBox(L"呼叫跟进结果提交失败，请确认网络连接正常");
     return 0;
 }
@@ -760,15 +797,22 @@ void CDialogDial::OnTimer(UINT_PTR nIDEvent)
             SetButtonState();
         }
         break;
-    case kTimerSubmit:
+    case kTimerSubmit: {
         KillTimer(kTimerSubmit);
         Failed(L"CDialogDial::OnTimer", 2);
-        // The answer may still come; until then the user may save again.
-        m_bSaved = false;
-        vlqd::SetLabelText(m_stcSaved, kNotSaved);
-        SetButtonState();
+        // The answer may still come; until then the user may save again, and the result of a
+        // number the page has left goes again with the next submission.
+        const ULONG phoneid = m_nTimedPhone;
+        m_nTimedPhone = 0;
+        ResultFailed(phoneid);
+        if (phoneid == m_curPhone.phoneid) {
+            m_bSaved = false;
+            vlqd::SetLabelText(m_stcSaved, kNotSaved);
+            SetButtonState();
+        }
         vlqd::MessageBox(L"呼叫跟进结果提交超时，请确认网络连接正常");
         break;
+    }
     default:
         CDialog::OnTimer(nIDEvent);
         break;

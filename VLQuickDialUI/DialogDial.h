@@ -8,9 +8,13 @@
 // Call states: 0 no number, 1 ready, 2 calling, 3 talking, 4 ended. After a call, Start,
 // Redial and Next wait five seconds. A submission that fails or gets no answer in 30 seconds
 // keeps the number and its record and offers Save again; the page never submits by itself.
+// Each submission answers for its own number: one still out when Next moved on changes
+// nothing of the number shown, and when it fails its result is kept and goes again with the
+// page's next submission.
 #pragma once
 
 #include "QuickDialRecords.h"
+#include "WebLink_i.h"
 
 #include "ButtonBase.h"
 #include "CheckBoxEx.h"
@@ -22,6 +26,7 @@
 #include "mfc/afx.h"
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +119,17 @@ protected:
     void SetButtonState();
     void StartCall();
     void SetCoolDownCaptions(int countdown);
+    // A result handed to the task data, kept by its number until the service accepted it.
+    struct Submission {
+        ST_QDCallResult record {};
+        std::wstring dialedtime, description;
+        int status = 0;
+        bool failed = false; // to be sent again
+    };
+    bool Submit(Submission& submission);
+    // The results of earlier numbers that failed go again.
+    void ResubmitEarlier();
+    void ResultFailed(ULONG phoneid);
 
 public:
     // Controls (ids of the page's template).
@@ -144,4 +160,7 @@ protected:
     bool m_bCoolDown = false;
     int m_nCountdown = 0;
     bool m_bSmsSent = false;
+    std::map<ULONG, Submission> m_submissions;
+    // The number whose submission the 30-second timer watches.
+    ULONG m_nTimedPhone = 0;
 };

@@ -261,6 +261,7 @@ BOOL CThreadMainframe::InitInstance()
 int CThreadMainframe::ExitInstance()
 {
     LogPrint(L"enter func %s", L"CThreadMainframe::ExitInstance");
+    vlqd::CMainframeLauncher::Instance().ThreadEnding();
     CoUninitialize();
     return CWinThread::ExitInstance();
 }
@@ -294,6 +295,8 @@ void CMainframeLauncher::Open()
     HWND raise = nullptr;
     {
         std::lock_guard lock(m_lock);
+        // Used again: what was to end with the window stays.
+        m_atEnd = nullptr;
         if (RunningLocked()) {
             // Still opening: the window comes by itself.
             if (m_opening || !m_window) {
@@ -325,6 +328,35 @@ bool CMainframeLauncher::IsRunning()
 {
     std::lock_guard lock(m_lock);
     return RunningLocked();
+}
+
+void CMainframeLauncher::EndWhenClosed(std::function<void()> end)
+{
+    HWND window = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        if (RunningLocked()) {
+            // The window's pages read what `end` takes away: it runs when their thread ends.
+            m_atEnd = std::move(end);
+            window = m_window;
+        }
+    }
+    if (window)
+        ::PostMessage(window, WM_CLOSE, 0, 0);
+    else if (end)
+        end();
+}
+
+void CMainframeLauncher::ThreadEnding()
+{
+    std::function<void()> end;
+    {
+        std::lock_guard lock(m_lock);
+        end = std::move(m_atEnd);
+        m_atEnd = nullptr;
+    }
+    if (end)
+        end();
 }
 
 HWND CMainframeLauncher::Window() const

@@ -15,6 +15,7 @@
 #include "mfc/afx.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -90,6 +91,12 @@ public:
     void Open();
     // True while the window thread started last runs.
     bool IsRunning();
+    // Runs `end` now when no window thread runs; else asks the window to close (as its close
+    // box does) and runs `end` as its thread ends. A window that refuses to close (a call in
+    // progress) keeps it until it closes; an Open in between drops it.
+    void EndWhenClosed(std::function<void()> end);
+    // The window thread's own report of its end.
+    void ThreadEnding();
     // The running window (null while opening or when none runs).
     HWND Window() const;
 
@@ -107,6 +114,7 @@ private:
     std::unique_ptr<CWinThread> m_thread;
     bool m_opening = false;
     HWND m_window = nullptr;
+    std::function<void()> m_atEnd;
 };
 
 } // namespace vlqd

@@ -37,7 +37,7 @@ constexpr UINT WM_QD_UPDATE_PHONE_FOLLOW_INFO = 1600; // + list position (1600-1
 constexpr UINT WM_QD_UPDATE_TASK_PROGRESS = 1606;
 constexpr UINT WM_QD_TASK_PHONE_NUM_IS_OVER = 1610;
 constexpr UINT WM_QD_CUR_ORG_HAVE_NO_TASK = 1611;
-constexpr UINT WM_QD_SET_DIALED_INFO_RESULT = 1693; // lParam 1 submitted, 0 failed
+constexpr UINT WM_QD_SET_DIALED_INFO_RESULT = 1693; // wParam the phone id, lParam 1 submitted, 0 failed
 
 // Messages between the window's own parts.
 constexpr UINT WM_QD_TASK_ID_CHANGED = 1608;     // to the main frame; lParam: the chosen task id

@@ -5,9 +5,38 @@
 #include "QuickDialLog.h"
 #include "QuickDialMainframe.h"
 
+#include <atomic>
+
 VL_DECLARE_SERVER_MODULE(LIBID_VLQuickDialUILib)
 
 OBJECT_ENTRY_AUTO(CLSID_QuickDialUI, CQuickDialUI)
+
+namespace {
+
+std::atomic<int> g_liveObjects {0};
+
+} // namespace
+
+HRESULT CQuickDialUI::FinalConstruct()
+{
+    ++g_liveObjects;
+    return S_OK;
+}
+
+void CQuickDialUI::FinalRelease()
+{
+    if (--g_liveObjects > 0)
+        return;
+    LogPrint(L"enter func %s", L"CQuickDialUI::FinalRelease");
+    // The window goes first (its pages read the task data and dial through the flow); then
+    // the session is closed and the numbers are handed back within their bound.
+    vlqd::CMainframeLauncher::Instance().EndWhenClosed([] {
+        if (g_liveObjects.load() > 0)
+            return; // made again while the window closed
+        CDialFlow::DestroyInstance();
+        CQuickDialData::DestroyInstance();
+    });
+}
 
 HRESULT CQuickDialUI::InterfaceSupportsErrorInfo(REFIID riid)
 {

@@ -28,6 +28,12 @@ public:
         CONNECTION_POINT_ENTRY(m_cpEvents)
     END_CONNECTION_POINT_MAP()
 
+    // The objects of the server alive: when the last goes, the main program has let go of
+    // quick dialling (its exit releases it first), and the server's window, dial flow and task
+    // data end as they would at the server's unload.
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     HRESULT OpenDialog(ULONGLONG userid, ULONGLONG orgid) override;

@@ -343,10 +343,11 @@ UINT CQuickDialData::ThreadSetDailedInfo(const QDDialedInfoJob& job)
     std::wstring dialedtime = job.dialedtime, description = job.description;
     ST_QDCallResult result {0, 0, job.phoneid, job.taskid, job.userid, job.orgid, job.duration, job.connectstatus,
         job.callresult, dialedtime.data(), description.data()};
+    // Tagged with the number: the page may have moved on to another by the time it arrives.
     if (web->SetDialedInfo(result) == S_OK) {
-        vlqd::PostToWindow(job.target, WM_QD_SET_DIALED_INFO_RESULT, 0, 1);
+        vlqd::PostToWindow(job.target, WM_QD_SET_DIALED_INFO_RESULT, WPARAM(job.phoneid), 1);
         return 0;
     }
-    vlqd::PostToWindow(job.target, WM_QD_SET_DIALED_INFO_RESULT, 0, 0);
+    vlqd::PostToWindow(job.target, WM_QD_SET_DIALED_INFO_RESULT, WPARAM(job.phoneid), 0);
     QD_FAIL(name, 2);
 }

@@ -458,8 +458,10 @@ void CCallLogPanel::SendGroupMail(const tagTXSendMail& mail)
     VariantInit(&param);
     param.vt = VT_BYREF;
     param.byref = list.get();
-    // S_FALSE: the window is already open and the list stays ours; otherwise the server owns it.
-    if (server->OpenDlg(&param, eGSMOpenDlgType_byContactCol) == S_FALSE) {
+    // S_FALSE: the window is already open and the list stays ours; a failure took nothing
+    // either. Otherwise the server owns it.
+    const HRESULT opened = server->OpenDlg(&param, eGSMOpenDlgType_byContactCol);
+    if (opened == S_FALSE || FAILED(opened)) {
         for (POSITION pos = list->GetHeadPosition(); pos;)
             static_cast<IDispatch*>(list->GetNext(pos))->Release();
         return;

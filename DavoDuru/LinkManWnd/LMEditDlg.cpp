@@ -65,6 +65,18 @@ const wchar_t* ConflictFormat(LONG kind)
     }
 }
 
+// A save whose request could not go to the contacts application.
+const wchar_t kNotSentTip[] = L"联系人保存失败，请稍后重试！";
+
+// The tip for the first number the analyser could not read; empty when it read them all.
+std::wstring InvalidPhoneTip(const std::vector<tagPhoneInfoNode>& rows)
+{
+    for (const tagPhoneInfoNode& phone : rows)
+        if (!phone.bValidationPhone)
+            return L"您输入的电话号码 " + phone.strOldPhone + L" 无效，请重新输入！";
+    return {};
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAMLinkManDlg, CDialog)
@@ -312,11 +324,10 @@ bool CAMLinkManDlg::Validate(std::vector<tagPhoneInfoNode>& rows)
     }
     if (!rows.empty()) {
         AnalysePhones(rows);
-        for (const tagPhoneInfoNode& phone : rows)
-            if (!phone.bValidationPhone) {
-                Tip((L"您输入的电话号码 " + phone.strOldPhone + L" 无效，请重新输入！").c_str());
-                return false;
-            }
+        if (const std::wstring tip = InvalidPhoneTip(rows); !tip.empty()) {
+            Tip(tip.c_str());
+            return false;
+        }
         if (HasDuplicatePhoneNode(rows)) {
             Tip(L"联系电话不能相同！");
             return false;
@@ -456,7 +467,9 @@ bool CAMLinkManDlg::Send(bool apply)
         CComQIPtr<IContact> contact(m_target.object.p);
         if (!contact)
             return false;
-        contact->Update(&m_content, &cookie);
+        // The cookie stays 0 when the request could not be sent: nothing will answer it.
+        if (contact->Update(&m_content, &cookie) != S_OK || cookie == 0)
+            return false;
         if (apply) {
             CString name;
             int sex = 0;
@@ -485,8 +498,7 @@ bool CAMLinkManDlg::Send(bool apply)
         chosen->Release();
     if (!group)
         return false;
-    group->AddContact(&m_content, &cookie);
-    return true;
+    return group->AddContact(&m_content, &cookie) == S_OK && cookie != 0;
 }
 
 void CAMLinkManDlg::Save(bool apply)
@@ -519,7 +531,14 @@ void CAMLinkManDlg::Save(bool apply)
         if (apply)
             m_list.UpdateLinkManLinkPhone(std::list<tagPhoneInfoNode>(rows.begin(), rows.end()));
     } else {
+        // Only the other page changed: the numbers are sent again as they are read, and one
+        // the analyser refuses would go out without its parts and blank the stored number.
         AnalysePhones(rows);
+        if (const std::wstring tip = InvalidPhoneTip(rows); !tip.empty()) {
+            Tip(tip.c_str());
+            m_bSaving = false;
+            return;
+        }
     }
     std::vector<tagPhoneInfoNode> phones = rows;
     phones.insert(phones.end(), kept.begin(), kept.end());
@@ -530,13 +549,19 @@ void CAMLinkManDlg::Save(bool apply)
     }
     if (apply)
         m_nApply = 1;
+    bool sent = false;
     try {
-        if (Send(apply)) {
-            m_bPending = true;
-            EnableSaving(false);
-        }
+        sent = Send(apply);
     } catch (const _com_error&) {
+        sent = false;
+    }
+    if (sent) {
+        m_bPending = true;
+        EnableSaving(false);
+    } else {
         // The request did not leave: nothing typed is lost, the user may try again.
+        EnableSaving(true);
+        Tip(kNotSentTip);
     }
     m_bSaving = false;
 }

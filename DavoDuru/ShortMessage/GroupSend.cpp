@@ -33,6 +33,14 @@ std::wstring PaddedDateTime(const CRecordDate& date)
     return date.Format();
 }
 
+// A record of its own, its short message with it.
+MoreSMessagePtr CopyGroupRecord(const tagMoreSMessage& record)
+{
+    MoreSMessagePtr copy(new tagMoreSMessage(record));
+    copy->pSMessage = record.pSMessage ? new tagSMessage(*record.pSMessage) : nullptr;
+    return copy;
+}
+
 } // namespace
 
 std::vector<std::wstring> TakeStrArrayTexts(tagStrArray& array)
@@ -501,7 +509,11 @@ int GroupSendShortMessage(tagSMSBalanceInfo* balance, const std::vector<tagGroup
         numbers += number + L"|" + std::to_wstring(row.lMapUserId);
         DeductSmsBalance(balance, args.nUnits);
         if (!first) {
-            WriteGroupRecordNow(*record);
+            // A first row the database refused waits at the buffer like the others, so it is
+            // tried again and, when it keeps failing, counted as lost: the send's result then
+            // still comes, even for a send of one.
+            if (!WriteGroupRecordNow(*record))
+                CSaveSendMSList::GetInstance()->Add(CopyGroupRecord(*record));
             first = std::move(record);
         } else {
             CSaveSendMSList::GetInstance()->Add(std::move(record));

@@ -1228,9 +1228,11 @@ LRESULT CMoreShortMessage::OnResult(WPARAM wParam, LPARAM lParam)
     int submitted = LOWORD(wParam), code = HIWORD(wParam);
     if (!pending || submitted > pending->nRows)
         return 0;
+    // Complete when every row is in the database or was given up after failed writes.
     int n = 0;
-    CSaveSendMSList::GetInstance()->CountTalkingRecords(Owner(), pending->strTalkingId, &n);
-    if (n != pending->nRows)
+    CSaveSendMSList* buffer = CSaveSendMSList::GetInstance();
+    buffer->CountTalkingRecords(Owner(), pending->strTalkingId, &n);
+    if (n + buffer->LostRows(pending->strTalkingId) != pending->nRows)
         return 0;
     std::wstring text = MoreSMessageResultText(submitted, code, pending->nRows, pending->strIllegalWords);
     if (text.empty())

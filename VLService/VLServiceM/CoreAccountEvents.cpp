@@ -274,15 +274,23 @@ HRESULT ServiceCore::ProcessAuthServerMsg(LONG type, VARIANT*, VARIANT* lParam)
             m->pstrSendTime ? m->pstrSendTime : L"", content.substr(0, 20).c_str());
         VARIANT v = vl::com::ByRefVariant(&msg);
         // A listener answers a failure when it could not store the message: that failure goes
-        // back to the layer, which then leaves the push unacknowledged.
+        // back to the layer, which then leaves the push unacknowledged. With no listener at
+        // all nobody kept it either, and the server is left to send it again.
         HRESULT kept = S_OK;
+        bool heard = false;
         Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
+                heard = true;
                 HRESULT hr = e->OnMessage(eVLMSG_MESSAGE_SHORT, &v);
                 if (FAILED(hr) && SUCCEEDED(kept))
                     kept = hr;
             });
         });
+        if (!heard) {
+            m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_UPSMS KeyID:%I64d no listener, not acknowledged",
+                m->llMKeyId);
+            return E_FAIL;
+        }
         if (FAILED(kept))
             m_log->Write(L"ProcessAuthServerMsg: eALayer_Message_UPSMS KeyID:%I64d not stored (0x%08X), not acknowledged",
                 m->llMKeyId, unsigned(kept));

@@ -1,5 +1,5 @@
 // Road 3: a short message out with its status report, and an incoming message with its
-// acknowledgement.
+// acknowledgement; one pushed before anyone listens is acknowledged only when sent again.
 #include "RoadContext.h"
 
 namespace vldemo {
@@ -53,6 +53,15 @@ private:
 
 void RunMessageRoad(RoadContext& ctx)
 {
+    // Before any message service listens nobody keeps a pushed message: it must stay
+    // unacknowledged so that the server sends it again.
+    const std::string early = R"({"cmd":"push","command":"0x10000010","fields":{"llMKeyId":770077,"pstrSendUser":"13912345678","pstrMsgContent":"无人接收"}})";
+    std::string push = ctx.control.Request(early);
+    std::string unheard =
+        ctx.control.Request(R"({"cmd":"auth_requests","command":"0x80000010","count":1,"timeout_ms":1500})");
+    ctx.Report("message", "pushed with no listener: left unacknowledged",
+        Control::Ok(push) && unheard.find("770077") == std::string::npos, unheard);
+
     CComPtr<IVLMsgService> messages;
     vl::com::CreateInstance<IVLMsgService>(CLSID_VLMsgService, &messages);
     if (!ctx.Report("message", "message service created", messages != nullptr))
@@ -67,7 +76,7 @@ void RunMessageRoad(RoadContext& ctx)
     HRESULT hr = messages->SendShortMessage(&sm, 77);
     std::string status = lines.WaitForPrefix("status demo-sm-1", 0);
     ctx.Report("message", "short message sent and answered", SUCCEEDED(hr) && !status.empty(), status);
-    std::string push = ctx.control.Request(
+    push = ctx.control.Request(
         R"({"cmd":"push","command":"0x10000009","fields":{"pstrSMessageId":"demo-sm-1","nState":1,"pstrToMobile":"13912345678","pstrReport":"DELIVRD"}})");
     std::string state = lines.WaitForPrefix("report ", 0);
     ctx.Report("message", "status report arrived", Control::Ok(push) && !state.empty(), state.empty() ? push : state);
@@ -79,6 +88,12 @@ void RunMessageRoad(RoadContext& ctx)
     std::string ack =
         ctx.control.Request(R"({"cmd":"auth_requests","command":"0x80000010","count":1,"timeout_ms":10000})");
     ctx.Report("message", "acknowledgement reached the double", Control::Ok(ack) && ack.find("5001") != std::string::npos);
+    // The server's next attempt at the unheard message finds a listener that keeps it.
+    push = ctx.control.Request(early);
+    std::string late = lines.WaitForMatch([](const std::string& l) { return l.find("无人接收") != std::string::npos; }, 0);
+    ack = ctx.control.Request(R"({"cmd":"auth_requests","command":"0x80000010","count":2,"timeout_ms":10000})");
+    ctx.Report("message", "pushed again with a listener: delivered and acknowledged",
+        Control::Ok(push) && !late.empty() && ack.find("770077") != std::string::npos, late.empty() ? push : ack);
 
     AtlUnadvise(messages, __uuidof(_IVLMsgServiceEvents), cookie);
 }

@@ -474,6 +474,8 @@ void CAMLinkManListBox::FillTypedRows(eAMItemMode mode, const std::list<Node>& n
 
 void CAMLinkManListBox::SetLinkManLinkPhone(const std::list<tagPhoneInfoNode>& phones)
 {
+    // The numbers without a row belong to this fill alone: a refill must not give them twice.
+    m_keptPhones.clear();
     FillRows(eAMItem_Phone, [&] {
         for (const tagPhoneInfoNode& given : phones) {
             // Faxes and exclusive numbers get no row; neither do numbers past the last row.

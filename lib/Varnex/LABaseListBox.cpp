@@ -687,6 +687,8 @@ void CLABaseListBox::SetOutPhoneInfoList(CString title, const std::list<tagOutPh
 
 void CLABaseListBox::SetLADLinkPhone(const std::list<tagPhoneInfoNode*>& phones)
 {
+    // The numbers without a row belong to this fill alone: a refill must not give them twice.
+    m_keptPhones.clear();
     m_bNotifyEnabled = FALSE;
     m_bFilling = true;
     for (tagPhoneInfoNode* given : phones) {

@@ -2,12 +2,13 @@
 // the personal tree sends to the double and shows the delivery report the double pushes; a
 // message the double pushes shows in the open conversation; once it is closed the next push
 // is stored and shows when the conversation opens again; with no conversation open a push
-// brings the message assistant up. Pictures of each step are kept beside the build (sms-e2e-*.png).
+// brings the message assistant up; a pushed message is in the database by the time the double
+// hears its acknowledgement, and pushed again it is stored and shown once. Pictures of each
+// step are kept beside the build (sms-e2e-*.png).
+#include "program_database.h"
 #include "program_screen.h"
 
 #include <boost/property_tree/ptree.hpp>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -41,24 +42,27 @@ protected:
     // status of the last one.
     int Rows(const std::string& content, int* status = nullptr)
     {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((ProgramFolder() / "vuserdat").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return -1;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* st = nullptr;
         int n = 0;
-        if (sqlite3_prepare_v2(db, "SELECT F_STATUSFLAG FROM TSMESSAGE WHERE F_CONTENT LIKE ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, ("%" + content + "%").c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++n;
-                if (status)
-                    *status = sqlite3_column_int(st, 0);
-            }
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        if (!QueryProgramDatabase(ProgramFolder(), "SELECT F_STATUSFLAG FROM TSMESSAGE WHERE F_CONTENT LIKE ?",
+                "%" + content + "%", [&](sqlite3_stmt* st) {
+                    ++n;
+                    if (status)
+                        *status = sqlite3_column_int(st, 0);
+                }))
+            return -1;
+        return n;
+    }
+    // The double's acknowledgements of the pushed key, once `count` acknowledgements of any
+    // key came in or the time is up.
+    size_t Acks(long long key, int count, int timeoutMs)
+    {
+        gltest::Json answer = dbl.Request(R"({"cmd":"auth_requests","command":"0x80000010","count":)" +
+            std::to_string(count) + R"(,"timeout_ms":)" + std::to_string(timeoutMs) + "}");
+        size_t n = 0;
+        if (auto requests = answer.get_child_optional("requests"))
+            for (const auto& r : *requests)
+                if (r.second.get("llSMMessageId", std::string()) == std::to_string(key))
+                    ++n;
         return n;
     }
 };
@@ -146,6 +150,39 @@ TEST_F(SmsEndToEnd, SendReceiveCloseReopenAndTheAssistant)
     EXPECT_TRUE(SaveShot(window, "sms-e2e-from-assistant.png"));
     openConversation();
     EXPECT_TRUE(SaveShot(window, "sms-e2e-reopened.png"));
+    velmor.End();
+}
+
+// The program as it starts: a pushed message is in the database by the time the double
+// hears its acknowledgement, and the same push again (its acknowledgement lost on the way) is
+// acknowledged again without a second row, a second call-log line or a second showing.
+TEST_F(SmsEndToEnd, ReceivedMessageStoredBeforeItsAcknowledgementAndARepeatShownOnce)
+{
+    Prepare();
+    Child& velmor = Start("velmor");
+    ASSERT_TRUE(WaitForLog(kLoggedIn, 1, 120000)) << ReadAll(velmor.out.string() + ".err");
+    SleepMs(2000);
+    const std::string push = R"({"cmd":"push","command":"0x10000010","fields":{"llMKeyId":880101,"pstrSendUser":")" +
+        std::string(kMobile) + R"(","pstrSendTime":"2024-06-02 10:15:00","pstrMsgContent":"e2eonce"}})";
+    auto callLogLines = [&] {
+        return ProgramDatabaseValue(
+            ProgramFolder(), "SELECT count(*) FROM TXRT_RECORD WHERE F_TYPE=3 AND F_BEGINDATETIME LIKE ?", "%10:15:00%");
+    };
+
+    dbl.Do(push);
+    ASSERT_EQ(Acks(880101, 1, 20000), 1u) << Log();
+    EXPECT_EQ(Rows("e2eonce"), 1) << "acknowledged before it was stored";
+    for (int i = 0; i < 50 && callLogLines() < 1; ++i)
+        SleepMs(200);
+    EXPECT_EQ(callLogLines(), 1);
+
+    dbl.Do(push);
+    ASSERT_EQ(Acks(880101, 2, 20000), 2u) << "the repeat was not acknowledged again";
+    // Whatever the repeat would show has reached the window thread by now.
+    SleepMs(3000);
+    EXPECT_EQ(Rows("e2eonce"), 1);
+    EXPECT_EQ(callLogLines(), 1) << "the repeat was shown a second time";
+    EXPECT_TRUE(SaveClientShot(PngPath("sms-e2e-once.png")));
     velmor.End();
 }
 

@@ -408,7 +408,8 @@ TEST_F(QuickDialData, SubmissionTakesTheNumberOutFirst)
     EXPECT_EQ(data->GetPhoneInfoById(7, 2, 30).phoneid, 0u);
     EXPECT_EQ(data->GetNextPhoneInfo(7, 2).phoneid, 31u);
     Settle();
-    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, WM_QD_SET_DIALED_INFO_RESULT, 0, 1}}));
+    // Tagged with its number: the page may have moved on to another.
+    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, WM_QD_SET_DIALED_INFO_RESULT, 30, 1}}));
     auto sent = web->Submitted();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 0);
@@ -422,7 +423,7 @@ TEST_F(QuickDialData, SubmissionTakesTheNumberOutFirst)
     r.phoneid = 31;
     EXPECT_TRUE(data->SetDialedInfo(r, 2, page));
     Settle();
-    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, WM_QD_SET_DIALED_INFO_RESULT, 0, 0}}));
+    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, WM_QD_SET_DIALED_INFO_RESULT, 31, 0}}));
     EXPECT_EQ(data->GetPhoneInfoById(7, 2, 31).phoneid, 0u);
 
     // the page may submit that number again; it is sent although it left its list
@@ -430,7 +431,7 @@ TEST_F(QuickDialData, SubmissionTakesTheNumberOutFirst)
     spies.Clear();
     EXPECT_TRUE(data->SetDialedInfo(r, 2, page));
     Settle();
-    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, WM_QD_SET_DIALED_INFO_RESULT, 0, 1}}));
+    EXPECT_EQ(spies.Log(), (std::vector<Received> {{QD_KEY_DIAL_BUSY, WM_QD_SET_DIALED_INFO_RESULT, 31, 1}}));
 
     // an intention number stays, with its details reset
     r.phoneid = 50;

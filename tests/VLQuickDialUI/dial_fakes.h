@@ -52,6 +52,8 @@ public:
     LONG createResult = 0, createDetail = 0, nextSession = 3;
     std::map<LONG, LONG> states;
     HRESULT stateResult = S_OK;
+    // What CreateSession and StartDial answer as a call (a COM failure of the engine).
+    HRESULT createHr = S_OK, dialHr = S_OK;
 
     std::vector<DialCopy> Dials()
     {
@@ -81,6 +83,8 @@ public:
     {
         std::lock_guard lock(m_lock);
         ++m_creates;
+        if (FAILED(createHr))
+            return createHr;
         *ret = createResult;
         *detail = createResult == 0 ? 0 : createDetail;
         if (createResult == 0)
@@ -89,6 +93,8 @@ public:
     }
     HRESULT StartDial(MAKE_CALL_ARRAY a) override
     {
+        if (FAILED(dialHr))
+            return dialHr;
         DialCopy c;
         c.makeType = a.iMakeType;
         c.dialType = a.usDialType;

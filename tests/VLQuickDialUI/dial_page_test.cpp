@@ -342,6 +342,65 @@ TEST_F(DialPageTest, AFailedOrLateSubmissionOffersSaveAgain)
     EXPECT_EQ(web->Submitted().size(), 2u);
 }
 
+// Next moves on while a submission is out: its answer belongs to its own number. A late
+// success does not mark the next call saved; a failure keeps its result, which goes again
+// with the page's next submission.
+TEST_F(DialPageTest, AnAnswerAfterNextBelongsToItsOwnNumber)
+{
+    Numbers(11, 0, {{501, L"13800138000", L"张三"}, {502, L"13900139000", L"李四"}, {503, L"13700137000", L"王五"}});
+    Bind(11, 0);
+    auto callShown = [&] {
+        State(CDialogDial::kCalling);
+        wall.now += 5;
+        State(CDialogDial::kTalking);
+        wall.now += 20;
+        State(CDialogDial::kEnded);
+    };
+    auto next = [&] {
+        Tick(CDialogDial::kTimerCoolDown, 5);
+        Click(page.m_btnNext);
+        // The next number is dialled at once; the answer of the one before waits in the queue.
+        EXPECT_TRUE(page.IsAutoNext());
+        callShown();
+    };
+    auto submittedOf = [&](ULONG phoneid) {
+        int n = 0;
+        for (const ST_QDCallResult& r : web->Submitted())
+            n += r.phoneid == phoneid;
+        return n;
+    };
+
+    Call(10);
+    Choose(5);
+    next();
+    ASSERT_EQ(page.GetCurPhone().phoneid, 502u);
+    Settle(); // 501 accepted
+    EXPECT_EQ(submittedOf(501), 1);
+    EXPECT_FALSE(page.IsSaved()) << "the late success of 501 marked 502's call saved";
+    EXPECT_TRUE(Enabled(page.m_btnSave));
+    EXPECT_EQ(Shown(page.m_stcSaved), L"未保存");
+
+    Choose(6);
+    web->dialedResult = S_FALSE;
+    next();
+    ASSERT_EQ(page.GetCurPhone().phoneid, 503u);
+    Settle(); // 502 refused
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring> {L"呼叫跟进结果提交失败，请确认网络连接正常"});
+    EXPECT_EQ(page.GetCurPhone().phoneid, 503u);
+    EXPECT_FALSE(page.IsSaved());
+
+    // 503 saved: the refused result of 502 goes with it.
+    web->dialedResult = S_OK;
+    Choose(7);
+    Click(page.m_btnSave);
+    EXPECT_TRUE(page.IsSaved());
+    Settle();
+    EXPECT_EQ(submittedOf(502), 2) << "the refused result of 502 was not sent again";
+    EXPECT_EQ(submittedOf(503), 1);
+    EXPECT_TRUE(page.IsSaved());
+    EXPECT_FALSE(Enabled(page.m_btnSave));
+}
+
 } // namespace
 
 namespace {

@@ -255,6 +255,28 @@ TEST_F(DialFlow, SessionCreationFailures)
     EXPECT_TRUE(engine->Dials().empty());
 }
 
+// A COM failure of the engine inside the duration answer ends the attempt: idle, with a text.
+TEST_F(DialFlow, AnEngineFailureInTheDurationAnswerEndsTheAttempt)
+{
+    struct Case {
+        const char* what;
+        HRESULT create, dial;
+    };
+    const Case cases[] = {{"CreateSession", E_FAIL, S_OK}, {"StartDial", S_OK, E_OUTOFMEMORY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->createHr = c.create;
+        engine->dialHr = c.dial;
+        DialToAnswer();
+        EXPECT_EQ(flow->DialState(), 1);
+        const HRESULT failed = FAILED(c.create) ? c.create : c.dial;
+        EXPECT_THAT(Posted(), testing::ElementsAreArray(Are({State(2),
+            Error(vl::FormatW(L"创建通话失败，通话引擎出错(0x%08X)，请稍后再试", unsigned(failed)))})));
+    }
+    engine->createHr = engine->dialHr = S_OK;
+    Calling(); // the next attempt dials
+}
+
 TEST_F(DialFlow, ActionResults)
 {
     struct Case {

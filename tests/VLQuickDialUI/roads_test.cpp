@@ -1,10 +1,11 @@
 // The quick-dial roads through the real stack: the web client against the web double, the
-// database server on the test's own folder, and for the call the service manager, the
-// telephony engine and the call-control library against the access double, with the demo's
-// call-window stand-in as the call-window server.
+// database server on the test's own folder, the server's end through the server itself, and
+// for the call the service manager, the telephony engine and the call-control library against
+// the access double, with the demo's call-window stand-in as the call-window server.
 #include "qd_fakes.h"
 
 #include "DialFlow.h"
+#include "VLQuickDialUI_i.h"
 
 #include "common/CallWindow.h"
 #include "RoadContext.h"
@@ -219,6 +220,28 @@ std::string CallScenarioOverride()
                "auth": {"call_rates": {"*": {"llPrice": 12, "llMaxCallDur": 600}}}})";
 }
 
+// The main program lets go of the server (its exit releases it first): the server's window
+// closes and the undialled numbers its task data holds go back to the service before the
+// process may end.
+TEST_F(QuickDialWeb, TheServersLastObjectGoneReturnsItsNumbers)
+{
+    web.Script(kTwoTasks);
+    CComPtr<IQuickDialUI> server;
+    ASSERT_EQ(vl::com::CreateInstance<IQuickDialUI>(CLSID_QuickDialUI, &server), S_OK);
+    ASSERT_EQ(server->SetHttpInfo(CComBSTR(L"127.0.0.1"), USHORT(web.Port())), S_OK);
+    // The window's dial page asks for the first task's numbers.
+    ASSERT_EQ(server->OpenDialog(1001, 2001), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return !RequestsTo(web, "getPhoneList").empty(); }, 20000)) << web.Requests().size();
+    vl::mfc::test::PumpMessages(1000);
+    EXPECT_TRUE(RequestsTo(web, "phoneCollection").empty());
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return !RequestsTo(web, "phoneCollection").empty(); }, 20000));
+    vl::mfc::test::PumpMessages(300);
+    const auto posts = RequestsTo(web, "phoneCollection");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].path.find("userId=1001&orgId=2001&phoneId="), std::string::npos) << posts[0].path;
+}
+
 TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
 {
     setenv("VELMOR_XRC_WAIT_MS", "5000", 1);
@@ -329,7 +352,7 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
         spies.Clear();
         ASSERT_TRUE(data.SetDialedInfo(result, 0, spies.Window(QD_KEY_DIAL_UNDIAL)));
         ASSERT_TRUE(WaitForMessage(spies, QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT));
-        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 0, 1}));
+        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 501, 1}));
         auto submitted = RequestsTo(web, "setDialedInfo");
         ASSERT_EQ(submitted.size(), 1u);
         const std::string& body = submitted[0].body;
@@ -348,7 +371,7 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
         spies.Clear();
         ASSERT_TRUE(data.SetDialedInfo(result, 0, spies.Window(QD_KEY_DIAL_UNDIAL)));
         ASSERT_TRUE(WaitForMessage(spies, QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT));
-        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 0, 0}));
+        EXPECT_EQ(spies.For(QD_KEY_DIAL_UNDIAL)[0], (Received {QD_KEY_DIAL_UNDIAL, WM_QD_SET_DIALED_INFO_RESULT, 501, 0}));
         (void)query;
         (void)dial;
         (void)events;

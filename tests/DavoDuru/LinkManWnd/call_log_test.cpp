@@ -370,6 +370,7 @@ TEST_F(CallRows, GroupMailHandsTheRowsContactsToTheServer)
         {"a row's own contact", 0, wang, 0, S_OK, {wang}},
         {"every member found of a multi-party call", conference, nullptr, 0, S_OK, {wang, li}},
         {"the window already open: the list stays the caller's", 0, li, 0, S_FALSE, {li}},
+        {"the server failed: the list stays the caller's", conference, nullptr, 0, E_FAIL, {wang, li}},
         {"no row", 0, wang, -1, S_OK, {}},
     };
     for (const Case& c : cases) {
@@ -377,7 +378,16 @@ TEST_F(CallRows, GroupMailHandsTheRowsContactsToTheServer)
         server->Mail().opened.clear();
         handed.clear();
         answer = c.answer;
+        auto references = [](IContact* contact) {
+            const ULONG n = contact->AddRef();
+            contact->Release();
+            return n;
+        };
+        const ULONG wangBefore = references(wang), liBefore = references(li);
         send(c.group, c.contact, c.row);
+        // Every reference the panel took went with the list, whoever ended up with it.
+        EXPECT_EQ(references(wang), wangBefore);
+        EXPECT_EQ(references(li), liBefore);
         if (c.contacts.empty()) {
             EXPECT_TRUE(server->Mail().opened.empty());
             continue;

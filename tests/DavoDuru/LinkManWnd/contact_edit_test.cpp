@@ -370,6 +370,112 @@ TEST_F(ContactEdit, AFailureAnswerKeepsTheWindowAndItsData)
     EXPECT_TRUE(tips.empty());
 }
 
+// A contact of the address book seen through a stand-in that answers the editor's save
+// itself (refused, or accepted with no request sent) and may show other numbers.
+class AnsweringContact : public svctest::FakeContact {
+public:
+    enum Answer { Refused, NotSent };
+    CComPtr<IContact> real;
+    Answer answer = Refused;
+    std::vector<std::pair<LONG, std::wstring>> phones; // kind, number
+    int updates = 0;
+
+    HRESULT get_Department(IDepartment** v) override { return real->get_Department(v); }
+    HRESULT get_LMServerID(LONG* v) override { return real->get_LMServerID(v); }
+    HRESULT get_OrgServerID(LONG* v) override { return real->get_OrgServerID(v); }
+    HRESULT get_GroupServerID(LONG* v) override { return real->get_GroupServerID(v); }
+    HRESULT get_Name(BSTR* v) override { return real->get_Name(v); }
+    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
+    {
+        HRESULT hr = real->GetContactContent(info);
+        if (FAILED(hr))
+            return hr;
+        if (info->pPhoneArray) {
+            for (int i = 0; i < info->pPhoneArray->nPhoneCount; ++i) {
+                _structVLLM_PHONEINFO& p = info->pPhoneArray->pPhone[i];
+                for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
+                    CoTaskMemFree(text);
+            }
+            CoTaskMemFree(info->pPhoneArray->pPhone);
+            CoTaskMemFree(info->pPhoneArray);
+            info->pPhoneArray = nullptr;
+        }
+        if (!phones.empty()) {
+            auto* array = static_cast<_structVLLM_PHONEINFO_ARRAY*>(CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO_ARRAY)));
+            array->nPhoneCount = INT(phones.size());
+            array->pPhone = static_cast<_structVLLM_PHONEINFO*>(CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO) * phones.size()));
+            for (size_t i = 0; i < phones.size(); ++i)
+                array->pPhone[i] = {BYTE(phones[i].first), nullptr, nullptr, vl::com::TaskStrDup(phones[i].second.c_str()),
+                    nullptr};
+            info->pPhoneArray = array;
+        }
+        return hr;
+    }
+    HRESULT Update(_structVLLM_CONTACTINFO*, LONG* cookie) override
+    {
+        ++updates;
+        if (answer == Refused)
+            return S_FALSE;
+        *cookie = 0;
+        return S_OK;
+    }
+};
+
+// A save the contacts application refuses or cannot send leaves nothing to wait for: the
+// window says so and offers OK and Apply again.
+TEST_F(ContactEdit, ASaveThatDidNotLeaveOffersOkAndApplyAgain)
+{
+    for (AnsweringContact::Answer answer : {AnsweringContact::Refused, AnsweringContact::NotSent}) {
+        SCOPED_TRACE(int(answer));
+        CComPtr<AnsweringContact> contact;
+        contact.Attach(svctest::Make<AnsweringContact>());
+        contact->real = FindContact(0, 50002);
+        ASSERT_NE(contact->real, nullptr);
+        contact->answer = answer;
+        CAMLinkManDlg* dlg = Editor(OpenAMLinkManWindowForContact(static_cast<IContact*>(contact.p), 0, 101, 50002));
+        ASSERT_NE(dlg, nullptr);
+        Type(dlg->m_list.NameRow()->pEdit, L"改过的名字");
+        kit::PumpMessages(100);
+        tips.clear();
+        for (UINT button : {UINT(IDOK), UINT(IDC_AMLINKMAN_APPLY)}) {
+            Press(dlg, button);
+            EXPECT_EQ(tips, std::vector<std::wstring> {L"联系人保存失败，请稍后重试！"}) << button;
+            tips.clear();
+            EXPECT_FALSE(dlg->IsRequestPending()) << button;
+            EXPECT_TRUE(dlg->m_btnOK.IsWindowEnabled()) << button;
+            EXPECT_TRUE(dlg->m_btnApply.IsWindowEnabled()) << button;
+            EXPECT_EQ(AMLinkManWindowCount(), 1u) << button;
+            EXPECT_EQ(TextOf(dlg->m_list.NameRow()->pEdit), L"改过的名字") << button;
+        }
+        EXPECT_EQ(contact->updates, 2);
+        CloseAllAMLinkManWindows(5000);
+    }
+}
+
+// With only the other page changed the numbers go out again as they are read: one that the
+// analyser cannot read is refused rather than sent without its parts.
+TEST_F(ContactEdit, OtherPageOnlySaveRefusesANumberTheAnalyserCannotRead)
+{
+    CComPtr<AnsweringContact> contact;
+    contact.Attach(svctest::Make<AnsweringContact>());
+    contact->real = FindContact(0, 50002);
+    ASSERT_NE(contact->real, nullptr);
+    contact->phones = {{3, L"1"}};
+    CAMLinkManDlg* dlg = Editor(OpenAMLinkManWindowForContact(static_cast<IContact*>(contact.p), 0, 101, 50002));
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_tab.SetCurrentSelPage(1);
+    kit::PumpMessages(100);
+    Type(&dlg->m_panel.m_edtCompany, L"前海物流");
+    kit::PumpMessages(100);
+    ASSERT_FALSE(dlg->m_list.CheckChanged());
+    tips.clear();
+    Press(dlg, IDOK);
+    EXPECT_EQ(tips, std::vector<std::wstring> {L"您输入的电话号码 1 无效，请重新输入！"});
+    EXPECT_EQ(contact->updates, 0) << "sent with a number the analyser could not read";
+    EXPECT_FALSE(dlg->IsRequestPending());
+    EXPECT_EQ(AMLinkManWindowCount(), 1u);
+}
+
 // ---- the other-information page ----
 
 TEST(BirthdayRules, StoredDatesAreCorrectedAndWrittenInTheStoredForm)

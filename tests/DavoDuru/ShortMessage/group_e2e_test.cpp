@@ -4,11 +4,10 @@
 // states the double pushes stored on their rows, the result shown in the window; with the
 // window closed and no conversation open a pushed message brings the message assistant up.
 // Pictures of each step are kept beside the build (sms-group-e2e-*.png).
+#include "program_database.h"
 #include "program_screen.h"
 
 #include <boost/property_tree/ptree.hpp>
-
-#include <sqlite3.h>
 
 #include <unistd.h>
 
@@ -45,22 +44,7 @@ protected:
     // One value of the program's database, or `fallback`.
     int Count(const std::string& sql, const std::string& bound, int fallback = -1)
     {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((ProgramFolder() / "vuserdat").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return fallback;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* st = nullptr;
-        int value = fallback;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, bound.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                value = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return value;
+        return ProgramDatabaseValue(ProgramFolder(), sql, bound, fallback);
     }
     void Type(const std::string& text)
     {

@@ -275,6 +275,52 @@ TEST_F(GroupSendTest, RowsThatCannotBeWrittenStillGiveAResult)
         L"发送总数3条, 提交成功率33.0 %, 失败2条。失败原因:内部错误");
 }
 
+// The first row is written at once; when the database refuses it, it waits at the buffer's
+// head like the other rows: a later turn writes it, or it is given up and counted, and the
+// send's result comes either way (with no window open it is written into the rows).
+TEST_F(GroupSendTest, AFirstRowTheDatabaseRefusedIsTriedAgainOrCountedLost)
+{
+    CSaveSendMSList* buffer = CSaveSendMSList::GetInstance();
+    struct Case {
+        const char* what;
+        int recipients;
+        bool givenUp;
+        int stored;
+        const wchar_t* result;
+    };
+    const Case cases[] = {
+        {"one recipient, written on the next turn", 1, false, 1, L"发送总数1条, 提交成功率100.0 %, 失败0条。"},
+        {"two recipients, the first given up", 2, true, 1,
+            L"发送总数2条, 提交成功率50.0 %, 失败1条。失败原因:内部错误"},
+    };
+    // The database is open before its table goes: opening it would make the table again.
+    ASSERT_EQ(StoredRows(), 0);
+    for (const Case& c : cases) {
+        talking += L"f";
+        ASSERT_TRUE(ExecRaw("ALTER TABLE TMSMESSAGE RENAME TO TMSMESSAGE_AWAY"));
+        ASSERT_EQ(GroupSendShortMessage(nullptr, Rows(c.recipients), Args(c.recipients)), 1) << c.what;
+        EXPECT_EQ(buffer->BufferedRows(talking), c.recipients) << c.what << ": the refused first row was dropped";
+        // What the window (or the closed window's watch) counts as the send's rows.
+        int rows = 0;
+        buffer->CountTalkingRecords(owner, talking, &rows);
+        EXPECT_EQ(rows, c.recipients) << c.what;
+        if (c.givenUp)
+            for (int turn = 0; turn < CSaveSendMSList::kMaxAttempts; ++turn)
+                EXPECT_EQ(buffer->Flush(1), 0) << c.what;
+        ASSERT_TRUE(ExecRaw("ALTER TABLE TMSMESSAGE_AWAY RENAME TO TMSMESSAGE"));
+        buffer->Flush(-1);
+        EXPECT_EQ(StoredRows(), c.stored) << c.what;
+        EXPECT_EQ(buffer->LostRows(talking), c.givenUp ? 1 : 0) << c.what;
+
+        auto pending = NewGroupSendPending(nullptr, talking, rows, CurrentRecordDate());
+        int submitted = -1, failure = -1;
+        buffer->CountSubmitted(owner, talking, &submitted, &failure);
+        EXPECT_EQ(WriteGroupResult(*pending, failure, submitted), 1) << c.what;
+        EXPECT_EQ(ResultText(), c.result) << c.what;
+    }
+    EXPECT_EQ(messages->sent.size(), 2u) << "each send still went out";
+}
+
 TEST_F(GroupSendTest, ExitWritesEveryBufferedRow)
 {
     CSaveSendMSList* buffer = CSaveSendMSList::GetInstance();

@@ -236,6 +236,63 @@ TEST_F(GroupWindowTest, SendToAHundredRecordsEveryRecipient)
     EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-result.png")));
 }
 
+// The open window judges a send complete when its rows are in the database or were given up
+// after failed writes, whether the refused row was the first (written at once) or a buffered
+// one: the result is shown rather than waited for forever.
+TEST_F(GroupWindowTest, ResultCountsRowsGivenUpAfterFailedWrites)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    Rich(w);
+    CSaveSendMSList* buffer = CSaveSendMSList::GetInstance();
+    struct Case {
+        const char* what;
+        bool refusedAtSend; // else refused once the first row is in
+    };
+    const Case cases[] = {{"the first row refused", true}, {"a buffered row refused", false}};
+    // The database is open before its table goes: opening it would make the table again.
+    int none = -1;
+    buffer->CountTalkingRecords(owner, L"none", &none);
+    ASSERT_EQ(none, 0);
+    // Two recipients, who stay for the second send.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(w->Recipients().AddTyped(L"收件人" + std::to_wstring(i), L"1391111" + std::to_wstring(1000 + i)), 1);
+    int sends = 0;
+    for (const Case& c : cases) {
+        w->Input().SetWindowText(L"写不进去的一行");
+        if (c.refusedAtSend)
+            ASSERT_TRUE(ExecRaw("ALTER TABLE TMSMESSAGE RENAME TO TMSMESSAGE_AWAY"));
+        w->Send();
+        ASSERT_EQ(messages->sent.size(), size_t(++sends)) << c.what << (tips.empty() ? "" : tips.back());
+        kit::PumpMessages(200);
+        if (!c.refusedAtSend)
+            ASSERT_TRUE(ExecRaw("ALTER TABLE TMSMESSAGE RENAME TO TMSMESSAGE_AWAY"));
+        for (int turn = 0; turn < CSaveSendMSList::kMaxAttempts; ++turn)
+            buffer->Flush(1);
+        ASSERT_TRUE(ExecRaw("ALTER TABLE TMSMESSAGE_AWAY RENAME TO TMSMESSAGE"));
+        buffer->Flush(-1);
+        ASSERT_FALSE(w->SendView().Shown().empty());
+        tagGroupSendPending pending;
+        pending.strTalkingId = w->SendView().Shown().back().talkingId;
+        pending.nRows = 2;
+        pending.llCreated = int64_t(std::time(nullptr));
+        ASSERT_EQ(buffer->LostRows(pending.strTalkingId), 1) << c.what;
+        int rows = -1;
+        buffer->CountTalkingRecords(owner, pending.strTalkingId, &rows);
+        ASSERT_EQ(rows, 1) << c.what << ": rows in the database or waiting";
+        w->SendMessage(WM_GROUPSMS_RESULT, MAKEWPARAM(1, 10), reinterpret_cast<LPARAM>(&pending));
+        kit::PumpMessages(200);
+        bool shown = false;
+        for (const auto& part : w->SendView().Shown())
+            shown = shown || (part.talkingId == pending.strTalkingId && part.html.find(L"发送总数2条, 提交成功率50.0 %, 失败1条。") != std::wstring::npos);
+        EXPECT_TRUE(shown) << c.what << " " << Narrow(w->SendView().ShownText());
+        EXPECT_NE(QueryText("select F_RESULT from TMSMESSAGE where F_TALKINGID='" + Narrow(pending.strTalkingId) +
+                      "' and F_RESULT<>'' limit 1"),
+            L"")
+            << c.what << ": the result was not saved with the row that was written";
+    }
+}
+
 TEST_F(GroupWindowTest, ATimedSendArmsNoResult)
 {
     CMoreShortMessage* w = Open();

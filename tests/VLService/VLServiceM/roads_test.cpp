@@ -85,6 +85,8 @@ TEST(ServiceManagerRoads, LoginCallMessagesAndLinkDropThroughTheRealStack)
     EXPECT_TRUE(has("status report arrived"));
     EXPECT_TRUE(has("incoming message delivered (OnMessage)"));
     EXPECT_TRUE(has("acknowledgement reached the double"));
+    EXPECT_TRUE(has("pushed with no listener: left unacknowledged"));
+    EXPECT_TRUE(has("pushed again with a listener: delivered and acknowledged"));
     EXPECT_TRUE(has("link drop gives the offline notice and state event"));
 
     // No password or digest in the service manager's log.

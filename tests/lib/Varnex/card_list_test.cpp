@@ -261,6 +261,30 @@ TEST(CardList, NinePhonesFillEightRowsAndTheRestComeBack)
     EXPECT_EQ(c.Codes(), std::vector<WORD>{0});
 }
 
+// A card filled again (a refresh) gives back the numbers without a row once, not once per fill.
+TEST(CardList, ARefillKeepsTheNumbersWithoutARowOnce)
+{
+    Card c;
+    for (int fill = 0; fill < 2; ++fill)
+        c.Phones({contactfx::Phone(0, L"13800000000"), contactfx::Phone(4, L"62000009", L"010"),
+            contactfx::Phone(5, L"95000001")});
+    Owned<tagPhoneInfoNode> back;
+    EXPECT_EQ(c.box.GetLADLinkPhone(back.list), 1);
+    int faxes = 0, exclusives = 0;
+    for (const tagPhoneInfoNode* p : back.list) {
+        faxes += p->nPhoneType == 4;
+        exclusives += p->nPhoneType == 5;
+    }
+    EXPECT_EQ(faxes, 1);
+    EXPECT_EQ(exclusives, 1);
+    // A refill without numbers leaves none of the earlier card's behind.
+    c.Phones({});
+    Owned<tagPhoneInfoNode> none;
+    c.box.GetLADLinkPhone(none.list);
+    for (const tagPhoneInfoNode* p : none.list)
+        EXPECT_TRUE(p->nPhoneType != 4 && p->nPhoneType != 5);
+}
+
 TEST(CardList, NewPhoneRowsOfferTheTypesStillFree)
 {
     Card c;

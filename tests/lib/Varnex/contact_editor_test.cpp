@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vxtest;
 
 namespace {
@@ -275,6 +277,20 @@ TEST(ContactEditor, NumbersWithoutARowComeBackAfterTheRows)
     EXPECT_EQ(e.Phone(0)->pPhoneNode->strPhoneNumber, L"analysed");
     EXPECT_EQ(e.Text(e.Phone(0)->pEdit), L"139 0000");
     EXPECT_TRUE(e.Codes().empty());
+}
+
+// The editor filled a second time (the same contact read again) gives back the numbers
+// without a row once: the save would otherwise write them twice.
+TEST(ContactEditor, ARefillKeepsTheNumbersWithoutARowOnce)
+{
+    Editor e;
+    for (int fill = 0; fill < 2; ++fill)
+        e.box.SetLinkManLinkPhone({contactfx::Phone(0, L"13800138000"), contactfx::Phone(4, L"62000009"),
+            contactfx::Phone(5, L"95000001")});
+    std::list<tagPhoneInfoNode> back;
+    e.box.GetLinkManLinkPhone(back);
+    EXPECT_EQ(std::count_if(back.begin(), back.end(), [](const tagPhoneInfoNode& p) { return p.nPhoneType == 4; }), 1);
+    EXPECT_EQ(std::count_if(back.begin(), back.end(), [](const tagPhoneInfoNode& p) { return p.nPhoneType == 5; }), 1);
 }
 
 TEST(ContactEditor, NameSexAndGroupReadBack)
