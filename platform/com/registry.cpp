@@ -2,6 +2,7 @@
 
 #include "com/winreg.h"
 #include "win/codepage.h"
+#include "win/files.h"
 #include "win/program_folder.h"
 
 #include <algorithm>
@@ -627,19 +628,6 @@ bool ReadAll(int fd, std::string& out)
     }
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 class FdCloser {
 public:
     explicit FdCloser(int fd) : m_fd(fd) {}
@@ -837,26 +825,11 @@ bool HiveStore::Commit(const std::function<void(Node&)>& apply)
     if (existed && after == before)
         return true;
 
-    std::string tmp = path + ".tmp." + std::to_string(::getpid());
     struct stat st;
-    {
-        FdCloser fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-        bool ok = fd.Get() >= 0 && ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), after) &&
-                  ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &st) == 0;
-        if (!ok) {
-            std::fprintf(stderr, "registry: cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-            ::unlink(tmp.c_str());
-            return false;
-        }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "registry: cannot replace %s: %s\n", path.c_str(), std::strerror(errno));
-        ::unlink(tmp.c_str());
+    if (!vl::ReplaceFileContents(path, after, mode) || ::stat(path.c_str(), &st) != 0) {
+        std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    FdCloser dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0)
-        ::fsync(dir.Get());
 
     std::lock_guard lock(m_mutex);
     Remember(path, std::shared_ptr<const Node>(std::move(root)), IdOf(st));

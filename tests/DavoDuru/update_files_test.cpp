@@ -115,16 +115,18 @@ TEST_F(TitleValueFileTest, SetValueDropsEveryOldValueLineAndKeepsTheOthers)
     EXPECT_EQ(b, L"b");
 }
 
-TEST_F(TitleValueFileTest, AFailedRewriteLeavesTheFileWhole)
+TEST_F(TitleValueFileTest, ARewriteFollowsNoLinkPlantedBesideTheFile)
 {
-    WriteFile(file, "<_Title_A_>\r\nkeep");
+    WriteFile(file, "<_Title_A_>\r\nold");
+    const auto victim = dir / "victim";
+    WriteFile(victim, "keep");
+    std::filesystem::create_symlink(victim, file.string() + ".tmp");
     CTitleValueFile values;
     ASSERT_TRUE(values.Open(Path()));
-    // The temporary file cannot be made: a folder stands in its place.
-    std::filesystem::create_directory(file.string() + ".tmp");
-    std::filesystem::create_directory(file.string() + ".tmp/x");
-    EXPECT_FALSE(values.SetValue(L"A", L"lost?"));
-    EXPECT_EQ(ReadFile(file), "<_Title_A_>\r\nkeep");
+    EXPECT_TRUE(values.SetValue(L"A", L"new"));
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ReadFile(file), "<_Title_A_>\r\nnew\r\n");
 }
 
 TEST_F(TitleValueFileTest, ClosedObjectsDoNothing)
