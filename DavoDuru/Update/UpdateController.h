@@ -104,7 +104,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void SaveReceivedData(update::FCHttpDownload* download);
+    // False when the file would grow past the size cap (the update is then given up).
+    bool SaveReceivedData(update::FCHttpDownload* download);
     void SetWndTimer(UINT_PTR id, UINT ms);
     void KillWndTimer(UINT_PTR id);
     int m_nNextWaiterKey = 0;
