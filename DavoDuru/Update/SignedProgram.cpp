@@ -82,25 +82,6 @@ std::string Sha256Hex(const std::string& data)
     return ToHex(digest, length);
 }
 
-// Reads at most `cap` bytes of an open file; false when it holds more or a read fails.
-bool ReadAll(int fd, uint64_t cap, std::string& out)
-{
-    out.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.size() + size_t(n) > cap)
-            return false;
-        out.append(buffer, size_t(n));
-    }
-}
-
 // A file of this user (or root) that nobody else may write.
 bool OwnedAndClosed(const struct stat& info, bool rootToo)
 {
@@ -122,7 +103,7 @@ bool ReadOwnFile(const std::string& path, uint64_t cap, std::string& out, std::w
         why = L"不是普通文件";
     else if (!(ok = OwnedAndClosed(info, false)))
         why = L"文件的所有者或权限不对";
-    else if (!(ok = uint64_t(info.st_size) <= cap && ReadAll(fd, cap, out)))
+    else if (!(ok = uint64_t(info.st_size) <= cap && vl::ReadAllFrom(fd, out, cap)))
         why = L"文件过大或无法读取";
     ::close(fd);
     return ok;
@@ -381,14 +362,7 @@ bool StartSignedProgram(const std::wstring& path, eProgramRole role, const std::
     }
     const std::string copy = folder + file.substr(file.find_last_of('/'));
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    bool written = fd >= 0;
-    for (size_t done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? size_t(n) : 0;
-    }
+    bool written = fd >= 0 && vl::WriteAllTo(fd, bytes);
     if (fd >= 0)
         written = ::close(fd) == 0 && written;
     // A program being started cannot be opened for writing; the copy's writer is closed.

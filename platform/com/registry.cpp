@@ -612,22 +612,6 @@ bool Settled(const FileId& id)
     return system_clock::now() - mtime > kSettled;
 }
 
-bool ReadAll(int fd, std::string& out)
-{
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, size_t(n));
-    }
-}
-
 class FdCloser {
 public:
     explicit FdCloser(int fd) : m_fd(fd) {}
@@ -719,7 +703,7 @@ public:
         if (m_cache.root && m_cachePath == path && m_cache.id == id && m_cacheSettled)
             return m_cache.root;
         std::string text;
-        if (!ReadAll(fd.Get(), text)) {
+        if (!vl::ReadAllFrom(fd.Get(), text)) {
             std::fprintf(stderr, "registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
             return std::make_shared<Node>();
         }
@@ -793,7 +777,7 @@ bool HiveStore::Commit(const std::function<void(Node&)>& apply)
         FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() >= 0) {
             struct stat st;
-            if (::fstat(fd.Get(), &st) != 0 || !ReadAll(fd.Get(), before)) {
+            if (::fstat(fd.Get(), &st) != 0 || !vl::ReadAllFrom(fd.Get(), before)) {
                 std::fprintf(stderr, "registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
                 return false;
             }

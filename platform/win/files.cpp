@@ -224,6 +224,37 @@ unsigned CurrentUmask()
 
 } // namespace
 
+bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
+{
+    out.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.size() + size_t(n) > cap)
+            return false;
+        out.append(buffer, size_t(n));
+    }
+}
+
+bool WriteAllTo(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
 bool ReplaceFileContents(const std::string& utf8Path, std::string_view bytes, unsigned newMode)
 {
     if (newMode == kModeByUmask)
@@ -234,15 +265,7 @@ bool ReplaceFileContents(const std::string& utf8Path, std::string_view bytes, un
         return false;
     struct stat old {};
     const unsigned mode = ::stat(utf8Path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newMode;
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
     int saved = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), utf8Path.c_str()) != 0) {
