@@ -262,7 +262,7 @@ LRESULT CUpdateWnd::OnDownloadProgress(WPARAM wParam, LPARAM)
         return 0;
     }
     if (!SaveReceivedData(download)) {
-        m_pMonitor.reset();
+        GiveUpTooLarge();
         DeleteAllDownloads();
         return 0;
     }
@@ -282,11 +282,6 @@ bool CUpdateWnd::SaveReceivedData(update::FCHttpDownload* download)
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) == 0 && uint64_t(info.st_size) + bytes.size() > update::kMaxProgramBytes) {
         ::close(fd);
-        // No updater is this large: the download is given up for this run.
-        AppLogWriteF(L"文件：%s 超过大小上限，下载升级文件失败！", m_strTargetFile.c_str());
-        KillWndTimer(kTimerWatchdog);
-        m_bWatchdog = 0;
-        m_bRetryAllowed = 0;
         return false;
     }
     bool ok = fd >= 0;
@@ -311,13 +306,29 @@ bool CUpdateWnd::SaveReceivedData(update::FCHttpDownload* download)
 
 void CUpdateWnd::OnDownloadConnected(update::FCHttpDownload* download)
 {
-    if (download->GetResponse().m_nStatusCode == 0) {
+    const update::FCHttpResponseInfo& response = download->GetResponse();
+    const bool tooLarge = uint64_t(std::max(0, response.m_nContentLength)) > update::kMaxProgramBytes;
+    if (response.m_nStatusCode == 0 || tooLarge) {
         // The address could not be opened: the watchdog starts it again later.
         const int index = FindIndexById(download->GetId());
         if (index >= 0)
             DeleteDownload(index);
+        if (tooLarge) {
+            GiveUpTooLarge();
+            return;
+        }
         m_bReady = 1;
     }
+}
+
+void CUpdateWnd::GiveUpTooLarge()
+{
+    // No updater is this large: the update is given up for this run.
+    AppLogWriteF(L"文件：%s 超过大小上限，下载升级文件失败！", m_strTargetFile.c_str());
+    m_pMonitor.reset();
+    KillWndTimer(kTimerWatchdog);
+    m_bWatchdog = 0;
+    m_bRetryAllowed = 0;
 }
 
 void CUpdateWnd::OnDownloadFinished(update::FCHttpDownload* download)

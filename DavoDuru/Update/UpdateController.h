@@ -104,8 +104,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // False when the file would grow past the size cap (the update is then given up).
+    // False when the file would grow past the size cap.
     bool SaveReceivedData(update::FCHttpDownload* download);
+    // Ends the update for this run over a download larger than any program.
+    void GiveUpTooLarge();
     void SetWndTimer(UINT_PTR id, UINT ms);
     void KillWndTimer(UINT_PTR id);
     int m_nNextWaiterKey = 0;

@@ -294,6 +294,17 @@ TEST_F(UpdateControllerTest, AnOlderUpdaterOrAnotherRolesProgramIsNotStarted)
     }
 }
 
+TEST_F(UpdateControllerTest, ADownloadLargerThanAnyProgramIsGivenUpAtOnce)
+{
+    web.Script(R"({")" + kUpdaterPath + R"(": {"body": "x", "length": 134217729}})");
+    CUpdateWnd* wnd = Start();
+    wnd->StartUpdate(1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Has(L"超过大小上限"); }, 10000));
+    PumpMessages(300);
+    EXPECT_EQ(wnd->m_nDownloadStarts, 1) << "no retry";
+    EXPECT_EQ(recorder.Count(), 0u);
+}
+
 TEST_F(UpdateControllerTest, AnUnsignedUpdaterInTheFolderIsFetchedAgain)
 {
     ServeSignedUpdater();
