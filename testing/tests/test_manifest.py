@@ -2,21 +2,16 @@
 server's manifests of the programs it serves."""
 
 import hashlib
-import importlib.util
 import json
 import os
 import shutil
 import tempfile
-import threading
 import unittest
 import urllib.request
 
 from velmor_double import manifest
 
-_PATH = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web_double.py")
-_SPEC = importlib.util.spec_from_file_location("web_double", _PATH)
-web_double = importlib.util.module_from_spec(_SPEC)
-_SPEC.loader.exec_module(web_double)
+from tests.web_support import WebDoubleTestCase
 
 
 class SigningTest(unittest.TestCase):
@@ -33,7 +28,7 @@ class SigningTest(unittest.TestCase):
             self.assertEqual(manifest.public_key(manifest.read_seed()).hex(), f.read().strip())
 
 
-class ServedManifestTest(unittest.TestCase):
+class ServedManifestTest(WebDoubleTestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp()
         os.makedirs(os.path.join(self.root, "velmor/pcupdate/file"))
@@ -42,17 +37,10 @@ class ServedManifestTest(unittest.TestCase):
             f.write(b"\x7fELF updater")
         with open(os.path.join(self.root, "utility/bulk.exe"), "wb") as f:
             f.write(b"\x7fELF installer")
-        self.server = web_double.Server(("127.0.0.1", 0), web_double.Handler)
-        self.server.state = web_double.State({})
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
-        self.thread.start()
-        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+        super().setUp()
 
     def tearDown(self):
-        self.server.state.stopping.set()
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join()
+        super().tearDown()
         shutil.rmtree(self.root)
 
     def get(self, path, data=None):
