@@ -3,7 +3,9 @@
 // checks it and starts it with the program folder. While the (fake) updater holds, a login
 // asked for meets the upgrade gate: the panel says the client needs the upgrade and sends no
 // login (kept beside the build as velmor-update-login.png). Then the updater asks velmor to
-// exit over its channel and starts it again with "-update.exe msgshow|升级完成".
+// exit over its channel and starts it again with "-update.exe msgshow|升级完成". That run is
+// velmor-testkey's, velmor with the double's key; velmor itself, built without a key, tells
+// the user why it cannot upgrade and fetches nothing (velmor-update-nokey.png).
 #include "program_screen.h"
 #include "update_test_util.h"
 
@@ -238,6 +240,20 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
     }
     EXPECT_TRUE(again) << "the updater did not start velmor again";
     EXPECT_TRUE(WaitForLog("启动程序", 2, 60000)) << Log();
+}
+
+TEST_F(UpdateEndToEnd, VelmorWithoutAKeyTellsTheUserWhyItCannotUpgrade)
+{
+    // velmor as built here: no key on the configure line.
+    Child& velmor = Start("velmor");
+    ASSERT_TRUE(WaitForLog("程序启动前检测升级许可: 需要升级", 1, 90000)) << ReadAll(velmor.out.string() + ".err");
+    EXPECT_TRUE(WaitForLog("没有内置的签名公钥", 1, 30000)) << Log();
+    // The application's message box says why; its picture beside the build.
+    SleepMs(1500);
+    EXPECT_TRUE(SaveClientShot(PngPath("velmor-update-nokey.png")));
+    EXPECT_TRUE(web.Requests().empty()) << "something was fetched";
+    EXPECT_TRUE(velmor.Alive());
+    velmor.End();
 }
 
 } // namespace
