@@ -15,6 +15,7 @@
 #include "SkinResourceManager.h"
 #include "WindowOPTHelper.h"
 #include "kxhelp/SOperation.h"
+#include "mfc/ipc.h"
 
 #include "win/program_folder.h"
 #include "win/codepage.h"
@@ -154,6 +155,8 @@ CButtonEx* ZAvuvEvirOdo::Tool(UINT id)
 BOOL ZAvuvEvirOdo::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // A second start asks this copy to show itself; the request carries no parameters.
+    vl::mfc::desktop::AllowRemoteMessage(ShowRunningCopyMessage());
     if (CMenu* system = GetSystemMenu(FALSE)) {
         wchar_t text[128] = {};
         ::LoadStringW(AfxGetResourceHandle(), IDS_ABOUTBOX, text, 128);

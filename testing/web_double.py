@@ -38,6 +38,10 @@ The update server: with --files DIR (or POST /__files {"root": DIR}), GET of a p
 header "bytes=N-" answered 206. A scripted answer for the same path wins, so the faults
 above (status, no_length, pieces, stall_after, hang) apply to update files too; a scripted
 answer with "file": true sends the file's bytes with the answer's other settings.
+A GET of <program path>.manifest with no such file in the folder answers the program's
+signed manifest (velmor_double/manifest.py), signed here with the test key of
+testing/update_key: role "updater" under /velmor/pcupdate/, "installer" under /utility/,
+version "99.0.0", unless POST /__files named others for that program path.
 
 The web API of the settings pages lives under /qz-website/webapi/<page>.do (sendRetCode,
 validRetCode, sendEmailToValid): form posts whose result is the answer header "QZ-RTCODE".
@@ -58,7 +62,9 @@ Control pages (not recorded):
     POST /__script     merges a JSON scenario into the current one
     GET  /__held       the number of requests being held now
     POST /__release    answers every request being held (and lets later ones through)
-    POST /__files      {"root": DIR}: the folder the update server serves
+    POST /__files      {"root": DIR, "manifests": {PATH: {"role": R, "version": V}}}: the
+                       folder the update server serves, and the manifests' roles and
+                       versions by program path (optional)
 """
 
 import argparse
@@ -76,6 +82,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from velmor_double.lifetime import end_with_parent  # noqa: E402
+from velmor_double.manifest import manifest  # noqa: E402
 
 BASE_PATH = "/qz-website/client/"
 WEBAPI_PATH = "/qz-website/webapi/"
@@ -168,6 +175,7 @@ class State:
         self.stopping = threading.Event()
         self.released = threading.Event()
         self.held = 0
+        self.manifests = {}  # program path -> {"role", "version"} of its manifest
 
     def script(self, more):
         with self.lock:
@@ -237,6 +245,21 @@ def update_file_path(state, route):
     if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
         return None
     return full
+
+
+def manifest_for(state, route):
+    """The signed manifest of the program whose manifest path this is, or None."""
+    if not route.endswith(".manifest"):
+        return None
+    program_route = route[:-len(".manifest")]
+    program = update_file_path(state, program_route)
+    if program is None:
+        return None
+    with state.lock:
+        named = dict(state.manifests.get(program_route, {}))
+    role = named.get("role", "updater" if program_route.startswith("/velmor/pcupdate/") else "installer")
+    with open(program, "rb") as f:
+        return manifest(f.read(), role, named.get("version", "99.0.0"))
 
 
 def range_start(value):
@@ -371,7 +394,11 @@ class Handler(BaseHTTPRequestHandler):
         """An update file as it is: 200 with its length, or 206 from a Range start."""
         path = update_file_path(self.server.state, route)
         if path is None:
-            self.send_plain(404, b"no such file", "text/plain")
+            signed = manifest_for(self.server.state, route)
+            if signed is None:
+                self.send_plain(404, b"no such file", "text/plain")
+            else:
+                self.send_plain(200, signed, "text/plain")
             return
         size = os.path.getsize(path)
         start = range_start(self.headers.get("Range"))
@@ -437,12 +464,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_plain(200, b"{}")
         elif path == "/__files" and self.command == "POST":
             try:
-                root = json.loads(body.decode("utf-8"))["root"]
-            except (ValueError, KeyError, TypeError) as e:
+                files = json.loads(body.decode("utf-8"))
+                root = files["root"]
+                manifests = dict(files.get("manifests", {}))
+            except (ValueError, KeyError, TypeError, AttributeError) as e:
                 self.send_plain(400, str(e).encode("utf-8"), "text/plain")
                 return
             with state.lock:
                 state.file_root = root
+                state.manifests = manifests
             self.send_plain(200, b"{}")
         elif path == "/__script" and self.command == "POST":
             try:

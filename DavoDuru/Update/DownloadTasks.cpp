@@ -1,6 +1,7 @@
 #include "DownloadTasks.h"
 
 #include "../AppLog.h"
+#include "SignedProgram.h"
 
 #include "net/http.h"
 #include "win/codepage.h"
@@ -71,11 +72,14 @@ void DownloadTaskThread(tagHttpDownloadTask* task)
     auto head = [&](int status, const std::vector<vl::net::HttpHeader>& headers) {
         if (status != 200)
             return false;
+        unsigned long long length = 0;
         for (const auto& h : headers)
             if (strcasecmp(h.name.c_str(), "Content-Length") == 0)
-                task->m_nTotal = uint32_t(std::strtoull(h.value.c_str(), nullptr, 10));
-        if (task->m_nTotal == 0)
+                length = std::strtoull(h.value.c_str(), nullptr, 10);
+        // Nothing the client fetches this way is larger than a program.
+        if (length == 0 || length > update::kMaxProgramBytes)
             return false;
+        task->m_nTotal = uint32_t(length);
         chunkSize = DownloadChunkSize(task->m_nTotal);
         chunk.reserve(chunkSize);
         accepted = true;

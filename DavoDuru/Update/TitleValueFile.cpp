@@ -20,7 +20,7 @@ std::string Utf8(const std::wstring& text)
 }
 
 // Each LF of the text leaves as CR LF, as the updater's text-mode runtime writes it.
-bool WriteText(FILE* file, const std::string& text)
+std::string ToFileText(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + 8);
@@ -29,6 +29,12 @@ bool WriteText(FILE* file, const std::string& text)
             out += '\r';
         out += c;
     }
+    return out;
+}
+
+bool WriteText(FILE* file, const std::string& text)
+{
+    const std::string out = ToFileText(text);
     return std::fwrite(out.data(), 1, out.size(), file) == out.size();
 }
 
@@ -176,17 +182,6 @@ bool CTitleValueFile::SetValue(const std::wstring& name, const std::wstring& val
     if (!FindTitle(name))
         return AppendValue(name, value);
     const std::string title = Utf8(MakeTitle(name));
-    const std::wstring tempPath = m_strPath + L".tmp";
-    const std::string temp = Utf8(tempPath);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    FILE* out = ::fdopen(fd, "wb");
-    if (!out) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
     std::string text;
     std::rewind(m_file);
     std::string line;
@@ -202,19 +197,9 @@ bool CTitleValueFile::SetValue(const std::wstring& name, const std::wstring& val
             text += line + '\n';
         }
     }
-    bool ok = WriteText(out, text);
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
     // The rename replaces the file in one step: the old file stays whole until then.
-    if (::rename(temp.c_str(), Utf8(m_strPath).c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!vl::ReplaceFileContents(Utf8(m_strPath), ToFileText(text)))
         return false;
-    }
     const std::wstring path = m_strPath;
     return Open(path);
 }

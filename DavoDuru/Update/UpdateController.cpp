@@ -20,6 +20,8 @@ namespace {
 // The host the Referer header names.
 constexpr wchar_t kRefererHost[] = L"www.velmor.example";
 constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; Velmor)";
+// Shown when the service asks for an upgrade that this build cannot run.
+constexpr wchar_t kNoKeyText[] = L"Velmor需要升级，但此版本没有升级签名公钥，不能自动升级。请从官方网站下载新版本安装。";
 constexpr UINT kExitCommand = 32777;
 constexpr DWORD kBalloonInfo = 1;
 
@@ -176,8 +178,10 @@ void CUpdateWnd::StartUpdate(int mode)
     if (m_strUpdateFolder.empty() || !m_bCheckEnabled)
         return;
     if (update::BuiltInPublicKey().empty()) {
-        // Without a key nothing downloaded can be checked, so nothing is fetched or started.
+        // Without a key nothing downloaded can be checked, so nothing is fetched or started;
+        // the user, whose login may wait for this update, learns why.
         AppLogWrite(L"升级不可用：程序没有内置的签名公钥，不下载也不运行升级程序");
+        Shell().prompts->MessageBox(kNoKeyText, 0x40);
         return;
     }
     WriteShowInfo(mode);
@@ -195,16 +199,16 @@ bool CUpdateWnd::QueueUpdaterDownload()
 {
     std::wstring why;
     if (vl::FileExists(m_strUpdaterPath)) {
-        if (update::CheckSignedProgram(m_strUpdaterPath, why))
+        if (update::CheckSignedProgram(m_strUpdaterPath, update::eProgramRole::Updater, why))
             return false;
         AppLogWriteF(L"升级程序 %s 未通过校验（%s），重新下载", m_strUpdaterPath.c_str(), why.c_str());
         if (!vl::IsDirectory(m_strUpdaterPath))
             vl::DeleteFile(m_strUpdaterPath);
-        vl::DeleteFile(m_strUpdaterPath + L".sig");
+        vl::DeleteFile(update::ManifestPath(m_strUpdaterPath));
     }
     const std::wstring url = CClientConfig::Instance().GetUpdateModuleUrl();
-    // The program, then its detached signature beside it.
-    for (const std::wstring suffix : {L"", L".sig"}) {
+    // The program, then its signed manifest beside it.
+    for (const std::wstring& suffix : {std::wstring(), update::ManifestPath(L"")}) {
         auto item = std::make_unique<tagDownLoadData>();
         item->strUrl = url + suffix;
         item->strTargetFile = m_strUpdaterPath + suffix;
@@ -267,18 +271,29 @@ LRESULT CUpdateWnd::OnDownloadProgress(WPARAM wParam, LPARAM)
         m_pMonitor.reset();
         return 0;
     }
-    SaveReceivedData(download);
+    if (!SaveReceivedData(download)) {
+        GiveUpTooLarge();
+        DeleteAllDownloads();
+        return 0;
+    }
     m_llReceived = download->GetTotalReceived();
     return 0;
 }
 
-void CUpdateWnd::SaveReceivedData(update::FCHttpDownload* download)
+bool CUpdateWnd::SaveReceivedData(update::FCHttpDownload* download)
 {
     const std::string bytes = download->TakeReceived();
     if (bytes.empty())
-        return;
-    // Downloaded files stay readable and writable by this user only until they are checked.
-    const int fd = ::open(vl::WideToUtf8(m_strTargetFile).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        return true;
+    // Downloaded files stay readable and writable by this user only until they are checked,
+    // and a link planted in their place is not followed.
+    const int fd = ::open(vl::WideToUtf8(m_strTargetFile).c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && uint64_t(info.st_size) + bytes.size() > update::kMaxProgramBytes) {
+        ::close(fd);
+        return false;
+    }
     bool ok = fd >= 0;
     if (ok) {
         size_t done = 0;
@@ -296,23 +311,43 @@ void CUpdateWnd::SaveReceivedData(update::FCHttpDownload* download)
         AppLogWriteF(L"文件：%s 被占用，下载升级文件失败！", m_strTargetFile.c_str());
         m_bWatchdog = 0;
     }
+    return true;
 }
 
 void CUpdateWnd::OnDownloadConnected(update::FCHttpDownload* download)
 {
-    if (download->GetResponse().m_nStatusCode == 0) {
+    const update::FCHttpResponseInfo& response = download->GetResponse();
+    const bool tooLarge = uint64_t(std::max(0, response.m_nContentLength)) > update::kMaxProgramBytes;
+    if (response.m_nStatusCode == 0 || tooLarge) {
         // The address could not be opened: the watchdog starts it again later.
         const int index = FindIndexById(download->GetId());
         if (index >= 0)
             DeleteDownload(index);
+        if (tooLarge) {
+            GiveUpTooLarge();
+            return;
+        }
         m_bReady = 1;
     }
 }
 
+void CUpdateWnd::GiveUpTooLarge()
+{
+    // No updater is this large: the update is given up for this run.
+    AppLogWriteF(L"文件：%s 超过大小上限，下载升级文件失败！", m_strTargetFile.c_str());
+    m_pMonitor.reset();
+    KillWndTimer(kTimerWatchdog);
+    m_bWatchdog = 0;
+    m_bRetryAllowed = 0;
+}
+
 void CUpdateWnd::OnDownloadFinished(update::FCHttpDownload* download)
 {
-    OnDownloadProgress(WPARAM(download->GetId()), 0);
-    EvaluateDownload(download);
+    const int id = download->GetId();
+    OnDownloadProgress(WPARAM(id), 0);
+    // A download given up for its size is gone already.
+    if (FindIndexById(id) >= 0)
+        EvaluateDownload(download);
 }
 
 void CUpdateWnd::EvaluateDownload(update::FCHttpDownload* download)
@@ -503,23 +538,19 @@ bool CUpdateWnd::StartUpdater(const std::wstring& path)
         return false;
     }
     std::wstring why;
-    if (!update::CheckSignedProgram(path, why)) {
+    if (!update::CheckSignedProgram(path, update::eProgramRole::Updater, why)) {
         AppLogWriteF(L"升级程序 %s 未通过校验（%s），已删除", path.c_str(), why.c_str());
         if (vl::FileExists(path) && !vl::IsDirectory(path))
             vl::DeleteFile(path);
-        vl::DeleteFile(path + L".sig");
+        vl::DeleteFile(update::ManifestPath(path));
         return false;
     }
     m_bUpdaterChecked = true;
     if (m_bWin7OrLater == 1 || m_bWin7OrLater == 2)
         update::WriteRunInfo(m_strUpdateFolder, m_strProgramFolder, std::time(nullptr));
-    if (::chmod(vl::WideToUtf8(path).c_str(), 0700) != 0) {
-        AppLogWriteF(L"升级程序 %s 无法设为可执行", path.c_str());
-        return false;
-    }
-    // The result of the start is not waited for.
-    update::StartProgram(path, update::UpdaterArguments(m_strProgramFolder));
-    return true;
+    // The result of the start is not waited for. The start checks once more and runs the
+    // bytes of that check.
+    return update::StartSignedProgram(path, update::eProgramRole::Updater, update::UpdaterArguments(m_strProgramFolder));
 }
 
 // ---- the controller -------------------------------------------------------------------------------

@@ -106,7 +106,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void SaveReceivedData(update::FCHttpDownload* download);
+    // False when the file would grow past the size cap.
+    bool SaveReceivedData(update::FCHttpDownload* download);
+    // Ends the update for this run over a download larger than any program.
+    void GiveUpTooLarge();
     void SetWndTimer(UINT_PTR id, UINT ms);
     void KillWndTimer(UINT_PTR id);
     int m_nNextWaiterKey = 0;

@@ -64,12 +64,12 @@ bool CUtilityInstallController::Launch(const tagUtilityDetail& utility)
         update::StartProgram(installed, {});
         if (!installer.empty()) {
             vl::DeleteFile(installer);
-            vl::DeleteFile(installer + L".sig");
+            vl::DeleteFile(update::ManifestPath(installer));
         }
         return true;
     }
     if (!installer.empty() && vl::FileExists(installer))
-        return update::StartSignedProgram(installer, {});
+        return update::StartSignedProgram(installer, update::eProgramRole::Installer, {});
     return false;
 }
 
@@ -331,7 +331,7 @@ bool CUtilityInstallDlg::StartDownload(const std::wstring& url, const std::wstri
 void CUtilityInstallDlg::OnInstall()
 {
     if (!m_strInstaller.empty() && vl::FileExists(m_strInstaller)) {
-        update::StartSignedProgram(m_strInstaller, {});
+        update::StartSignedProgram(m_strInstaller, update::eProgramRole::Installer, {});
         EndDialog(IDOK);
         return;
     }
@@ -359,11 +359,11 @@ LRESULT CUtilityInstallDlg::OnDownloadNotify(WPARAM, LPARAM lParam)
             EndDialog(IDOK);
             return 0;
         }
-        if (!m_bFetchingSignature) {
-            // The installer runs only under its signature: fetch it next.
+        if (!m_bFetchingManifest) {
+            // The installer runs only under its signed manifest: fetch it next.
             FreeDownloadTask(task);
-            m_bFetchingSignature = true;
-            if (!StartDownload(m_utility.strWebPath + L".sig", m_strInstaller + L".sig.new")) {
+            m_bFetchingManifest = true;
+            if (!StartDownload(update::ManifestPath(m_utility.strWebPath), update::ManifestPath(m_strInstaller) + L".new")) {
                 Shell().prompts->MessageBox(kDownloadFailed, 0x40);
                 EndDialog(IDOK);
             }
@@ -372,14 +372,14 @@ LRESULT CUtilityInstallDlg::OnDownloadNotify(WPARAM, LPARAM lParam)
         const bool run = task->m_bRunWhenDone;
         FreeDownloadTask(task);
         if (run)
-            update::StartSignedProgram(m_strInstaller, {});
+            update::StartSignedProgram(m_strInstaller, update::eProgramRole::Installer, {});
         EndDialog(IDOK);
         return 0;
     }
     const bool cancelled = task->m_bCancelled;
     FreeDownloadTask(task);
     if (!cancelled) {
-        if (m_bFetchingSignature) {
+        if (m_bFetchingManifest) {
             vl::DeleteFile(m_strInstaller);
         }
         Shell().prompts->MessageBox(kDownloadFailed, 0x40);
@@ -395,7 +395,7 @@ void CUtilityInstallDlg::OnCancel()
             CancelDownloadTask(task);
             FreeDownloadTask(task);
         }
-        if (m_bFetchingSignature)
+        if (m_bFetchingManifest)
             vl::DeleteFile(m_strInstaller);
     }
     CDialog::OnCancel();

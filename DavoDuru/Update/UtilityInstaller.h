@@ -75,7 +75,7 @@ private:
     CButtonEx m_btnInstall;
     CButtonEx m_btnCancel;
     // The installer arrives first, then its signature.
-    bool m_bFetchingSignature = false;
+    bool m_bFetchingManifest = false;
 };
 
 class CUtilityInstallUIThread : public CWinThread {

@@ -47,8 +47,9 @@ void ReadOutlookDataFile(const std::string* path, const Node* existing, Records&
     fs::permissions(folder, fs::perms::owner_all, ec);
 
     // Contacts only, as vCards, one folder per Outlook folder.
+    // "--": a file whose name begins with "-" is still the file, never an option.
     pid_t pid = vl::StartProcess({L"readpst", L"-q", L"-r", L"-tc", L"-cv", L"-o", vl::Utf8ToWide(folder.string()),
-        vl::Utf8ToWide(*path)});
+        L"--", vl::Utf8ToWide(*path)});
     if (pid < 0) {
         problems.push_back({0, "readpst (package pst-utils) is not installed"});
         fs::remove_all(folder, ec);

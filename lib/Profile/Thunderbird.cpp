@@ -59,6 +59,10 @@ int LoadBook(const std::string& path, int flags, Book& book, std::string& error)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
+        // A book is outside input: its schema's views and triggers get no unsafe function,
+        // and nothing may alter the file behind SQLite's back.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_busy_timeout(db, 250);
         rc = Query(db, "SELECT uid FROM cards ORDER BY rowid", [&](sqlite3_stmt* st) {
             book.cards.push_back(ColumnText(st, 0));

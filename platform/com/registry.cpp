@@ -2,6 +2,7 @@
 
 #include "com/winreg.h"
 #include "win/codepage.h"
+#include "win/files.h"
 #include "win/program_folder.h"
 
 #include <algorithm>
@@ -611,35 +612,6 @@ bool Settled(const FileId& id)
     return system_clock::now() - mtime > kSettled;
 }
 
-bool ReadAll(int fd, std::string& out)
-{
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, size_t(n));
-    }
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 class FdCloser {
 public:
     explicit FdCloser(int fd) : m_fd(fd) {}
@@ -731,7 +703,7 @@ public:
         if (m_cache.root && m_cachePath == path && m_cache.id == id && m_cacheSettled)
             return m_cache.root;
         std::string text;
-        if (!ReadAll(fd.Get(), text)) {
+        if (!vl::ReadAllFrom(fd.Get(), text)) {
             std::fprintf(stderr, "registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
             return std::make_shared<Node>();
         }
@@ -805,7 +777,7 @@ bool HiveStore::Commit(const std::function<void(Node&)>& apply)
         FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() >= 0) {
             struct stat st;
-            if (::fstat(fd.Get(), &st) != 0 || !ReadAll(fd.Get(), before)) {
+            if (::fstat(fd.Get(), &st) != 0 || !vl::ReadAllFrom(fd.Get(), before)) {
                 std::fprintf(stderr, "registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
                 return false;
             }
@@ -837,26 +809,11 @@ bool HiveStore::Commit(const std::function<void(Node&)>& apply)
     if (existed && after == before)
         return true;
 
-    std::string tmp = path + ".tmp." + std::to_string(::getpid());
     struct stat st;
-    {
-        FdCloser fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-        bool ok = fd.Get() >= 0 && ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), after) &&
-                  ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &st) == 0;
-        if (!ok) {
-            std::fprintf(stderr, "registry: cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-            ::unlink(tmp.c_str());
-            return false;
-        }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "registry: cannot replace %s: %s\n", path.c_str(), std::strerror(errno));
-        ::unlink(tmp.c_str());
+    if (!vl::ReplaceFileContents(path, after, mode) || ::stat(path.c_str(), &st) != 0) {
+        std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    FdCloser dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0)
-        ::fsync(dir.Get());
 
     std::lock_guard lock(m_mutex);
     Remember(path, std::shared_ptr<const Node>(std::move(root)), IdOf(st));

@@ -16,6 +16,7 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -34,6 +35,8 @@ namespace {
 // and both delays add to the time a capture takes. A pointer query is one round trip.
 constexpr int kPollMs = 10;
 constexpr int kSelectionWaitMs = 1000;
+// Characters read on each side of the one under the pointer.
+constexpr int kNearChars = 64;
 
 // ---- text ---------------------------------------------------------------------------------
 
@@ -318,20 +321,30 @@ bool TextAt(AtspiAccessible* window, int x, int y, std::wstring* text, int* inde
     Unref(current);
     if (!best)
         return false;
+    // A password field is never read, whatever its program exposes.
+    const AtspiRole role = atspi_accessible_get_role(best, &error);
+    g_clear_error(&error);
+    if (role == ATSPI_ROLE_PASSWORD_TEXT) {
+        g_object_unref(best);
+        return false;
+    }
     bool ok = false;
     if (AtspiText* t = atspi_accessible_get_text_iface(best)) {
         const int offset = atspi_text_get_offset_at_point(t, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
         g_clear_error(&error);
         const int count = atspi_text_get_character_count(t, &error);
         g_clear_error(&error);
-        gchar* all = count > 0 ? atspi_text_get_text(t, 0, count, &error) : nullptr;
+        // Only the text around the pointer is read: a number is short, and the rest of a
+        // document is none of the capture's business.
+        const int first = std::max(0, offset - kNearChars), last = std::min(count, offset + kNearChars + 1);
+        gchar* near = offset >= 0 && offset < count ? atspi_text_get_text(t, first, last, &error) : nullptr;
         g_clear_error(&error);
-        if (all && offset >= 0) {
-            *text = Widen(all, std::strlen(all));
-            *index = offset;
-            ok = offset < int(text->size());
+        if (near) {
+            *text = Widen(near, std::strlen(near));
+            *index = offset - first;
+            ok = *index < int(text->size());
         }
-        g_free(all);
+        g_free(near);
         g_object_unref(t);
     }
     g_object_unref(best);

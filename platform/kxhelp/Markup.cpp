@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include "win/codepage.h"
+#include "win/files.h"
 
 #include <pugixml.hpp>
 
@@ -183,17 +184,7 @@ bool ReadFile(const std::string& path, std::string& bytes)
 // Writes beside the target and renames over it, so a failed write never leaves half a file.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = path + ".kxtmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return vl::ReplaceFileContents(path, bytes);
 }
 
 } // namespace

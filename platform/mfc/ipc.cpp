@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,6 +43,26 @@ constexpr int kIoTimeoutMs = 2000;
 constexpr int kFindTimeoutMs = 1000;
 
 enum Status : uint32_t { kDelivered = 0, kNoWindow = 1, kRefused = 2 };
+
+// --- registered messages other processes may deliver ----------------------------------------
+
+std::mutex& AllowedLock()
+{
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
+std::set<std::string>& AllowedNames()
+{
+    static auto* names = new std::set<std::string>();
+    return *names;
+}
+
+bool RemoteMessageAllowed(const std::string& name)
+{
+    std::lock_guard guard(AllowedLock());
+    return AllowedNames().count(name) != 0;
+}
 
 // --- peer check -----------------------------------------------------------------------------
 
@@ -388,7 +409,12 @@ std::vector<uint8_t> AnswerMessage(uint16_t kind, const std::vector<uint8_t>& bo
         std::atomic<uint32_t> status {kRefused};
     };
     auto outcome = std::make_shared<Outcome>();
-    if (*ok) {
+    if (*ok && message == 0 && !RemoteMessageAllowed(name)) {
+        // Its parameters might be read as addresses of this process: it is not delivered.
+        qWarning("window layer: registered message \"%s\" from process %d dropped (not allowed from "
+                 "another process)",
+                 name.c_str(), int(peer));
+    } else if (*ok) {
         HWND target = reinterpret_cast<HWND>(uintptr_t(window));
         HWND from = RemoteHandle(peer, sender);
         auto copy = std::make_shared<std::vector<uint8_t>>(std::move(data));
@@ -684,6 +710,12 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 HWND RemoteWindowHandle(int pid, uint32_t window)
 {
     return pid > 0 ? RemoteHandle(pid, window) : nullptr;
+}
+
+void AllowRemoteMessage(const std::wstring& name)
+{
+    std::lock_guard guard(AllowedLock());
+    AllowedNames().insert(vl::WideToUtf8(name));
 }
 
 void StartWindowService()

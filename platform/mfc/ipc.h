@@ -15,7 +15,10 @@
 //                                                         -> kind 0x82: i64 result | u32 status
 // Only WM_COPYDATA (sent, never posted, as on Windows) and registered messages travel:
 // other messages may carry pointers. The receiver copies the bytes into its own memory,
-// and sees the sender as a window handle of its own table.
+// and sees the sender as a window handle of its own table. A registered message is
+// delivered only when the receiving process allowed its name (AllowRemoteMessage): its
+// parameters from another process are values, never addresses; any other is dropped and
+// logged, and the sender's call fails.
 #pragma once
 
 #include "mfc/winuser.h"
@@ -43,6 +46,10 @@ HWND FindRemoteWindow(LPCWSTR className, LPCWSTR windowName);
 // not answer within the time-out.
 LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs = 10000);
 BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Lets another process deliver the registered message of that name here. Allow only
+// messages whose wParam and lParam are plain values.
+void AllowRemoteMessage(const std::wstring& name);
 
 // Starts answering (done once the application starts); stops and removes the socket.
 void StartWindowService();

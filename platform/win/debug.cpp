@@ -4,6 +4,7 @@
 #include "win/private_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,8 +98,12 @@ const char* SignalName(int sig)
 void OnFatalSignal(int sig, siginfo_t* info, void*)
 {
     if (!g_crashing.exchange(true)) {
-        // The dump shows what the process held: its owner alone reads it.
-        int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, vl::kPrivateFileMode);
+        // The dump shows what the process held: its owner alone reads it. It is always a new
+        // file: a link planted in its place is removed, never written through.
+        constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::open(g_dumpPath, kFlags, vl::kPrivateFileMode);
+        if (fd < 0 && errno == EEXIST && ::unlink(g_dumpPath) == 0)
+            fd = ::open(g_dumpPath, kFlags, vl::kPrivateFileMode);
         if (fd >= 0) {
             WriteRaw(fd, "Crash of ");
             WriteRaw(fd, g_tag);

@@ -5,6 +5,8 @@
 #include "win/private_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -198,6 +200,92 @@ FILE* OpenPrivateFile(const std::string& utf8Path, const char* mode)
         errno = err;
     }
     return file;
+}
+
+namespace {
+
+// The process's umask, read without changing it (umask() would, for every thread).
+unsigned CurrentUmask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (!status)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof(line), status)) {
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+            mask = unsigned(std::strtoul(line + 6, nullptr, 8));
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+} // namespace
+
+bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
+{
+    out.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.size() + size_t(n) > cap)
+            return false;
+        out.append(buffer, size_t(n));
+    }
+}
+
+bool WriteAllTo(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+bool ReplaceFileContents(const std::string& utf8Path, std::string_view bytes, unsigned newMode)
+{
+    if (newMode == kModeByUmask)
+        newMode = 0666 & ~CurrentUmask();
+    std::string temp = utf8Path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat old {};
+    const unsigned mode = ::stat(utf8Path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newMode;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
+    int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), utf8Path.c_str()) != 0) {
+        saved = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    // The rename itself lasts once the folder is synced.
+    const size_t slash = utf8Path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : utf8Path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 } // namespace vl

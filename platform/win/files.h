@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vl {
 
@@ -22,6 +23,20 @@ bool FileExists(const std::wstring& path);
 bool DeleteFile(const std::wstring& path);
 // The size in bytes, or -1 when it cannot be read (missing, a folder, no access).
 int64_t GetFileSize(const std::wstring& path);
+
+// Reads an open file to its end (at most `cap` bytes; false past that or on an error), and
+// writes all of `bytes` to one; both go on after an interrupted call.
+bool ReadAllFrom(int fd, std::string& out, uint64_t cap = UINT64_MAX);
+bool WriteAllTo(int fd, std::string_view bytes);
+
+// Replaces the file at `utf8Path` with `bytes` in one step: they go to a new file of a
+// unique name in the same folder (created exclusively, so no link is followed), are synced,
+// and that file is renamed over the old one. The file keeps the mode of the one it
+// replaces; a new one gets `newMode`, by default what the process's umask leaves of 0666
+// (as a file opened for writing would). On failure the old file is untouched, the
+// temporary one removed and errno set.
+inline constexpr unsigned kModeByUmask = ~0u;
+bool ReplaceFileContents(const std::string& utf8Path, std::string_view bytes, unsigned newMode = kModeByUmask);
 
 } // namespace vl
 

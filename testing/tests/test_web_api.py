@@ -1,32 +1,13 @@
 """The web double's web-API pages: form posts answered by the "QZ-RTCODE" header."""
 
-import importlib.util
 import json
-import os
-import threading
 import unittest
 import urllib.request
 
-_PATH = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web_double.py")
-_SPEC = importlib.util.spec_from_file_location("web_double", _PATH)
-web_double = importlib.util.module_from_spec(_SPEC)
-_SPEC.loader.exec_module(web_double)
+from tests.web_support import WebDoubleTestCase
 
 
-class WebApiPagesTest(unittest.TestCase):
-    def setUp(self):
-        self.server = web_double.Server(("127.0.0.1", 0), web_double.Handler)
-        self.server.state = web_double.State({})
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
-        self.thread.start()
-        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
-
-    def tearDown(self):
-        self.server.state.stopping.set()
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join()
-
+class WebApiPagesTest(WebDoubleTestCase):
     def post(self, page, headers, body=b""):
         request = urllib.request.Request(self.base + "/qz-website/webapi/%s.do" % page, data=body,
                                          headers=headers, method="POST")

@@ -122,12 +122,18 @@ TEST_F(DownloadTasksTest, CancelDeletesThePartialFileAndPostsNothing)
 
 TEST_F(DownloadTasksTest, FailuresCompleteWithoutTheFile)
 {
-    const char* cases[] = {
-        R"({"status": 404, "body": "gone"})",
-        R"({"body": "abc", "no_length": true})",
-        R"({"body": "abc", "length": 10})",
+    struct Case {
+        const char* answer;
+        uint32_t received;
     };
-    for (const char* answer : cases) {
+    const Case cases[] = {
+        {R"({"status": 404, "body": "gone"})", 0},
+        {R"({"body": "abc", "no_length": true})", 0},
+        {R"({"body": "abc", "length": 10})", 3},
+        // Larger than any program: refused before a byte is written.
+        {R"({"body": "abc", "length": 134217729})", 0},
+    };
+    for (const auto& [answer, received] : cases) {
         web.Script(std::string(R"({"/utility/bad.exe": )") + answer + "}");
         owner.done.clear();
         tagHttpDownloadTask* task = NewTask(4, "/utility/bad.exe");
@@ -135,6 +141,7 @@ TEST_F(DownloadTasksTest, FailuresCompleteWithoutTheFile)
         ASSERT_TRUE(StartDownloadTask(task));
         ASSERT_TRUE(PumpUntil([&] { return !owner.done.empty(); }, 10000)) << answer;
         EXPECT_EQ(task->m_bComplete, 0) << answer;
+        EXPECT_EQ(task->m_nReceived, received) << answer;
         FreeDownloadTask(task);
         EXPECT_FALSE(std::filesystem::exists(dir / "file.new")) << answer;
     }

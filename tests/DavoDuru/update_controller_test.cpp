@@ -64,8 +64,11 @@ protected:
         request.body = "{\"root\": \"" + root.string() + "\"}";
         ASSERT_EQ(vl::net::Send(request).status, 200);
     }
-    // A signed updater on the update server.
-    void ServeSignedUpdater() { updtest::PlaceSigned(updtest::FakeUpdater(), served / kUpdaterPath.substr(1)); }
+    // An updater on the update server, which signs its manifest.
+    void ServeSignedUpdater()
+    {
+        updtest::WriteFile(served / kUpdaterPath.substr(1), updtest::ReadFile(updtest::FakeUpdater()));
+    }
 
     CUpdateWnd* Start(const std::wstring& commandLine = L"")
     {
@@ -115,11 +118,11 @@ TEST_F(UpdateControllerTest, StartUpAnswerZeroFetchesChecksAndStartsTheUpdaterBe
     EXPECT_EQ(wnd->m_nUpgradeNeed, 0);
     EXPECT_TRUE(log.Has(L"程序启动前检测升级许可: 需要升级"));
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count() == 1; }, 10000));
-    EXPECT_EQ(recorder.started[0].path, vl::Utf8ToWide(Updater().string()));
+    EXPECT_TRUE(recorder.started[0].bytes == updtest::ReadFile(updtest::FakeUpdater()));
     EXPECT_EQ(recorder.started[0].args, (std::vector<std::wstring> {L"-PATH", Folder()}));
     struct stat info {};
     ASSERT_EQ(::stat(Updater().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the downloaded file itself never runs";
     EXPECT_EQ(ShowInfo(), "<_Title_ShowInfo_>\r\nSHOW");
     EXPECT_TRUE(std::filesystem::exists(program / "_Update_Msg.Tmp"));
     // The double saw the updater's request with the window's headers.
@@ -129,7 +132,7 @@ TEST_F(UpdateControllerTest, StartUpAnswerZeroFetchesChecksAndStartsTheUpdaterBe
     EXPECT_EQ(requests[0].headers["Referer"], "http://www.velmor.example/");
     EXPECT_EQ(requests[0].headers["Accept"], "*/*");
     EXPECT_EQ(requests[0].headers.count("Range"), 0u);
-    EXPECT_EQ(requests[1].path, kUpdaterPath + ".sig");
+    EXPECT_EQ(requests[1].path, kUpdaterPath + ".manifest");
     // The update runs once per process.
     wnd->StartUpdate(0);
     PumpMessages(100);
@@ -244,7 +247,7 @@ TEST_F(UpdateControllerTest, AStalledBodyIsStartedAgainAfterTheWatchdog)
     wnd->StartUpdate(1);
     EXPECT_EQ(timers.asked[CUpdateWnd::kTimerWatchdog], 5000u);
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count() == 1; }, 20000));
-    EXPECT_EQ(wnd->m_nDownloadStarts, 3) << "the stalled start, its restart and the signature";
+    EXPECT_EQ(wnd->m_nDownloadStarts, 3) << "the stalled start, its restart and the manifest";
     EXPECT_GE(timers.starts[CUpdateWnd::kTimerRetry], 1);
 }
 
@@ -270,9 +273,10 @@ TEST_F(UpdateControllerTest, UnknownLengthWithACleanEndAndPartialContentCount)
 
 TEST_F(UpdateControllerTest, AFlippedByteIsDeletedNotStartedAndCountsAsAFailure)
 {
-    ServeSignedUpdater();
+    // The manifest is the one of the real updater; the file served is not.
     const auto file = served / kUpdaterPath.substr(1);
-    std::string bytes = updtest::ReadFile(file);
+    std::string bytes = updtest::ReadFile(updtest::FakeUpdater());
+    updtest::WriteFile(file.string() + ".manifest", updtest::Manifest(bytes));
     bytes[bytes.size() / 3] ^= 0x20;
     updtest::WriteFile(file, bytes);
     CUpdateWnd* wnd = Start();
@@ -280,8 +284,49 @@ TEST_F(UpdateControllerTest, AFlippedByteIsDeletedNotStartedAndCountsAsAFailure)
     ASSERT_TRUE(PumpUntil([&] { return log.Has(L"下载升级文件失败！"); }, 30000));
     EXPECT_EQ(recorder.Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(Updater()));
-    EXPECT_TRUE(log.Has(L"签名无效"));
+    EXPECT_TRUE(log.Has(L"文件与清单不符"));
     EXPECT_EQ(wnd->m_nDownloadStarts, 2 * CUpdateWnd::kMaxStarts);
+}
+
+TEST_F(UpdateControllerTest, AnOlderUpdaterOrAnotherRolesProgramIsNotStarted)
+{
+    struct Case {
+        const char* manifest;
+        const wchar_t* why;
+    };
+    const Case cases[] = {
+        {R"({"role": "updater", "version": "0.9"})", L"清单的版本不比本程序新"},
+        {R"({"role": "updater", "version": "1.0.0"})", L"清单的版本不比本程序新"},
+        {R"({"role": "installer", "version": "9.0"})", L"清单的用途不符"},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        ServeSignedUpdater();
+        vl::net::HttpRequest request;
+        request.method = "POST";
+        request.url = web.Url("/__files");
+        request.body = "{\"root\": \"" + served.string() + "\", \"manifests\": {\"" + kUpdaterPath + "\": "
+            + c.manifest + "}}";
+        ASSERT_EQ(vl::net::Send(request).status, 200);
+        CUpdateWnd* wnd = Start();
+        wnd->StartUpdate(1);
+        EXPECT_TRUE(PumpUntil([&] { return log.Has(L"下载升级文件失败！"); }, 30000)) << c.manifest;
+        EXPECT_TRUE(log.Has(c.why)) << c.manifest;
+        EXPECT_EQ(recorder.Count(), 0u) << c.manifest;
+        EXPECT_FALSE(std::filesystem::exists(Updater())) << c.manifest;
+        controller.reset();
+    }
+}
+
+TEST_F(UpdateControllerTest, ADownloadLargerThanAnyProgramIsGivenUpAtOnce)
+{
+    web.Script(R"({")" + kUpdaterPath + R"(": {"body": "x", "length": 134217729}})");
+    CUpdateWnd* wnd = Start();
+    wnd->StartUpdate(1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Has(L"超过大小上限"); }, 10000));
+    PumpMessages(300);
+    EXPECT_EQ(wnd->m_nDownloadStarts, 1) << "no retry";
+    EXPECT_EQ(recorder.Count(), 0u);
 }
 
 TEST_F(UpdateControllerTest, AnUnsignedUpdaterInTheFolderIsFetchedAgain)

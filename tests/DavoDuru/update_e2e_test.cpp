@@ -1,9 +1,11 @@
 // velmor's update on an X display, end to end: the access double answers the start-up check
-// with "upgrade needed", velmor fetches the updater and its signature from the web double,
+// with "upgrade needed", velmor fetches the updater and its signed manifest from the web double,
 // checks it and starts it with the program folder. While the (fake) updater holds, a login
 // asked for meets the upgrade gate: the panel says the client needs the upgrade and sends no
 // login (kept beside the build as velmor-update-login.png). Then the updater asks velmor to
-// exit over its channel and starts it again with "-update.exe msgshow|升级完成".
+// exit over its channel and starts it again with "-update.exe msgshow|升级完成". That run is
+// velmor-testkey's, velmor with the double's key; velmor itself, built without a key, tells
+// the user why it cannot upgrade and fetches nothing (velmor-update-nokey.png).
 #include "program_screen.h"
 #include "update_test_util.h"
 
@@ -114,8 +116,8 @@ protected:
         fs::copy(fs::path(BinDir()) / "skin" / "Default", ProgramFolder() / "skin" / "Default",
                  fs::copy_options::recursive, ec);
         ASSERT_FALSE(ec) << ec.message();
-        // The update host: the fake updater and its signature under the double's test key.
-        updtest::PlaceSigned(updtest::FakeUpdater(), m_files / "velmor/pcupdate/file/Update.exe");
+        // The update host: the fake updater, whose manifest the double signs with its test key.
+        updtest::WriteFile(m_files / "velmor/pcupdate/file/Update.exe", updtest::ReadFile(updtest::FakeUpdater()));
         vl::net::HttpRequest files;
         files.method = "POST";
         files.url = web.Url("/__files");
@@ -163,10 +165,11 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
 {
     // "update|cmd|" puts the exit request at offset 11.
     SetEnv("VELMOR_FAKE_UPDATER_SAY=update|cmd|exit");
-    SetEnv("VELMOR_FAKE_UPDATER_RESTART=" + BinDir() + "/velmor");
+    // velmor as it is, but with the double's test key: the product carries none.
+    SetEnv("VELMOR_FAKE_UPDATER_RESTART=" + BinDir() + "/velmor-testkey");
     const fs::path hold = ProgramFolder() / "updater.hold";
     SetEnv("VELMOR_FAKE_UPDATER_HOLD=" + hold.string());
-    Child& velmor = Start("velmor");
+    Child& velmor = Start("velmor-testkey");
     ASSERT_TRUE(WaitForLog("程序启动前检测升级许可: 需要升级", 1, 90000)) << ReadAll(velmor.out.string() + ".err");
 
     // The updater runs (it has written its arguments) and holds; the login panel shows.
@@ -214,7 +217,7 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
     }
     std::ofstream(hold) << "go";
 
-    // The updater and its signature were fetched, the signature held, the updater started with
+    // The updater and its manifest were fetched, the manifest held, the updater started with
     // the program folder; it asked velmor to exit, and velmor did.
     const int status = velmor.Wait(60000);
     EXPECT_EQ(status, 0) << ReadAll(velmor.out.string() + ".err") << Log();
@@ -222,7 +225,7 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
     for (const auto& r : web.Requests())
         paths.push_back(r.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/velmor/pcupdate/file/Update.exe",
-                                               "/velmor/pcupdate/file/Update.exe.sig"}));
+                                               "/velmor/pcupdate/file/Update.exe.manifest"}));
     const fs::path folder = ProgramFolder();
     EXPECT_EQ(ReadAll(folder / "fake_updater.args"), "-PATH\n" + folder.string() + "\n");
     EXPECT_EQ(Count(Log(), "下载升级文件失败"), 0u);
@@ -237,6 +240,20 @@ TEST_F(UpdateEndToEnd, TheUpdaterIsFetchedCheckedStartedAndRestartsTheClient)
     }
     EXPECT_TRUE(again) << "the updater did not start velmor again";
     EXPECT_TRUE(WaitForLog("启动程序", 2, 60000)) << Log();
+}
+
+TEST_F(UpdateEndToEnd, VelmorWithoutAKeyTellsTheUserWhyItCannotUpgrade)
+{
+    // velmor as built here: no key on the configure line.
+    Child& velmor = Start("velmor");
+    ASSERT_TRUE(WaitForLog("程序启动前检测升级许可: 需要升级", 1, 90000)) << ReadAll(velmor.out.string() + ".err");
+    EXPECT_TRUE(WaitForLog("没有内置的签名公钥", 1, 30000)) << Log();
+    // The application's message box says why; its picture beside the build.
+    SleepMs(1500);
+    EXPECT_TRUE(SaveClientShot(PngPath("velmor-update-nokey.png")));
+    EXPECT_TRUE(web.Requests().empty()) << "something was fetched";
+    EXPECT_TRUE(velmor.Alive());
+    velmor.End();
 }
 
 } // namespace

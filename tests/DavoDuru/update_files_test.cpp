@@ -115,16 +115,18 @@ TEST_F(TitleValueFileTest, SetValueDropsEveryOldValueLineAndKeepsTheOthers)
     EXPECT_EQ(b, L"b");
 }
 
-TEST_F(TitleValueFileTest, AFailedRewriteLeavesTheFileWhole)
+TEST_F(TitleValueFileTest, ARewriteFollowsNoLinkPlantedBesideTheFile)
 {
-    WriteFile(file, "<_Title_A_>\r\nkeep");
+    WriteFile(file, "<_Title_A_>\r\nold");
+    const auto victim = dir / "victim";
+    WriteFile(victim, "keep");
+    std::filesystem::create_symlink(victim, file.string() + ".tmp");
     CTitleValueFile values;
     ASSERT_TRUE(values.Open(Path()));
-    // The temporary file cannot be made: a folder stands in its place.
-    std::filesystem::create_directory(file.string() + ".tmp");
-    std::filesystem::create_directory(file.string() + ".tmp/x");
-    EXPECT_FALSE(values.SetValue(L"A", L"lost?"));
-    EXPECT_EQ(ReadFile(file), "<_Title_A_>\r\nkeep");
+    EXPECT_TRUE(values.SetValue(L"A", L"new"));
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ReadFile(file), "<_Title_A_>\r\nnew\r\n");
 }
 
 TEST_F(TitleValueFileTest, ClosedObjectsDoNothing)
@@ -282,70 +284,168 @@ TEST(UpdaterChannel, OnlyThisUsersPeers)
     EXPECT_FALSE(update::PeerAllowed(0, 1000));
 }
 
-class SignedProgramTest : public TitleValueFileTest {};
+class SignedProgramTest : public TitleValueFileTest {
+protected:
+    std::filesystem::path program = dir / "update.exe";
+    std::wstring Program() const { return vl::Utf8ToWide(program.string()); }
+    bool Check(update::eProgramRole role, std::wstring& why)
+    {
+        return update::CheckSignedProgram(Program(), role, why);
+    }
+};
 
-TEST_F(SignedProgramTest, SignatureKindAndOwnerAreChecked)
+TEST_F(SignedProgramTest, TheManifestDecidesRoleVersionAndBytes)
 {
-    const auto program = dir / "update.exe";
-    updtest::PlaceSigned(updtest::FakeUpdater(), program);
-    ::chmod(program.c_str(), 0600);
-    const auto key = update::BuiltInPublicKey();
-    ASSERT_EQ(key.size(), 32u) << "test builds carry the double's key";
-    std::wstring why;
-    EXPECT_TRUE(update::CheckSignedProgram(vl::Utf8ToWide(program.string()), why)) << why;
-
-    // One flipped byte.
-    std::string bytes = ReadFile(program);
-    bytes[bytes.size() / 2] ^= 1;
-    WriteFile(program, bytes);
-    EXPECT_FALSE(update::CheckSignedProgram(vl::Utf8ToWide(program.string()), why));
-
-    // Signed, but not a program of this machine.
-    WriteFile(program, "#!/bin/sh\necho hi\n");
-    WriteFile(program.string() + ".sig", updtest::Sign("#!/bin/sh\necho hi\n"));
-    EXPECT_FALSE(update::CheckSignedProgram(vl::Utf8ToWide(program.string()), why));
-
-    // Signed and native, but writable by others.
-    updtest::PlaceSigned(updtest::FakeUpdater(), program);
-    ::chmod(program.c_str(), 0622);
-    EXPECT_FALSE(update::CheckSignedProgram(vl::Utf8ToWide(program.string()), why));
-
-    // No key built in: nothing passes.
-    ::chmod(program.c_str(), 0600);
-    EXPECT_FALSE(update::CheckSignedProgram(vl::Utf8ToWide(program.string()), {}, why));
+    ASSERT_EQ(update::BuiltInPublicKey().size(), 32u) << "the update tests carry the double's key";
+    const std::string updater = ReadFile(updtest::FakeUpdater());
+    using update::eProgramRole;
+    struct Case {
+        const char* name;
+        std::string bytes;    // the file
+        std::string manifest; // beside it
+        eProgramRole role;
+        bool accepted;
+    };
+    std::string flipped = updater;
+    flipped[flipped.size() / 2] ^= 1;
+    std::string badSignature = updtest::Manifest(updater);
+    badSignature[badSignature.size() - 3] ^= 1;
+    std::string shortManifest = updtest::Manifest(updater);
+    shortManifest.erase(shortManifest.find("version"), shortManifest.find("size") - shortManifest.find("version"));
+    const std::string script = "#!/bin/sh\necho hi\n";
+    const Case cases[] = {
+        {"an updater newer than the client", updater, updtest::Manifest(updater, "updater", "1.0.1"),
+            eProgramRole::Updater, true},
+        {"an installer as an installer", updater, updtest::Manifest(updater, "installer", "0.1"),
+            eProgramRole::Installer, true},
+        {"the client's own version: no rollback", updater, updtest::Manifest(updater, "updater", "1.0.0"),
+            eProgramRole::Updater, false},
+        {"an older updater: no rollback", updater, updtest::Manifest(updater, "updater", "0.9.9"),
+            eProgramRole::Updater, false},
+        {"an installer as the updater: no role swap", updater, updtest::Manifest(updater, "installer", "9.0"),
+            eProgramRole::Updater, false},
+        {"the updater as an installer: no role swap", updater, updtest::Manifest(updater, "updater", "9.0"),
+            eProgramRole::Installer, false},
+        {"one flipped byte", flipped, updtest::Manifest(updater), eProgramRole::Updater, false},
+        {"a flipped signature", updater, badSignature, eProgramRole::Updater, false},
+        {"a manifest missing a line", updater, shortManifest, eProgramRole::Updater, false},
+        {"more after the signature", updater, updtest::Manifest(updater) + "x", eProgramRole::Updater, false},
+        {"no manifest", updater, "", eProgramRole::Updater, false},
+        {"signed, but not a program of this machine", script, updtest::Manifest(script), eProgramRole::Updater,
+            false},
+    };
+    for (const Case& c : cases) {
+        WriteFile(program, c.bytes);
+        ::chmod(program.c_str(), 0600);
+        std::filesystem::remove(program.string() + ".manifest");
+        if (!c.manifest.empty())
+            WriteFile(program.string() + ".manifest", c.manifest);
+        std::wstring why;
+        EXPECT_EQ(Check(c.role, why), c.accepted) << c.name << ": " << vl::WideToUtf8(why);
+    }
 }
 
-TEST_F(SignedProgramTest, StartedProgramsPassTheCheckFirstAndGetTheirMode)
+TEST_F(SignedProgramTest, OwnersModesLinksAndKeysAreChecked)
+{
+    std::wstring why;
+    updtest::PlaceSigned(updtest::FakeUpdater(), program);
+    ASSERT_TRUE(Check(update::eProgramRole::Updater, why)) << vl::WideToUtf8(why);
+    EXPECT_FALSE(update::CheckSignedProgram(Program(), update::eProgramRole::Updater, {}, why)) << "no key";
+
+    ::chmod(program.c_str(), 0622);
+    EXPECT_FALSE(Check(update::eProgramRole::Updater, why)) << "a file writable by others";
+    ::chmod(program.c_str(), 0600);
+
+    ::chmod(dir.c_str(), 0777);
+    EXPECT_FALSE(Check(update::eProgramRole::Updater, why)) << "a folder writable by others";
+    ::chmod(dir.c_str(), 0700);
+
+    // A planted link, to the program or to its manifest, is not followed.
+    const auto real = dir / "real";
+    std::filesystem::create_directory(real);
+    updtest::PlaceSigned(updtest::FakeUpdater(), real / "update.exe");
+    std::filesystem::remove(program);
+    std::filesystem::create_symlink(real / "update.exe", program);
+    EXPECT_FALSE(Check(update::eProgramRole::Updater, why)) << "the program a link";
+    std::filesystem::remove(program);
+    updtest::PlaceSigned(updtest::FakeUpdater(), program);
+    std::filesystem::remove(program.string() + ".manifest");
+    std::filesystem::create_symlink(real / "update.exe.manifest", program.string() + ".manifest");
+    EXPECT_FALSE(Check(update::eProgramRole::Updater, why)) << "the manifest a link";
+}
+
+TEST_F(SignedProgramTest, WhatRunsIsTheCheckedBytesNotTheFileSwappedAfterTheCheck)
 {
     updtest::StartRecorder recorder;
-    const auto program = dir / "utility.exe";
-    updtest::PlaceSigned(updtest::FakeUpdater(), program);
-    ::chmod(program.c_str(), 0600);
-    EXPECT_TRUE(update::StartSignedProgram(vl::Utf8ToWide(program.string()), {L"-x"}));
+    updtest::PlaceSigned(updtest::FakeUpdater(), program, "installer");
+    const std::string checked = ReadFile(program);
+    // The downloaded file is replaced while the program is being started.
+    recorder.onStart = [&](const std::wstring&) {
+        WriteFile(dir / "evil", "#!/bin/sh\nrm -rf ~\n");
+        std::filesystem::rename(dir / "evil", program);
+    };
+    EXPECT_TRUE(update::StartSignedProgram(Program(), update::eProgramRole::Installer, {L"-x"}));
     ASSERT_EQ(recorder.Count(), 1u);
     EXPECT_EQ(recorder.started[0].args, std::vector<std::wstring> {L"-x"});
-    struct stat info {};
-    ASSERT_EQ(::stat(program.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(recorder.started[0].bytes == checked) << "the started file holds other bytes";
+    EXPECT_NE(recorder.started[0].path, Program());
+    // The private copy is gone once the program has started.
+    EXPECT_FALSE(std::filesystem::exists(vl::WideToUtf8(recorder.started[0].path)));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind(".run-", 0), std::string::npos) << entry.path();
 
-    WriteFile(program.string() + ".sig", std::string(64, 'x'));
-    EXPECT_FALSE(update::StartSignedProgram(vl::Utf8ToWide(program.string()), {}));
+    // A file that fails is deleted with its manifest, and nothing starts.
+    recorder.onStart = nullptr;
+    updtest::PlaceSigned(updtest::FakeUpdater(), program, "updater");
+    EXPECT_FALSE(update::StartSignedProgram(Program(), update::eProgramRole::Installer, {}));
     EXPECT_EQ(recorder.Count(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(program)) << "a file that fails is deleted";
+    EXPECT_FALSE(std::filesystem::exists(program));
+    EXPECT_FALSE(std::filesystem::exists(program.string() + ".manifest"));
 }
 
-TEST_F(SignedProgramTest, InstalledProgramsMustBeTheUsersOwn)
+TEST(UpdateVersions, DottedNumbersCompareByValue)
 {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        int order;
+    };
+    const Case cases[] = {
+        {L"1.0.1", L"1.0.0", 1},
+        {L"1.2.10", L"1.2.9", 1},
+        {L"1.0", L"1.0.0", 0},
+        {L"2", L"10", -1},
+        {L"1.0.0", L"1.0.0.1", -1},
+        {L"", L"0.1", -1},
+        {L"1..2", L"0.1", -1},
+        {L"1.0a", L"0.1", -1},
+        {L"99999999999.0", L"1.0", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(update::CompareVersions(c.a, c.b), c.order) << vl::WideToUtf8(c.a) << " " << vl::WideToUtf8(c.b);
+        EXPECT_EQ(update::CompareVersions(c.b, c.a), -c.order) << vl::WideToUtf8(c.a) << " " << vl::WideToUtf8(c.b);
+    }
+}
+
+TEST(InstalledPrograms, TheUsersOwnOrRootsAndWritableByNobodyElse)
+{
+    const auto dir = updtest::ScratchFolder();
     const auto program = dir / "tool";
     WriteFile(program, "x");
+    const std::wstring path = vl::Utf8ToWide(program.string());
     std::wstring why;
     ::chmod(program.c_str(), 0755);
-    EXPECT_TRUE(update::IsTrustedInstalledProgram(vl::Utf8ToWide(program.string()), why));
+    EXPECT_TRUE(update::IsTrustedInstalledProgram(path, why));
     ::chmod(program.c_str(), 0775);
-    EXPECT_FALSE(update::IsTrustedInstalledProgram(vl::Utf8ToWide(program.string()), why));
+    EXPECT_FALSE(update::IsTrustedInstalledProgram(path, why));
     ::chmod(program.c_str(), 0757);
-    EXPECT_FALSE(update::IsTrustedInstalledProgram(vl::Utf8ToWide(program.string()), why));
+    EXPECT_FALSE(update::IsTrustedInstalledProgram(path, why));
     EXPECT_FALSE(update::IsTrustedInstalledProgram(L"/nonexistent/tool", why));
+    // A program installed for the whole system.
+    struct stat shell {};
+    if (::stat("/bin/sh", &shell) == 0 && shell.st_uid == 0 && !(shell.st_mode & 022))
+        EXPECT_TRUE(update::IsTrustedInstalledProgram(L"/bin/sh", why)) << vl::WideToUtf8(why);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(UpdateFolder, TheProgramFolderWhenWritableElseThePerUserFolder)

@@ -13,8 +13,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -70,12 +72,37 @@ inline std::string Sign(const std::string& data)
     return ok ? signature : std::string();
 }
 
-// Copies `program` to `to` and writes its signature beside it (`to` + ".sig").
-inline void PlaceSigned(const std::filesystem::path& program, const std::filesystem::path& to)
+inline std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+// A manifest as the update server signs one, for tests without the web double.
+inline std::string Manifest(const std::string& bytes, const std::string& role = "updater",
+    const std::string& version = "99.0.0")
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    const std::string body = "velmor-manifest 1\nrole " + role + "\nversion " + version + "\nsize "
+        + std::to_string(bytes.size()) + "\nsha256 " + Hex(std::string(reinterpret_cast<char*>(digest), length)) + "\n";
+    return body + "signature " + Hex(Sign(body)) + "\n";
+}
+
+// Copies `program` to `to` (0600) and writes its manifest beside it.
+inline void PlaceSigned(const std::filesystem::path& program, const std::filesystem::path& to,
+    const std::string& role = "updater", const std::string& version = "99.0.0")
 {
     const std::string bytes = ReadFile(program);
     WriteFile(to, bytes);
-    WriteFile(to.string() + ".sig", Sign(bytes));
+    ::chmod(to.c_str(), 0600);
+    WriteFile(to.string() + ".manifest", Manifest(bytes, role, version));
 }
 
 // A small native program to stand for a downloaded one: the fake updater.
@@ -91,6 +118,7 @@ inline std::filesystem::path FakeUpdater()
 struct StartedProgram {
     std::wstring path;
     std::vector<std::wstring> args;
+    std::string bytes; // the started file's contents at the start
 };
 
 // Records program starts in place of running them.
@@ -100,7 +128,9 @@ public:
     {
         m_previous = update::SetProgramStarter([this](const std::wstring& path, const std::vector<std::wstring>& args) {
             std::lock_guard lock(m_lock);
-            started.push_back({path, args});
+            if (onStart)
+                onStart(path);
+            started.push_back({path, args, ReadFile(vl::WideToUtf8(path))});
             return true;
         });
     }
@@ -111,6 +141,8 @@ public:
         return started.size();
     }
     std::vector<StartedProgram> started;
+    // Runs at each start, before the started file is read.
+    std::function<void(const std::wstring&)> onStart;
 
 private:
     std::mutex m_lock;

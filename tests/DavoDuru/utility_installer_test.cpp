@@ -79,14 +79,16 @@ TEST_F(UtilityInstallerTest, AnInstalledUtilityRunsAndItsLeftoverInstallerGoes)
 
 TEST_F(UtilityInstallerTest, TheDownloadedInstallerRunsUnderItsSignature)
 {
-    updtest::PlaceSigned(updtest::FakeUpdater(), dir / "www" / "utility" / "bulk.exe");
+    // The update server signs the installer's manifest.
+    updtest::WriteFile(dir / "www" / "utility" / "bulk.exe", updtest::ReadFile(updtest::FakeUpdater()));
     Controller()->OpenInstaller(utility);
     CWnd* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
     Press(dialog, IDC_UTILITY_INSTALL);
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count() == 1 && Controller()->ThreadCount() == 0; }, 10000));
-    EXPECT_EQ(recorder.started[0].path, vl::Utf8ToWide(Installer().string()));
+    EXPECT_TRUE(recorder.started[0].bytes == updtest::ReadFile(updtest::FakeUpdater()));
     EXPECT_TRUE(std::filesystem::exists(Installer()));
+    EXPECT_TRUE(std::filesystem::exists(Installer().string() + ".manifest"));
     EXPECT_FALSE(std::filesystem::exists(Installer().string() + ".new"));
     EXPECT_TRUE(prompts.asked.empty());
 }
@@ -110,11 +112,12 @@ TEST_F(UtilityInstallerTest, CancellingRemovesThePartialFileWithoutAMessage)
 TEST_F(UtilityInstallerTest, AFailedDownloadSaysSoOnce)
 {
     const char* cases[] = {R"({"status": 404, "body": "gone"})", R"({"file": true})"};
-    // The second case: the installer arrives but its signature does not exist.
+    // The second case: the installer arrives but its manifest does not.
     updtest::WriteFile(dir / "www" / "utility" / "bulk.exe", updtest::ReadFile(updtest::FakeUpdater()));
     for (const char* answer : cases) {
         prompts.asked.clear();
-        web.Script(std::string(R"({"/utility/bulk.exe": )") + answer + "}");
+        web.Script(std::string(R"({"/utility/bulk.exe.manifest": {"status": 404, "body": "gone"}, "/utility/bulk.exe": )")
+            + answer + "}");
         Controller()->OpenInstaller(utility);
         CWnd* dialog = Dialog();
         ASSERT_NE(dialog, nullptr);

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,21 @@ protected:
             20000);
     }
 
+    // The capture server for the spy window, both kinds on.
+    void StartCapture()
+    {
+        ASSERT_EQ(CoCreateInstance(CLSID_GetWordEngine, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IGetWordEngine),
+                      reinterpret_cast<void**>(&engine)),
+            S_OK);
+        ULONG status = 9;
+        ASSERT_EQ(
+            engine->InitGetWord(UINT(reinterpret_cast<uintptr_t>(spy.GetSafeHwnd())), ULONG(::getpid()), &status),
+            S_OK);
+        ASSERT_EQ(status, 0u) << "the capture plug-in did not load";
+        ASSERT_EQ(engine->SetCaptureMode(eGetWordMode_Both), S_OK);
+        ASSERT_EQ(engine->EnableCaption(VARIANT_TRUE), S_OK);
+    }
+
     // The first capture after `from` that `match` accepts.
     const Capture* WaitFor(size_t from, const std::function<bool(const Capture&)>& match, int timeoutMs)
     {
@@ -160,16 +176,9 @@ TEST_F(CaptureXvfbTest, NumbersUnderThePointerAndHighlightedReachTheClientWindow
         nullptr, nullptr));
     int x = 0, y = 0;
     ASSERT_TRUE(StartNumberWindow(&x, &y)) << "the number window did not show";
-
-    ASSERT_EQ(CoCreateInstance(CLSID_GetWordEngine, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IGetWordEngine),
-                  reinterpret_cast<void**>(&engine)),
-        S_OK);
-    ULONG status = 9;
-    ASSERT_EQ(engine->InitGetWord(UINT(reinterpret_cast<uintptr_t>(spy.GetSafeHwnd())), ULONG(::getpid()), &status),
-        S_OK);
-    ASSERT_EQ(status, 0u) << "the capture plug-in did not load";
-    ASSERT_EQ(engine->SetCaptureMode(eGetWordMode_Both), S_OK);
-    ASSERT_EQ(engine->EnableCaption(VARIANT_TRUE), S_OK);
+    StartCapture();
+    if (HasFatalFailure())
+        return;
 
     // The pointer rests on a digit of the number (coming from elsewhere: a rest on the same
     // spot captures once).
@@ -251,6 +260,63 @@ TEST_F(CaptureXvfbTest, CaptureTurnsTheSessionsAccessibilityOnAndBackOff)
 
     ASSERT_EQ(engine->EnableCaption(VARIANT_FALSE), S_OK);
     EXPECT_TRUE(PumpUntil([] { return SessionAccessibility() == 0; }, 20000)) << "capture did not turn it back off";
+}
+
+TEST_F(CaptureXvfbTest, PasswordFieldsAreSkippedAndOnlyTextNearThePointerIsRead)
+{
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), L"capture-spy", WS_POPUP | WS_VISIBLE, 700, 500, 200, 120,
+        nullptr, nullptr));
+    const std::string morePoints = pointFile + ".more", reads = pointFile + ".reads";
+    std::remove(morePoints.c_str());
+    std::remove(reads.c_str());
+    setenv("VELMOR_MORE_POINTS_FILE", morePoints.c_str(), 1);
+    setenv("VELMOR_TEXT_READS_FILE", reads.c_str(), 1);
+    int x = 0, y = 0;
+    ASSERT_TRUE(StartNumberWindow(&x, &y)) << "the number window did not show";
+    std::map<std::string, std::pair<int, int>> points;
+    std::ifstream in(morePoints);
+    for (std::string kind; in >> kind >> x >> y;)
+        points[kind] = {x, y};
+    ASSERT_EQ(points.size(), 2u);
+    StartCapture();
+    if (HasFatalFailure())
+        return;
+    std::ofstream(reads).flush();
+
+    // A field that calls itself a password field, even one that shows its digits to
+    // readers, gives nothing.
+    size_t from = spy.captures.size();
+    vl::mfc::xtest::MoveTo(points["password"].first + 200, points["password"].second + 300);
+    PumpUntil([] { return false; }, 600);
+    vl::mfc::xtest::MoveTo(points["password"].first, points["password"].second);
+    const Capture* fromPassword = WaitFor(from, [](const Capture& c) { return (c.code & 0xFFFF) == 0; }, 4000);
+    EXPECT_EQ(fromPassword, nullptr) << "a capture came from the password field: 0x" << std::hex
+                                     << fromPassword->code << " " << vl::WideToUtf8(fromPassword->text) << " at "
+                                     << std::dec << points["password"].first << "," << points["password"].second
+                                     << " reads: " << std::ifstream(reads).rdbuf();
+
+    // A number in the middle of a long line is found from the text around the pointer alone.
+    from = spy.captures.size();
+    vl::mfc::xtest::MoveTo(points["long"].first, points["long"].second);
+    const Capture* cursor = WaitFor(from, [](const Capture& c) { return c.code == 0; }, 20000);
+    ASSERT_NE(cursor, nullptr) << "no cursor capture arrived at " << points["long"].first << ","
+                               << points["long"].second << "; last 0x" << std::hex
+                               << (spy.captures.empty() ? 0 : spy.captures.back().code) << " "
+                               << (spy.captures.empty() ? "" : vl::WideToUtf8(spy.captures.back().text));
+    EXPECT_EQ(cursor->text, L"13700137000");
+    std::ifstream noted(reads);
+    std::string kind;
+    int start = 0, end = 0, longReads = 0;
+    while (noted >> kind >> start >> end) {
+        EXPECT_NE(kind, "password") << "the password field's text was read";
+        if (kind == "long") {
+            ++longReads;
+            EXPECT_LE(end - start, 129) << "read " << start << " to " << end;
+        }
+    }
+    EXPECT_GT(longReads, 0);
+    unsetenv("VELMOR_MORE_POINTS_FILE");
+    unsetenv("VELMOR_TEXT_READS_FILE");
 }
 
 } // namespace

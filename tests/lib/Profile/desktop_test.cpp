@@ -314,12 +314,19 @@ TEST(ThunderbirdTest, BrokenBooksAreRefusedAndLeaveTheListAlone)
         "CREATE TABLE lists (uid, localId, name, nickName, description); CREATE TABLE list_cards (list, card);"
         "INSERT INTO cards VALUES (X'FF00', 'x'), (7, NULL);"
         "INSERT INTO properties VALUES (7, 'DisplayName', 3.5), (X'FF00', X'FF', X'C0C1');");
+    // A view that would hand out an address of the reading process.
+    fs::path hostile = make("hostile.sqlite",
+        "CREATE TABLE t (x); INSERT INTO t VALUES (1);"
+        "CREATE VIEW cards AS SELECT hex(fts3_tokenizer('simple')) AS uid FROM t;"
+        "CREATE TABLE properties (card, name, value); CREATE TABLE lists (uid, localId, name, nickName, description);"
+        "CREATE TABLE list_cards (list, card);");
 
     struct Case {
         fs::path path;
         bool ok;
         size_t records;
-    } cases[] = {{truncated, false, 0}, {garbage, false, 0}, {missing, false, 0}, {types, true, 2}};
+    } cases[] = {{truncated, false, 0}, {garbage, false, 0}, {missing, false, 0}, {types, true, 2},
+        {hostile, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.filename().string());
         profile::Records out;
@@ -378,7 +385,7 @@ TEST(OutlookFileTest, ReadpstFoldersBecomeGroups)
 
     std::string args = ReadBytes(argsFile);
     EXPECT_EQ(args.substr(0, args.find("-o\n")), "-q\n-r\n-tc\n-cv\n");
-    EXPECT_NE(args.find("\n" + pst.string() + "\n"), std::string::npos);
+    EXPECT_NE(args.find("\n--\n" + pst.string() + "\n"), std::string::npos) << "the file after the options' end";
 
     std::vector<std::string> seen;
     for (const Node* n : Nodes(list))

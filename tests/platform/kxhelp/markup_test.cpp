@@ -167,6 +167,17 @@ TEST_F(MarkupTest, SavingUnchangedGbkFileGivesTheSameBytes)
     EXPECT_EQ(Read("copy.xml"), kServerXml);
 }
 
+TEST_F(MarkupTest, SavingFollowsNoLinkPlantedBesideTheFile)
+{
+    CMarkup xml;
+    ASSERT_TRUE(xml.Load(Write("server.xml", kServerXml)));
+    Write("victim", "keep");
+    fs::create_symlink(m_folder / "victim", m_folder / "setup.xml.kxtmp");
+    ASSERT_TRUE(xml.Save(Path("setup.xml")));
+    EXPECT_EQ(Read("victim"), "keep");
+    EXPECT_EQ(Read("setup.xml"), kServerXml);
+}
+
 TEST_F(MarkupTest, SetDataChangesOnlyThatTextAndEscapesIt)
 {
     CMarkup xml;

@@ -1,7 +1,9 @@
 // A second process of the client for the tests of messages between processes: one window
 // of class "VelmorIpcPeer" titled "对方窗口" that reports on standard output what reaches
 // it, and answers a posted "VelmorIpcPing" by sending WM_COPYDATA back to the window
-// titled "测试窗口" of class "VelmorIpcTest".
+// titled "测试窗口" of class "VelmorIpcTest". It allows "VelmorIpcPing" and "VelmorIpcQuit"
+// from other processes, but not the group-mail window's "WM_DD_DRAGDROP", whose lParam
+// is an address; were that one to arrive, it would say so.
 #include <QApplication>
 
 #include "mfc/afx.h"
@@ -70,6 +72,11 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         g_quit = true;
         return 0;
     }
+    if (msg == RegisterWindowMessageW(L"WM_DD_DRAGDROP")) {
+        std::printf("dragdrop %llx\n", static_cast<unsigned long long>(lParam));
+        std::fflush(stdout);
+        return 1;
+    }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -79,6 +86,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    vl::mfc::desktop::AllowRemoteMessage(L"VelmorIpcPing");
+    vl::mfc::desktop::AllowRemoteMessage(L"VelmorIpcQuit");
     WNDCLASSW wc {};
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = L"VelmorIpcPeer";

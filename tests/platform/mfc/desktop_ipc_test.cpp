@@ -320,6 +320,22 @@ TEST_F(IpcTest, RegisteredMessagesTravelByNameAndTheAnswerComesBack)
                                                                               sizeof reply));
 }
 
+TEST_F(IpcTest, ARegisteredMessageTheReceiverDidNotAllowIsDropped)
+{
+    // The group-mail window's drop message carries an address of its own process.
+    HWND peerWindow = FindWindowW(L"VelmorIpcPeer", L"对方窗口");
+    ASSERT_NE(peerWindow, nullptr);
+    const UINT dragDrop = RegisterWindowMessageW(L"WM_DD_DRAGDROP");
+    EXPECT_FALSE(PostMessageW(peerWindow, dragDrop, 0, LPARAM(0x4141414141)));
+    EXPECT_EQ(SendMessageW(peerWindow, dragDrop, 0, LPARAM(0x4141414141)), 0);
+    EXPECT_EQ(PeerOutput(), "");
+    // The peer goes on: an allowed message after them arrives.
+    ASSERT_TRUE(PostMessageW(peerWindow, RegisterWindowMessageW(L"VelmorIpcPing"), 1, 2));
+    std::string line;
+    ASSERT_TRUE(WaitForLine("ping ", &line));
+    EXPECT_EQ(line, "ping 1 2");
+}
+
 TEST_F(IpcTest, ForgedRequestsAreRefusedAndTheProcessGoesOn)
 {
     HWND peerWindow = FindWindowW(L"VelmorIpcPeer", nullptr);

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -351,14 +354,25 @@ TEST_F(RegistryStore, CommitThatCannotWriteChangesNothing)
     Batch b(Hive::ClassesRoot);
     b.SetString(L"K", L"", L"kept");
     ASSERT_TRUE(b.Commit());
-    // A directory where the new file would be written makes the write fail.
-    std::string blocker = HivePath() + ".tmp." + std::to_string(::getpid());
-    ASSERT_TRUE(std::filesystem::create_directories(blocker + "/x"));
+    // The file-size limit makes the new file's write fail halfway (for root too).
     Batch fail(Hive::ClassesRoot);
     fail.SetString(L"K", L"", L"lost");
-    EXPECT_FALSE(fail.Commit());
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool committed = fail.Commit();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(committed);
     EXPECT_EQ(GetString(Hive::ClassesRoot, L"K"), L"kept");
-    std::filesystem::remove_all(blocker);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(HivePath()).parent_path())) {
+        const std::string name = entry.path().string();
+        if (name.rfind(HivePath() + ".", 0) == 0)
+            EXPECT_EQ(name, HivePath() + ".lock") << "the failed write left a file behind";
+    }
     EXPECT_TRUE(fail.Commit()) << "a failed batch keeps its steps";
     EXPECT_EQ(GetString(Hive::ClassesRoot, L"K"), L"lost");
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -58,9 +59,17 @@ TEST(CrashHandler, WritesADumpAndDiesOfTheSameSignal)
         {SIGFPE, "SIGFPE", [] { std::raise(SIGFPE); }, "Process: "},
         {SIGABRT, "SIGABRT", [] { std::abort(); }, "Process: "},
     };
+    const std::string victim = vl::ProgramFolder() + "crash-victim.txt";
     for (const auto& c : cases) {
         const std::string dump = vl::ProgramFolder() + "crash-" + c.name + ".dmp";
         std::remove(dump.c_str());
+        // A link planted where the dump goes is replaced, not written through; an old dump
+        // (the second case's leftover of the first run) gives way too.
+        std::ofstream(victim) << "keep";
+        if (c.sig == SIGSEGV)
+            std::filesystem::create_symlink(victim, dump);
+        else
+            std::ofstream(dump) << "old dump";
         EXPECT_EXIT(
             {
                 vl::InstallCrashHandler(vl::Utf8ToWide(dump), "WinKernelTest");
@@ -74,7 +83,10 @@ TEST(CrashHandler, WritesADumpAndDiesOfTheSameSignal)
         EXPECT_NE(text.find("Backtrace:\n"), std::string::npos) << text;
         EXPECT_NE(text.find(c.alsoWritten), std::string::npos) << text;
         EXPECT_EQ(vltest::FileMode(dump), 0600u) << "a dump shows what the process held";
+        EXPECT_FALSE(std::filesystem::is_symlink(dump)) << c.name;
+        EXPECT_EQ(ReadAll(victim), "keep") << c.name;
     }
+    std::remove(victim.c_str());
 }
 
 TEST(Process, StartsWithAnArgumentVectorAndReportsTheExitCode)

@@ -238,6 +238,35 @@ TEST_F(Files, PrivateFopenKeepsTheModesOfFopen)
     std::fclose(f);
 }
 
+TEST_F(Files, ReplacedContentsGoThroughAUniqueSyncedFileAndARename)
+{
+    vltest::UsualUmask umask;
+    const std::string path = vl::WideToUtf8(Path(L"setup.xml"));
+    // New: the mode a plain write would give; replaced: the mode it had.
+    ASSERT_TRUE(vl::ReplaceFileContents(path, "one"));
+    EXPECT_EQ(Contents(Path(L"setup.xml")), "one");
+    EXPECT_EQ(vltest::FileMode(path), 0644u);
+    ::chmod(path.c_str(), 0600);
+    ASSERT_TRUE(vl::ReplaceFileContents(path, "two"));
+    EXPECT_EQ(Contents(Path(L"setup.xml")), "two");
+    EXPECT_EQ(vltest::FileMode(path), 0600u);
+    ASSERT_TRUE(vl::ReplaceFileContents(vl::WideToUtf8(Path(L"new.reg")), "x", 0640));
+    EXPECT_EQ(vltest::FileMode(vl::WideToUtf8(Path(L"new.reg"))), 0640u);
+    // Links planted at the temporary names writers used are left alone.
+    { std::ofstream(vl::ToPath(Path(L"victim"))) << "keep"; }
+    for (const char* suffix : {".tmp", ".kxtmp", ".XXXXXX"})
+        std::filesystem::create_symlink(vl::ToPath(Path(L"victim")), path + suffix);
+    ASSERT_TRUE(vl::ReplaceFileContents(path, "three"));
+    EXPECT_EQ(Contents(Path(L"victim")), "keep");
+    EXPECT_EQ(Contents(Path(L"setup.xml")), "three");
+    // Nothing else is left behind, and a folder that is not there fails cleanly.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(vl::ToPath(m_dir)))
+        entries += !entry.is_symlink();
+    EXPECT_EQ(entries, 3u) << "setup.xml, new.reg and victim";
+    EXPECT_FALSE(vl::ReplaceFileContents(vl::WideToUtf8(Path(L"missing/setup.xml")), "x"));
+}
+
 TEST_F(Files, DirectoryHelpers)
 {
     const std::wstring nested = Path(L"a/b/c");
