@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,16 +118,39 @@ std::string FormatExchangeLine(const email_info& r)
     return line;
 }
 
+namespace {
+
+// A new file of a unique name beside `path`, created exclusively (no link is followed) with
+// 0666, so that the user's umask decides who may read a new export, as for any file saved.
+int CreateBeside(const std::string& path, std::string& temp)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof(suffix), ".%08x", unsigned(random()));
+        temp = path + suffix;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
 bool WriteExchangeFile(const Node* head, const std::string& path, std::string& error)
 {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = CreateBeside(path, temp);
     if (fd < 0) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A file written over keeps the mode its owner gave it.
     struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    if (::stat(path.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
 
     // The text goes out in blocks, each converted whole: line ends and separators are
     // ASCII in both encodings.

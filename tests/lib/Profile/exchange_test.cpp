@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace proftest;
 
@@ -123,6 +124,29 @@ TEST_F(ExchangeTest, AFailedWriteReportsFailureAndKeepsTheExistingFile)
         ++files;
     }
     EXPECT_EQ(files, 2u); // no temporary file left beside it
+}
+
+// A new export is readable as the user's umask says, like any file the user saves; one
+// written over keeps the mode its owner gave it.
+TEST_F(ExchangeTest, ANewFileTakesTheUmaskAndAnOldOneKeepsItsMode)
+{
+    fs::path folder = Folder("modes");
+    const mode_t old = ::umask(077);
+    const bool written = profile.PutInfoToFile(nullptr, (folder / "private.csv").string());
+    ::umask(022);
+    const bool shared = profile.PutInfoToFile(nullptr, (folder / "shared.csv").string());
+    ::umask(old);
+    ASSERT_TRUE(written && shared);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "private.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder / "shared.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    ASSERT_EQ(::chmod((folder / "shared.csv").c_str(), 0640), 0);
+    ASSERT_TRUE(profile.PutInfoToFile(nullptr, (folder / "shared.csv").string()));
+    ASSERT_EQ(::stat((folder / "shared.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(ExchangeTest, RowsFromLineTwoOn)
