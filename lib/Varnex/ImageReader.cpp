@@ -2,6 +2,7 @@
 #include "ControlFrame.h"
 
 #include "kxhelp/Base64.h"
+#include "mfc/file.h"
 #include "win/files.h"
 
 #include <climits>
@@ -80,41 +81,32 @@ BOOL CImageReader::Load(UINT resourceId)
     const void* bytes = res ? LockResource(res) : nullptr;
     if (!bytes)
         return 0;
-    HGLOBAL block = BlockOf(static_cast<const BYTE*>(bytes), size);
-    IStream* stream = nullptr;
-    if (!block || FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
-        if (block)
-            GlobalFree(block);
-        return 0;
-    }
-    const BOOL ok = Load(stream);
-    stream->Release();
-    return ok;
+    // Only read: the memory file never writes to the resource it is given.
+    CMemFile file(static_cast<BYTE*>(const_cast<void*>(bytes)), UINT(size));
+    return Load(file);
 }
 
 BOOL CImageReader::Load(LPCWSTR path)
 {
-    std::vector<BYTE> bytes;
-    if (!path)
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return 0;
-    std::ifstream probe(vl::ToPath(path), std::ios::binary);
-    if (!probe)
-        return 0;
-    probe.close();
     m_strPath = path;
-    ReadFileIntoBuffer(path, bytes);
-    HGLOBAL block = BlockOf(bytes.data(), bytes.size());
-    IStream* stream = nullptr;
-    if (!block || FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
-        if (block)
-            GlobalFree(block);
-        // An empty file holds no picture.
-        Free();
-        return 1;
-    }
-    Load(stream);
-    stream->Release();
+    Load(file);
+    file.Close();
     return 1;
+}
+
+BOOL CImageReader::Load(CFile& file)
+{
+    CArchive archive(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+    return Load(archive);
+}
+
+BOOL CImageReader::Load(CArchive& archive)
+{
+    CArchiveStream stream(&archive);
+    return Load(&stream);
 }
 
 BOOL CImageReader::Load(IStream* stream)

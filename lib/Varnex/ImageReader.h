@@ -1,5 +1,5 @@
 // Pictures as OLE pictures: CImageReader loads one from a resource of kind "IMAGE", a file,
-// a stream, memory or Base64 text and renders pictures into bitmaps; CImageCtrl is the
+// an MFC file or archive, a stream, memory or Base64 text and renders pictures into bitmaps; CImageCtrl is the
 // picture control, a static that paints a background (colour, captured backdrop or key-colour
 // bitmap), a picture or an icon, a grey state look and a frame, double-buffered, and shows
 // its window text as a tip.
@@ -11,6 +11,9 @@
 #include "mfc/afx.h"
 
 #include <vector>
+
+class CArchive;
+class CFile;
 
 class VL_EXPORT CImageReader {
 public:
@@ -25,6 +28,10 @@ public:
     BOOL Load(UINT resourceId);
     // 0 when the file cannot be opened; else 1, with or without a picture.
     BOOL Load(LPCWSTR path);
+    // Always 1: the current picture is replaced by what the file holds from its position
+    // on, or by nothing.
+    BOOL Load(CFile& file);
+    BOOL Load(CArchive& archive);
     // Always 1: the current picture is replaced by what the stream holds, or by nothing.
     BOOL Load(IStream* stream);
     // A picture from memory replaces the current one; 0 (and the current one kept) when the

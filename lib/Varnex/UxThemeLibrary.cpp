@@ -50,13 +50,22 @@ VL_THEME_CALL(HRESULT, GetThemeBackgroundContentRect, E_FAIL,
               (HTHEME a, HDC b, int c, int d, const RECT* e, RECT* f), (a, b, c, d, e, f))
 VL_THEME_CALL(HRESULT, GetThemeBackgroundExtent, E_FAIL, (HTHEME a, HDC b, int c, int d, const RECT* e, RECT* f),
               (a, b, c, d, e, f))
+VL_THEME_CALL(HRESULT, GetThemePartSize, E_FAIL,
+              (HTHEME a, HDC b, int c, int d, const RECT* e, THEMESIZE f, SIZE* g), (a, b, c, d, e, f, g))
 VL_THEME_CALL(HRESULT, GetThemeTextExtent, E_FAIL,
               (HTHEME a, HDC b, int c, int d, LPCWSTR e, int f, DWORD g, const RECT* h, RECT* i),
               (a, b, c, d, e, f, g, h, i))
 VL_THEME_CALL(HRESULT, GetThemeTextMetrics, E_FAIL, (HTHEME a, HDC b, int c, int d, TEXTMETRICW* e),
               (a, b, c, d, e))
+VL_THEME_CALL(HRESULT, GetThemeBackgroundRegion, E_FAIL, (HTHEME a, HDC b, int c, int d, const RECT* e, HRGN* f),
+              (a, b, c, d, e, f))
+VL_THEME_CALL(HRESULT, HitTestThemeBackground, E_FAIL,
+              (HTHEME a, HDC b, int c, int d, DWORD e, const RECT* f, HRGN g, POINT h, WORD* i),
+              (a, b, c, d, e, f, g, h, i))
 VL_THEME_CALL(HRESULT, DrawThemeEdge, E_FAIL,
               (HTHEME a, HDC b, int c, int d, const RECT* e, UINT f, UINT g, RECT* h), (a, b, c, d, e, f, g, h))
+VL_THEME_CALL(HRESULT, DrawThemeIcon, E_FAIL, (HTHEME a, HDC b, int c, int d, const RECT* e, HIMAGELIST f, int g),
+              (a, b, c, d, e, f, g))
 VL_THEME_CALL(HRESULT, GetThemeColor, E_FAIL, (HTHEME a, int b, int c, int d, COLORREF* e), (a, b, c, d, e))
 VL_THEME_CALL(HRESULT, GetThemeMetric, E_FAIL, (HTHEME a, HDC b, int c, int d, int e, int* f), (a, b, c, d, e, f))
 VL_THEME_CALL(HRESULT, GetThemeString, E_FAIL, (HTHEME a, int b, int c, int d, LPWSTR e, int f), (a, b, c, d, e, f))
@@ -66,6 +75,9 @@ VL_THEME_CALL(HRESULT, GetThemeEnumValue, E_FAIL, (HTHEME a, int b, int c, int d
 VL_THEME_CALL(HRESULT, GetThemePosition, E_FAIL, (HTHEME a, int b, int c, int d, POINT* e), (a, b, c, d, e))
 VL_THEME_CALL(HRESULT, GetThemeFont, E_FAIL, (HTHEME a, HDC b, int c, int d, int e, LOGFONTW* f), (a, b, c, d, e, f))
 VL_THEME_CALL(HRESULT, GetThemeRect, E_FAIL, (HTHEME a, int b, int c, int d, RECT* e), (a, b, c, d, e))
+VL_THEME_CALL(HRESULT, GetThemeMargins, E_FAIL,
+              (HTHEME a, HDC b, int c, int d, int e, const RECT* f, MARGINS* g), (a, b, c, d, e, f, g))
+VL_THEME_CALL(HRESULT, GetThemeIntList, E_FAIL, (HTHEME a, int b, int c, int d, INTLIST* e), (a, b, c, d, e))
 VL_THEME_CALL(HRESULT, GetThemePropertyOrigin, E_FAIL, (HTHEME a, int b, int c, int d, int* e), (a, b, c, d, e))
 VL_THEME_CALL(HRESULT, SetWindowTheme, E_FAIL, (HWND a, LPCWSTR b, LPCWSTR c), (a, b, c))
 VL_THEME_CALL(HRESULT, GetThemeFilename, E_FAIL, (HTHEME a, int b, int c, int d, LPWSTR e, int f),

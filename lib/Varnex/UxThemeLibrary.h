@@ -6,6 +6,7 @@
 
 #include "mfc/afx.h"
 #include "mfc/commctrl.h"
+#include "mfc/uxtheme.h"
 
 class VL_EXPORT CUxThemeLibrary {
 public:
@@ -26,11 +27,18 @@ public:
     HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int part, int state, const RECT* bounds,
                                           RECT* content);
     HRESULT GetThemeBackgroundExtent(HTHEME theme, HDC dc, int part, int state, const RECT* content, RECT* extent);
+    HRESULT GetThemePartSize(HTHEME theme, HDC dc, int part, int state, const RECT* rect, THEMESIZE kind,
+                             SIZE* size);
     HRESULT GetThemeTextExtent(HTHEME theme, HDC dc, int part, int state, LPCWSTR text, int count, DWORD flags,
                                const RECT* bounds, RECT* extent);
     HRESULT GetThemeTextMetrics(HTHEME theme, HDC dc, int part, int state, TEXTMETRICW* metrics);
+    HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int part, int state, const RECT* rect, HRGN* region);
+    HRESULT HitTestThemeBackground(HTHEME theme, HDC dc, int part, int state, DWORD options, const RECT* rect,
+                                   HRGN region, POINT test, WORD* hitCode);
     HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int part, int state, const RECT* rect, UINT edge, UINT flags,
                           RECT* content);
+    HRESULT DrawThemeIcon(HTHEME theme, HDC dc, int part, int state, const RECT* rect, HIMAGELIST images,
+                          int imageIndex);
     HRESULT GetThemeColor(HTHEME theme, int part, int state, int prop, COLORREF* colour);
     HRESULT GetThemeMetric(HTHEME theme, HDC dc, int part, int state, int prop, int* value);
     HRESULT GetThemeString(HTHEME theme, int part, int state, int prop, LPWSTR buf, int size);
@@ -40,6 +48,9 @@ public:
     HRESULT GetThemePosition(HTHEME theme, int part, int state, int prop, POINT* point);
     HRESULT GetThemeFont(HTHEME theme, HDC dc, int part, int state, int prop, LOGFONTW* font);
     HRESULT GetThemeRect(HTHEME theme, int part, int state, int prop, RECT* rect);
+    HRESULT GetThemeMargins(HTHEME theme, HDC dc, int part, int state, int prop, const RECT* rect,
+                            MARGINS* margins);
+    HRESULT GetThemeIntList(HTHEME theme, int part, int state, int prop, INTLIST* list);
     HRESULT GetThemePropertyOrigin(HTHEME theme, int part, int state, int prop, int* origin);
     HRESULT SetWindowTheme(HWND hwnd, LPCWSTR subAppName, LPCWSTR subIdList);
     HRESULT GetThemeFilename(HTHEME theme, int part, int state, int prop, LPWSTR buf, int size);

@@ -3,6 +3,7 @@
 #include "ImageReader.h"
 #include "res/picture_ids.h"
 #include "skin_fake.h"
+#include "mfc/file.h"
 
 #include <QBuffer>
 
@@ -95,6 +96,50 @@ TEST(ImageReader, LoadFromFileKeepsOrDropsThePicture)
     }
     EXPECT_EQ(reader.Load(folder.Path(L"missing.png").c_str()), 0);
     EXPECT_EQ(reader.Load(static_cast<LPCWSTR>(nullptr)), 0);
+}
+
+TEST(ImageReader, LoadFromAnOpenFileOrArchiveReadsFromWhereItStands)
+{
+    // A picture stored after a little header of its own, as a document keeps one: the reader
+    // takes what follows the part the caller has already read.
+    Folder folder;
+    const std::string png = Encoded(Solid(7, 5, kBlue), "PNG");
+    const std::string header = "HDR1";
+    const std::wstring path = folder.Write(L"doc.bin", header + png);
+    const std::wstring text = folder.Write(L"t.txt", "HDR1 not a picture");
+    struct Case {
+        const char* name;
+        const std::wstring& path;
+        bool viaArchive;
+        CSize want;
+    } cases[] = {{"file", path, false, CSize(7, 5)},
+                 {"archive", path, true, CSize(7, 5)},
+                 {"file, no picture", text, false, CSize(0, 0)},
+                 {"archive, no picture", text, true, CSize(0, 0)}};
+    for (const Case& k : cases) {
+        CImageReader reader;
+        ASSERT_EQ(reader.Load(Bytes(png), int(png.size())), 1) << "a picture to be replaced";
+        CFile file;
+        ASSERT_TRUE(file.Open(k.path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) << k.name;
+        BOOL loaded = 0;
+        if (k.viaArchive) {
+            CArchive ar(&file, CArchive::load);
+            DWORD magic = 0;
+            ar >> magic;
+            EXPECT_EQ(magic, 0x31524448u) << k.name;
+            loaded = reader.Load(ar);
+        } else {
+            char skip[4];
+            ASSERT_EQ(file.Read(skip, 4), 4u);
+            loaded = reader.Load(file);
+        }
+        EXPECT_EQ(loaded, 1) << k.name;
+        CSize size;
+        EXPECT_EQ(reader.GetImageSize(nullptr, size), k.want.cx ? 1 : 0) << k.name;
+        EXPECT_EQ(size, k.want) << k.name;
+        EXPECT_TRUE(file.IsOpen()) << k.name << ": the caller's file stays open";
+        EXPECT_TRUE(reader.GetBitmapFilePath().IsEmpty()) << k.name << ": only a load by path keeps a path";
+    }
 }
 
 TEST(ImageReader, LoadFromAnImageResource)

@@ -274,6 +274,35 @@ TEST(InCellEditors, ThemeBinderAnswersNotThemed)
     g_uxThemeLibrary.SetThemeAppProperties(0);
 }
 
+TEST(InCellEditors, SizeRegionHitIconMarginAndListWrappersFallBackUntouched)
+{
+    // The layer's stand-in exports none of these: each answers E_FAIL and leaves what it was
+    // handed to fill as it was, on the first call and on the ones after.
+    const RECT rc{0, 0, 40, 20};
+    for (int round = 0; round < 2; ++round) {
+        SIZE size{7, 8};
+        EXPECT_EQ(g_uxThemeLibrary.GetThemePartSize(nullptr, nullptr, 1, 1, &rc, TS_TRUE, &size), E_FAIL);
+        EXPECT_EQ(size.cx, 7);
+        EXPECT_EQ(size.cy, 8);
+        HRGN region = reinterpret_cast<HRGN>(uintptr_t(0x1234));
+        EXPECT_EQ(g_uxThemeLibrary.GetThemeBackgroundRegion(nullptr, nullptr, 1, 1, &rc, &region), E_FAIL);
+        EXPECT_EQ(region, reinterpret_cast<HRGN>(uintptr_t(0x1234)));
+        WORD hit = 0xBEEF;
+        EXPECT_EQ(g_uxThemeLibrary.HitTestThemeBackground(nullptr, nullptr, 1, 1, HTTB_BACKGROUNDSEG, &rc, nullptr,
+                                                          POINT{5, 5}, &hit),
+                  E_FAIL);
+        EXPECT_EQ(hit, 0xBEEF);
+        EXPECT_EQ(g_uxThemeLibrary.DrawThemeIcon(nullptr, nullptr, 1, 1, &rc, nullptr, 0), E_FAIL);
+        MARGINS margins{1, 2, 3, 4};
+        EXPECT_EQ(g_uxThemeLibrary.GetThemeMargins(nullptr, nullptr, 1, 1, 3601, &rc, &margins), E_FAIL);
+        EXPECT_EQ(margins.cxLeftWidth + margins.cxRightWidth + margins.cyTopHeight + margins.cyBottomHeight, 10);
+        INTLIST list;
+        list.iValueCount = 3;
+        EXPECT_EQ(g_uxThemeLibrary.GetThemeIntList(nullptr, 1, 1, 6000, &list), E_FAIL);
+        EXPECT_EQ(list.iValueCount, 3);
+    }
+}
+
 TEST(InCellEditors, MemDcCopiesBackOnlyTheClipBox)
 {
     Surface s(50, 50, RGB(255, 255, 255));
