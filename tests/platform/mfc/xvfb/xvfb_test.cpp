@@ -1,5 +1,7 @@
 // What only a real X server shows: the layer's own move/size loop under a pointer drag
-// with no window manager, and the pointer grab of SetCapture.
+// with no window manager, the pointer grab of SetCapture, and the application losing the
+// focus to another program.
+#include <QGuiApplication>
 #include <QWindow>
 
 #include "mfc/afx.h"
@@ -8,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "xtest.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
 
 using namespace vl::mfc::test;
 namespace xtest = vl::mfc::xtest;
@@ -289,4 +295,66 @@ TEST_F(XvfbTest, APopupOpenedByAPressKeepsTheFocusOverTheRelease)
     DestroyWindow(g_popup);
     g_popup = nullptr;
     DestroyWindow(owner);
+}
+
+namespace {
+
+std::vector<std::pair<HWND, WPARAM>> g_activateApp;
+
+LRESULT CALLBACK ActivateAppProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_ACTIVATEAPP)
+        g_activateApp.push_back({h, w});
+    return DefWindowProcW(h, m, w, l);
+}
+
+bool Heard(HWND h, WPARAM active)
+{
+    return std::find(g_activateApp.begin(), g_activateApp.end(), std::make_pair(h, active)) != g_activateApp.end();
+}
+
+} // namespace
+
+TEST_F(XvfbTest, AnotherProgramTakingTheFocusTellsEveryTopLevelWindowTheApplicationLostIt)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ActivateAppProc;
+    wc.lpszClassName = L"VlXvfbActivateApp";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&wc);
+    // The main window, and a pop-up that is not shown (a drop-down list waiting to open).
+    HWND main = CreateWindowExW(0, L"VlXvfbActivateApp", L"main", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"VlXvfbActivateApp", L"drop", WS_POPUP, 120, 250, 100, 80, main,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(main));
+    SetForegroundWindow(main);
+    ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 3000));
+
+    // A second X client maps a window of its own and takes the keyboard focus.
+    g_activateApp.clear();
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    xcb_window_t theirs = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, theirs, screen->root, 500, 400, 120, 90, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(other, theirs);
+    xcb_flush(other);
+    PumpMessages(100);
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, theirs, XCB_CURRENT_TIME);
+    xcb_flush(other);
+    EXPECT_TRUE(PumpUntil([&] { return Heard(main, FALSE) && Heard(popup, FALSE); }, 3000));
+    EXPECT_FALSE(Heard(main, TRUE));
+
+    // The desktop gives the focus back to the program's window.
+    g_activateApp.clear();
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(HostWindow(main)->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(other);
+    EXPECT_TRUE(PumpUntil([&] { return Heard(main, TRUE) && Heard(popup, TRUE); }, 3000));
+    xcb_destroy_window(other, theirs);
+    xcb_disconnect(other);
+    DestroyWindow(popup);
+    DestroyWindow(main);
 }
