@@ -13,7 +13,14 @@
 
 #include <xcb/xcb.h>
 
+#include <QImage>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 using namespace vl::mfc::test;
 namespace xtest = vl::mfc::xtest;
@@ -357,4 +364,190 @@ TEST_F(XvfbTest, AnotherProgramTakingTheFocusTellsEveryTopLevelWindowTheApplicat
     xcb_disconnect(other);
     DestroyWindow(popup);
     DestroyWindow(main);
+}
+
+// --- layered windows, with and without a compositing manager -----------------------------------
+
+namespace {
+
+bool CompositorOwnsTheScreen(xcb_connection_t* c)
+{
+    static const char kName[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    bool owned = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    return owned;
+}
+
+// xcompmgr on the test's display while the object lives (the display is this test's alone).
+class Compositor {
+public:
+    Compositor()
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        m_conn = xcb_connect(nullptr, nullptr);
+        m_running = m_pid > 0 && PumpUntil([&] { return CompositorOwnsTheScreen(m_conn); }, 3000);
+    }
+    ~Compositor() { Stop(); }
+    void Stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+            PumpUntil([&] { return !CompositorOwnsTheScreen(m_conn); }, 3000);
+        }
+        if (m_conn) {
+            xcb_disconnect(m_conn);
+            m_conn = nullptr;
+        }
+    }
+    bool Running() const { return m_running; }
+
+private:
+    pid_t m_pid = 0;
+    xcb_connection_t* m_conn = nullptr;
+    bool m_running = false;
+};
+
+// A 32-bit top-down DIB in a memory DC, filled by rows.
+struct Picture {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int width, height;
+    Picture(int w, int h) : width(w), height(h)
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(nullptr);
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    // Premultiplied B, G, R, A as UpdateLayeredWindow reads them.
+    void Rows(int from, int to, uint32_t argb)
+    {
+        for (int y = from; y < to; ++y)
+            std::fill_n(bits + ptrdiff_t(y) * width, width, argb);
+    }
+};
+
+QColor ScreenAt(const std::string& png, int x, int y)
+{
+    return QImage(QString::fromStdString(png)).pixelColor(x, y);
+}
+
+void ExpectNear(const QColor& c, int r, int g, int b)
+{
+    EXPECT_NEAR(c.red(), r, 8) << c.name().toStdString();
+    EXPECT_NEAR(c.green(), g, 8) << c.name().toStdString();
+    EXPECT_NEAR(c.blue(), b, 8) << c.name().toStdString();
+}
+
+constexpr RECT kBackdrop{200, 200, 500, 500};
+constexpr POINT kLayerAt{250, 250};
+
+} // namespace
+
+TEST_F(XvfbTest, LayeredPixelsShowBlendedWithACompositorAndShapedWithoutOne)
+{
+    // A white window under the layered ones stands for the desktop.
+    HWND backdrop = CreateWindowExW(0, DragClass(), L"backdrop", WS_POPUP | WS_VISIBLE, kBackdrop.left, kBackdrop.top,
+                                    300, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(backdrop));
+
+    // A shadow: opaque red above, black at a quarter of alpha below.
+    Picture shadow(100, 100);
+    shadow.Rows(0, 50, 0xFFFF0000u);
+    shadow.Rows(50, 100, 0x40000000u);
+    HWND layered = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, DragClass(), L"shadow",
+                                   WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    auto present = [&](BYTE constant) {
+        POINT at = kLayerAt, src{0, 0};
+        SIZE size{100, 100};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, constant, AC_SRC_ALPHA};
+        EXPECT_TRUE(UpdateLayeredWindow(layered, nullptr, &at, &size, shadow.dc, &src, 0, &blend, ULW_ALPHA));
+        ShowWindow(layered, SW_SHOWNOACTIVATE);
+        EXPECT_TRUE(Shown(layered));
+        PumpMessages(400);  // the compositor's turn
+    };
+    const int top = kLayerAt.y + 20, bottom = kLayerAt.y + 80, x = kLayerAt.x + 50;
+    {
+        Compositor compositor;
+        if (!compositor.Running())
+            GTEST_SKIP() << "xcompmgr did not start";
+        present(255);
+        std::string png = xtest::PngPath("layered-shadow-composited.png");
+        ASSERT_TRUE(SaveScreenPng(png));
+        ExpectNear(ScreenAt(png, x, top), 255, 0, 0);
+        ExpectNear(ScreenAt(png, x, bottom), 191, 191, 191);  // white under a quarter of black
+
+        // Fading: the constant alpha over the per-pixel one.
+        present(128);
+        png = xtest::PngPath("layered-fade-composited.png");
+        ASSERT_TRUE(SaveScreenPng(png));
+        ExpectNear(ScreenAt(png, x, top), 255, 127, 127);
+        ExpectNear(ScreenAt(png, x, bottom), 223, 223, 223);
+    }
+    // No compositor: the faint half is outside the window, the desktop shows through it.
+    present(255);
+    std::string png = xtest::PngPath("layered-shadow-plain.png");
+    ASSERT_TRUE(SaveScreenPng(png));
+    ExpectNear(ScreenAt(png, x, top), 255, 0, 0);
+    ExpectNear(ScreenAt(png, x, bottom), 255, 255, 255);
+    DestroyWindow(layered);
+    DestroyWindow(backdrop);
+}
+
+TEST_F(XvfbTest, AFadeWindowShowsThePixelsItWasGivenNotItsOwnPaint)
+{
+    // The fade copies a window's pixels into a grey static and lowers the alpha.
+    HWND source = CreateWindowExW(0, DragClass(), L"source", WS_POPUP | WS_VISIBLE, 220, 220, 120, 90, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(source));
+    HDC sdc = GetWindowDC(source);
+    RECT blue{0, 0, 120, 90};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(sdc, &blue, brush);
+    DeleteObject(brush);
+    HWND fade = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST, L"STATIC", L"",
+                                WS_POPUP | WS_VISIBLE, 220, 220, 120, 90, nullptr, nullptr, nullptr, nullptr);
+    SIZE size{120, 90};
+    POINT from{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 0};
+    ASSERT_TRUE(UpdateLayeredWindow(fade, nullptr, nullptr, &size, sdc, &from, 0, &blend, ULW_ALPHA));
+    ReleaseDC(source, sdc);
+    // The source goes; what shows is the copy, whatever the static would paint.
+    ShowWindow(source, SW_HIDE);
+    InvalidateRect(fade, nullptr, TRUE);
+    ASSERT_TRUE(Shown(fade));
+    PumpMessages(300);
+    std::string png = xtest::PngPath("layered-fade-plain.png");
+    ASSERT_TRUE(SaveScreenPng(png));
+    ExpectNear(ScreenAt(png, 280, 260), 0, 0, 255);
+    DestroyWindow(fade);
+    DestroyWindow(source);
 }
