@@ -15,12 +15,7 @@
 
 #include <QImage>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 using namespace vl::mfc::test;
 namespace xtest = vl::mfc::xtest;
@@ -370,55 +365,6 @@ TEST_F(XvfbTest, AnotherProgramTakingTheFocusTellsEveryTopLevelWindowTheApplicat
 
 namespace {
 
-bool CompositorOwnsTheScreen(xcb_connection_t* c)
-{
-    static const char kName[] = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-    if (!atom)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    bool owned = owner && owner->owner != XCB_NONE;
-    free(owner);
-    free(atom);
-    return owned;
-}
-
-// xcompmgr on the test's display while the object lives (the display is this test's alone).
-class Compositor {
-public:
-    Compositor()
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        m_conn = xcb_connect(nullptr, nullptr);
-        m_running = m_pid > 0 && PumpUntil([&] { return CompositorOwnsTheScreen(m_conn); }, 3000);
-    }
-    ~Compositor() { Stop(); }
-    void Stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-            PumpUntil([&] { return !CompositorOwnsTheScreen(m_conn); }, 3000);
-        }
-        if (m_conn) {
-            xcb_disconnect(m_conn);
-            m_conn = nullptr;
-        }
-    }
-    bool Running() const { return m_running; }
-
-private:
-    pid_t m_pid = 0;
-    xcb_connection_t* m_conn = nullptr;
-    bool m_running = false;
-};
-
 // A 32-bit top-down DIB in a memory DC, filled by rows.
 struct Picture {
     HDC dc = nullptr;
@@ -496,9 +442,8 @@ TEST_F(XvfbTest, LayeredPixelsShowBlendedWithACompositorAndShapedWithoutOne)
     };
     const int top = kLayerAt.y + 20, bottom = kLayerAt.y + 80, x = kLayerAt.x + 50;
     {
-        Compositor compositor;
-        if (!compositor.Running())
-            GTEST_SKIP() << "xcompmgr did not start";
+        xtest::Compositor compositor;
+        ASSERT_TRUE(compositor.Started() && PumpUntil(CompositorRunning, 3000)) << "xcompmgr did not start";
         present(255);
         std::string png = xtest::PngPath("layered-shadow-composited.png");
         ASSERT_TRUE(SaveScreenPng(png));
@@ -511,6 +456,8 @@ TEST_F(XvfbTest, LayeredPixelsShowBlendedWithACompositorAndShapedWithoutOne)
         ASSERT_TRUE(SaveScreenPng(png));
         ExpectNear(ScreenAt(png, x, top), 255, 127, 127);
         ExpectNear(ScreenAt(png, x, bottom), 223, 223, 223);
+        compositor.Stop();
+        ASSERT_TRUE(PumpUntil([] { return !CompositorRunning(); }, 3000));
     }
     // No compositor: the faint half is outside the window, the desktop shows through it.
     present(255);
