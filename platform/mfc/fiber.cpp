@@ -22,6 +22,7 @@
 #include "mfc/core.h"
 #include "win/debug.h"
 #include "win/kernel.h"
+#include "win/kernel_watch.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>

@@ -10,9 +10,6 @@
 
 #include <pthread.h>
 
-#include <functional>
-#include <memory>
-
 // --- last error ---------------------------------------------------------------------------
 
 DWORD GetLastError();
@@ -220,11 +217,5 @@ BOOL PostToThreadQueue(DWORD threadId, const MSG& msg);
 // Gives the calling thread its message queue if it has none yet (what its first
 // PeekMessage or GetMessage does).
 void EnsureThreadQueue();
-
-// Calls `onSignal` whenever one of the objects is signaled, until the returned watch is
-// dropped; for waits that an event loop runs instead of a blocked thread. It is called on
-// the signalling thread with the objects' lock held: it may only note the wake-up. Null
-// with ERROR_INVALID_HANDLE when a handle is not one that can be waited on.
-std::shared_ptr<void> WatchObjects(DWORD count, const HANDLE* handles, std::function<void()> onSignal);
 
 } // namespace vl

@@ -2,6 +2,7 @@
 
 #include "win/codepage.h"
 #include "win/kernel_object.h"
+#include "win/kernel_watch.h"
 #include "win/process.h"
 
 #include <algorithm>

@@ -46,18 +46,7 @@ HDC CLayeredImage::CreateDib()
 {
     if (!m_width || !m_height || m_buffer.empty())
         return nullptr;
-    HDC keepDc = m_hDC;
-    m_hDC = nullptr;
-    if (keepDc) {
-        ::SelectObject(keepDc, m_hOldBitmap);
-        ::DeleteDC(keepDc);
-    }
-    if (m_hDib)
-        ::DeleteObject(m_hDib);
-    m_hDib = nullptr;
-    m_hOldBitmap = nullptr;
-    m_bits = nullptr;
-
+    FreeDib();
     HDC screen = ::GetDC(nullptr);
     m_hDC = ::CreateCompatibleDC(screen);
     ::ReleaseDC(nullptr, screen);
@@ -70,17 +59,13 @@ HDC CLayeredImage::CreateDib()
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     m_hDib = m_hDC ? ::CreateDIBSection(m_hDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (m_hDC && m_hDib)
+        m_hOldBitmap = ::SelectObject(m_hDC, m_hDib);
     if (!m_hDib || !bits) {
-        if (m_hDC)
-            ::DeleteDC(m_hDC);
-        if (m_hDib)
-            ::DeleteObject(m_hDib);
-        m_hDC = nullptr;
-        m_hDib = nullptr;
+        FreeDib();
         return nullptr;
     }
     m_bits = static_cast<uint32_t*>(bits);
-    m_hOldBitmap = ::SelectObject(m_hDC, m_hDib);
     std::copy(m_buffer.begin(), m_buffer.end(), m_bits);
     return m_hDC;
 }
@@ -117,10 +102,11 @@ BOOL CLayeredImage::Present(BYTE constantAlpha, const POINT* at)
     return ok;
 }
 
-void CLayeredImage::Release()
+void CLayeredImage::FreeDib()
 {
     if (m_hDC) {
-        ::SelectObject(m_hDC, m_hOldBitmap);
+        if (m_hOldBitmap)
+            ::SelectObject(m_hDC, m_hOldBitmap);
         ::DeleteDC(m_hDC);
     }
     if (m_hDib)
@@ -129,6 +115,11 @@ void CLayeredImage::Release()
     m_hDib = nullptr;
     m_hOldBitmap = nullptr;
     m_bits = nullptr;
+}
+
+void CLayeredImage::Release()
+{
+    FreeDib();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
 }

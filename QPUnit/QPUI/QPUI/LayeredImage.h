@@ -46,6 +46,9 @@ public:
     std::vector<uint32_t> m_buffer;  // rows bottom-up
 
 private:
+    // Gives back the DIB and the memory DC (the buffer stays).
+    void FreeDib();
+
     HBITMAP m_hDib = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
     HDC m_hDC = nullptr;
