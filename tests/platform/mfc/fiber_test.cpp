@@ -1,6 +1,8 @@
 // Logical UI threads on fibers: modal loops of different threads end independently, nest
-// last-in first-out within one thread, waits and Sleep let the other threads run, and a
-// thread's own pump loop works over the layer's queue.
+// last-in first-out within one thread, waits and Sleep let the other threads run and wake
+// from their object's signal, a thread's own pump loop works over the layer's queue, the
+// current message and temporary wrappers are each thread's own, and only a window's own
+// thread destroys it.
 #include <QAbstractEventDispatcher>
 
 #include "mfc_test_util.h"
