@@ -19,6 +19,7 @@
 #include "mfc/core.h"
 #include "mfc/ipc.h"
 #include "mfc/system_texts.h"
+#include "win/kernel_watch.h"
 #include "win/debug.h"
 
 #include <atomic>
@@ -250,10 +251,9 @@ void EnsureLayer()
     d->setParent(QCoreApplication::instance());
     TheDispatcher() = d;
     g_dispatcher.store(d);
-    vl::EnsureThreadQueue();
-    auto* poll = new QTimer(d);
-    QObject::connect(poll, &QTimer::timeout, d, &PollKernelQueue);
-    poll->start(15);
+    // Thread messages that reach the kernel's queue wake the loop; nothing polls it.
+    vl::WatchThreadQueue([] { RunOnGui(PollKernelQueue); });
+    RunOnGui(PollKernelQueue);
     InstallInputFilter();
     WatchApplicationState();
     vl::mfc::LoadSystemTranslations();

@@ -15,4 +15,8 @@ namespace vl {
 // waited on.
 std::shared_ptr<void> WatchObjects(DWORD count, const HANDLE* handles, std::function<void()> onSignal);
 
+// Calls `onArrival` whenever a message or a quit reaches the calling thread's queue, on the
+// posting thread with the queue's lock held (it may only note the arrival); null stops it.
+void WatchThreadQueue(std::function<void()> onArrival);
+
 } // namespace vl

@@ -627,12 +627,12 @@ TEST(FiberThreadTest, AUiThreadWaitingOnAnEventWakesFromItsSignalNotFromAPoll)
     ASSERT_TRUE(w);
     ASSERT_TRUE(PumpUntil([&] { return Has(waiter, "waiting"); }));
 
-    // Nothing else to do: the loop sleeps. Its own kernel-queue look (every 15 ms) is all
-    // that may wake it; a poll of the wait every 2 ms would wake it some 150 times.
+    // Nothing else to do: the loop sleeps; a poll of the wait every 2 ms would wake it some
+    // 150 times.
     {
         WakeCounter counter;
         PumpMessages(300);
-        EXPECT_LT(counter.wakes, 60);
+        EXPECT_LT(counter.wakes, 20);
     }
     EXPECT_FALSE(Has(waiter, "wait over"));
 
