@@ -16,6 +16,7 @@ PACKAGES="
   pst-utils
   qt6-multimedia-dev libxcb-keysyms1-dev xdg-utils pulseaudio pulseaudio-utils trayer
   curl
+  qt6-translations-l10n xcompmgr
   libx11-dev libxfixes-dev libxres-dev libatspi2.0-dev at-spi2-core dbus-daemon
 "
 missing=""

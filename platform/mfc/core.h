@@ -15,10 +15,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CWnd;
 class CWinThread;
+class CDC;
+class CGdiObject;
 class QMouseEvent;
 
 namespace vl::mfc::core {
@@ -92,6 +95,11 @@ struct Window {
     COLORREF layerKey = 0;
     BYTE layerAlpha = 255;
     std::optional<QRegion> layerShape;  // where UpdateLayeredWindow's pixels are not clear
+    // UpdateLayeredWindow's pixels are what the window shows until its next call: no erase
+    // or paint goes over them. With a compositor they show blended (premultiplied, the
+    // constant alpha taken in) from layerPixels on a translucent host.
+    bool layerUpdated = false;
+    QImage layerPixels;
 
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered
@@ -133,6 +141,18 @@ WindowPtr Peek(HWND hwnd);
 std::vector<WindowPtr> AllWindows();
 // Top-level windows, topmost first.
 std::vector<HWND>& TopLevelOrder();
+
+// The window table's lock over the fields a worker may read (styles, id, user data, extra
+// bytes, properties, parent and owner, rectangles): the GUI thread takes it while it
+// changes them, a worker while it reads them (FieldsRead), never across a call out.
+std::mutex& FieldsLock();
+class FieldsRead {
+public:
+    FieldsRead();
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
 
 // True on the thread that runs Qt's GUI (or before any QApplication exists: false).
 bool OnGuiThread();
@@ -185,8 +205,26 @@ struct StackLocal {
     ThreadPtr current;
     int depth = 0;
     bool inSend = false;
+    // The message whose handler runs on this stack (Default, GetCurrentMessage), with
+    // where the pointer was and when as it was taken.
+    MSG message{};
+    // FromHandle's temporary wrappers made on this stack: a handler of another logical
+    // thread may still hold its own while this one returns to its loop.
+    std::unordered_map<HWND, CWnd*> tempWindows;
+    std::unordered_map<HGDIOBJ, CGdiObject*> tempObjects;
+    std::unordered_map<HDC, CDC*> tempDcs;
+
+    StackLocal() = default;
+    StackLocal(const StackLocal&) = delete;
+    StackLocal& operator=(const StackLocal&) = delete;
+    ~StackLocal() { FreeTemporaries(); }
+    // Frees the temporary wrappers (thread.cpp).
+    void FreeTemporaries();
+    size_t TemporaryCount() const { return tempWindows.size() + tempObjects.size() + tempDcs.size(); }
 };
 StackLocal& Here();
+// The temporary wrappers kept on the GUI thread's stacks (its own and every fiber's).
+size_t TemporaryCount();
 
 // --- fibers (fiber.cpp) ------------------------------------------------------------------------
 
@@ -212,8 +250,6 @@ bool RunOnThread(const ThreadPtr& t, std::function<void()> fn, bool defer);
 // Resumes the fibers whose wait is over (GUI stack only; elsewhere it is left to the loop).
 void WakeFibers();
 void WakeSoon();
-// No fiber holds anything of its own on its stack (temporary objects may go).
-bool FibersIdle();
 
 // The GUI thread's own logical thread (CWinApp's, when there is one); null when asked
 // off the GUI thread before the layer has started.
@@ -263,7 +299,8 @@ std::wstring RegisteredMessageName(UINT number);
 bool PumpOne(MSG& msg, const ThreadPtr& t, bool defer = false);
 // How deep the GUI thread is in window procedures and pumped messages.
 int DispatchDepth();
-// Called when the dispatcher has drained its queue at depth 0: temporary objects go.
+// A logical thread is back in its loop with nothing of its own on the stack: the
+// temporary objects made on the running stack go.
 void OnIdle();
 
 // --- hooks -------------------------------------------------------------------------------------------
@@ -280,6 +317,10 @@ void SyncHostGeometry(const WindowPtr& w);
 void SyncHostVisibility(const WindowPtr& w);
 void SyncHostZOrder(const WindowPtr& w);
 void SyncHostFlags(const WindowPtr& w);
+// Makes the host anew (with its children's), as a change of parent or of translucency needs.
+void RecreateHost(const WindowPtr& w);
+// Whether a compositing manager runs on the display (alpha of top-level windows shows).
+bool CompositorRunning();
 // The host of a top-level window follows its owner (transient for it).
 void SyncHostOwner(const WindowPtr& w);
 // Raises the top-level host where the platform keeps a window stack.
@@ -322,6 +363,10 @@ void Activate(const WindowPtr& root, bool byClick);
 void ActivateOnShow(const WindowPtr& w);
 // Qt says a top-level window became active (a click or the window manager).
 void ActivatedByQt(const WindowPtr& w);
+// The application gained or lost activation: WM_ACTIVATEAPP to the top-level windows.
+void ApplicationActivated(bool active);
+// Follows Qt's application state from now on (once, when the layer starts).
+void WatchApplicationState();
 
 // The layer's move/size loop for caption and edge drags (movesize.cpp). `ht` is the
 // hit-test code of the drag (HTCAPTION or an edge), `at` the pointer on the screen.

@@ -19,12 +19,10 @@ using namespace vl::mfc::core;
 namespace {
 
 thread_local CWnd* t_pendingCreate = nullptr;
-thread_local MSG t_lastMsg;
 
 std::unordered_map<HWND, CWnd*>& TempWindows()
 {
-    static auto* temp = new std::unordered_map<HWND, CWnd*>();
-    return *temp;
+    return Here().tempWindows;
 }
 
 // The modal loops running now, by window.
@@ -85,13 +83,17 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     CWnd* p = CWnd::FromHandlePermanent(hWnd);
     if (!p)
         return DefWindowProcW(hWnd, nMsg, wParam, lParam);
-    MSG saved = t_lastMsg;
-    t_lastMsg = MSG{hWnd, nMsg, wParam, lParam, 0, POINT{}};
+    // The message belongs to this stack: a handler of another logical thread that runs while
+    // this one waits (in a modal loop) has its own.
+    MSG& current = Here().message;
+    MSG saved = current;
+    DWORD pos = ::GetMessagePos();
+    current = MSG{hWnd, nMsg, wParam, lParam, DWORD(::GetMessageTime()), POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
     if (nMsg == WM_NCDESTROY)
         if (auto it = ModalLoops().find(p); it != ModalLoops().end())
             VlWndAccess::EndModal(p, -1);
     LRESULT r = WindowProcCatchingComErrors(p, hWnd, nMsg, wParam, lParam);
-    t_lastMsg = saved;
+    current = saved;
     if (nMsg == WM_NCDESTROY) {
         // An OnNcDestroy that did not call the base leaves the object attached: let go.
         if (auto w = Peek(hWnd); w && w->cwnd) {
@@ -216,12 +218,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 void CWnd::DeleteTempMap()
 {
-    auto temp = std::move(TempWindows());
-    TempWindows().clear();
-    for (auto& [h, p] : temp) {
-        p->m_hWnd = nullptr;
-        delete p;
-    }
+    Here().FreeTemporaries();
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
@@ -356,17 +353,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::Default()
 {
-    const MSG& m = t_lastMsg;
+    const MSG m = Here().message;
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
 const MSG* CWnd::GetCurrentMessage()
 {
-    // Where the pointer was and when, as for the message being handled.
-    DWORD pos = ::GetMessagePos();
-    t_lastMsg.pt = POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
-    t_lastMsg.time = DWORD(::GetMessageTime());
-    return &t_lastMsg;
+    return &Here().message;
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*)

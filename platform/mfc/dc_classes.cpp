@@ -1,6 +1,7 @@
 // CDC and the GDI object classes: thin members over wingdi.h, plus the maps from handles
 // to the objects that own them and to temporary wrappers.
 
+#include "mfc/core.h"
 #include "mfc/dc.h"
 #include "mfc/gdi_object.h"
 #include "mfc/image.h"
@@ -9,6 +10,8 @@
 
 #include <mutex>
 #include <unordered_map>
+
+using vl::mfc::core::Here;
 
 namespace {
 
@@ -50,34 +53,6 @@ Permanent<HDC, CDC>& PermanentDcs()
     return *p;
 }
 
-// Temporary wrappers belong to the thread that asked; they own no handle.
-struct TempObjects {
-    std::unordered_map<HGDIOBJ, CGdiObject*> objects;
-    std::unordered_map<HDC, CDC*> dcs;
-    void Clear()
-    {
-        auto objs = std::move(objects);
-        objects.clear();
-        for (auto& [h, p] : objs) {
-            p->m_hObject = nullptr;
-            delete p;
-        }
-        auto d = std::move(dcs);
-        dcs.clear();
-        for (auto& [h, p] : d) {
-            p->m_hDC = nullptr;
-            delete p;
-        }
-    }
-    ~TempObjects() { Clear(); }
-};
-
-TempObjects& Temp()
-{
-    thread_local TempObjects temp;
-    return temp;
-}
-
 template <typename T>
 T* Wrap(HGDIOBJ h)
 {
@@ -85,7 +60,7 @@ T* Wrap(HGDIOBJ h)
         return nullptr;
     if (auto* p = dynamic_cast<T*>(PermanentObjects().Find(h)))
         return p;
-    auto& temp = Temp().objects;
+    auto& temp = Here().tempObjects;
     auto it = temp.find(h);
     if (it != temp.end()) {
         if (auto* p = dynamic_cast<T*>(it->second))
@@ -134,7 +109,7 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 
 void CGdiObject::DeleteTempMap()
 {
-    Temp().Clear();
+    Here().FreeTemporaries();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ h)
@@ -323,7 +298,7 @@ CDC* CDC::FromHandle(HDC hDC)
         return nullptr;
     if (CDC* p = PermanentDcs().Find(hDC))
         return p;
-    auto& temp = Temp().dcs;
+    auto& temp = Here().tempDcs;
     auto it = temp.find(hDC);
     if (it != temp.end())
         return it->second;
@@ -335,7 +310,7 @@ CDC* CDC::FromHandle(HDC hDC)
 
 void CDC::DeleteTempMap()
 {
-    Temp().Clear();
+    Here().FreeTemporaries();
 }
 
 BOOL CDC::Attach(HDC hDC)

@@ -91,6 +91,11 @@ TrayBackend* SetTrayBackend(TrayBackend* backend);
 // (WM_LBUTTONDOWN...), a click on a balloon, and a tray host that came (the program is
 // told "TaskbarCreated") or went.
 void TrayMouse(uint64_t key, UINT mouseMessage);
+// A left click on an icon as the host reports it: one activation on a host that sends
+// nothing else for a double click (a StatusNotifierItem host) stands for the whole
+// sequence, double click included, since that is what the program restores its window
+// on; a host that reports clicks as they come (XEmbed) gives the single click.
+void TrayActivated(uint64_t key, bool hostReportsDoubleClicks);
 void TrayBalloonClicked(uint64_t key);
 void TrayHostChanged(bool available);
 

@@ -18,6 +18,8 @@
 
 #include "mfc/core.h"
 #include "mfc/ipc.h"
+#include "mfc/system_texts.h"
+#include "win/kernel_watch.h"
 #include "win/debug.h"
 
 #include <atomic>
@@ -49,8 +51,22 @@ struct SentItem {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
+    // A sender that gave up before the window's procedure began takes the message back;
+    // once begun, the procedure reads the sender's arguments, so the sender waits for it.
+    bool started = false;
+    bool cancelled = false;
     LRESULT result = 0;
 };
+
+// Marks the item begun unless its sender has given up on it.
+bool Begin(const std::shared_ptr<SentItem>& item)
+{
+    std::lock_guard lock(item->lock);
+    if (item->cancelled)
+        return false;
+    item->started = true;
+    return true;
+}
 
 struct Posted {
     MSG msg;
@@ -141,6 +157,8 @@ void Drain()
             } else if (auto w = Peek(sent->hwnd)) {
                 // Answered on the thread of the window; the sender waits for Finish.
                 RunOnThread(w->thread, [sent, w] {
+                    if (!Begin(sent))
+                        return;
                     bool outer = std::exchange(Here().inSend, true);
                     LRESULT r = CallProc(w, sent->msg, sent->wParam, sent->lParam);
                     Here().inSend = outer;
@@ -178,7 +196,8 @@ void Drain()
         for (auto& m : left)
             PumpOne(m, main);
     }
-    if (Here().depth == 0 && FibersIdle())
+    // The GUI thread's own stack is back in its loop; each fiber frees its own in its loop.
+    if (Here().depth == 0)
         OnIdle();
 }
 
@@ -232,11 +251,12 @@ void EnsureLayer()
     d->setParent(QCoreApplication::instance());
     TheDispatcher() = d;
     g_dispatcher.store(d);
-    vl::EnsureThreadQueue();
-    auto* poll = new QTimer(d);
-    QObject::connect(poll, &QTimer::timeout, d, &PollKernelQueue);
-    poll->start(15);
+    // Thread messages that reach the kernel's queue wake the loop; nothing polls it.
+    vl::WatchThreadQueue([] { RunOnGui(PollKernelQueue); });
+    RunOnGui(PollKernelQueue);
     InstallInputFilter();
+    WatchApplicationState();
+    vl::mfc::LoadSystemTranslations();
     auto& q = TheQueue();
     std::lock_guard lock(q.lock);
     if (!q.sent.empty() || !q.posted.empty())
@@ -697,6 +717,10 @@ LRESULT SendFromWorker(const WindowPtr& w, UINT Msg, WPARAM wParam, LPARAM lPara
     if (timeout == INFINITE) {
         item->done.wait(lock, [&] { return item->finished; });
     } else if (!item->done.wait_for(lock, std::chrono::milliseconds(timeout), [&] { return item->finished; })) {
+        if (item->started)
+            item->done.wait(lock, [&] { return item->finished; });
+        else
+            item->cancelled = true;
         if (timedOut)
             *timedOut = true;
         SetLastError(ERROR_TIMEOUT);

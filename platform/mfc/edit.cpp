@@ -33,12 +33,15 @@
 #include "mfc/font.h"
 #include "mfc/gdi_object.h"
 #include "mfc/menu.h"
+#include "mfc/system_texts.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <limits>
 
 using namespace vl::mfc::core;
+using vl::mfc::SystemText;
+using vl::mfc::SystemTextOf;
 
 namespace {
 
@@ -1219,14 +1222,14 @@ void ContextMenu(HWND h, POINT screen)
     bool clip = !ClipboardText().empty();
     bool all = SelMin(*s) == 0 && SelMax(*s) == int(w->text.size());
     std::vector<vl::mfc::EditMenuItem> items{
-        {WM_UNDO, L"&Undo", s->canUndo && !ro},
+        {WM_UNDO, SystemTextOf(SystemText::Undo), s->canUndo && !ro},
         {0, nullptr, false},
-        {WM_CUT, L"Cu&t", sel && !ro && !s->password},
-        {WM_COPY, L"&Copy", sel && !s->password},
-        {WM_PASTE, L"&Paste", clip && !ro},
-        {WM_CLEAR, L"&Delete", sel && !ro},
+        {WM_CUT, SystemTextOf(SystemText::Cut), sel && !ro && !s->password},
+        {WM_COPY, SystemTextOf(SystemText::Copy), sel && !s->password},
+        {WM_PASTE, SystemTextOf(SystemText::Paste), clip && !ro},
+        {WM_CLEAR, SystemTextOf(SystemText::Delete), sel && !ro},
         {0, nullptr, false},
-        {EM_SETSEL, L"Select &All", !w->text.empty() && !all},
+        {EM_SETSEL, SystemTextOf(SystemText::SelectAll), !w->text.empty() && !all},
     };
     UINT chosen = MenuRunner() ? MenuRunner()(h, screen, items) : TrackEditMenu(h, screen, items);
     auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.command && i.command == chosen; });

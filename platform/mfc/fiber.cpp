@@ -22,6 +22,7 @@
 #include "mfc/core.h"
 #include "win/debug.h"
 #include "win/kernel.h"
+#include "win/kernel_watch.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -264,6 +265,15 @@ StackLocal& Here()
     return Running() ? Running()->local : t_stackLocal;
 }
 
+size_t TemporaryCount()
+{
+    size_t n = t_stackLocal.TemporaryCount();
+    for (auto& t : FiberThreads())
+        if (t->fiber)
+            n += t->fiber->local.TemporaryCount();
+    return n;
+}
+
 ThreadState* RunningFiber()
 {
     return Running() ? Running()->thread.get() : nullptr;
@@ -387,14 +397,6 @@ void WakeSoon()
         w->Post();
 }
 
-bool FibersIdle()
-{
-    for (auto& t : FiberThreads())
-        if (!(t->waiting && t->outerLoop))
-            return false;
-    return true;
-}
-
 } // namespace vl::mfc::core
 
 // --- waits of UI code ----------------------------------------------------------------------------------------
@@ -405,6 +407,16 @@ bool FibersIdle()
 using namespace vl::mfc::core;
 
 namespace {
+
+// Resumes the due fibers once `ms` have passed (none for INFINITE).
+void WakeAfter(DWORD ms)
+{
+    if (ms == INFINITE)
+        return;
+    if (auto* w = TheWaker())
+        // A millisecond over: the wait's own clock must find the time gone when it fires.
+        QTimer::singleShot(std::chrono::milliseconds(ms + 1), Qt::PreciseTimer, w, [] { WakeFibers(); });
+}
 
 // Milliseconds left of a time-out started at `clock`, INFINITE for none.
 DWORD Left(const QElapsedTimer& clock, DWORD timeout)
@@ -440,6 +452,11 @@ DWORD FiberWaitObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeo
         }
         return false;
     };
+    // The objects' signal and the end of the time-out resume the fiber; messages wake it
+    // themselves. Nothing is looked at on a timer.
+    std::shared_ptr<void> watch;
+    if (count)
+        watch = vl::WatchObjects(count, handles, [] { RunOnGui(WakeFibers); });
     while (!check()) {
         // Messages sent to the thread's windows are answered while it waits for input.
         if (messages && !self->tasks.empty()) {
@@ -448,8 +465,8 @@ DWORD FiberWaitObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeo
             fn();
             continue;
         }
-        // Objects and clocks are looked at on a timer; messages wake the fiber themselves.
-        FiberWait(check, messages, count > 0 || timeout != INFINITE);
+        WakeAfter(Left(clock, timeout));
+        FiberWait(check, messages, false);
         if (result != WAIT_TIMEOUT || Left(clock, timeout) == 0)
             break;
     }
@@ -467,7 +484,7 @@ void VlUiSleep(DWORD dwMilliseconds)
     if (dwMilliseconds == 0) {
         // The rest of the turn goes to the others.
         WakeSoon();
-        FiberWait([turn = false]() mutable { return std::exchange(turn, true); }, false, true);
+        FiberWait([] { return true; }, false, false);
         return;
     }
     FiberWaitObjects(0, nullptr, FALSE, dwMilliseconds, false);

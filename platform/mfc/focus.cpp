@@ -2,6 +2,7 @@
 // sends the Win32 messages in the Win32 order; Qt only follows (keyboard focus of the
 // host widget, window activation on a real display).
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "mfc/host_widget.h"
@@ -90,6 +91,29 @@ void ActivatedByQt(const WindowPtr& w)
     }
     if (!w->IsChild() && ActiveWindow() != w->hwnd && !(w->exStyle & WS_EX_NOACTIVATE))
         Activate(w, false);
+}
+
+void ApplicationActivated(bool active)
+{
+    static bool s_active = false;
+    if (active == s_active)
+        return;
+    s_active = active;
+    // Every thread's top-level windows hear it, shown or not, as on Windows; the other
+    // side is another program, whose thread has no id here.
+    for (auto& w : AllWindows())
+        if (!w->IsChild() && !w->messageOnly && !w->destroying && Peek(w->hwnd))
+            CallProc(w, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+void WatchApplicationState()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
+        ApplicationActivated(state == Qt::ApplicationActive);
+    });
 }
 
 void ActivateOnShow(const WindowPtr& w)

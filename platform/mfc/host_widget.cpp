@@ -1,6 +1,7 @@
 // Host widgets: one per window (message-only windows have none).
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -10,6 +11,12 @@
 
 #include "mfc/caret.h"
 #include "mfc/core.h"
+
+#if VL_HAVE_XCB_KEYSYMS
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 namespace vl::mfc::core {
 
@@ -28,10 +35,12 @@ void HostWidget::paintEvent(QPaintEvent* event)
     auto w = Peek(m_hwnd);
     if (!w || w->surface.isNull())
         return;
+    // A layered window's own blended pixels, when it has them, are what shows.
+    const QImage& shown = w->layerPixels.isNull() ? w->surface : w->layerPixels;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : event->region())
-        p.drawImage(r.topLeft(), w->surface, r);
+        p.drawImage(r.topLeft(), shown, r);
 }
 
 void HostWidget::moveEvent(QMoveEvent*)
@@ -151,12 +160,55 @@ void CreateHost(const WindowPtr& w)
         host = new HostWidget(w->hwnd, nullptr, TopLevelFlags(w));
         if (w->exStyle & WS_EX_NOACTIVATE)
             host->setAttribute(Qt::WA_ShowWithoutActivating);
+        // Blended pixels need a surface with alpha, chosen before the native window exists.
+        if (!w->layerPixels.isNull())
+            host->setAttribute(Qt::WA_TranslucentBackground);
     }
     w->host = host;
     SyncTransient(w);
     SyncHostGeometry(w);
     SyncHostZOrder(w);
     SyncHostVisibility(w);
+}
+
+bool CompositorRunning()
+{
+#if VL_HAVE_XCB_KEYSYMS
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
+    xcb_connection_t* c = x11->connection();
+    static const char kName[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    bool running = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return running;
+#else
+    return false;
+#endif
+}
+
+void RecreateHost(const WindowPtr& w)
+{
+    DestroyHost(w);
+    CreateHost(w);
+    std::function<void(const WindowPtr&)> rehost = [&](const WindowPtr& x) {
+        for (HWND c : x->children)
+            if (auto cw = Peek(c)) {
+                DestroyHost(cw);
+                CreateHost(cw);
+                rehost(cw);
+            }
+    };
+    rehost(w);
 }
 
 void DestroyHost(const WindowPtr& w)

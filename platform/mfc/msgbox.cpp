@@ -5,6 +5,7 @@
 #include "mfc/control_core.h"
 #include "mfc/controls.h"
 #include "mfc/dialog_core.h"
+#include "mfc/system_texts.h"
 #include "mfc/thread.h"
 
 #include <algorithm>
@@ -39,16 +40,17 @@ ButtonSet ButtonsOf(UINT type)
 
 const wchar_t* ButtonText(int id)
 {
+    using vl::mfc::SystemText;
     switch (id) {
-    case IDOK: return L"OK";
-    case IDCANCEL: return L"Cancel";
-    case IDABORT: return L"&Abort";
-    case IDRETRY: return L"&Retry";
-    case IDIGNORE: return L"&Ignore";
-    case IDYES: return L"&Yes";
-    case IDNO: return L"&No";
-    case IDTRYAGAIN: return L"&Try Again";
-    case IDCONTINUE: return L"&Continue";
+    case IDOK: return vl::mfc::SystemTextOf(SystemText::Ok);
+    case IDCANCEL: return vl::mfc::SystemTextOf(SystemText::Cancel);
+    case IDABORT: return vl::mfc::SystemTextOf(SystemText::Abort);
+    case IDRETRY: return vl::mfc::SystemTextOf(SystemText::Retry);
+    case IDIGNORE: return vl::mfc::SystemTextOf(SystemText::Ignore);
+    case IDYES: return vl::mfc::SystemTextOf(SystemText::Yes);
+    case IDNO: return vl::mfc::SystemTextOf(SystemText::No);
+    case IDTRYAGAIN: return vl::mfc::SystemTextOf(SystemText::TryAgain);
+    case IDCONTINUE: return vl::mfc::SystemTextOf(SystemText::Continue);
     }
     return L"";
 }

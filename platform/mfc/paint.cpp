@@ -82,6 +82,14 @@ void Validate(const WindowPtr& w, const QRegion& region, bool children)
 void PaintWindow(const WindowPtr& w)
 {
     HWND hwnd = w->hwnd;
+    if (RootOf(w)->layerUpdated) {
+        // The layered window shows the pixels it was given; nothing is painted over them.
+        w->update = QRegion();
+        w->erase = false;
+        w->ncUpdate = false;
+        w->internalPaint = false;
+        return;
+    }
     if (w->ncUpdate) {
         w->ncUpdate = false;
         CallProc(w, WM_NCPAINT, 1, 0, false);

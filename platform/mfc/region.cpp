@@ -504,6 +504,12 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     w->layerFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
     w->layerKey = key;
     w->layerAlpha = alpha;
+    // The window paints itself again, no longer showing pixels given once.
+    if (w->layerUpdated) {
+        w->layerUpdated = false;
+        w->layerPixels = QImage();
+        vl::mfc::core::InvalidateAll(w, true);
+    }
     if (!(flags & LWA_COLORKEY))
         w->layerShape.reset();
     // Constant alpha needs a compositor; without one the window shows opaque.
@@ -546,6 +552,7 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
             return FALSE;
     }
     w->layerFlags = 0;
+    const bool compositor = vl::mfc::core::CompositorRunning();
     if (hdcSrc) {
         auto src = FindDc(hdcSrc);
         Surface ss;
@@ -555,31 +562,42 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
         }
         QPoint from = pptSrc ? ToDevice(*src, ss, pptSrc->x, pptSrc->y) : ToDevice(*src, ss, 0, 0);
         QRect part = QRect(from, w->surface.size()) & ss.image->rect();
-        QImage pixels = ss.image->copy(QRect(from, w->surface.size())).convertToFormat(QImage::Format_RGB32);
         bool perPixel = (dwFlags & ULW_ALPHA) && pblend && (pblend->AlphaFormat & AC_SRC_ALPHA);
-        // The source's raw alpha bytes (a 32-bit DIB's own); premultiplied colours are
-        // shown at full strength where the window is not clear.
+        // The source's raw bytes as Windows reads them: B, G, R and, for per-pixel alpha,
+        // A, the colours premultiplied by it.
         QImage raw = ss.image->copy(QRect(from, w->surface.size()));
         if (raw.depth() != 32)
             raw = raw.convertToFormat(QImage::Format_ARGB32);  // no alpha of its own: opaque
-        for (int y = 0; y < pixels.height() && perPixel; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        // The surface keeps the colours at full strength (what a screen without a
+        // compositor shows, and what the screen DC reads); the blended pixels keep them
+        // premultiplied, as the compositor takes them.
+        QImage opaque(raw.size(), QImage::Format_RGB32);
+        QImage blended(raw.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < raw.height(); ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(raw.constScanLine(y));
-            for (int x = 0; x < pixels.width(); ++x) {
-                uint32_t a = in[x] >> 24;
-                if (a && a < 255)
-                    row[x] = qRgb(std::min(255u, qRed(in[x]) * 255 / a), std::min(255u, qGreen(in[x]) * 255 / a),
-                                  std::min(255u, qBlue(in[x]) * 255 / a));
+            QRgb* full = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+            QRgb* pre = reinterpret_cast<QRgb*>(blended.scanLine(y));
+            for (int x = 0; x < raw.width(); ++x) {
+                uint32_t a = perPixel ? in[x] >> 24 : 255;
+                // A colour above its alpha is not a premultiplied one: held at the alpha.
+                uint32_t r = std::min<uint32_t>(qRed(in[x]), a), g = std::min<uint32_t>(qGreen(in[x]), a),
+                         b = std::min<uint32_t>(qBlue(in[x]), a);
+                pre[x] = qRgba(int(r), int(g), int(b), int(a));
+                full[x] = a && a < 255 ? qRgb(int(r * 255 / a), int(g * 255 / a), int(b * 255 / a)) : (in[x] | 0xFF000000u);
             }
         }
         EndPainting(&w->surface);
         {
             QPainter p(&w->surface);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPoint(0, 0), pixels);
+            p.drawImage(QPoint(0, 0), opaque);
         }
+        // Without a compositor alpha cannot show: the faint pixels (a shadow's) are left
+        // out of the window's shape, so what lies under them shows instead of black.
+        constexpr uint32_t kShownAlone = 128;
         if (perPixel) {
-            QRegion shape = RegionWhere(raw, [](QRgb v) { return (v >> 24) != 0; });
+            const uint32_t least = compositor ? 1 : kShownAlone;
+            QRegion shape = RegionWhere(raw, [least](QRgb v) { return (v >> 24) >= least; });
             w->layerShape = shape & QRegion(part.translated(-from));
         } else if (dwFlags & ULW_COLORKEY) {
             QRgb key = ToQColor(crKey).rgb() & 0xFFFFFF;
@@ -587,7 +605,17 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
         } else {
             w->layerShape.reset();
         }
+        w->layerPixels = compositor ? blended : QImage();
+        // What the window was about to paint would go over the pixels given here.
+        w->layerUpdated = true;
+        w->update = QRegion();
+        w->erase = false;
+        w->ncUpdate = false;
+        w->internalPaint = false;
     }
+    if (w->host && w->host->testAttribute(Qt::WA_TranslucentBackground) != !w->layerPixels.isNull())
+        vl::mfc::core::RecreateHost(w);
+    // The constant alpha is the compositor's to apply, to the whole window.
     if (w->host)
         w->host->setWindowOpacity(pblend && (dwFlags & ULW_ALPHA) ? pblend->SourceConstantAlpha / 255.0 : 1.0);
     ApplyWindowShape(hWnd);

@@ -92,8 +92,12 @@ void EndLogical(const ThreadPtr& t, int code)
 void RunLogical(const ThreadPtr& t)
 {
     while (!t->quit) {
-        if (RunOneQueued(t))
+        if (RunOneQueued(t)) {
+            if (Here().depth == 0)
+                OnIdle();
             continue;
+        }
+        OnIdle();
         t->outerLoop = true;
         FiberWait([t] { return t->quit; }, true, false);
         t->outerLoop = false;
@@ -177,9 +181,32 @@ void OnThreadQuit(const ThreadPtr& t, int exitCode)
 
 void OnIdle()
 {
-    CWnd::DeleteTempMap();
-    CDC::DeleteTempMap();
-    CGdiObject::DeleteTempMap();
+    Here().FreeTemporaries();
+}
+
+void StackLocal::FreeTemporaries()
+{
+    // A wrapper's destructor may ask for others: take the maps first.
+    while (!tempWindows.empty() || !tempObjects.empty() || !tempDcs.empty()) {
+        auto windows = std::move(tempWindows);
+        auto objects = std::move(tempObjects);
+        auto dcs = std::move(tempDcs);
+        tempWindows.clear();
+        tempObjects.clear();
+        tempDcs.clear();
+        for (auto& [h, p] : windows) {
+            p->m_hWnd = nullptr;
+            delete p;
+        }
+        for (auto& [h, p] : objects) {
+            p->m_hObject = nullptr;
+            delete p;
+        }
+        for (auto& [h, p] : dcs) {
+            p->m_hDC = nullptr;
+            delete p;
+        }
+    }
 }
 
 } // namespace vl::mfc::core

@@ -24,6 +24,19 @@ namespace {
 
 // --- the default backend ---------------------------------------------------------------------
 
+// Qt shows the icon as a StatusNotifierItem when a host of those is registered, and as an
+// XEmbed icon otherwise.
+bool StatusNotifierHost()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
+        return false;
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
 class QtTray final : public TrayBackend {
 public:
     bool Available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -36,8 +49,7 @@ public:
             QObject::connect(slot, &QSystemTrayIcon::activated, [key](QSystemTrayIcon::ActivationReason why) {
                 switch (why) {
                 case QSystemTrayIcon::Trigger:
-                    TrayMouse(key, WM_LBUTTONDOWN);
-                    TrayMouse(key, WM_LBUTTONUP);
+                    TrayActivated(key, !StatusNotifierHost());
                     break;
                 case QSystemTrayIcon::DoubleClick:
                     TrayMouse(key, WM_LBUTTONDBLCLK);
@@ -256,6 +268,16 @@ void TrayMouse(uint64_t key, UINT mouseMessage)
     POINT p {};
     GetCursorPos(&p);
     Notify(it->second, mouseMessage, p.x, p.y);
+}
+
+void TrayActivated(uint64_t key, bool hostReportsDoubleClicks)
+{
+    TrayMouse(key, WM_LBUTTONDOWN);
+    TrayMouse(key, WM_LBUTTONUP);
+    if (hostReportsDoubleClicks)
+        return;
+    TrayMouse(key, WM_LBUTTONDBLCLK);
+    TrayMouse(key, WM_LBUTTONUP);
 }
 
 void TrayBalloonClicked(uint64_t key)

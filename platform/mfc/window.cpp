@@ -126,6 +126,18 @@ RECT NcInsets(DWORD style, DWORD exStyle)
     return r;
 }
 
+namespace {
+
+void SetClient(const WindowPtr& w, RECT c)
+{
+    c.right = std::max(c.right, c.left);
+    c.bottom = std::max(c.bottom, c.top);
+    std::lock_guard fields(FieldsLock());
+    w->client = c;
+}
+
+} // namespace
+
 void RecalcClient(const WindowPtr& w, bool sizeChanging)
 {
     if (sizeChanging) {
@@ -136,17 +148,13 @@ void RecalcClient(const WindowPtr& w, bool sizeChanging)
         CallProc(w, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
         RECT c = p.rgrc[0];
         OffsetRect(&c, -w->rect.left, -w->rect.top);
-        w->client = c;
+        SetClient(w, c);
     } else {
         RECT c = w->rect;
         CallProc(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&c));
         OffsetRect(&c, -w->rect.left, -w->rect.top);
-        w->client = c;
+        SetClient(w, c);
     }
-    if (w->client.right < w->client.left)
-        w->client.right = w->client.left;
-    if (w->client.bottom < w->client.top)
-        w->client.bottom = w->client.top;
 }
 
 WindowPtr RootOf(const WindowPtr& w)
@@ -309,18 +317,20 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     return Peek(hwnd) ? hwnd : nullptr;
 }
 
-BOOL DestroyWindow(HWND hWnd)
+namespace {
+
+BOOL DestroyOwnWindow(const WindowPtr& w)
 {
-    auto w = GuiWindow(hWnd);
-    if (!w)
-        return FALSE;
+    HWND hWnd = w->hwnd;
     if (w->destroying)
         return TRUE;
     w->destroying = true;
-    // Owned windows go first.
+    // Owned windows go first, whichever thread made them, each with its own thread current.
     for (auto& o : AllWindows())
-        if (o->owner == hWnd && !o->destroying)
-            DestroyWindow(o->hwnd);
+        if (o->owner == hWnd && !o->destroying) {
+            ThreadScope scope(o->thread);
+            DestroyOwnWindow(o);
+        }
     if (w->style & WS_VISIBLE) {
         w->style &= ~WS_VISIBLE;
         SyncHostVisibility(w);
@@ -330,6 +340,23 @@ BOOL DestroyWindow(HWND hWnd)
             CallProc(p, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, w->id), reinterpret_cast<LPARAM>(hWnd));
     DestroyTree(w);
     return TRUE;
+}
+
+} // namespace
+
+BOOL DestroyWindow(HWND hWnd)
+{
+    auto w = Get(hWnd);
+    if (!w)
+        return FALSE;
+    // Only the thread that made a window destroys it, as on Windows: a worker or another
+    // UI thread asks the window's own thread (WM_CLOSE).
+    auto current = OnGuiThread() ? CurrentThread() : nullptr;
+    if (!current || (w->thread && w->thread != current)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return DestroyOwnWindow(w);
 }
 
 BOOL IsWindow(HWND hWnd)
@@ -344,6 +371,7 @@ LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex)
     auto w = Get(hWnd);
     if (!w)
         return 0;
+    FieldsRead fields;
     switch (nIndex) {
     case GWLP_WNDPROC:
         return reinterpret_cast<LONG_PTR>(w->proc);
@@ -381,21 +409,31 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR v)
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
-        w->proc = reinterpret_cast<WNDPROC>(v);
+        {
+            std::lock_guard fields(FieldsLock());
+            w->proc = reinterpret_cast<WNDPROC>(v);
+        }
         return old;
-    case GWLP_HINSTANCE:
+    case GWLP_HINSTANCE: {
+        std::lock_guard fields(FieldsLock());
         w->instance = reinterpret_cast<HINSTANCE>(v);
         return old;
+    }
     case GWLP_HWNDPARENT:
         if (!w->IsChild()) {
-            w->owner = reinterpret_cast<HWND>(v);
+            {
+                std::lock_guard fields(FieldsLock());
+                w->owner = reinterpret_cast<HWND>(v);
+            }
             SyncHostFlags(w);
             SyncHostOwner(w);
         }
         return old;
-    case GWLP_ID:
+    case GWLP_ID: {
+        std::lock_guard fields(FieldsLock());
         w->id = UINT_PTR(v);
         return old;
+    }
     case GWL_STYLE:
     case GWL_EXSTYLE: {
         struct STYLESTRUCT {
@@ -406,21 +444,30 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR v)
             return old;
         if (nIndex == GWL_STYLE) {
             // Visibility changes only through ShowWindow / SetWindowPos, as on Windows.
-            DWORD visible = w->style & WS_VISIBLE;
-            w->style = (ss.styleNew & ~WS_VISIBLE) | visible;
+            {
+                std::lock_guard fields(FieldsLock());
+                DWORD visible = w->style & WS_VISIBLE;
+                w->style = (ss.styleNew & ~WS_VISIBLE) | visible;
+            }
             SyncHostEnabled(w);
         } else {
-            w->exStyle = ss.styleNew;
+            {
+                std::lock_guard fields(FieldsLock());
+                w->exStyle = ss.styleNew;
+            }
             SyncHostFlags(w);
         }
         CallProc(w, WM_STYLECHANGED, WPARAM(nIndex), reinterpret_cast<LPARAM>(&ss));
         return old;
     }
-    case GWLP_USERDATA:
+    case GWLP_USERDATA: {
+        std::lock_guard fields(FieldsLock());
         w->userData = v;
         return old;
     }
+    }
     if (nIndex >= 0 && size_t(nIndex) + sizeof(LONG_PTR) <= w->extra.size()) {
+        std::lock_guard fields(FieldsLock());
         std::memcpy(w->extra.data() + nIndex, &v, sizeof v);
         return old;
     }
@@ -433,6 +480,7 @@ BOOL SetPropW(HWND hWnd, LPCWSTR name, HANDLE data)
     auto w = Get(hWnd);
     if (!w || !name || !RequireGuiThread())
         return FALSE;
+    std::lock_guard fields(FieldsLock());
     w->props[name] = data;
     return TRUE;
 }
@@ -442,6 +490,7 @@ HANDLE GetPropW(HWND hWnd, LPCWSTR name)
     auto w = Get(hWnd);
     if (!w || !name)
         return nullptr;
+    FieldsRead fields;
     auto it = w->props.find(name);
     return it == w->props.end() ? nullptr : it->second;
 }
@@ -451,6 +500,7 @@ HANDLE RemovePropW(HWND hWnd, LPCWSTR name)
     auto w = Get(hWnd);
     if (!w || !name)
         return nullptr;
+    std::lock_guard fields(FieldsLock());
     auto it = w->props.find(name);
     if (it == w->props.end())
         return nullptr;
@@ -503,6 +553,7 @@ HWND GetParent(HWND hWnd)
     auto w = Get(hWnd);
     if (!w)
         return nullptr;
+    FieldsRead fields;
     return w->IsChild() ? w->parent : w->owner;
 }
 
@@ -526,26 +577,20 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent)
     bool visible = w->style & WS_VISIBLE;
     Unlink(w);
     DestroyHost(w);
-    if (np) {
-        w->parent = hWndNewParent;
-        w->style |= WS_CHILD;
-        w->style &= ~WS_POPUP;
-        w->owner = nullptr;
-    } else {
-        w->parent = nullptr;
-        w->style &= ~WS_CHILD;
+    {
+        std::lock_guard fields(FieldsLock());
+        if (np) {
+            w->parent = hWndNewParent;
+            w->style |= WS_CHILD;
+            w->style &= ~WS_POPUP;
+            w->owner = nullptr;
+        } else {
+            w->parent = nullptr;
+            w->style &= ~WS_CHILD;
+        }
     }
     Link(w, np);
-    CreateHost(w);
-    std::function<void(const WindowPtr&)> rehost = [&](const WindowPtr& x) {
-        for (HWND c : x->children)
-            if (auto cw = Peek(c)) {
-                DestroyHost(cw);
-                CreateHost(cw);
-                rehost(cw);
-            }
-    };
-    rehost(w);
+    RecreateHost(w);
     if (visible)
         InvalidateAll(w, true);
     return old;
@@ -767,6 +812,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT r)
     auto w = Get(hWnd);
     if (!w || !r)
         return FALSE;
+    FieldsRead fields;
     *r = WindowRectOnScreen(w);
     return TRUE;
 }
@@ -776,6 +822,7 @@ BOOL GetClientRect(HWND hWnd, LPRECT r)
     auto w = Get(hWnd);
     if (!w || !r)
         return FALSE;
+    FieldsRead fields;
     *r = RECT{0, 0, w->ClientWidth(), w->ClientHeight()};
     return TRUE;
 }
@@ -862,6 +909,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         sized = false;
     RECT oldClient = w->client;
     if (moved || sized) {
+        std::lock_guard fields(FieldsLock());
         w->rect = RECT{moved ? wp.x : w->rect.left, moved ? wp.y : w->rect.top, 0, 0};
         w->rect.right = w->rect.left + (sized ? wp.cx : wp.cx);
         w->rect.bottom = w->rect.top + (sized ? wp.cy : wp.cy);

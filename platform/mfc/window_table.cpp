@@ -140,6 +140,19 @@ bool OnGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+std::mutex& FieldsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+FieldsRead::FieldsRead()
+{
+    // The GUI thread is the only writer: its own reads need no lock.
+    if (!OnGuiThread())
+        m_lock = std::unique_lock(FieldsLock());
+}
+
 bool RequireGuiThread()
 {
     if (OnGuiThread())

@@ -124,8 +124,11 @@ void Waitable::RemoveWaiter(Waiter* w)
 
 void Waitable::WakeWaiters()
 {
-    for (Waiter* w : m_waiters)
+    for (Waiter* w : m_waiters) {
         w->cv.notify_one();
+        if (w->onWake)
+            w->onWake();
+    }
 }
 
 } // namespace vl::kernel

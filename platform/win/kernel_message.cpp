@@ -1,6 +1,7 @@
 // Thread message queues: PostThreadMessage / GetMessage / PeekMessage without windows.
 
 #include "win/kernel_object.h"
+#include "win/kernel_watch.h"
 
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,14 @@ struct MessageQueue {
     std::deque<MSG> messages;
     bool quitPending = false;
     int quitCode = 0;
+    // A thread that runs an event loop instead of GetMessage is told of each arrival.
+    std::function<void()> onArrival;
+    void Arrived()
+    {
+        arrived.notify_all();
+        if (onArrival)
+            onArrival();
+    }
 };
 
 struct QueueRegistry {
@@ -127,13 +136,20 @@ BOOL PostToThreadQueue(DWORD threadId, const MSG& msg)
         return FALSE;
     }
     q->messages.push_back(msg);
-    q->arrived.notify_all();
+    q->Arrived();
     return TRUE;
 }
 
 void EnsureThreadQueue()
 {
     EnsureOwnQueue();
+}
+
+void WatchThreadQueue(std::function<void()> onArrival)
+{
+    MessageQueue& q = EnsureOwnQueue();
+    std::lock_guard lock(q.lock);
+    q.onArrival = std::move(onArrival);
 }
 
 } // namespace vl
@@ -184,7 +200,7 @@ void PostQuitMessage(int nExitCode)
     std::lock_guard lock(q.lock);
     q.quitPending = true;
     q.quitCode = nExitCode;
-    q.arrived.notify_all();
+    q.Arrived();
 }
 
 BOOL WaitMessage()

@@ -6,6 +6,7 @@
 #include "win/kernel.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +41,8 @@ std::mutex& SyncLock();
 
 struct Waiter {
     std::condition_variable cv;
+    // A waiter that is not a blocked thread (a wait of the GUI loop) is told this way.
+    std::function<void()> onWake;
 };
 
 class Waitable : public KernelObject {

@@ -2,6 +2,7 @@
 
 #include "win/codepage.h"
 #include "win/kernel_object.h"
+#include "win/kernel_watch.h"
 #include "win/process.h"
 
 #include <algorithm>
@@ -290,6 +291,37 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         objects.push_back(std::move(object));
     }
     return WaitFor(objects, bWaitAll != FALSE, dwMilliseconds);
+}
+
+namespace {
+
+struct ObjectWatch {
+    std::vector<std::shared_ptr<Waitable>> objects;
+    vl::kernel::Waiter waiter;
+    ~ObjectWatch()
+    {
+        std::lock_guard lock(SyncLock());
+        for (auto& o : objects)
+            o->RemoveWaiter(&waiter);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<void> vl::WatchObjects(DWORD count, const HANDLE* handles, std::function<void()> onSignal)
+{
+    auto watch = std::make_shared<ObjectWatch>();
+    watch->waiter.onWake = std::move(onSignal);
+    for (DWORD i = 0; i < count; ++i) {
+        auto object = vl::kernel::LookUp<Waitable>(handles[i]);
+        if (!object)
+            return nullptr;
+        watch->objects.push_back(std::move(object));
+    }
+    std::lock_guard lock(SyncLock());
+    for (auto& o : watch->objects)
+        o->AddWaiter(&watch->waiter);
+    return watch;
 }
 
 void InitializeCriticalSection(LPCRITICAL_SECTION cs)

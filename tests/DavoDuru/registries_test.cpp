@@ -227,8 +227,9 @@ TEST(UIThreadList, CloseAllClosesWindowsWaitsAtMostItsTimeAndSkipsWindowlessThre
     EXPECT_FALSE(list->Contains(stubborn));
     EXPECT_TRUE(list->Contains(windowless));
 
+    // Only its own thread destroys the window: asked to close, it now does.
     static_cast<CStubbornWnd*>(stubborn->m_pMainWnd)->closable = true;
-    stubborn->m_pMainWnd->DestroyWindow();
+    stubborn->m_pMainWnd->SendMessage(WM_CLOSE);
     PostThreadMessage(windowless->m_nThreadID, WM_QUIT, 0, 0);
     EXPECT_TRUE(PumpUntil([&] {
         return WaitForSingleObject(stubborn->m_hThread, 0) == WAIT_OBJECT_0

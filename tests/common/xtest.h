@@ -19,6 +19,22 @@ void Close();
 // A key (by X keysym) pressed or released, as from the keyboard.
 void Key(unsigned long keysym, bool down);
 
+// A compositing manager (xcompmgr) on the test's display while the object lives; the test
+// waits until it runs (vl::mfc::test::CompositorRunning) before it relies on it.
+class Compositor {
+public:
+    Compositor();
+    ~Compositor() { Stop(); }
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    // False when xcompmgr could not be started.
+    bool Started() const { return m_pid > 0; }
+    void Stop();
+
+private:
+    int m_pid = 0;
+};
+
 // Where an X display test leaves a picture for a person to look at: the folder
 // VELMOR_PNG_DIR names (the build folder under CTest), else the current one.
 inline std::string PngPath(const std::string& name)

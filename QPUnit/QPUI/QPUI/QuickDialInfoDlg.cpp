@@ -480,6 +480,12 @@ void CDialogQuickDialInfo::CloseNow()
 {
     if (!::IsWindow(GetSafeHwnd()))
         return;
+    // Only the window's own thread destroys it: from the list's thread it is asked, and the
+    // window is gone when the answer comes back.
+    if (::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId()) {
+        SendMessage(WM_CLOSE);
+        return;
+    }
     ShowWindow(SW_HIDE);
     DestroyWindow();
 }

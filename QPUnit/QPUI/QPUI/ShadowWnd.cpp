@@ -137,12 +137,7 @@ END_MESSAGE_MAP()
 
 CShadowWnd::~CShadowWnd()
 {
-    if (m_hdc) {
-        SelectObject(m_hdc, m_hOld);
-        DeleteDC(m_hdc);
-    }
-    if (m_hDib)
-        DeleteObject(m_hDib);
+    m_layered.Release();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -152,46 +147,23 @@ BOOL CShadowWnd::Create(std::shared_ptr<const tagShadowImage> image)
     if (!image || image->width <= 0 || image->height <= 0)
         return FALSE;
     m_image = std::move(image);
-    if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE,
+    if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
             AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE)), L"",
             WS_POPUP, 0, 0, 305, 205, nullptr, nullptr))
         return FALSE;
-    // The picture goes into a DIB once; every later showing only changes the constant alpha.
-    BITMAPINFO bi {};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = m_image->width;
-    bi.bmiHeader.biHeight = m_image->height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = ::GetDC(nullptr);
-    m_hdc = CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
-    m_hDib = CreateDIBSection(m_hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!m_hdc || !m_hDib || !bits)
+    // The picture goes into the layered image's DIB once; every later showing only changes
+    // the constant alpha.
+    if (!m_layered.SetPixels(m_image->width, m_image->height, m_image->argb))
         return FALSE;
-    m_hOld = SelectObject(m_hdc, m_hDib);
-    auto* out = static_cast<uint32_t*>(bits);
-    const int w = m_image->width, h = m_image->height;
-    for (int y = 0; y < h; ++y) // bottom-up rows
-        std::copy_n(m_image->argb.begin() + ptrdiff_t(y) * w, w, out + ptrdiff_t(h - 1 - y) * w);
-    return TRUE;
+    m_layered.Attach(m_hWnd);
+    return m_layered.CreateDib() != nullptr;
 }
 
 BOOL CShadowWnd::Present()
 {
-    if (!m_hWnd || !m_hdc)
+    if (!m_hWnd)
         return FALSE;
-    CRect rc;
-    GetWindowRect(&rc);
-    POINT at {rc.left, rc.top}, src {0, 0};
-    SIZE size {m_image->width, m_image->height};
-    BLENDFUNCTION blend {AC_SRC_OVER, 0, BYTE(m_pulse.alpha), AC_SRC_ALPHA};
-    HDC screen = ::GetDC(nullptr);
-    BOOL ok = ::UpdateLayeredWindow(m_hWnd, screen, &at, &size, m_hdc, &src, 0, &blend, ULW_ALPHA);
-    ::ReleaseDC(nullptr, screen);
-    return ok;
+    return m_layered.Present(BYTE(m_pulse.alpha));
 }
 
 void CShadowWnd::Follow(CWnd* window, BOOL topmost)

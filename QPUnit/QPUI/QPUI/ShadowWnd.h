@@ -3,6 +3,8 @@
 // only changes the constant alpha it is shown with. A missing or bad picture gives no frame.
 #pragma once
 
+#include "LayeredImage.h"
+
 #include "mfc/afx.h"
 
 #include <cstdint>
@@ -61,7 +63,5 @@ private:
     BOOL Present();
     std::shared_ptr<const tagShadowImage> m_image;
     tagPulse m_pulse;
-    HDC m_hdc = nullptr;
-    HBITMAP m_hDib = nullptr;
-    HGDIOBJ m_hOld = nullptr;
+    CLayeredImage m_layered;
 };

@@ -203,4 +203,14 @@ bool SaveScreenPng(const std::string& path)
     return screen && screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
 }
 
+bool CompositorRunning()
+{
+    return vl::mfc::core::CompositorRunning();
+}
+
+size_t TemporaryWrappers()
+{
+    return vl::mfc::core::TemporaryCount();
+}
+
 } // namespace vl::mfc::test

@@ -47,4 +47,11 @@ bool SaveWindowPng(HWND hwnd, const std::string& path);
 // The whole primary screen as the display shows it (a real X server), saved as PNG.
 bool SaveScreenPng(const std::string& path);
 
+// Whether a compositing manager runs on the display (layered windows show blended).
+bool CompositorRunning();
+
+// How many temporary wrappers (FromHandle's CWnd, CDC and GDI objects) are kept now, on
+// the GUI thread's own stack and the logical UI threads' together.
+size_t TemporaryWrappers();
+
 } // namespace vl::mfc::test

@@ -179,6 +179,32 @@ TEST_F(TrayTest, TheCallbackCarriesTheMouseMessageAsTheVersionSays)
     EXPECT_EQ(g_posted[2].lParam, MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
 }
 
+TEST_F(TrayTest, AClickFromAHostThatReportsOneActivationIsTheWholeSequence)
+{
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+    struct Case {
+        const char* host;
+        bool reportsDoubleClicks;
+        std::vector<LPARAM> messages;
+    };
+    const Case cases[] = {
+        // The program restores its window on the double click: a StatusNotifierItem host's
+        // single activation must carry one.
+        {"StatusNotifierItem", false, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {"XEmbed", true, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        g_posted.clear();
+        desk::TrayActivated(Key(), c.reportsDoubleClicks);
+        vl::mfc::test::PumpMessages(30);
+        std::vector<LPARAM> got;
+        for (auto& p : g_posted)
+            got.push_back(p.lParam);
+        EXPECT_EQ(got, c.messages);
+    }
+}
+
 TEST_F(TrayTest, BalloonFieldsAreCutToTheirSizes)
 {
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));

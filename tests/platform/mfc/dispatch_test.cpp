@@ -95,6 +95,69 @@ TEST(DispatchTest, SendFromWorkerRunsOnTheGuiThreadAndReturnsTheAnswer)
 
 namespace {
 
+constexpr UINT kReadLater = WM_APP + 7;  // wParam: ms to sleep before reading *lParam
+std::atomic<int> g_readLaterCalls{0};
+
+LRESULT CALLBACK ReadLaterProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg != kReadLater)
+        return DefWindowProcW(h, msg, w, l);
+    ++g_readLaterCalls;
+    Sleep(DWORD(w));
+    return *reinterpret_cast<const int*>(l);
+}
+
+} // namespace
+
+TEST(DispatchTest, ATimedOutSendFromAWorkerNeverReadsTheSendersFreedArgument)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ReadLaterProc;
+    wc.lpszClassName = L"VelmorReadLater";
+    RegisterClassW(&wc);
+    WindowGuard h(CreateWindowExW(0, L"VelmorReadLater", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                  nullptr));
+    ASSERT_TRUE(h.hwnd);
+    struct Case {
+        const char* name;
+        DWORD handlerMs;
+        bool guiBusy;  // the GUI thread does not look at its queue until the sender gave up
+        int calls;     // times the window's procedure runs
+    };
+    const Case cases[] = {
+        {"not begun when the time ran out: taken back", 0, true, 0},
+        {"begun and still running: finishes before the sender's frame goes", 200, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_readLaterCalls = 0;
+        std::atomic<bool> done{false};
+        LRESULT sent = -1;
+        DWORD error = 0;
+        std::thread worker([&] {
+            // The argument lives on the heap so that a late read is caught.
+            auto* arg = new int(7);
+            DWORD_PTR answer = 0;
+            sent = SendMessageTimeoutW(h, kReadLater, c.handlerMs, reinterpret_cast<LPARAM>(arg), SMTO_NORMAL, 30,
+                                       &answer);
+            error = GetLastError();
+            delete arg;
+            done = true;
+        });
+        if (c.guiBusy)
+            worker.join();
+        ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+        if (!c.guiBusy)
+            worker.join();
+        PumpMessages(50);
+        EXPECT_EQ(sent, 0);
+        EXPECT_EQ(error, DWORD(ERROR_TIMEOUT));
+        EXPECT_EQ(g_readLaterCalls.load(), c.calls);
+    }
+}
+
+namespace {
+
 class CTicker : public CWnd {
 public:
     std::vector<DWORD> m_ticks;

@@ -1,6 +1,10 @@
 // Logical UI threads on fibers: modal loops of different threads end independently, nest
-// last-in first-out within one thread, waits and Sleep let the other threads run, and a
-// thread's own pump loop works over the layer's queue.
+// last-in first-out within one thread, waits and Sleep let the other threads run and wake
+// from their object's signal, a thread's own pump loop works over the layer's queue, the
+// current message and temporary wrappers are each thread's own, and only a window's own
+// thread destroys it.
+#include <QAbstractEventDispatcher>
+
 #include "mfc_test_util.h"
 
 #include <gtest/gtest.h>
@@ -384,4 +388,318 @@ TEST(PumpLoopTest, AUiThreadsOwnPumpLoopTakesItsThreadMessages)
     ASSERT_TRUE(PumpUntil([&] { return Ended(t); }));
     EXPECT_EQ(j.result, 9);
     delete t;
+}
+
+// --- what belongs to each logical thread -------------------------------------------------------
+
+namespace {
+
+constexpr UINT kBusy = WM_APP + 30;      // the handler sleeps wParam ms, then notes its message
+constexpr UINT kEndThread = WM_APP + 31;
+
+struct Slow {
+    std::vector<UINT> seenAfterSleep;  // GetCurrentMessage() once the handler resumed
+    bool closed = false;
+};
+
+// Its handlers sleep (the fiber yields) in the middle, then use the current message.
+class CSlowWnd : public CWnd {
+public:
+    Slow* m_slow = nullptr;
+    DWORD m_closeSleep = 0;
+
+protected:
+    void OnClose()
+    {
+        Sleep(m_closeSleep);
+        m_slow->seenAfterSleep.push_back(GetCurrentMessage()->message);
+        CWnd::OnClose();  // Default(): DefWindowProc(WM_CLOSE) destroys the window
+    }
+    LRESULT OnBusy(WPARAM ms, LPARAM)
+    {
+        Sleep(DWORD(ms));
+        m_slow->seenAfterSleep.push_back(GetCurrentMessage()->message);
+        return 0;
+    }
+    LRESULT OnEndThread(WPARAM, LPARAM)
+    {
+        PostQuitMessage(0);
+        return 0;
+    }
+    void OnNcDestroy()
+    {
+        m_slow->closed = true;
+        CWnd::OnNcDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSlowWnd, CWnd)
+ON_WM_CLOSE()
+ON_MESSAGE(kBusy, OnBusy)
+ON_MESSAGE(kEndThread, OnEndThread)
+ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+// A UI thread with one window of its own and its outermost message loop.
+class CWindowThread : public CWinThread {
+    DECLARE_DYNCREATE(CWindowThread)
+public:
+    Slow m_slow;
+    CSlowWnd* m_wnd = nullptr;
+    HWND m_hwnd = nullptr;
+    DWORD m_closeSleep = 0;
+
+    BOOL InitInstance() override
+    {
+        m_wnd = new CSlowWnd();
+        m_wnd->m_slow = &m_slow;
+        m_wnd->m_closeSleep = m_closeSleep;
+        m_wnd->CreateEx(0, mfctest::PlainClass(), L"ui thread", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr);
+        m_hwnd = m_wnd->m_hWnd;
+        return TRUE;
+    }
+    int ExitInstance() override
+    {
+        if (m_wnd && IsWindow(m_hwnd))
+            m_wnd->DestroyWindow();
+        delete m_wnd;
+        m_wnd = nullptr;
+        return 0;
+    }
+};
+
+IMPLEMENT_DYNCREATE(CWindowThread, CWinThread)
+
+CWindowThread* StartWindowThread(DWORD closeSleep = 0)
+{
+    auto* t = static_cast<CWindowThread*>(
+        AfxBeginThread(RUNTIME_CLASS(CWindowThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    if (!t)
+        return nullptr;
+    t->m_bAutoDelete = FALSE;
+    t->m_closeSleep = closeSleep;
+    t->ResumeThread();
+    return t;
+}
+
+void EndWindowThread(CWindowThread* t)
+{
+    if (IsWindow(t->m_hwnd))
+        PostMessageW(t->m_hwnd, kEndThread, 0, 0);
+    else
+        PostThreadMessageW(t->m_nThreadID, WM_QUIT, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Ended(t); }));
+    delete t;
+}
+
+} // namespace
+
+TEST(FiberThreadTest, AHandlerResumedAfterAnotherThreadsHandlerSeesItsOwnMessage)
+{
+    // A's OnClose sleeps; meanwhile B's handler starts and sleeps longer, so A resumes while
+    // B's message is the latest one begun. A's base OnClose must still close A's window.
+    CWindowThread* a = StartWindowThread(60);
+    CWindowThread* b = StartWindowThread();
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(PumpUntil([&] { return a->m_hwnd && b->m_hwnd; }));
+    PostMessageW(a->m_hwnd, WM_CLOSE, 0, 0);
+    PumpMessages(10);
+    PostMessageW(b->m_hwnd, kBusy, 250, 0);
+    ASSERT_TRUE(PumpUntil([&] { return a->m_slow.seenAfterSleep.size() == 1; }));
+    EXPECT_EQ(a->m_slow.seenAfterSleep[0], UINT(WM_CLOSE));
+    EXPECT_TRUE(a->m_slow.closed);
+    EXPECT_FALSE(IsWindow(a->m_hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return b->m_slow.seenAfterSleep.size() == 1; }));
+    EXPECT_EQ(b->m_slow.seenAfterSleep[0], kBusy);
+    EXPECT_TRUE(IsWindow(b->m_hwnd));
+    EndWindowThread(a);
+    EndWindowThread(b);
+}
+
+namespace {
+
+// Takes the erase request's DC through the message map, as every skinned window does.
+class CEraseWnd : public CWnd {
+public:
+    int m_erased = 0;
+
+protected:
+    BOOL OnEraseBkgnd(CDC* dc)
+    {
+        m_erased += dc != nullptr;
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CEraseWnd, CWnd)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+class CEraseThread : public CWinThread {
+    DECLARE_DYNCREATE(CEraseThread)
+public:
+    CEraseWnd m_wnd;
+    BOOL InitInstance() override
+    {
+        return m_wnd.CreateEx(0, mfctest::PlainClass(), L"erase", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr);
+    }
+    int ExitInstance() override
+    {
+        m_wnd.DestroyWindow();
+        return 0;
+    }
+};
+
+IMPLEMENT_DYNCREATE(CEraseThread, CWinThread)
+
+} // namespace
+
+TEST(FiberThreadTest, TemporaryWrappersGoWhenTheirThreadIsBackInItsLoopWhileADialogThreadIsOpen)
+{
+    // A dialog thread stays in its modal loop throughout.
+    Journal dialog;
+    CModalThread* d = StartModal(dialog);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.modal; }));
+
+    CEraseWnd own;  // a window of the application's thread
+    ASSERT_TRUE(own.CreateEx(0, mfctest::PlainClass(), L"own", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr));
+    auto* other = static_cast<CEraseThread*>(
+        AfxBeginThread(RUNTIME_CLASS(CEraseThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_TRUE(other);
+    other->m_bAutoDelete = FALSE;
+    other->ResumeThread();
+    ASSERT_TRUE(PumpUntil([&] { return other->m_wnd.m_hWnd != nullptr; }));
+    PumpMessages(20);
+    const size_t before = vl::mfc::test::TemporaryWrappers();
+
+    // 10,000 erase requests, each with a DC of its own, half to each thread's window.
+    constexpr int kBatch = 100, kBatches = 100;
+    for (int b = 0; b < kBatches; ++b) {
+        std::vector<HDC> dcs;
+        for (int i = 0; i < kBatch; ++i) {
+            dcs.push_back(CreateCompatibleDC(nullptr));
+            CEraseWnd& to = i % 2 ? own : other->m_wnd;
+            PostMessageW(to.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcs.back()), 0);
+        }
+        const int want = (b + 1) * kBatch / 2;
+        ASSERT_TRUE(PumpUntil([&] { return own.m_erased == want && other->m_wnd.m_erased == want; }));
+        for (HDC dc : dcs)
+            DeleteDC(dc);
+    }
+    PumpMessages(20);
+    EXPECT_LE(vl::mfc::test::TemporaryWrappers(), before + 4);
+    EXPECT_TRUE(dialog.modal);
+
+    PostThreadMessageW(other->m_nThreadID, WM_QUIT, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(other); }));
+    delete other;
+    PostMessageW(dialog.window, kEndModal, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(d); }));
+    delete d;
+    own.DestroyWindow();
+}
+
+namespace {
+
+// Counts how often the GUI thread's loop wakes up.
+struct WakeCounter {
+    int wakes = 0;
+    QMetaObject::Connection connection;
+    WakeCounter()
+    {
+        connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                      [this] { ++wakes; });
+    }
+    ~WakeCounter() { QObject::disconnect(connection); }
+};
+
+} // namespace
+
+TEST(FiberThreadTest, AUiThreadWaitingOnAnEventWakesFromItsSignalNotFromAPoll)
+{
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Journal waiter;
+    waiter.waitOn = event;
+    CModalThread* w = StartModal(waiter);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(PumpUntil([&] { return Has(waiter, "waiting"); }));
+
+    // Nothing else to do: the loop sleeps; a poll of the wait every 2 ms would wake it some
+    // 150 times.
+    {
+        WakeCounter counter;
+        PumpMessages(300);
+        EXPECT_LT(counter.wakes, 20);
+    }
+    EXPECT_FALSE(Has(waiter, "wait over"));
+
+    // Signalled from a worker: the wait ends at once.
+    std::thread signaller([event] { SetEvent(event); });
+    signaller.join();
+    ASSERT_TRUE(PumpUntil([&] { return Ended(w); }, 2000));
+    EXPECT_EQ(waiter.waitResult, WAIT_OBJECT_0);
+    delete w;
+    CloseHandle(event);
+}
+
+TEST(FiberThreadTest, OnlyTheThreadThatMadeAWindowDestroysIt)
+{
+    CWindowThread* t = StartWindowThread();
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(PumpUntil([&] { return t->m_hwnd != nullptr; }));
+    mfctest::WindowGuard own(mfctest::TopLevel());
+
+    // From a worker, and from the application's thread to the UI thread's window.
+    BOOL fromWorker = TRUE;
+    DWORD workerError = 0;
+    std::thread worker([&] {
+        fromWorker = DestroyWindow(own);
+        workerError = GetLastError();
+    });
+    worker.join();
+    EXPECT_FALSE(fromWorker);
+    EXPECT_EQ(workerError, DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(IsWindow(own));
+    SetLastError(0);
+    EXPECT_FALSE(DestroyWindow(t->m_hwnd));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(IsWindow(t->m_hwnd));
+
+    // Its own thread may; closing it asks that thread.
+    PostMessageW(t->m_hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(t->m_hwnd); }));
+    EndWindowThread(t);
+    EXPECT_TRUE(DestroyWindow(own));
+}
+
+TEST(FiberThreadTest, AWorkerReadsWindowFieldsWhileTheGuiThreadChangesThem)
+{
+    mfctest::WindowGuard h(mfctest::TopLevel());
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            GetPropW(h, L"prop 17");
+            GetWindowLongPtrW(h, GWL_STYLE);
+            RECT r;
+            GetWindowRect(h, &r);
+            ++reads;
+        }
+    });
+    // The property table grows and shrinks under the reader, the rectangle moves.
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 200; ++i)
+            SetPropW(h, (L"prop " + std::to_wstring(i)).c_str(), reinterpret_cast<HANDLE>(intptr_t(i + 1)));
+        SetWindowPos(h, nullptr, round, round, 100 + round, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (int i = 0; i < 200; ++i)
+            RemovePropW(h, (L"prop " + std::to_wstring(i)).c_str());
+    }
+    while (reads < 100)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(GetPropW(h, L"prop 17"), nullptr);
 }

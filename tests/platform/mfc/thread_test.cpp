@@ -141,7 +141,8 @@ TEST(UiThreadTest, EndsWhenItsMainWindowIsDestroyed)
     PostMessageW(main, WM_APP + 2, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return record.preTranslated == 1; }));
 
-    DestroyWindow(main);
+    // Only the thread destroys its window: closing it asks the thread.
+    PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return Ended(t); }));
     EXPECT_EQ(record.exits, 1);
     EXPECT_TRUE(GetExitCodeThread(t->m_hThread, &code));

@@ -1,5 +1,6 @@
-// Pending actions, the frame picture's checks and the pulse.
+// Pending actions, the frame picture's checks, the layered image and the pulse.
 #include "ActionList.h"
+#include "LayeredImage.h"
 #include "ShadowWnd.h"
 
 #include "mfc/testkit/testkit.h"
@@ -110,6 +111,54 @@ TEST(ShadowImage, AMissingFileGivesNoFrameAndIsAskedOnce)
 {
     EXPECT_EQ(nullptr, CShadowImage::Load("/nonexistent/QPSUIDlg.tga"));
     EXPECT_EQ(nullptr, CShadowImage::Load("/nonexistent/QPSUIDlg.tga"));
+}
+
+TEST(LayeredImage, KeepsRowsBottomUpAndMakesWhatWasDrawnOverOpaque)
+{
+    CLayeredImage image;
+    EXPECT_EQ(255, image.m_alpha);
+    EXPECT_TRUE(image.m_fixOpaque && image.m_fixTransparent);
+    EXPECT_FALSE(image.Fill(0, 4, 0));
+    EXPECT_EQ(nullptr, image.CreateDib()) << "nothing to show yet";
+    EXPECT_FALSE(image.LoadTga("/nonexistent/QPSUIDlg.tga", 1));
+    EXPECT_FALSE(image.LoadTga("/nonexistent/QPSUIDlg.tga", 2)) << "only kind 1 is read";
+
+    // Top row clear, bottom row half alpha: the buffer holds the bottom row first.
+    ASSERT_TRUE(image.SetPixels(2, 2, {0u, 0u, 0x80102030u, 0x80102030u}));
+    EXPECT_EQ(0x80102030u, image.m_buffer[0]);
+    EXPECT_EQ(0u, image.m_buffer[3]);
+    HDC dc = image.CreateDib();
+    ASSERT_NE(nullptr, dc);
+
+    // Drawing over one pixel of each kind leaves alpha 0, as GDI does; a pixel is made
+    // opaque only when the flag for its source alpha is set.
+    struct Case {
+        const char* name;
+        BOOL fixOpaque, fixTransparent;
+        uint32_t bottom, top;  // alpha after the fix-up
+    };
+    const Case cases[] = {
+        {"both flags", TRUE, TRUE, 0xFFu, 0xFFu},
+        {"source alpha not 0 only", TRUE, FALSE, 0xFFu, 0x00u},
+        {"source alpha 0 only", FALSE, TRUE, 0x00u, 0xFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(nullptr, dc = image.CreateDib());
+        uint32_t* bits = image.DibBits();  // bottom-up
+        ASSERT_NE(nullptr, bits);
+        bits[0] = 0x00FFFFFFu;  // bottom-left: its source alpha is 0x80
+        bits[2] = 0x00FFFFFFu;  // top-left: its source alpha is 0
+        image.m_fixOpaque = c.fixOpaque;
+        image.m_fixTransparent = c.fixTransparent;
+        image.FixAlpha();
+        EXPECT_EQ(c.bottom, bits[0] >> 24);
+        EXPECT_EQ(c.top, bits[2] >> 24);
+        EXPECT_EQ(0x80u, bits[1] >> 24) << "pixels nothing drew over keep their alpha";
+    }
+    image.Release();
+    EXPECT_TRUE(image.m_buffer.empty());
+    EXPECT_FALSE(image.Present(255)) << "released";
 }
 
 TEST(ShadowWindow, FramesTheWindowAndPulsesOnlyItsAlpha)

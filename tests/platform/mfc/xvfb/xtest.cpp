@@ -1,7 +1,10 @@
 #include "xtest.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vl::mfc::xtest {
 
@@ -107,6 +110,25 @@ void Key(unsigned long keysym, bool down)
         return;
     fake(a.display, toCode(a.display, keysym), down ? 1 : 0, 0);
     a.sync(a.display, 0);
+}
+
+Compositor::Compositor()
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_pid = pid > 0 ? int(pid) : 0;
+}
+
+void Compositor::Stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(pid_t(m_pid), SIGTERM);
+    waitpid(pid_t(m_pid), nullptr, 0);
+    m_pid = 0;
 }
 
 } // namespace vl::mfc::xtest

@@ -1,5 +1,7 @@
 // What only a real X server shows: the layer's own move/size loop under a pointer drag
-// with no window manager, and the pointer grab of SetCapture.
+// with no window manager, the pointer grab of SetCapture, and the application losing the
+// focus to another program.
+#include <QGuiApplication>
 #include <QWindow>
 
 #include "mfc/afx.h"
@@ -8,6 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "xtest.h"
+
+#include <xcb/xcb.h>
+
+#include <QImage>
+
+#include <algorithm>
 
 using namespace vl::mfc::test;
 namespace xtest = vl::mfc::xtest;
@@ -289,4 +297,204 @@ TEST_F(XvfbTest, APopupOpenedByAPressKeepsTheFocusOverTheRelease)
     DestroyWindow(g_popup);
     g_popup = nullptr;
     DestroyWindow(owner);
+}
+
+namespace {
+
+std::vector<std::pair<HWND, WPARAM>> g_activateApp;
+
+LRESULT CALLBACK ActivateAppProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_ACTIVATEAPP)
+        g_activateApp.push_back({h, w});
+    return DefWindowProcW(h, m, w, l);
+}
+
+bool Heard(HWND h, WPARAM active)
+{
+    return std::find(g_activateApp.begin(), g_activateApp.end(), std::make_pair(h, active)) != g_activateApp.end();
+}
+
+} // namespace
+
+TEST_F(XvfbTest, AnotherProgramTakingTheFocusTellsEveryTopLevelWindowTheApplicationLostIt)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ActivateAppProc;
+    wc.lpszClassName = L"VlXvfbActivateApp";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&wc);
+    // The main window, and a pop-up that is not shown (a drop-down list waiting to open).
+    HWND main = CreateWindowExW(0, L"VlXvfbActivateApp", L"main", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"VlXvfbActivateApp", L"drop", WS_POPUP, 120, 250, 100, 80, main,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(main));
+    SetForegroundWindow(main);
+    ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 3000));
+
+    // A second X client maps a window of its own and takes the keyboard focus.
+    g_activateApp.clear();
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    xcb_window_t theirs = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, theirs, screen->root, 500, 400, 120, 90, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(other, theirs);
+    xcb_flush(other);
+    PumpMessages(100);
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, theirs, XCB_CURRENT_TIME);
+    xcb_flush(other);
+    EXPECT_TRUE(PumpUntil([&] { return Heard(main, FALSE) && Heard(popup, FALSE); }, 3000));
+    EXPECT_FALSE(Heard(main, TRUE));
+
+    // The desktop gives the focus back to the program's window.
+    g_activateApp.clear();
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(HostWindow(main)->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(other);
+    EXPECT_TRUE(PumpUntil([&] { return Heard(main, TRUE) && Heard(popup, TRUE); }, 3000));
+    xcb_destroy_window(other, theirs);
+    xcb_disconnect(other);
+    DestroyWindow(popup);
+    DestroyWindow(main);
+}
+
+// --- layered windows, with and without a compositing manager -----------------------------------
+
+namespace {
+
+// A 32-bit top-down DIB in a memory DC, filled by rows.
+struct Picture {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int width, height;
+    Picture(int w, int h) : width(w), height(h)
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(nullptr);
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    // Premultiplied B, G, R, A as UpdateLayeredWindow reads them.
+    void Rows(int from, int to, uint32_t argb)
+    {
+        for (int y = from; y < to; ++y)
+            std::fill_n(bits + ptrdiff_t(y) * width, width, argb);
+    }
+};
+
+QColor ScreenAt(const std::string& png, int x, int y)
+{
+    return QImage(QString::fromStdString(png)).pixelColor(x, y);
+}
+
+void ExpectNear(const QColor& c, int r, int g, int b)
+{
+    EXPECT_NEAR(c.red(), r, 8) << c.name().toStdString();
+    EXPECT_NEAR(c.green(), g, 8) << c.name().toStdString();
+    EXPECT_NEAR(c.blue(), b, 8) << c.name().toStdString();
+}
+
+constexpr RECT kBackdrop{200, 200, 500, 500};
+constexpr POINT kLayerAt{250, 250};
+
+} // namespace
+
+TEST_F(XvfbTest, LayeredPixelsShowBlendedWithACompositorAndShapedWithoutOne)
+{
+    // A white window under the layered ones stands for the desktop.
+    HWND backdrop = CreateWindowExW(0, DragClass(), L"backdrop", WS_POPUP | WS_VISIBLE, kBackdrop.left, kBackdrop.top,
+                                    300, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(backdrop));
+
+    // A shadow: opaque red above, black at a quarter of alpha below.
+    Picture shadow(100, 100);
+    shadow.Rows(0, 50, 0xFFFF0000u);
+    shadow.Rows(50, 100, 0x40000000u);
+    HWND layered = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, DragClass(), L"shadow",
+                                   WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    auto present = [&](BYTE constant) {
+        POINT at = kLayerAt, src{0, 0};
+        SIZE size{100, 100};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, constant, AC_SRC_ALPHA};
+        EXPECT_TRUE(UpdateLayeredWindow(layered, nullptr, &at, &size, shadow.dc, &src, 0, &blend, ULW_ALPHA));
+        ShowWindow(layered, SW_SHOWNOACTIVATE);
+        EXPECT_TRUE(Shown(layered));
+        PumpMessages(400);  // the compositor's turn
+    };
+    const int top = kLayerAt.y + 20, bottom = kLayerAt.y + 80, x = kLayerAt.x + 50;
+    {
+        xtest::Compositor compositor;
+        ASSERT_TRUE(compositor.Started() && PumpUntil(CompositorRunning, 3000)) << "xcompmgr did not start";
+        present(255);
+        std::string png = xtest::PngPath("layered-shadow-composited.png");
+        ASSERT_TRUE(SaveScreenPng(png));
+        ExpectNear(ScreenAt(png, x, top), 255, 0, 0);
+        ExpectNear(ScreenAt(png, x, bottom), 191, 191, 191);  // white under a quarter of black
+
+        // Fading: the constant alpha over the per-pixel one.
+        present(128);
+        png = xtest::PngPath("layered-fade-composited.png");
+        ASSERT_TRUE(SaveScreenPng(png));
+        ExpectNear(ScreenAt(png, x, top), 255, 127, 127);
+        ExpectNear(ScreenAt(png, x, bottom), 223, 223, 223);
+        compositor.Stop();
+        ASSERT_TRUE(PumpUntil([] { return !CompositorRunning(); }, 3000));
+    }
+    // No compositor: the faint half is outside the window, the desktop shows through it.
+    present(255);
+    std::string png = xtest::PngPath("layered-shadow-plain.png");
+    ASSERT_TRUE(SaveScreenPng(png));
+    ExpectNear(ScreenAt(png, x, top), 255, 0, 0);
+    ExpectNear(ScreenAt(png, x, bottom), 255, 255, 255);
+    DestroyWindow(layered);
+    DestroyWindow(backdrop);
+}
+
+TEST_F(XvfbTest, AFadeWindowShowsThePixelsItWasGivenNotItsOwnPaint)
+{
+    // The fade copies a window's pixels into a grey static and lowers the alpha.
+    HWND source = CreateWindowExW(0, DragClass(), L"source", WS_POPUP | WS_VISIBLE, 220, 220, 120, 90, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Shown(source));
+    HDC sdc = GetWindowDC(source);
+    RECT blue{0, 0, 120, 90};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(sdc, &blue, brush);
+    DeleteObject(brush);
+    HWND fade = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST, L"STATIC", L"",
+                                WS_POPUP | WS_VISIBLE, 220, 220, 120, 90, nullptr, nullptr, nullptr, nullptr);
+    SIZE size{120, 90};
+    POINT from{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 0};
+    ASSERT_TRUE(UpdateLayeredWindow(fade, nullptr, nullptr, &size, sdc, &from, 0, &blend, ULW_ALPHA));
+    ReleaseDC(source, sdc);
+    // The source goes; what shows is the copy, whatever the static would paint.
+    ShowWindow(source, SW_HIDE);
+    InvalidateRect(fade, nullptr, TRUE);
+    ASSERT_TRUE(Shown(fade));
+    PumpMessages(300);
+    std::string png = xtest::PngPath("layered-fade-plain.png");
+    ASSERT_TRUE(SaveScreenPng(png));
+    ExpectNear(ScreenAt(png, 280, 260), 0, 0, 255);
+    DestroyWindow(fade);
+    DestroyWindow(source);
 }
