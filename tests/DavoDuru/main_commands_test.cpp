@@ -1302,22 +1302,9 @@ public:
     }
 };
 
-class DetailWindows : public shell::IContactsWindow {
+class DetailWindows : public shelltest::QuietContacts {
 public:
     std::vector<IContact*> opened;
-    CWnd* CreateMiddlePanel(CWnd*, UINT) override { return nullptr; }
-    CWnd* CreateSearchPanel(CWnd*, UINT) override { return nullptr; }
-    bool IsImExportRunning() override { return false; }
-    bool IsGroupEditMode() override { return false; }
-    void HideSearchDropDownIfMouseOutside() override {}
-    bool CreateHoverCard(CWnd*) override { return false; }
-    void HideHoverCard() override {}
-    void ShowOwnCard(int) override {}
-    void CloseAllAMLinkManWindows() override {}
-    void CloseAllLMDetailWindows() override {}
-    IMemoThreadStarter* MemoThreads() override { return nullptr; }
-    void OpenCallHistory(WPARAM) override {}
-    void CloseAllCallHistory() override {}
     void OpenLMDetailWindow(IContact* c) override { opened.push_back(c); }
 };
 
