@@ -191,7 +191,6 @@ struct ThreadState {
     std::function<bool()> ready;
     bool waiting = false;
     bool pumping = false;
-    bool polled = false;      // `ready` looks at kernel objects or clocks: checked on a timer
     bool outerLoop = false;   // waiting in its outermost message loop, nothing of its own on the stack
     bool quit = false;        // WM_QUIT reached the outermost loop
     int quitCode = 0;
@@ -236,8 +235,9 @@ ThreadPtr RunningFiberThread();
 // the start is left to the Qt loop.
 void StartFiber(const ThreadPtr& t, std::function<void()> body);
 // Suspends the running fiber until `ready` holds (or, with `pumping`, work for its thread
-// arrives) and returns once resumed. `polled` asks for `ready` to be checked on a timer.
-void FiberWait(std::function<bool()> ready, bool pumping, bool polled);
+// arrives) and returns once resumed. Nothing checks `ready` on a timer: whatever makes it
+// hold must wake the fibers (WakeSoon, WakeFibers).
+void FiberWait(std::function<bool()> ready, bool pumping);
 // Runs one queued task of t, else one message of its inbox; false when both are empty.
 bool RunOneQueued(const ThreadPtr& t);
 // Runs the running fiber's messages and tasks until `stop` holds, suspending when idle.

@@ -948,7 +948,7 @@ BOOL VlUiWaitMessage()
                 RunSentTasks(self);
                 continue;
             }
-            FiberWait(queued, true, false);
+            FiberWait(queued, true);
         }
         return TRUE;
     }

@@ -164,14 +164,14 @@ public:
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
             result = m_session.Drop(Screen(m), KeyState(Qt::NoButton, m->modifiers()));
-            done = true;
+            Finish();
             return true;
         }
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
                 m_session.Leave();
                 result = DROPEFFECT_NONE;
-                done = true;
+                Finish();
             }
             return true;
         case QEvent::MouseButtonPress:
@@ -185,6 +185,13 @@ public:
     }
 
 private:
+    // A UI thread waiting in the drag is resumed by the end itself.
+    void Finish()
+    {
+        done = true;
+        vl::mfc::core::WakeSoon();
+    }
+
     static POINT Screen(QMouseEvent* m)
     {
         QPoint p = m->globalPosition().toPoint();
@@ -390,11 +397,11 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource*)
     if (grab)
         grab->grabMouse();
     if (auto fiber = vl::mfc::core::RunningFiberThread()) {
-        // The loop's end comes from input on the Qt loop: checked on a timer.
+        // The loop's end comes from input on the Qt loop, which wakes the thread.
         auto over = [&loop] { return loop.done; };
         while (!over()) {
             if (!vl::mfc::core::RunOneQueued(fiber))
-                vl::mfc::core::FiberWait(over, true, true);
+                vl::mfc::core::FiberWait(over, true);
         }
     } else {
         while (!loop.done)

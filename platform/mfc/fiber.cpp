@@ -194,11 +194,6 @@ Fiber* NewFiber(const ThreadPtr& t, std::function<void()> body)
 
 class Waker : public QObject {
 public:
-    Waker()
-    {
-        m_poll.setInterval(2);
-        QObject::connect(&m_poll, &QTimer::timeout, this, [] { WakeFibers(); });
-    }
     bool event(QEvent* e) override
     {
         if (e->type() == kWakeEvent) {
@@ -215,18 +210,9 @@ public:
         m_posted = true;
         QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
     }
-    void Poll(bool on)
-    {
-        if (on && !m_poll.isActive())
-            m_poll.start();
-        else if (!on && m_poll.isActive())
-            m_poll.stop();
-    }
-
     static constexpr QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5603);
 
 private:
-    QTimer m_poll;
     bool m_posted = false;
 };
 
@@ -238,15 +224,6 @@ Waker* TheWaker()
         waker->setParent(QCoreApplication::instance());
     }
     return waker.data();
-}
-
-void UpdatePolling()
-{
-    bool any = false;
-    for (auto& t : FiberThreads())
-        any = any || (t->waiting && t->polled);
-    if (auto* w = TheWaker())
-        w->Poll(any);
 }
 
 bool Due(ThreadState& t)
@@ -298,10 +275,9 @@ void StartFiber(const ThreadPtr& t, std::function<void()> body)
     t->fiber = f;
     FiberThreads().push_back(t);
     SwitchIn(f);
-    UpdatePolling();
 }
 
-void FiberWait(std::function<bool()> ready, bool pumping, bool polled)
+void FiberWait(std::function<bool()> ready, bool pumping)
 {
     Fiber* f = Running();
     if (!f)
@@ -309,12 +285,10 @@ void FiberWait(std::function<bool()> ready, bool pumping, bool polled)
     ThreadState& t = *f->thread;
     t.ready = std::move(ready);
     t.pumping = pumping;
-    t.polled = polled;
     t.waiting = true;
     SwitchOut(f, false);
     t.waiting = false;
     t.pumping = false;
-    t.polled = false;
     t.ready = nullptr;
 }
 
@@ -339,7 +313,7 @@ void FiberPump(const ThreadPtr& t, const std::function<bool()>& stop)
 {
     while (!stop()) {
         if (!RunOneQueued(t))
-            FiberWait(stop, true, false);
+            FiberWait(stop, true);
     }
 }
 
@@ -357,7 +331,6 @@ bool RunOnThread(const ThreadPtr& t, std::function<void()> fn, bool defer)
             *done = true;
         });
         SwitchIn(f);
-        UpdatePolling();
         return *done;
     }
     if (defer) {
@@ -388,7 +361,6 @@ void WakeFibers()
         if (!resumed)
             break;
     }
-    UpdatePolling();
 }
 
 void WakeSoon()
@@ -466,7 +438,7 @@ DWORD FiberWaitObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeo
             continue;
         }
         WakeAfter(Left(clock, timeout));
-        FiberWait(check, messages, false);
+        FiberWait(check, messages);
         if (result != WAIT_TIMEOUT || Left(clock, timeout) == 0)
             break;
     }
@@ -484,7 +456,7 @@ void VlUiSleep(DWORD dwMilliseconds)
     if (dwMilliseconds == 0) {
         // The rest of the turn goes to the others.
         WakeSoon();
-        FiberWait([] { return true; }, false, false);
+        FiberWait([] { return true; }, false);
         return;
     }
     FiberWaitObjects(0, nullptr, FALSE, dwMilliseconds, false);

@@ -1,6 +1,7 @@
 // PlaySound over Qt Multimedia: one sound at a time for the process.
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -201,11 +202,14 @@ BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD flags)
     }
 
     const unsigned generation = ++player.generation;
+    // A UI thread still waiting for the sound this one replaces sees it gone.
+    vl::mfc::core::WakeSoon();
     auto done = std::make_shared<int>(0);  // 0 playing, 1 ended, 2 failed
     auto ended = [generation, done](bool ok) {
         *done = ok ? 1 : 2;
         if (ThePlayer().generation == generation)
             ThePlayer().playing = false;
+        vl::mfc::core::WakeSoon();
     };
     if (!Backend().Play(path, (flags & SND_LOOP) != 0, ended))
         return FALSE;
@@ -218,10 +222,15 @@ BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD flags)
         return *done != 0 || player.generation != generation || std::chrono::steady_clock::now() >= deadline;
     };
     if (auto fiber = vl::mfc::core::RunningFiberThread()) {
-        // On a UI thread's own stack the Qt loop runs meanwhile; the end is checked on a timer.
+        // On a UI thread's own stack the Qt loop runs meanwhile; the end, a newer sound and
+        // the time limit each wake the thread, nothing is looked at on a timer.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { vl::mfc::core::WakeFibers(); });
+        limit.start(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
         while (!over()) {
             if (!vl::mfc::core::RunOneQueued(fiber))
-                vl::mfc::core::FiberWait(over, true, true);
+                vl::mfc::core::FiberWait(over, true);
         }
     } else {
         while (!over())

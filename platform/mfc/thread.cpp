@@ -99,7 +99,7 @@ void RunLogical(const ThreadPtr& t)
         }
         OnIdle();
         t->outerLoop = true;
-        FiberWait([t] { return t->quit; }, true, false);
+        FiberWait([t] { return t->quit; }, true);
         t->outerLoop = false;
     }
 }

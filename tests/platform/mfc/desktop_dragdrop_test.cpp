@@ -212,6 +212,40 @@ TEST_F(DragDropTest, RefusedCancelledOrUnallowedDropsTakeNothing)
     }
 }
 
+// A UI thread whose whole life is one drag.
+class CDragThread : public CWinThread {
+public:
+    COleDataSource* data = nullptr;
+    DROPEFFECT result = DROPEFFECT_LINK;
+    BOOL InitInstance() override
+    {
+        result = data->DoDragDrop(DROPEFFECT_COPY);
+        return FALSE;
+    }
+};
+
+TEST_F(DragDropTest, AUiThreadsDragWakesFromInputNotFromAPoll)
+{
+    auto* t = new CDragThread();
+    t->data = &data;
+    t->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(t->CreateThread());
+    vl::mfc::test::PumpMessages(20);
+    MouseMove(target, 60, 60);
+    // The button is held still: a check every 2 ms would wake the loop some 150 times.
+    {
+        mfctest::WakeCounter counter;
+        vl::mfc::test::PumpMessages(300);
+        EXPECT_LT(counter.wakes, 20);
+    }
+    EXPECT_EQ(WaitForSingleObject(t->m_hThread, 0), DWORD(WAIT_TIMEOUT));
+    MouseUp(target, 70, 65);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return WaitForSingleObject(t->m_hThread, 0) == WAIT_OBJECT_0; }));
+    EXPECT_EQ(t->result, DROPEFFECT_COPY);
+    EXPECT_EQ(onTarget.Story(), "enter drop");
+    delete t;
+}
+
 TEST_F(DragDropTest, FileListsFromAnotherProgramArriveAsDropFiles)
 {
     QWindow* host = vl::mfc::test::HostWindow(target);

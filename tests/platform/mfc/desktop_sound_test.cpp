@@ -9,7 +9,9 @@
 #include "mfc_test_util.h"
 #include "mfc/desktop.h"
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
@@ -155,6 +157,57 @@ TEST_F(SoundFlags, AWavImageInMemoryPlaysItsOwnBytes)
     EXPECT_EQ(player.lastBytes, WaveImage(20));
     const std::string notWave = "RIFX0000WAVE";
     EXPECT_FALSE(PlaySoundW(reinterpret_cast<LPCWSTR>(notWave.data()), nullptr, SND_MEMORY | SND_ASYNC));
+}
+
+// A UI thread whose whole life is one synchronous sound.
+class CSoundThread : public CWinThread {
+public:
+    std::wstring sound;
+    std::atomic<bool> waiting {false};
+    BOOL result = -1;
+    BOOL InitInstance() override
+    {
+        waiting = true;
+        result = PlaySoundW(sound.c_str(), nullptr, SND_FILENAME | SND_SYNC);
+        return FALSE;
+    }
+};
+
+TEST_F(SoundFlags, AUiThreadWaitingForItsSoundWakesFromTheEndNotFromAPoll)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        BOOL result;
+    };
+    const Case cases[] = {
+        {"the sound ends", [this] { player.end(true); }, TRUE},
+        {"the sound fails", [this] { player.end(false); }, FALSE},
+        {"a newer sound replaces it",
+         [this] { EXPECT_TRUE(PlaySoundW(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC)); }, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* t = new CSoundThread();
+        t->sound = wav;
+        t->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(t->CreateThread());
+        ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return t->waiting && player.end; }));
+        // While the sound plays the loop sleeps; a check every 2 ms would wake it some 150 times.
+        {
+            mfctest::WakeCounter counter;
+            vl::mfc::test::PumpMessages(300);
+            EXPECT_LT(counter.wakes, 20);
+        }
+        EXPECT_EQ(WaitForSingleObject(t->m_hThread, 0), DWORD(WAIT_TIMEOUT));
+        c.end();
+        ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return WaitForSingleObject(t->m_hThread, 0) == WAIT_OBJECT_0; }));
+        EXPECT_EQ(t->result, c.result);
+        delete t;
+        if (player.end)
+            player.end(true);
+        player.end = nullptr;
+    }
 }
 
 // A PulseAudio server of the test's own, with a null sink, on a private socket.

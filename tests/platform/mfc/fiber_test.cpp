@@ -3,8 +3,6 @@
 // from their object's signal, a thread's own pump loop works over the layer's queue, the
 // current message and temporary wrappers are each thread's own, and only a window's own
 // thread destroys it.
-#include <QAbstractEventDispatcher>
-
 #include "mfc_test_util.h"
 
 #include <gtest/gtest.h>
@@ -602,22 +600,6 @@ TEST(FiberThreadTest, TemporaryWrappersGoWhenTheirThreadIsBackInItsLoopWhileADia
     own.DestroyWindow();
 }
 
-namespace {
-
-// Counts how often the GUI thread's loop wakes up.
-struct WakeCounter {
-    int wakes = 0;
-    QMetaObject::Connection connection;
-    WakeCounter()
-    {
-        connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                                      [this] { ++wakes; });
-    }
-    ~WakeCounter() { QObject::disconnect(connection); }
-};
-
-} // namespace
-
 TEST(FiberThreadTest, AUiThreadWaitingOnAnEventWakesFromItsSignalNotFromAPoll)
 {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -630,7 +612,7 @@ TEST(FiberThreadTest, AUiThreadWaitingOnAnEventWakesFromItsSignalNotFromAPoll)
     // Nothing else to do: the loop sleeps; a poll of the wait every 2 ms would wake it some
     // 150 times.
     {
-        WakeCounter counter;
+        mfctest::WakeCounter counter;
         PumpMessages(300);
         EXPECT_LT(counter.wakes, 20);
     }

@@ -1,6 +1,8 @@
 // Small helpers shared by the window layer's tests.
 #pragma once
 
+#include <QAbstractEventDispatcher>
+
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"
 
@@ -40,6 +42,18 @@ struct WindowGuard {
             DestroyWindow(hwnd);
     }
     operator HWND() const { return hwnd; }
+};
+
+// Counts how often the GUI thread's loop wakes up.
+struct WakeCounter {
+    int wakes = 0;
+    QMetaObject::Connection connection;
+    WakeCounter()
+    {
+        connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                      [this] { ++wakes; });
+    }
+    ~WakeCounter() { QObject::disconnect(connection); }
 };
 
 } // namespace mfctest
