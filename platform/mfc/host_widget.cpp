@@ -7,6 +7,9 @@
 #include <QPaintEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <iterator>
+
 #include "mfc/host_widget.h"
 
 #include "mfc/caret.h"
@@ -144,6 +147,27 @@ void SyncTransient(const WindowPtr& w)
         win->setTransientParent(ownerWindow);
 }
 
+// Only the new child's place among its siblings is unknown to the toolkit: the others
+// already stand in the layer's order. Raising every sibling for each new child made a
+// window with many controls quadratic to build.
+void StackNewChild(const WindowPtr& w)
+{
+    auto p = Peek(w->parent);
+    if (!p)
+        return;
+    auto self = std::find(p->children.begin(), p->children.end(), w->hwnd);
+    if (self == p->children.end()) {
+        SyncHostZOrder(w);
+        return;
+    }
+    for (auto it = std::make_reverse_iterator(self); it != p->children.rend(); ++it)
+        if (auto above = Peek(*it); above && above->host && above->host != w->host) {
+            w->host->stackUnder(above->host);
+            return;
+        }
+    w->host->raise();
+}
+
 } // namespace
 
 void CreateHost(const WindowPtr& w)
@@ -167,7 +191,10 @@ void CreateHost(const WindowPtr& w)
     w->host = host;
     SyncTransient(w);
     SyncHostGeometry(w);
-    SyncHostZOrder(w);
+    if (w->IsChild())
+        StackNewChild(w);
+    else
+        SyncHostZOrder(w);
     SyncHostVisibility(w);
 }
 
