@@ -5,6 +5,7 @@
 
 #include "net/http.h"
 #include "win/codepage.h"
+#include "win/files.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -35,18 +36,6 @@ void DeleteTaskFile(tagHttpDownloadTask* task)
     ::unlink(vl::WideToUtf8(task->m_strFile).c_str());
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 void DownloadTaskThread(tagHttpDownloadTask* task)
 {
     vl::net::HttpRequest request;
@@ -63,7 +52,7 @@ void DownloadTaskThread(tagHttpDownloadTask* task)
         std::lock_guard lock(task->m_lock);
         if (task->m_hFile < 0)
             return false;
-        if (!WriteAll(task->m_hFile, chunk.data(), chunk.size()))
+        if (!vl::WriteAllTo(task->m_hFile, std::string_view(chunk.data(), chunk.size())))
             return false;
         task->m_nReceived += uint32_t(chunk.size());
         chunk.clear();

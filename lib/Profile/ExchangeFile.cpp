@@ -1,6 +1,7 @@
 #include "ExchangeFile.h"
 
 #include "win/codepage.h"
+#include "win/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,20 +35,6 @@ std::string email_info::* const kReadColumns[23] = {
     &email_info::strCompanyStreet, &email_info::strCompanyPostcode, &email_info::strDepartment,
     &email_info::strTitle, &email_info::strNote,
 };
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Cuts the next line off `rest`: through its LF, at most kPieceBytes counted in GBK, never
 // inside a character. `utf8` tells how the bytes are encoded.
@@ -167,11 +154,11 @@ bool WriteExchangeFile(const Node* head, const std::string& path, std::string& e
         text += "\r\n";
         AppendExchangeLine(text, *n->pInfo);
         if (text.size() >= kBlock) {
-            ok = WriteAll(fd, EncodeGbk(text));
+            ok = vl::WriteAllTo(fd, EncodeGbk(text));
             text.clear();
         }
     }
-    ok = ok && WriteAll(fd, EncodeGbk(text)) && ::fsync(fd) == 0;
+    ok = ok && vl::WriteAllTo(fd, EncodeGbk(text)) && ::fsync(fd) == 0;
     int savedErrno = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
