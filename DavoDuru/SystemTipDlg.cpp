@@ -7,6 +7,7 @@
 #include "SkinResourceManager.h"
 #include "WindowOPTHelper.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -184,7 +185,8 @@ void CSystemTipTemplateDlg::LayoutControls()
         CRect r;
         m_stcMessage.GetWindowRect(&r);
         ScreenToClient(&r);
-        int left = r.left, top = r.top;
+        // Several lines of text would otherwise run under the icon drawn beside them.
+        const int left = std::max<int>(r.left, m_rcIcon.right + 8), top = r.top;
         m_stcMessage.MoveWindow(left, top, c.right - left - 20, c.bottom - top - 40);
     }
     if (::IsWindow(m_stcSeparator.GetSafeHwnd())) {

@@ -65,6 +65,7 @@ TEST_P(SystemTipTest, IconButtonsAndResult)
         // The icon's body at (25, 25): the warning triangle is amber, the information disc blue.
         const CRect icon = box.GetIconRect();
         EXPECT_EQ(icon.TopLeft(), CPoint(client.left + 25, client.top + 25));
+        EXPECT_GT(RectIn(box, box.m_stcMessage).left, icon.right) << "the text stands right of the icon";
         const COLORREF body = kit::SurfacePixel(box.GetSafeHwnd(), icon.left + 8, icon.top + 26);
         EXPECT_TRUE(Near(body, c.warningIcon ? RGB(234, 150, 12) : RGB(37, 99, 235))) << std::hex << body;
         // The gradient's top is the pale cyan, the lower half white.
