@@ -223,14 +223,13 @@ TEST_F(ShadowFolder, WindowBuildsItsBitmapFromThePicture)
 
 namespace {
 
-// The picture the build draws into the project's skin is one this reader takes.
+// The picture the build draws is the one the hover card finds from the program's skin folder
+// (the folder the configuration names, not a theme below it), and this reader takes it.
 TEST(ShadowPicture, TheSkinsOwnPictureIsRead)
 {
     const char* bin = std::getenv("VELMOR_BIN_DIR");
     ASSERT_NE(bin, nullptr);
-    tagShadowImage image;
-    std::string why;
-    ASSERT_TRUE(ReadShadowTgaFile(std::string(bin) + "/skin/Default/Phonestyle/ShadWndBack.tga", image, why)) << why;
+    const tagShadowImage image = LoadShadowImage(std::string(bin) + "/skin/");
     EXPECT_EQ(image.nWidth, 303);
     EXPECT_EQ(image.nHeight, 198);
     EXPECT_EQ(image.Pixels[0] >> 24, 150u / 11u) << "the corner fades";
