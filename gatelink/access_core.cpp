@@ -576,29 +576,41 @@ void CAccessCore::Disconnect()
 // ---- the process's core --------------------------------------------------------------
 
 namespace {
-std::mutex g_coreMutex;
-std::shared_ptr<CAccessCore> g_core;
-int g_coreRefs = 0;
+// Never destroyed: a channel object held by another library's static is given back while
+// the process exits, after this library's own statics would already be gone.
+struct ProcessCore {
+    std::mutex mutex;
+    std::shared_ptr<CAccessCore> core;
+    int refs = 0;
+};
+
+ProcessCore& TheProcessCore()
+{
+    static ProcessCore* const state = new ProcessCore;
+    return *state;
+}
 } // namespace
 
 std::shared_ptr<CAccessCore> AcquireProcessCore()
 {
-    std::lock_guard lock(g_coreMutex);
-    if (!g_core)
-        g_core = std::make_shared<CAccessCore>();
-    ++g_coreRefs;
-    return g_core;
+    ProcessCore& state = TheProcessCore();
+    std::lock_guard lock(state.mutex);
+    if (!state.core)
+        state.core = std::make_shared<CAccessCore>();
+    ++state.refs;
+    return state.core;
 }
 
 void ReleaseProcessCore(std::shared_ptr<CAccessCore>& core)
 {
     if (!core)
         return;
+    ProcessCore& state = TheProcessCore();
     std::shared_ptr<CAccessCore> last;
     {
-        std::lock_guard lock(g_coreMutex);
-        if (core == g_core && --g_coreRefs == 0)
-            last = std::move(g_core);
+        std::lock_guard lock(state.mutex);
+        if (core == state.core && --state.refs == 0)
+            last = std::move(state.core);
     }
     core.reset();
     if (last)
