@@ -10,6 +10,7 @@
 #include "DateTimeEditCtrl.h"
 #include "DropWnd.h"
 #include "common/other_x_client.h"
+#include "date_notice_parent.h"
 #include "common/xtest.h"
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"
@@ -32,25 +33,12 @@ public:
     CString GetShortDateFormat() const override { return L"yyyy-M-d"; }
 };
 
-// A main window as the client's frame is one: it hears the application's activation and
+// A main window as the client's frame is one: it hears the application's activation, and
 // keeps the date field's notices.
-class Frame : public CWnd {
+class Frame : public vxtest::DateNoticeParent {
 public:
     std::vector<BOOL> activations;
-    struct Notice {
-        UINT code;
-        DWORD flags;
-        SYSTEMTIME st;
-    };
-    std::vector<Notice> notices;
 
-    std::vector<UINT> Codes() const
-    {
-        std::vector<UINT> out;
-        for (const Notice& n : notices)
-            out.push_back(n.code);
-        return out;
-    }
     bool Heard(BOOL active) const
     {
         return std::find(activations.begin(), activations.end(), active) != activations.end();
@@ -62,23 +50,10 @@ protected:
         activations.push_back(active);
         CWnd::OnActivateApp(active, threadId);
     }
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        if (CWnd::OnNotify(wParam, lParam, pResult))
-            return TRUE;
-        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-        Notice n{hdr->code, 0, {}};
-        if (hdr->code == DTN_DATETIMECHANGE) {
-            n.flags = reinterpret_cast<const NMDATETIMECHANGE*>(lParam)->dwFlags;
-            n.st = reinterpret_cast<const NMDATETIMECHANGE*>(lParam)->st;
-        }
-        notices.push_back(n);
-        return FALSE;
-    }
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(Frame, CWnd)
+BEGIN_MESSAGE_MAP(Frame, vxtest::DateNoticeParent)
     ON_WM_ACTIVATEAPP()
 END_MESSAGE_MAP()
 
