@@ -116,8 +116,11 @@ private:
     // Adds structure events to what this connection (Qt's) already hears from the window.
     void Listen(xcb_window_t window)
     {
+        // A host that has already gone again is no error worth a line in the log.
+        xcb_generic_error_t* error = nullptr;
         xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), nullptr);
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), &error);
+        free(error);
         if (!a)
             return;
         const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
