@@ -197,6 +197,19 @@ HICON BlueIcon()
     return icon;
 }
 
+// An icon with a callback message and the tip "Velmor", as NIM_ADD takes it.
+NOTIFYICONDATAW IconData(HWND hwnd, UINT id, UINT callback, HICON icon)
+{
+    NOTIFYICONDATAW nid {};
+    nid.hWnd = hwnd;
+    nid.uID = id;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = callback;
+    nid.hIcon = icon;
+    wcscpy(nid.szTip, L"Velmor");
+    return nid;
+}
+
 bool Got(UINT msg, LPARAM lParam = -1)
 {
     for (const auto& m : g_messages) {
@@ -216,13 +229,7 @@ TEST(Tray, TheIconDocksInATrayHostAndItsClicksComeBack)
         GTEST_SKIP() << "trayer could not be started";
     mfctest::WindowGuard w(RecordingWindow());
     HICON icon = BlueIcon();
-    NOTIFYICONDATAW nid;
-    nid.hWnd = w;
-    nid.uID = 7;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_USER + 200;
-    nid.hIcon = icon;
-    wcscpy(nid.szTip, L"Velmor");
+    NOTIFYICONDATAW nid = IconData(w, 7, WM_USER + 200, icon);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
 
     NOTIFYICONIDENTIFIER which;
@@ -363,13 +370,7 @@ TEST(TraySni, AHostThatRestartsGetsTheIconBackAndTheProgramHearsTaskbarCreated)
     ASSERT_TRUE(watcher.Start());
     mfctest::WindowGuard w(RecordingWindow());
     HICON icon = BlueIcon();
-    NOTIFYICONDATAW nid;
-    nid.hWnd = w;
-    nid.uID = 9;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_USER + 201;
-    nid.hIcon = icon;
-    wcscpy(nid.szTip, L"Velmor");
+    NOTIFYICONDATAW nid = IconData(w, 9, WM_USER + 201, icon);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
     ASSERT_TRUE(PumpUntil([&] { return watcher.registered == 1; }, 5000)) << "the icon is a StatusNotifierItem";
 
