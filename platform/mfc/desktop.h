@@ -84,6 +84,10 @@ public:
     virtual void Balloon(uint64_t key, const QString& title, const QString& text, DWORD kind, int ms) = 0;
     // Where the icon shows on the screen (x, y, width, height); false when it does not.
     virtual bool Geometry(uint64_t key, int* x, int* y, int* width, int* height) = 0;
+    // From now on calls `maybeChanged` (GUI thread) when a tray host may have come or gone;
+    // the layer then asks Available(). Nothing is checked on a timer, so an idle program with
+    // an icon sleeps. A backend whose host never changes needs none.
+    virtual void WatchHost(std::function<void()> maybeChanged) { (void)maybeChanged; }
 };
 // The default is QSystemTrayIcon (StatusNotifierItem, or XEmbed on X11).
 TrayBackend* SetTrayBackend(TrayBackend* backend);

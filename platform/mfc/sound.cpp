@@ -170,6 +170,10 @@ BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD flags)
     if (!pszSound || (flags & SND_PURGE)) {
         Backend().Stop();
         player.playing = false;
+        // A stopped sound never reports its end, so a synchronous caller on any UI thread
+        // learns it from the generation and returns now rather than at its time limit.
+        ++player.generation;
+        vl::mfc::core::WakeSoon();
         return TRUE;
     }
     if ((flags & SND_NOSTOP) && player.playing)

@@ -2,9 +2,13 @@
 // an XEmbed icon on X11), balloons as desktop notifications, and "TaskbarCreated" when a
 // tray host appears.
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
@@ -16,7 +20,13 @@
 #include "mfc/image_object.h"
 #include "mfc/shellapi.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
+
+#if VL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace vl::mfc::desktop {
 
@@ -37,8 +47,139 @@ bool StatusNotifierHost()
     return watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
+#if VL_HAVE_XCB
+
+// An XEmbed tray host announces itself with a MANAGER message on the root window when it
+// takes the tray selection, and is gone when the selection's owner window is destroyed.
+// Both reach Qt's own X connection once it listens to the root and to that window.
+class XEmbedHostWatch final : public QAbstractNativeEventFilter {
+public:
+    // False when this is no X11 session.
+    bool Start(std::function<void()> maybeChanged)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return false;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection())
+            return false;
+        m_conn = x11->connection();
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        m_selection = Atom("_NET_SYSTEM_TRAY_S0");
+        m_manager = Atom("MANAGER");
+        if (!m_selection || !m_manager)
+            return false;
+        m_changed = std::move(maybeChanged);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        Listen(m_root);
+        WatchOwner();
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7F) {
+        case XCB_CLIENT_MESSAGE: {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (m->window == m_root && m->type == m_manager && m->format == 32 && m->data.data32[1] == m_selection) {
+                WatchOwner();
+                m_changed();
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            if (m_owner != XCB_NONE && d->window == m_owner) {
+                m_owner = XCB_NONE;
+                m_changed();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;  // Qt's own tray code reads the same events
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : XCB_NONE;
+        free(r);
+        return atom;
+    }
+
+    // Adds structure events to what this connection (Qt's) already hears from the window.
+    void Listen(xcb_window_t window)
+    {
+        // A host that has already gone again is no error worth a line in the log.
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), &error);
+        free(error);
+        if (!a)
+            return;
+        const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        free(a);
+        xcb_change_window_attributes(m_conn, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
+    }
+
+    void WatchOwner()
+    {
+        xcb_get_selection_owner_reply_t* o =
+            xcb_get_selection_owner_reply(m_conn, xcb_get_selection_owner(m_conn, m_selection), nullptr);
+        m_owner = o ? o->owner : XCB_NONE;
+        free(o);
+        if (m_owner != XCB_NONE)
+            Listen(m_owner);
+    }
+
+    xcb_connection_t* m_conn = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_owner = XCB_NONE;
+    xcb_atom_t m_selection = XCB_NONE;
+    xcb_atom_t m_manager = XCB_NONE;
+    std::function<void()> m_changed;
+};
+
+#endif
+
 class QtTray final : public TrayBackend {
 public:
+    void WatchHost(std::function<void()> maybeChanged) override
+    {
+        if (m_settle)
+            return;
+        // Reports of one change come in bursts (the watcher's name, then its host); Qt's own
+        // tray code reads the same X events, so the layer asks after it had its turn.
+        m_settle = new QTimer();
+        m_settle->setSingleShot(true);
+        m_settle->setInterval(0);
+        QObject::connect(m_settle, &QTimer::timeout, std::move(maybeChanged));
+        QTimer* settle = m_settle;
+        auto report = [settle] { settle->start(); };
+
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+            auto* names = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForOwnerChange, settle);
+            QObject::connect(names, &QDBusServiceWatcher::serviceOwnerChanged, settle, report);
+            // A host may register with a watcher that was already there.
+            for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+                bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QString::fromLatin1(signal),
+                            settle, SLOT(start()));
+        }
+#if VL_HAVE_XCB
+        m_x11.Start(report);
+#endif
+    }
+
+
     bool Available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
     void Show(uint64_t key, const QIcon& icon, const QString& tip) override
@@ -128,6 +269,10 @@ public:
 
 private:
     std::map<uint64_t, QPointer<QSystemTrayIcon>> m_icons;
+    QPointer<QTimer> m_settle;
+#if VL_HAVE_XCB
+    XEmbedHostWatch m_x11;
+#endif
 };
 
 TrayBackend*& Chosen()
@@ -160,7 +305,7 @@ struct Tray {
     bool hostKnown = false;
     bool host = false;
     bool toldMissing = false;
-    QPointer<QTimer> watch;
+    bool watching = false;  // the backend reports host changes
 };
 
 Tray& TheTray()
@@ -209,7 +354,7 @@ void Present(uint64_t key, TrayIcon& icon)
     icon.shown = true;
 }
 
-void PollHost()
+void HostMaybeChanged()
 {
     Tray& t = TheTray();
     const bool now = Backend().Available();
@@ -232,11 +377,10 @@ void Watch()
         t.hostKnown = true;
         t.host = Backend().Available();
     }
-    if (t.watch)
+    if (t.watching)
         return;
-    t.watch = new QTimer();
-    QObject::connect(t.watch, &QTimer::timeout, PollHost);
-    t.watch->start(500);
+    t.watching = true;
+    Backend().WatchHost(HostMaybeChanged);
 }
 
 void Notify(const TrayIcon& icon, UINT event, int x = 0, int y = 0)
@@ -256,6 +400,7 @@ TrayBackend* SetTrayBackend(TrayBackend* backend)
     TrayBackend* previous = Chosen();
     Chosen() = backend;
     TheTray().hostKnown = false;
+    TheTray().watching = false;
     return previous;
 }
 

@@ -3,6 +3,7 @@
 // fake with the short format "yyyy-M-d" and '-' as separator.
 #include "DateLocale.h"
 #include "DateTimeEditCtrl.h"
+#include "date_notice_parent.h"
 #include "skin_fake.h"
 
 #include <gtest/gtest.h>
@@ -21,40 +22,7 @@ private:
     CString m_format;
 };
 
-struct Notice {
-    UINT code;
-    DWORD flags;
-    SYSTEMTIME st;
-};
-
-// The field's parent: a framework window (so the field's reflected notices come back to
-// it) that keeps a copy of every notice left to it.
-class Parent : public CWnd {
-public:
-    std::vector<Notice> notices;
-    std::vector<UINT> Codes() const
-    {
-        std::vector<UINT> out;
-        for (const Notice& n : notices)
-            out.push_back(n.code);
-        return out;
-    }
-
-protected:
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        if (CWnd::OnNotify(wParam, lParam, pResult))
-            return TRUE;
-        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-        Notice n{hdr->code, 0, {}};
-        if (hdr->code == DTN_DATETIMECHANGE) {
-            n.flags = reinterpret_cast<const NMDATETIMECHANGE*>(lParam)->dwFlags;
-            n.st = reinterpret_cast<const NMDATETIMECHANGE*>(lParam)->st;
-        }
-        notices.push_back(n);
-        return FALSE;
-    }
-};
+using Parent = DateNoticeParent;
 
 SYSTEMTIME Date(int y, int m, int d)
 {

@@ -185,6 +185,9 @@ TEST_F(SoundFlags, AUiThreadWaitingForItsSoundWakesFromTheEndNotFromAPoll)
         {"the sound fails", [this] { player.end(false); }, FALSE},
         {"a newer sound replaces it",
          [this] { EXPECT_TRUE(PlaySoundW(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC)); }, FALSE},
+        // The player reports no end for a stopped sound; the waiter must not sit out its time limit.
+        {"another thread stops every sound", [] { EXPECT_TRUE(PlaySoundW(nullptr, nullptr, 0)); }, FALSE},
+        {"another thread purges", [] { EXPECT_TRUE(PlaySoundW(nullptr, nullptr, SND_PURGE)); }, FALSE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +280,25 @@ TEST(Sound, AWavPlaysToTheEndOnANullSink)
     EXPECT_TRUE(sndPlaySoundW(file.toStdWString().c_str(), SND_ASYNC | SND_NOSTOP));
     PlaySoundW(nullptr, nullptr, 0);
     vl::mfc::test::PumpMessages(100);
+
+    // A minute-long sound played synchronously by a UI thread, stopped from the main thread:
+    // the thread's call returns at once (5 s is a generous correctness bound).
+    const QString longFile = dir.filePath("long.wav");
+    {
+        std::ofstream out(longFile.toStdString(), std::ios::binary);
+        out << WaveImage(60000);
+    }
+    auto* t = new CSoundThread();
+    t->sound = longFile.toStdWString();
+    t->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(t->CreateThread());
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return bool(t->waiting); }));
+    vl::mfc::test::PumpMessages(300);
+    EXPECT_EQ(WaitForSingleObject(t->m_hThread, 0), DWORD(WAIT_TIMEOUT));
+    EXPECT_TRUE(PlaySoundW(nullptr, nullptr, 0));
+    EXPECT_TRUE(vl::mfc::test::PumpUntil([&] { return WaitForSingleObject(t->m_hThread, 0) == WAIT_OBJECT_0; }, 5000));
+    EXPECT_EQ(t->result, FALSE);
+    delete t;
     unsetenv("PULSE_SERVER");
 }
 

@@ -35,7 +35,10 @@ public:
         return true;
     }
 
+    void WatchHost(std::function<void()> maybeChanged) override { hostMaybeChanged = std::move(maybeChanged); }
+
     bool host = true;
+    std::function<void()> hostMaybeChanged;
     std::map<uint64_t, QString> shown;
     std::map<uint64_t, bool> hasIcon;
     struct {
@@ -228,16 +231,34 @@ TEST_F(TrayTest, WithoutAHostTheIconWaitsAndTaskbarCreatedComesWithOne)
     tray.host = false;
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
     EXPECT_TRUE(tray.shown.empty());
+    ASSERT_TRUE(tray.hostMaybeChanged);
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    auto announced = [&] {
+        int n = 0;
+        for (const auto& p : g_posted)
+            n += p.msg == taskbarCreated;
+        return n;
+    };
+    // Waiting for the host wakes nothing: the backend says when one may have come.
+    {
+        mfctest::WakeCounter counter;
+        vl::mfc::test::PumpMessages(1600);
+        EXPECT_LE(counter.wakes, 2);
+    }
+    // A report with no host behind it changes nothing.
+    tray.hostMaybeChanged();
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_EQ(announced(), 0);
+    EXPECT_TRUE(tray.shown.empty());
+
     tray.host = true;
-    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] {
-        for (const auto& p : g_posted) {
-            if (p.msg == taskbarCreated)
-                return true;
-        }
-        return false;
-    }));
+    tray.hostMaybeChanged();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return announced() > 0; }));
     EXPECT_TRUE(tray.shown.count(Key()));
+    // The same host reported again is no new host.
+    tray.hostMaybeChanged();
+    vl::mfc::test::PumpMessages(50);
+    EXPECT_EQ(announced(), 1);
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 // The desktop services that only a real X server shows: global hot keys grabbed on it,
-// and the tray icon docked in a tray host.
+// the tray icon docked in a tray host, and a StatusNotifierItem host that restarts.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -190,6 +197,19 @@ HICON BlueIcon()
     return icon;
 }
 
+// An icon with a callback message and the tip "Velmor", as NIM_ADD takes it.
+NOTIFYICONDATAW IconData(HWND hwnd, UINT id, UINT callback, HICON icon)
+{
+    NOTIFYICONDATAW nid {};
+    nid.hWnd = hwnd;
+    nid.uID = id;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = callback;
+    nid.hIcon = icon;
+    wcscpy(nid.szTip, L"Velmor");
+    return nid;
+}
+
 bool Got(UINT msg, LPARAM lParam = -1)
 {
     for (const auto& m : g_messages) {
@@ -209,13 +229,7 @@ TEST(Tray, TheIconDocksInATrayHostAndItsClicksComeBack)
         GTEST_SKIP() << "trayer could not be started";
     mfctest::WindowGuard w(RecordingWindow());
     HICON icon = BlueIcon();
-    NOTIFYICONDATAW nid;
-    nid.hWnd = w;
-    nid.uID = 7;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_USER + 200;
-    nid.hIcon = icon;
-    wcscpy(nid.szTip, L"Velmor");
+    NOTIFYICONDATAW nid = IconData(w, 7, WM_USER + 200, icon);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
 
     NOTIFYICONIDENTIFIER which;
@@ -253,6 +267,123 @@ TEST(Tray, TheIconDocksInATrayHostAndItsClicksComeBack)
     EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
     EXPECT_EQ(Shell_NotifyIconGetRect(&which, &r), E_FAIL);
     host.Stop();
+    DestroyIcon(icon);
+}
+
+// A StatusNotifierWatcher with a host registered, on the private session bus of the test
+// (run under dbus-run-session): it counts the items that register with it. It answers on a
+// thread of its own, since Qt's tray code calls it with blocking calls from the GUI thread.
+class FakeWatcher final : public QDBusVirtualObject {
+public:
+    static constexpr const char* kService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* kPath = "/StatusNotifierWatcher";
+
+    FakeWatcher() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-watcher")))
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~FakeWatcher() override
+    {
+        Stop();
+        m_thread.quit();
+        m_thread.wait();
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-watcher"));
+    }
+
+    bool Start()
+    {
+        return m_bus.isConnected() && m_bus.registerVirtualObject(QString::fromLatin1(kPath), this) &&
+            m_bus.registerService(QString::fromLatin1(kService));
+    }
+    void Stop()
+    {
+        m_bus.unregisterService(QString::fromLatin1(kService));
+        m_bus.unregisterObject(QString::fromLatin1(kPath));
+    }
+
+    QString introspect(const QString&) const override
+    {
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierWatcher\">"
+            "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+            "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+            "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+            "<signal name=\"StatusNotifierHostRegistered\"/>"
+            "</interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString member = message.member();
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            const QVariantMap all = Properties();
+            if (member == QLatin1String("GetAll")) {
+                connection.send(message.createReply(QVariant::fromValue(all)));
+                return true;
+            }
+            if (member == QLatin1String("Get") && message.arguments().size() == 2) {
+                const QString name = message.arguments()[1].toString();
+                if (!all.contains(name))
+                    return false;
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(all[name]))));
+                return true;
+            }
+            return false;
+        }
+        if (member == QLatin1String("RegisterStatusNotifierItem")) {
+            ++registered;
+            connection.send(message.createReply());
+            return true;
+        }
+        if (member == QLatin1String("RegisterStatusNotifierHost")) {
+            connection.send(message.createReply());
+            return true;
+        }
+        return false;
+    }
+
+    std::atomic<int> registered {0};
+
+private:
+    static QVariantMap Properties()
+    {
+        return {{QStringLiteral("RegisteredStatusNotifierItems"), QStringList()},
+                {QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                {QStringLiteral("ProtocolVersion"), 0}};
+    }
+
+    QThread m_thread;
+    QDBusConnection m_bus;
+};
+
+TEST(TraySni, AHostThatRestartsGetsTheIconBackAndTheProgramHearsTaskbarCreated)
+{
+    SKIP_WITHOUT_X();
+    if (!std::getenv("VELMOR_PRIVATE_SESSION_BUS") || !QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "runs on a private session bus of its own (dbus-run-session)";
+    if (TrayHost::HasOwner())
+        GTEST_SKIP() << "an XEmbed tray host runs on this display";
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    mfctest::WindowGuard w(RecordingWindow());
+    HICON icon = BlueIcon();
+    NOTIFYICONDATAW nid = IconData(w, 9, WM_USER + 201, icon);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+    ASSERT_TRUE(PumpUntil([&] { return watcher.registered == 1; }, 5000)) << "the icon is a StatusNotifierItem";
+
+    // The host goes (its watcher leaves the bus) and comes back: nothing polls, the bus says so.
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    watcher.Stop();
+    vl::mfc::test::PumpMessages(300);
+    g_messages.clear();
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_TRUE(PumpUntil([&] { return Got(taskbarCreated); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return watcher.registered >= 2; }, 5000)) << "the icon registered with the new host";
+
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
     DestroyIcon(icon);
 }
 

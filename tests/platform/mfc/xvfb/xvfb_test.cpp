@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "xtest.h"
+#include "common/other_x_client.h"
 
 #include <xcb/xcb.h>
 
@@ -335,28 +336,17 @@ TEST_F(XvfbTest, AnotherProgramTakingTheFocusTellsEveryTopLevelWindowTheApplicat
 
     // A second X client maps a window of its own and takes the keyboard focus.
     g_activateApp.clear();
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    xcb_window_t theirs = xcb_generate_id(other);
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, theirs, screen->root, 500, 400, 120, 90, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(other, theirs);
-    xcb_flush(other);
+    OtherXClient other;
+    ASSERT_TRUE(other.Connected());
     PumpMessages(100);
-    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, theirs, XCB_CURRENT_TIME);
-    xcb_flush(other);
+    other.TakeFocus();
     EXPECT_TRUE(PumpUntil([&] { return Heard(main, FALSE) && Heard(popup, FALSE); }, 3000));
     EXPECT_FALSE(Heard(main, TRUE));
 
     // The desktop gives the focus back to the program's window.
     g_activateApp.clear();
-    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(HostWindow(main)->winId()),
-                        XCB_CURRENT_TIME);
-    xcb_flush(other);
+    other.FocusTo(xcb_window_t(HostWindow(main)->winId()));
     EXPECT_TRUE(PumpUntil([&] { return Heard(main, TRUE) && Heard(popup, TRUE); }, 3000));
-    xcb_destroy_window(other, theirs);
-    xcb_disconnect(other);
     DestroyWindow(popup);
     DestroyWindow(main);
 }
