@@ -148,7 +148,13 @@ void CAccessCore::FirePacket(Channel c, const AccessHeader& h, const uint8_t* wh
 
 void CAccessCore::ReportState(int16_t state, const char* text, int16_t error)
 {
-    m_state = state;
+    {
+        // Under the queue's lock, so the send thread cannot miss the change between its
+        // look at the state and its wait.
+        std::lock_guard lock(m_queueMutex);
+        m_state = state;
+    }
+    m_queueCv.notify_all();
     m_log.Line("当前状态:%d ,%s,errno:0x%08x ", state, text, unsigned(uint16_t(error)));
     FireState(Channel::Access, state, text, error);
     FireState(Channel::Velmor, state, text, error);
@@ -430,8 +436,18 @@ void CAccessCore::SendThread(std::shared_ptr<Link> link)
     while (link->run) {
         {
             std::unique_lock lock(m_queueMutex);
-            m_queueCv.wait_for(lock, m_settings.sendPass,
-                [&] { return !link->run || (!m_queue.empty() && SendingState(m_state)); });
+            const auto ready = [&] { return !link->run || (!m_queue.empty() && SendingState(m_state)); };
+            if (SendingState(m_state)) {
+                // An idle link wakes only when a heartbeat is due or the server's silence
+                // would lose it; a packet queued or the link stopped wakes it sooner.
+                const int64_t now = NowMs();
+                const int64_t due = std::min(m_lastSend + m_settings.heartbeatSeconds * second,
+                    m_lastReceive + (m_settings.silenceSeconds + 1) * second);
+                m_queueCv.wait_for(lock, std::max(m_settings.sendPass, Ms(due - now)), ready);
+            } else {
+                // Nothing goes out and nothing is watched until the state lets it.
+                m_queueCv.wait(lock, [&] { return ready() || SendingState(m_state); });
+            }
             if (!link->run)
                 break;
             if (SendingState(m_state)) {

@@ -19,10 +19,9 @@ struct LinkSettings {
     int silenceSeconds = 60;   // more than this without a received packet loses the link
 
     Ms waitTime {10000};       // connect to an access server, locate reply, blocking upgrade check
-    Ms sendPass {20};          // longest sleep of the send thread between passes
+    Ms sendPass {20};          // shortest sleep of the send thread when a heartbeat or the silence check is due
     Ms sendTimeout {60000};    // send time-out of the link socket while a packet goes out
     Ms flushTimeout {2000};    // send time-out of a logout sent as the link stops
-    Ms receivePoll {20};       // longest wait of the receive thread before it looks at its run flag
 
     Ms previousRunWait {2000}; // a new locate run waits this long for the previous one
     Ms locatorConnectFirst {10000};

@@ -112,7 +112,8 @@ void CAccessCore::ReceiveThread(std::shared_ptr<Link> link)
 {
     ReceiveBuffer rb;
     while (link->run && link->open) {
-        int w = WaitReadable(link->sock, link->waker, m_settings.receivePoll);
+        // The link's stop wakes the wait, so an idle link needs no time-out to notice it.
+        int w = WaitReadable(link->sock, link->waker, std::chrono::microseconds(-1));
         if (w != 1)
             continue;
         bool closed = false;

@@ -31,9 +31,24 @@ bool CRPacketTimeouter::Add(uint32_t serial, int64_t deadline)
 {
     if (serial == 0)
         return false;
-    CAutoLock lock(m_lock);
-    m_deadlines.emplace(serial, deadline);
+    {
+        CAutoLock lock(m_lock);
+        m_deadlines.emplace(serial, deadline);
+    }
+    // The thread sleeps without a time-out while the list is empty.
+    Wake();
     return true;
+}
+
+void CRPacketTimeouter::Enable()
+{
+    m_enabled = true;
+    Wake();
+}
+
+void CRPacketTimeouter::Wake()
+{
+    SetEvent(m_wake);
 }
 
 void CRPacketTimeouter::Remove(uint32_t serial)
@@ -78,6 +93,7 @@ bool CRPacketTimeouter::StartThread()
         ResumeThread(thread);
     }
     m_running = true;
+    Wake();
     return true;
 }
 
@@ -128,6 +144,7 @@ DWORD WINAPI CRPacketTimeouter::ThreadMain(LPVOID self)
 void CRPacketTimeouter::Run(uint32_t generation)
 {
     while (!m_stop && generation == m_generation) {
+        DWORD wait = INFINITE;
         if (m_running && m_enabled && !IsEmpty()) {
             if (const uint32_t serial = FindExpired()) {
                 Remove(serial);
@@ -137,8 +154,14 @@ void CRPacketTimeouter::Run(uint32_t generation)
                     owner->OnRequestTimeout(serial, kTimeoutCode);
                 continue;
             }
+            wait = kPollMs;
         }
-        WaitForSingleObject(m_wake, kPollMs);
+        // With nothing to watch an idle program sleeps until a request, the start, the
+        // enabling or the stop wakes it. The wake is taken before the list is looked at
+        // again, so a request added meanwhile is seen then.
+        WaitForSingleObject(m_wake, wait);
+        if (!m_stop)
+            ResetEvent(m_wake);
     }
 }
 

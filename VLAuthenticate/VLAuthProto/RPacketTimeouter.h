@@ -28,17 +28,18 @@ public:
     bool StartThread();
     // Expired requests are answered only while the list is enabled (from link state 4
     // until the protocol stops).
-    void Enable() { m_enabled = true; }
+    void Enable();
     // Disables the list and drops every deadline.
     void Clear();
     // Stops the thread and waits for it, then drops every deadline.
     void StopThread();
 
-    // The thread's poll interval when nothing has expired.
+    // The thread's poll interval while requests wait and none has expired.
     static constexpr DWORD kPollMs = 100;
 
 private:
     CRPacketTimeouter();
+    void Wake();
     static DWORD WINAPI ThreadMain(LPVOID self);
     void Run(uint32_t generation);
 

@@ -1,6 +1,7 @@
 // Start-up of velmor under an X server with the service double running: the time from exec
 // to the login panel's first paint (the program reports it on a descriptor the harness
-// passes), and the memory of the process after 2 s of idling (RSS and PSS). Beside it, the
+// passes), the memory of the process after 2 s of idling (RSS and PSS) and the processor
+// time it takes over the 10 s of idling after that. Beside it, the
 // start a new user makes: a fresh program folder (the build's skin only, no configuration)
 // whose built-in servers cannot be reached, made anew for every start; and an empty Qt 6
 // Widgets window measured the same way. The harness ends only the children it started, by
@@ -8,6 +9,8 @@
 #include "program_stage.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sstream>
 
 namespace {
 
@@ -105,14 +108,37 @@ void Memory(pid_t pid, double& rss, double& pss)
     }
 }
 
-void IdleMemory(benchmark::State& state, const std::string& program)
+// Seconds of processor time (user and system, all threads) a process has taken.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // The command name may hold spaces and parentheses: the fields count from the last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        else if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+void Idle(benchmark::State& state, const std::string& program)
 {
     Stage& stage = Stage::Get();
     if (!stage.ok) {
         state.SkipWithError(stage.error.c_str());
         return;
     }
-    double rss = 0, pss = 0;
+    constexpr int kIdleSeconds = 10;
+    double rss = 0, pss = 0, cpu = 0;
     for (auto _ : state) {
         Child child;
         if (StartAndWaitForPaint(program, child, stage.env) < 0) {
@@ -122,10 +148,19 @@ void IdleMemory(benchmark::State& state, const std::string& program)
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
         Memory(child.pid, rss, pss);
+        const double before = CpuSeconds(child.pid);
+        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const double after = CpuSeconds(child.pid);
         child.End();
+        if (before < 0 || after < 0) {
+            state.SkipWithError("the program ended while idling");
+            return;
+        }
+        cpu = (after - before) / kIdleSeconds * 100.0;
     }
     state.counters["RSS_MiB"] = rss / 1024.0;
     state.counters["PSS_MiB"] = pss / 1024.0;
+    state.counters["IdleCPU_pct"] = cpu;
 }
 
 void BM_VelmorLoginPanelFirstPaint(benchmark::State& state)
@@ -157,13 +192,13 @@ void BM_EmptyQtWindowFirstPaint(benchmark::State& state)
 {
     FirstPaint(state, BinDir() + "/velmor-empty-qt");
 }
-void BM_VelmorIdleMemory(benchmark::State& state)
+void BM_VelmorIdle(benchmark::State& state)
 {
-    IdleMemory(state, BinDir() + "/velmor");
+    Idle(state, BinDir() + "/velmor");
 }
-void BM_EmptyQtWindowIdleMemory(benchmark::State& state)
+void BM_EmptyQtWindowIdle(benchmark::State& state)
 {
-    IdleMemory(state, BinDir() + "/velmor-empty-qt");
+    Idle(state, BinDir() + "/velmor-empty-qt");
 }
 
 } // namespace
@@ -174,5 +209,5 @@ BENCHMARK(BM_VelmorFreshFolderUnreachableFirstPaint)->UseManualTime()->Iteration
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyQtWindowFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(20)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VelmorIdleMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyQtWindowIdleMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmorIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyQtWindowIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
