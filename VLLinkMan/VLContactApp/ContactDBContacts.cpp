@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <unordered_map>
@@ -63,6 +64,28 @@ constexpr const char* kInsertContactColumns =
     "F_CONTANTSTAUTS,F_PUBLICFLAG";
 
 } // namespace
+
+struct ContactDBHelper::RowWriters {
+    explicit RowWriters(ContactDBHelper& owner) : store(owner) {}
+
+    // The statement of `sql` (a text that stays at its address), ready for a row's values.
+    StoreStatement& Statement(std::optional<StoreStatement>& slot, const char* sql)
+    {
+        if (slot)
+            slot->Rewind();
+        else
+            slot.emplace(store, sql);
+        return *slot;
+    }
+
+    ContactDBHelper& store;
+    std::optional<StoreStatement> contact;
+    std::optional<StoreStatement> phone;
+    std::optional<StoreStatement> im;
+    std::optional<StoreStatement> email;
+    std::string pinyin;     // the row's name as its search text
+    std::string pureNumber; // the phone's parts run together
+};
 
 // ---- Writing a contact -------------------------------------------------------------------------
 
@@ -125,10 +148,11 @@ bool ContactDBHelper::ReplaceChildren(const wchar_t* userId, int orgId, int cont
     // The e-mail delete refuses the ids the item inserts refuse, without running.
     if (orgId >= 0 && contactId > 0)
         ok = DeleteContactEmails(userId, orgId, contactId) && ok;
-    return InsertProtoChildren(ToUtf8(userId), orgId, contactId, record) && ok;
+    RowWriters writers(*this);
+    return InsertProtoChildren(writers, ToUtf8(userId), orgId, contactId, record) && ok;
 }
 
-bool ContactDBHelper::InsertProtoChildren(std::string_view user, int orgId, int contactId,
+bool ContactDBHelper::InsertProtoChildren(RowWriters& w, std::string_view user, int orgId, int contactId,
     const ProtoContactCommon& record)
 {
     // The protocol item inserts refuse these ids without running, as the list inserts do.
@@ -136,11 +160,11 @@ bool ContactDBHelper::InsertProtoChildren(std::string_view user, int orgId, int 
         return true;
     bool ok = true;
     for (const ProtoPhoneItem& phone : record.phones)
-        ok = InsertProtoPhoneRow(user, orgId, contactId, phone) && ok;
+        ok = InsertProtoPhoneRow(w, user, orgId, contactId, phone) && ok;
     for (const ProtoIMItem& im : record.ims)
-        ok = InsertProtoIMRow(user, orgId, contactId, im) && ok;
+        ok = InsertProtoIMRow(w, user, orgId, contactId, im) && ok;
     for (const ProtoEmailItem& email : record.emails)
-        ok = InsertProtoEmailRow(user, orgId, contactId, email) && ok;
+        ok = InsertProtoEmailRow(w, user, orgId, contactId, email) && ok;
     return ok;
 }
 
@@ -241,23 +265,24 @@ int ContactDBHelper::MoveContactToGroup(const wchar_t* userId, int orgId, int co
         userId, orgId, contactId);
 }
 
-bool ContactDBHelper::WritePrivateContactRow(std::string_view user, const ProtoContactRecord& r)
+bool ContactDBHelper::WritePrivateContactRow(RowWriters& w, std::string_view user, const ProtoContactRecord& r)
 {
-    const std::string pinyin = vl::contacts::NamePinyinTextUtf8(FieldText(r.name));
+    vl::contacts::NamePinyinTextUtf8(FieldText(r.name), &w.pinyin);
     const std::wstring birthday = NormalizeDateTime(vl::Utf8ToWide(FieldText(r.birthday)).c_str());
     static const std::string sql = std::string(kInsertContactColumns) +
         ",F_LASTUPDATEDATETIME) values(?,0,?,?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?);";
-    return RunSql(*this, sql.c_str(),
-        user, int(r.groupId), int(r.contactId), FieldText(r.name), pinyin, int(r.sex), birthday,
+    StoreStatement& st = w.Statement(w.contact, sql.c_str());
+    return st && st.BindAllInPlace(
+        user, int(r.groupId), int(r.contactId), FieldText(r.name), w.pinyin, int(r.sex), birthday,
         int(r.birthdayType), FieldText(r.homeAddress), FieldText(r.homePostCode), FieldText(r.companyName),
         TextToInt(FieldText(r.tradeCode)), FieldText(r.companyAddress), FieldText(r.companyPostCode),
         FieldText(r.departmentName), FieldText(r.jobTitle), std::string_view(r.remark), FieldText(r.webSite),
-        int(r.order), int(r.publicFlag), FieldText(r.lastUpdate));
+        int(r.order), int(r.publicFlag), FieldText(r.lastUpdate)).Run();
 }
 
-bool ContactDBHelper::WriteOrgContactRow(std::string_view user, const ProtoOrgContactRecord& r)
+bool ContactDBHelper::WriteOrgContactRow(RowWriters& w, std::string_view user, const ProtoOrgContactRecord& r)
 {
-    const std::string pinyin = vl::contacts::NamePinyinTextUtf8(FieldText(r.name));
+    vl::contacts::NamePinyinTextUtf8(FieldText(r.name), &w.pinyin);
     // The first sub phone's number (eSYSTEM_PType_SubPhone) is kept with the contact row.
     std::string_view subPhone;
     for (const ProtoPhoneItem& p : r.phones) {
@@ -268,13 +293,14 @@ bool ContactDBHelper::WriteOrgContactRow(std::string_view user, const ProtoOrgCo
     }
     static const std::string sql = std::string(kInsertContactColumns) +
         ",F_SUBPHONE,F_LASTUPDATEDATETIME) values(?,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
-    return RunSql(*this, sql.c_str(),
+    StoreStatement& st = w.Statement(w.contact, sql.c_str());
+    return st && st.BindAllInPlace(
         user, r.orgId, TextToInt(FieldText(r.deptId)), int(r.contactId), TextToInt(FieldText(r.mapUserId)),
-        FieldText(r.name), pinyin, int(r.sex), FieldText(r.birthday), int(r.birthdayType), FieldText(r.homeAddress),
+        FieldText(r.name), w.pinyin, int(r.sex), FieldText(r.birthday), int(r.birthdayType), FieldText(r.homeAddress),
         FieldText(r.homePostCode), FieldText(r.companyName), TextToInt(FieldText(r.tradeCode)),
         FieldText(r.companyAddress), FieldText(r.companyPostCode), FieldText(r.departmentName), FieldText(r.jobTitle),
         std::string_view(r.remark), FieldText(r.webSite), int(r.order), int(r.status), int(r.publicFlag), subPhone,
-        FieldText(r.lastUpdate));
+        FieldText(r.lastUpdate)).Run();
 }
 
 int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoContactRecord* contact)
@@ -282,7 +308,8 @@ int ContactDBHelper::InsertPrivateContact(const wchar_t* userId, const ProtoCont
     if (!userId || !contact)
         return 0;
     const std::string user = ToUtf8(userId);
-    return WriteContact([&] { return WritePrivateContactRow(user, *contact); },
+    RowWriters writers(*this);
+    return WriteContact([&] { return WritePrivateContactRow(writers, user, *contact); },
         [&] { return ReplaceChildren(userId, 0, int(contact->contactId), *contact); });
 }
 
@@ -291,7 +318,8 @@ int ContactDBHelper::InsertOrgContact(const wchar_t* userId, const ProtoOrgConta
     if (!userId || !contact)
         return 0;
     const std::string user = ToUtf8(userId);
-    return WriteContact([&] { return WriteOrgContactRow(user, *contact); },
+    RowWriters writers(*this);
+    return WriteContact([&] { return WriteOrgContactRow(writers, user, *contact); },
         [&] { return ReplaceChildren(userId, contact->orgId, int(contact->contactId), *contact); });
 }
 
@@ -419,13 +447,15 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
                 !RunOverIds(*this, dropEmails, user, org, withEmails))
                 return false;
         }
+        // One borrowing of each insert statement for the whole page.
+        RowWriters writers(*this);
         for (const Record& r : page) {
             const int org = orgOf(r);
             const int id = int(r.contactId);
             const uint64_t key = keyOf(org, id);
             if (stored.count(key) && !replaced(r))
                 return false;
-            if (!writeRow(std::string_view(user), r) || !InsertProtoChildren(user, org, id, r))
+            if (!writeRow(writers, std::string_view(user), r) || !InsertProtoChildren(writers, user, org, id, r))
                 return false;
             stored.insert(key);
         }
@@ -457,7 +487,9 @@ int ContactDBHelper::SavePrivateContactPage(const wchar_t* userId, const ProtoCo
             vl::contacts::FreeMemberDetailArray(members);
             return ok;
         },
-        [&](std::string_view user, const ProtoContactRecord& r) { return WritePrivateContactRow(user, r); });
+        [&](RowWriters& w, std::string_view user, const ProtoContactRecord& r) {
+            return WritePrivateContactRow(w, user, r);
+        });
 }
 
 int ContactDBHelper::SaveOrgContactPage(const wchar_t* userId, const ProtoOrgContactList& page)
@@ -465,7 +497,9 @@ int ContactDBHelper::SaveOrgContactPage(const wchar_t* userId, const ProtoOrgCon
     return SaveContactPage(
         userId, page, [](const ProtoOrgContactRecord& r) { return int(r.orgId); },
         [&](const ProtoOrgContactRecord& r) { return DeleteContact(userId, r.orgId, int(r.contactId)) != 0; },
-        [&](std::string_view user, const ProtoOrgContactRecord& r) { return WriteOrgContactRow(user, r); });
+        [&](RowWriters& w, std::string_view user, const ProtoOrgContactRecord& r) {
+            return WriteOrgContactRow(w, user, r);
+        });
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------------
@@ -704,19 +738,24 @@ int ContactDBHelper::InsertProtoPhone(const wchar_t* userId, int orgId, int cont
     auto lock = Lock();
     if (!userId || !phone || orgId < 0 || contactId <= 0)
         return 0;
-    return InsertProtoPhoneRow(ToUtf8(userId), orgId, contactId, *phone) ? 1 : 0;
+    RowWriters writers(*this);
+    return InsertProtoPhoneRow(writers, ToUtf8(userId), orgId, contactId, *phone) ? 1 : 0;
 }
 
-bool ContactDBHelper::InsertProtoPhoneRow(std::string_view user, int orgId, int contactId, const ProtoPhoneItem& item)
+bool ContactDBHelper::InsertProtoPhoneRow(RowWriters& w, std::string_view user, int orgId, int contactId,
+    const ProtoPhoneItem& item)
 {
-    const ProtoPhoneItem* phone = &item;
-    const std::string_view country = FieldText(phone->countryCode);
-    const std::string_view area = FieldText(phone->areaCode);
-    const std::string_view number = FieldText(phone->number);
-    const std::string_view ext = FieldText(phone->extension);
-    const std::string pure = std::string(country) + std::string(area) + std::string(number) + std::string(ext);
-    return RunLogged(*this, L"插入联系人联系电话失败", kInsertPhone, user, orgId, contactId,
-        TextToInt(FieldText(phone->type)), country, area, number, ext, pure) != 0;
+    const std::string_view country = FieldText(item.countryCode);
+    const std::string_view area = FieldText(item.areaCode);
+    const std::string_view number = FieldText(item.number);
+    const std::string_view ext = FieldText(item.extension);
+    w.pureNumber.assign(country).append(area).append(number).append(ext);
+    StoreStatement& st = w.Statement(w.phone, kInsertPhone);
+    if (st && st.BindAllInPlace(user, orgId, contactId, TextToInt(FieldText(item.type)), country, area, number, ext,
+                  w.pureNumber).Run())
+        return true;
+    VLWriteLog(L"插入联系人联系电话失败");
+    return false;
 }
 
 int ContactDBHelper::InsertProtoIM(const wchar_t* userId, int orgId, int contactId, const ProtoIMItem* im)
@@ -724,12 +763,15 @@ int ContactDBHelper::InsertProtoIM(const wchar_t* userId, int orgId, int contact
     auto lock = Lock();
     if (!userId || !im || orgId < 0 || contactId <= 0)
         return 0;
-    return InsertProtoIMRow(ToUtf8(userId), orgId, contactId, *im) ? 1 : 0;
+    RowWriters writers(*this);
+    return InsertProtoIMRow(writers, ToUtf8(userId), orgId, contactId, *im) ? 1 : 0;
 }
 
-bool ContactDBHelper::InsertProtoIMRow(std::string_view user, int orgId, int contactId, const ProtoIMItem& im)
+bool ContactDBHelper::InsertProtoIMRow(RowWriters& w, std::string_view user, int orgId, int contactId,
+    const ProtoIMItem& im)
 {
-    return RunSql(*this, kInsertIm, user, orgId, contactId, TextToInt(FieldText(im.type)), FieldText(im.account));
+    StoreStatement& st = w.Statement(w.im, kInsertIm);
+    return st && st.BindAllInPlace(user, orgId, contactId, TextToInt(FieldText(im.type)), FieldText(im.account)).Run();
 }
 
 int ContactDBHelper::InsertProtoEmail(const wchar_t* userId, int orgId, int contactId, const ProtoEmailItem* email)
@@ -737,14 +779,19 @@ int ContactDBHelper::InsertProtoEmail(const wchar_t* userId, int orgId, int cont
     auto lock = Lock();
     if (!userId || !email || orgId < 0 || contactId <= 0)
         return 0;
-    return InsertProtoEmailRow(ToUtf8(userId), orgId, contactId, *email) ? 1 : 0;
+    RowWriters writers(*this);
+    return InsertProtoEmailRow(writers, ToUtf8(userId), orgId, contactId, *email) ? 1 : 0;
 }
 
-bool ContactDBHelper::InsertProtoEmailRow(std::string_view user, int orgId, int contactId,
+bool ContactDBHelper::InsertProtoEmailRow(RowWriters& w, std::string_view user, int orgId, int contactId,
     const ProtoEmailItem& email)
 {
-    return RunLogged(*this, L"插入联系人邮箱记录失败", kInsertEmail, user, orgId, contactId,
-        TextToInt(FieldText(email.type)), FieldText(email.address)) != 0;
+    StoreStatement& st = w.Statement(w.email, kInsertEmail);
+    if (st && st.BindAllInPlace(user, orgId, contactId, TextToInt(FieldText(email.type)), FieldText(email.address))
+                  .Run())
+        return true;
+    VLWriteLog(L"插入联系人邮箱记录失败");
+    return false;
 }
 
 namespace {

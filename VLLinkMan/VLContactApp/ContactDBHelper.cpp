@@ -127,6 +127,13 @@ StoreStatement& StoreStatement::BindKept(std::string&& utf8)
     return *this;
 }
 
+void StoreStatement::Rewind()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+    m_nextParam = 1;
+}
+
 int StoreStatement::Step()
 {
     return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;

@@ -364,17 +364,23 @@ private:
     bool InSavepoint(Body&& body);
     bool ReplaceChildren(const wchar_t* userId, int orgId, int contactId, const _structVLLM_CONTACTINFO& content);
     bool ReplaceChildren(const wchar_t* userId, int orgId, int contactId, const ProtoContactCommon& record);
+    // The insert statements of a run of row writes, each borrowed once and run again for every
+    // row, with the buffers the rows' derived texts are made in (ContactDBContacts.cpp).
+    struct RowWriters;
     // The writers below take the user's id as UTF-8, made once by their caller (once per page
     // for the synchronisation's pages), and run under the caller's store lock.
-    bool InsertProtoChildren(std::string_view user, int orgId, int contactId, const ProtoContactCommon& record);
-    bool InsertProtoPhoneRow(std::string_view user, int orgId, int contactId, const ProtoPhoneItem& phone);
-    bool InsertProtoIMRow(std::string_view user, int orgId, int contactId, const ProtoIMItem& im);
-    bool InsertProtoEmailRow(std::string_view user, int orgId, int contactId, const ProtoEmailItem& email);
-    bool WritePrivateContactRow(std::string_view user, const ProtoContactRecord& r);
-    bool WriteOrgContactRow(std::string_view user, const ProtoOrgContactRecord& r);
+    bool InsertProtoChildren(RowWriters& w, std::string_view user, int orgId, int contactId,
+        const ProtoContactCommon& record);
+    bool InsertProtoPhoneRow(RowWriters& w, std::string_view user, int orgId, int contactId,
+        const ProtoPhoneItem& phone);
+    bool InsertProtoIMRow(RowWriters& w, std::string_view user, int orgId, int contactId, const ProtoIMItem& im);
+    bool InsertProtoEmailRow(RowWriters& w, std::string_view user, int orgId, int contactId,
+        const ProtoEmailItem& email);
+    bool WritePrivateContactRow(RowWriters& w, std::string_view user, const ProtoContactRecord& r);
+    bool WriteOrgContactRow(RowWriters& w, std::string_view user, const ProtoOrgContactRecord& r);
     // The page writer both kinds share; `orgOf` gives a record's organisation, `replaced` is
-    // called for a stored contact before its row goes (false fails the page), writeRow(user,
-    // record) writes the row.
+    // called for a stored contact before its row goes (false fails the page), writeRow(writers,
+    // user, record) writes the row.
     template <class Record, class OrgOf, class Replaced, class WriteRow>
     int SaveContactPage(const wchar_t* userId, const std::vector<Record>& page, OrgOf&& orgOf, Replaced&& replaced,
         WriteRow&& writeRow);

@@ -38,6 +38,32 @@ void WalkGbText(std::string_view gbText, Ascii&& ascii, Pair&& pair)
     }
 }
 
+// Walks the two lower-case forms of a GB2312 text at once: full(c) with each byte of the whole
+// syllables, initial(c) with each byte of the initials. An empty syllable lowered is one space,
+// in both forms.
+template <class Full, class Initial>
+void WalkLoweredForms(std::string_view gbText, Full&& full, Initial&& initial)
+{
+    WalkGbText(
+        gbText,
+        [&](char c) {
+            full(c);
+            initial(c);
+        },
+        [&](int code) {
+            const char* s = PinyinConverter::LookupSyllable(code);
+            if (!s) {
+                full(' ');
+                initial(' ');
+                return;
+            }
+            const size_t n = std::min<size_t>(std::strlen(s), 7);
+            for (size_t k = 0; k < n; ++k)
+                full(static_cast<char>(s[k] + kLowerStep));
+            initial(static_cast<char>(s[0] + kLowerStep));
+        });
+}
+
 } // namespace
 
 const char* PinyinConverter::LookupSyllable(int code)
@@ -103,25 +129,7 @@ int PinyinConverter::GetFullPinyinAndInitials(std::string_view gbText, std::stri
     std::string first;
     whole.reserve(gbText.size() * 3);
     first.reserve(gbText.size());
-    WalkGbText(
-        gbText,
-        [&](char c) {
-            whole += c;
-            first += c;
-        },
-        [&](int code) {
-            const char* s = LookupSyllable(code);
-            if (!s) {
-                // The empty syllable lowered is one space, in both forms.
-                whole += ' ';
-                first += ' ';
-                return;
-            }
-            const size_t n = std::min<size_t>(std::strlen(s), 7);
-            for (size_t k = 0; k < n; ++k)
-                whole += static_cast<char>(s[k] + kLowerStep);
-            first += static_cast<char>(s[0] + kLowerStep);
-        });
+    WalkLoweredForms(gbText, [&](char c) { whole += c; }, [&](char c) { first += c; });
     *full = std::move(whole);
     *initials = std::move(first);
     return 1;
@@ -131,27 +139,36 @@ namespace vl::contacts {
 
 namespace {
 
-std::string PinyinTextOfGbk(const std::string& gbk)
+// Two walks, the full form and then the initials, straight into `out`: a writer of many rows
+// makes every row's text in one buffer.
+void PinyinTextOfGbk(std::string_view gbk, std::string* out)
 {
-    std::string full;
-    std::string initials;
-    PinyinConverter::GetFullPinyinAndInitials(gbk, &full, &initials);
-    std::string text;
-    text.reserve(full.size() + initials.size() + 2);
-    text.append(full).append(1, '|').append(initials).append(1, '|');
-    return text;
+    out->clear();
+    WalkLoweredForms(gbk, [&](char c) { out->push_back(c); }, [](char) {});
+    out->push_back('|');
+    WalkLoweredForms(gbk, [](char) {}, [&](char c) { out->push_back(c); });
+    out->push_back('|');
 }
 
 } // namespace
 
 std::string NamePinyinText(const wchar_t* name)
 {
-    return PinyinTextOfGbk(name ? vl::WideToGbk(name) : std::string());
+    std::string text;
+    PinyinTextOfGbk(name ? vl::WideToGbk(name) : std::string(), &text);
+    return text;
 }
 
 std::string NamePinyinTextUtf8(std::string_view utf8Name)
 {
-    return PinyinTextOfGbk(vl::Utf8ToGbk(utf8Name));
+    std::string text;
+    NamePinyinTextUtf8(utf8Name, &text);
+    return text;
+}
+
+void NamePinyinTextUtf8(std::string_view utf8Name, std::string* out)
+{
+    PinyinTextOfGbk(vl::Utf8ToGbk(utf8Name), out);
 }
 
 } // namespace vl::contacts

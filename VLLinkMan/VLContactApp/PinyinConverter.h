@@ -42,5 +42,7 @@ namespace vl::contacts {
 // alone for an empty or missing name. Names are converted to GBK first, as the table reads.
 std::string NamePinyinText(const wchar_t* name);
 std::string NamePinyinTextUtf8(std::string_view utf8Name);
+// The same into `out`, whose storage is reused.
+void NamePinyinTextUtf8(std::string_view utf8Name, std::string* out);
 
 } // namespace vl::contacts

@@ -56,6 +56,11 @@ public:
         return *this;
     }
 
+    // Makes the statement ready to run again with values bound afresh from the first
+    // placeholder: a writer of many rows keeps one statement instead of borrowing one per row.
+    // Every placeholder must be bound again before the next step.
+    void Rewind();
+
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
     // Runs a write to its end; true when it completed.

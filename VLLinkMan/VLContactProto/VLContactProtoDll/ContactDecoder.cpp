@@ -137,7 +137,9 @@ template <class Record>
 void DecodeContactRecords(ItemReader& reader, std::vector<Record>& out, int maxItems)
 {
     while (reader.HasHead()) {
-        Record record;
+        // Decoded where it is kept: a record holds over a kilobyte of fixed fields, and a page of
+        // them copied once more each is measurable in a synchronisation of many pages.
+        Record& record = out.emplace_back();
         int items = 0;
         while (items < maxItems && reader.HasHead()) {
             const uint16_t tag = reader.PeekTag();
@@ -155,10 +157,10 @@ void DecodeContactRecords(ItemReader& reader, std::vector<Record>& out, int maxI
             }
             ++items;
         }
+        if (reader.Malformed() || items == 0)
+            out.pop_back(); // the record the packet cut off is not handed on, nor an empty one
         if (reader.Malformed())
-            return; // the record the packet cut off is not handed on
-        if (items > 0)
-            out.push_back(std::move(record));
+            return;
     }
 }
 

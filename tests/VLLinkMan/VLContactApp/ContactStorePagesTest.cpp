@@ -263,6 +263,39 @@ TEST_F(StorePagesTest, PagesLongerThanOneIdListAndUnusualIds)
     EXPECT_EQ(Rows("TLMPHONE"), 250);
 }
 
+// A page writes its rows one after another through the same statements: each row gets its
+// own values, never one left from the row before (a longer name, more parts of a number, more
+// children).
+TEST_F(StorePagesTest, EachRowOfAPageHasItsOwnValues)
+{
+    ProtoOrgContactList page = {
+        OrgContact(5, 51, "张三丰", {{"0", "5551"}, {"1", "5552"}}, {"a@x.cn", "b@x.cn"}, {"im1", "im2"}),
+        OrgContact(5, 52, "Li"),
+        OrgContact(5, 53, "王", {{"6", "800"}, {"0", "5553"}}),
+    };
+    CopyField(page[0].phones[0].countryCode, "86");
+    CopyField(page[0].phones[0].areaCode, "10");
+    CopyField(page[0].phones[0].extension, "7");
+    ASSERT_EQ(m_mem.SaveOrgContactPage(kUser, page), 1);
+    WriteOneByOne(m_other, page);
+    EXPECT_EQ(Dump(m_mem), Dump(m_other));
+
+    auto column = [&](const char* sql) { return Text(m_mem, sql); };
+    EXPECT_EQ(column("select group_concat(F_NAMEPINYIN, ',') from (select F_NAMEPINYIN from TLM order by "
+                     "F_LMSERVERID)"),
+        "zhangsanfeng|zsf|,Li|Li|,wang|w|");
+    EXPECT_EQ(column("select group_concat(F_PHONEPURENUMBER, ',') from (select F_PHONEPURENUMBER from TLMPHONE "
+                     "order by F_LMSERVERID, rowid)"),
+        "861055517,5552,800,5553");
+    EXPECT_EQ(column("select group_concat(F_SUBPHONE, ',') from (select F_SUBPHONE from TLM order by "
+                     "F_LMSERVERID)"),
+        ",,800");
+    EXPECT_EQ(Rows("TLMPHONE", "F_LMSERVERID=52"), 0);
+    EXPECT_EQ(Rows("TLMIM", "F_LMSERVERID=51"), 2);
+    EXPECT_EQ(Rows("TLMEMAIL", "F_LMSERVERID=51"), 2);
+    EXPECT_EQ(Rows("TLMEMAIL", "F_LMSERVERID<>51"), 0);
+}
+
 // A page only looks for stored rows among the ids from its least to its greatest: rows at
 // both ends are met, rows just outside are left alone.
 TEST_F(StorePagesTest, RowsAtTheEndsOfAPagesIdRangeAreReplaced)

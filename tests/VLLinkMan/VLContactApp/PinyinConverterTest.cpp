@@ -114,4 +114,17 @@ TEST(PinyinConverter, StoredSearchText)
     EXPECT_EQ(vl::contacts::NamePinyinText(nullptr), "||");
 }
 
+// A writer of many rows makes each row's text in one buffer: what the buffer held before
+// never shows through.
+TEST(PinyinConverter, StoredSearchTextIntoAReusedBuffer)
+{
+    std::string buffer = "left|over|from|before";
+    for (const char* name : {"张三丰", "李", "", "Tom张", "a"}) {
+        vl::contacts::NamePinyinTextUtf8(name, &buffer);
+        EXPECT_EQ(buffer, vl::contacts::NamePinyinTextUtf8(name)) << name;
+    }
+    vl::contacts::NamePinyinTextUtf8("王", &buffer);
+    EXPECT_EQ(buffer, "wang|w|");
+}
+
 } // namespace
