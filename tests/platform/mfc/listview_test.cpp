@@ -214,6 +214,100 @@ TEST(ListView, ItemsSubItemsAndColumns)
     EXPECT_EQ(Send(HeaderOf(l.lv), HDM_GETITEMCOUNT), 2);
 }
 
+// Sub-items stay with their rows through inserts in the middle, deletions, sorting, columns
+// coming and going and many rows churned, checked against a plain model of the same edits.
+TEST(ListView, SubItemsFollowTheirRowsThroughChurn)
+{
+    Parent p{400, 300};
+    HWND lv = p.Create(WC_LISTVIEWW, LVS_REPORT, 10, 10, 300, 200, kListId);
+    AddColumns(lv);
+    std::vector<std::vector<std::wstring>> model;  // per row: the label and sub-items 1..
+    auto set = [&](int row, int sub, const std::wstring& text) {
+        SetText(lv, row, sub, text);
+        auto& cells = model[size_t(row)];
+        if (cells.size() <= size_t(sub))
+            cells.resize(size_t(sub) + 1);
+        cells[size_t(sub)] = text;
+    };
+    auto check = [&](const char* when, int columns) {
+        ASSERT_EQ(Send(lv, LVM_GETITEMCOUNT), LRESULT(model.size())) << when;
+        for (size_t r = 0; r < model.size(); ++r)
+            for (int c = 0; c < columns; ++c) {
+                std::wstring want = size_t(c) < model[r].size() ? model[r][size_t(c)] : L"";
+                ASSERT_EQ(Text(lv, int(r), c), want) << when << ": row " << r << " column " << c;
+            }
+    };
+    constexpr int kRows = 6000;
+    for (int i = 0; i < kRows; ++i) {
+        std::wstring r = L"r" + std::to_wstring(i);
+        model.push_back({r});
+        AddRow(lv, r, i);
+        // The second sub-item before the first: the first stays empty until set.
+        set(i, 2, r + L"c2");
+        if (i % 3)
+            set(i, 1, r + L"c1");
+    }
+    check("filled", 3);
+
+    // Rows in the middle, then most rows gone.
+    for (int i = 0; i < 50; ++i) {
+        int at = int(model.size() / 2);
+        model.insert(model.begin() + at, {L"mid" + std::to_wstring(i)});
+        ASSERT_EQ(AddRow(lv, model[size_t(at)][0], 0, at), at);
+        set(at, 1, L"mid" + std::to_wstring(i) + L"c1");
+    }
+    for (int i = int(model.size()) - 1; i >= 0; --i)
+        if (i % 3 != 1) {
+            ASSERT_TRUE(Send(lv, LVM_DELETEITEM, WPARAM(i)));
+            model.erase(model.begin() + i);
+        }
+    check("after deletions", 3);
+
+    // A new column's sub-items are set on every row left: runs move and the room the deleted
+    // rows held is reused.
+    LVCOLUMNW col;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.pszText = const_cast<LPWSTR>(L"More");
+    col.cx = 50;
+    ASSERT_EQ(Send(lv, LVM_INSERTCOLUMNW, 3, Ptr(&col)), 3);
+    for (size_t r = 0; r < model.size(); ++r)
+        set(int(r), 3, model[r][0] + L"c3");
+    check("with a fourth column", 4);
+
+    // The sub-items' columns go one by one: later sub-items move left, and cells that come to
+    // exist again afterwards start empty, not with what the columns left behind.
+    for (int gone = 0; gone < 2; ++gone) {
+        ASSERT_TRUE(Send(lv, LVM_DELETECOLUMN, 1));
+        for (auto& cells : model)
+            if (cells.size() > 1)
+                cells.erase(cells.begin() + 1);
+        check("a column deleted", 3 - gone);
+    }
+    for (int c = 2; c <= 3; ++c)
+        ASSERT_EQ(Send(lv, LVM_INSERTCOLUMNW, WPARAM(c), Ptr(&col)), c);
+    for (size_t r = 0; r < model.size(); r += 7)
+        set(int(r), 3, L"again" + std::to_wstring(r));
+    check("columns added again", 4);
+
+    // Sorting moves whole rows: by lParam, descending.
+    std::vector<std::pair<LPARAM, size_t>> byParam;
+    for (size_t r = 0; r < model.size(); ++r) {
+        LVITEMW it;
+        it.mask = LVIF_PARAM;
+        it.iItem = int(r);
+        ASSERT_TRUE(Send(lv, LVM_GETITEMW, 0, Ptr(&it)));
+        byParam.emplace_back(it.lParam, r);
+    }
+    PFNLVCOMPARE down = [](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; };
+    ASSERT_TRUE(Send(lv, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(down)));
+    std::stable_sort(byParam.begin(), byParam.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::vector<std::vector<std::wstring>> sorted;
+    for (auto& [param, r] : byParam)
+        sorted.push_back(model[r]);
+    model.swap(sorted);
+    check("sorted", 4);
+}
+
 TEST(ListView, BadArgumentsAreRefused)
 {
     ReportList l(3);
