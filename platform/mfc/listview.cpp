@@ -180,6 +180,7 @@ struct ListView : StateBase {
         int max = -1, page = 0, pos = 0;
         bool set = false;
     } bars[2];
+    bool barsStale = false;  // rows were added since the bars were last set (ScrollAfterInsert)
 
     // A press being followed.
     bool pressing = false;
@@ -861,6 +862,12 @@ void InvalidateItem(ListView& lv, int i)
     if (!Valid(lv, i))
         return;
     RECT c = Client(lv);
+    if (Report(lv)) {
+        // A row off the page has nothing to paint; no need to lay out its parts.
+        int y = HeaderHeight(lv) + (i - lv.top) * lv.rowHeight;
+        if (y >= c.bottom || y + lv.rowHeight <= c.top)
+            return;
+    }
     RECT r = PartsOf(lv, i).bounds;
     if (Report(lv)) {
         r.left = 0;
@@ -940,6 +947,7 @@ void UpdateScroll(ListView& lv)
     if (lv.inLayout || !lv.alive)
         return;
     lv.inLayout = true;
+    lv.barsStale = false;
     HWND hwnd = lv.hwnd;
     for (int pass = 0; pass < 3 && lv.alive; ++pass) {
         RECT before = Client(lv);
@@ -980,6 +988,43 @@ void UpdateScroll(ListView& lv)
         PlaceHeader(lv);
     }
     lv.inLayout = false;
+}
+
+// A row added to a report whose vertical bar scrolls already changes only that bar's range.
+// It is set at the next paint or the next other message to the list, as a Qt view lays out
+// on its next event, rather than once for every row of a bulk insert. A bar that would come
+// or go is set at once: it changes the client area.
+void ScrollAfterInsert(ListView& lv)
+{
+    const auto& v = lv.bars[1];
+    bool rangeOnly = Report(lv) && !(StyleOf(lv) & LVS_NOSCROLL) && !lv.inLayout && v.set && v.max + 1 > v.page;
+    if (!rangeOnly) {
+        UpdateScroll(lv);
+        return;
+    }
+    if (lv.barsStale)
+        return;
+    lv.barsStale = true;
+    // The paint that sets the bar comes even when the new rows are below the page.
+    RECT c = Client(lv);
+    RECT edge{0, std::max<LONG>(c.bottom - 1, 0), c.right, c.bottom};
+    InvalidateRect(lv.hwnd, &edge, FALSE);
+}
+
+// Messages a bulk insert sends for every row: the bars may stay stale through them.
+bool KeepsBarsStale(UINT msg)
+{
+    switch (msg) {
+    case LVM_INSERTITEMW:
+    case LVM_SETITEMW:
+    case LVM_SETITEMTEXTW:
+    case LVM_GETITEMCOUNT:
+    case WM_DESTROY:  // the rows go anyway
+    case WM_NCDESTROY:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PlaceHeader(ListView& lv)
@@ -1292,7 +1337,7 @@ LRESULT InsertItem(ListView& lv, const LVITEMW* in)
     ++lv.mutation;
     ShiftIndexes(lv, index, +1);
     WidenForText(lv, lv.items[size_t(index)].text);
-    UpdateScroll(lv);
+    ScrollAfterInsert(lv);
     InvalidateFrom(lv, index);
     NotifyItem(lv, LVN_INSERTITEM, index);
     return index;
@@ -2972,6 +3017,11 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto lv = Lists().Find(hwnd);
     if (!lv)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (lv->barsStale && !KeepsBarsStale(msg)) {
+        UpdateScroll(*lv);
+        if (!lv->alive)
+            return 0;
+    }
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);

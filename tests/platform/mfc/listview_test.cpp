@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -777,6 +778,63 @@ TEST(ListView, ScrollingByRowsAndPages)
     POINT origin{0, 0};
     ClientToScreen(l.lv, &origin);
     EXPECT_EQ(hr.left - origin.x, -40);
+}
+
+// A bulk insert below the page: each row is told in order, a bar that comes narrows the
+// client at once, and the bar's range is whole again by the next paint or other message.
+TEST(ListView, RowsAddedBelowThePageKeepTheBarRight)
+{
+    ReportList l(0);
+    std::vector<int> told;
+    l.p.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp, bool&) -> LRESULT {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+        if (nm->hdr.code == LVN_INSERTITEM)
+            told.push_back(nm->iItem);
+        return 0;
+    };
+    auto range = [&] {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE;
+        EXPECT_TRUE(GetScrollInfo(l.lv, SB_VERT, &si));
+        return si.nMax;
+    };
+    RECT before;
+    GetClientRect(l.lv, &before);
+    int appeared = -1;
+    for (int i = 0; i < 40 && appeared < 0; ++i) {
+        AddRow(l.lv, L"r" + std::to_wstring(i));
+        if (GetWindowLongPtrW(l.lv, GWL_STYLE) & WS_VSCROLL)
+            appeared = i + 1;
+    }
+    ASSERT_GT(appeared, 1) << "a 200-pixel list shows more than one row";
+    RECT after;
+    GetClientRect(l.lv, &after);
+    EXPECT_LT(after.right, before.right) << "the bar took its room as it came";
+    EXPECT_EQ(range(), appeared - 1);
+
+    l.Paint();
+    for (int i = appeared; i < 600; ++i)
+        ASSERT_EQ(AddRow(l.lv, L"r" + std::to_wstring(i)), i);
+    UpdateWindow(l.lv);
+    EXPECT_EQ(range(), 599) << "the paint that follows the insert sets the range";
+
+    for (int i = 600; i < 610; ++i)
+        AddRow(l.lv, L"r" + std::to_wstring(i));
+    EXPECT_EQ(Send(l.lv, LVM_GETTOPINDEX), 0);
+    EXPECT_EQ(range(), 609) << "so does any other message to the list";
+
+    // Inserting at the top of a scrolled list moves the rows and the scroll range with them.
+    Send(l.lv, LVM_ENSUREVISIBLE, 300, FALSE);
+    int top = int(Send(l.lv, LVM_GETTOPINDEX));
+    ASSERT_EQ(AddRow(l.lv, L"first", 0, 0), 0);
+    EXPECT_EQ(Text(l.lv, 301), L"r300");
+    EXPECT_EQ(Send(l.lv, LVM_GETTOPINDEX), top);
+    EXPECT_EQ(range(), 610);
+
+    std::vector<int> want(610);
+    std::iota(want.begin(), want.end(), 0);
+    want.push_back(0);
+    EXPECT_EQ(told, want) << "LVN_INSERTITEM for every row, in order";
 }
 
 TEST(ListView, OtherViewsPlaceAndFindItems)
