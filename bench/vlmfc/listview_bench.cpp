@@ -1,11 +1,14 @@
 // A report list of 100,000 rows of three columns (a whole organisation's address book):
 // inserting every row, painting one page, and scrolling page by page; through the window
 // layer's list view, and beside it a plain Qt QTreeView over a table model doing the same.
+// The insert is also timed into a QStandardItemModel, which like the list view keeps its own
+// copy of every cell.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -215,6 +218,31 @@ void BM_QtInsert100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QtInsert100k)->Unit(benchmark::kMillisecond);
+
+void BM_QtStandardInsert100k(benchmark::State& state)
+{
+    Rows();
+    QStandardItemModel model(0, 3);
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.resize(kWidth, kHeight);
+    view.show();
+    for (auto _ : state) {
+        for (const Row& r : Rows())
+            model.appendRow(QList<QStandardItem*>{new QStandardItem(QString::fromStdWString(r.name)),
+                                                  new QStandardItem(QString::fromStdWString(r.number)),
+                                                  new QStandardItem(QString::fromStdWString(r.org))});
+        state.PauseTiming();
+        if (model.rowCount() != kRows)
+            state.SkipWithError("rows missing");
+        model.removeRows(0, model.rowCount());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QtStandardInsert100k)->Unit(benchmark::kMillisecond);
 
 void BM_QtPaintPage(benchmark::State& state)
 {

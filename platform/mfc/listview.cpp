@@ -18,6 +18,8 @@
 #include <memory>
 #include <numeric>
 #include <set>
+#include <span>
+#include <type_traits>
 
 namespace vl::mfc::ctl {
 
@@ -50,7 +52,8 @@ public:
             ++m_cur;
         if (m_cur == m_chunks.size()) {
             size_t size = std::max(kChunk, n);
-            m_chunks.push_back(Chunk{std::make_unique<wchar_t[]>(size), size, 0});
+            // Left unfilled: every character is written by Put before Get may read it.
+            m_chunks.push_back(Chunk{std::make_unique_for_overwrite<wchar_t[]>(size), size, 0});
         }
         Chunk& c = m_chunks[m_cur];
         std::copy_n(s, n, c.data.get() + c.used);
@@ -99,6 +102,15 @@ struct Sub {
     int image = I_IMAGENONE;
 };
 
+// A row's sub-items are a run in the list's one array of them (see SubOf): no heap block
+// per row, and a row stays plain bytes, so inserting in the middle or growing the rows
+// moves memory rather than running a constructor per row.
+struct SubRun {
+    uint32_t at = 0;     // where the run starts
+    uint32_t count = 0;  // sub-items 1..count were set
+    uint32_t room = 0;   // slots the run owns from `at`
+};
+
 struct Item {
     uint32_t id = 0;  // stays with the row while others come and go around it
     TextRef text;
@@ -107,8 +119,9 @@ struct Item {
     UINT state = 0;
     LPARAM lParam = 0;
     int indent = 0;
-    std::vector<Sub> subs;  // sub-items 1..n, as many as were set
+    SubRun subs;
 };
+static_assert(std::is_trivially_copyable_v<Item>, "rows are moved as bytes");
 
 struct Column {
     int fmt = LVCFMT_LEFT;
@@ -126,6 +139,8 @@ struct ListView : StateBase {
     std::vector<Item> items;
     TextPool pool;              // the rows' texts
     size_t poolWaste = 0;       // characters of texts replaced or deleted
+    std::vector<Sub> subs;      // every row's sub-items, a run per row
+    size_t subsWaste = 0;       // slots of runs given up (rows deleted or moved on)
     Columns cols;               // the header's layout, while `colsValid`
     bool colsValid = false;
     uint32_t nextId = 1;
@@ -165,6 +180,7 @@ struct ListView : StateBase {
         int max = -1, page = 0, pos = 0;
         bool set = false;
     } bars[2];
+    bool barsStale = false;  // rows were added since the bars were last set (ScrollAfterInsert)
 
     // A press being followed.
     bool pressing = false;
@@ -211,6 +227,11 @@ std::wstring_view Str(const ListView& lv, TextRef r)
 
 void CompactPool(ListView& lv);
 
+std::span<Sub> SubsOf(ListView& lv, const Item& it)
+{
+    return std::span<Sub>(lv.subs).subspan(it.subs.at, it.subs.count);
+}
+
 // Stores a text; what `old` held counts as waste, and much waste is squeezed out.
 TextRef Put(ListView& lv, const wchar_t* s, TextRef old = {})
 {
@@ -231,18 +252,61 @@ void CompactPool(ListView& lv)
     };
     for (Item& it : lv.items) {
         move(it.text);
-        for (Sub& su : it.subs)
+        for (Sub& su : SubsOf(lv, it))
             move(su.text);
     }
     lv.pool.Swap(fresh);
     lv.poolWaste = 0;
 }
 
-void ForgetText(ListView& lv, const Item& it)
+// A row about to go: its texts and its run of sub-items count as waste.
+void ForgetRow(ListView& lv, const Item& it)
 {
     lv.poolWaste += it.text.len;
-    for (const Sub& su : it.subs)
+    for (const Sub& su : SubsOf(lv, it))
         lv.poolWaste += su.text.len;
+    lv.subsWaste += it.subs.room;
+}
+
+void CompactSubs(ListView& lv)
+{
+    std::vector<Sub> fresh;
+    fresh.reserve(lv.subs.size() - std::min(lv.subsWaste, lv.subs.size()));
+    for (Item& it : lv.items) {
+        auto from = lv.subs.begin() + it.subs.at;
+        uint32_t at = uint32_t(fresh.size());
+        fresh.insert(fresh.end(), from, from + it.subs.count);
+        it.subs.at = at;
+        it.subs.room = it.subs.count;
+    }
+    lv.subs.swap(fresh);
+    lv.subsWaste = 0;
+}
+
+// Row i's sub-item `sub` (1..), made with those before it (empty) when the row has fewer. A
+// run without room moves to the end of the array with room for every column.
+Sub& SubOf(ListView& lv, int i, int sub)
+{
+    uint32_t n = uint32_t(sub);
+    if (n > lv.items[size_t(i)].subs.room) {
+        if (lv.subsWaste > 4096 && lv.subsWaste * 2 > lv.subs.size())
+            CompactSubs(lv);
+        SubRun& r = lv.items[size_t(i)].subs;
+        uint32_t room = std::max(uint32_t(lv.columns.size() > 1 ? lv.columns.size() - 1 : 0), n);
+        uint32_t at = uint32_t(lv.subs.size());
+        lv.subs.resize(size_t(at) + room);
+        std::copy_n(lv.subs.begin() + r.at, r.count, lv.subs.begin() + at);
+        lv.subsWaste += r.room;
+        r.at = at;
+        r.room = room;
+    }
+    SubRun& r = lv.items[size_t(i)].subs;
+    if (n > r.count) {
+        // Slots past the count may hold what a deleted column left.
+        std::fill(lv.subs.begin() + r.at + r.count, lv.subs.begin() + r.at + n, Sub{});
+        r.count = n;
+    }
+    return lv.subs[size_t(r.at) + n - 1];
 }
 
 bool Report(const ListView& lv)
@@ -405,8 +469,8 @@ Shown CellOf(ListView& lv, int i, int sub, bool wantImage)
         s.indent = it.indent;
         return s;
     }
-    if (sub - 1 < int(it.subs.size())) {
-        const Sub& su = it.subs[size_t(sub - 1)];
+    if (sub - 1 < int(it.subs.count)) {
+        const Sub& su = SubsOf(lv, it)[size_t(sub - 1)];
         UINT mask = (su.callback ? LVIF_TEXT : 0) | (wantImage && su.image == I_IMAGECALLBACK ? LVIF_IMAGE : 0);
         if (mask) {
             Item copy = it;
@@ -798,6 +862,12 @@ void InvalidateItem(ListView& lv, int i)
     if (!Valid(lv, i))
         return;
     RECT c = Client(lv);
+    if (Report(lv)) {
+        // A row off the page has nothing to paint; no need to lay out its parts.
+        int y = HeaderHeight(lv) + (i - lv.top) * lv.rowHeight;
+        if (y >= c.bottom || y + lv.rowHeight <= c.top)
+            return;
+    }
     RECT r = PartsOf(lv, i).bounds;
     if (Report(lv)) {
         r.left = 0;
@@ -877,6 +947,7 @@ void UpdateScroll(ListView& lv)
     if (lv.inLayout || !lv.alive)
         return;
     lv.inLayout = true;
+    lv.barsStale = false;
     HWND hwnd = lv.hwnd;
     for (int pass = 0; pass < 3 && lv.alive; ++pass) {
         RECT before = Client(lv);
@@ -917,6 +988,43 @@ void UpdateScroll(ListView& lv)
         PlaceHeader(lv);
     }
     lv.inLayout = false;
+}
+
+// A row added to a report whose vertical bar scrolls already changes only that bar's range.
+// It is set at the next paint or the next other message to the list, as a Qt view lays out
+// on its next event, rather than once for every row of a bulk insert. A bar that would come
+// or go is set at once: it changes the client area.
+void ScrollAfterInsert(ListView& lv)
+{
+    const auto& v = lv.bars[1];
+    bool rangeOnly = Report(lv) && !(StyleOf(lv) & LVS_NOSCROLL) && !lv.inLayout && v.set && v.max + 1 > v.page;
+    if (!rangeOnly) {
+        UpdateScroll(lv);
+        return;
+    }
+    if (lv.barsStale)
+        return;
+    lv.barsStale = true;
+    // The paint that sets the bar comes even when the new rows are below the page.
+    RECT c = Client(lv);
+    RECT edge{0, std::max<LONG>(c.bottom - 1, 0), c.right, c.bottom};
+    InvalidateRect(lv.hwnd, &edge, FALSE);
+}
+
+// Messages a bulk insert sends for every row: the bars may stay stale through them.
+bool KeepsBarsStale(UINT msg)
+{
+    switch (msg) {
+    case LVM_INSERTITEMW:
+    case LVM_SETITEMW:
+    case LVM_SETITEMTEXTW:
+    case LVM_GETITEMCOUNT:
+    case WM_DESTROY:  // the rows go anyway
+    case WM_NCDESTROY:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PlaceHeader(ListView& lv)
@@ -1229,7 +1337,7 @@ LRESULT InsertItem(ListView& lv, const LVITEMW* in)
     ++lv.mutation;
     ShiftIndexes(lv, index, +1);
     WidenForText(lv, lv.items[size_t(index)].text);
-    UpdateScroll(lv);
+    ScrollAfterInsert(lv);
     InvalidateFrom(lv, index);
     NotifyItem(lv, LVN_INSERTITEM, index);
     return index;
@@ -1250,20 +1358,14 @@ BOOL SetItem(ListView& lv, const LVITEMW* in)
     if (in->iSubItem > 0) {
         if (in->iSubItem >= std::max<int>(1, int(lv.columns.size())))
             return FALSE;
-        Item& it = lv.items[size_t(i)];
-        if (int(it.subs.size()) < in->iSubItem) {
-            if (it.subs.empty())
-                it.subs.reserve(std::max(lv.columns.size() - 1, size_t(in->iSubItem)));
-            it.subs.resize(size_t(in->iSubItem));
-        }
-        Sub& su = it.subs[size_t(in->iSubItem - 1)];
+        Sub& su = SubOf(lv, i, in->iSubItem);
         if (in->mask & LVIF_TEXT) {
             su.callback = IsCallback(in->pszText);
             TextRef t = Put(lv, su.callback ? nullptr : in->pszText, su.text);
-            // The pool may have been squeezed: the row is looked up again.
-            lv.items[size_t(i)].subs[size_t(in->iSubItem - 1)].text = t;
+            // The pool may have been squeezed: the sub-item is looked up again.
+            SubsOf(lv, lv.items[size_t(i)])[size_t(in->iSubItem - 1)].text = t;
         }
-        Sub& s = lv.items[size_t(i)].subs[size_t(in->iSubItem - 1)];
+        Sub& s = SubsOf(lv, lv.items[size_t(i)])[size_t(in->iSubItem - 1)];
         if (in->mask & LVIF_IMAGE)
             s.image = in->iImage;
         InvalidateItem(lv, i);
@@ -1360,7 +1462,7 @@ BOOL DeleteItem(ListView& lv, int i)
             DestroyWindow(lv.edit);
             lv.edit = nullptr;
         }
-        ForgetText(lv, lv.items[size_t(i)]);
+        ForgetRow(lv, lv.items[size_t(i)]);
         lv.items.erase(lv.items.begin() + i);
     }
     ++lv.mutation;
@@ -1390,6 +1492,8 @@ BOOL DeleteAll(ListView& lv)
     lv.items.clear();
     lv.pool.Clear();
     lv.poolWaste = 0;
+    lv.subs.clear();
+    lv.subsWaste = 0;
     int goneCount = lv.odCount;
     lv.odCount = 0;
     lv.odSel.clear();
@@ -1648,8 +1752,8 @@ int AutoWidth(ListView& lv, int col, bool useHeader)
         for (const Item& it : lv.items) {
             if (sub == 0)
                 widest = std::max(widest, width(Str(lv, it.text)));
-            else if (sub - 1 < int(it.subs.size()))
-                widest = std::max(widest, width(Str(lv, it.subs[size_t(sub - 1)].text)));
+            else if (sub - 1 < int(it.subs.count))
+                widest = std::max(widest, width(Str(lv, SubsOf(lv, it)[size_t(sub - 1)].text)));
         }
     widest += col == 0 ? 2 * kLabelPad + IconSize(lv, LVSIL_SMALL).cx + StateSize(lv).cx + 4 : 2 * kSubItemPad;
     if (useHeader) {
@@ -1710,8 +1814,12 @@ BOOL DeleteColumn(ListView& lv, int col)
     // The sub-item that column showed goes with it.
     if (sub > 0)
         for (Item& it : lv.items)
-            if (sub - 1 < int(it.subs.size()))
-                it.subs.erase(it.subs.begin() + (sub - 1));
+            if (sub - 1 < int(it.subs.count)) {
+                std::span<Sub> run = SubsOf(lv, it);
+                lv.poolWaste += run[size_t(sub - 1)].text.len;
+                std::copy(run.begin() + sub, run.end(), run.begin() + (sub - 1));
+                --it.subs.count;
+            }
     for (Column& c : lv.columns)
         if (c.subItem > sub && sub > 0)
             --c.subItem;
@@ -2909,6 +3017,11 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto lv = Lists().Find(hwnd);
     if (!lv)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (lv->barsStale && !KeepsBarsStale(msg)) {
+        UpdateScroll(*lv);
+        if (!lv->alive)
+            return 0;
+    }
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);

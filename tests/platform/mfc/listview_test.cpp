@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -212,6 +213,100 @@ TEST(ListView, ItemsSubItemsAndColumns)
     EXPECT_TRUE(Send(l.lv, LVM_DELETECOLUMN, 1));
     EXPECT_EQ(Text(l.lv, 2, 1), L"r1c2");
     EXPECT_EQ(Send(HeaderOf(l.lv), HDM_GETITEMCOUNT), 2);
+}
+
+// Sub-items stay with their rows through inserts in the middle, deletions, sorting, columns
+// coming and going and many rows churned, checked against a plain model of the same edits.
+TEST(ListView, SubItemsFollowTheirRowsThroughChurn)
+{
+    Parent p{400, 300};
+    HWND lv = p.Create(WC_LISTVIEWW, LVS_REPORT, 10, 10, 300, 200, kListId);
+    AddColumns(lv);
+    std::vector<std::vector<std::wstring>> model;  // per row: the label and sub-items 1..
+    auto set = [&](int row, int sub, const std::wstring& text) {
+        SetText(lv, row, sub, text);
+        auto& cells = model[size_t(row)];
+        if (cells.size() <= size_t(sub))
+            cells.resize(size_t(sub) + 1);
+        cells[size_t(sub)] = text;
+    };
+    auto check = [&](const char* when, int columns) {
+        ASSERT_EQ(Send(lv, LVM_GETITEMCOUNT), LRESULT(model.size())) << when;
+        for (size_t r = 0; r < model.size(); ++r)
+            for (int c = 0; c < columns; ++c) {
+                std::wstring want = size_t(c) < model[r].size() ? model[r][size_t(c)] : L"";
+                ASSERT_EQ(Text(lv, int(r), c), want) << when << ": row " << r << " column " << c;
+            }
+    };
+    constexpr int kRows = 6000;
+    for (int i = 0; i < kRows; ++i) {
+        std::wstring r = L"r" + std::to_wstring(i);
+        model.push_back({r});
+        AddRow(lv, r, i);
+        // The second sub-item before the first: the first stays empty until set.
+        set(i, 2, r + L"c2");
+        if (i % 3)
+            set(i, 1, r + L"c1");
+    }
+    check("filled", 3);
+
+    // Rows in the middle, then most rows gone.
+    for (int i = 0; i < 50; ++i) {
+        int at = int(model.size() / 2);
+        model.insert(model.begin() + at, {L"mid" + std::to_wstring(i)});
+        ASSERT_EQ(AddRow(lv, model[size_t(at)][0], 0, at), at);
+        set(at, 1, L"mid" + std::to_wstring(i) + L"c1");
+    }
+    for (int i = int(model.size()) - 1; i >= 0; --i)
+        if (i % 3 != 1) {
+            ASSERT_TRUE(Send(lv, LVM_DELETEITEM, WPARAM(i)));
+            model.erase(model.begin() + i);
+        }
+    check("after deletions", 3);
+
+    // A new column's sub-items are set on every row left: runs move and the room the deleted
+    // rows held is reused.
+    LVCOLUMNW col;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.pszText = const_cast<LPWSTR>(L"More");
+    col.cx = 50;
+    ASSERT_EQ(Send(lv, LVM_INSERTCOLUMNW, 3, Ptr(&col)), 3);
+    for (size_t r = 0; r < model.size(); ++r)
+        set(int(r), 3, model[r][0] + L"c3");
+    check("with a fourth column", 4);
+
+    // The sub-items' columns go one by one: later sub-items move left, and cells that come to
+    // exist again afterwards start empty, not with what the columns left behind.
+    for (int gone = 0; gone < 2; ++gone) {
+        ASSERT_TRUE(Send(lv, LVM_DELETECOLUMN, 1));
+        for (auto& cells : model)
+            if (cells.size() > 1)
+                cells.erase(cells.begin() + 1);
+        check("a column deleted", 3 - gone);
+    }
+    for (int c = 2; c <= 3; ++c)
+        ASSERT_EQ(Send(lv, LVM_INSERTCOLUMNW, WPARAM(c), Ptr(&col)), c);
+    for (size_t r = 0; r < model.size(); r += 7)
+        set(int(r), 3, L"again" + std::to_wstring(r));
+    check("columns added again", 4);
+
+    // Sorting moves whole rows: by lParam, descending.
+    std::vector<std::pair<LPARAM, size_t>> byParam;
+    for (size_t r = 0; r < model.size(); ++r) {
+        LVITEMW it;
+        it.mask = LVIF_PARAM;
+        it.iItem = int(r);
+        ASSERT_TRUE(Send(lv, LVM_GETITEMW, 0, Ptr(&it)));
+        byParam.emplace_back(it.lParam, r);
+    }
+    PFNLVCOMPARE down = [](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; };
+    ASSERT_TRUE(Send(lv, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(down)));
+    std::stable_sort(byParam.begin(), byParam.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::vector<std::vector<std::wstring>> sorted;
+    for (auto& [param, r] : byParam)
+        sorted.push_back(model[r]);
+    model.swap(sorted);
+    check("sorted", 4);
 }
 
 TEST(ListView, BadArgumentsAreRefused)
@@ -683,6 +778,63 @@ TEST(ListView, ScrollingByRowsAndPages)
     POINT origin{0, 0};
     ClientToScreen(l.lv, &origin);
     EXPECT_EQ(hr.left - origin.x, -40);
+}
+
+// A bulk insert below the page: each row is told in order, a bar that comes narrows the
+// client at once, and the bar's range is whole again by the next paint or other message.
+TEST(ListView, RowsAddedBelowThePageKeepTheBarRight)
+{
+    ReportList l(0);
+    std::vector<int> told;
+    l.p.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp, bool&) -> LRESULT {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+        if (nm->hdr.code == LVN_INSERTITEM)
+            told.push_back(nm->iItem);
+        return 0;
+    };
+    auto range = [&] {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE;
+        EXPECT_TRUE(GetScrollInfo(l.lv, SB_VERT, &si));
+        return si.nMax;
+    };
+    RECT before;
+    GetClientRect(l.lv, &before);
+    int appeared = -1;
+    for (int i = 0; i < 40 && appeared < 0; ++i) {
+        AddRow(l.lv, L"r" + std::to_wstring(i));
+        if (GetWindowLongPtrW(l.lv, GWL_STYLE) & WS_VSCROLL)
+            appeared = i + 1;
+    }
+    ASSERT_GT(appeared, 1) << "a 200-pixel list shows more than one row";
+    RECT after;
+    GetClientRect(l.lv, &after);
+    EXPECT_LT(after.right, before.right) << "the bar took its room as it came";
+    EXPECT_EQ(range(), appeared - 1);
+
+    l.Paint();
+    for (int i = appeared; i < 600; ++i)
+        ASSERT_EQ(AddRow(l.lv, L"r" + std::to_wstring(i)), i);
+    UpdateWindow(l.lv);
+    EXPECT_EQ(range(), 599) << "the paint that follows the insert sets the range";
+
+    for (int i = 600; i < 610; ++i)
+        AddRow(l.lv, L"r" + std::to_wstring(i));
+    EXPECT_EQ(Send(l.lv, LVM_GETTOPINDEX), 0);
+    EXPECT_EQ(range(), 609) << "so does any other message to the list";
+
+    // Inserting at the top of a scrolled list moves the rows and the scroll range with them.
+    Send(l.lv, LVM_ENSUREVISIBLE, 300, FALSE);
+    int top = int(Send(l.lv, LVM_GETTOPINDEX));
+    ASSERT_EQ(AddRow(l.lv, L"first", 0, 0), 0);
+    EXPECT_EQ(Text(l.lv, 301), L"r300");
+    EXPECT_EQ(Send(l.lv, LVM_GETTOPINDEX), top);
+    EXPECT_EQ(range(), 610);
+
+    std::vector<int> want(610);
+    std::iota(want.begin(), want.end(), 0);
+    want.push_back(0);
+    EXPECT_EQ(told, want) << "LVN_INSERTITEM for every row, in order";
 }
 
 TEST(ListView, OtherViewsPlaceAndFindItems)
