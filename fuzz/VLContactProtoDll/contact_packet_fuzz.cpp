@@ -184,11 +184,22 @@ int FuzzContactPacket(const uint8_t* data, size_t size)
     }
     sqlite3* db = h.object ? h.object->Store().Connection() : nullptr;
     const int changesBefore = db ? sqlite3_total_changes(db) : 0;
+    // Every input's writes are taken back afterwards, so each input meets the same store:
+    // kept, the book grew with every run, each insert got slower, the new pages looked like
+    // leaks to the fuzzer (a heap scan each time), and a fault depended on the inputs before.
+    const bool undo = db && sqlite3_exec(db, "SAVEPOINT fuzz_input", nullptr, nullptr, nullptr) == SQLITE_OK;
 
     vltest::FakeR5ABCom::Deliver(std::vector<uint8_t>(data, data + size));
+    // The requests the answer made the application send: the channel keeps them for a test to
+    // read, and kept for the whole run they grew without end.
+    (void)vltest::FakeR5ABCom::TakeSent();
 
     if (db && !AnswerFitsRequest(kind.type, command) && sqlite3_total_changes(db) != changesBefore)
         __builtin_trap(); // an answer read as another request's record
+    if (undo) {
+        sqlite3_exec(db, "ROLLBACK TO fuzz_input", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE fuzz_input", nullptr, nullptr, nullptr);
+    }
     if (requests)
         requests->ClearPendingRequests();
     return 0;
