@@ -158,7 +158,26 @@ struct Harness {
         }
         // The library hands its answers to the reader now, which passes them on.
         SetContactEvCtrlBack(&reader);
+        if (sqlite3* db = object ? object->Store().Connection() : nullptr) {
+            // Made once: parsing them again for every input cost more than the input.
+            sqlite3_prepare_v2(db, "SAVEPOINT fuzz_input", -1, &begin, nullptr);
+            sqlite3_prepare_v2(db, "ROLLBACK TO fuzz_input", -1, &undo, nullptr);
+            sqlite3_prepare_v2(db, "RELEASE fuzz_input", -1, &end, nullptr);
+        }
     }
+
+    static bool Run(sqlite3_stmt* statement)
+    {
+        if (!statement)
+            return false;
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    }
+
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* undo = nullptr;
+    sqlite3_stmt* end = nullptr;
 };
 
 Harness& TheHarness()
@@ -184,11 +203,22 @@ int FuzzContactPacket(const uint8_t* data, size_t size)
     }
     sqlite3* db = h.object ? h.object->Store().Connection() : nullptr;
     const int changesBefore = db ? sqlite3_total_changes(db) : 0;
+    // Every input's writes are taken back afterwards, so each input meets the same store:
+    // kept, the book grew with every run, each insert got slower, the new pages looked like
+    // leaks to the fuzzer (a heap scan each time), and a fault depended on the inputs before.
+    const bool undo = db && Harness::Run(h.begin);
 
     vltest::FakeR5ABCom::Deliver(std::vector<uint8_t>(data, data + size));
+    // The requests the answer made the application send: the channel keeps them for a test to
+    // read, and kept for the whole run they grew without end.
+    (void)vltest::FakeR5ABCom::TakeSent();
 
     if (db && !AnswerFitsRequest(kind.type, command) && sqlite3_total_changes(db) != changesBefore)
         __builtin_trap(); // an answer read as another request's record
+    if (undo) {
+        Harness::Run(h.undo);
+        Harness::Run(h.end);
+    }
     if (requests)
         requests->ClearPendingRequests();
     return 0;

@@ -6,6 +6,7 @@
 
 #ifndef VARNEX_FUZZ_REPLAY
 #include "common/asan_options.h"
+#include "common/null_log_server.h"
 #endif
 
 #include <QDir>
@@ -40,9 +41,18 @@ QByteArray IconFile()
     return ico;
 }
 
+// In memory when the system has such a folder: every input writes the theme and reads an
+// image file per element that names one.
+QString FolderTemplate()
+{
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + QStringLiteral("/velmor-theme-fuzz-XXXXXX");
+}
+
 struct Folder {
-    QTemporaryDir dir;
+    QTemporaryDir dir {FolderTemplate()};
     QString theme;
+    QString missing;
     Folder()
     {
         const QDir d(dir.path());
@@ -54,13 +64,17 @@ struct Folder {
                     img.setPixel(x, 0, qRgb(255, 0, 255));
             img.save(d.filePath(name), "BMP");
         };
-        solid("s.bmp", 243, 24, qRgb(37, 99, 235), true);
-        solid("g.bmp", 100, 40, qRgb(203, 213, 225), true);
-        solid("b.bmp", 111, 111, qRgb(148, 163, 184), false);
+        // Small on purpose: every input decodes and tints each image once per element that
+        // names it, and at skin sizes that per-pixel work took nine tenths of the run. These
+        // still cut into four or six frames and a grid of two rows.
+        solid("s.bmp", 29, 4, qRgb(37, 99, 235), true);
+        solid("g.bmp", 10, 4, qRgb(203, 213, 225), true);
+        solid("b.bmp", 11, 11, qRgb(148, 163, 184), false);
         QFile ico(d.filePath("i.ico"));
         if (ico.open(QIODevice::WriteOnly))
             ico.write(IconFile());
         theme = d.filePath("theme.xml");
+        missing = d.filePath("none.xml");
     }
 };
 
@@ -86,6 +100,11 @@ int FuzzTheme(const uint8_t* data, size_t size)
     // Every record tinted and put back, then the next theme frees them all.
     CSkinResourceManager::SetSystemBaseColor(RGB(22, 163, 74));
     CSkinResourceManager::CancelSystemColorChanged();
+    // A theme that cannot be read frees every record now rather than with the next input:
+    // each input then starts from no records, and one that made more records than the input
+    // before it no longer looks like a leak, which had the fuzzer scan the heap for one.
+    CString none(f.missing.toStdWString().c_str());
+    CSkinResourceManager::SetApplicationTheme(none, 0);
     return 0;
 }
 
@@ -97,6 +116,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);
+    // Without a log server every refused picture or theme value looked the server up in the
+    // registry again, which cost more than reading the input.
+    vlfuzz::NullLogServer::Install();
     return 0;
 }
 #endif
