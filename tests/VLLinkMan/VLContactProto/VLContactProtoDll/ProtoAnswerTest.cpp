@@ -299,6 +299,10 @@ TEST_F(ProtoAnswerTest, TheFuzzSeedsDecode)
     const std::filesystem::path seeds = std::filesystem::path(source) / "fuzz/seeds/contact_packet_fuzz";
     int packets = 0;
     for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        // The fuzzer's merged corpus sits in a folder beside the hand-written seeds; the
+        // application's replay test reads it.
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes packet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(Answer(Kind::None, packet).size() <= 1, true) << entry.path();
