@@ -6,12 +6,9 @@
 #define IDI_TRAY_OFFLINE 205
 #define IDI_TRAY_BUSY 208
 #define IDI_TRAY_ONLINE 277
-#define IDI_TIP_WARNING 1034
-#define IDI_TIP_INFORMATION 1035
 
 // Bitmaps and pictures.
 #define IDB_IDENTITY_BUTTON 142
-#define IDB_TIP_SEPARATOR 351
 #define IDB_USER_PICTURE 1052
 #define IDP_FIELD_TEXT 387
 #define IDP_FIELD_TIP_PHONE 388
@@ -25,11 +22,6 @@
 #define IDD_ABOUTBOX 1025
 #define IDD_LOGIN 1170
 #define IDD_MAINFRAME 1273
-#define IDD_SYSTEMTIP 2100
-
-// The message box's items (besides IDOK, IDCANCEL, IDYES, IDNO).
-#define IDC_TIP_MESSAGE 1362
-#define IDC_TIP_SEPARATOR 1367
 
 // The login panel's items.
 #define IDC_LOGIN_BUTTON 1171

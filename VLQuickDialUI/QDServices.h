@@ -1,5 +1,5 @@
 // What the quick-dial window and its pages reach outside themselves: the task data, the dial
-// flow, the application's message box and the wall clock. Each is the process's real one
+// flow, the skin library's message box and the wall clock. Each is the process's real one
 // unless a test put its own in place (the Set... calls, made on the window's thread before
 // the window opens; a null restores the real one).
 #pragma once
@@ -44,7 +44,7 @@ void SetData(CQuickDialData* data);
 void SetDialer(IQDDialer* dialer);
 void SetWallClock(IQDWallClock* clock);
 
-// The window's notices: the application's message box at 340 x 151 with no parent, modal on
+// The window's notices: the skin library's message box at 340 x 151 with no parent, modal on
 // the calling UI thread; the button pressed. Type 48 is a warning with OK.
 int MessageBox(const std::wstring& text, UINT type = 48);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the main program's own icons and bitmaps (program and tray icons, the message box's
-two icons, its separator line, the user picture's frame, the identity button and the number
-fields' pictures) with the skin drawer's canvas, glyphs and writers. Run it to redraw them:
+"""Draws the main program's own icons and bitmaps (program and tray icons, the separator line
+of the sound page, the user picture's frame, the identity button and the number fields'
+pictures) with the skin drawer's canvas, glyphs and writers. Run it to redraw them:
 
     DavoDuru/res/make_shell_images.py DavoDuru/res
 """
@@ -57,33 +57,6 @@ def badge_icon(glyph, badge, ink, sizes=(16, 32), stroke=1.6):
     return images
 
 
-def mark_icon(kind, colour, size=32):
-    """The message box's icons: an exclamation mark in a triangle (warning) or an 'i' in a
-    disc (information), white on the colour."""
-    rows = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            inside = False
-            if kind == "warning":
-                # a triangle with its tip at the top
-                half = (y - 2) * 0.55
-                inside = 2 <= y <= size - 3 and abs(x - (size - 1) / 2.0) <= half
-            else:
-                inside = ((x - 15.5) ** 2 + (y - 15.5) ** 2) <= 15 ** 2
-            if not inside:
-                row.append((0, 0, 0, 0))
-                continue
-            ink = False
-            if kind == "warning":
-                ink = 14 <= x <= 17 and (10 <= y <= 20 or 23 <= y <= 26)
-            else:
-                ink = 14 <= x <= 17 and (7 <= y <= 10 or 13 <= y <= 25)
-            row.append((WHITE if ink else colour) + (255,))
-        rows.append(row)
-    return [(size, rows)]
-
-
 def strip(w, h, states, paint):
     """`states` cells of w x h side by side with a 1-pixel key-colour separator."""
     cv = skin.Canvas(w * states + (states - 1), h)
@@ -119,10 +92,8 @@ def main(out):
     skin.write_ico(os.path.join(out, "tray_online.ico"), badge_icon("phone", CALL, WHITE, (16,)))
     skin.write_ico(os.path.join(out, "tray_offline.ico"), badge_icon("phone", GREY, WHITE, (16,)))
     skin.write_ico(os.path.join(out, "tray_busy.ico"), badge_icon("phone", WARN, WHITE, (16,)))
-    skin.write_ico(os.path.join(out, "tip_warning.ico"), mark_icon("warning", WARN))
-    skin.write_ico(os.path.join(out, "tip_information.ico"), mark_icon("information", INFO))
 
-    # The message box's separator line.
+    # The separator line under the sound page's title.
     line = skin.Canvas(300, 2, PALETTE["separator"])
     line.rect(0, 1, 300, 2, WHITE)
     skin.write_bmp(os.path.join(out, "tip_separator.bmp"), line)

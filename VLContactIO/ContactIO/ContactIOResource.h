@@ -1,5 +1,5 @@
 // Resource ids of the import and export server: its name string, the export dialog and the
-// new-group dialog. The message box (dialog 2100) is the main program's, with its ids.
+// new-group dialog. The message box (dialog 2100) is the skin library's, with its own resources.
 #pragma once
 
 #define IDS_PROJNAME 100

@@ -2,7 +2,7 @@
 // grip, the order of its notifications, selection moves, the wheel and typing completion.
 #include "AdvComboBox.h"
 #include "DropWnd.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // records the build draws are what they paint with.
 #include "HMenuPageControl.h"
 #include "OutLookBar.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 #include "common/project_skin.h"
 
 #include <gtest/gtest.h>

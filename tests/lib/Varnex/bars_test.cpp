@@ -1,7 +1,7 @@
 // The page bar and the balance line: layout, what a click changes and reports, and the texts.
 #include "Balance.h"
 #include "HMenuPageControl.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // CBitmapEx and CIconEx: key-colour and nine-grid drawing checked pixel by pixel on memory
 // surfaces, tiling, grey, regions, loading and who deletes which bitmap.
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // hand-over when disabled.
 #include "ButtonDPObj.h"
 #include "res/picture_ids.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

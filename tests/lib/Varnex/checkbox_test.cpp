@@ -1,7 +1,7 @@
 // The self-drawn check box and radio button: clicks, Space, the notification to the parent,
 // the dialog group, the mark drawn from a skin record, and the captured background.
 #include "CheckBoxEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The colour report list and its painted header: the header's gradient, the column rule,
 // the clicks on the icon and on the number's arrow, hidden scroll bars and the colours.
 #include "ListCtrlCl.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

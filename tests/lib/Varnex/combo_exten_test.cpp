@@ -2,7 +2,7 @@
 // from the record's image as the mouse hovers and presses, the selection by item data, the
 // tip, and the same control skinned by the real engine with the project's skin.
 #include "ComboBoxExten.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 #include "common/project_skin.h"
 
 #include <gtest/gtest.h>

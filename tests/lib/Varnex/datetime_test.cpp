@@ -4,7 +4,7 @@
 #include "DateLocale.h"
 #include "DateTimeEditCtrl.h"
 #include "date_notice_parent.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

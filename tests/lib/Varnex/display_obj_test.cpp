@@ -2,7 +2,7 @@
 // images of bitmap strips, icon slots, offsets by style, the shaded colour face row by row
 // and the colour object's transparent mode.
 #include "DisplayObj.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "EditLimitText.h"
 #include "HotKeyCtrlEx.h"
 #include "PromptEdit.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "mfc/controls.h"
 #include "mfc/dialog.h"

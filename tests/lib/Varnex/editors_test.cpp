@@ -1,7 +1,7 @@
 // The shared in-place cell editors and the clip-track display edit.
 #include "InPlaceCtrl.h"
 #include "ShowClipTrackEdit.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gif_fixture.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 
 #include <string>
 

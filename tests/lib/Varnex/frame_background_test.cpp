@@ -1,7 +1,7 @@
 // The dialogs' background with the project's skin: the fill (one colour or a fade) and the
 // skin frame's bottom picture across the foot, copied whole to the target.
 #include "FrameBackground.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 #include "common/project_skin.h"
 
 #include <QString>

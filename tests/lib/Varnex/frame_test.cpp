@@ -2,7 +2,7 @@
 // caption buttons and their states (synthetic mouse input and messages), the frame's
 // pixels and the rounded shape.
 #include "QWFrameSkin.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 #include "common/project_skin.h"
 
 #include <gtest/gtest.h>

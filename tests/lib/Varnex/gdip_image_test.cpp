@@ -1,7 +1,7 @@
 // CGdipImageCtrl and CImageDrawer: loading from files, empty holders, and the alpha-aware
 // nine-grid drawn on a memory surface.
 #include "GdipImage.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "gif_fixture.h"
 #include "mfc/desktop.h"
 #include "res/picture_ids.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // derives from it to set the button up and then lets the first paint run.
 #pragma once
 
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <utility>
 #include <vector>

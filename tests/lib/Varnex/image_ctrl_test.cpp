@@ -2,7 +2,7 @@
 // painting: background, centring and fitting, icon, grey state, frame, repaints and tip.
 #include "ImageReader.h"
 #include "res/picture_ids.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 #include "mfc/file.h"
 
 #include <QBuffer>

@@ -6,7 +6,7 @@
 #include "UxThemeLibrary.h"
 #include "XCombo.h"
 #include "XEdit.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // lookups, the references held on the items' objects, the drop window's size and keys, the
 // list's painting and moves, and the text-change notice.
 #include "ComboBoxExx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

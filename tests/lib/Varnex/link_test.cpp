@@ -1,6 +1,6 @@
 // The hyperlink: its partial link, its display limit, its colours, and what a click opens.
 #include "HyperLink.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "mfc/desktop.h"
 

@@ -1,7 +1,7 @@
 // The owner-drawn report list of the quick-dial lists: its frame in the skin's colour or the
 // owner's, row and header heights, column alignment, cell colours and the cells' tips.
 #include "ListCtrlEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The resource manager and the skinned-window base: installing the loaded or the tinted
 // look, re-tinting, going back, who owns which bitmap, and skinning windows by type id.
 #include "SkinResourceManager.h"
-#include "scrollbar_recorder.h"
-#include "varnex_test_util.h"
+#include "common/scrollbar_recorder.h"
+#include "common/varnex_test_util.h"
 
 #include "kxhelp/Color.h"
 #include "mfc/testkit/testkit.h"

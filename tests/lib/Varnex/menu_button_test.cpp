@@ -1,7 +1,7 @@
 // The drop-down menu button: the arrow's place and pixels, shown only while the mouse is over
 // the button or holds it down, its three styles, and the face from a skin record.
 #include "MenuButton.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // item operations, painting, the hover highlight and tips, one level of sub-menus, the
 // choice as WM_COMMAND and closing on focus loss.
 #include "MenuEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // creates is subclassed once, framed with a rounded one-pixel outline, and given its
 // procedure back when it is hidden.
 #include "MenuWndHook.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "mfc/menu.h"
 

@@ -2,7 +2,7 @@
 // desktop's real clipboard), the remembered insert position, the fixed format and the veil
 // it lays over its parent's painting.
 #include "TBkgndREdit.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // The gradient painter and the text measure of the utility library's painting helpers.
 #include "Painter.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 
 #include <gtest/gtest.h>
 

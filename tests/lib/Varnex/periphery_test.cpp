@@ -12,7 +12,7 @@
 #include "TitleStatic.h"
 #include "TreeCtrlEx.h"
 #include "kxhelp/Color.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <QFile>
 #include <QWindow>

@@ -2,7 +2,7 @@
 // radio groups across the rows with the state bits they keep, the delete rule, the buttons'
 // clicks and what the owner receives, selection switched off, tips and the hand cursor.
 #include "PhoneMenus.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "res/varnex_test_ids.h"
 

@@ -2,7 +2,7 @@
 // drawn on its colours' gradient inside the border colour, and goes after its removal delay,
 // on a click relayed to it, or when all tools are removed.
 #include "PPToolTip.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

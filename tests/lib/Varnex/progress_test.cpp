@@ -2,7 +2,7 @@
 // message, the hatch of the drawn bar both ways, the pictured bar's three pieces, and the
 // skin part of the plain bar.
 #include "ProgressCtrlEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

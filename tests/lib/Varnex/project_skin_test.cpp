@@ -2,7 +2,7 @@
 // theme format defines, every image loaded and of a geometry its readers can cut.
 #include "SkinRecordWalk.h"
 #include "SkinResourceManager.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 #include "common/project_skin.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // any kind through the picture loader and GDI+, and resources that are not pictures.
 #include "GdipImage.h"
 #include "res/varnex_test_ids.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 
 #include <gtest/gtest.h>
 

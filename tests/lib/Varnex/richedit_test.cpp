@@ -6,7 +6,7 @@
 #include "SendEdit.h"
 #include "ShowEidt.h"
 #include "emotion_folder.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 #include "common/richedit_objects.h"
 
 #include "mfc/commdlg.h"

@@ -2,7 +2,7 @@
 // test and drawing from the skin image, holding arrows and the thumb (synthetic mouse input,
 // repeat timers driven by hand), and handing the bars back to the layer.
 #include "SkinScrollBar.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "mfc/controls.h"
 

@@ -9,7 +9,7 @@
 #include "EditLimitText.h"
 #include "ListCtrlEx.h"
 #include "TreeCtrlEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The limit-aware spin button: its range reading, the greyed arrows and the buddy edit
 // followed through the thread's message hook.
 #include "MySpinButtonCtrl.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The skinned static: its arrow glyphs, its text taken from the dialog item, its colours and
 // its tip.
 #include "StaticEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The theme reader: small theme files with generated images, read through
 // SetApplicationTheme, checked record by record.
 #include "SkinResourceManager.h"
-#include "varnex_test_util.h"
+#include "common/varnex_test_util.h"
 
 #include "win/codepage.h"
 

@@ -3,7 +3,7 @@
 // milliseconds late.
 #include "NorToolTip.h"
 #include "PhoneToolTip.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // taking the focus, the number form that neither shows nor hides, and its look.
 #include "Painter.h"
 #include "ToolTipEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // animation and the blinking, the menu and the default command, requests from a worker
 // thread, and one pass through the window layer's tray.
 #include "SystemTray.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "mfc/desktop.h"
 

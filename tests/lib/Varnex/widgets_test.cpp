@@ -2,7 +2,7 @@
 #include "InfoTip.h"
 #include "OutLookBar.h"
 #include "PhoneValidateStepTip.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // delayed show.
 #include "LGStatic.h"
 #include "res/picture_ids.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "XListCtrlEx2.h"
 #include "EditLimitText.h"
 #include "list_res/list_test_ids.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

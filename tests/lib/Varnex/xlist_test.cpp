@@ -4,7 +4,7 @@
 #include "XCombo.h"
 #include "XEdit.h"
 #include "XListCtrl.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 #include "win/codepage.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "PLMTree.h"
 #include "common/contact_tree_fill.h"
 #include "common/group_mail_stub.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include "mfc/desktop.h"
 

@@ -10,7 +10,7 @@
 #include "TXRecordList.h"
 #include "VLContactAppCom_i.h"
 #include "com/atl.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <functional>
 #include <string>

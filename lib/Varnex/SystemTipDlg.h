@@ -1,8 +1,8 @@
-// The application's message box: a small skinned modal dialog with a text, a warning or
-// information icon and the OK, OK/Cancel or Yes/No buttons of a MessageBox-style type word.
-// Every notice and question of the main program goes through it. Tests and scripts may
-// answer in place of a person (SetSystemTipAnswerer), or look at the box while it shows
-// (SetSystemTipShownHook).
+// The message box: a small skinned modal dialog with a text, a warning or information icon
+// and the OK, OK/Cancel or Yes/No buttons of a MessageBox-style type word. Every notice and
+// question of the main program and of the servers with windows goes through it; its dialog,
+// icons and separator are the library's own resources. Tests and scripts may answer in place
+// of a person (SetSystemTipAnswerer), or look at the box while it shows (SetSystemTipShownHook).
 #pragma once
 
 #include "mfc/afx.h"
@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-class CVLSystemTipDlg : public CDialog {
+class VL_EXPORT CVLSystemTipDlg : public CDialog {
 public:
     CVLSystemTipDlg(UINT templateId, const std::wstring& text, UINT type, int width, int height,
                     CWnd* parent = nullptr);
@@ -46,7 +46,7 @@ protected:
     CRect m_rcIcon;
 };
 
-class CSystemTipTemplateDlg : public CVLSystemTipDlg {
+class VL_EXPORT CSystemTipTemplateDlg : public CVLSystemTipDlg {
 public:
     CSystemTipTemplateDlg(const std::wstring& text, UINT type, int width = 340, int height = 151,
                           CWnd* parent = nullptr);
@@ -83,11 +83,11 @@ struct SystemTipRequest {
 // Answers every box with the returned button id instead of showing it. An empty function
 // restores the dialog. Returns the previous answerer.
 using SystemTipAnswerer = std::function<int(const SystemTipRequest&)>;
-SystemTipAnswerer SetSystemTipAnswerer(SystemTipAnswerer answerer);
+VL_EXPORT SystemTipAnswerer SetSystemTipAnswerer(SystemTipAnswerer answerer);
 // Called once each box shows, laid out and painted, from inside its modal loop: a test looks
 // at its pixels and presses a button. Returns the previous hook.
 using SystemTipShownHook = std::function<void(CSystemTipTemplateDlg&)>;
-SystemTipShownHook SetSystemTipShownHook(SystemTipShownHook hook);
+VL_EXPORT SystemTipShownHook SetSystemTipShownHook(SystemTipShownHook hook);
 
 // The usual call: a box of 340 x 151 (or the given size) run modally; the button pressed.
-int ShowSystemTip(const std::wstring& text, UINT type, int width = 340, int height = 151, CWnd* parent = nullptr);
+VL_EXPORT int ShowSystemTip(const std::wstring& text, UINT type, int width = 340, int height = 151, CWnd* parent = nullptr);

@@ -111,7 +111,7 @@ TEST(PickerShot, AllFourPickersOnOneWindow)
     for (CWnd* w : std::initializer_list<CWnd*>{&picker, &mailTree, &recipients, &empty, &found})
         Repaint(*w);
     kit::PumpMessages(50);
-    const std::string path = std::string(VARNEX_PICKER_SHOT_DIR) + "/picker-controls.png";
+    const std::string path = std::string(CONTACT_VIEWS_SHOT_DIR) + "/picker-controls.png";
     EXPECT_TRUE(kit::SaveWindowPng(owner.GetSafeHwnd(), path)) << "could not save " << path;
     EXPECT_FALSE(AnyPixel(picker.GetSafeHwnd(), CRect(0, 0, 220, 340), RGB(255, 0, 255)));
 

@@ -2,7 +2,7 @@
 // notice, and the numbers it has no row for, handed back after the rows.
 #include "AMLinkManListBox.h"
 #include "contact_fixtures.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

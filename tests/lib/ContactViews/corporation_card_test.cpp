@@ -2,7 +2,7 @@
 // the user's own phones, hidden numbers, the base data and refilling.
 #include "LACorporationCardListBox.h"
 #include "contact_fixtures.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

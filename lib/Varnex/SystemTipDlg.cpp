@@ -1,7 +1,5 @@
 #include "SystemTipDlg.h"
 
-#include "ShellResource.h"
-
 #include "MemDC.h"
 #include "Painter.h"
 #include "SkinResourceManager.h"
@@ -11,6 +9,14 @@
 #include <mutex>
 
 namespace {
+
+// The box's resources, in the library's own script (Varnex.rc).
+constexpr UINT IDD_SYSTEMTIP = 2100;
+constexpr UINT IDI_TIP_WARNING = 1034;
+constexpr UINT IDI_TIP_INFORMATION = 1035;
+constexpr UINT IDB_TIP_SEPARATOR = 351;
+constexpr UINT IDC_TIP_MESSAGE = 1362;
+constexpr UINT IDC_TIP_SEPARATOR = 1367;
 
 // Posted after the box's first layout, so the shown hook sees it as the user would.
 constexpr UINT WM_SYSTEMTIP_SHOWN = WM_APP + 0x2100;
@@ -143,7 +149,9 @@ void CSystemTipTemplateDlg::InitControls()
     m_stcMessage.RemoveTextMode(DT_SINGLELINE);
     CSkinResourceManager::SkinControl(eSRT_Static, &m_stcMessage);
     m_stcSeparator.SubclassDlgItem(IDC_TIP_SEPARATOR, this);
-    HBITMAP line = ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(IDB_TIP_SEPARATOR));
+    // From the module that has it: the library's own, wherever the program's resources are.
+    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(IDB_TIP_SEPARATOR), RT_BITMAP);
+    HBITMAP line = module ? ::LoadBitmap(module, MAKEINTRESOURCE(IDB_TIP_SEPARATOR)) : nullptr;
     if (line)
         m_stcSeparator.SetBitmap(line);
     struct {

@@ -4,7 +4,7 @@
 
 #include "ContactTreeServices.h"
 #include "MenuEx.h"
-#include "VarnexLog.h"
+#include "VLLogClient.h"
 #include "com/atl.h"
 #include "com/winreg.h"
 #include "mfc/shellapi.h"
@@ -843,8 +843,8 @@ void CLMTreeBase::LaunchMailBatch(const CString& text, int batch, int count)
     const HINSTANCE result = ::ShellExecuteW(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
     const auto code = static_cast<int>(reinterpret_cast<intptr_t>(result));
     if (code <= 32)
-        LogPrint(L"调用默认邮件客户程序失败，邮箱总数：%d，返回值：%d", count, code);
-    LogPrint(L"群发邮件第 %d 封发送成功，邮箱总数：%d", batch, count);
+        VLWriteLog(L"调用默认邮件客户程序失败，邮箱总数：%d，返回值：%d", count, code);
+    VLWriteLog(L"群发邮件第 %d 封发送成功，邮箱总数：%d", batch, count);
 }
 
 void CLMTreeBase::GetMailBoxString(HTREEITEM item, CString& text, int send, int& batches, int& count)

@@ -3,7 +3,7 @@
 // rows.
 #include "LABaseListBox.h"
 #include "contact_fixtures.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "LACorporationCardListBox.h"
 #include "LMDetailListBox.h"
 #include "fixtures_a.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 

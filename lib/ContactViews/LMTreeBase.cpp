@@ -5,7 +5,6 @@
 
 #include "ContactTreeServices.h"
 #include "MenuEx.h"
-#include "VarnexLog.h"
 #include "com/atl.h"
 #include "win/codepage.h"
 #include "win/debug.h"
