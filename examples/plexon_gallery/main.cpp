@@ -38,7 +38,7 @@ namespace {
 namespace kit = vl::mfc::test;
 
 // An image-state button that always shows one state.
-class CStateShown : public CButtonBase {
+class CStateShown : public plexon::CButtonBase {
 public:
     explicit CStateShown(BTNSTATUS state) : m_shown(state) {}
     BTNSTATUS NeedCurrentState() override { return m_shown; }
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         b->EnableToolTipEx(FALSE);
         states.push_back(std::move(b));
     }
-    CButtonBase framed;
+    plexon::CButtonBase framed;
     framed.SubclassWindow(Child(f, L"BUTTON", BS_PUSHBUTTON, 130, 8, 70, 24, ++id, L"会议"));
     framed.SetBkgndImage(IDB_PX_SMALL_BUTTON, 4, 1);
     framed.SetBkgndColor(RGB(230, 240, 248));
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     framed.SetTextColor(RGB(43, 82, 113));
 
     // Row 2: push buttons: plain, split with its arrow, disabled, checked.
-    CButtonSEx plain, split, disabled, check;
+    plexon::CButtonSEx plain, split, disabled, check;
     plain.SubclassWindow(Child(f, L"BUTTON", BS_PUSHBUTTON, 10, 45, 80, 26, ++id, L"呼叫"));
     plain.SetBKColor(1, RGB(3, 128, 194), TRUE);
     plain.SetTXColor(1, RGB(255, 255, 255), TRUE);
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
     dots.SetBkColor(RGB(255, 255, 255));
     dots.SetTimerSecond(100);
     dots.SetAutoText(L"正在呼叫", 3);
-    CStaticEx hover;
+    plexon::CStaticEx hover;
     hover.SubclassWindow(Child(f, L"STATIC", SS_LEFT | SS_NOTIFY, 290, 172, 100, 26, ++id));
     hover.SetText(L"查看详情");
 

@@ -8,6 +8,8 @@
 #include "NorToolTip.h"
 #include "mfc/afx.h"
 
+namespace plexon {
+
 class VL_EXPORT CButtonSEx : public CButton {
     DECLARE_DYNAMIC(CButtonSEx)
 public:
@@ -161,3 +163,5 @@ protected:
     LPARAM m_lMenuCallback = 0;
     Sound m_sounds[2];
 };
+
+} // namespace plexon

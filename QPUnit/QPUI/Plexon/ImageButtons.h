@@ -68,6 +68,8 @@ protected:
     LPCWSTR m_pDownText = L"...";
 };
 
+namespace plexon {
+
 class VL_EXPORT CButtonEx : public CButton {
     DECLARE_DYNAMIC(CButtonEx)
 public:
@@ -95,6 +97,8 @@ protected:
     CImageStrip m_strip;
     int m_nCurrent = 0;
 };
+
+} // namespace plexon
 
 class VL_EXPORT CMyBtn : public CButton {
     DECLARE_DYNAMIC(CMyBtn)

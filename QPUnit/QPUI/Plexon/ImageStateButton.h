@@ -11,6 +11,8 @@ enum BTNSTATUS { BTN_NORMAL = 0, BTN_HOVER = 1, BTN_PRESSED = 2, BTN_DISABLED = 
 enum BDRAWICONPOS { BICON_CENTER = 0, BICON_LEFT = 1, BICON_RIGHT = 2, BICON_POINT = 3 };
 enum BDRAWTEXTPOS { BTEXT_CENTER = 0, BTEXT_LEFT = 1, BTEXT_RIGHT = 2, BTEXT_POINT = 3 };
 
+namespace plexon {
+
 class VL_EXPORT CButtonBase : public CButton {
     DECLARE_DYNAMIC(CButtonBase)
 public:
@@ -111,3 +113,5 @@ protected:
     BOOL m_bEnabled = TRUE;
     CFont m_font;
 };
+
+} // namespace plexon

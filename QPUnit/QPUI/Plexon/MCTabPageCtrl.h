@@ -121,13 +121,13 @@ protected:
     int m_bHideInfoPage = 0;
     CVLMultiCallItemCtrl m_MCItem[kCardCount]; // card 0 is the seat
     CImageList m_ImageList;
-    CButtonSEx m_btnRecord;
-    CButtonSEx m_btnCalendar;
-    CButtonSEx m_btnMemorandum;
-    CButtonSEx m_btnTreeHint;
+    plexon::CButtonSEx m_btnRecord;
+    plexon::CButtonSEx m_btnCalendar;
+    plexon::CButtonSEx m_btnMemorandum;
+    plexon::CButtonSEx m_btnTreeHint;
     CMultiCallRichEdit m_ActionLog;
     CPromptEdit m_editSearch;  // created by the subclass
-    CButtonSEx m_btnSpare;     // created by the subclass
+    plexon::CButtonSEx m_btnSpare;  // created by the subclass
     CPMTree m_PersonalTree;
     CPMTree m_EnterpriseTree;
     CMulitCallLMTabCtrl m_LMTab;

@@ -19,7 +19,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
     CxStatic m_stMessage;
-    CButtonBase m_btnOk, m_btnCancel;
+    plexon::CButtonBase m_btnOk, m_btnCancel;
     BOOL m_bShowCancel;
     CString m_strMessage;
 };
@@ -35,7 +35,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
     CxStatic m_stMessage;
-    CButtonBase m_btnOk, m_btnCancel;
+    plexon::CButtonBase m_btnOk, m_btnCancel;
     CString m_strMessage;
 };
 
@@ -60,7 +60,7 @@ protected:
 
     CxStatic m_stPrompt;
     CRadioBtnEx m_rdChoice1, m_rdChoice2;
-    CButtonBase m_btnOk, m_btnCancel;
+    plexon::CButtonBase m_btnOk, m_btnCancel;
     CString m_strPrompt, m_strChoice1, m_strChoice2;
     int m_nChoice = 0;
 };

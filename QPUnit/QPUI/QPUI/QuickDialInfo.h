@@ -187,8 +187,8 @@ public:
     LONG SavedRecordId() const { return m_nRecordId; }
     const QDFollowList& FollowList() const { return m_follow; }
     CListCtrlEx& HistoryList() { return m_listHistory; }
-    CButtonSEx& AddButton() { return m_btnAdd; }
-    CButtonSEx& SaveButton() { return m_btnSave; }
+    plexon::CButtonSEx& AddButton() { return m_btnAdd; }
+    plexon::CButtonSEx& SaveButton() { return m_btnSave; }
     CRadioBtnEx* Radio(UINT id);
     CEditEx& DescriptionEdit() { return m_editDescription; }
 
@@ -227,7 +227,7 @@ protected:
     CRadioBtnEx m_rdOff, m_rdBusy, m_rdNoAnswer, m_rdInvalid, m_rdIntention, m_rdNoIntention, m_rdLater;
     CEditEx m_editDescription;
     CListCtrlEx m_listHistory;
-    CButtonSEx m_btnAdd, m_btnSave;
+    plexon::CButtonSEx m_btnAdd, m_btnSave;
 };
 
 // A customer window's logical UI thread: runs the window until it is closed.

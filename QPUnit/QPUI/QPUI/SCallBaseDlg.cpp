@@ -368,7 +368,7 @@ BOOL CSCallBaseDlg::IsFileExist(LPCWSTR path)
     return std::filesystem::is_regular_file(std::filesystem::path(CDataProc::WideToAnsi(path)), error);
 }
 
-void CSCallBaseDlg::CaptionOverPicture(CButtonSEx& button, LPCWSTR text)
+void CSCallBaseDlg::CaptionOverPicture(plexon::CButtonSEx& button, LPCWSTR text)
 {
     button.SetWindowText(text);
     button.SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);

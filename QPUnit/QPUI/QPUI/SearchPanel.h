@@ -96,7 +96,7 @@ public:
 
     // Read-outs for the owner's tests.
     CPromptEdit& Edit() { return m_edit; }
-    CButtonSEx& Button() { return m_button; }
+    plexon::CButtonSEx& Button() { return m_button; }
     CFindLMDropDownPanel& DropDown() { return *m_pDrop; }
     BOOL GetLayoutFlag() const { return m_bLayout; }
     bool DropDownVisible() const;
@@ -152,7 +152,7 @@ protected:
     COLORREF m_crBkgnd = 0xFEF7E8;
     COLORREF m_crBorder = 0xE9E5E0;
     CPromptEdit m_edit;
-    CButtonSEx m_button;
+    plexon::CButtonSEx m_button;
     std::unique_ptr<CFindLMDropDownPanel> m_pDrop;
     BOOL m_bLayout = FALSE;
     CComPtr<IVLContactService> m_service;
@@ -173,7 +173,7 @@ public:
     void LoadMemberPhones(tagTreeItemPMData* record);
     // The typed text as the call server reads it; the record's type stays 0.
     void TranslateTypedPhone(const CString& text, tagPhoneInfoNode& phone);
-    CButtonSEx& EnterButton() { return m_enter; }
+    plexon::CButtonSEx& EnterButton() { return m_enter; }
 
 protected:
     void OnEnterCommand();
@@ -192,7 +192,7 @@ protected:
     std::unique_ptr<plexon::CDisplyFindLMListBox> MakeList() override;
 
 private:
-    CButtonSEx m_enter;
+    plexon::CButtonSEx m_enter;
     CComPtr<IQPSUI> m_server;
 };
 

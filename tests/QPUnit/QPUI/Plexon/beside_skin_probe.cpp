@@ -6,7 +6,7 @@
 
 extern "C" __attribute__((visibility("default"))) void* PlexonProbeButtonClass()
 {
-    return reinterpret_cast<void*>(&CButtonSEx::GetThisClass);
+    return reinterpret_cast<void*>(&plexon::CButtonSEx::GetThisClass);
 }
 
 extern "C" __attribute__((visibility("default"))) void* PlexonProbeEditClass()
