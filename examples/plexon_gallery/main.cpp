@@ -20,6 +20,7 @@
 #include "ImageReader.h"
 #include "ListCtrlEx.h"
 #include "PhoneMenus.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "StaticExEx.h"
 #include "TBkgndREdit.h"
@@ -162,13 +163,13 @@ int main(int argc, char** argv)
     hover.SetText(L"查看详情");
 
     // Row 6: the radio buttons (one chosen), the prompt edit, the plain static and the panel bar.
-    CRadioBtnEx off, busy;
+    plexon::Plain<CRadioBtnEx> off, busy;
     off.Create(L"关机", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(10, 212, 70, 232), &frame, ++id);
     busy.Create(L"占线", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(80, 212, 140, 232), &frame, ++id);
     for (CRadioBtnEx* r : {&off, &busy})
         r->SetBkgndImage(1058, 6, 1);
     busy.SetCheck(1);
-    CPromptEdit prompt;
+    plexon::Plain<CPromptEdit> prompt;
     prompt.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(150, 210, 300, 232), &frame, ++id);
     prompt.SetPromptText(L"输入号码或姓名");
     CStaticExEx label;
@@ -176,13 +177,13 @@ int main(int argc, char** argv)
     label.SetBkgndColor(RGB(230, 240, 248));
     label.SetTextColor(RGB(43, 82, 113));
     label.SetWindowTextEx(L"分机 8001 空闲");
-    CImageCtrl bar;
+    plexon::Plain<CImageCtrl> bar;
     bar.Create(L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(460, 200, 468, 240), &frame, ++id);
     bar.SetBkgndBitmap(1042);
     bar.SetTipText(L"隐藏");
 
     // Row 7: the report list with its header, and the dial pad's number field.
-    CListCtrlEx history;
+    plexon::Plain<CListCtrlEx> history;
     history.SubclassWindow(Child(f, L"SysListView32", LVS_REPORT | LVS_OWNERDRAWFIXED | WS_BORDER, 10, 244, 300, 78,
                                  ++id));
     history.SetRowHeight(20);
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
     history.InsertItem(1, L"09:47");
     history.SetItemText(1, 1, L"13800138000");
     history.SetTextColor(1, 1, RGB(200, 0, 0));
-    CTBkgndREdit number;
+    plexon::Plain<CTBkgndREdit> number;
     number.AttachCtrl(Child(f, RICHEDIT_CLASSW, 0, 320, 250, 270, 40, ++id));
     number.SetRichEditText(L"138 0013 8000");
 
@@ -215,7 +216,7 @@ int main(int argc, char** argv)
     box.CreateIndirect(&tpl.dlg, &frame);
     box.SetWindowPos(nullptr, 300, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     box.ShowWindow(SW_SHOWNOACTIVATE);
-    CModifyBindPhoneMenu phones;
+    plexon::Plain<CModifyBindPhoneMenu> phones;
     phones.CreateMeun(f, f);
     phones.AppendMenuItem(L"13800138000", 32921, eMenuItemType_Item, 0, 0, 0, L"", -1, -1, -1, 0, -1, 0);
     phones.AppendMenuItem(L"&Office 8001", 32922, eMenuItemType_Item, 0, 0, 0, L"", -1, -1, -1, 0, -1, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "Plain.h"
 #include "ToolTipEx.h"
 #include "mfc/afx.h"
 
@@ -107,7 +108,7 @@ protected:
     CDC m_dcBkgnd;
     CBitmap m_bmpCaptured;
     CBitmap* m_pOldCaptured = nullptr;
-    CToolTipCtrlEx m_tip;
+    plexon::Plain<CToolTipCtrlEx> m_tip;
     CString m_strToolTip;
     BOOL m_bToolTip = TRUE;
     BOOL m_bEnabled = TRUE;

@@ -14,6 +14,7 @@
 #include "MultiCallItemCtrl.h"
 #include "MultiCallRichEdit.h"
 #include "MultiCallTabCtrl.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "mfc/afx.h"
 #include "mfc/afxcmn.h"
@@ -126,12 +127,12 @@ protected:
     plexon::CButtonSEx m_btnMemorandum;
     plexon::CButtonSEx m_btnTreeHint;
     CMultiCallRichEdit m_ActionLog;
-    CPromptEdit m_editSearch;  // created by the subclass
+    plexon::Plain<CPromptEdit> m_editSearch;  // created by the subclass
     plexon::CButtonSEx m_btnSpare;  // created by the subclass
     CPMTree m_PersonalTree;
     CPMTree m_EnterpriseTree;
     CMulitCallLMTabCtrl m_LMTab;
-    CImageCtrl m_stHideInfo;
+    plexon::Plain<CImageCtrl> m_stHideInfo;
     CRect m_rcTab;
     UINT m_nInfoBarBitmap = IDB_MCPAGE_INFOHIDE;
     CFont m_fontLog;

@@ -8,6 +8,7 @@
 #include "ImageStateButton.h"
 #include "XStatic.h"
 #include "CheckBoxEx.h"
+#include "Plain.h"
 
 class CCustomMsgBox : public CBaseMsgBox {
 public:
@@ -59,7 +60,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     CxStatic m_stPrompt;
-    CRadioBtnEx m_rdChoice1, m_rdChoice2;
+    plexon::Plain<CRadioBtnEx> m_rdChoice1, m_rdChoice2;
     plexon::CButtonBase m_btnOk, m_btnCancel;
     CString m_strPrompt, m_strChoice1, m_strChoice2;
     int m_nChoice = 0;

@@ -15,6 +15,7 @@
 #include "CheckBoxEx.h"
 #include "EditEx.h"
 #include "ListCtrlEx.h"
+#include "Plain.h"
 #include "StaticExEx.h"
 
 #include "VLContactAppCom_i.h"
@@ -224,9 +225,10 @@ protected:
     std::unique_ptr<CQDContactBook> m_contacts;
     CFont m_font, m_listFont;
     CStaticExEx m_stTitle, m_stName, m_stRemark, m_stNoConnect, m_stConnect, m_stDescription, m_stHistory;
-    CRadioBtnEx m_rdOff, m_rdBusy, m_rdNoAnswer, m_rdInvalid, m_rdIntention, m_rdNoIntention, m_rdLater;
-    CEditEx m_editDescription;
-    CListCtrlEx m_listHistory;
+    plexon::Plain<CRadioBtnEx> m_rdOff, m_rdBusy, m_rdNoAnswer, m_rdInvalid, m_rdIntention, m_rdNoIntention,
+        m_rdLater;
+    plexon::Plain<CEditEx> m_editDescription;
+    plexon::Plain<CListCtrlEx> m_listHistory;
     plexon::CButtonSEx m_btnAdd, m_btnSave;
 };
 

@@ -9,6 +9,7 @@
 #include "QPUIWindowState.h"
 #include "SCallInDlg.h"
 #include "SCallOutDlg.h"
+#include "Plain.h"
 #include "TalkingDlg.h"
 
 #include "ToolTipEx.h"
@@ -836,7 +837,7 @@ void CSCallBaseDlg::OnMouseMove(UINT flags, CPoint point)
 {
     LayoutButtons();
     if (!m_pTip) {
-        m_pTip = new CToolTipCtrlEx;
+        m_pTip = new plexon::Plain<CToolTipCtrlEx>;
         if (!m_pTip->Create(this)) {
             delete m_pTip;
             m_pTip = nullptr;

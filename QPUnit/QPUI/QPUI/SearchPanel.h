@@ -8,6 +8,7 @@
 
 #include "ButtonSEx.h"
 #include "FindLMListBox.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "QPUI_i.h"
 #include "VLServiceM_i.h"
@@ -151,7 +152,7 @@ protected:
     HWND m_hNotify = nullptr;
     COLORREF m_crBkgnd = 0xFEF7E8;
     COLORREF m_crBorder = 0xE9E5E0;
-    CPromptEdit m_edit;
+    plexon::Plain<CPromptEdit> m_edit;
     plexon::CButtonSEx m_button;
     std::unique_ptr<CFindLMDropDownPanel> m_pDrop;
     BOOL m_bLayout = FALSE;
