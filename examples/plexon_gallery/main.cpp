@@ -20,6 +20,7 @@
 #include "ImageReader.h"
 #include "ListCtrlEx.h"
 #include "PhoneMenus.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "StaticExEx.h"
 #include "TBkgndREdit.h"
@@ -38,7 +39,7 @@ namespace {
 namespace kit = vl::mfc::test;
 
 // An image-state button that always shows one state.
-class CStateShown : public CButtonBase {
+class CStateShown : public plexon::CButtonBase {
 public:
     explicit CStateShown(BTNSTATUS state) : m_shown(state) {}
     BTNSTATUS NeedCurrentState() override { return m_shown; }
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         b->EnableToolTipEx(FALSE);
         states.push_back(std::move(b));
     }
-    CButtonBase framed;
+    plexon::CButtonBase framed;
     framed.SubclassWindow(Child(f, L"BUTTON", BS_PUSHBUTTON, 130, 8, 70, 24, ++id, L"会议"));
     framed.SetBkgndImage(IDB_PX_SMALL_BUTTON, 4, 1);
     framed.SetBkgndColor(RGB(230, 240, 248));
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
     framed.SetTextColor(RGB(43, 82, 113));
 
     // Row 2: push buttons: plain, split with its arrow, disabled, checked.
-    CButtonSEx plain, split, disabled, check;
+    plexon::CButtonSEx plain, split, disabled, check;
     plain.SubclassWindow(Child(f, L"BUTTON", BS_PUSHBUTTON, 10, 45, 80, 26, ++id, L"呼叫"));
     plain.SetBKColor(1, RGB(3, 128, 194), TRUE);
     plain.SetTXColor(1, RGB(255, 255, 255), TRUE);
@@ -157,18 +158,18 @@ int main(int argc, char** argv)
     dots.SetBkColor(RGB(255, 255, 255));
     dots.SetTimerSecond(100);
     dots.SetAutoText(L"正在呼叫", 3);
-    CStaticEx hover;
+    plexon::CStaticEx hover;
     hover.SubclassWindow(Child(f, L"STATIC", SS_LEFT | SS_NOTIFY, 290, 172, 100, 26, ++id));
     hover.SetText(L"查看详情");
 
     // Row 6: the radio buttons (one chosen), the prompt edit, the plain static and the panel bar.
-    CRadioBtnEx off, busy;
+    plexon::Plain<CRadioBtnEx> off, busy;
     off.Create(L"关机", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(10, 212, 70, 232), &frame, ++id);
     busy.Create(L"占线", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(80, 212, 140, 232), &frame, ++id);
     for (CRadioBtnEx* r : {&off, &busy})
         r->SetBkgndImage(1058, 6, 1);
     busy.SetCheck(1);
-    CPromptEdit prompt;
+    plexon::Plain<CPromptEdit> prompt;
     prompt.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(150, 210, 300, 232), &frame, ++id);
     prompt.SetPromptText(L"输入号码或姓名");
     CStaticExEx label;
@@ -176,13 +177,13 @@ int main(int argc, char** argv)
     label.SetBkgndColor(RGB(230, 240, 248));
     label.SetTextColor(RGB(43, 82, 113));
     label.SetWindowTextEx(L"分机 8001 空闲");
-    CImageCtrl bar;
+    plexon::Plain<CImageCtrl> bar;
     bar.Create(L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(460, 200, 468, 240), &frame, ++id);
     bar.SetBkgndBitmap(1042);
     bar.SetTipText(L"隐藏");
 
     // Row 7: the report list with its header, and the dial pad's number field.
-    CListCtrlEx history;
+    plexon::Plain<CListCtrlEx> history;
     history.SubclassWindow(Child(f, L"SysListView32", LVS_REPORT | LVS_OWNERDRAWFIXED | WS_BORDER, 10, 244, 300, 78,
                                  ++id));
     history.SetRowHeight(20);
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
     history.InsertItem(1, L"09:47");
     history.SetItemText(1, 1, L"13800138000");
     history.SetTextColor(1, 1, RGB(200, 0, 0));
-    CTBkgndREdit number;
+    plexon::Plain<CTBkgndREdit> number;
     number.AttachCtrl(Child(f, RICHEDIT_CLASSW, 0, 320, 250, 270, 40, ++id));
     number.SetRichEditText(L"138 0013 8000");
 
@@ -215,7 +216,7 @@ int main(int argc, char** argv)
     box.CreateIndirect(&tpl.dlg, &frame);
     box.SetWindowPos(nullptr, 300, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     box.ShowWindow(SW_SHOWNOACTIVATE);
-    CModifyBindPhoneMenu phones;
+    plexon::Plain<CModifyBindPhoneMenu> phones;
     phones.CreateMeun(f, f);
     phones.AppendMenuItem(L"13800138000", 32921, eMenuItemType_Item, 0, 0, 0, L"", -1, -1, -1, 0, -1, 0);
     phones.AppendMenuItem(L"&Office 8001", 32922, eMenuItemType_Item, 0, 0, 0, L"", -1, -1, -1, 0, -1, 0);

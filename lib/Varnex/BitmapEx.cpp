@@ -756,7 +756,6 @@ void CIconEx::DrawPosIcon(CDC* dc, int x, int y)
     DrawIconEx(dc->GetSafeHdc(), x, y, m_hIcon, m_nWidth, m_nHeight, 0, nullptr, DI_NORMAL);
 }
 
-#ifdef VARNEX_PLEXON_BUILD
 void CBitmapEx::DrawTransparent(CDC* dc, int x, int y)
 {
     DrawTransparent(dc, x, y, RGB(255, 0, 255));
@@ -766,4 +765,3 @@ void CBitmapEx::DrawTransparent(CDC* dc, RECT* dst, RECT* src)
 {
     DrawTransparent(dc, dst, src, RGB(255, 0, 255));
 }
-#endif

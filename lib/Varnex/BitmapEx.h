@@ -74,11 +74,9 @@ public:
     // From another DC instead of this holder's bitmap; that DC's background colour is left
     // set to the key.
     void DrawTransparent(CDC* dc, RECT* dst, CDC* source, RECT* src, COLORREF key);
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: magenta is the key of every picture.
+    // Magenta as the key.
     void DrawTransparent(CDC* dc, int x, int y);
     void DrawTransparent(CDC* dc, RECT* dst, RECT* src);
-#endif
 
     // --- stretched copies ---
     void StretchDraw(CDC* dc, RECT* dst, RECT* src);

@@ -62,8 +62,16 @@ int CButtonDPObj::NextId(BYTE style) const
 void CButtonDPObj::Adopt(const std::shared_ptr<CDisplayObj>& obj, int id)
 {
     obj->SetObjId(id);
+    obj->SetFlavour(m_flavour);
     obj->CDisplayObj::InitInfo(m_pDC, m_pTarget, m_rect);
     m_objects[id] = obj;
+}
+
+void CButtonDPObj::SetFlavour(varnex::Flavour flavour)
+{
+    Flavoured::SetFlavour(flavour);
+    for (auto& [id, obj] : m_objects)
+        obj->SetFlavour(flavour);
 }
 
 void CButtonDPObj::InitInfo(CDC* dc, HWND hwnd, CRect rect)
@@ -581,7 +589,6 @@ void CButtonDPObj::SetSpecialMode(BYTE mode)
 
 // --- the button ----------------------------------------------------------------------------------
 
-#ifndef VARNEX_PLEXON_BUILD
 IMPLEMENT_DYNAMIC(CButtonSEx, CButton)
 
 BEGIN_MESSAGE_MAP(CButtonSEx, CButton)
@@ -821,4 +828,3 @@ DWORD CButtonSEx::SetBtnCursor(int cursorId, CRect area, BOOL repaint)
         Invalidate();
     return m_hCursor ? 0 : 1;
 }
-#endif

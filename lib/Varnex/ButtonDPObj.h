@@ -34,6 +34,8 @@ public:
     DWORD SetDefaultColors(BOOL repaint);
     void SetButtonMode(BYTE mode) { m_byMode = mode; }
     void Display(CDC* dc, CRect* rect, void* reserved) override;
+    // The objects held now and those added later take the flavour too.
+    void SetFlavour(varnex::Flavour flavour);
 
     // --- adding objects (null: no free id in the kind's range) ---
     CTextObj* AddTextObj(BYTE format);
@@ -118,8 +120,6 @@ protected:
     BYTE m_byMode = 0;
 };
 
-// The call windows' library has a push button of this name of its own, built around a set.
-#ifndef VARNEX_PLEXON_BUILD
 class VL_EXPORT CButtonSEx : public CButton, public CButtonDPObj {
     DECLARE_DYNAMIC(CButtonSEx)
 public:
@@ -170,4 +170,3 @@ private:
     HCURSOR m_hCursor = nullptr;
     BOOL m_bSharedCursor = FALSE;
 };
-#endif

@@ -461,12 +461,8 @@ void CRadioBtnEx::DrawItem(LPDRAWITEMSTRUCT dis)
         return;
     CDC* dc = CDC::FromHandle(dis->hDC);
     const CRect r(dis->rcItem);
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: the marks always come from the control's own strip.
-    tagRadioBoxResource* rec = nullptr;
-#else
-    tagRadioBoxResource* rec = RecordOf<tagRadioBoxResource>();
-#endif
+    // The plain flavour's marks always come from the control's own strip.
+    tagRadioBoxResource* rec = IsPlain() ? nullptr : RecordOf<tagRadioBoxResource>();
     CBitmapEx* image = rec && rec->BkImageInUse.GetSafeHandle() ? &rec->BkImageInUse : nullptr;
     DrawFace(this, dc, r, dis->itemState, m_bTransparent != FALSE, m_crBkgnd, m_crText, m_crShadow, m_font,
              m_nCheck, m_bHover != FALSE, MarkRect(r, GetStyle()), image, rec ? rec->rcState : nullptr, false);

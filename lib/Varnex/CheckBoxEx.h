@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "Flavour.h"
 #include "SavedBackground.h"
 #include "SkinResourceManager.h"
 
@@ -101,7 +102,7 @@ protected:
     BOOL m_bManual = FALSE;
 };
 
-class VL_EXPORT CRadioBtnEx : public CButton, public CSkinResourceBase, public CMarkButtonCore {
+class VL_EXPORT CRadioBtnEx : public CButton, public CSkinResourceBase, public CMarkButtonCore, public varnex::Flavoured {
     DECLARE_DYNAMIC(CRadioBtnEx)
 public:
     CRadioBtnEx();

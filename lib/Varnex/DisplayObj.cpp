@@ -1,7 +1,4 @@
 #include "DisplayObj.h"
-#ifdef VARNEX_PLEXON_BUILD
-#include "MemDC2.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -626,6 +623,30 @@ void CColorObj::SetDrawFlatFocus(BOOL on, BOOL repaint)
     Repaint(repaint);
 }
 
+namespace {
+
+// The plain flavour's colour object without a colour: the area goes through a memory DC that
+// starts in the DC's background colour (`fill`) or as a copy of the DC's top-left corner, and
+// comes back in one copy.
+void PassThroughMemory(CDC* dc, const CRect& area, bool fill)
+{
+    if (!dc->GetSafeHdc() || area.IsRectEmpty())
+        return;
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(dc, area.Width(), area.Height());
+    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    if (fill)
+        mem.FillSolidRect(0, 0, area.Width(), area.Height(), dc->GetBkColor());
+    else
+        mem.BitBlt(0, 0, area.Width(), area.Height(), dc, 0, 0, SRCCOPY);
+    dc->BitBlt(area.left, area.top, area.Width(), area.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldBitmap);
+}
+
+} // namespace
+
 void CColorObj::Display(CDC* dc, CRect* rect, void*)
 {
     if (!m_bVisible || !dc)
@@ -637,16 +658,12 @@ void CColorObj::Display(CDC* dc, CRect* rect, void*)
                 m_pTarget->GetClientRect(&client);
             DrawShadedFace(dc, client, m_crTrans, 0, m_nTransStep, 0);
         }
-#ifdef VARNEX_PLEXON_BUILD
-        else {
-            // The call windows' build: the area passes through a memory DC, which starts in
-            // the target DC's background colour for type 1 and as what is there for the rest.
+        else if (IsPlain()) {
             CRect client;
             if (m_pTarget)
                 m_pTarget->GetClientRect(&client);
-            CMemDC2 pass(dc, &client, m_byTransType != 1);
+            PassThroughMemory(dc, client, m_byTransType == 1);
         }
-#endif
     } else {
         const int index = m_bHover ? (m_bPressed ? 3 : 0) : (m_bFocused ? 2 : 1);
         DrawShadedFace(dc, DrawingRect(), m_crColors[index], m_nDiameter, m_nStep, m_byEndMode);

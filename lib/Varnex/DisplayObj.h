@@ -4,6 +4,7 @@
 // window only through a CAttachObj, so the drawing rules hold for any surface.
 #pragma once
 
+#include "Flavour.h"
 #include "mfc/afx.h"
 
 #include <vector>
@@ -58,7 +59,7 @@ enum : DWORD {
     eDPBadStyle = 6,
 };
 
-class VL_EXPORT CDisplayObj {
+class VL_EXPORT CDisplayObj : public varnex::Flavoured {
 public:
     explicit CDisplayObj(BYTE style) : m_byStyle(style) {}
     CDisplayObj(const CDisplayObj&) = default;

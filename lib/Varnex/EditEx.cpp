@@ -154,10 +154,8 @@ void CEditEx::Notify(WPARAM code)
 void CEditEx::OnKillFocusReflect()
 {
     SendMessage(WM_NCPAINT);
-#ifdef VARNEX_PLEXON_BUILD
-    if (!m_bNotify)
+    if (IsPlain() && !m_bNotify)
         return;
-#endif
     Notify(eEditFocusLost);
 }
 
@@ -179,14 +177,10 @@ HBRUSH CEditEx::CtlColor(CDC* dc, UINT)
 
 BOOL CEditEx::OnEraseBkgnd(CDC* dc)
 {
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build draws no skin background.
-    return CEdit::OnEraseBkgnd(dc);
-#else
-    if (m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, RecordOf<tagEditControlResource>()))
+    // The plain flavour draws no skin background.
+    if (!IsPlain() && m_bBkgndBitmap && DrawRecordBackground(m_hWnd, dc, RecordOf<tagEditControlResource>()))
         return TRUE;
     return CEdit::OnEraseBkgnd(dc);
-#endif
 }
 
 void CEditEx::OnNcPaint()

@@ -4,6 +4,7 @@
 // leaving the field.
 #pragma once
 
+#include "Flavour.h"
 #include "SkinResourceManager.h"
 #include "mfc/afx.h"
 
@@ -21,7 +22,7 @@ enum EEDITNOTIFY : WPARAM {
 // text, the hover tracking of the frame, one line centred (measured with `centreSample`),
 // the owner of the notices and the integer text. It carries no run-time class of its own and
 // adds no virtual operation: each edit's run-time class is based on CEdit.
-class VL_EXPORT CSkinEditBase : public CEdit, public CSkinResourceBase {
+class VL_EXPORT CSkinEditBase : public CEdit, public CSkinResourceBase, public varnex::Flavoured {
 public:
     explicit CSkinEditBase(LPCWSTR centreSample);
     ~CSkinEditBase() override;
@@ -85,10 +86,9 @@ public:
     // The owner of the next notice only: it is forgotten once notified.
     void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
     void EnableNumberMode(BOOL on) { m_bNumberMode = on; }
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: the focus-lost notice goes out only while this is on.
+    // The plain flavour tells of a lost focus only while this is on (off after construction);
+    // the skinned one always does.
     void EnableNotify(BOOL on) { m_bNotify = on; }
-#endif
 
 protected:
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -104,9 +104,7 @@ private:
     void Notify(WPARAM code);
 
 protected:
-#ifdef VARNEX_PLEXON_BUILD
     BOOL m_bNotify = FALSE;
-#endif
     BOOL m_bNumberMode = FALSE;
     COLORREF m_crFBorder = RGB(133, 228, 255);
     COLORREF m_crFInBorder = RGB(84, 165, 213);

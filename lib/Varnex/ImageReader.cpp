@@ -429,9 +429,8 @@ void CImageCtrl::OnMouseMove(UINT flags, CPoint point)
             m_toolTip.Create(this, 0);
             m_toolTip.Activate(TRUE);
         }
-#ifndef VARNEX_PLEXON_BUILD
-        GetWindowText(m_strTip);
-#endif
+        if (!IsPlain())
+            GetWindowText(m_strTip);
         m_toolTip.AddTool(this, m_strTip.GetString());
     }
     CStatic::OnMouseMove(flags, point);

@@ -2,10 +2,11 @@
 // an MFC file or archive, a stream, memory or Base64 text and renders pictures into bitmaps; CImageCtrl is the
 // picture control, a static that paints a background (colour, captured backdrop or key-colour
 // bitmap), a picture or an icon, a grey state look and a frame, double-buffered, and shows
-// its window text as a tip.
+// its window text (in the plain flavour its owner's text) as a tip.
 #pragma once
 
 #include "BitmapEx.h"
+#include "Flavour.h"
 #include "SavedBackground.h"
 #include "ToolTipEx.h"
 #include "mfc/afx.h"
@@ -69,7 +70,7 @@ protected:
     CString m_strPath;
 };
 
-class VL_EXPORT CImageCtrl : public CStatic, public CImageReader {
+class VL_EXPORT CImageCtrl : public CStatic, public CImageReader, public varnex::Flavoured {
     DECLARE_DYNAMIC(CImageCtrl)
 public:
     CImageCtrl() = default;
@@ -96,11 +97,16 @@ public:
 
     CRect GetImageArea() const { return m_rcImage; }
     CToolTipCtrlEx& GetToolTip() { return m_toolTip; }
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: the tip shows this text of the owner's, not the window text.
+    // The plain flavour's tip shows this text of the owner's; the skinned one shows the
+    // window text.
     void SetTipText(LPCWSTR text) { m_strTip = text ? text : L""; }
     CString GetTipText() const { return m_strTip; }
-#endif
+    // The tip takes the flavour too.
+    void SetFlavour(varnex::Flavour flavour)
+    {
+        Flavoured::SetFlavour(flavour);
+        m_toolTip.SetFlavour(flavour);
+    }
 
 protected:
     void PreSubclassWindow() override;

@@ -67,12 +67,8 @@ void CHeadContrlEx::OnPaint()
     CBitmap* oldBitmap = mem.SelectObject(&bitmap);
     mem.FillSolidRect(&client, m_crBkgnd);
 
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: the background colour and the texts only.
-    tagHeadControlResource* record = nullptr;
-#else
-    auto* record = RecordOf<tagHeadControlResource>();
-#endif
+    // The plain flavour: the background colour and the texts only.
+    tagHeadControlResource* record = IsPlain() ? nullptr : RecordOf<tagHeadControlResource>();
     const int count = GetItemCount();
     CFont* oldFont = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
@@ -166,15 +162,11 @@ void CListCtrlEx::SetTextColor(int row, int column, COLORREF colour)
 
 COLORREF CListCtrlEx::FrameColour() const
 {
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: always the owner's frame colour.
-    return m_crFrameCustom;
-#else
-    if (!m_bCustomFrame)
+    // The plain flavour: always the owner's frame colour.
+    if (!m_bCustomFrame && !IsPlain())
         if (tagListControlResource* rec = RecordOf<tagListControlResource>())
             return rec->crFrameInUse;
     return m_crFrameCustom;
-#endif
 }
 
 void CListCtrlEx::MeasureItem(LPMEASUREITEMSTRUCT mis)

@@ -1,15 +1,16 @@
 // The owner-drawn report list of the quick-dial task lists and its self-painted header: a
 // fixed row height, a header height asked through its font, an alignment per column, a text
-// colour per cell, a one-pixel frame in the skin's colour (or the owner's), and tips that
-// show the whole text of the cell under the mouse.
+// colour per cell, a one-pixel frame in the skin's colour (or the owner's; always the owner's
+// in the plain flavour), and tips that show the whole text of the cell under the mouse.
 #pragma once
 
+#include "Flavour.h"
 #include "SkinResourceManager.h"
 
 #include <map>
 #include <utility>
 
-class VL_EXPORT CHeadContrlEx : public CHeaderCtrl, public CSkinResourceBase {
+class VL_EXPORT CHeadContrlEx : public CHeaderCtrl, public CSkinResourceBase, public varnex::Flavoured {
     DECLARE_DYNAMIC(CHeadContrlEx)
 public:
     CHeadContrlEx();
@@ -37,12 +38,18 @@ private:
     CFont m_heightFont;
 };
 
-class VL_EXPORT CListCtrlEx : public CListCtrl, public CSkinResourceBase {
+class VL_EXPORT CListCtrlEx : public CListCtrl, public CSkinResourceBase, public varnex::Flavoured {
     DECLARE_DYNAMIC(CListCtrlEx)
 public:
     CListCtrlEx();
     ~CListCtrlEx() override;
 
+    // The header takes the flavour too.
+    void SetFlavour(varnex::Flavour flavour)
+    {
+        Flavoured::SetFlavour(flavour);
+        m_header.SetFlavour(flavour);
+    }
     void SetHeadBkgndColor(COLORREF colour) { m_header.SetBkgndColor(colour); }
     void SetFrameBorderColor(COLORREF colour) { m_crFrameCustom = colour; }
     void SetBorderColorCustom(bool on) { m_bCustomFrame = on; }

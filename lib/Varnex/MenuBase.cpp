@@ -17,6 +17,7 @@ BEGIN_MESSAGE_MAP(CMenuBase, CWnd)
 END_MESSAGE_MAP()
 
 int CMenuBase::s_m_bMenuEnable = 0;
+int CMenuBase::s_m_bPlainMenuEnable = 0;
 
 namespace {
 
@@ -33,13 +34,19 @@ CMenuBase::CMenuBase()
 
 CMenuBase::~CMenuBase()
 {
-    s_m_bMenuEnable = 0;
+    MenuUp() = 0;
     ReleaseAllMenu();
     if (m_hWnd)
         DestroyWindow();
 }
 
 // --- creation --------------------------------------------------------------------------------
+
+void CMenuBase::SetFlavour(varnex::Flavour flavour)
+{
+    Flavoured::SetFlavour(flavour);
+    m_ToolTip.SetFlavour(flavour);
+}
 
 BOOL CMenuBase::CreateMenuWindow(HWND owner)
 {
@@ -85,14 +92,14 @@ int CMenuBase::OnCreate(LPCREATESTRUCT cs)
         m_ToolTip.Create(this, 0);
         m_ToolTip.Activate(TRUE);
     }
-    s_m_bMenuEnable = 1;
+    MenuUp() = 1;
     return 0;
 }
 
 void CMenuBase::PostNcDestroy()
 {
     ReleaseAllMenu();
-    s_m_bMenuEnable = 0;
+    MenuUp() = 0;
     CWnd::PostNcDestroy();
 }
 
@@ -378,15 +385,15 @@ void CMenuBase::PaintMenu(bool imageColumn)
     CRgn frame;
     frame.CreateRoundRectRgn(0, 0, wr.Width(), wr.Height(), 2, 2);
     CBrush border;
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' menus: white, in a grey frame, whatever menu record is installed.
-    mem.FillSolidRect(&rc, RGB(255, 255, 255));
-    if (imageColumn)
-        mem.FillSolidRect(rc.left, rc.top, kImageColumn, rc.Height(), kImageColumnColor);
-    border.CreateSolidBrush(RGB(181, 181, 181));
-#else
-    border.CreateSolidBrush(record ? record->crFrameInUse : kDefaultFrameColor);
-#endif
+    if (IsPlain()) {
+        // Plain menus: white, in a grey frame, whatever menu record is installed.
+        mem.FillSolidRect(&rc, RGB(255, 255, 255));
+        if (imageColumn)
+            mem.FillSolidRect(rc.left, rc.top, kImageColumn, rc.Height(), kImageColumnColor);
+        border.CreateSolidBrush(kPlainFrameColor);
+    } else {
+        border.CreateSolidBrush(record ? record->crFrameInUse : kDefaultFrameColor);
+    }
     mem.FrameRgn(&frame, &border, 1, 1);
     DrawMenu(&mem);
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "Flavour.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
 
@@ -57,22 +58,28 @@ struct VL_EXPORT tagMenuItemBase {
     LONGLONG llData = 0;
 };
 
-class VL_EXPORT CMenuBase : public CWnd, public CSkinResourceBase {
+class VL_EXPORT CMenuBase : public CWnd, public CSkinResourceBase, public varnex::Flavoured {
     DECLARE_DYNAMIC(CMenuBase)
 public:
     // 1 while a menu window exists; other windows leave their hover and focus handling alone
-    // while it is set.
+    // while it is set. Plain menus have a flag of their own, so that the skinned windows and
+    // a client of plain menus do not hold back each other's handling.
     static int s_m_bMenuEnable;
+    static int s_m_bPlainMenuEnable;
 
     static constexpr int kItemHeight = 22;
     static constexpr int kImageColumn = 22;
     static constexpr COLORREF kImageColumnColor = RGB(0xED, 0xED, 0xED);
     static constexpr COLORREF kDefaultFrameColor = 0xD5B171;
+    static constexpr COLORREF kPlainFrameColor = RGB(181, 181, 181);
     static constexpr COLORREF kHotColor = 0xC28003;
     static constexpr COLORREF kDisabledTextColor = RGB(0x9E, 0x9E, 0x9E);
 
     CMenuBase();
     ~CMenuBase() override;
+
+    // The tip takes the flavour too, and so do the sub-menus made after it.
+    void SetFlavour(varnex::Flavour flavour);
 
     BOOL CreateMeun(HWND commandWnd, HWND notifyWnd);
     BOOL CreateSubMeun(HWND parent);
@@ -197,4 +204,5 @@ protected:
 
 private:
     BOOL CreateMenuWindow(HWND owner);
+    int& MenuUp() { return IsPlain() ? s_m_bPlainMenuEnable : s_m_bMenuEnable; }
 };

@@ -1,5 +1,4 @@
 #include "MenuEx.h"
-#include "PlexonBuild.h"
 
 #include <new>
 
@@ -27,6 +26,7 @@ CMenuBase* CMenuEx::GetSubMenu(UINT id)
     if (!sub)
         return nullptr;
     sub->m_bSubMenu = TRUE;
+    sub->SetFlavour(m_flavour);
     item->pSubMenu = sub;
     return sub;
 }
@@ -93,7 +93,7 @@ void CMenuEx::DrawItem(CDC* dc, void* p)
                                                                       : m_crText;
         SetupDC(dc, item, colour);
         CRect text = item->rcText;
-        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | kVarnexNoPrefix);
+        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | varnex::PrefixFlag(m_flavour));
     }
     DrawSubMenuArrow(dc, item);
 }

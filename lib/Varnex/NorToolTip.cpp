@@ -1,5 +1,4 @@
 #include "NorToolTip.h"
-#include "PlexonBuild.h"
 
 BEGIN_MESSAGE_MAP(CTipWndCore, CWnd)
     ON_WM_CREATE()
@@ -116,8 +115,9 @@ void CTipWndCore::RelayEvent(MSG* msg)
         SetIcon(copy.icon);
         Show(copy.text, &cursor);
     }
-    // Off every tool: the sibling tip goes at once, its timers left running.
-    if (m_bHideOffTool && cursor != m_ptLast)
+    // Off every tool: the sibling tip (and any plain one) goes at once, its timers left
+    // running.
+    if ((m_bHideOffTool || IsPlain()) && cursor != m_ptLast)
         HideTip();
 }
 
@@ -289,7 +289,7 @@ void CTipWndCore::DrawWindow(CDC* dc)
     const int mode = mem.SetBkMode(TRANSPARENT);
     CFont* oldFont = mem.SelectObject(TextFont());
     CRect text = rc;
-    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | kVarnexNoPrefix);
+    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | varnex::PrefixFlag(m_flavour));
     mem.SelectObject(oldFont);
     mem.SetBkMode(mode);
     dc->BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
@@ -298,12 +298,7 @@ void CTipWndCore::DrawWindow(CDC* dc)
 
 // --- CNorToolTip ---------------------------------------------------------------------------------
 
-#ifdef VARNEX_PLEXON_BUILD
-// The call windows' build: a move off every registered window hides the tip.
-CNorToolTip::CNorToolTip() : CTipWndCore(800, 4, true) {}
-#else
 CNorToolTip::CNorToolTip() : CTipWndCore(800, 4, false) {}
-#endif
 
 CNorToolTip::~CNorToolTip() = default;
 

@@ -6,11 +6,12 @@
 // moves off a registered window. Both share CTipWndCore.
 #pragma once
 
+#include "Flavour.h"
 #include "mfc/afx.h"
 
 #include <map>
 
-class VL_EXPORT CTipWndCore : public CWnd {
+class VL_EXPORT CTipWndCore : public CWnd, public varnex::Flavoured {
 public:
     struct TipToolInfo {
         CString text;

@@ -1,7 +1,6 @@
 #include "PPToolTip.h"
 
 #include "Painter.h"
-#include "PlexonBuild.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -251,7 +250,7 @@ void CPPToolTip::OnPaint()
         CSize size;
         CPainter::GetStringRect(this, &mem, nullptr, line.IsEmpty() ? L" " : line.GetString(), size);
         CRect r(rc.left + kMarginX, y, rc.right - kMarginX, y + size.cy);
-        mem.DrawText(line, &r, DT_SINGLELINE | DT_LEFT | DT_VCENTER | kVarnexNoPrefix);
+        mem.DrawText(line, &r, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
         y += size.cy;
     }
     paint.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);

@@ -1,5 +1,4 @@
 #include "PhoneMenus.h"
-#include "PlexonBuild.h"
 
 #include <new>
 
@@ -114,6 +113,7 @@ CMenuBase* CPhoneMenuBase::OwnSubMenu(UINT id)
         return nullptr;
     item->pSubMenu = sub;
     static_cast<CPhoneMenuBase*>(sub)->m_bSubMenu = TRUE;
+    sub->SetFlavour(m_flavour);
     return sub;
 }
 
@@ -741,7 +741,7 @@ void CModifyBindPhoneMenu::DrawItem(CDC* dc, void* p)
             DrawStripCell(dc, m_bmpDetail, row->nDetailImage, 12, row->rcDetail.left, row->rcDetail.top);
         SetupDC(dc, item, CaptionColour(item, m_crText, false));
         CRect text = item->rcText;
-        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | kVarnexNoPrefix);
+        dc->DrawText(GetItemText(item), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | varnex::PrefixFlag(m_flavour));
         if (row && hot && m_bRightEnabled && row->nRightImage >= 0 && m_bmpRight.GetSafeHandle()) {
             DrawStripCell(dc, m_bmpRight, row->nRightImage, 16, row->rcRight.left, row->rcRight.top);
             if (row->nDelImage >= 0)

@@ -4,9 +4,20 @@
 
 using namespace varnex_edit;
 
-IMPLEMENT_DYNAMIC(CPromptEdit, CPromptEditBase)
+IMPLEMENT_DYNAMIC(CPromptEdit, CEditLimitText)
 
-BEGIN_MESSAGE_MAP(CPromptEdit, CPromptEditBase)
+const AFX_MSGMAP* CPromptEdit::GetMessageMap() const
+{
+    static const AFX_MSGMAP plain = {&CEdit::GetThisMessageMap, GetThisMessageMap()->lpEntries};
+    return IsPlain() ? &plain : GetThisMessageMap();
+}
+
+// The entries of both flavours; only the base map past them differs.
+const AFX_MSGMAP* CPromptEdit::GetThisMessageMap()
+{
+    using ThisClass [[maybe_unused]] = CPromptEdit;
+    using TheBaseClass = CEditLimitText;
+    static const vl::mfc::MsgMapEntry _messageEntries[] = {
     ON_WM_CREATE()
     ON_WM_CTLCOLOR_REFLECT()
     ON_WM_KEYDOWN()
@@ -70,7 +81,7 @@ int CPromptEdit::GetWindowTextW(LPWSTR buffer, int size) const
             buffer[0] = 0;
         return 0;
     }
-    return CPromptEditBase::GetWindowText(buffer, size);
+    return CEditLimitText::GetWindowText(buffer, size);
 }
 
 void CPromptEdit::GetWindowTextW(CString& text) const
@@ -79,7 +90,7 @@ void CPromptEdit::GetWindowTextW(CString& text) const
         text.Empty();
         return;
     }
-    CPromptEditBase::GetWindowText(text);
+    CEditLimitText::GetWindowText(text);
 }
 
 void CPromptEdit::SetWindowTextW(LPCWSTR text)
@@ -89,7 +100,7 @@ void CPromptEdit::SetWindowTextW(LPCWSTR text)
     if (m_strPrompt != text)
         m_bPrompt = FALSE;
     if (GetSafeHwnd())
-        CPromptEditBase::SetWindowText(text);
+        CEditLimitText::SetWindowText(text);
 }
 
 LRESULT CPromptEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -108,7 +119,7 @@ LRESULT CPromptEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             buffer[0] = 0;
         return 0;
     }
-    return CPromptEditBase::DefWindowProc(message, wParam, lParam);
+    return CEditLimitText::DefWindowProc(message, wParam, lParam);
 }
 
 BOOL CPromptEdit::PreTranslateMessage(MSG* msg)

@@ -1,19 +1,15 @@
 // The prompt edit: a rule-filtered edit that shows a grey hint while it holds no user text
 // and reads as empty to every caller meanwhile; a key or a mouse button in it clears the
 // hint, leaving it empty brings the hint back. It tells its own owner about Enter and, when
-// asked, about a left click.
+// asked, about a left click. In the plain flavour it is a plain edit underneath: the
+// messages it does not handle itself go to the edit's handlers, never to the rule-filtered
+// edit's (no character rules, hover frame, skin background or focus notices, and the parent
+// hears of focus changes).
 #pragma once
 
 #include "EditLimitText.h"
 
-#ifdef VARNEX_PLEXON_BUILD
-// The call windows' build: a plain edit, without the character rules and skin part.
-using CPromptEditBase = CEdit;
-#else
-using CPromptEditBase = CEditLimitText;
-#endif
-
-class VL_EXPORT CPromptEdit : public CPromptEditBase {
+class VL_EXPORT CPromptEdit : public CEditLimitText {
     DECLARE_DYNAMIC(CPromptEdit)
 public:
     CPromptEdit();

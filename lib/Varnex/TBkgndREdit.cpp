@@ -67,12 +67,9 @@ void CTBkgndREdit::SetTextFormat()
     // The number is bold: the effect decides the weight.
     cf.wWeight = FW_BOLD;
     std::wcsncpy(cf.szFaceName, L"Arial Rounded MT", LF_FACESIZE_RE - 1);
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build formats what is selected (or the word at the caret) only.
-    ::SendMessageW(m_hCtrlWnd, EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, reinterpret_cast<LPARAM>(&cf));
-#else
-    ::SendMessageW(m_hCtrlWnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
-#endif
+    // The plain flavour formats what is selected (or the word at the caret) only.
+    const WPARAM scope = IsPlain() ? WPARAM(SCF_SELECTION | SCF_WORD) : WPARAM(SCF_ALL);
+    ::SendMessageW(m_hCtrlWnd, EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&cf));
 }
 
 int CTBkgndREdit::SelectionStart() const
@@ -145,9 +142,8 @@ LRESULT CTBkgndREdit::CtrlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         ::InvalidateRect(parent, &m_rcCtrl, TRUE);
         return 1;
     case WM_KEYDOWN:
-#ifndef VARNEX_PLEXON_BUILD
-        SetTextFormat();
-#endif
+        if (!IsPlain())
+            SetTextFormat();
         if (::GetKeyState(VK_CONTROL) < 0 && wParam == 'V') {
             PasteNumber();
             return 1;

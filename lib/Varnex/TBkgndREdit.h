@@ -1,15 +1,16 @@
 // The dial pad's number field: an existing rich-edit window subclassed with a procedure of
 // this class, so that it takes only the characters of a telephone number, checks pasted text,
 // remembers an insert position for the characters the keypad's buttons insert, keeps one
-// fixed character format, and can lay a half-transparent white veil with its text over the
+// fixed character format (the plain flavour gives it only to new text), and can lay a half-transparent white veil with its text over the
 // parent's painting. The window reaches the object through its user data, so the object
 // must outlive the window's messages.
 #pragma once
 
+#include "Flavour.h"
 #include "mfc/afx.h"
 #include "mfc/richedit.h"
 
-class VL_EXPORT CTBkgndREdit : public CRichEditCtrl {
+class VL_EXPORT CTBkgndREdit : public CRichEditCtrl, public varnex::Flavoured {
     DECLARE_DYNCREATE(CTBkgndREdit)
 public:
     CTBkgndREdit();

@@ -1,18 +1,15 @@
 #include "ToolTipEx.h"
 
 #include "Painter.h"
-#include "PlexonBuild.h"
 
 IMPLEMENT_DYNAMIC(CToolTipCtrlEx, CToolTipCtrl)
 
 BOOL CToolTipCtrlEx::AddTool(CWnd* wnd, LPCWSTR text)
 {
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build: every delay taken from one second.
-    SetDelayTime(TTDT_AUTOMATIC, 1000);
-#else
-    SetDelayTime(TTDT_INITIAL, kInitialDelayMs);
-#endif
+    if (IsPlain())
+        SetDelayTime(TTDT_AUTOMATIC, kPlainAutomaticDelayMs);
+    else
+        SetDelayTime(TTDT_INITIAL, kInitialDelayMs);
     return CToolTipCtrl::AddTool(wnd, text, nullptr, 0);
 }
 
@@ -41,12 +38,8 @@ CToolTipCtrolEx::~CToolTipCtrolEx()
 
 BOOL CToolTipCtrolEx::Create(CWnd* parent)
 {
-#ifdef VARNEX_PLEXON_BUILD
-    (void)parent;
-#else
-    if (!parent)
+    if (!parent && !IsPlain())
         return FALSE;
-#endif
     // One class for the process: the same attributes give the same generated name, and the
     // class keeps its background brush for as long as the process runs.
     static LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW),
@@ -114,7 +107,7 @@ void CToolTipCtrolEx::OnPaint()
     mem.SetBkMode(TRANSPARENT);
     CFont* oldFont = mem.SelectObject(&m_font);
     CRect text = rc;
-    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | kVarnexNoPrefix);
+    mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | varnex::PrefixFlag(m_flavour));
     paint.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
     mem.SelectObject(oldBmp);

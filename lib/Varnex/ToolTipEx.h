@@ -1,21 +1,25 @@
 // The hover tips of the skinned controls: CToolTipCtrlEx, the common tip control whose
-// tools always wait 100 ms before showing; CToolTipCtrolEx, a self-drawn pale-yellow tip
-// that its owner places at a screen point and sizes to its one line of text.
+// tools always wait 100 ms before showing (one second for everything in the plain flavour);
+// CToolTipCtrolEx, a self-drawn pale-yellow tip that its owner places at a screen point and
+// sizes to its one line of text.
 #pragma once
 
+#include "Flavour.h"
 #include "mfc/afx.h"
 #include "mfc/afxcmn.h"
 
-class VL_EXPORT CToolTipCtrlEx : public CToolTipCtrl {
+class VL_EXPORT CToolTipCtrlEx : public CToolTipCtrl, public varnex::Flavoured {
     DECLARE_DYNAMIC(CToolTipCtrlEx)
 public:
     static constexpr int kInitialDelayMs = 100;
-    // The whole window as the tool (id 0, no rectangle); the initial delay is set again on
-    // every call, so a tool removed and added back keeps it.
+    // The plain flavour's delays, all taken from this one.
+    static constexpr int kPlainAutomaticDelayMs = 1000;
+    // The whole window as the tool (id 0, no rectangle); the delay is set again on every
+    // call, so a tool removed and added back keeps it.
     BOOL AddTool(CWnd* wnd, LPCWSTR text);
 };
 
-class VL_EXPORT CToolTipCtrolEx : public CWnd {
+class VL_EXPORT CToolTipCtrolEx : public CWnd, public varnex::Flavoured {
     DECLARE_DYNAMIC(CToolTipCtrolEx)
 public:
     static constexpr COLORREF kFill = RGB(255, 255, 225);
@@ -27,13 +31,9 @@ public:
     ~CToolTipCtrolEx() override;
 
     // A hidden topmost tool window; the parent only has to be there (the tip is owned by
-    // nobody, so it can show over any window). 0 without a parent.
-#ifdef VARNEX_PLEXON_BUILD
-    // The call windows' build needs no parent: it fails only when the class cannot be made.
+    // nobody, so it can show over any window). 0 without a parent, but for the plain flavour,
+    // which needs none: it fails only when the class cannot be made.
     BOOL Create(CWnd* parent = nullptr);
-#else
-    BOOL Create(CWnd* parent);
-#endif
     // Shows `text` (null: nothing) at the screen point, sized to it plus the margin,
     // without taking the focus.
     void ShowTipText(LPCWSTR text, int x, int y);

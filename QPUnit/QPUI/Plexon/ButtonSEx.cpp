@@ -12,6 +12,8 @@
 #define SND_FILENAME 0x00020000u
 #endif
 
+namespace plexon {
+
 IMPLEMENT_DYNAMIC(CButtonSEx, CButton)
 
 BEGIN_MESSAGE_MAP(CButtonSEx, CButton)
@@ -426,3 +428,5 @@ DWORD CButtonSEx::SetSound(LPCWSTR sound, HINSTANCE module, BOOL playOnClick, BO
         s.flags |= SND_ASYNC;
     return 0;
 }
+
+} // namespace plexon

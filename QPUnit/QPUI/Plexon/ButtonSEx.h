@@ -6,7 +6,10 @@
 
 #include "ButtonDPObj.h"
 #include "NorToolTip.h"
+#include "Plain.h"
 #include "mfc/afx.h"
+
+namespace plexon {
 
 class VL_EXPORT CButtonSEx : public CButton {
     DECLARE_DYNAMIC(CButtonSEx)
@@ -148,8 +151,8 @@ protected:
     HWND m_hParentWndMenu = nullptr;
     BOOL m_bMenuDisplayed = FALSE;
     CMenu m_menuPopup;
-    CNorToolTip m_ToolTip;
-    CButtonDPObj m_dpObj;
+    plexon::Plain<CNorToolTip> m_ToolTip;
+    plexon::Plain<CButtonDPObj> m_dpObj;
     BOOL m_bAlwaysTrack = TRUE;
     int m_nCheck = 0;
     wchar_t m_szURL[kUrlChars] = {};
@@ -161,3 +164,5 @@ protected:
     LPARAM m_lMenuCallback = 0;
     Sound m_sounds[2];
 };
+
+} // namespace plexon

@@ -2,6 +2,7 @@
 
 #include "MenuEx.h"
 #include "PickerSupport.h"
+#include "Plain.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "mfc/afxole.h"
 
@@ -616,7 +617,7 @@ void CLMMarkTree::DisplyItemMenu(HTREEITEM item)
     if (!record || !record->pMember)
         return;
     m_pMenu.reset();
-    m_pMenu = std::make_unique<CMenuEx>();
+    m_pMenu = std::make_unique<plexon::Plain<CMenuEx>>();
     if (!record->pMember->pPhones && m_hNotify && ::IsWindow(m_hNotify))
         ::SendMessageW(m_hNotify, WM_LMTREE_GETPHONES, 0, reinterpret_cast<LPARAM>(record));
     const tagTreeItemPMData* group = GetRecord(record->pMember->hParent);

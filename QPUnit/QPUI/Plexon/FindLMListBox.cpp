@@ -4,6 +4,7 @@
 #include "ContactTrees.h" // lmtree::CmpPhone
 #include "FindListRows.h"
 #include "MenuEx.h"
+#include "Plain.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "ToolTipEx.h"
 #include "com/unknown.h"
@@ -145,7 +146,7 @@ BEGIN_MESSAGE_MAP(CDisplyFindLMListBox, CListBox)
     ON_COMMAND(ID_FINDLM_DETAIL, OnDetailCommand)
 END_MESSAGE_MAP()
 
-CDisplyFindLMListBox::CDisplyFindLMListBox() : m_pTip(std::make_unique<CToolTipCtrolEx>())
+CDisplyFindLMListBox::CDisplyFindLMListBox() : m_pTip(std::make_unique<plexon::Plain<CToolTipCtrolEx>>())
 {
     m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
@@ -501,7 +502,7 @@ void CDisplyFindLMListBox::OpenMenu(int row, int kind, CPoint screen)
     m_menuEntries = BuildRowMenu(*record, kind, m_lCurOrgId);
     if (m_menuEntries.empty())
         return;
-    m_pMenu = std::make_unique<CMenuEx>();
+    m_pMenu = std::make_unique<plexon::Plain<CMenuEx>>();
     for (const auto& entry : m_menuEntries) {
         if (entry.id == 0)
             m_pMenu->AppendMenuItem(L"", 0, eMenuItemType_Separator, 0, 0, 0, L"", -1);
@@ -635,7 +636,7 @@ void CDisplyFindLMListBox::OnNcPaint()
 
 void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
 {
-    if (CMenuBase::s_m_bMenuEnable)
+    if (CMenuBase::s_m_bPlainMenuEnable)
         return;
     if (!m_pTrack) {
         m_pTrack = new TRACKMOUSEEVENT{sizeof(TRACKMOUSEEVENT), TME_LEAVE, GetSafeHwnd(), 0};
@@ -705,7 +706,7 @@ void CDisplyFindLMListBox::OnMouseLeave()
     m_pTrack = nullptr;
     m_bHand = FALSE;
     m_pTip->ShowWindow(SW_HIDE);
-    if (!CMenuBase::s_m_bMenuEnable)
+    if (!CMenuBase::s_m_bPlainMenuEnable)
         if (CWnd* parent = GetParent())
             parent->SetFocus();
 }
@@ -724,7 +725,7 @@ BOOL CDisplyFindLMListBox::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 
 void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
 {
-    CMenuBase::s_m_bMenuEnable = 0;
+    CMenuBase::s_m_bPlainMenuEnable = 0;
     const int row = HitRow(point);
     bool smPressed = false, callPressed = false;
     if (tagDFLMLBItemData* record = GetRow(row)) {

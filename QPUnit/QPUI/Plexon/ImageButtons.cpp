@@ -170,6 +170,8 @@ BOOL CButtonDown::OnEraseBkgnd(CDC*)
     return TRUE;
 }
 
+namespace plexon {
+
 // --- CButtonEx -----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CButtonEx, CButton)
@@ -243,6 +245,8 @@ void CButtonEx::DrawItem(LPDRAWITEMSTRUCT dis)
     m_nCurrent = (dis->itemState & ODS_DISABLED) ? 1 : 0;
     m_strip.Draw(CDC::FromHandle(dis->hDC), m_nCurrent);
 }
+
+} // namespace plexon
 
 // --- CMyBtn --------------------------------------------------------------------------------------
 

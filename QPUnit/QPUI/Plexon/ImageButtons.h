@@ -5,6 +5,7 @@
 #pragma once
 
 #include "NorToolTip.h"
+#include "Plain.h"
 #include "mfc/afx.h"
 
 // The image list of a strip: `count` equal images cut from one bitmap resource. Nothing
@@ -59,7 +60,7 @@ protected:
 
     void Show(int image);
 
-    CNorToolTip m_tip;
+    plexon::Plain<CNorToolTip> m_tip;
     CImageStrip m_strip;
     int m_nCurrent = 0;
     int m_nUp = 0;
@@ -67,6 +68,8 @@ protected:
     LPCWSTR m_pUpText = L"";
     LPCWSTR m_pDownText = L"...";
 };
+
+namespace plexon {
 
 class VL_EXPORT CButtonEx : public CButton {
     DECLARE_DYNAMIC(CButtonEx)
@@ -95,6 +98,8 @@ protected:
     CImageStrip m_strip;
     int m_nCurrent = 0;
 };
+
+} // namespace plexon
 
 class VL_EXPORT CMyBtn : public CButton {
     DECLARE_DYNAMIC(CMyBtn)

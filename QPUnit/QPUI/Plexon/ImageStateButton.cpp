@@ -1,5 +1,7 @@
 #include "ImageStateButton.h"
 
+namespace plexon {
+
 IMPLEMENT_DYNAMIC(CButtonBase, CButton)
 
 BEGIN_MESSAGE_MAP(CButtonBase, CButton)
@@ -368,3 +370,5 @@ void CButtonBase::BkgndImageSize(CSize& size)
     if (m_bmpBkgnd.GetSafeHandle())
         size = CSize(m_nImageWidth, m_nImageHeight);
 }
+
+} // namespace plexon

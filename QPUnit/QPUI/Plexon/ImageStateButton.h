@@ -4,12 +4,15 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "Plain.h"
 #include "ToolTipEx.h"
 #include "mfc/afx.h"
 
 enum BTNSTATUS { BTN_NORMAL = 0, BTN_HOVER = 1, BTN_PRESSED = 2, BTN_DISABLED = 3 };
 enum BDRAWICONPOS { BICON_CENTER = 0, BICON_LEFT = 1, BICON_RIGHT = 2, BICON_POINT = 3 };
 enum BDRAWTEXTPOS { BTEXT_CENTER = 0, BTEXT_LEFT = 1, BTEXT_RIGHT = 2, BTEXT_POINT = 3 };
+
+namespace plexon {
 
 class VL_EXPORT CButtonBase : public CButton {
     DECLARE_DYNAMIC(CButtonBase)
@@ -105,9 +108,11 @@ protected:
     CDC m_dcBkgnd;
     CBitmap m_bmpCaptured;
     CBitmap* m_pOldCaptured = nullptr;
-    CToolTipCtrlEx m_tip;
+    plexon::Plain<CToolTipCtrlEx> m_tip;
     CString m_strToolTip;
     BOOL m_bToolTip = TRUE;
     BOOL m_bEnabled = TRUE;
     CFont m_font;
 };
+
+} // namespace plexon

@@ -151,7 +151,7 @@ BOOL CMCTabPageCtrl::OnInitDialog()
     seat.SetCtrlText(kSampleSeatName, kSampleSeatNumber);
 
     const struct {
-        CButtonSEx& button;
+        plexon::CButtonSEx& button;
         UINT id;
         int left;
         UINT bitmap;

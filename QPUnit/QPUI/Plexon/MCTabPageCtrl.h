@@ -14,6 +14,7 @@
 #include "MultiCallItemCtrl.h"
 #include "MultiCallRichEdit.h"
 #include "MultiCallTabCtrl.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "mfc/afx.h"
 #include "mfc/afxcmn.h"
@@ -121,17 +122,17 @@ protected:
     int m_bHideInfoPage = 0;
     CVLMultiCallItemCtrl m_MCItem[kCardCount]; // card 0 is the seat
     CImageList m_ImageList;
-    CButtonSEx m_btnRecord;
-    CButtonSEx m_btnCalendar;
-    CButtonSEx m_btnMemorandum;
-    CButtonSEx m_btnTreeHint;
+    plexon::CButtonSEx m_btnRecord;
+    plexon::CButtonSEx m_btnCalendar;
+    plexon::CButtonSEx m_btnMemorandum;
+    plexon::CButtonSEx m_btnTreeHint;
     CMultiCallRichEdit m_ActionLog;
-    CPromptEdit m_editSearch;  // created by the subclass
-    CButtonSEx m_btnSpare;     // created by the subclass
+    plexon::Plain<CPromptEdit> m_editSearch;  // created by the subclass
+    plexon::CButtonSEx m_btnSpare;  // created by the subclass
     CPMTree m_PersonalTree;
     CPMTree m_EnterpriseTree;
     CMulitCallLMTabCtrl m_LMTab;
-    CImageCtrl m_stHideInfo;
+    plexon::Plain<CImageCtrl> m_stHideInfo;
     CRect m_rcTab;
     UINT m_nInfoBarBitmap = IDB_MCPAGE_INFOHIDE;
     CFont m_fontLog;

@@ -43,7 +43,7 @@ CMemDC2::~CMemDC2()
     }
 }
 
-// The library's log lines (those of the skin classes built here) go out as the call windows'.
+// The library's log lines go out as the call windows'.
 #include "VLLogClient.h"
 #include "VLLogFile_i.h"
 

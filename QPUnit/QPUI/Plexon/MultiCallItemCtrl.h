@@ -6,6 +6,7 @@
 #include "BitmapEx.h"
 #include "EditEx.h"
 #include "MultiCallCard.h"
+#include "Plain.h"
 #include "PlexonDefs.h"
 #include "mfc/afx.h"
 #include "mfc/afxcmn.h"
@@ -144,7 +145,7 @@ protected:
     CBitmapEx m_bmpBkgnd;
     CBitmapEx m_bmpFigure;
     CVLMultiCallItemButton m_btnAdmin;
-    CEditEx m_edit;
+    plexon::Plain<CEditEx> m_edit;
     CVLMultiCallItemButton m_btnDial;
     CVLMultiCallItemButton m_btnHangup;
     CVLMultiCallManualButton m_btnTalk;

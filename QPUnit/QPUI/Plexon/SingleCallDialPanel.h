@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "Plain.h"
 #include "TBkgndREdit.h"
 #include "mfc/afx.h"
 
@@ -71,5 +72,5 @@ private:
     CBitmapEx m_bmpHilite;
     int m_nHilite = -1;
     TRACKMOUSEEVENT* m_pTrack = nullptr;
-    CTBkgndREdit m_field;
+    plexon::Plain<CTBkgndREdit> m_field;
 };

@@ -527,6 +527,8 @@ void CxStatic::OnSize(UINT type, int cx, int cy)
     Invalidate();
 }
 
+namespace plexon {
+
 // --- CStaticEx -----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CStaticEx, CStatic)
@@ -617,3 +619,5 @@ void CStaticEx::OnMouseMove(UINT flags, CPoint point)
     }
     CStatic::OnMouseMove(flags, point);
 }
+
+} // namespace plexon

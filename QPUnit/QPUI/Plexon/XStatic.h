@@ -104,6 +104,8 @@ protected:
     const int m_nArrowRows[4] = {7, 5, 3, 1};
 };
 
+namespace plexon {
+
 class VL_EXPORT CStaticEx : public CStatic {
     DECLARE_DYNAMIC(CStaticEx)
 public:
@@ -130,3 +132,5 @@ protected:
     COLORREF m_crText = 0;
     BOOL m_bHover = FALSE;
 };
+
+} // namespace plexon

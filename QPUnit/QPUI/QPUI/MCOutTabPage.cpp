@@ -385,7 +385,7 @@ void CMCOutTabPageCtrl::CardChanged(int card)
     c.Invalidate(FALSE);
 }
 
-void CMCOutTabPageCtrl::SetButtonImage(CButtonSEx& button, UINT bitmap, UINT id, const wchar_t* tip, bool strip)
+void CMCOutTabPageCtrl::SetButtonImage(plexon::CButtonSEx& button, UINT bitmap, UINT id, const wchar_t* tip, bool strip)
 {
     if (!button.GetSafeHwnd())
         return;

@@ -113,8 +113,8 @@ public:
     bool Loading() const { return m_bLoading; }
     CPMTree& PersonalTree() { return m_PersonalTree; }
     CPMTree& EnterpriseTree() { return m_EnterpriseTree; }
-    CButtonSEx& MainButton() { return m_btnMain; }
-    CButtonSEx& GroupButton() { return m_btnGroup; }
+    plexon::CButtonSEx& MainButton() { return m_btnMain; }
+    plexon::CButtonSEx& GroupButton() { return m_btnGroup; }
     CMCallEvent& EventWindow(int i) { return m_events[size_t(i)]; }
     // The items the trees hold and their texts (for the tests).
     std::vector<std::wstring> TreeTexts(int tree);
@@ -169,7 +169,7 @@ private:
     void StopLoader();
     void ApplyBatch();
     void FinishLoading();
-    void SetButtonImage(CButtonSEx& button, UINT bitmap, UINT id, const wchar_t* tip, bool strip);
+    void SetButtonImage(plexon::CButtonSEx& button, UINT bitmap, UINT id, const wchar_t* tip, bool strip);
     int CardIndex(HWND card);
 
     std::unique_ptr<CMCConference> m_conf;
@@ -179,8 +179,8 @@ private:
     CComPtr<IVLTelephoneService> m_pTel;
     CVLQPServiceEventHandler m_telSink;
     CComPtr<IVLContactService> m_pContacts;
-    CButtonSEx m_btnMain;
-    CButtonSEx m_btnGroup;
+    plexon::CButtonSEx m_btnMain;
+    plexon::CButtonSEx m_btnGroup;
     CFindLMPanel m_search;
     std::array<CMCallEvent, 6> m_events;
     CMCContactLoader m_loader;

@@ -5,6 +5,8 @@
 #include "QPUILog.h"
 #include "QPUIResource.h"
 
+#include "Plain.h"
+#include "ToolTipEx.h"
 #include "ToolTipWnd.h"
 
 #include "mfc/richedit.h"
@@ -413,7 +415,7 @@ void CMCallDlg::OnMouseMove(UINT flags, CPoint point)
         m_bTracking = ::TrackMouseEvent(&track);
     }
     if (!m_pTip) {
-        m_pTip = new CToolTipCtrlEx;
+        m_pTip = new plexon::Plain<CToolTipCtrlEx>;
         if (!m_pTip->Create(this)) {
             delete m_pTip;
             m_pTip = nullptr;

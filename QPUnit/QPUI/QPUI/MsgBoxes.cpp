@@ -13,13 +13,13 @@ void StyleText(CxStatic& text, const CString& content)
     text.SetWindowText(content);
 }
 
-void StyleButton(CButtonBase& button)
+void StyleButton(plexon::CButtonBase& button)
 {
     button.SetBkgndImage(IDB_MSGBOX_BUTTON, 4, 1);
     button.EnableToolTipEx(FALSE);
 }
 
-void BindButtons(CDataExchange* dx, CButtonBase& ok, CButtonBase& cancel)
+void BindButtons(CDataExchange* dx, plexon::CButtonBase& ok, plexon::CButtonBase& cancel)
 {
     DDX_Control(dx, IDOK, ok);
     DDX_Control(dx, IDCANCEL, cancel);

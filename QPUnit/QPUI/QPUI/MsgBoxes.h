@@ -8,6 +8,7 @@
 #include "ImageStateButton.h"
 #include "XStatic.h"
 #include "CheckBoxEx.h"
+#include "Plain.h"
 
 class CCustomMsgBox : public CBaseMsgBox {
 public:
@@ -19,7 +20,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
     CxStatic m_stMessage;
-    CButtonBase m_btnOk, m_btnCancel;
+    plexon::CButtonBase m_btnOk, m_btnCancel;
     BOOL m_bShowCancel;
     CString m_strMessage;
 };
@@ -35,7 +36,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
     CxStatic m_stMessage;
-    CButtonBase m_btnOk, m_btnCancel;
+    plexon::CButtonBase m_btnOk, m_btnCancel;
     CString m_strMessage;
 };
 
@@ -59,8 +60,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     CxStatic m_stPrompt;
-    CRadioBtnEx m_rdChoice1, m_rdChoice2;
-    CButtonBase m_btnOk, m_btnCancel;
+    plexon::Plain<CRadioBtnEx> m_rdChoice1, m_rdChoice2;
+    plexon::CButtonBase m_btnOk, m_btnCancel;
     CString m_strPrompt, m_strChoice1, m_strChoice2;
     int m_nChoice = 0;
 };

@@ -15,6 +15,7 @@
 #include "CheckBoxEx.h"
 #include "EditEx.h"
 #include "ListCtrlEx.h"
+#include "Plain.h"
 #include "StaticExEx.h"
 
 #include "VLContactAppCom_i.h"
@@ -187,8 +188,8 @@ public:
     LONG SavedRecordId() const { return m_nRecordId; }
     const QDFollowList& FollowList() const { return m_follow; }
     CListCtrlEx& HistoryList() { return m_listHistory; }
-    CButtonSEx& AddButton() { return m_btnAdd; }
-    CButtonSEx& SaveButton() { return m_btnSave; }
+    plexon::CButtonSEx& AddButton() { return m_btnAdd; }
+    plexon::CButtonSEx& SaveButton() { return m_btnSave; }
     CRadioBtnEx* Radio(UINT id);
     CEditEx& DescriptionEdit() { return m_editDescription; }
 
@@ -224,10 +225,11 @@ protected:
     std::unique_ptr<CQDContactBook> m_contacts;
     CFont m_font, m_listFont;
     CStaticExEx m_stTitle, m_stName, m_stRemark, m_stNoConnect, m_stConnect, m_stDescription, m_stHistory;
-    CRadioBtnEx m_rdOff, m_rdBusy, m_rdNoAnswer, m_rdInvalid, m_rdIntention, m_rdNoIntention, m_rdLater;
-    CEditEx m_editDescription;
-    CListCtrlEx m_listHistory;
-    CButtonSEx m_btnAdd, m_btnSave;
+    plexon::Plain<CRadioBtnEx> m_rdOff, m_rdBusy, m_rdNoAnswer, m_rdInvalid, m_rdIntention, m_rdNoIntention,
+        m_rdLater;
+    plexon::Plain<CEditEx> m_editDescription;
+    plexon::Plain<CListCtrlEx> m_listHistory;
+    plexon::CButtonSEx m_btnAdd, m_btnSave;
 };
 
 // A customer window's logical UI thread: runs the window until it is closed.

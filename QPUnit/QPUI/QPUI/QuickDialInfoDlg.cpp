@@ -252,7 +252,7 @@ BOOL CDialogQuickDialInfo::OnInitDialog()
     }
 
     const struct {
-        CButtonSEx& button;
+        plexon::CButtonSEx& button;
         const wchar_t* text;
         UINT id, image;
         int x;

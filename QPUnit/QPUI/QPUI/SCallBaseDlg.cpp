@@ -9,6 +9,7 @@
 #include "QPUIWindowState.h"
 #include "SCallInDlg.h"
 #include "SCallOutDlg.h"
+#include "Plain.h"
 #include "TalkingDlg.h"
 
 #include "ToolTipEx.h"
@@ -368,7 +369,7 @@ BOOL CSCallBaseDlg::IsFileExist(LPCWSTR path)
     return std::filesystem::is_regular_file(std::filesystem::path(CDataProc::WideToAnsi(path)), error);
 }
 
-void CSCallBaseDlg::CaptionOverPicture(CButtonSEx& button, LPCWSTR text)
+void CSCallBaseDlg::CaptionOverPicture(plexon::CButtonSEx& button, LPCWSTR text)
 {
     button.SetWindowText(text);
     button.SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -836,7 +837,7 @@ void CSCallBaseDlg::OnMouseMove(UINT flags, CPoint point)
 {
     LayoutButtons();
     if (!m_pTip) {
-        m_pTip = new CToolTipCtrlEx;
+        m_pTip = new plexon::Plain<CToolTipCtrlEx>;
         if (!m_pTip->Create(this)) {
             delete m_pTip;
             m_pTip = nullptr;

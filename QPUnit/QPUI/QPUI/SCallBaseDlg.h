@@ -30,7 +30,9 @@ constexpr UINT WM_SCALL_SERVER_EVENT = WM_APP + 0x153;
 // low balance), lParam 1 when the window closes after it.
 constexpr UINT WM_SCALL_CHARGE_NOTICE = 0x4C9;
 
+namespace plexon {
 class CButtonSEx;
+}
 struct VLSV_PHONE_INFO;
 
 class CSCallBaseDlg : public CDialog {
@@ -81,7 +83,7 @@ public:
     // The redial and hang-up buttons: their pictures are plain coloured faces, so the caption
     // is the button's own text, drawn over them in white in every state. A picture that is
     // the whole face takes the text away, so it is given back.
-    static void CaptionOverPicture(CButtonSEx& button, LPCWSTR text);
+    static void CaptionOverPicture(plexon::CButtonSEx& button, LPCWSTR text);
     // One line, end ellipsis, transparent; '\n' in the text is not drawn.
     static void DrawLine(CDC* dc, const std::wstring& text, const CRect& rect, CFont* font, COLORREF colour);
     // The task-bar button asks for attention (five flashes, until the window is active).

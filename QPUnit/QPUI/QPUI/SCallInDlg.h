@@ -77,8 +77,8 @@ private:
     void Layout();
     void Cleanup();
 
-    CButtonEx m_btnAnswer, m_btnRefuse;
-    CButtonSEx m_btnThird, m_btnQuickDial;
+    plexon::CButtonEx m_btnAnswer, m_btnRefuse;
+    plexon::CButtonSEx m_btnThird, m_btnQuickDial;
     CImageList m_ilStatus;
     int m_nIcon = 0;
     BOOL m_bActive = TRUE;

@@ -95,7 +95,7 @@ BOOL CSCallOutDlg::OnInitDialog()
     m_btnRedial.SetBMPImages(IDB_REDIAL, 3, 4, kKey);
     m_btnHangUp.SetBMPImages(IDB_HANGUP, 3, 4, kKey);
     m_btnQuickDial.SetBMPImages(IDB_QUICKDIAL, 2, 4, kKey);
-    for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp, &m_btnQuickDial})
+    for (plexon::CButtonSEx* b : {&m_btnRedial, &m_btnHangUp, &m_btnQuickDial})
         b->AddBKTransColor(kButtonBack);
     CaptionOverPicture(m_btnRedial, L"重拨");
     CaptionOverPicture(m_btnHangUp, L"挂断");
@@ -141,7 +141,7 @@ void CSCallOutDlg::Layout()
     CRect client;
     GetClientRect(&client);
     const int top = m_nPartyClass == 1 ? 115 : 120;
-    for (CButtonSEx* b : {&m_btnRedial, &m_btnHangUp})
+    for (plexon::CButtonSEx* b : {&m_btnRedial, &m_btnHangUp})
         b->SetWindowPos(nullptr, client.right - 65, top, 50, 33, SWP_NOZORDER | SWP_NOACTIVATE);
     m_btnQuickDial.SetWindowPos(nullptr, client.right - 76, client.bottom - 30, 75, 26, SWP_NOZORDER | SWP_NOACTIVATE);
 }

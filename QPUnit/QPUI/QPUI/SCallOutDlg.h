@@ -40,8 +40,8 @@ public:
     const std::wstring& GetShownText() const { return m_strShown; }
     BOOL IsHiddenUntilAnswer() const { return m_bHidden; }
     BOOL IsActive() const { return m_bActive; }
-    CButtonSEx& RedialButton() { return m_btnRedial; }
-    CButtonSEx& HangUpButton() { return m_btnHangUp; }
+    plexon::CButtonSEx& RedialButton() { return m_btnRedial; }
+    plexon::CButtonSEx& HangUpButton() { return m_btnHangUp; }
     CSTalkingLmNodeManage& Nodes() { return m_nodes; }
 
 protected:
@@ -103,7 +103,7 @@ private:
     BOOL m_bHidden = TRUE;
     BYTE m_bQdShown = 0;
     BYTE m_bHandedOver = 0;
-    CButtonSEx m_btnRedial, m_btnHangUp, m_btnQuickDial;
+    plexon::CButtonSEx m_btnRedial, m_btnHangUp, m_btnQuickDial;
     LONGLONG m_llOrgId = 0;
     bool m_bLinkLost = false;
     bool m_bClosed = false;

@@ -269,7 +269,7 @@ void CFindLMDropDownPanel::OnKillFocus(CWnd* next)
     ::GetCursorPos(&cursor);
     CRect mine;
     GetWindowRect(&mine);
-    if (CMenuBase::s_m_bMenuEnable || mine.PtInRect(cursor) || (m_pList && m_pList->IsMenuPopup()))
+    if (CMenuBase::s_m_bPlainMenuEnable || mine.PtInRect(cursor) || (m_pList && m_pList->IsMenuPopup()))
         return;
     HideDropDown();
 }

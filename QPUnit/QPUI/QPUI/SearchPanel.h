@@ -8,6 +8,7 @@
 
 #include "ButtonSEx.h"
 #include "FindLMListBox.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "QPUI_i.h"
 #include "VLServiceM_i.h"
@@ -96,7 +97,7 @@ public:
 
     // Read-outs for the owner's tests.
     CPromptEdit& Edit() { return m_edit; }
-    CButtonSEx& Button() { return m_button; }
+    plexon::CButtonSEx& Button() { return m_button; }
     CFindLMDropDownPanel& DropDown() { return *m_pDrop; }
     BOOL GetLayoutFlag() const { return m_bLayout; }
     bool DropDownVisible() const;
@@ -151,8 +152,8 @@ protected:
     HWND m_hNotify = nullptr;
     COLORREF m_crBkgnd = 0xFEF7E8;
     COLORREF m_crBorder = 0xE9E5E0;
-    CPromptEdit m_edit;
-    CButtonSEx m_button;
+    plexon::Plain<CPromptEdit> m_edit;
+    plexon::CButtonSEx m_button;
     std::unique_ptr<CFindLMDropDownPanel> m_pDrop;
     BOOL m_bLayout = FALSE;
     CComPtr<IVLContactService> m_service;
@@ -173,7 +174,7 @@ public:
     void LoadMemberPhones(tagTreeItemPMData* record);
     // The typed text as the call server reads it; the record's type stays 0.
     void TranslateTypedPhone(const CString& text, tagPhoneInfoNode& phone);
-    CButtonSEx& EnterButton() { return m_enter; }
+    plexon::CButtonSEx& EnterButton() { return m_enter; }
 
 protected:
     void OnEnterCommand();
@@ -192,7 +193,7 @@ protected:
     std::unique_ptr<plexon::CDisplyFindLMListBox> MakeList() override;
 
 private:
-    CButtonSEx m_enter;
+    plexon::CButtonSEx m_enter;
     CComPtr<IQPSUI> m_server;
 };
 

@@ -145,7 +145,7 @@ public:
     LONG OrgId() const { return m_lOrgId; }
     CSPLMTree& Tree() { return m_tree; }
     CMulitCallLMTabCtrl& Tabs() { return m_tab; }
-    CButtonSEx& TransferButton() { return m_btnTransfer; }
+    plexon::CButtonSEx& TransferButton() { return m_btnTransfer; }
     CEdit& FindEdit() { return m_panel.Edit(); }
     CSpFindLMPanel& FindPanel() { return m_panel; }
     CWnd* OpenBox() const { return m_pBox; }
@@ -208,7 +208,7 @@ private:
     CMulitCallLMTabCtrl m_tab;
     CSPLMTree m_tree;
     CSpFindLMPanel m_panel;
-    CButtonSEx m_btnTransfer, m_btnType;
+    plexon::CButtonSEx m_btnTransfer, m_btnType;
     CFont m_titleFont;
     int m_nCloseState = 0;
     CWnd* m_pBox = nullptr;

@@ -108,8 +108,8 @@ public:
     LONG TransferSession() const { return m_pTransfer && m_pTransfer->pMember ? m_pTransfer->pMember->lSessionID : 0; }
     bool QuickDialShown() const { return m_bQdShown; }
     const tagQDPhoneIdInfo& QuickDialAnswer() const { return m_qdInfo; }
-    CButtonSEx& QuickDialButton() { return m_btnQuickDial; }
-    CButtonSEx& HangUpButton() { return m_btnHangup; }
+    plexon::CButtonSEx& QuickDialButton() { return m_btnQuickDial; }
+    plexon::CButtonSEx& HangUpButton() { return m_btnHangup; }
     CButtonDown& TransferButton() { return m_btnTransfer; }
     CMyBtn& TransferOkButton() { return m_btnOk; }
     CMyBtn& TransferCancelButton() { return m_btnCancel; }
@@ -311,7 +311,7 @@ private:
     int m_nHeadIndex = -1;
 
     CFont m_font;
-    CButtonSEx m_btnHangup, m_btnRedial, m_btnQuickDial, m_btnHint;
+    plexon::CButtonSEx m_btnHangup, m_btnRedial, m_btnQuickDial, m_btnHint;
     CButtonDown m_btnConfJoin, m_btnHold, m_btnMute, m_btnTransfer, m_btnMemo;
     CSingleCallDialPanel m_keypad;
     CxStatic m_arrow;

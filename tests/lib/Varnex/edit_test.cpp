@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kId = 101;
 
-enum class Kind { Skinned, RuleFiltered, Prompt };
+enum class Kind { Skinned, RuleFiltered, Prompt, PlainEdit, PlainPrompt };
 
 const char* Name(Kind k)
 {
@@ -35,6 +35,8 @@ const char* Name(Kind k)
     case Kind::Skinned: return "CEditEx";
     case Kind::RuleFiltered: return "CEditLimitText";
     case Kind::Prompt: return "CPromptEdit";
+    case Kind::PlainEdit: return "plain CEditEx";
+    case Kind::PlainPrompt: return "plain CPromptEdit";
     }
     return "?";
 }
@@ -62,12 +64,22 @@ struct Field {
     }
 };
 
+template <class Edit>
+std::unique_ptr<CEdit> MakePlain()
+{
+    auto edit = std::make_unique<Edit>();
+    edit->SetFlavour(varnex::Flavour::Plain);
+    return edit;
+}
+
 std::unique_ptr<CEdit> MakeEdit(Kind kind)
 {
     switch (kind) {
     case Kind::Skinned: return std::make_unique<CEditEx>();
     case Kind::RuleFiltered: return std::make_unique<CEditLimitText>();
     case Kind::Prompt: return std::make_unique<CPromptEdit>();
+    case Kind::PlainEdit: return MakePlain<CEditEx>();
+    case Kind::PlainPrompt: return MakePlain<CPromptEdit>();
     }
     return nullptr;
 }
@@ -82,9 +94,11 @@ CEdit* Create(Field& f, CEdit& e, DWORD style = ES_AUTOHSCROLL, int w = 160, int
 void SetOwner(Kind kind, CEdit& e, HWND owner)
 {
     switch (kind) {
-    case Kind::Skinned: static_cast<CEditEx&>(e).SetNotifyWnd(owner); break;
+    case Kind::Skinned:
+    case Kind::PlainEdit: static_cast<CEditEx&>(e).SetNotifyWnd(owner); break;
     case Kind::RuleFiltered: static_cast<CEditLimitText&>(e).SetNotifyWnd(owner); break;
-    case Kind::Prompt: static_cast<CPromptEdit&>(e).SetNotifyWnd(owner); break;
+    case Kind::Prompt:
+    case Kind::PlainPrompt: static_cast<CPromptEdit&>(e).SetNotifyWnd(owner); break;
     }
 }
 
@@ -188,6 +202,8 @@ TEST(EditNotices, EachEditTellsItsOwnerWhatItsRulesSay)
          {}},
         {"every left click with the click notice on", Kind::Prompt, true, true, {Click, Click}, {{513, 0}, {513, 0}}},
         {"no click notice unless asked", Kind::Prompt, true, false, {Click}, {}},
+        {"plain: a focus loss says nothing and keeps the owner for Enter", Kind::PlainEdit, true, false,
+         {FocusAway, FocusBack, EnterDown, EnterUp, FocusAway}, {{13, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.kind)) + ": " + c.name);
@@ -229,8 +245,9 @@ TEST(EditNotices, FocusNotificationsStopAtTheEditThatReflectsThem)
         int setFocusSeen, killFocusSeen;
     };
     // The skinned edit consumes only the focus loss; the rule-filtered edit (and the prompt
-    // edit through it) both.
-    const Case cases[] = {{Kind::Skinned, 1, 0}, {Kind::RuleFiltered, 0, 0}, {Kind::Prompt, 0, 0}};
+    // edit through it) both; the plain prompt edit, a plain edit underneath, neither.
+    const Case cases[] = {{Kind::Skinned, 1, 0},   {Kind::RuleFiltered, 0, 0}, {Kind::Prompt, 0, 0},
+                          {Kind::PlainEdit, 1, 0}, {Kind::PlainPrompt, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.kind));
         Field f;
@@ -393,6 +410,9 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
         {"the prompt edit keeps the rules", Kind::Prompt,
          On<CPromptEdit>([](CPromptEdit& e) { e.SetRangeLimitText(' ', ' ', CEditLimitText::eRejectChar); }), L"",
          {{0, L"a b"}}, L"ab", L"99", 1, 0},
+        {"the plain prompt edit takes every character, whatever rules it holds", Kind::PlainPrompt,
+         On<CPromptEdit>([](CPromptEdit& e) { e.SetRangeLimitText(' ', ' ', CEditLimitText::eRejectChar); }), L"",
+         {{0, L"a b"}}, L"a b", L"99", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.kind)) + ": " + c.name);
@@ -406,7 +426,7 @@ TEST(EditFilters, TypedAndControlCharactersMeetTheFilters)
         if (!c.start.empty()) {
             ::SetWindowTextW(h, c.start.c_str());
             edit->SetSel(0, -1);
-        } else if (c.kind == Kind::Prompt) {
+        } else if (c.kind == Kind::Prompt || c.kind == Kind::PlainPrompt) {
             kit::Click(h, 5, 5);  // clears the prompt
         }
         SetClipboard(L"99");

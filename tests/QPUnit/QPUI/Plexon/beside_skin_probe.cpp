@@ -1,12 +1,12 @@
 // A library that uses the call windows' controls the way the call-window server does, loaded
-// by a program that already holds the skin library (whose classes of the same names differ in
-// shape). It hands out the classes its references were bound to at load time.
+// by a program that already holds the skin library. It hands out the classes its references
+// were bound to at load time.
 #include "ButtonSEx.h"
 #include "EditEx.h"
 
 extern "C" __attribute__((visibility("default"))) void* PlexonProbeButtonClass()
 {
-    return reinterpret_cast<void*>(&CButtonSEx::GetThisClass);
+    return reinterpret_cast<void*>(&plexon::CButtonSEx::GetThisClass);
 }
 
 extern "C" __attribute__((visibility("default"))) void* PlexonProbeEditClass()

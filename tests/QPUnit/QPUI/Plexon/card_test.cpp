@@ -1,6 +1,7 @@
 // The member card with a spy page: the caption, dial and number-edit rules, the notices and
 // their packets, the phone list, the layout per mode, and the close button's visibility.
 #include "MultiCallItemCtrl.h"
+#include "Plain.h"
 #include "plexon_test_util.h"
 
 #include "com/unknown.h"
@@ -298,7 +299,7 @@ TEST(NumberEdit, FocusLostNoticeOnlyWithNotifyOnEnterAlways)
     Spy spy({WM_EDIT_NOTIFY});
     spy.Framework();
     HWND other = spy.Child(L"BUTTON", BS_PUSHBUTTON, 200, 10, 40, 20, 9);
-    CEditEx edit;
+    plexon::Plain<CEditEx> edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 150, 34), spy.wnd(), 1024));
     auto leave = [&] {
         edit.SetFocus();

@@ -49,7 +49,7 @@ TEST(StripCut, ToggleAndSplitButtonsCutEqualImagesOrChangeNothing)
         down.SetBkgndImage(c.id, c.count, c.initial, kKey);
         EXPECT_EQ(down.GetImageWidth(), c.width) << c.name;
         EXPECT_EQ(down.GetCurrentImage(), c.current) << c.name;
-        CButtonEx split;
+        plexon::CButtonEx split;
         split.SetBkgndImage(c.id, c.count, c.initial, kKey);
         EXPECT_EQ(split.GetImageWidth(), c.width) << c.name;
         EXPECT_EQ(split.GetCurrentImage(), c.current) << c.name;
@@ -64,7 +64,7 @@ TEST(StripCut, ToggleAndSplitButtonsCutEqualImagesOrChangeNothing)
 
 TEST(StripCut, StateButtonStripAndGrid)
 {
-    CButtonBase button;
+    plexon::CButtonBase button;
     button.SetBkgndImage(IDB_PX_SMALL_BUTTON, 4, 1);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(button.GetImageRect(i).left, 20 * i) << i;
@@ -86,7 +86,7 @@ TEST(StripCut, StateButtonStripAndGrid)
 
 TEST(StateButton, HoverShowsTheHoverImageAtOnceAndARepaintWithoutFocusTheNormalOne)
 {
-    Hosted<CButtonBase> h(40, 20, L"");
+    Hosted<plexon::CButtonBase> h(40, 20, L"");
     h.button.SetBkgndImage(kStrip79, 4, 1);
     h.button.EnableDrawStretchBkgnd(FALSE);
     h.button.EnableToolTipEx(FALSE);
@@ -109,7 +109,7 @@ TEST(StateButton, HoverShowsTheHoverImageAtOnceAndARepaintWithoutFocusTheNormalO
 
 TEST(StateButton, HoverTipTakesTheWindowText)
 {
-    Hosted<CButtonBase> h(40, 20, L"挂断");
+    Hosted<plexon::CButtonBase> h(40, 20, L"挂断");
     h.button.SetToolTipText(L"ignored");
     kit::MouseMove(h.hwnd(), 5, 5);
     kit::PumpMessages(20);
@@ -121,7 +121,7 @@ TEST(StateButton, HoverTipTakesTheWindowText)
 
 TEST(SplitButton, LeftPartLightsForXBelowTheSplit)
 {
-    Hosted<CButtonEx> h(91, 20, L"", BS_OWNERDRAW);
+    Hosted<plexon::CButtonEx> h(91, 20, L"", BS_OWNERDRAW);
     h.button.SetBkgndImage(kStrip6x91, 6, 0, kKey);
     struct Case {
         int x;

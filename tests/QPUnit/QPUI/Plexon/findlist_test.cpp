@@ -70,12 +70,12 @@ struct ListFixture : ::testing::Test {
     {
         ASSERT_TRUE(list.Create(kStyle, CRect(0, 0, 300, 350), spy.wnd(), 100));
         list.SetNotifyWnd(spy.hwnd());
-        CMenuBase::s_m_bMenuEnable = 0;
+        CMenuBase::s_m_bPlainMenuEnable = 0;
     }
     void TearDown() override
     {
         list.DestroyWindow();
-        CMenuBase::s_m_bMenuEnable = 0;
+        CMenuBase::s_m_bPlainMenuEnable = 0;
     }
     int Row(const wchar_t* name, const CPhoneInfoList& phones = {}, long org = 5, IDispatch* contact = nullptr)
     {

@@ -206,8 +206,8 @@ public:
     CPMTree& Enterprise() { return m_EnterpriseTree; }
     CMulitCallLMTabCtrl& Tab() { return m_LMTab; }
     CImageCtrl& Bar() { return m_stHideInfo; }
-    CButtonSEx& Hint() { return m_btnTreeHint; }
-    CButtonSEx& Tool(UINT id)
+    plexon::CButtonSEx& Hint() { return m_btnTreeHint; }
+    plexon::CButtonSEx& Tool(UINT id)
     {
         return id == IDC_MCPAGE_CALENDAR ? m_btnCalendar : (id == IDC_MCPAGE_RECORD ? m_btnRecord : m_btnMemorandum);
     }
@@ -367,7 +367,7 @@ TEST_F(MCPage, EscapeNeverReachesTheDialog)
 
 TEST_F(MCPage, TheHintsSmallImageLetsTheTreesReachTheBottom)
 {
-    CButtonSEx& hint = page.Hint();
+    plexon::CButtonSEx& hint = page.Hint();
     CRect client;
     hint.GetClientRect(&client);
     // A point over the small image: a display object there that does not start at x 0.

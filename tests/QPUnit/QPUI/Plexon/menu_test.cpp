@@ -1,6 +1,7 @@
 // The window-drawn popup menu as the call windows' library builds it: its height and width
 // rules, and its white face in a grey frame whatever skin is installed.
 #include "MenuEx.h"
+#include "Plain.h"
 #include "plexon_test_util.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(FlatMenu, HeightAndWidthFollowTheItems)
         {"a long text", {{L"把这次通话转接给部门里正在值班的同事并且留下备忘", eMenuItemType_Item}}, 28, -1},
     };
     for (const Case& c : cases) {
-        CMenuEx menu;
+        plexon::Plain<CMenuEx> menu;
         ASSERT_TRUE(menu.CreateMeun(owner.hwnd(), nullptr)) << c.name;
         UINT id = 100;
         for (const auto& [text, type] : c.items)
@@ -43,7 +44,7 @@ TEST(FlatMenu, HeightAndWidthFollowTheItems)
 TEST(FlatMenu, WhiteFaceInAGreyFrameWithTheLeftBand)
 {
     Spy owner;
-    CMenuEx menu;
+    plexon::Plain<CMenuEx> menu;
     ASSERT_TRUE(menu.CreateMeun(owner.hwnd(), nullptr));
     menu.AppendMenuItem(L"接通", 101, eMenuItemType_Item, 0, 0, 0, L"", 0);
     menu.AppendMenuItem(L"挂断", 102, eMenuItemType_Item, 0, 0, 0, L"", 0);

@@ -18,7 +18,7 @@ constexpr int kId = 101;
 
 struct Hosted {
     Spy spy{{WM_COMMAND, kMenuOpening}};
-    CButtonSEx button;
+    plexon::CButtonSEx button;
     explicit Hosted(int w = 100, int h = 24, DWORD style = BS_PUSHBUTTON)
     {
         spy.Framework();
@@ -168,10 +168,10 @@ TEST(PushButton, CheckBoxToggles)
 
 TEST(PushButton, UrlIsKeptBoundedAndOnlyWebAddressesCount)
 {
-    CButtonSEx button;
+    plexon::CButtonSEx button;
     const std::wstring longUrl = L"https://" + std::wstring(400, L'a');
     button.SetURL(longUrl.c_str());
-    EXPECT_EQ(std::wstring(button.GetURL()).size(), size_t(CButtonSEx::kUrlChars - 1));
+    EXPECT_EQ(std::wstring(button.GetURL()).size(), size_t(plexon::CButtonSEx::kUrlChars - 1));
     button.SetURL(nullptr);
     EXPECT_EQ(std::wstring(button.GetURL()), L"");
 }

@@ -1,4 +1,4 @@
-// The skin library's classes as this library builds them: the dial pad's number field, the
+// The skin library's classes as the call windows have them (plain): the dial pad's number field, the
 // radio button, the picture control's tip, the prompt edit, the static under its other name,
 // the report list, the tips and the phone menu, each with what it does differently here (its
 // own pictures and colours whatever skin record it is given, its own tip text, format scope,
@@ -11,6 +11,7 @@
 #include "MenuEx.h"
 #include "NorToolTip.h"
 #include "PhoneMenus.h"
+#include "Plain.h"
 #include "PromptEdit.h"
 #include "StaticExEx.h"
 #include "TBkgndREdit.h"
@@ -56,7 +57,7 @@ class NumberField : public ::testing::Test {
 protected:
     Spy spy{{WM_COMMAND}};
     HWND field = spy.Child(RICHEDIT_CLASSW, 0, 20, 20, 240, 40, 302);
-    CTBkgndREdit edit;
+    plexon::Plain<CTBkgndREdit> edit;
     void SetUp() override { ASSERT_TRUE(edit.AttachCtrl(field)); }
     // The field reaches the object through its user data: it goes first.
     void TearDown() override { ::DestroyWindow(field); }
@@ -130,7 +131,7 @@ TEST(PlexonRadio, MarksComeFromItsOwnStripWhateverRecordItHolds)
 {
     Spy spy;
     spy.Framework();
-    CRadioBtnEx plain, recorded;
+    plexon::Plain<CRadioBtnEx> plain, recorded;
     ASSERT_TRUE(plain.Create(L"关机", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(10, 10, 100, 30),
                              spy.wnd(), 366));
     ASSERT_TRUE(recorded.Create(L"占线", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP,
@@ -168,7 +169,7 @@ TEST(PlexonRadio, MarksComeFromItsOwnStripWhateverRecordItHolds)
 TEST(PlexonImageCtrl, TipShowsTheOwnersTextNotTheWindowText)
 {
     Spy spy;
-    CImageCtrl bar;
+    plexon::Plain<CImageCtrl> bar;
     ASSERT_TRUE(bar.Create(L"panel", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(10, 10, 18, 50), spy.wnd(), 220));
     bar.SetBkgndBitmap(1042);
     bar.EnableTransBkgndMode(TRUE);
@@ -197,7 +198,7 @@ TEST(PlexonPromptEdit, PromptUntilTypedEnterToTheOwnerPromptBackWhenLeftEmpty)
     Spy spy({WM_EDIT_NOTIFY});
     spy.Framework();
     HWND other = spy.Child(L"BUTTON", BS_PUSHBUTTON, 300, 10, 40, 20, 9);
-    CPromptEdit edit;
+    plexon::Plain<CPromptEdit> edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 200, 32), spy.wnd(), 1121));
     edit.SetPromptText(L"输入号码或姓名");
     edit.SetNotifyWnd(spy.hwnd());
@@ -231,7 +232,7 @@ TEST(PlexonStaticExEx, TakesItsFontAndNoticesAndPaintsItsColours)
     Spy spy;
     CStaticExEx label;
     ASSERT_TRUE(label.Create(L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 30), spy.wnd(), 370));
-    EXPECT_STREQ(label.GetRuntimeClass()->m_lpszClassName, "CStaticExEx");
+    EXPECT_STREQ(label.GetRuntimeClass()->m_lpszClassName, "CStaticEx");
     EXPECT_EQ(label.GetStyle() & SS_NOTIFY, DWORD(SS_NOTIFY));
     auto font = reinterpret_cast<HFONT>(label.SendMessage(WM_GETFONT));
     ASSERT_NE(font, nullptr);
@@ -249,7 +250,7 @@ TEST(PlexonStaticExEx, TakesItsFontAndNoticesAndPaintsItsColours)
 
 struct ReportList {
     Spy spy{{}, 420, 320};
-    CListCtrlEx list;
+    plexon::Plain<CListCtrlEx> list;
     ReportList()
     {
         spy.Framework();
@@ -292,7 +293,7 @@ TEST(PlexonReportList, FrameAndHeaderInTheOwnersColoursWhateverRecordTheyHold)
 
 TEST(PlexonTips, SearchListTipNeedsNoParent)
 {
-    CToolTipCtrolEx tip;
+    plexon::Plain<CToolTipCtrolEx> tip;
     ASSERT_TRUE(tip.Create());
     CRect rc;
     tip.GetWindowRect(&rc);
@@ -309,7 +310,7 @@ TEST(PlexonTips, ButtonTipGoesWhenThePointerLeavesEveryTool)
     Spy spy({}, 400, 300);
     HWND tool = spy.Child(L"STATIC", 0, 50, 50, 100, 40, 11, L"tool");
     HWND other = spy.Child(L"STATIC", 0, 200, 50, 100, 40, 12, L"other");
-    CNorToolTip tip;
+    plexon::Plain<CNorToolTip> tip;
     ASSERT_TRUE(tip.Create(spy.wnd()));
     tip.AddTool(CWnd::FromHandle(tool), L"保持", nullptr);
     tip.Activate(TRUE);
@@ -339,8 +340,8 @@ TEST(PlexonMenus, GreyFrameAndWhiteFaceIgnoreTheMenuRecord)
     record.crBkgndInUse = RGB(0, 0, 200);
     for (bool recorded : {false, true}) {
         Spy owner;
-        CMenuEx plain;
-        CModifyBindPhoneMenu phones;
+        plexon::Plain<CMenuEx> plain;
+        plexon::Plain<CModifyBindPhoneMenu> phones;
         for (CMenuBase* menu : {static_cast<CMenuBase*>(&plain), static_cast<CMenuBase*>(&phones)}) {
             if (recorded)
                 menu->InstallSkinResource(eSRT_Menu, &record, nullptr);
@@ -364,7 +365,7 @@ TEST(PlexonMenus, GreyFrameAndWhiteFaceIgnoreTheMenuRecord)
 int RightmostInk(const wchar_t* text)
 {
     Spy owner;
-    CMenuEx menu;
+    plexon::Plain<CMenuEx> menu;
     EXPECT_TRUE(menu.CreateMeun(owner.hwnd(), owner.hwnd()));
     menu.AppendMenuItem(text, 101, eMenuItemType_Item, 0, 0, 0, L"", -1);
     menu.MoveToFitPosition1(50, 50);
@@ -395,7 +396,7 @@ TEST(PlexonEditEx, BackgroundModeDrawsNoSkinPicture)
 {
     Spy spy;
     spy.Framework();
-    CEditEx edit;
+    plexon::Plain<CEditEx> edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 150, 34), spy.wnd(), 368));
     tagEditControlResource record;
     ASSERT_TRUE(record.EditImageInUse.LoadBitmapEx(kStrip90));
@@ -423,7 +424,7 @@ TEST(PlexonColourObject, TransparentWithoutColourClearsOnlyForTypeOne)
     for (const auto& c : cases) {
         Surface s(30, 20, RGB(0, 0, 0));
         s.dc.SetBkColor(RGB(9, 9, 9));
-        CColorObj face;
+        plexon::Plain<CColorObj> face;
         face.InitInfo(&s.dc, &target, CRect(0, 0, 20, 10));
         face.DrawTransparent(FALSE);
         face.SetTransColor(COLORREF(-1), 0);

@@ -150,7 +150,7 @@ TEST(FormattedText, BoundedToTheBuffer)
 
 TEST(HoverLabel, GradientChangesUnderTheMouse)
 {
-    HostedStatic<CStaticEx> h(80, 24);
+    HostedStatic<plexon::CStaticEx> h(80, 24);
     h.label.SetText(L"详情");
     h.label.Invalidate();
     // The middle row meets at 0xECECD6, or 0xD4D498 under the mouse.
