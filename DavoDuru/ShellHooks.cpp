@@ -1,7 +1,7 @@
 #include "ShellHooks.h"
 
 #include "kxhelp/KXHelp.h"
-#include "VLLogFile/VLLogClient.h"
+#include "VLLogClient.h"
 #include "com/runtime.h"
 #include "win/format.h"
 #include "win/program_folder.h"

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace gsm {
+
 const UINT WM_DD_DRAGENTER = ::RegisterWindowMessageW(L"WM_DD_DRAGENTER");
 const UINT WM_DD_DRAGOVER = ::RegisterWindowMessageW(L"WM_DD_DRAGOVER");
 const UINT WM_DD_DRAGDROP = ::RegisterWindowMessageW(L"WM_DD_DRAGDROP");
@@ -268,3 +270,5 @@ void CDragDropMgr::DropData()
     delete m_context.data;
     m_context.data = nullptr;
 }
+
+} // namespace gsm

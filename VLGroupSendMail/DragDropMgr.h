@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace gsm {
+
 extern const UINT WM_DD_DRAGENTER;
 extern const UINT WM_DD_DRAGOVER;
 extern const UINT WM_DD_DRAGDROP;
@@ -101,3 +103,5 @@ private:
     CImageList* m_pDragImage = nullptr;
     HCURSOR m_hSavedCursor = nullptr;
 };
+
+} // namespace gsm

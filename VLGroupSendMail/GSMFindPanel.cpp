@@ -4,6 +4,8 @@
 #include "MenuBase.h"
 #include "SkinResourceManager.h"
 
+namespace gsm {
+
 namespace {
 
 CString WithoutSpaces(CString text)
@@ -433,3 +435,5 @@ void CFindLMPanel::OnDestroy()
     m_dropDown.ResetContentEx();
     CWnd::OnDestroy();
 }
+
+} // namespace gsm

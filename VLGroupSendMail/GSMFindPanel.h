@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace gsm {
+
 // Sent: wParam the search text (valid during the call), lParam the panel's control id.
 constexpr UINT WM_FINDPANEL_SEARCH = 0x1105;
 constexpr UINT WM_POPUP_CLOSE = 0x916;
@@ -107,3 +109,5 @@ private:
     int m_nSearchMode = 0;
     CString m_strPrompt = L"搜索联系人";
 };
+
+} // namespace gsm

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <random>
 
+namespace gsm {
+
 namespace {
 
 CString Text(BSTR s)
@@ -966,3 +968,5 @@ void CGSMGroupTree::FreeRecords()
         return;
     FreeItemRecords(m_pDlg->GroupTree(), m_pDlg->GroupTree().GetRootItem());
 }
+
+} // namespace gsm

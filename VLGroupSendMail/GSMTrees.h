@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
-class CGroupSendMailDlg;
 struct tagGroupMailFindLBItemData;
+
+namespace gsm {
+
+class CGroupSendMailDlg;
 
 // Tree columns and list ids the engine speaks of.
 constexpr int kColCc = 0, kColTo = 1, kColDefault = 2;
@@ -128,3 +131,5 @@ private:
     IVLContactService* m_pService = nullptr;
     HTREEITEM m_hRoot = nullptr;
 };
+
+} // namespace gsm

@@ -3,6 +3,8 @@
 #include "Painter.h"
 #include "SkinResourceManager.h"
 
+namespace gsm {
+
 namespace {
 
 constexpr COLORREF kButtonColor = RGB(182, 234, 255);
@@ -444,3 +446,5 @@ LRESULT CGroupMailMainDlg::OnDragAbort(WPARAM, LPARAM)
 {
     return 0;
 }
+
+} // namespace gsm

@@ -16,6 +16,8 @@
 
 #include "mfc/afx.h"
 
+namespace gsm {
+
 // Posted after every recipient change: the list labels show the new counts.
 constexpr UINT WM_GSM_UPDATE_COUNT = 10019;
 constexpr int kGSMWidth = 625, kGSMHeight = 520;
@@ -96,3 +98,5 @@ protected:
 private:
     CXLGCtrl* Windowless(int i);
 };
+
+} // namespace gsm

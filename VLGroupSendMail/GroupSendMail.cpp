@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-VL_LOG_CLIENT_MODULE(21)
+namespace gsm {
 
 CGroupSendMailDlg* g_pGroupSendMailDlg = nullptr;
 
@@ -129,3 +129,7 @@ int CGSMWinThread::ExitInstance()
     CoUninitialize();
     return CWinThread::ExitInstance();
 }
+
+} // namespace gsm
+
+VL_LOG_CLIENT_MODULE(21)

@@ -8,6 +8,8 @@
 #include "mfc/afx.h"
 #include "mfc/afxcoll.h"
 
+namespace gsm {
+
 class CGroupSendMailDlg;
 
 // The dialog of the running window while it runs, else null.
@@ -53,3 +55,5 @@ public:
     IDispatch* m_pPreSelected = nullptr;  // no reference
     CPtrList* m_pContactList = nullptr;   // owned from the start of the thread
 };
+
+} // namespace gsm

@@ -6,6 +6,8 @@
 
 #include "mfc/shellapi.h"
 
+namespace gsm {
+
 namespace {
 
 gsm::MailShell* g_mailShell = nullptr;
@@ -533,3 +535,5 @@ void CGroupSendMailDlg::FinishText(bool accepted, int exitCode)
         VLWriteLog(L"群发邮件发送成功，邮箱总数：%d", count);
     EndDialog(IDOK);
 }
+
+} // namespace gsm

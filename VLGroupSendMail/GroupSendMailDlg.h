@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace gsm {
+
 constexpr UINT kGSMHandoffTimer = 0x6301;
 constexpr UINT kGSMHandoffPollMs = 50;
 // Posted by the mail-client lookup's worker once the answer is in.
@@ -95,3 +97,5 @@ private:
         int refused = 0;     // texts no program took
     } m_handoff;
 };
+
+} // namespace gsm

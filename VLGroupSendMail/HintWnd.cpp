@@ -2,6 +2,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace gsm {
+
 BEGIN_MESSAGE_MAP(CHintWnd, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
@@ -128,3 +130,5 @@ void CHintWnd::OnCheck()
     if (m_hOwner)
         ::PostMessage(m_hOwner, WM_HINTWND_NOTIFY, 0, ticked);
 }
+
+} // namespace gsm

@@ -7,6 +7,8 @@
 
 #include "mfc/afx.h"
 
+namespace gsm {
+
 // Posted to the owner: wParam 1 (lParam 0) the hint closed itself; wParam 0 the check box
 // was clicked, lParam 1 when it is now ticked.
 constexpr UINT WM_HINTWND_NOTIFY = 0x402;
@@ -44,3 +46,5 @@ private:
     CButtonSEx m_close;
     CSize m_textExtent;
 };
+
+} // namespace gsm

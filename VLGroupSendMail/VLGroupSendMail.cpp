@@ -4,7 +4,7 @@
 
 #include "VLLogFile_i.h"
 
-OBJECT_ENTRY_AUTO(CLSID_GroupSendMail, CGroupSendMail)
+OBJECT_ENTRY_AUTO(CLSID_GroupSendMail, gsm::CGroupSendMail)
 VL_DECLARE_SERVER_MODULE(LIBID_VLGroupSendMailLib)
 
 extern "C" VL_EXPORT HRESULT DllInstall(BOOL bInstall, LPCWSTR)

@@ -16,6 +16,8 @@
 #include <new>
 #include <random>
 
+namespace vlqd {
+
 namespace {
 
 std::mutex g_instanceLock;
@@ -729,3 +731,5 @@ std::wstring CDialFlow::CreateMsgId()
         id = id.substr(id.size() - 32);
     return id;
 }
+
+} // namespace vlqd

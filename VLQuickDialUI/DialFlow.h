@@ -24,6 +24,8 @@
 #include <mutex>
 #include <string>
 
+namespace vlqd {
+
 class CDialFlow;
 
 // The engine's call events.
@@ -149,3 +151,5 @@ private:
 
     std::function<ULONGLONG()> m_orgId;
 };
+
+} // namespace vlqd

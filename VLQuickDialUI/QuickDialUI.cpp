@@ -33,7 +33,7 @@ void CQuickDialUI::FinalRelease()
     vlqd::CMainframeLauncher::Instance().EndWhenClosed([] {
         if (g_liveObjects.load() > 0)
             return; // made again while the window closed
-        CDialFlow::DestroyInstance();
+        vlqd::CDialFlow::DestroyInstance();
         CQuickDialData::DestroyInstance();
     });
 }
@@ -69,7 +69,7 @@ HRESULT CQuickDialUI::SetHttpInfo(BSTR addr, USHORT port)
 {
     const std::wstring address = vl::com::BstrToWString(addr);
     LogPrint(L"enter func %s addr = %s, port = %d", L"CQuickDialUI::SetHttpInfo", address.c_str(), int(port));
-    CDialFlow::GetInstance()->Init();
+    vlqd::CDialFlow::GetInstance()->Init();
     vlqd::Data().Init();
     vlqd::Data().SetHttpInfo(address, port);
     return S_OK;

@@ -2,9 +2,9 @@
 
 namespace vlau {
 
-vlap::CSystemLog& LayerLog()
+CSystemLog& LayerLog()
 {
-    static vlap::CSystemLog log;
+    static CSystemLog log;
     return log;
 }
 

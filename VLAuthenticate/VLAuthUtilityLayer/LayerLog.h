@@ -1,12 +1,12 @@
-// The layer's day log ("VLAU_yyyymmdd.log" in the folder the host sets), written with the
-// authentication deliverables' shared log class.
+// The layer's day log ("VLAU_yyyymmdd.log" in the folder the host sets), the log client's day
+// log of its own.
 #pragma once
 
 #include "SystemLog.h"
 
 namespace vlau {
 
-vlap::CSystemLog& LayerLog();
+CSystemLog& LayerLog();
 
 // One wide entry of category 1 at `level` (1 to 3).
 template <class... Args>

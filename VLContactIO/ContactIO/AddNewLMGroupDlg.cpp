@@ -7,6 +7,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace contactio {
+
 BEGIN_MESSAGE_MAP(CAddNewLMGroupDlg, CDialog)
     ON_WM_DESTROY()
     ON_WM_PAINT()
@@ -133,3 +135,5 @@ LRESULT CAddNewLMGroupDlg::OnEndRequest(WPARAM wParam, LPARAM)
         EndDialog(int(wParam));
     return 0;
 }
+
+} // namespace contactio

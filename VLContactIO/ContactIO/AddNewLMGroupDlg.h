@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace contactio {
+
 // Posted to end the dialog; wParam is the result.
 inline constexpr UINT WM_ADDGROUP_END = 0x1600;
 // The longest group name, in characters.
@@ -52,3 +54,5 @@ protected:
 private:
     LONG m_lPendingCookie = 0;
 };
+
+} // namespace contactio

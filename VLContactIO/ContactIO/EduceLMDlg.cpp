@@ -14,6 +14,7 @@
 
 using contactio::Narrow;
 using contactio::Wide;
+using contactio::CAddNewLMGroupDlg;
 
 namespace {
 

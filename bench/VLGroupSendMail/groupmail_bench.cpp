@@ -16,6 +16,7 @@
 namespace {
 
 using namespace gsmtest;
+using namespace gsm;
 
 void EnsureApplication()
 {

@@ -17,6 +17,7 @@
 namespace {
 
 namespace kit = vl::mfc::test;
+using namespace gsm;
 
 struct Heard {
     UINT msg;

@@ -22,6 +22,7 @@
 namespace gsmtest {
 
 namespace kit = vl::mfc::test;
+using namespace gsm;
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 
 const std::wstring kBusy = L"已有呼叫进行中，无法开始另一通呼叫";
 const std::wstring kBadNumber = L"号码分析失败，请检查号码是否正确";

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 using vl::mfc::xtest::PngPath;

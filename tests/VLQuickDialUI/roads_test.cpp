@@ -22,6 +22,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 
 // The web double's control pages for held requests.
 std::string WebControl(vltest::WebDouble& web, const std::string& method, const std::string& path)

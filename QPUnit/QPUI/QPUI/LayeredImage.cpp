@@ -8,7 +8,7 @@ BOOL CLayeredImage::LoadTga(const std::string& path, int kind)
 {
     if (kind != 1)
         return FALSE;
-    auto image = CShadowImage::Load(path);
+    auto image = qpui::CShadowImage::Load(path);
     return image ? SetPixels(image->width, image->height, image->argb) : FALSE;
 }
 

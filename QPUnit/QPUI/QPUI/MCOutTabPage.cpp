@@ -206,7 +206,7 @@ BOOL CMCOutTabPageCtrl::PreTranslateMessage(MSG* msg)
     case WM_RBUTTONDOWN:
         // The search's drop-down closes when the mouse acts outside it.
         if (m_search.GetSafeHwnd())
-            m_search.PostMessage(WM_FINDPANEL_POPUP_CLOSE);
+            m_search.PostMessage(qpui::WM_FINDPANEL_POPUP_CLOSE);
         break;
     default:
         break;

@@ -181,7 +181,7 @@ private:
     CComPtr<IVLContactService> m_pContacts;
     plexon::CButtonSEx m_btnMain;
     plexon::CButtonSEx m_btnGroup;
-    CFindLMPanel m_search;
+    qpui::CFindLMPanel m_search;
     std::array<CMCallEvent, 6> m_events;
     CMCContactLoader m_loader;
     std::vector<std::unique_ptr<tagMCTreeRecord>> m_records;

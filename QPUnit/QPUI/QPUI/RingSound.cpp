@@ -6,6 +6,8 @@
 
 #include <wctype.h>
 
+namespace qpui {
+
 namespace {
 
 bool IsWave(const wchar_t* type)
@@ -98,3 +100,5 @@ int CSound::Ringing() const
     std::lock_guard l(m_lock);
     return m_nRinging;
 }
+
+} // namespace qpui

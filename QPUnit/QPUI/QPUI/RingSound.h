@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+namespace qpui {
+
 class CSound {
 public:
     static constexpr DWORD kRingFlags = 0x20009; // SND_FILENAME | SND_LOOP | SND_ASYNC
@@ -43,3 +45,5 @@ private:
     int m_nRinging = 0;
     bool m_bFailureLogged = false;
 };
+
+} // namespace qpui

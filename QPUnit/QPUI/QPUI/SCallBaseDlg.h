@@ -120,7 +120,7 @@ public:
     virtual bool Lingering() const { return false; }
     virtual void AddMember(BYTE /*kind*/, tagSCallMember* /*member*/) {}
 
-    CShadowWnd* Shadow() const { return m_shadow.get(); }
+    qpui::CShadowWnd* Shadow() const { return m_shadow.get(); }
 
 protected:
     // Empty here; the windows give them meaning.
@@ -213,7 +213,7 @@ protected:
     int m_nFlashes = 0;
     bool m_bInitFailed = false;
     tagSCallMember* m_pCall = nullptr; // the call the window shows, owned (freed by the base)
-    std::unique_ptr<CShadowWnd> m_shadow;
+    std::unique_ptr<qpui::CShadowWnd> m_shadow;
     CRect m_rcLast; // where the window was when the shadow last followed it
 
 private:

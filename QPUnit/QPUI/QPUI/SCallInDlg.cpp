@@ -126,8 +126,8 @@ BOOL CSCallInDlg::OnInitDialog()
     m_btnQuickDial.AddBKTransColor(kButtonBack);
     m_btnQuickDial.ShowWindow(SW_HIDE);
 
-    if (auto image = CShadowImage::Load(CShadowImage::SkinPath())) {
-        m_shadow = std::make_unique<CShadowWnd>();
+    if (auto image = qpui::CShadowImage::Load(qpui::CShadowImage::SkinPath())) {
+        m_shadow = std::make_unique<qpui::CShadowWnd>();
         if (m_shadow->Create(image)) {
             m_shadow->StartPulse();
             FollowShadow();
@@ -149,7 +149,7 @@ BOOL CSCallInDlg::OnInitDialog()
     if (s_ringSetting) {
         const std::wstring ring = s_ringSetting();
         if (!ring.empty())
-            m_bRinging = CSound::Instance().StartRing(ring) != 0;
+            m_bRinging = qpui::CSound::Instance().StartRing(ring) != 0;
     }
 
     LoadStatusIcons(m_ilStatus);
@@ -186,7 +186,7 @@ void CSCallInDlg::StopRing()
     if (!m_bRinging)
         return;
     m_bRinging = false;
-    CSound::Instance().StopRing();
+    qpui::CSound::Instance().StopRing();
 }
 
 void CSCallInDlg::EnableButtons(BOOL enable)

@@ -686,8 +686,8 @@ LRESULT CSCallOutDlg::OnShowShadow(WPARAM, LPARAM)
         FollowShadow();
         return 0;
     }
-    if (auto image = CShadowImage::Load(CShadowImage::SkinPath())) {
-        m_shadow = std::make_unique<CShadowWnd>();
+    if (auto image = qpui::CShadowImage::Load(qpui::CShadowImage::SkinPath())) {
+        m_shadow = std::make_unique<qpui::CShadowWnd>();
         if (m_shadow->Create(image)) {
             m_shadow->StopPulse();
             FollowShadow();

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <new>
 
+namespace qpui {
+
 using plexon::CDisplyFindLMListBox;
 using plexon::CSpDisplyFindLMListBox;
 using plexon::WM_FINDLMLIST_NOTIFY;
@@ -1025,3 +1027,5 @@ LRESULT CSpFindLMPanel::OnResult(WORD code, int, LPARAM record)
     }
     return 0;
 }
+
+} // namespace qpui

@@ -21,6 +21,8 @@
 struct IContact;
 struct tagTreeItemPMData;
 
+namespace qpui {
+
 // The chooser bar -> the chooser (posted, lParam 0).
 constexpr UINT WM_FINDPANEL_NOTIFY = 0x601;
 constexpr WPARAM kFindPanelDisable = 2, kFindPanelEnable = 0x10002, kFindPanelAct = 3;
@@ -243,3 +245,5 @@ private:
     tagSpFindChosen m_chosen;
     tagPhoneInfoNode m_phone;
 };
+
+} // namespace qpui

@@ -46,7 +46,7 @@ BEGIN_MESSAGE_MAP(CSelectPhoneDlg, CDialog)
     ON_BN_CLICKED(IDC_TYPE, OnTransferTypeButton)
     ON_COMMAND_RANGE(ID_TYPE_DIRECT, ID_TYPE_LAST, OnTypeMenu)
     ON_MESSAGE(WM_SELPHONE_LOADED, OnLoaded)
-    ON_MESSAGE(WM_FINDPANEL_NOTIFY, OnFindPanelNotify)
+    ON_MESSAGE(qpui::WM_FINDPANEL_NOTIFY, OnFindPanelNotify)
     ON_MESSAGE(plexon::WM_FINDLMLIST_NOTIFY, OnFindListNotify)
     ON_MESSAGE(WM_LMTREE_DBLCLK, OnTreeDblClkMsg)
     ON_MESSAGE(WM_LMTREE_CLICK, OnTreeClickMsg)
@@ -291,7 +291,7 @@ void CSelectPhoneDlg::ChooseItem(const tagTreeItemPMData* item, bool doubleClick
             if (item->hItem)
                 m_panel.Edit().SetWindowText(m_tree.GetItemText(item->hItem));
         }
-        PostMessage(WM_FINDPANEL_NOTIFY, kFindPanelEnable, 0);
+        PostMessage(qpui::WM_FINDPANEL_NOTIFY, qpui::kFindPanelEnable, 0);
         return;
     }
     if (!SetTransferTarget(contact, item->szName, nullptr)) {
@@ -367,7 +367,7 @@ void CSelectPhoneDlg::OnTransferButton()
         for (LPWSTR s : {result.pCountryCode, result.pAreacode, result.pPhoneNumber, result.pExtention})
             CoTaskMemFree(s);
     }
-    const tagSpFindChosen& chosen = m_panel.GetChosenContact();
+    const qpui::tagSpFindChosen& chosen = m_panel.GetChosenContact();
     const tagPhoneInfoNode& typed = m_panel.GetChosenPhone();
     std::string country = CDataProc::WideToAnsi(typed.strCountryCode.c_str()),
                 area = CDataProc::WideToAnsi(typed.strAreaCode.c_str()),
@@ -510,7 +510,7 @@ BOOL CSelectPhoneDlg::PreTranslateMessage(MSG* msg)
         GetCursorPos(&pt);
         if ((msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN) && between.PtInRect(pt))
             break;
-        m_panel.PostMessage(WM_FINDPANEL_POPUP_CLOSE);
+        m_panel.PostMessage(qpui::WM_FINDPANEL_POPUP_CLOSE);
         break;
     }
     default:

@@ -147,7 +147,7 @@ public:
     CMulitCallLMTabCtrl& Tabs() { return m_tab; }
     plexon::CButtonSEx& TransferButton() { return m_btnTransfer; }
     CEdit& FindEdit() { return m_panel.Edit(); }
-    CSpFindLMPanel& FindPanel() { return m_panel; }
+    qpui::CSpFindLMPanel& FindPanel() { return m_panel; }
     CWnd* OpenBox() const { return m_pBox; }
     std::wstring LastBoxText() const { return m_strLastBox; }
     // The tree's items in the order shown, depth first, each as "depth:text".
@@ -207,7 +207,7 @@ private:
     // The tree lives on the strip's page, so it goes first.
     CMulitCallLMTabCtrl m_tab;
     CSPLMTree m_tree;
-    CSpFindLMPanel m_panel;
+    qpui::CSpFindLMPanel m_panel;
     plexon::CButtonSEx m_btnTransfer, m_btnType;
     CFont m_titleFont;
     int m_nCloseState = 0;

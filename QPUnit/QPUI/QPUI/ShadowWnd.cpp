@@ -11,6 +11,8 @@
 #include <map>
 #include <mutex>
 
+namespace qpui {
+
 namespace {
 
 constexpr size_t kHeaderSize = 18;
@@ -202,3 +204,5 @@ void CShadowWnd::OnPaint()
 {
     CPaintDC dc(this);
 }
+
+} // namespace qpui

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace qpui {
+
 // A 32-bit TGA with alpha, rows top to bottom, pixels 0xAARRGGBB.
 struct tagShadowImage {
     int width = 0;
@@ -65,3 +67,5 @@ private:
     tagPulse m_pulse;
     CLayeredImage m_layered;
 };
+
+} // namespace qpui

@@ -133,8 +133,8 @@ BOOL CSTalkingDlg::OnInitDialog()
     Relayout();
     const std::wstring frame = GetPhoneSkinPath() + L"QPSUIDlg.tga";
     if (IsFileExist(frame.c_str())) {
-        auto image = CShadowImage::Load(CDataProc::WideToAnsi(frame.c_str()));
-        m_shadow = std::make_unique<CShadowWnd>();
+        auto image = qpui::CShadowImage::Load(CDataProc::WideToAnsi(frame.c_str()));
+        m_shadow = std::make_unique<qpui::CShadowWnd>();
         if (image && m_shadow->Create(image)) {
             m_shadow->StopPulse();
             GetWindowRect(&m_rcLastWindow);

@@ -275,12 +275,12 @@ void CSTalkingDlg::ApplyShadowImage(const wchar_t* file)
         m_shadow->ShowWindow(SW_HIDE);
         return;
     }
-    auto image = CShadowImage::Load(CDataProc::WideToAnsi(path.c_str()));
+    auto image = qpui::CShadowImage::Load(CDataProc::WideToAnsi(path.c_str()));
     if (!image) {
         m_shadow->ShowWindow(SW_HIDE);
         return;
     }
-    m_shadow.reset(new CShadowWnd);
+    m_shadow.reset(new qpui::CShadowWnd);
     if (!m_shadow->Create(image)) {
         m_shadow.reset();
         return;

@@ -12,7 +12,7 @@
 #include "VLServiceLayer.h"
 #include "common/auth_utility_stub.h"
 #include "common/bench_home.h"
-#include "common/signed_in_layer.h"
+#include "../signed_in_layer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -14,7 +14,7 @@
 // The benchmarks of this folder that do not read tests/ find the stand-in beside it.
 #include "../../../tests/common/auth_utility_stub.h"
 #include "../../../tests/common/qt_pump.h"
-#include "../../../tests/common/signed_in_layer.h"
+#include "../signed_in_layer.h"
 
 #include <chrono>
 #include <functional>

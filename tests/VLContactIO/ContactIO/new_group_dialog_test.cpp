@@ -6,6 +6,8 @@
 
 namespace {
 
+using contactio::CAddNewLMGroupDlg;
+
 using NewGroupTest = DialogTest;
 
 std::wstring NameText(CAddNewLMGroupDlg& dlg)

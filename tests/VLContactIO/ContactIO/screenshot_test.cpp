@@ -11,6 +11,8 @@
 
 namespace {
 
+using contactio::CAddNewLMGroupDlg;
+
 std::string PicturePath(const char* name)
 {
     const char* bin = std::getenv("VELMOR_BIN_DIR");

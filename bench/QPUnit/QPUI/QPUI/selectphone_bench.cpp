@@ -18,6 +18,8 @@
 
 VL_LOG_CLIENT_MODULE(20)
 
+using namespace qpui;
+
 namespace {
 
 using namespace selphonetest;

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace qpuitest;
+using namespace qpui;
 
 namespace {
 

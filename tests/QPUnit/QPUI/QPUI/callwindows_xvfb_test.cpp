@@ -18,6 +18,7 @@
 VL_LOG_CLIENT_MODULE(20)
 
 using namespace qpuitest;
+using namespace qpui;
 
 namespace {
 

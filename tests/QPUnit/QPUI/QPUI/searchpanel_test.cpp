@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace qpui;
+
 namespace {
 
 namespace kit = vl::mfc::test;

@@ -30,6 +30,8 @@
 VL_LOG_CLIENT_MODULE(20)
 #endif
 
+using namespace qpui;
+
 namespace {
 
 namespace kit = vl::mfc::test;

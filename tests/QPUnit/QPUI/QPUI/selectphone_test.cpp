@@ -22,6 +22,8 @@
 #include <functional>
 #include <initializer_list>
 
+using namespace qpui;
+
 namespace {
 
 namespace kit = vl::mfc::test;

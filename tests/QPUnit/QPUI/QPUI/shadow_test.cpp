@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace qpui;
+
 namespace {
 
 TEST(PendingActions, OnePerSessionAndKindUntilAnswerOrExpiry)

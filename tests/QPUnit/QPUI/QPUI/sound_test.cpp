@@ -4,6 +4,7 @@
 #include "RingSound.h"
 
 using namespace qpuitest;
+using namespace qpui;
 
 namespace {
 

@@ -9,8 +9,6 @@
 #include <cstdarg>
 #include <filesystem>
 
-namespace vlap {
-
 namespace {
 
 constexpr size_t kMaxTagChars = 50;
@@ -131,5 +129,3 @@ int CSystemLog::PrintW(int, int level, const wchar_t* format, ...)
         text.resize(kMaxTextUnits);
     return WriteTextW(text.c_str());
 }
-
-} // namespace vlap

@@ -1,7 +1,9 @@
-// The day log of the authentication deliverables: files named <tag>_yyyymmdd.log in the
-// folder the host gives, one entry per call: a ctime stamp and a line feed, then
+// The day log a deliverable keeps in a folder of its host's choosing, beside the log server's
+// files (the authentication protocol's "VLAP" and the authentication layer's "VLAU" files):
+// files named <tag>_yyyymmdd.log, one entry per call: a ctime stamp and a line feed, then
 // " ThreadId:0x<id>", two spaces, the text, CR LF. Entries of different threads never
-// interleave. Nothing reads the log back.
+// interleave. Nothing reads the log back. Each deliverable links its own copy (vldaylog), so
+// Instance() is that deliverable's log.
 #pragma once
 
 #include "win/log_file.h"
@@ -10,13 +12,11 @@
 #include <mutex>
 #include <string>
 
-namespace vlap {
-
 class CSystemLog {
 public:
     using TimeSource = void (*)(SYSTEMTIME*);
 
-    // The module's log (tag "VLAP" once the protocol sets its folder).
+    // The deliverable's log (the protocol's, tag "VLAP" once it sets its folder).
     static CSystemLog& Instance();
 
     // A log of its own, reading the local time from `clock` (GetLocalTime when null).
@@ -52,5 +52,3 @@ private:
     bool m_hasFolder = false;
     std::wstring m_tag = L"Log";
 };
-
-} // namespace vlap

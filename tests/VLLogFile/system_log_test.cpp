@@ -1,4 +1,4 @@
-// The protocol's day log.
+// The day log the authentication deliverables keep in their host's folder.
 #include "SystemLog.h"
 
 #include "common/file_mode.h"
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-using namespace vlap;
 namespace fs = std::filesystem;
 
 namespace {

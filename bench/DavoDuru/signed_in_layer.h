@@ -3,7 +3,7 @@
 #pragma once
 
 #include "VLServiceLayer.h"
-#include "auth_utility_stub.h"
+#include "common/auth_utility_stub.h"
 
 namespace vltest {
 
