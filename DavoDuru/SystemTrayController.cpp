@@ -206,8 +206,11 @@ bool CSystemTrayController::CreateTrayIcon(CWnd* wnd)
         return false;
     if (!vl::mfc::IsGuiThread())
         return false;
-    if (!m_tray)
-        m_tray = std::make_unique<CSystemTray>();
+    if (!m_tray) {
+        auto tray = std::make_unique<CSystemTray>();
+        std::lock_guard hold(m_trayLock);
+        m_tray = std::move(tray);
+    }
     m_tray->SetMenuDefaultItem(0, TRUE);
     m_tray->SetMainIcon(kIconActive, kIconInactive, kIconActiveOther);
     return m_tray->Create(wnd, WM_TRAYICON_NOTIFY, L"Velmor", 0) != FALSE;
@@ -219,7 +222,9 @@ void CSystemTrayController::DestroyTrayIcon()
         DoRemoveItemDetail();
         if (m_tray) {
             m_tray->RemoveIcon();
-            m_tray.reset();
+            std::unique_ptr<CSystemTray> gone;
+            std::lock_guard hold(m_trayLock);
+            gone = std::move(m_tray);
         }
     });
 }
@@ -343,6 +348,14 @@ bool CSystemTrayController::AddIcon()
 {
     if (vl::mfc::IsGuiThread())
         return m_tray && m_tray->AddIcon();
+    {
+        // The time-out list asks every pass; while the icon is there (the desktop's tray
+        // layer keeps it through a tray host's restart) there is nothing to wake the window
+        // thread for.
+        std::lock_guard hold(m_trayLock);
+        if (!m_tray || m_tray->InShell())
+            return false;
+    }
     struct Answer {
         std::mutex lock;
         std::condition_variable ready;

@@ -126,7 +126,8 @@ public:
     void SetActive(BOOL active, int captureMode);
     void SetTooltipText(const std::wstring& text);
     // True when the icon was missing and is back. From another thread the answer is
-    // waited for a short while; false when it did not come in time.
+    // waited for a short while; false when it did not come in time. An icon the shell
+    // still holds is answered at once, without asking the window thread.
     bool AddIcon();
 
     // Read-outs for the main window and tests (window thread).
@@ -151,6 +152,9 @@ private:
     void StartItemAnimation(const CTrayItem* detail);
     bool HasWindow() const;
 
+    // Held by the window thread while it makes or drops the icon, and by a worker while it
+    // looks at it.
+    mutable std::mutex m_trayLock;
     std::unique_ptr<CSystemTray> m_tray;
     std::unique_ptr<CTrayItem> m_pCurrentDetail;
 };

@@ -31,6 +31,7 @@ CContactsWindowService::CContactsWindowService() = default;
 
 CContactsWindowService::~CContactsWindowService()
 {
+    SetHoverCardMaker(nullptr);
     SetHoverCard(nullptr);
 }
 
@@ -75,16 +76,23 @@ void CContactsWindowService::HideSearchDropDownIfMouseOutside()
 
 bool CContactsWindowService::CreateHoverCard(CWnd*)
 {
-    if (m_pCard)
-        return true;
-    m_pCard = std::make_unique<CLMShortInfoPanel>();
-    const std::string skin = vl::WideToUtf8(CClientConfig::Instance().GetSkinFolderPath());
-    if (!m_pCard->Create(skin)) {
-        m_pCard.reset();
-        return false;
-    }
-    SetHoverCard(m_pCard.get());
+    // The card, its shadow and the shadow's picture are made when first wanted, not before
+    // the login panel shows: until then nothing can show it.
+    if (!m_pCard)
+        SetHoverCardMaker([this] { return MakeHoverCard(); });
     return true;
+}
+
+CLMShortInfoPanel* CContactsWindowService::MakeHoverCard()
+{
+    if (m_pCard)
+        return m_pCard.get();
+    auto card = std::make_unique<CLMShortInfoPanel>();
+    const std::string skin = vl::WideToUtf8(CClientConfig::Instance().GetSkinFolderPath());
+    if (!card->Create(skin))
+        return nullptr;
+    m_pCard = std::move(card);
+    return m_pCard.get();
 }
 
 void CContactsWindowService::HideHoverCard()
@@ -95,7 +103,7 @@ void CContactsWindowService::HideHoverCard()
 
 void CContactsWindowService::ShowOwnCard(int screenY)
 {
-    if (!m_pCard)
+    if (!GetHoverCard() || !m_pCard)
         return;
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     if (!layer->m_pAccount)

@@ -31,6 +31,7 @@ public:
 
     CMFMidPanel* MiddlePanel() const { return m_pMiddle; }
     CFindLMPanel* SearchPanel() const { return m_pSearch; }
+    // Null until the card is first wanted (GetHoverCard).
     CLMShortInfoPanel* HoverCard() const { return m_pCard.get(); }
 
     // The call-history and memo windows.
@@ -39,6 +40,8 @@ public:
     void CloseAllCallHistory() override;
 
 private:
+    CLMShortInfoPanel* MakeHoverCard();
+
     std::unique_ptr<IMemoThreadStarter> m_pMemoThreads;
     // The panels are children of the main window and go with it.
     CMFMidPanel* m_pMiddle = nullptr;

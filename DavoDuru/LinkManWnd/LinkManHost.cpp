@@ -139,11 +139,23 @@ void OpenPortalPage(ePortalPage page, LONGLONG orgId)
 
 namespace {
 CLMShortInfoPanel* g_hoverCard = nullptr;
+std::function<CLMShortInfoPanel*()> g_makeHoverCard;
+
+CLMShortInfoPanel* LiveHoverCard()
+{
+    return g_hoverCard && ::IsWindow(g_hoverCard->GetSafeHwnd()) ? g_hoverCard : nullptr;
+}
 }
 
 CLMShortInfoPanel* GetHoverCard()
 {
-    return g_hoverCard && ::IsWindow(g_hoverCard->GetSafeHwnd()) ? g_hoverCard : nullptr;
+    if (!g_hoverCard && g_makeHoverCard) {
+        // Once: a card that cannot be made is not tried again on every pointer move.
+        auto make = std::move(g_makeHoverCard);
+        g_makeHoverCard = nullptr;
+        g_hoverCard = make();
+    }
+    return LiveHoverCard();
 }
 
 void SetHoverCard(CLMShortInfoPanel* card)
@@ -151,8 +163,14 @@ void SetHoverCard(CLMShortInfoPanel* card)
     g_hoverCard = card;
 }
 
+void SetHoverCardMaker(std::function<CLMShortInfoPanel*()> make)
+{
+    g_makeHoverCard = std::move(make);
+}
+
 void HideHoverCard()
 {
-    if (CLMShortInfoPanel* card = GetHoverCard())
+    // A card not made yet has nothing to hide.
+    if (CLMShortInfoPanel* card = LiveHoverCard())
         card->HideCard();
 }

@@ -9,6 +9,7 @@
 
 #include "mfc/afx.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,10 @@ void OpenPortalPage(ePortalPage page, LONGLONG orgId = 0);
 inline constexpr const wchar_t* kOfflineTip = L"客户端已掉线，请上线后再次尝试！";
 
 class CLMShortInfoPanel;
-// The application's one hover card (made with the main window); null before.
+// The application's one hover card: made by the maker the main window leaves on the first
+// call that wants it (the panel shows sooner without it); null before and when it cannot be made.
 CLMShortInfoPanel* GetHoverCard();
 void SetHoverCard(CLMShortInfoPanel* card);
+void SetHoverCardMaker(std::function<CLMShortInfoPanel*()> make);
 // Hides the card and its shadow when there is one.
 void HideHoverCard();

@@ -186,11 +186,18 @@ BOOL CSystemTray::Shell_NotifyIconL(DWORD message, NOTIFYICONDATAW* data)
 {
     // Through the hidden window: on its own thread a direct call, from a worker a request
     // the GUI thread carries out while the worker waits.
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        return BOOL(::SendMessageW(m_hWnd, kShellRequest, WPARAM(message), LPARAM(data)));
-    ::EnterCriticalSection(&m_lock);
-    const BOOL ok = Shell() ? Shell()(message, data) : ::Shell_NotifyIconW(message, data);
-    ::LeaveCriticalSection(&m_lock);
+    BOOL ok = FALSE;
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ok = BOOL(::SendMessageW(m_hWnd, kShellRequest, WPARAM(message), LPARAM(data)));
+    } else {
+        ::EnterCriticalSection(&m_lock);
+        ok = Shell() ? Shell()(message, data) : ::Shell_NotifyIconW(message, data);
+        ::LeaveCriticalSection(&m_lock);
+    }
+    if (ok && message == NIM_ADD)
+        m_bInShell = true;
+    else if (ok && message == NIM_DELETE)
+        m_bInShell = false;
     return ok;
 }
 

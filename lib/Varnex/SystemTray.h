@@ -9,6 +9,7 @@
 
 #include "mfc/afx.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
 
     BOOL Enabled() const { return m_bEnabled; }
     BOOL Visible() const { return !m_bHidden; }
+    // Whether the shell holds the icon now: added and not deleted since. Readable from any
+    // thread, so a worker can tell there is nothing to put back without a round trip.
+    bool InShell() const { return m_bInShell.load(); }
     BOOL AddIcon();
     void RemoveIcon();
     void HideIcon();
@@ -117,4 +121,5 @@ private:
     BOOL m_bActive = FALSE;
     HICON m_hFlashIcon = nullptr;
     CRITICAL_SECTION m_lock;
+    std::atomic<bool> m_bInShell {false};
 };

@@ -72,7 +72,7 @@ private:
     vl::mfc::desktop::SoundBackend* m_previous = nullptr;
 };
 
-// A tray host that is always there.
+// A tray host, there unless a test takes it away.
 class TrayRecorder : public vl::mfc::desktop::TrayBackend {
 public:
     struct Shown {
@@ -84,7 +84,7 @@ public:
     TrayRecorder() { m_previous = vl::mfc::desktop::SetTrayBackend(this); }
     ~TrayRecorder() override { vl::mfc::desktop::SetTrayBackend(m_previous); }
 
-    bool Available() override { return true; }
+    bool Available() override { return host; }
     void Show(uint64_t key, const QIcon&, const QString& tip) override
     {
         shown[key] = tip.toStdWString();
@@ -104,6 +104,7 @@ public:
     }
     bool Geometry(uint64_t, int*, int*, int*, int*) override { return false; }
 
+    bool host = true;
     std::map<uint64_t, std::wstring> shown;
     std::vector<Shown> balloons;
     uint64_t lastKey = 0;

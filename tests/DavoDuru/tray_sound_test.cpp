@@ -664,6 +664,53 @@ TEST_F(TrayTest, TheTimeOutThreadPutsBackALostIcon)
     EXPECT_FALSE(fromWorker());
 }
 
+TEST_F(TrayTest, AnIconStillThereIsNotAddedAgainFromTheTimeOutThread)
+{
+    Create();
+    shell.Clear();
+    // The window thread is not pumped: the answer must not need it.
+    for (int pass = 0; pass < 3; ++pass) {
+        auto answer = std::async(std::launch::async, [&] { return controller->AddIcon(); });
+        ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(1000)), std::future_status::ready);
+        EXPECT_FALSE(answer.get());
+    }
+    kit::PumpMessages(20);
+    EXPECT_TRUE(shell.Calls().empty());
+    EXPECT_EQ(tray.shown.size(), 1u);
+
+    // Hidden by the program, it is the worker's to put back, on the window thread.
+    controller->GetTray()->HideIcon();
+    auto answer = std::async(std::launch::async, [&] { return controller->AddIcon(); });
+    ASSERT_TRUE(kit::PumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        5000));
+    EXPECT_TRUE(answer.get());
+    const auto calls = shell.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].message, DWORD(NIM_ADD));
+    EXPECT_TRUE(calls[1].onGui);
+    EXPECT_EQ(tray.shown.size(), 1u);
+}
+
+TEST_F(TrayTest, WithoutATrayHostTheIconWaitsForOneAndComesWithIt)
+{
+    tray.host = false;
+    Create();
+    EXPECT_TRUE(tray.shown.empty());
+    shell.Clear();
+    auto answer = std::async(std::launch::async, [&] { return controller->AddIcon(); });
+    ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(1000)), std::future_status::ready);
+    EXPECT_FALSE(answer.get());
+    EXPECT_TRUE(shell.Calls().empty());
+
+    tray.host = true;
+    vl::mfc::desktop::TrayHostChanged(true);
+    kit::PumpMessages(20);
+    // The layer knows the icon by its window and id (0).
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(owner.GetSafeHwnd())) << 32;
+    ASSERT_EQ(tray.shown.count(key), 1u);
+    EXPECT_EQ(tray.shown[key], L"Velmor");
+}
+
 TEST_F(TrayTest, TheServiceLayersTrayIsThisController)
 {
     Create();

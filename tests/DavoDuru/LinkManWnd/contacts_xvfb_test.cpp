@@ -2,6 +2,7 @@
 // service double's demo scenario: the personal and enterprise tabs with their trees, the
 // hover card over its shadow and the search drop-down. Their pictures are kept beside the
 // build (linkman-*.png).
+#include "ContactsWindowService.h"
 #include "EnterpriseLMPanel.h"
 #include "FindLMPanel.h"
 #include "LMShortInfoPanel.h"
@@ -124,6 +125,26 @@ TEST_F(ContactsOnX, HoverCardOverItsShadowAndTheSearchDropDown)
 // Before any organisation, the enterprise panel shows the skin's picture (type 201) at its own
 // size, centred, 10 pixels below the top, with the "创建组织" button under it; the search bar's
 // add button has its skin face (type 221) at the button's own size.
+TEST_F(ContactsOnX, TheMainWindowsHoverCardIsMadeWhenFirstWanted)
+{
+    CContactsWindowService service;
+    ASSERT_TRUE(service.CreateHoverCard(s().main.get()));
+    EXPECT_EQ(service.HoverCard(), nullptr);
+    // Hiding a card that was never made makes none.
+    service.HideHoverCard();
+    HideHoverCard();
+    EXPECT_EQ(service.HoverCard(), nullptr);
+
+    CLMShortInfoPanel* card = GetHoverCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card, service.HoverCard());
+    EXPECT_TRUE(::IsWindow(card->Shadow().GetSafeHwnd()));
+    EXPECT_FALSE(card->IsWindowVisible());
+    EXPECT_EQ(GetHoverCard(), card);
+    EXPECT_TRUE(service.CreateHoverCard(s().main.get()));
+    EXPECT_EQ(GetHoverCard(), card);
+}
+
 TEST_F(ContactsOnX, TheSkinPicturesOfTheEnterprisePanelAndTheAddButton)
 {
     auto* picture =
