@@ -462,6 +462,7 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
         return true;
     });
     hold.Leave();
+    StopNotingIfCopiedWhole();
     if (!written)
         VLWriteLog(L"保存联系人页失败，本页 %d 个联系人未写入", int(page.size()));
     return written ? 1 : 0;
