@@ -44,12 +44,14 @@ void ContactDBHelper::NoteChange(void* self, sqlite3*, int op, const char* dbNam
 {
     auto* store = static_cast<ContactDBHelper*>(self);
     const bool index = store->m_index->Valid();
-    if ((!store->m_tracking && !index) || !dbName || !table || std::strcmp(dbName, "main") != 0 ||
+    // Past the point where the next save copies the whole database, rows are not noted.
+    const bool noting = store->m_tracking && !store->m_changesLost;
+    if ((!noting && !index) || !dbName || !table || std::strcmp(dbName, "main") != 0 ||
         std::strncmp(table, "sqlite_", 7) == 0)
         return;
     // An insert knows only its new rowid, a delete its old one; an update may move a row.
     const bool moved = op == SQLITE_INSERT || (op == SQLITE_UPDATE && newRow != oldRow);
-    if (store->m_tracking) {
+    if (noting) {
         if (op != SQLITE_INSERT)
             store->NoteChangedRow(table, oldRow);
         if (moved)
@@ -137,6 +139,39 @@ BOOL ContactDBHelper::BecomeCopyTarget()
     return (wal && triggers == 0) ? TRUE : FALSE;
 }
 
+bool ContactDBHelper::WholeCopyCheaper()
+{
+    // Written one by one, a row costs about what a page costs copied: past as many rows as
+    // the database has pages (a first synchronisation), the whole copy is the cheaper.
+    if (m_changeCount <= kWholeCopyMinRows)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    bool cheaper = false;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_count;", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        cheaper = m_changeCount > size_t(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return cheaper;
+}
+
+void ContactDBHelper::StopNotingIfCopiedWhole()
+{
+    std::lock_guard lock(m_storeLock);
+    // Each further row adds a note and, rows being smaller than pages, less than a page: once
+    // the notes outnumber the pages the save copies the whole database, and keeping them (and
+    // taking more) is work thrown away.
+    if (m_tracking && !m_changesLost && m_db && WholeCopyCheaper()) {
+        ForgetChanges();
+        m_changesLost = true;
+    }
+}
+
+size_t ContactDBHelper::NotedRows()
+{
+    std::lock_guard lock(m_storeLock);
+    return m_changeCount;
+}
+
 bool ContactDBHelper::WriteChangedRows(ContactDBHelper& file)
 {
     // A borrowed statement of either store, handed back (reset) on every path.
@@ -209,16 +244,7 @@ BOOL ContactDBHelper::SaveChangesTo(ContactDBHelper& file, bool durable)
         return FALSE;
     sqlite3_exec(target, durable ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;", nullptr, nullptr,
         nullptr);
-    // Written one by one, a row costs about what a page costs copied: past as many rows as
-    // the database has pages (a first synchronisation), the whole copy is the cheaper.
-    bool whole = !m_tracking || m_changesLost;
-    if (!whole && m_changeCount > kWholeCopyMinRows) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA page_count;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            whole = m_changeCount > size_t(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-    }
+    bool whole = !m_tracking || m_changesLost || WholeCopyCheaper();
     if (!whole && m_changeCount == 0) {
         // Nothing new; what earlier saves left with the system goes to the disk now.
         if (durable && m_unsynced &&

@@ -462,6 +462,7 @@ int ContactDBHelper::SaveContactPage(const wchar_t* userId, const std::vector<Re
         return true;
     });
     hold.Leave();
+    StopNotingIfCopiedWhole();
     if (!written)
         VLWriteLog(L"保存联系人页失败，本页 %d 个联系人未写入", int(page.size()));
     return written ? 1 : 0;
@@ -1054,7 +1055,8 @@ public:
         });
     }
 
-    // The contact's arrays, taken out of the reader; an empty array for none.
+    // The contact's arrays, taken out of the reader; the shared empty array for none, so a
+    // contact without e-mail addresses (most of a synchronised book) costs no block for them.
     _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, Phones {}); }
     _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, Emails {}); }
 
@@ -1068,6 +1070,7 @@ private:
         using Array = _structVLLM_PHONEINFO_ARRAY;
         using Item = _structVLLM_PHONEINFO;
         static Array* Make() { return vl::contacts::NewPhoneArray(0); }
+        static Array* Empty() { return vl::contacts::SharedEmptyPhoneArray(); }
         static void Fill(Array* a, Item* items, int n) { a->pPhone = items; a->nPhoneCount = n; }
         static void Free(Array* a) { vl::contacts::FreePhoneArray(a); }
         static void FreeTexts(Item& p)
@@ -1080,6 +1083,7 @@ private:
         using Array = _structVLLM_EMAILINFO_ARRAY;
         using Item = _structVLLM_EMAILINFO;
         static Array* Make() { return vl::contacts::NewEmailArray(0); }
+        static Array* Empty() { return vl::contacts::SharedEmptyEmailArray(); }
         static void Fill(Array* a, Item* items, int n) { a->pEmail = items; a->nEmailCount = n; }
         static void Free(Array* a) { vl::contacts::FreeEmailArray(a); }
         static void FreeTexts(Item& e) { vl::contacts::FreeTaskText(e.MailAddress); }
@@ -1143,7 +1147,7 @@ private:
     {
         auto it = m_kids.find(key);
         if (it == m_kids.end() || !(it->second.*slot))
-            return Kind::Make();
+            return Kind::Empty();
         return std::exchange(it->second.*slot, nullptr);
     }
 

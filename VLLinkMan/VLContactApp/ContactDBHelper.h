@@ -146,6 +146,8 @@ public:
     // tracking, after more changes than are worth noting, or when a row cannot be written,
     // the whole database is copied as SaveToDb does. True when the file holds this store.
     BOOL SaveChangesTo(ContactDBHelper& file, bool durable);
+    // The rows noted for the next save (repeats included).
+    size_t NotedRows();
     // File store: from now on its connection only takes the memory store's rows. Commits go
     // through a write-ahead log, so that a durable one costs the disk one sync, and the
     // triggers stay still (the rows they would change arrive with the rest).
@@ -429,6 +431,12 @@ private:
     void WatchChanges();
     void ForgetChanges();
     bool WriteChangedRows(ContactDBHelper& file);
+    // More rows noted than the database has pages: copying it whole costs less.
+    bool WholeCopyCheaper();
+    // Memory store, after a run of writes (a page of the synchronisation): when the next save
+    // is bound to copy the whole database, the notes are dropped and no more rows are noted
+    // until that save.
+    void StopNotingIfCopiedWhole();
     bool m_tracking = false;
     bool m_changesLost = false; // too many to note: the next save copies the whole database
     bool m_unsynced = false;    // a commit of the file has not been synced to the disk yet

@@ -701,7 +701,7 @@ void CContact::Init(const OwnerRef& owner, tagContactLoadRow& row, emContactType
     m_sortOrder = row.Info.nOrder;
     m_status = row.ContactStatus;
     m_publicFlag = row.Info.nPublicFlag;
-    m_subPhone = row.SubPhone;
+    m_subPhone = std::move(row.SubPhone);
     m_type = type;
     TakeContent(row.Info.ContactContent);
 }

@@ -39,6 +39,18 @@ LPWSTR SharedEmptyText()
     return empty;
 }
 
+_structVLLM_PHONEINFO_ARRAY* SharedEmptyPhoneArray()
+{
+    static _structVLLM_PHONEINFO_ARRAY empty {};
+    return &empty;
+}
+
+_structVLLM_EMAILINFO_ARRAY* SharedEmptyEmailArray()
+{
+    static _structVLLM_EMAILINFO_ARRAY empty {};
+    return &empty;
+}
+
 void FreeTaskText(LPWSTR text)
 {
     if (text != SharedEmptyText())
@@ -92,7 +104,8 @@ _structVLLM_EMAILINFO_ARRAY* NewEmailArray(int count)
 
 void FreePhoneArray(_structVLLM_PHONEINFO_ARRAY* array)
 {
-    FreeVLLMPhoneArray(array, &FreeTaskText);
+    if (array != SharedEmptyPhoneArray())
+        FreeVLLMPhoneArray(array, &FreeTaskText);
 }
 
 void FreeImArray(_structVLLM_IMINFO_ARRAY* array)
@@ -102,7 +115,8 @@ void FreeImArray(_structVLLM_IMINFO_ARRAY* array)
 
 void FreeEmailArray(_structVLLM_EMAILINFO_ARRAY* array)
 {
-    FreeVLLMEmailArray(array, &FreeTaskText);
+    if (array != SharedEmptyEmailArray())
+        FreeVLLMEmailArray(array, &FreeTaskText);
 }
 
 bool CopyContactInfo(_structVLLM_CONTACTINFO* target, const _structVLLM_CONTACTINFO* source)
@@ -161,6 +175,12 @@ bool CopyContactInfo(_structVLLM_CONTACTINFO* target, const _structVLLM_CONTACTI
 
 void FreeContactInfo(_structVLLM_CONTACTINFO* info)
 {
+    if (!info)
+        return;
+    if (info->pPhoneArray == SharedEmptyPhoneArray())
+        info->pPhoneArray = nullptr;
+    if (info->pEmailArray == SharedEmptyEmailArray())
+        info->pEmailArray = nullptr;
     FreeVLLMContactInfo(info, &FreeTaskText);
 }
 

@@ -19,6 +19,14 @@ LPWSTR TaskCopy(std::wstring_view text);
 // the Free routines here pass it by; it must never reach CoTaskMemFree.
 LPWSTR SharedEmptyText();
 
+// The one empty phone list and e-mail list the tree's contacts share when the store holds
+// none for them (most contacts have no e-mail address): a contact that has one knows its list
+// is empty and never asks the store for it again. They read as any empty list, copy as no
+// list, and the Free routines here pass them by; they must never reach CoTaskMemFree nor be
+// filled.
+_structVLLM_PHONEINFO_ARRAY* SharedEmptyPhoneArray();
+_structVLLM_EMAILINFO_ARRAY* SharedEmptyEmailArray();
+
 // A zero-filled task-memory block of `count` items; null for a count of 0 or less or when
 // the allocation fails.
 template <class Item>

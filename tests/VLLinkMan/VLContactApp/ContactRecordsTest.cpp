@@ -72,6 +72,33 @@ TEST(ContactRecords, MissingOrEmptyArraysLeaveNullAndNullTextsKeepTheTarget)
     ReceiverFrees(target);
 }
 
+// The shared empty lists the tree's contacts hold read as empty, copy as no list and are
+// never freed (the sanitizer build reports a free of them).
+TEST(ContactRecords, SharedEmptyListsCopyAsNoListAndAreNeverFreed)
+{
+    _structVLLM_CONTACTINFO content {};
+    content.pName = vl::contacts::TaskCopy(L"甲");
+    content.pPhoneArray = vl::contacts::SharedEmptyPhoneArray();
+    content.pEmailArray = vl::contacts::SharedEmptyEmailArray();
+
+    _structVLLM_CONTACTINFO copy {};
+    ASSERT_TRUE(vl::contacts::CopyContactInfo(&copy, &content));
+    EXPECT_EQ(copy.pPhoneArray, nullptr);
+    EXPECT_EQ(copy.pEmailArray, nullptr);
+    ReceiverFrees(copy);
+
+    vl::contacts::FreeContactInfo(&content);
+    EXPECT_EQ(content.pName, nullptr);
+    EXPECT_EQ(content.pPhoneArray, nullptr);
+    EXPECT_EQ(content.pEmailArray, nullptr);
+    vl::contacts::FreePhoneArray(vl::contacts::SharedEmptyPhoneArray());
+    vl::contacts::FreeEmailArray(vl::contacts::SharedEmptyEmailArray());
+    EXPECT_EQ(vl::contacts::SharedEmptyPhoneArray()->nPhoneCount, 0);
+    EXPECT_EQ(vl::contacts::SharedEmptyPhoneArray()->pPhone, nullptr);
+    EXPECT_EQ(vl::contacts::SharedEmptyEmailArray()->nEmailCount, 0);
+    EXPECT_EQ(vl::contacts::SharedEmptyEmailArray()->pEmail, nullptr);
+}
+
 TEST(ContactRecords, NullRecordsCopyNothing)
 {
     _structVLLM_CONTACTINFO record {};

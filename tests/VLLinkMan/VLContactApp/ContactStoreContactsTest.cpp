@@ -266,6 +266,28 @@ TEST_F(StoreContactsTest, LoadContactsHandsOverPhonesAndMailButNoIms)
     EXPECT_EQ(calls, 1);
 }
 
+// A contact without phones or e-mail addresses gets the shared empty lists, one with them
+// lists of its own.
+TEST_F(StoreContactsTest, LoadContactsHandsTheSharedEmptyListsToContactsWithoutChildren)
+{
+    OwnedContact bare(5, 10, 7, L"无");
+    OwnedContact full(5, 10, 8, L"有");
+    full.Phones({Phone(0, nullptr, nullptr, L"1")}).Emails({L"a@x.cn"});
+    ASSERT_EQ(m_mem.InsertContact(kUser, &bare.info), 1);
+    ASSERT_EQ(m_mem.InsertContact(kUser, &full.info), 1);
+    std::map<int, std::pair<const void*, const void*>> lists;
+    m_mem.LoadContacts(kUser, [&](tagContactLoadRow& row) {
+        const _structVLLM_CONTACTINFO& c = row.Info.ContactContent;
+        lists[row.Info.nLMServerID] = {c.pPhoneArray, c.pEmailArray};
+        return true;
+    });
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[7].first, vl::contacts::SharedEmptyPhoneArray());
+    EXPECT_EQ(lists[7].second, vl::contacts::SharedEmptyEmailArray());
+    EXPECT_NE(lists[8].first, vl::contacts::SharedEmptyPhoneArray());
+    EXPECT_NE(lists[8].second, vl::contacts::SharedEmptyEmailArray());
+}
+
 // The loader widens names itself; whatever bytes a stored name holds, it must read as the
 // general conversion reads them.
 TEST_F(StoreContactsTest, LoadContactsReadsAnyStoredNameAsTheGeneralConversionDoes)

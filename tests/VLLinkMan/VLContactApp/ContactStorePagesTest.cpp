@@ -342,6 +342,42 @@ TEST_F(StorePagesTest, RowsAtTheEndsOfAPagesIdRangeAreReplaced)
     EXPECT_EQ(Rows("TLMEMAIL"), 2);
 }
 
+// A first synchronisation writes more rows than the database has pages, so its save copies
+// the database whole: the store stops noting rows once that is certain, the save still
+// brings the file up to the memory copy, and the writes after it are noted again.
+TEST_F(StorePagesTest, PagesThatMakeTheSaveAWholeCopyStopTheRowNotes)
+{
+    ASSERT_TRUE(m_file.BecomeCopyTarget());
+    m_mem.TrackChanges();
+    auto pageFrom = [](uint32_t first, size_t count) {
+        ProtoOrgContactList page;
+        for (uint32_t id = first; id < first + count; ++id)
+            page.push_back(OrgContact(5, id, "员工", {{"0", "13800000000"}}));
+        return page;
+    };
+    // A page of a few contacts stays with the notes: its save writes the rows alone.
+    ASSERT_EQ(m_mem.SaveOrgContactPage(kUser, pageFrom(1, 3)), 1);
+    EXPECT_EQ(m_mem.NotedRows(), 6u);
+
+    uint32_t next = 100;
+    for (int i = 0; i < 20; ++i, next += 100)
+        ASSERT_EQ(m_mem.SaveOrgContactPage(kUser, pageFrom(next, 100)), 1);
+    EXPECT_EQ(m_mem.NotedRows(), 0u);
+    ASSERT_EQ(m_mem.SaveOrgContactPage(kUser, pageFrom(next, 100)), 1);
+    EXPECT_EQ(m_mem.NotedRows(), 0u) << "rows noted after the notes were dropped";
+    ASSERT_EQ(Rows("TLM"), 2103);
+
+    ASSERT_TRUE(m_mem.SaveChangesTo(m_file, true));
+    EXPECT_EQ(Dump(m_file), Dump(m_mem));
+
+    // After the save, a change is noted and written row by row again.
+    ASSERT_EQ(m_mem.SaveOrgContactPage(kUser, {OrgContact(5, 1, "改名", {{"0", "139"}})}), 1);
+    EXPECT_GT(m_mem.NotedRows(), 0u);
+    ASSERT_TRUE(m_mem.SaveChangesTo(m_file, true));
+    EXPECT_EQ(m_mem.NotedRows(), 0u);
+    EXPECT_EQ(Dump(m_file), Dump(m_mem));
+}
+
 // What LoadContacts hands over against what the one-contact reads give.
 TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
 {

@@ -209,6 +209,43 @@ TEST_F(ContactAppTest, MailboxQueriesLeaveTheCallersTextAloneWithoutAddress)
     EXPECT_EQ(mail.str(), L"a@example.com");
 }
 
+// A contact the tree was built with knows its lists, the empty ones too: rows the store gains
+// behind its back show up only in the next tree, and no list of one is read or handed out
+// empty.
+TEST_F(ContactAppTest, ALoadedContactWithoutPhoneOrMailboxKeepsKnowingItHasNone)
+{
+    ScriptCounts(server);
+    Sync();
+    ContactDBHelper& store = m_object->Store();
+    _structVLLM_PHONEINFO phone {0, nullptr, nullptr, const_cast<LPWSTR>(L"13900000000"), nullptr};
+    _structVLLM_EMAILINFO mail {0, const_cast<LPWSTR>(L"late@example.com")};
+    ASSERT_EQ(store.InsertContactPhone(L"10001", 500, 130, &phone), 1);
+    ASSERT_EQ(store.InsertContactEmail(L"10001", 500, 130, &mail), 1);
+
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "after a rebuild" : "as loaded");
+        CComPtr<IContact> contact = Contact(500, 130);
+        ASSERT_TRUE(contact);
+        _structVLLM_CONTACTINFO got {};
+        ASSERT_EQ(contact->GetContactContent(&got), S_OK);
+        LONG has = -1;
+        contact->HasMailBox(&has);
+        if (!rebuilt) {
+            EXPECT_EQ(got.pPhoneArray, nullptr);
+            EXPECT_EQ(got.pEmailArray, nullptr);
+            EXPECT_EQ(has, 0);
+        } else {
+            ASSERT_NE(got.pPhoneArray, nullptr);
+            EXPECT_EQ(std::wstring(got.pPhoneArray->pPhone[0].PhoneNumber), L"13900000000");
+            ASSERT_NE(got.pEmailArray, nullptr);
+            EXPECT_EQ(std::wstring(got.pEmailArray->pEmail[0].MailAddress), L"late@example.com");
+            EXPECT_EQ(has, 1);
+        }
+        FreeContactInfo(&got);
+        ASSERT_EQ(m_app->CreateLinkmanMemTree(), S_OK);
+    }
+}
+
 namespace {
 
 // Every text of a content as the caller reads it; "(null)" for an absent one.
