@@ -6,7 +6,7 @@
 #include "MenuEx.h"
 #include "PhoneMenus.h"
 #include "ToolTipEx.h"
-#include "skin_fake.h"
+#include "common/skin_fake.h"
 
 #include <gtest/gtest.h>
 
