@@ -47,7 +47,7 @@ bool NotifyParent(HWND ctl, WORD code)
     auto w = Peek(ctl);
     if (!w)
         return false;
-    HWND parent = w->IsChild() ? w->parent : w->owner;
+    HWND parent = w->ParentOrOwner();
     if (parent)
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(w->id), code), reinterpret_cast<LPARAM>(ctl));
     return IsWindow(ctl) != FALSE;

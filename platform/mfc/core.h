@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CWnd;
@@ -102,6 +103,10 @@ struct Window {
     QImage layerPixels;
 
     bool destroying = false;
+    // WindowHolds on the GUI thread; a record removed from the table while held is kept
+    // (`retired`) until the last of them ends.
+    int guiHolds = 0;
+    bool retired = false;
     bool created = false;  // WM_NCCREATE answered
     bool minimized = false;
     bool maximized = false;
@@ -117,11 +122,15 @@ struct Window {
     int ClientWidth() const { return client.right - client.left; }
     int ClientHeight() const { return client.bottom - client.top; }
     bool IsChild() const { return (style & WS_CHILD) != 0 && parent; }
+    // What GetParent answers: the parent of a child, the owner of a top-level window.
+    HWND ParentOrOwner() const { return IsChild() ? parent : owner; }
 };
 
 using WindowPtr = std::shared_ptr<Window>;
 
-// Table entries: a new window gets its handle; a removed one is gone for IsWindow.
+// Table entries: a new window gets its handle; a removed one is gone for IsWindow. Both
+// run on the GUI thread only (CreateWindowEx and DestroyWindow refuse elsewhere), which
+// lets the GUI thread's own lookups go without the table's lock.
 HWND AddWindow(const WindowPtr& w);
 void RemoveWindow(HWND hwnd);
 ATOM AddClass(const WindowClass& cls);
@@ -137,6 +146,24 @@ void KernelPostQuitMessage(int exitCode);
 WindowPtr Get(HWND hwnd);
 // Same, without touching the last error.
 WindowPtr Peek(HWND hwnd);
+// On the GUI thread, the table's own pointer to the live window, without taking a
+// reference: good until the GUI thread next destroys a window, so whatever calls out
+// holds it first (WindowHold or a copy). Null for no window, and on any other thread.
+const WindowPtr* Borrow(HWND hwnd);
+
+// Keeps a window's record alive while it lives, as a copy of its pointer would, without
+// an atomic count on the GUI thread: a message costs no more than a counter there.
+class WindowHold {
+public:
+    explicit WindowHold(const WindowPtr& w);
+    ~WindowHold();
+    WindowHold(const WindowHold&) = delete;
+    WindowHold& operator=(const WindowHold&) = delete;
+
+private:
+    Window* m_counted = nullptr;  // on the GUI thread
+    WindowPtr m_shared;           // on any other
+};
 // Every live window, in creation order of handles.
 std::vector<WindowPtr> AllWindows();
 // Top-level windows, topmost first.
@@ -153,6 +180,24 @@ public:
 private:
     std::unique_lock<std::mutex> m_lock;
 };
+
+// Runs read(const Window&) over the live window behind hwnd and answers true; false, with
+// the last error set, when there is none. The GUI thread reads the table's record as it
+// is, any other thread under FieldsRead; `read` only reads fields and never calls out.
+template <typename Read>
+bool ReadFields(HWND hwnd, Read&& read)
+{
+    if (const WindowPtr* w = Borrow(hwnd)) {
+        read(static_cast<const Window&>(**w));
+        return true;
+    }
+    auto w = Get(hwnd);
+    if (!w)
+        return false;
+    FieldsRead fields;
+    read(static_cast<const Window&>(*w));
+    return true;
+}
 
 // True on the thread that runs Qt's GUI (or before any QApplication exists: false).
 bool OnGuiThread();
@@ -261,14 +306,29 @@ void RegisterThread(const ThreadPtr& t);
 void UnregisterThread(const ThreadPtr& t);
 
 // Runs fn with `t` as the current logical thread, restoring the previous one after.
+// `here` is the running stack's Here(), for callers that hold it already.
 class ThreadScope {
 public:
-    explicit ThreadScope(ThreadPtr t);
-    ~ThreadScope();
+    explicit ThreadScope(const ThreadPtr& t) : ThreadScope(t, Here()) {}
+    ThreadScope(const ThreadPtr& t, StackLocal& here)
+    {
+        // A message to a window of the thread that runs already (nearly every one) has
+        // nothing to change or restore.
+        if (here.current == t)
+            return;
+        m_here = &here;
+        m_previous = std::exchange(here.current, t);
+    }
+    ~ThreadScope()
+    {
+        if (m_here)
+            m_here->current = std::move(m_previous);
+    }
     ThreadScope(const ThreadScope&) = delete;
     ThreadScope& operator=(const ThreadScope&) = delete;
 
 private:
+    StackLocal* m_here = nullptr;
     ThreadPtr m_previous;
 };
 

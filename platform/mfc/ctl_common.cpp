@@ -25,13 +25,20 @@ bool NotifyCommand(HWND hwnd, UINT code)
 
 LRESULT NotifyParent(HWND hwnd, NMHDR* hdr, UINT code)
 {
+    // A bulk insert notifies once a row: the control's id and parent come from one look
+    // at its record.
+    HWND parent = nullptr;
+    UINT_PTR id = 0;
+    core::ReadFields(hwnd, [&](const core::Window& w) {
+        id = w.id;
+        parent = w.ParentOrOwner();
+    });
     hdr->hwndFrom = hwnd;
-    hdr->idFrom = UINT_PTR(GetWindowLongPtrW(hwnd, GWLP_ID));
+    hdr->idFrom = id;
     hdr->code = code;
-    HWND parent = GetParent(hwnd);
     if (!parent)
         return 0;
-    return SendMessageW(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+    return SendMessageW(parent, WM_NOTIFY, id, reinterpret_cast<LPARAM>(hdr));
 }
 
 HBRUSH CtlColor(HWND hwnd, HDC hdc, UINT msg, HWND parent)

@@ -194,6 +194,9 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
+    // Asked for every message a CWnd's window gets: no reference taken on the GUI thread.
+    if (const WindowPtr* w = Borrow(hWnd))
+        return (*w)->cwnd;
     auto w = Peek(hWnd);
     return w ? w->cwnd : nullptr;
 }

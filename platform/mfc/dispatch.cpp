@@ -230,8 +230,9 @@ void PollKernelQueue()
 }
 
 struct DepthGuard {
-    DepthGuard() { ++Here().depth; }
-    ~DepthGuard() { --Here().depth; }
+    StackLocal& here;
+    explicit DepthGuard(StackLocal& stack) : here(stack) { ++here.depth; }
+    ~DepthGuard() { --here.depth; }
 };
 
 } // namespace
@@ -242,7 +243,10 @@ void EnsureLayer()
         return;
     if (!OnGuiThread())
         return;
-    MainThread();
+    // The GUI thread's own stack runs the application's thread: with it current already,
+    // the messages its code sends have no thread to switch.
+    if (auto main = MainThread(); !RunningFiber() && !Here().current)
+        Here().current = main;
     // Windows end the program through WM_QUIT, as on Windows: a tray program lives on
     // with no window shown.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -396,8 +400,9 @@ namespace {
 
 void PumpHere(MSG& msg, const ThreadPtr& t)
 {
-    DepthGuard depth;
-    ThreadScope scope(t);
+    StackLocal& here = Here();
+    DepthGuard depth(here);
+    ThreadScope scope(t, here);
     RunHooks(WH_GETMESSAGE, t, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&msg));
     if (msg.message == WM_QUIT && !msg.hwnd) {
         OnThreadQuit(t, int(msg.wParam));
@@ -409,18 +414,22 @@ void PumpHere(MSG& msg, const ThreadPtr& t)
     }
 }
 
-LRESULT CallProcHere(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent)
+LRESULT CallProcHere(const WindowPtr& window, UINT msg, WPARAM wParam, LPARAM lParam, bool sent)
 {
-    WindowPtr keep = w;
-    DepthGuard depth;
-    ThreadScope scope(w->thread);
+    // `window` may be the table's own pointer (Borrow), gone with a hook or the procedure
+    // that destroys the window: the record is held from here on and read through `w`.
+    WindowHold hold(window);
+    Window* w = window.get();
+    StackLocal& here = Here();
+    DepthGuard depth(here);
+    ThreadScope scope(w->thread, here);
     if (sent) {
         CWPSTRUCT cwp;
         cwp.hwnd = w->hwnd;
         cwp.message = msg;
         cwp.wParam = wParam;
         cwp.lParam = lParam;
-        RunHooks(WH_CALLWNDPROC, w->thread, HC_ACTION, Here().inSend ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
+        RunHooks(WH_CALLWNDPROC, w->thread, HC_ACTION, here.inSend ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
     }
     WNDPROC proc = w->proc;
     return proc ? proc(w->hwnd, msg, wParam, lParam) : DefWindowProcW(w->hwnd, msg, wParam, lParam);
@@ -450,10 +459,13 @@ LRESULT CallProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, boo
     const ThreadPtr& t = w->thread;
     if (!t || !t->fiber || t.get() == RunningFiber() || RunningFiber())
         return CallProcHere(w, msg, wParam, lParam, sent);
+    // `w` may be the table's own pointer (Borrow): the record and its thread are held
+    // across the wait.
+    WindowPtr keep = w;
     auto result = std::make_shared<LRESULT>(0);
     auto done = std::make_shared<bool>(false);
-    RunOnThread(t, [=] {
-        *result = CallProcHere(w, msg, wParam, lParam, sent);
+    RunOnThread(keep->thread, [=] {
+        *result = CallProcHere(keep, msg, wParam, lParam, sent);
         *done = true;
     }, false);
     AwaitOnGuiStack(done);
@@ -747,11 +759,19 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     if (vl::mfc::desktop::IsRemoteWindow(hWnd))
         return vl::mfc::desktop::RemoteSend(hWnd, Msg, wParam, lParam);
+    if (OnGuiThread()) {
+        // Nearly every message is sent on the GUI thread: CallProc takes the record's one
+        // reference for the call.
+        const WindowPtr* w = Borrow(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        return CallProc(*w, Msg, wParam, lParam);
+    }
     auto w = Get(hWnd);
     if (!w)
         return 0;
-    if (OnGuiThread())
-        return CallProc(w, Msg, wParam, lParam);
     return SendFromWorker(w, Msg, wParam, lParam, true, INFINITE, nullptr);
 }
 

@@ -202,7 +202,7 @@ bool SendScroll(HWND hwnd, int nBar, int code, int pos)
     bool vertical = IsVertical(w, nBar);
     WPARAM wp = MAKEWPARAM(WORD(code), WORD(pos));
     if (nBar == SB_CTL) {
-        if (HWND parent = w->IsChild() ? w->parent : w->owner)
+        if (HWND parent = w->ParentOrOwner())
             SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, wp, reinterpret_cast<LPARAM>(hwnd));
     } else {
         SendMessageW(hwnd, vertical ? WM_VSCROLL : WM_HSCROLL, wp, 0);

@@ -366,35 +366,42 @@ BOOL IsWindow(HWND hWnd)
 
 // --- fields ---------------------------------------------------------------------------------------------
 
-LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex)
+namespace {
+
+LONG_PTR WindowLong(const Window& w, int nIndex)
 {
-    auto w = Get(hWnd);
-    if (!w)
-        return 0;
-    FieldsRead fields;
     switch (nIndex) {
     case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(w->proc);
+        return reinterpret_cast<LONG_PTR>(w.proc);
     case GWLP_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(w->instance);
+        return reinterpret_cast<LONG_PTR>(w.instance);
     case GWLP_HWNDPARENT:
-        return reinterpret_cast<LONG_PTR>(w->IsChild() ? w->parent : w->owner);
+        return reinterpret_cast<LONG_PTR>(w.ParentOrOwner());
     case GWLP_ID:
-        return LONG_PTR(w->id);
+        return LONG_PTR(w.id);
     case GWL_STYLE:
-        return LONG_PTR(w->style);
+        return LONG_PTR(w.style);
     case GWL_EXSTYLE:
-        return LONG_PTR(w->exStyle);
+        return LONG_PTR(w.exStyle);
     case GWLP_USERDATA:
-        return w->userData;
+        return w.userData;
     }
-    if (nIndex >= 0 && size_t(nIndex) + sizeof(LONG_PTR) <= w->extra.size()) {
+    if (nIndex >= 0 && size_t(nIndex) + sizeof(LONG_PTR) <= w.extra.size()) {
         LONG_PTR v;
-        std::memcpy(&v, w->extra.data() + nIndex, sizeof v);
+        std::memcpy(&v, w.extra.data() + nIndex, sizeof v);
         return v;
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
+}
+
+} // namespace
+
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex)
+{
+    LONG_PTR v = 0;
+    ReadFields(hWnd, [&](const Window& w) { v = WindowLong(w, nIndex); });
+    return v;
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR v)
@@ -550,11 +557,9 @@ UINT GetDlgItemTextW(HWND hDlg, int id, LPWSTR s, int n)
 
 HWND GetParent(HWND hWnd)
 {
-    auto w = Get(hWnd);
-    if (!w)
-        return nullptr;
-    FieldsRead fields;
-    return w->IsChild() ? w->parent : w->owner;
+    HWND parent = nullptr;
+    ReadFields(hWnd, [&](const Window& w) { parent = w.ParentOrOwner(); });
+    return parent;
 }
 
 HWND SetParent(HWND hWndChild, HWND hWndNewParent)

@@ -10,7 +10,9 @@
 #include "win/handle_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <thread>
 
 namespace vl::mfc::core {
 
@@ -25,6 +27,22 @@ HandleTable<Window>& Table()
 {
     static auto* table = new HandleTable<Window>(kFirstWindowId);
     return *table;
+}
+
+// The thread that makes and destroys windows (the GUI thread), once it has made one: the
+// only one that changes the table, so its own lookups need no lock.
+std::atomic<std::thread::id> g_tableWriter;
+
+bool OnTableWriter()
+{
+    return std::this_thread::get_id() == g_tableWriter.load(std::memory_order_relaxed);
+}
+
+// Records removed from the table while a WindowHold still runs with them (writer only).
+std::vector<WindowPtr>& Retired()
+{
+    static auto* retired = new std::vector<WindowPtr>();
+    return *retired;
 }
 
 uint32_t IdOf(HWND hwnd)
@@ -69,6 +87,7 @@ ThreadRegistry& Threads()
 
 HWND AddWindow(const WindowPtr& w)
 {
+    g_tableWriter.store(std::this_thread::get_id(), std::memory_order_relaxed);
     auto id = Table().Add(w);
     if (!id)
         return nullptr;
@@ -82,16 +101,57 @@ HWND AddWindow(const WindowPtr& w)
 void RemoveWindow(HWND hwnd)
 {
     auto w = Table().Remove(IdOf(hwnd));
-    if (w && w->cls) {
+    if (!w)
+        return;
+    if (w->cls) {
         std::lock_guard lock(Classes().lock);
         --w->cls->windows;
     }
+    if (w->guiHolds > 0) {
+        w->retired = true;
+        Retired().push_back(std::move(w));
+    }
+}
+
+WindowHold::WindowHold(const WindowPtr& w)
+{
+    if (OnTableWriter()) {
+        m_counted = w.get();
+        ++m_counted->guiHolds;
+    } else {
+        m_shared = w;
+    }
+}
+
+WindowHold::~WindowHold()
+{
+    if (!m_counted || --m_counted->guiHolds > 0 || !m_counted->retired)
+        return;
+    auto& retired = Retired();
+    auto it = std::find_if(retired.begin(), retired.end(), [this](const WindowPtr& r) { return r.get() == m_counted; });
+    if (it == retired.end())
+        return;
+    // The record may go with this: nothing of it is read after.
+    WindowPtr last = std::move(*it);
+    retired.erase(it);
+}
+
+const WindowPtr* Borrow(HWND hwnd)
+{
+    uint32_t id = IdOf(hwnd);
+    return id && OnTableWriter() ? Table().FindOnWritingThread(id) : nullptr;
 }
 
 WindowPtr Peek(HWND hwnd)
 {
     uint32_t id = IdOf(hwnd);
-    return id ? Table().Get(id) : nullptr;
+    if (!id)
+        return nullptr;
+    if (OnTableWriter()) {
+        auto* w = Table().FindOnWritingThread(id);
+        return w ? *w : nullptr;
+    }
+    return Table().Get(id);
 }
 
 WindowPtr Get(HWND hwnd)
@@ -266,16 +326,6 @@ void UnregisterThread(const ThreadPtr& t)
     auto it = reg.byId.find(t->id);
     if (it != reg.byId.end() && it->second == t)
         reg.byId.erase(it);
-}
-
-ThreadScope::ThreadScope(ThreadPtr t) : m_previous(Here().current)
-{
-    Here().current = std::move(t);
-}
-
-ThreadScope::~ThreadScope()
-{
-    Here().current = std::move(m_previous);
 }
 
 } // namespace vl::mfc::core

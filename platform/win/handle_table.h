@@ -50,6 +50,16 @@ public:
         return it == m_objects.end() ? nullptr : it->second;
     }
 
+    // For a table whose every Add and Remove runs on one thread, called on that thread:
+    // nothing else changes the map, so its own reads need no lock (other threads still
+    // take it in Get, and every change takes it). The pointer is the table's own entry,
+    // good until that thread removes the id; null when the id is not live.
+    const std::shared_ptr<T>* FindOnWritingThread(Id id) const
+    {
+        auto it = m_objects.find(id);
+        return it == m_objects.end() ? nullptr : &it->second;
+    }
+
     // Forgets the id and hands back its object (null when it was not live). The object
     // lives on while anyone still holds it.
     std::shared_ptr<T> Remove(Id id)

@@ -341,3 +341,125 @@ TEST(DispatchTest, ThreadMessagesReachTheApplicationQueue)
     PumpMessages(30);
     EXPECT_FALSE(PostThreadMessageW(0x7FFFFFF0, WM_APP, 0, 0));
 }
+
+namespace {
+
+// Destroys its own window from the middle of a message sent to it, in three ways: by a
+// hook before the procedure, by the procedure itself, and by a message the procedure
+// sends to its own window while it still has work to do after.
+HHOOK g_destroyingHook = nullptr;
+std::vector<std::string> g_selfLog;
+
+LRESULT CALLBACK DestroyingHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* cwp = reinterpret_cast<CWPSTRUCT*>(lParam);
+    if (cwp->message == WM_APP + 20)
+        DestroyWindow(cwp->hwnd);
+    return CallNextHookEx(g_destroyingHook, code, wParam, lParam);
+}
+
+LRESULT CALLBACK SelfDestroyingProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m) {
+    case WM_APP + 20:
+        g_selfLog.push_back(IsWindow(h) ? "proc after hook: live" : "proc after hook: gone");
+        return 20;
+    case WM_APP + 21:
+        DestroyWindow(h);
+        g_selfLog.push_back(GetWindowLongPtrW(h, GWLP_USERDATA) ? "destroyed: fields" : "destroyed: no fields");
+        return 21;
+    case WM_APP + 22: {
+        LRESULT inner = SendMessageW(h, WM_APP + 21, 0, 0);
+        g_selfLog.push_back("outer after inner " + std::to_string(inner));
+        SendMessageW(h, WM_APP + 23, 0, 0);  // to a dead handle: nothing runs
+        return 22;
+    }
+    case WM_APP + 23:
+        g_selfLog.push_back("dead handle ran");
+        return 23;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+HWND SelfDestroyingWindow()
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = SelfDestroyingProc;
+        wc.lpszClassName = L"VlTestSelfDestroying";
+        return RegisterClassW(&wc);
+    }();
+    EXPECT_NE(atom, 0);
+    HWND h = CreateWindowExW(0, L"VlTestSelfDestroying", L"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr,
+                             nullptr);
+    SetWindowLongPtrW(h, GWLP_USERDATA, 1);
+    return h;
+}
+
+} // namespace
+
+TEST(DispatchTest, AWindowDestroyedWhileAMessageToItRunsEndsTheMessageSafely)
+{
+    struct Case {
+        const char* name;
+        UINT msg;
+        LRESULT answer;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"by a hook before its procedure", WM_APP + 20, 20, {"proc after hook: gone"}},
+        {"by its procedure", WM_APP + 21, 21, {"destroyed: no fields"}},
+        {"by a message its procedure sends itself", WM_APP + 22, 22,
+         {"destroyed: no fields", "outer after inner 21"}},
+    };
+    g_destroyingHook = SetWindowsHookExW(WH_CALLWNDPROC, DestroyingHook, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(g_destroyingHook);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_selfLog.clear();
+        HWND h = SelfDestroyingWindow();
+        ASSERT_TRUE(h);
+        EXPECT_EQ(SendMessageW(h, c.msg, 0, 0), c.answer);
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_EQ(g_selfLog, c.log);
+        EXPECT_EQ(SendMessageW(h, c.msg, 0, 0), 0);
+    }
+    UnhookWindowsHookEx(g_destroyingHook);
+    g_destroyingHook = nullptr;
+}
+
+TEST(DispatchTest, WorkersReadWindowsWhileTheGuiThreadMakesAndDestroysThem)
+{
+    WindowGuard parent(mfctest::TopLevel());
+    constexpr int kChildren = 16;
+    std::vector<std::atomic<HWND>> handles(kChildren);
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0}, wrong{0};
+    auto read = [&] {
+        while (!stop) {
+            for (int i = 0; i < kChildren; ++i) {
+                HWND h = handles[size_t(i)].load();
+                LONG_PTR id = GetWindowLongPtrW(h, GWLP_ID);
+                HWND p = GetParent(h);
+                // A child is seen whole or not at all.
+                if ((id != 0 && id != i + 1) || (p && p != parent.hwnd))
+                    ++wrong;
+                IsWindow(h);
+            }
+            ++reads;
+        }
+    };
+    std::thread first(read), second(read);
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < kChildren; ++i)
+            handles[size_t(i)] = mfctest::Child(parent, i + 1, i, i, 10, 10);
+        for (int i = 0; i < kChildren; ++i)
+            DestroyWindow(handles[size_t(i)].load());
+    }
+    while (reads < 50)
+        std::this_thread::yield();
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

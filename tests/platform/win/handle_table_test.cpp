@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -68,6 +69,46 @@ TEST(HandleTable, IdsFromManyThreadsAreDistinct)
     EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
     EXPECT_EQ(all.count(0u), 0u);
     EXPECT_EQ(table.Size(), static_cast<size_t>(kThreads * kEach / 2));
+}
+
+TEST(HandleTable, TheWritingThreadFindsTheTablesOwnEntryWhileOthersRead)
+{
+    vl::HandleTable<int> table;
+    auto kept = table.Add(std::make_shared<int>(7));
+    const std::shared_ptr<int>* entry = table.FindOnWritingThread(kept);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->get(), table.Get(kept).get());
+    EXPECT_EQ(table.FindOnWritingThread(0), nullptr);
+    EXPECT_EQ(table.FindOnWritingThread(kept + 1000), nullptr);
+
+    // Readers on other threads take the lock while this thread adds, finds and removes.
+    constexpr int kRounds = 2000;
+    std::atomic<bool> stop{false};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&] {
+            while (!stop) {
+                auto v = table.Get(kept);
+                if (!v || *v != 7)
+                    ++wrong;
+                for (uint32_t id = kept + 1; id < kept + 64; ++id)
+                    if (auto o = table.Get(id); o && (*o < 0 || *o >= kRounds))
+                        ++wrong;
+            }
+        });
+    for (int round = 0; round < kRounds; ++round) {
+        auto id = table.Add(std::make_shared<int>(round));
+        auto* found = table.FindOnWritingThread(id);
+        EXPECT_TRUE(found && **found == round);
+        table.Remove(id);
+        EXPECT_EQ(table.FindOnWritingThread(id), nullptr);
+    }
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(*entry, table.Get(kept));
 }
 
 } // namespace
