@@ -9,9 +9,9 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location("make_shell_images", os.path.join(HERE, "make_shell_images.py"))
-shell = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(shell)
+_found = importlib.util.spec_from_file_location("make_shell_images", os.path.join(HERE, "make_shell_images.py"))
+shell = importlib.util.module_from_spec(_found)
+_found.loader.exec_module(shell)
 skin = shell.skin
 P = shell.PALETTE
 G = shell.GLYPHS

@@ -6,9 +6,9 @@ import threading
 import unittest
 
 _PATH = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web_double.py")
-_SPEC = importlib.util.spec_from_file_location("web_double", _PATH)
-web_double = importlib.util.module_from_spec(_SPEC)
-_SPEC.loader.exec_module(web_double)
+_FOUND = importlib.util.spec_from_file_location("web_double", _PATH)
+web_double = importlib.util.module_from_spec(_FOUND)
+_FOUND.loader.exec_module(web_double)
 
 
 class WebDoubleTestCase(unittest.TestCase):

@@ -2,19 +2,19 @@
 """The fence checker against small trees, one per fence, each showing what it refuses."""
 import contextlib
 import importlib.machinery
-import importlib.util
 import io
 import os
 import subprocess
 import sys
 import tempfile
 import textwrap
+import types
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-includes")
 loader = importlib.machinery.SourceFileLoader("check_includes", SCRIPT)
-spec = importlib.util.spec_from_loader("check_includes", loader)
-fence = importlib.util.module_from_spec(spec)
+fence = types.ModuleType(loader.name)
+fence.__file__ = SCRIPT
 loader.exec_module(fence)
 
 # A tree every case starts from: a module with a contract (app, exporting app_i.h), a module
