@@ -93,7 +93,12 @@ class LocatorTest(DoubleTestCase):
             with self.subTest(name):
                 before = len(self.control("received")["packets"])
                 sock = self.exchange(request)
-                sock.shutdown(socket.SHUT_WR)
+                # A refusal that comes before the client has finished may
+                # reset the connection, which is as good as an end of input.
+                try:
+                    sock.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
                 record = self.wait(count=before + 1, channel="locator")[-1]
                 self.assertTrue(record["error"], record)
         # The locator still serves.

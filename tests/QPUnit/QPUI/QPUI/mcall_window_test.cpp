@@ -52,6 +52,7 @@ struct MultiCallFixture : CallFixture {
     }
     void TearDown() override
     {
+        selphonetest::g_holdMembers = false;
         CallFixture::TearDown();
         CMCOutTabPageCtrl::s_messageBox = nullptr;
         regContacts.reset();
@@ -172,8 +173,8 @@ TEST_F(MultiCallWindow, AStartedConferenceShowsTheEnginesSeatAndMemberEventsOnTh
 TEST_F(MultiCallWindow, AConferenceStartedBeforeTheDirectoryIsLoadedDialsOnItsDurationAnswers)
 {
     Start();
-    // A slow directory keeps the loader's first report back until after the click.
-    selphonetest::g_memberDelayMs = 100;
+    // A held directory keeps the loader's first report back until after the click.
+    selphonetest::g_holdMembers = true;
     GroupParties p({{L"赵一", "13500000001"}, {L"钱二", "13500000002"}});
     CMCallDlg* w = OpenGroup(p);
     ASSERT_NE(nullptr, w);
@@ -184,6 +185,8 @@ TEST_F(MultiCallWindow, AConferenceStartedBeforeTheDirectoryIsLoadedDialsOnItsDu
     page->SendMessage(WM_COMMAND, MAKEWPARAM(kMCBtnStart, BN_CLICKED), 0);
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return tel->Queries().size() >= queries + 2; }, 3000));
     const std::vector<vltest::FakeTelephoneService::Query> asked = tel->Queries();
+    EXPECT_TRUE(page->Loading()) << "the click came before the loader's report";
+    selphonetest::g_holdMembers = false;
     ASSERT_TRUE(Loaded(w));
     EXPECT_EQ(session, Read(w).lMainSession) << "the loader's report keeps the page's session";
     for (size_t i = queries; i < asked.size(); ++i) {
@@ -345,6 +348,8 @@ TEST_F(MultiCallWindow, AClosedWindowWaitsForItsLoaderWithNothingTouchedAfterIts
     // A slow directory: every member read takes a while, so the window closes mid-load.
     selphonetest::g_memberDelayMs = 150;
     for (int round = 0; round < 2; ++round) {
+        // The first round's load is held until the refusal has been seen, however slow the machine.
+        selphonetest::g_holdMembers = round == 0;
         GroupParties p({{L"赵一", "13500000001"}});
         CMCallDlg* w = OpenGroup(p);
         ASSERT_NE(nullptr, w);
@@ -357,6 +362,7 @@ TEST_F(MultiCallWindow, AClosedWindowWaitsForItsLoaderWithNothingTouchedAfterIts
             ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return !boxes.empty(); }, 3000));
             EXPECT_EQ(L"正在获取联系人数据，请稍后进行关闭操作", std::get<2>(boxes.front()));
             EXPECT_EQ(w, Window());
+            selphonetest::g_holdMembers = false;
             // Closed by the window's own close: the loader is stopped and joined.
             w->PostMessage(WM_CLOSE);
         } else {

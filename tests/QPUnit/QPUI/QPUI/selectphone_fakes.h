@@ -32,6 +32,8 @@ CComPtr<T> Make()
 
 // Slows every member read, so that a window can close while its directory is still loading.
 inline std::atomic<int> g_memberDelayMs {0};
+// While set, every member read waits: a load that cannot end by itself, whatever the machine's speed.
+inline std::atomic<bool> g_holdMembers {false};
 
 class Contact : public CComObjectRootEx<CComMultiThreadModel>, public ContactStub {
 public:
@@ -51,6 +53,8 @@ public:
     {
         if (int ms = g_memberDelayMs.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        while (g_holdMembers.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return *v = SysAllocString(name.c_str()), S_OK;
     }
     HRESULT get_Sex(BYTE* v) override { return *v = sex, S_OK; }
