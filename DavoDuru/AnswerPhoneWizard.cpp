@@ -138,9 +138,9 @@ class CAnswerPhoneWizards : public shell::IAnswerPhoneWizards {
 public:
     void OpenAnswerPhoneWizard(int kind, HWND requester, const tagPhoneInfoNode* phone) override
     {
-        OpenAnswerPhoneWizard(kind, requester, phone);
+        shell::OpenAnswerPhoneWizard(kind, requester, phone);
     }
-    void CloseAllAnswerPhoneWizards() override { CloseAllAnswerPhoneWizards(); }
+    void CloseAllAnswerPhoneWizards() override { shell::CloseAllAnswerPhoneWizards(); }
 };
 
 } // namespace

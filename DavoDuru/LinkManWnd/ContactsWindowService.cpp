@@ -131,17 +131,17 @@ void CContactsWindowService::ShowOwnCard(int screenY)
 
 void CContactsWindowService::CloseAllAMLinkManWindows()
 {
-    CloseAllAMLinkManWindows();
+    shell::CloseAllAMLinkManWindows();
 }
 
 void CContactsWindowService::CloseAllLMDetailWindows()
 {
-    CloseAllLMDetailWindows();
+    shell::CloseAllLMDetailWindows();
 }
 
 void CContactsWindowService::OpenLMDetailWindow(IContact* contact)
 {
-    OpenLMDetailWindow(contact);
+    shell::OpenLMDetailWindow(contact);
 }
 
 void RegisterContactsWindowService()

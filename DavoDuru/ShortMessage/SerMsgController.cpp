@@ -128,7 +128,7 @@ HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh)
 LONG ISMessageContacts::QueryLMServerIdByPhone(const std::wstring& userId, LONG orgId, const std::wstring& number)
 {
     try {
-        return QueryLMServerIdByPhone(userId, orgId, number);
+        return shell::QueryLMServerIdByPhone(userId, orgId, number);
     } catch (const std::exception&) {
         return 0;
     }
