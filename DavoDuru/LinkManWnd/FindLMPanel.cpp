@@ -11,6 +11,8 @@
 
 #include <cwctype>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT kAddContactCommand = 32793, kAddGroupCommand = 32794;
@@ -565,3 +567,5 @@ LRESULT CFindLMPanel::OnFindListNotify(WPARAM wParam, LPARAM lParam)
     }
     return 0;
 }
+
+} // namespace shell

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 // The drop-down: a topmost tool popup, made hidden at construction and never remade.
 class CFindLMDropDownPanel : public CWnd, public CRouterObserver {
 public:
@@ -118,3 +120,5 @@ private:
     bool m_bQueryPending = false;
     std::unique_ptr<CMenuEx> m_pAddMenu;
 };
+
+} // namespace shell

@@ -13,6 +13,8 @@
 #include <cwchar>
 #include <cwctype>
 
+namespace shell {
+
 namespace {
 
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CLIPCHILDREN;
@@ -916,3 +918,5 @@ CWinThread* CMemoThreadStarter::StartMemoBrowser(int cascade, HWND owner, std::u
     thread->ResumeThread();
     return thread;
 }
+
+} // namespace shell

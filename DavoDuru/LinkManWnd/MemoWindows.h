@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 class CMemoWindowBase : public CDialog {
 public:
     static constexpr int kWidth = 340, kHeight = 190;
@@ -204,3 +206,5 @@ public:
     CWinThread* StartAddMemo(int cascade, HWND owner, std::unique_ptr<tagAddMemoRequest> request) override;
     CWinThread* StartMemoBrowser(int cascade, HWND owner, std::unique_ptr<tagMemorandumInfo> info) override;
 };
+
+} // namespace shell

@@ -26,6 +26,8 @@
 #include <chrono>
 #include <ctime>
 
+namespace shell {
+
 std::atomic<int> g_nMoreSMessageReady {0};
 
 namespace {
@@ -1412,3 +1414,5 @@ void CMoreShortMessage::OnDestroy()
     UnregisterSMessageHotKeys(m_hWnd);
     CDialog::OnDestroy();
 }
+
+} // namespace shell

@@ -29,6 +29,8 @@
 #define WM_GROUPSMS_SENT 0x701
 #define WM_GROUPSMS_AFTER_SEND 0x801
 
+namespace shell {
+
 // A multi-party call whose participants become the recipients.
 struct tagMoreSMessageCallRequest {
     LONG lOrgId = 0;
@@ -202,3 +204,5 @@ private:
     CSMRecipients m_recipients;
     size_t m_nMenuRow = 0;
 };
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace shell {
+
 namespace {
 
 constexpr size_t kLineBytes = 5120;
@@ -368,3 +370,5 @@ void CMoreShortMessageExportFile::OnPaint()
     GetClientRect(&c);
     dc.FillSolidRect(&c, RGB(232, 242, 249));
 }
+
+} // namespace shell

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace shell {
+
 // Whether a number column holds only mobile numbers (full-width signs allowed).
 bool CheckSMImportNumber(std::wstring text);
 
@@ -31,8 +33,6 @@ struct SMImportCounts {
 // Reads `path` (UTF-8 on this system) into SMImportList. Returns "" on success with the
 // counts, else the message to show; a refused file leaves no list.
 std::wstring ImportSMNumbers(const std::wstring& path, SMImportCounts& counts);
-
-
 
 // The "导入号码" dialog.
 class CMoreShortMessageExportFile : public CDialog {
@@ -76,3 +76,5 @@ private:
     bool m_bImported = false;
     SMImportCounts m_counts;
 };
+
+} // namespace shell

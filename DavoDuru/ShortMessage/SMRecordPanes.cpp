@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <thread>
 
+namespace shell {
+
 namespace {
 
 std::wstring Field(const std::vector<std::wstring>& f, size_t i)
@@ -342,3 +344,5 @@ void CMoreShortMessageReord::RunMenuCommand(UINT command, const std::wstring& id
     }
     CSMessageViewBase::RunMenuCommand(command, id);
 }
+
+} // namespace shell

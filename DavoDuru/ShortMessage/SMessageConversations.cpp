@@ -2,6 +2,8 @@
 
 #include "ServiceMAgent.h"
 
+namespace shell {
+
 CSMessageConversations& CSMessageConversations::Instance()
 {
     static auto* registry = new CSMessageConversations;
@@ -121,3 +123,5 @@ bool CSMessageConversations::Deliver(LONG orgId, LONG, const std::wstring& numbe
     PostMessageW(c->hWnd, message, wParam, 0);
     return true;
 }
+
+} // namespace shell

@@ -17,6 +17,8 @@
 #define WM_SMSDLG_SHOW_OPENED 0x6a7
 #define WM_SMSDLG_SENT_NOTICE 0x6a8
 
+namespace shell {
+
 struct CSMessageConversation {
     LONG lOrgId = 0;
     LONG lLMServerId = 0;
@@ -70,3 +72,5 @@ private:
     std::vector<SMessageConversationPtr> m_list;
     Opener m_opener;
 };
+
+} // namespace shell

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+namespace shell {
+
 namespace {
 
 std::wstring Trim(const std::wstring& text)
@@ -880,3 +882,5 @@ BOOL CSendShortMessagePage7::PreTranslateMessage(MSG* msg)
     }
     return CSMessagePageBase::PreTranslateMessage(msg);
 }
+
+} // namespace shell

@@ -15,6 +15,8 @@
 #define WM_SMSDLG_HISTORY 0x69d
 #define WM_SMSDLG_INPUT_LENGTH 0x6a4
 
+namespace shell {
+
 // A borderless page whose Enter, Escape and Space never end it.
 class CSMessagePageBase : public CDialog {
 public:
@@ -224,3 +226,5 @@ void FreeSMessageRows(tagComSMessageArray& rows);
 
 // The tip box of the conversation windows: modal, information style, 340 x 151.
 void ShowSMessageTip(const std::wstring& text);
+
+} // namespace shell

@@ -10,6 +10,8 @@
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
 
+namespace shell {
+
 namespace {
 
 std::wstring Trim(const std::wstring& text)
@@ -265,3 +267,5 @@ void CSendShortMessagePage8::RunMenuCommand(UINT command, const std::wstring& id
     if (m_hSendWnd && ::IsWindow(m_hSendWnd))
         ::PostMessageW(m_hSendWnd, WM_SMSDLG_RECORD_DELETED, 0, 0);
 }
+
+} // namespace shell

@@ -21,6 +21,8 @@
 #define ID_SMS_SELECTALL 32701
 #define ID_SMS_DELETE_RECORD 1400
 
+namespace shell {
+
 // The report icon and the two day-group arrows in the skin folder.
 struct SMessageSkinPictures {
     std::wstring report, up, down;
@@ -110,3 +112,5 @@ private:
     CSMessageList m_records;
     std::wstring m_strContactName;
 };
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
@@ -495,3 +497,5 @@ void SendShortMessageDlg::OnDestroy()
     CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
     CDialog::OnDestroy();
 }
+
+} // namespace shell

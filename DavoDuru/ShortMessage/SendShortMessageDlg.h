@@ -18,6 +18,8 @@
 
 #define WM_SMSDLG_SHOW_SENT 0x523
 
+namespace shell {
+
 class SendShortMessageDlg : public CDialog, public CRouterObserver {
 public:
     SendShortMessageDlg(tagLinkManInfo* contact, const std::wstring& number, INT contactType, LONG identity,
@@ -103,3 +105,5 @@ private:
     size_t m_nMarked = 0;
     std::function<void(HWND)> m_windowHook;
 };
+
+} // namespace shell

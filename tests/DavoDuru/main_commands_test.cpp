@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 using namespace svctest;
 namespace kit = vl::mfc::test;
 

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

@@ -20,6 +20,8 @@
 
 #include <cstdlib>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

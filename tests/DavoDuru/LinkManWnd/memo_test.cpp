@@ -4,6 +4,8 @@
 #include "MemoWindows.h"
 #include "call_memo_fakes.h"
 
+using namespace shell;
+
 namespace {
 
 using namespace cmtest;

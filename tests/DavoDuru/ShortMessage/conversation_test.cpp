@@ -12,6 +12,8 @@
 #include "SystemTipDlg.h"
 #include "common/xtest.h"
 
+using namespace shell;
+
 using namespace smstest;
 namespace kit = vl::mfc::test;
 

@@ -17,6 +17,8 @@
 #include <thread>
 #include <tuple>
 
+using namespace shell;
+
 using namespace smstest;
 namespace kit = vl::mfc::test;
 
