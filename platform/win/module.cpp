@@ -170,6 +170,18 @@ HMODULE CanonicalModule(HMODULE module)
     return ModuleOfAddress(module);
 }
 
+void* LayerPluginSymbol(const char* file, const char* symbol, std::string* error)
+{
+    const std::string path = LayerFolder() + file;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* found = handle ? ::dlsym(handle, symbol) : nullptr;
+    if (!found && error) {
+        const char* why = ::dlerror();
+        *error = path + ": " + (why ? why : "not found");
+    }
+    return found;
+}
+
 } // namespace vl
 
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
