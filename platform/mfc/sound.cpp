@@ -16,7 +16,7 @@
 #include "mfc/mmsystem.h"
 #include "mfc/resource.h"
 #include "win/codepage.h"
-#include "win/module.h"
+#include "win/layer_plugin.h"
 
 #include <chrono>
 #include <cstring>

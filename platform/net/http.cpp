@@ -1,6 +1,6 @@
 #include "net/http.h"
 #include "net/http_attempt.h"
-#include "win/module.h"
+#include "win/layer_plugin.h"
 
 #include <algorithm>
 #include <cctype>

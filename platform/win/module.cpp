@@ -6,6 +6,7 @@
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/kernel.h"
+#include "win/layer_plugin.h"
 #include "win/program_folder.h"
 
 #include <dlfcn.h>

@@ -5,8 +5,6 @@
 // any address inside a loaded library, as GetModuleFileName does.
 #pragma once
 
-#include <string>
-
 #include "win/types.h"
 
 #ifndef ERROR_MOD_NOT_FOUND
@@ -45,10 +43,5 @@ HMODULE ModuleOfAddress(const void* address);
 // A module handle, or an address inside a module, made into the module's handle;
 // nullptr stays the program. nullptr when the value names no loaded module.
 HMODULE CanonicalModule(HMODULE module);
-
-// A function of a plug-in of the porting layers: `file` ("libvlnetcurl.so") beside the
-// layers' libraries, opened once and never closed, so that what only some runs use is
-// mapped only by them. nullptr, with the reason in `error`, when it cannot be loaded.
-void* LayerPluginSymbol(const char* file, const char* symbol, std::string* error);
 
 } // namespace vl
