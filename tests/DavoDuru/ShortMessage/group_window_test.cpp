@@ -300,7 +300,7 @@ TEST_F(GroupWindowTest, ATimedSendArmsNoResult)
     Rich(w);
     w->Recipients().AddTyped(L"张三", L"13800138001");
     w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
-    CButton* timed = static_cast<CButton*>(w->GetDlgItem(1399));
+    auto* timed = static_cast<CCheckBoxEx*>(w->GetDlgItem(1399));
     ASSERT_NE(timed, nullptr);
     timed->SetCheck(BST_CHECKED);
     w->Input().SetWindowText(L"定时的");
@@ -446,7 +446,7 @@ TEST_F(GroupWindowTest, TimedMomentWithinAYear)
     CMoreShortMessage* w = Open();
     ASSERT_NE(w, nullptr);
     auto* picker = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1402));
-    auto* timed = static_cast<CButton*>(w->GetDlgItem(1399));
+    auto* timed = static_cast<CCheckBoxEx*>(w->GetDlgItem(1399));
     ASSERT_TRUE(picker && timed);
     SYSTEMTIME now {};
     ::GetLocalTime(&now);
@@ -878,7 +878,7 @@ TEST_F(GroupWindowTest, TimedPickerShowsItsSecondsWhole)
     // The picker starts its text 4 pixels in.
     EXPECT_LE(4 + text.cx, info.rcButton.left) << "text " << text.cx << " button at " << info.rcButton.left;
     w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
-    static_cast<CButton*>(w->GetDlgItem(1399))->SetCheck(BST_CHECKED);
+    static_cast<CCheckBoxEx*>(w->GetDlgItem(1399))->SetCheck(BST_CHECKED);
     w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
     picker->RedrawWindow();
     kit::PumpMessages(50);
