@@ -236,6 +236,71 @@ TEST_F(GroupWindowTest, SendToAHundredRecordsEveryRecipient)
     EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-result.png")));
 }
 
+// The send pane keeps its newest row in sight: after each send, and after a result that
+// rewrites the page, it is scrolled to the bottom.
+TEST_F(GroupWindowTest, TheSendPaneFollowsEachSendAndResult)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    Rich(w);
+    ASSERT_EQ(w->Recipients().AddTyped(L"张三", L"13800138001"), 1);
+    HWND browser = w->SendView().GetBrowserWindow();
+    ASSERT_NE(browser, nullptr);
+    auto atBottom = [&] { return vl::mfc::html::ScrollTop(browser) == vl::mfc::html::ScrollMax(browser); };
+    for (int i = 1; i <= 8; ++i) {
+        w->Input().SetWindowText((L"第" + std::to_wstring(i) + L"条通知：明天上午九点在三楼会议室开会，请准时参加。").c_str());
+        w->Send();
+        kit::PumpMessages(150);
+        EXPECT_TRUE(atBottom()) << "send " << i << ": " << vl::mfc::html::ScrollTop(browser) << " of "
+                                << vl::mfc::html::ScrollMax(browser);
+    }
+    ASSERT_GT(vl::mfc::html::ScrollMax(browser), 0) << "eight sends fill the pane";
+    ASSERT_EQ(w->SendView().Shown().size(), 8u);
+
+    CSaveSendMSList::GetInstance()->Flush(-1);
+    tagGroupSendPending pending;
+    pending.strTalkingId = w->SendView().Shown().front().talkingId;
+    pending.nRows = 1;
+    pending.llCreated = int64_t(std::time(nullptr));
+    w->SendMessage(WM_GROUPSMS_RESULT, MAKEWPARAM(1, 0), reinterpret_cast<LPARAM>(&pending));
+    kit::PumpMessages(150);
+    ASSERT_EQ(w->SendView().Shown().size(), 9u) << "the result follows its send";
+    EXPECT_TRUE(atBottom()) << vl::mfc::html::ScrollTop(browser) << " of " << vl::mfc::html::ScrollMax(browser);
+}
+
+// The right column's toggle strip shows only under the pointer, its arrow pointing the way the
+// window's edge will go.
+TEST_F(GroupWindowTest, TheToggleStripShowsUnderThePointer)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    CImageCtrl& toggle = w->Toggle();
+    auto hover = [&](CPoint screen) {
+        MSG move {};
+        move.hwnd = w->m_hWnd;
+        move.message = WM_MOUSEMOVE;
+        move.pt = screen;
+        w->PreTranslateMessage(&move);
+        return toggle.IsWindowVisible() != FALSE;
+    };
+    CRect strip;
+    toggle.GetWindowRect(&strip);
+    EXPECT_EQ(strip.Size(), CSize(7, 310));
+    EXPECT_FALSE(toggle.IsWindowVisible());
+    EXPECT_TRUE(hover(strip.CenterPoint()));
+    EXPECT_FALSE(hover(CPoint(strip.left - 30, strip.top)));
+    struct Step {
+        int column;
+        UINT image;
+    } steps[] = {{0, IDB_SMS_PANEL_SHOW}, {200, IDB_SMS_PANEL_HIDE}};
+    EXPECT_EQ(w->ToggleImage(), UINT(IDB_SMS_PANEL_HIDE));
+    for (const Step& step : steps) {
+        w->SendMessage(WM_COMMAND, MAKEWPARAM(1390, BN_CLICKED), 0);
+        EXPECT_EQ(w->ColumnWidth(), step.column);
+        EXPECT_EQ(w->ToggleImage(), step.image);
+    }
+}
+
 // The open window judges a send complete when its rows are in the database or were given up
 // after failed writes, whether the refused row was the first (written at once) or a buffered
 // one: the result is shown rather than waited for forever.
