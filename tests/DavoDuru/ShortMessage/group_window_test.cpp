@@ -266,6 +266,7 @@ TEST_F(GroupWindowTest, TheSendPaneFollowsEachSendAndResult)
     kit::PumpMessages(150);
     ASSERT_EQ(w->SendView().Shown().size(), 9u) << "the result follows its send";
     EXPECT_TRUE(atBottom()) << vl::mfc::html::ScrollTop(browser) << " of " << vl::mfc::html::ScrollMax(browser);
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-followed.png")));
 }
 
 // The right column's toggle strip shows only under the pointer, its arrow pointing the way the

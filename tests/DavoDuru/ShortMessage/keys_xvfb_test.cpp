@@ -126,6 +126,24 @@ TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheConversation)
     ASSERT_TRUE(kit::PumpUntil([&] { return messages->sent.size() == 1; }, 5000)) << "Alt+S sent nothing";
     EXPECT_EQ(messages->sent[0].content.rfind(L"明天上午十点开会", 0), 0u);
     EXPECT_TRUE(tips.empty());
+
+    // The history panel with its skinned search, paging links and labels, and the toggle
+    // strip under the pointer.
+    dlg->SendMessage(WM_SMSDLG_HISTORY, 0, 1);
+    kit::PumpMessages(300);
+    CRect strip;
+    dlg->Toggle().GetWindowRect(&strip);
+    MSG move {};
+    move.hwnd = dlg->m_hWnd;
+    move.message = WM_MOUSEMOVE;
+    move.pt = strip.CenterPoint();
+    dlg->PreTranslateMessage(&move);
+    kit::PumpMessages(100);
+    EXPECT_TRUE(dlg->Toggle().IsWindowVisible());
+    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, xtest::PngPath("sms-skinned-history.png")));
+    EXPECT_GT(Inked(dlg->HistoryPanel().Link(IDC_SMS_FIRST).m_hWnd), 3);
+
+    ASSERT_TRUE(Activate(dlg->m_hWnd));
     HWND h = dlg->m_hWnd;
     AltChord('c');
     EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }, 5000)) << "Alt+C left the window open";
