@@ -40,6 +40,7 @@ enum : UINT {
     kIdSend = 1408,
     kIdArrow = 1410,
     kIdSearch = 1413,
+    kIdRecordTitle = 2106,
     kIdPrev = 1415,
     kIdFirst = 1417,
     kIdNext = 1419,
@@ -224,6 +225,13 @@ BOOL CMoreShortMessage::OnInitDialog()
     CSkinResourceManager::SkinControl(eSRT_Button, &m_arrow);
     CreateSMessageButton(m_search, this, L"搜索", kIdSearch, CRect(0, 0, 10, 10));
     m_search.ShowWindow(SW_HIDE);
+    // The record panel's title: the record switch's face, no tip, no action.
+    m_recordTitle.Create(L"  短信记录", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 80, 22), this, kIdRecordTitle);
+    m_recordTitle.EnableDrawStretchBkgnd(FALSE);
+    m_recordTitle.EnableTranspanrentBkgnd(TRUE);
+    m_recordTitle.SetBkgndColor(RGB(232, 242, 249));
+    m_recordTitle.SetBkgndImage(IDB_SMS_RECORDS, 3, 1);
+    m_recordTitle.EnableToolTipEx(FALSE);
     CreateSMessagePagingLink(m_first, this, L"|<", kIdFirst, RGB(232, 242, 249));
     CreateSMessagePagingLink(m_prev, this, L"<", kIdPrev, RGB(232, 242, 249));
     CreateSMessagePagingLink(m_next, this, L">", kIdNext, RGB(232, 242, 249));
@@ -473,21 +481,10 @@ void CMoreShortMessage::SetToggleImage(UINT image, const wchar_t* text)
     m_toggle.Invalidate();
 }
 
-void CMoreShortMessage::HoverAt(CPoint screen)
-{
-    if (!m_toggle.m_hWnd)
-        return;
-    CRect r;
-    m_toggle.GetWindowRect(&r);
-    const bool over = r.PtInRect(screen) != FALSE;
-    if (over != (m_toggle.IsWindowVisible() != FALSE))
-        m_toggle.ShowWindow(over ? SW_SHOWNA : SW_HIDE);
-}
-
 BOOL CMoreShortMessage::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_MOUSEMOVE)
-        HoverAt(msg->pt);
+        ShowSMessageStripUnder(m_toggle, msg->pt);
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
     if (msg->message == WM_KEYUP && msg->wParam == VK_RETURN) {
@@ -573,6 +570,7 @@ void CMoreShortMessage::Layout()
     // Record panel.
     m_record.MoveWindow(cc + 7, top + 46, std::max(1, R - 4 - cc - 7), std::max(1, B - 40 - top - 46));
     m_searchText.MoveWindow(cc + 10, top + 23, std::max(1, R - 64 - cc - 10), 20);
+    m_recordTitle.MoveWindow(cc + 5, top, 80, 22);
     m_search.MoveWindow(R - 61, top + 23, 55, 20);
     // Recipient panel.
     int entryTop = B / 2 - 8;
@@ -627,8 +625,8 @@ void CMoreShortMessage::ApplyState()
         w->ShowWindow(compose ? SW_SHOW : SW_HIDE);
     m_personalTree.ShowWindow(compose && m_nTab == 1 ? SW_SHOW : SW_HIDE);
     m_enterpriseTree.ShowWindow(compose && m_nTab == 2 ? SW_SHOW : SW_HIDE);
-    for (CWnd* w : std::initializer_list<CWnd*> {&m_record, &m_searchText, &m_search, &m_dateFilter, &m_first,
-             &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
+    for (CWnd* w : std::initializer_list<CWnd*> {&m_record, &m_searchText, &m_search, &m_recordTitle,
+             &m_dateFilter, &m_first, &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
         w->ShowWindow(records ? SW_SHOW : SW_HIDE);
     m_searchText.EnableWindow(records);
     if (m_lowBalance.m_hWnd) {
@@ -747,6 +745,10 @@ BOOL CMoreShortMessage::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
     ScreenToClient(&p);
     if (hitTest == HTCLIENT && (m_bSplitting || SplitterBand().PtInRect(p))) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_SIZENS));
+        return TRUE;
+    }
+    if (wnd == &m_toggle) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     }
     return CDialog::OnSetCursor(wnd, hitTest, message);

@@ -160,8 +160,6 @@ private:
     void CreateImageButton(CButtonEx& button, UINT id, UINT image, COLORREF under, const wchar_t* tip);
     void SearchContacts();
     void SetToggleImage(UINT image, const wchar_t* text);
-    // The toggle strip shows only while the pointer (screen point) is over its place.
-    void HoverAt(CPoint screen);
     void HideSearch();
     bool SearchShown();
     void EnterInEntry();
@@ -203,6 +201,7 @@ private:
     CDateTimeCtrl m_picker, m_dateFilter;
     CFont m_pickerFont;
     CButtonEx m_search;
+    CButtonExSp m_recordTitle;
     CHyperLink m_first, m_prev, m_next, m_last;
     CHMenuPageControl m_tabs; // page 1 the personal tree, page 2 the enterprise tree
     CEditEx m_pageEdit;

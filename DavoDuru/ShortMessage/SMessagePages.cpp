@@ -100,6 +100,17 @@ void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* tex
     link.SetWindowTextEx(text);
 }
 
+void ShowSMessageStripUnder(CImageCtrl& strip, CPoint screen)
+{
+    if (!strip.m_hWnd)
+        return;
+    CRect r;
+    strip.GetWindowRect(&r);
+    const bool over = r.PtInRect(screen) != FALSE;
+    if (over != (strip.IsWindowVisible() != FALSE))
+        strip.ShowWindow(over ? SW_SHOWNA : SW_HIDE);
+}
+
 UINT SMessageCardPicture(LONG orgId, INT sex)
 {
     if (orgId != 0)

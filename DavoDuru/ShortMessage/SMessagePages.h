@@ -292,5 +292,8 @@ void CreateSMessageImageButton(CButtonEx& button, CWnd* parent, UINT id, UINT im
 // A push button with its text on the skin's button face, and a check box of the skin.
 void CreateSMessageButton(CButtonEx& button, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect);
 void CreateSMessageCheck(CCheckBoxEx& box, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect);
+// The right column's toggle strip shows only while the pointer (a screen point) is over its
+// place.
+void ShowSMessageStripUnder(CImageCtrl& strip, CPoint screen);
 // A paging link ("|<", "<", ">", ">|") on a ground of `under`.
 void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under);

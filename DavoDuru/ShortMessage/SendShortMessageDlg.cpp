@@ -3,9 +3,9 @@
 #include "SMessageText.h"
 
 #include "ServiceMAgent.h"
-#include "SkinResourceManager.h"
 #include "ServicePayloads.h"
 #include "ServiceWrappers.h"
+#include "SkinResourceManager.h"
 #include "StructProc.h"
 #include "VLServiceLayer.h"
 
@@ -266,17 +266,6 @@ void SendShortMessageDlg::SetToggleImage(UINT image)
     m_toggle.Invalidate();
 }
 
-void SendShortMessageDlg::HoverAt(CPoint screen)
-{
-    if (!m_toggle.m_hWnd)
-        return;
-    CRect r;
-    m_toggle.GetWindowRect(&r);
-    const bool over = r.PtInRect(screen) != FALSE;
-    if (over != (m_toggle.IsWindowVisible() != FALSE))
-        m_toggle.ShowWindow(over ? SW_SHOWNA : SW_HIDE);
-}
-
 BOOL SendShortMessageDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
     CPoint at;
@@ -303,7 +292,7 @@ BOOL SendShortMessageDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 BOOL SendShortMessageDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_MOUSEMOVE)
-        HoverAt(msg->pt);
+        ShowSMessageStripUnder(m_toggle, msg->pt);
     // The shortcuts of the short-message window that holds them: Alt+S sends, Alt+C closes.
     if (msg->message == WM_SYSKEYDOWN && (msg->wParam == 'S' || msg->wParam == 'C') &&
         CSMessageHotKeys::Instance().Holder() == m_hWnd) {

@@ -90,8 +90,6 @@ private:
     void ShowQueued();
     bool MarkShownRead(size_t count);
     void PlaceBanner();
-    // The toggle strip shows only while the pointer (screen point) is over its place.
-    void HoverAt(CPoint screen);
     void SetToggleImage(UINT image);
 
     tagLinkManInfo* m_pContact;

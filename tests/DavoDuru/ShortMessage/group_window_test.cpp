@@ -302,6 +302,34 @@ TEST_F(GroupWindowTest, TheToggleStripShowsUnderThePointer)
     }
 }
 
+// The record panel: its title button at the column's top left, the paging row as skinned
+// links, labels and a number edit, all shown with the panel and hidden without it.
+TEST_F(GroupWindowTest, TheRecordPanelsTitleAndPagingRow)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (int id : {1417, 1415, 1419, 1421})
+        EXPECT_NE(dynamic_cast<CHyperLink*>(w->GetDlgItem(id)), nullptr) << id;
+    for (int id : {1364, 1366})
+        EXPECT_NE(dynamic_cast<CStaticEx*>(w->GetDlgItem(id)), nullptr) << id;
+    EXPECT_NE(dynamic_cast<CEditEx*>(w->GetDlgItem(1428)), nullptr);
+    auto* title = dynamic_cast<CButtonExSp*>(w->GetDlgItem(2106));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->IsWindowVisible());
+    w->ToggleRecords();
+    kit::PumpMessages(100);
+    ASSERT_EQ(w->ColumnWidth(), 400);
+    CRect c;
+    w->GetClientRect(&c);
+    const int split = c.right - 400 - 6;
+    EXPECT_TRUE(title->IsWindowVisible());
+    EXPECT_EQ(ChildRect(w, title), CRect(split + 5, 22, split + 85, 44));
+    EXPECT_TRUE(w->GetDlgItem(1417)->IsWindowVisible());
+    w->ToggleRecords();
+    EXPECT_FALSE(title->IsWindowVisible());
+    EXPECT_FALSE(w->GetDlgItem(1417)->IsWindowVisible());
+}
+
 // The open window judges a send complete when its rows are in the database or were given up
 // after failed writes, whether the refused row was the first (written at once) or a buffered
 // one: the result is shown rather than waited for forever.
