@@ -6,6 +6,9 @@
 #pragma once
 
 #include "MoreShortMessageResource.h"
+#include "ButtonBase.h"
+#include "EditEx.h"
+#include "HyperLink.h"
 #include "Profile.h"
 #include "StaticEx.h"
 
@@ -49,6 +52,7 @@ public:
     void OnImport();
     std::wstring ResultText() const { return m_counts.resultText; }
     std::wstring RemainingText() const;
+    CHyperLink& TemplateLink(bool csv) { return csv ? m_csv : m_txt; }
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -68,8 +72,9 @@ protected:
 
 private:
     void Refresh();
-    CButton m_cancel, m_choose, m_ok, m_csv, m_txt;
-    CEdit m_path, m_result;
+    CButtonEx m_cancel, m_choose, m_ok;
+    CHyperLink m_csv, m_txt;
+    CEditEx m_path, m_result;
     CStaticEx m_label1, m_remaining, m_label2, m_label3;
     int m_nExisting = 0;
     int m_nUsable = 0;

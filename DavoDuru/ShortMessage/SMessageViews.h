@@ -58,6 +58,9 @@ public:
 
 protected:
     virtual bool IsHistory() const = 0;
+    // Writes `html` into the page, first closing the stream when `restart` (the write then
+    // replaces the page), and scrolls the body to its newest line.
+    void WriteHtml(const std::wstring& html, bool restart);
     HWND m_hSendWnd = nullptr;
     LONG m_lOrgValue = 0;
     LONG m_lContactValue = 0;
