@@ -2,6 +2,7 @@
 
 #include "Painter.h"
 #include "PlexonDefs.h"
+#include "win/module.h"
 
 IMPLEMENT_DYNAMIC(CBaseMsgBox, CDialog)
 
@@ -17,9 +18,21 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The box's pictures: the program's own when it has them, else this library's, and only then
+// another library's. The skin library loads before this one and holds other pictures under
+// the same ids, so the plain resource chain would find those first.
+HINSTANCE FindBoxResource(UINT id, LPCWSTR type)
+{
+    for (HINSTANCE module : {AfxGetResourceHandle(),
+             static_cast<HINSTANCE>(vl::ModuleOfAddress(reinterpret_cast<const void*>(&FindBoxResource)))})
+        if (module && ::FindResourceW(module, MAKEINTRESOURCEW(id), type))
+            return module;
+    return AfxFindResourceHandle(MAKEINTRESOURCEW(id), type);
+}
+
 HBITMAP LoadLibraryBitmap(UINT id)
 {
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(id), RT_BITMAP);
+    HINSTANCE module = FindBoxResource(id, RT_BITMAP);
     return module ? ::LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr;
 }
 
@@ -55,7 +68,7 @@ void CBaseMsgBox::LoadTypeIcon()
         ::DestroyIcon(m_hTypeIcon);
     m_hTypeIcon = nullptr;
     const UINT id = m_eType == eMsgBoxWarning ? IDI_PX_BOX_WARNING : IDI_PX_BOX_INFORMATION;
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(id), RT_GROUP_ICON);
+    HINSTANCE module = FindBoxResource(id, RT_GROUP_ICON);
     if (module)
         m_hTypeIcon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
 }
