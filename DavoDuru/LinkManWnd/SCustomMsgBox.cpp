@@ -4,13 +4,10 @@
 
 namespace shell {
 
-BEGIN_MESSAGE_MAP(CSCustomMsgBox, CBaseMsgBox)
-    ON_WM_SIZE()
-END_MESSAGE_MAP()
-
 CSCustomMsgBox::CSCustomMsgBox(CWnd* parent, BOOL twoButtons)
     : CBaseMsgBox(eMsgBoxWarning, kTemplateId, parent), m_bTwoButtons(twoButtons)
 {
+    SetBoxWidth(kWidth);
     SetBoxHeight(kHeight);
 }
 
@@ -25,9 +22,6 @@ void CSCustomMsgBox::DoDataExchange(CDataExchange* dx)
 BOOL CSCustomMsgBox::OnInitDialog()
 {
     CBaseMsgBox::OnInitDialog();
-    // The box is narrower than the base's; it is sized again before it is centred.
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CenterWindow();
     m_text.MoveWindow(60, 44, kWidth - 75, 80);
     m_text.SetTransparent(TRUE);
     m_text.SetFont(L"Tohoma", 15, 500, TRUE);
@@ -49,16 +43,6 @@ BOOL CSCustomMsgBox::OnInitDialog()
     }
     m_btnOk.SetFocus();
     return FALSE;
-}
-
-void CSCustomMsgBox::OnSize(UINT type, int cx, int cy)
-{
-    CDialog::OnSize(type, cx, cy);
-    CRect rc;
-    GetWindowRect(&rc);
-    if (type != SIZE_MINIMIZED && (rc.Width() != kWidth || rc.Height() != kHeight))
-        SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    UpdateRgn();
 }
 
 } // namespace shell

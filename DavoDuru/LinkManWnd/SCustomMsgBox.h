@@ -27,8 +27,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    void OnSize(UINT type, int cx, int cy);
-    DECLARE_MESSAGE_MAP()
 
 private:
     CxStatic m_text;

@@ -96,7 +96,7 @@ BOOL CBaseMsgBox::OnInitDialog()
     LoadTypeIcon();
     SetWindowText(m_strCaption);
     // The size is the box's own; the place is its owner's to choose, centred by default.
-    SetWindowPos(nullptr, 0, 0, kWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, m_nBoxWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_bCentre)
         CenterWindow();
     UpdateRgn();
@@ -205,8 +205,8 @@ void CBaseMsgBox::OnSize(UINT type, int cx, int cy)
     CDialog::OnSize(type, cx, cy);
     CRect rc;
     GetWindowRect(&rc);
-    if (type != SIZE_MINIMIZED && (rc.Width() != kWidth || rc.Height() != m_nBoxHeight))
-        SetWindowPos(nullptr, 0, 0, kWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (type != SIZE_MINIMIZED && (rc.Width() != m_nBoxWidth || rc.Height() != m_nBoxHeight))
+        SetWindowPos(nullptr, 0, 0, m_nBoxWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateRgn();
 }
 

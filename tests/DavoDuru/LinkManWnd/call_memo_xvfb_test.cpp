@@ -32,13 +32,19 @@ using namespace lmtest;
 
 using vl::mfc::xtest::PngPath;
 
+// The project's skin applied; false when it cannot be read.
+bool Themed()
+{
+    CSkinResourceManager::InitaliseVarnex();
+    CString theme = vltest::ThemePath();
+    return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
+}
+
 TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no X display";
-    CSkinResourceManager::InitaliseVarnex();
-    CString theme = vltest::ThemePath();
-    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1)));
+    ASSERT_TRUE(Themed());
     Session& s = *Session::Instance();
     ASSERT_TRUE(s.online) << "not logged in to the double";
 
@@ -171,9 +177,7 @@ TEST(CallsAndMemosOnX, TheQuestionBoxAndEmptyBrowsers)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no X display";
-    CSkinResourceManager::InitaliseVarnex();
-    CString theme = vltest::ThemePath();
-    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1)));
+    ASSERT_TRUE(Themed());
     ASSERT_TRUE(Session::Instance()->online) << "not logged in to the double";
 
     shell::CSCustomMsgBox box;

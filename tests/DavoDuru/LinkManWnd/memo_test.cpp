@@ -88,6 +88,16 @@ protected:
         CopyCallText(r->pMembers->TName, L"王小明");
         return r;
     }
+    // The memos of the contact, all of them.
+    std::unique_ptr<tagMemorandumInfo> ContactTarget()
+    {
+        auto info = std::make_unique<tagMemorandumInfo>();
+        info->lOrgId = 0;
+        info->nContactType = eLinkmanType_Normal;
+        info->lContactId = contactId;
+        CopyCallText(info->TName, L"王小明");
+        return info;
+    }
     template <class Dialog>
     Dialog* WindowOf(CWinThread* thread)
     {
@@ -219,12 +229,7 @@ TEST_F(Memos, BrowserPagesAndDeletes)
     StoreMemo(L"第一条", L"2026-12-01 08:00:00");
     StoreMemo(L"第二条", L"2026-12-02 08:00:00");
     StoreMemo(L"第三条", L"2026-12-03 08:00:00");
-    auto info = std::make_unique<tagMemorandumInfo>();
-    info->lOrgId = 0;
-    info->nContactType = eLinkmanType_Normal;
-    info->lContactId = contactId;
-    CopyCallText(info->TName, L"王小明");
-    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), std::move(info)));
+    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), ContactTarget()));
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->Entries().size(), 3u);
     EXPECT_EQ(window->Caption(), L"与王小明的备忘记录");
@@ -354,12 +359,7 @@ TEST_F(Memos, TheBrowsersPageButtonsArePictures)
 {
     StoreMemo(L"第一条", L"2026-12-01 08:00:00");
     StoreMemo(L"第二条", L"2026-12-02 08:00:00");
-    auto info = std::make_unique<tagMemorandumInfo>();
-    info->lOrgId = 0;
-    info->nContactType = eLinkmanType_Normal;
-    info->lContactId = contactId;
-    CopyCallText(info->TName, L"王小明");
-    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), std::move(info)));
+    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), ContactTarget()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->TypeIcon(), eMsgBoxNone);
     struct Case {
