@@ -125,8 +125,8 @@ void CDialPhonePanel::OnSize(UINT type, int cx, int cy)
     }
     PlaceModeCaption(cx);
     if (m_bExpanded) {
-        const int left = (cx - 202) / 2;
-        const int t = (cy - 305) / 2;
+        const CRect band = NumberBand(cx, cy);
+        const int left = band.left, t = band.top;
         m_edNumber.MoveWindow(left + 11, t + 9, 180, 25);
         static const int kOrder[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 0, 11}};
         static const int kRows[4] = {68, 114, 160, 206};
@@ -148,17 +148,34 @@ void CDialPhonePanel::OnSize(UINT type, int cx, int cy)
     Invalidate(FALSE);
 }
 
+CRect CDialPhonePanel::NumberBand(int cx, int cy)
+{
+    return CRect(CPoint((cx - kBandWidth) / 2, (cy - 305) / 2), CSize(kBandWidth, kBandHeight));
+}
+
 void CDialPhonePanel::OnPaint()
 {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, m_crBkgnd);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap surface;
+    surface.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
+    CBitmap* old = mem.SelectObject(&surface);
+    mem.FillSolidRect(&rc, m_crBkgnd);
     if (m_bExpanded) {
-        // Behind the number field: the field's band.
-        const int left = (rc.Width() - 202) / 2, t = (rc.Height() - 305) / 2;
-        dc.FillSolidRect(left, t, 202, 69, RGB(232, 242, 250));
+        // The skin's field picture, stretched behind the number field; its corners keep their
+        // size and its key colour shows the white under it.
+        auto* field =
+            static_cast<tagImageResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NumberEditBkImage));
+        if (field && field->ImageInUse.GetSafeHandle()) {
+            CRect band = NumberBand(rc.Width(), rc.Height());
+            field->ImageInUse.DrawStrtchTranparentBkgnd(&mem, &band, RGB(255, 0, 255));
+        }
     }
+    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
 }
 
 void CDialPhonePanel::OnSetFocus(CWnd* old)

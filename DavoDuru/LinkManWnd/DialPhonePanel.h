@@ -24,6 +24,9 @@ public:
         IDC_HANGUP = 1514, IDC_BACKSPACE = 1515, IDC_MESSAGE = 1516, IDC_MODE = 1518,
     };
     static constexpr int kMaxNumberLength = 256;
+    // The band behind the number field where the skin's field picture is drawn.
+    static constexpr int kBandWidth = 202, kBandHeight = 69;
+    static CRect NumberBand(int cx, int cy);
 
     CDialPhonePanel() : CDialog(kTemplateId) {}
     ~CDialPhonePanel() override;

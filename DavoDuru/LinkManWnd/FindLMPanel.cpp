@@ -9,6 +9,7 @@
 #include "SkinResourceManager.h"
 #include "WindowRegistries.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace shell {
@@ -30,6 +31,45 @@ bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
 } // namespace
 
 // ---- drop-down ----
+
+
+CUnderSnapshot::~CUnderSnapshot()
+{
+    Release();
+}
+
+void CUnderSnapshot::Release()
+{
+    // The DC goes first, so the bitmap is no longer selected when it is deleted.
+    m_dc.DeleteDC();
+    m_bitmap.DeleteObject();
+    m_bTaken = false;
+}
+
+bool CUnderSnapshot::Take(CDC* dc, int cx, int cy)
+{
+    if (!m_bEnabled || !dc || cx <= 0 || cy <= 0)
+        return false;
+    if (!m_bTaken || m_size != CSize(cx, cy)) {
+        Release();
+        m_dc.CreateCompatibleDC(dc);
+        m_bitmap.CreateCompatibleBitmap(dc, cx, cy);
+        m_dc.SelectObject(&m_bitmap);
+        m_size = CSize(cx, cy);
+    }
+    m_dc.BitBlt(0, 0, cx, cy, dc, 0, 0, SRCCOPY);
+    m_bTaken = true;
+    return true;
+}
+
+void CUnderSnapshot::Paint(CDC* dc, int cx, int cy, COLORREF fill) const
+{
+    dc->FillSolidRect(0, 0, cx, cy, fill);
+    if (m_bTaken)
+        dc->BitBlt(0, 0, std::min(cx, int(m_size.cx)), std::min(cy, int(m_size.cy)),
+            const_cast<CDC*>(&m_dc), 0, 0, SRCCOPY);
+}
+
 
 BEGIN_MESSAGE_MAP(CFindLMDropDownPanel, CWnd)
     ON_WM_CREATE()
@@ -221,8 +261,10 @@ int CFindLMPanel::OnCreate(LPCREATESTRUCT cs)
 void CFindLMPanel::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
-    if (cx > 0 && cy > 0)
+    if (cx > 0 && cy > 0) {
         ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, cx + 1, cy + 1, 2, 2), TRUE);
+        m_bRoundRegion = true;
+    }
     LayOut();
 }
 
@@ -245,18 +287,31 @@ void CFindLMPanel::LayOut()
     m_btnAdd.MoveWindow(w - 30, (h - 20) / 2, 26, 21);
 }
 
-BOOL CFindLMPanel::OnEraseBkgnd(CDC*)
+BOOL CFindLMPanel::OnEraseBkgnd(CDC* dc)
 {
+    CRect rc;
+    GetClientRect(&rc);
+    // The erase DC holds what lies under the bar; once that is kept, the bar's own painting
+    // rounds its corners, so the window no longer needs the rounded region.
+    if (m_snapshot.Take(dc, rc.Width(), rc.Height()) && m_bRoundRegion) {
+        ::SetWindowRgn(m_hWnd, ::CreateRectRgn(0, 0, rc.Width(), rc.Height()), FALSE);
+        m_bRoundRegion = false;
+    }
     return TRUE;
 }
 
 void CFindLMPanel::OnPaint()
 {
-    CPaintDC dc(this);
+    CPaintDC paint(this);
     CRect rc;
     GetClientRect(&rc);
     const int w = rc.Width(), h = rc.Height();
-    dc.FillSolidRect(&rc, m_crBkgnd);
+    CDC dc;
+    dc.CreateCompatibleDC(&paint);
+    CBitmap surface;
+    surface.CreateCompatibleBitmap(&paint, w, h);
+    CBitmap* oldSurface = dc.SelectObject(&surface);
+    m_snapshot.Paint(&dc, w, h, m_crBkgnd);
     CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
     CPen outer(PS_SOLID, 1, RGB(29, 159, 219)), inner(PS_SOLID, 1, RGB(120, 194, 228)), box(PS_SOLID, 1, m_crBoxFrame);
     CPen* oldPen = dc.SelectObject(&outer);
@@ -269,6 +324,8 @@ void CFindLMPanel::OnPaint()
     dc.RoundRect(2, 2, w - 30, h - 2, 2, 2);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
+    paint.BitBlt(0, 0, w, h, &dc, 0, 0, SRCCOPY);
+    dc.SelectObject(oldSurface);
 }
 
 std::wstring CFindLMPanel::EditText() const

@@ -19,6 +19,30 @@
 
 namespace shell {
 
+// What lay under a window when it was last erased, so that the parts it leaves unpainted show
+// its parent's pixels (its rounded corners and the gaps between its frames) instead of a flat
+// colour.
+class CUnderSnapshot {
+public:
+    ~CUnderSnapshot();
+    // Replaces the copy with the erase DC's content over (cx, cy); false when it is switched off.
+    bool Take(CDC* dc, int cx, int cy);
+    // The copy at (0, 0), or `fill` where there is none.
+    void Paint(CDC* dc, int cx, int cy, COLORREF fill) const;
+    bool IsTaken() const { return m_bTaken; }
+    void Enable(bool on) { m_bEnabled = on; }
+    bool IsEnabled() const { return m_bEnabled; }
+
+private:
+    void Release();
+
+    bool m_bEnabled = true;
+    bool m_bTaken = false;
+    CDC m_dc;
+    CBitmap m_bitmap;
+    CSize m_size {0, 0};
+};
+
 // The drop-down: a topmost tool popup, made hidden at construction and never remade.
 class CFindLMDropDownPanel : public CWnd, public CRouterObserver {
 public:
@@ -80,6 +104,7 @@ public:
     bool HasText() const { return m_bHasText; }
     bool QueryPending() const { return m_bQueryPending; }
     CMenuEx* AddMenu() const { return m_pAddMenu.get(); }
+    const shell::CUnderSnapshot& Snapshot() const { return m_snapshot; }
     // The pointer position; tests may answer for the desktop.
     static std::function<bool(POINT&)>& CursorHook();
 
@@ -118,6 +143,8 @@ private:
     CFindLMDropDownPanel m_dropDown;
     bool m_bHasText = false;
     bool m_bQueryPending = false;
+    shell::CUnderSnapshot m_snapshot;
+    bool m_bRoundRegion = false;
     std::unique_ptr<CMenuEx> m_pAddMenu;
 };
 

@@ -1,6 +1,7 @@
 #include "MemoWindows.h"
 
 #include "LinkManHost.h"
+#include "SCustomMsgBox.h"
 
 #include "ServiceMAgent.h"
 #include "SkinResourceManager.h"
@@ -17,8 +18,8 @@ namespace shell {
 
 namespace {
 
-constexpr DWORD kWindowStyle = WS_POPUP | WS_CLIPCHILDREN;
 constexpr COLORREF kButtonBack = RGB(255, 244, 205);
+constexpr UINT kNextImage = 318, kPrevImage = 319;
 
 template <size_t N>
 std::wstring Field(const WCHAR (&t)[N])
@@ -83,50 +84,47 @@ void ApplyFont(CWnd& wnd, CFont& font)
     wnd.SetFont(&font, FALSE);
 }
 
+void MakeFont(CFont& font, const wchar_t* face, int height, int weight)
+{
+    LOGFONTW lf {};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    wcscpy(lf.lfFaceName, face);
+    font.CreateFontIndirect(&lf);
+}
+
+// A grey or black line of text on the box's body.
+void MakeLabel(CxStatic& label, const wchar_t* text, const CRect& rc, CWnd* parent, UINT id, COLORREF colour)
+{
+    label.Create(text, WS_CHILD | WS_VISIBLE | SS_LEFT, rc, parent, id);
+    label.SetTransparent(TRUE);
+    label.SetFont(L"宋体", -12, FW_NORMAL, FALSE);
+    label.SetTextColor(colour);
+    label.SetWindowText(text);
+}
+
+// A page button: three faces cut from its picture, a tip, no caption.
+void MakePageButton(CButtonEx& button, UINT image, const wchar_t* tip, CWnd* parent, UINT id)
+{
+    button.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 5, 9), parent, id);
+    button.EnableDrawStretchBkgnd(FALSE);
+    button.EnableDrawText(FALSE);
+    button.SetBkgndImage(image, 3, 1);
+    button.EnableToolTipEx(TRUE);
+    button.SetToolTipText(tip);
+}
+
 } // namespace
 
 // ---- shared frame ----
 
-BEGIN_MESSAGE_MAP(CMemoWindowBase, CDialog)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_WINDOWPOSCHANGING()
-    ON_WM_CTLCOLOR()
-END_MESSAGE_MAP()
-
-CMemoWindowBase::CMemoWindowBase(int index, HWND owner)
-    : m_nIndex(index)
+CMemoWindowBase::CMemoWindowBase(UINT templateId, int index, HWND owner)
+    : CBaseMsgBox(eMsgBoxNone, templateId, nullptr)
+    , m_nIndex(index)
     , m_hOwner(owner)
-    , m_template(kWindowStyle, short(kWidth * 2 / 3), short(kHeight * 4 / 7))
 {
-    InitModalIndirect(m_template.Get(), nullptr);
-    LOGFONTW lf {};
-    lf.lfHeight = 15;
-    lf.lfWeight = FW_BOLD;
-    wcscpy(lf.lfFaceName, L"Arial");
-    m_fontCaption.CreateFontIndirect(&lf);
-    LOGFONTW tf {};
-    tf.lfHeight = -12;
-    wcscpy(tf.lfFaceName, L"宋体");
-    m_fontText.CreateFontIndirect(&tf);
-    m_brBody.CreateSolidBrush(RGB(240, 248, 255));
-    m_brStatus.CreateSolidBrush(RGB(233, 242, 252));
-}
-
-HBRUSH CMemoWindowBase::OnCtlColor(CDC* dc, CWnd* wnd, UINT type)
-{
-    if (type != CTLCOLOR_STATIC || !wnd)
-        return CDialog::OnCtlColor(dc, wnd, type);
-    const UINT id = UINT(wnd->GetDlgCtrlID());
-    if (m_nStatusId && id == m_nStatusId) {
-        dc->SetTextColor(RGB(255, 0, 0));
-        dc->SetBkColor(RGB(233, 242, 252));
-        return static_cast<HBRUSH>(m_brStatus.GetSafeHandle());
-    }
-    dc->SetTextColor(m_nGreyTextId && id == m_nGreyTextId ? RGB(130, 130, 130) : RGB(10, 10, 10));
-    dc->SetBkColor(RGB(240, 248, 255));
-    dc->SetBkMode(TRANSPARENT);
-    return static_cast<HBRUSH>(m_brBody.GetSafeHandle());
+    SetBoxHeight(kHeight);
+    SetCentreOnOwner(FALSE);
 }
 
 CRect CMemoWindowBase::Placement(int index, int screenWidth, int screenHeight)
@@ -150,66 +148,33 @@ bool CMemoWindowBase::Confirm(const std::wstring& text)
 {
     if (ConfirmHook())
         return ConfirmHook()(text);
-    const int answer = LinkManHost().ShowTip(text, MB_OKCANCEL | MB_ICONINFORMATION);
-    return answer == IDOK || answer == IDYES;
+    shell::CSCustomMsgBox box(this);
+    box.SetCaption(L"提示");
+    box.SetMessage(text.c_str());
+    return box.DoModal() == IDOK;
 }
 
 BOOL CMemoWindowBase::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CBaseMsgBox::OnInitDialog();
     m_pDb = CVLServiceLayer::GetInstance()->GetDataBase();
     const CRect place = Placement(m_nIndex, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, kWidth, kHeight, SWP_NOACTIVATE);
-    MakeButton(m_btnClose, L"×", CRect(kWidth - 28, 4, kWidth - 6, 24), this, IDCANCEL);
     return TRUE;
 }
 
-void CMemoWindowBase::OnWindowPosChanging(WINDOWPOS* pos)
+void CMemoWindowBase::ShowTypeIcon(enumMsgBoxType type)
 {
-    pos->cx = kWidth;
-    pos->cy = kHeight;
+    m_eTypeIcon = type;
+    SeteType(type);
+    Invalidate(FALSE);
 }
 
-void CMemoWindowBase::SetCaption(const std::wstring& caption)
+void CMemoWindowBase::SetCaptionText(const std::wstring& caption)
 {
-    m_strCaption = caption.c_str();
-    SetWindowText(m_strCaption);
-    Invalidate();
-}
-
-void CMemoWindowBase::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(0, 0, rc.Width(), 30, RGB(11, 139, 206));
-    mem.FillSolidRect(0, 30, rc.Width(), rc.Height() - 30, RGB(240, 248, 255));
-    CPen border(PS_SOLID, 1, RGB(14, 146, 204));
-    CPen* oldPen = mem.SelectObject(&border);
-    mem.MoveTo(0, 30);
-    mem.LineTo(0, rc.Height() - 1);
-    mem.LineTo(rc.Width() - 1, rc.Height() - 1);
-    mem.LineTo(rc.Width() - 1, 29);
-    mem.SelectObject(oldPen);
-    CFont* oldFont = mem.SelectObject(&m_fontCaption);
-    mem.SetBkMode(TRANSPARENT);
-    mem.SetTextColor(RGB(255, 255, 255));
-    CRect band(10, 0, rc.Width() - 34, 30);
-    mem.DrawText(m_strCaption, -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (m_nTypeIcon == 0) {
-        CBrush dot(RGB(11, 139, 206));
-        CBrush* oldBrush = mem.SelectObject(&dot);
-        mem.Ellipse(rc.Width() - 20, 36, rc.Width() - 12, 44);
-        mem.SelectObject(oldBrush);
-    }
-    mem.SelectObject(oldFont);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    SetCaption(caption.c_str());
+    SetWindowText(caption.c_str());
+    Invalidate(FALSE);
 }
 
 LRESULT CMemoWindowBase::Notify(UINT message, WPARAM wParam, LPARAM lParam)
@@ -227,7 +192,7 @@ BEGIN_MESSAGE_MAP(CAddMemorandumDlg, CMemoWindowBase)
 END_MESSAGE_MAP()
 
 CAddMemorandumDlg::CAddMemorandumDlg(std::unique_ptr<tagAddMemoRequest> request, int index, HWND owner)
-    : CMemoWindowBase(index, owner)
+    : CMemoWindowBase(kAddTemplateId, index, owner)
 {
     if (request) {
         m_nKind = request->nKind;
@@ -275,32 +240,40 @@ BOOL CAddMemorandumDlg::OnInitDialog()
     CMemoWindowBase::OnInitDialog();
     if (m_strName.empty() && m_nContactType == eLinkmanType_Stranger)
         m_strName = PhoneText();
-    SetCaption(MakeCaption(m_nKind, m_strName, m_llSession));
+    SetCaptionText(MakeCaption(m_nKind, m_strName, m_llSession));
     if (m_nKind == eMemoType_MCall)
         m_lOrgId = 0;
 
     m_edit.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN,
         CRect(13, 43, 335, 150), this, kEditId, WS_EX_NOPARENTNOTIFY);
-    LOGFONTW lf {};
-    lf.lfHeight = -13;
-    lf.lfWeight = FW_SEMIBOLD;
-    wcscpy(lf.lfFaceName, L"宋体");
-    m_fontEdit.CreateFontIndirect(&lf);
+    MakeFont(m_fontEdit, L"宋体", -13, FW_SEMIBOLD);
     m_edit.SetFont(&m_fontEdit, FALSE);
     m_edit.LimitText(kMaxText + 1);
     m_edit.SetRowHeight(400);
     m_edit.SetEventMask(ENM_CHANGE);
 
-    m_nStatusId = kStatusId;
-    m_nGreyTextId = kCounterId;
-    m_counter.Create(L"已输入0/500字", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(13, 160, 150, 180), this, kCounterId);
-    ApplyFont(m_counter, m_fontText);
-    m_status.Create(L"保存成功！", WS_CHILD | SS_CENTER, CRect(10, 125, kWidth - 12, 149), this, kStatusId);
-    ApplyFont(m_status, m_fontText);
-    MakeButton(m_btnHistory, L"历史记录", CRect(180, 158, 250, 182), this, kHistoryId);
+    MakeLabel(m_counter, L"已输入0/500字", CRect(13, 163, 170, 180), this, kCounterId, RGB(130, 130, 130));
+
+    m_status.Create(L"保存成功！", WS_CHILD | BS_PUSHBUTTON, CRect(10, 125, kWidth - 12, 149), this, kStatusId);
+    m_status.SetObjFont(L"Arial", 15, 500, FALSE);
+    for (BYTE state = 0; state < 4; ++state) {
+        m_status.SetBackColor(state, RGB(233, 242, 252), FALSE);
+        m_status.SetTextColor(state, RGB(255, 0, 0), FALSE);
+    }
+    m_status.AddShapeRectangle(RGB(213, 222, 232), RGB(150, 170, 216));
+
+    MakeFont(m_fontButton, L"宋体", -12, FW_NORMAL);
+    m_btnHistory.Create(L"历史记录", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(186, 160, 250, 182), this,
+        kHistoryId);
+    m_btnHistory.SetFont(&m_fontButton, FALSE);
+    m_btnHistory.DrawBorder(FALSE, FALSE);
+    m_btnHistory.SetTextAlign(DT_CENTER);
+    m_btnHistory.SetColor(CButtonST::BTNST_COLOR_FG_OUT, RGB(70, 70, 255), FALSE);
+    m_btnHistory.SetColor(CButtonST::BTNST_COLOR_FG_IN, RGB(0, 0, 255), FALSE);
+    for (BYTE face : {BYTE(CButtonST::BTNST_COLOR_BK_OUT), BYTE(CButtonST::BTNST_COLOR_BK_IN)})
+        m_btnHistory.SetColor(face, RGB(255, 255, 255), FALSE);
     MakeButton(m_btnSave, L"保存", CRect(262, 158, 330, 182), this, kSaveId);
-    ApplyFont(m_btnHistory, m_fontText);
-    ApplyFont(m_btnSave, m_fontText);
+    ApplyFont(m_btnSave, m_fontButton);
     m_btnSave.EnableWindow(FALSE);
     if (!m_pDb)
         m_btnHistory.EnableWindow(FALSE);
@@ -335,7 +308,7 @@ CString CAddMemorandumDlg::StatusText() const
 CString CAddMemorandumDlg::CounterText() const
 {
     CString text;
-    m_counter.GetWindowText(text);
+    m_counter.GetWindowTextEx(text);
     return text;
 }
 
@@ -554,7 +527,7 @@ BEGIN_MESSAGE_MAP(CQueryMemorandumDlg, CMemoWindowBase)
 END_MESSAGE_MAP()
 
 CQueryMemorandumDlg::CQueryMemorandumDlg(std::unique_ptr<tagMemorandumInfo> info, int index, HWND owner)
-    : CMemoWindowBase(index, owner)
+    : CMemoWindowBase(kBrowserTemplateId, index, owner)
 {
     if (info)
         m_target = *info;
@@ -573,17 +546,19 @@ BOOL CQueryMemorandumDlg::OnInitDialog()
     CMemoWindowBase::OnInitDialog();
     m_view.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
         CRect(13, 43, 13 + 335, 43 + 150), this, kEditId, 0);
+    MakeFont(m_fontView, L"宋体", -14, FW_SEMIBOLD);
+    m_view.SetFont(&m_fontView, FALSE);
     m_view.LimitText(kMaxText);
     m_view.SetRowHeight(400);
-    m_page.Create(L"0/0", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(290, 166, 320, 180), this, kPageId);
-    ApplyFont(m_page, m_fontText);
+    MakeLabel(m_page, L"0/0", CRect(290, 166, 320, 180), this, kPageId, RGB(10, 10, 10));
+    MakeFont(m_fontButton, L"宋体", -12, FW_NORMAL);
     MakeButton(m_btnNew, L"新增", CRect(13, 161, 63, 184), this, kNewId);
     MakeButton(m_btnDelete, L"删除", CRect(68, 161, 118, 184), this, kDeleteId);
     MakeButton(m_btnAll, L"查看全部", CRect(218, 161, 278, 184), this, kAllId);
-    MakeButton(m_btnPrev, L"<", CRect(283, 168, 288, 177), this, kPrevId);
-    MakeButton(m_btnNext, L">", CRect(0, 168, 5, 177), this, kNextId);
+    MakePageButton(m_btnPrev, kPrevImage, L"上一页", this, kPrevId);
+    MakePageButton(m_btnNext, kNextImage, L"下一页", this, kNextId);
     for (CButtonEx* b : {&m_btnNew, &m_btnDelete, &m_btnAll})
-        ApplyFont(*b, m_fontText);
+        ApplyFont(*b, m_fontButton);
     Load(L"");
     std::wstring name = Field(m_target.TName);
     if (name.empty() && m_target.nContactType == eLinkmanType_Stranger) {
@@ -599,7 +574,7 @@ BOOL CQueryMemorandumDlg::OnInitDialog()
         std::swprintf(caption, 128, L"与%ls的备忘记录", name.c_str());
         m_btnAll.ShowWindow(SW_HIDE);
     }
-    SetCaption(caption);
+    SetCaptionText(caption);
     if (m_target.nKind == eMemoType_MCall)
         m_target.lOrgId = 0;
     SetForegroundWindow();
@@ -644,14 +619,14 @@ void CQueryMemorandumDlg::Load(const std::wstring& timeToSelect)
                 m_nShown = int(i) + 1;
                 break;
             }
-        m_nTypeIcon = 0;
+        ShowTypeIcon(eMsgBoxNone);
         m_view.MoveWindow(13, 43, 322, 107);
         ShowEntry();
         UpdatePageText();
         ShowPaging(true);
     } else {
         m_btnDelete.EnableWindow(FALSE);
-        m_nTypeIcon = 2;
+        ShowTypeIcon(eMsgBoxWarning);
         m_view.MoveWindow(103, 53, 232, 97);
         if (m_target.llCallId <= 0) {
             m_page.SetWindowText(L"0/0");
@@ -688,7 +663,7 @@ void CQueryMemorandumDlg::ShowPaging(bool shown)
 {
     if (shown) {
         CString text;
-        m_page.GetWindowText(text);
+        m_page.GetWindowTextEx(text);
         const int width = 6 * text.GetLength();
         m_btnAll.MoveWindow(218, 161, 60, 23);
         m_btnPrev.MoveWindow(283, 168, 5, 9);
@@ -709,7 +684,7 @@ bool CQueryMemorandumDlg::PagingShown() const
 CString CQueryMemorandumDlg::PageText() const
 {
     CString text;
-    m_page.GetWindowText(text);
+    m_page.GetWindowTextEx(text);
     return text;
 }
 

@@ -12,8 +12,12 @@
 #include "WindowRegistries.h"
 
 #include "CallLogRows.h"
+#include "BaseMsgBox.h"
 #include "ButtonBase.h"
+#include "ButtonDPObj.h"
+#include "ButtonST.h"
 #include "MemdumRichEdit.h"
+#include "XStatic.h"
 
 #include "mfc/afx.h"
 
@@ -24,48 +28,37 @@
 
 namespace shell {
 
-class CMemoWindowBase : public CDialog {
+// Both windows are the call-window library's message box at 340 x 190: its title band with
+// the caption and close button, its body and, on the browser without memos, its type icon.
+class CMemoWindowBase : public CBaseMsgBox {
 public:
     static constexpr int kWidth = 340, kHeight = 190;
     static constexpr int kMaxText = 500;
     static constexpr UINT kEditId = 212;
+    static constexpr UINT kAddTemplateId = 118, kBrowserTemplateId = 119;
 
-    CMemoWindowBase(int index, HWND owner);
+    CMemoWindowBase(UINT templateId, int index, HWND owner);
 
     // The window's place: cascaded by the index of memo windows already open, never past the
     // screen's edges.
     static CRect Placement(int index, int screenWidth, int screenHeight);
     // The confirmation box ("提示"); true for OK. Tests put an answer in its place.
     static std::function<bool(const std::wstring&)>& ConfirmHook();
-    static bool Confirm(const std::wstring& text);
-    const CString& Caption() const { return m_strCaption; }
+    bool Confirm(const std::wstring& text);
+    const CString& Caption() const { return GetCaption(); }
+    enumMsgBoxType TypeIcon() const { return m_eTypeIcon; }
 
 protected:
     BOOL OnInitDialog() override;
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    void OnWindowPosChanging(WINDOWPOS* pos);
-    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
     void OnOK() override {}
-    DECLARE_MESSAGE_MAP()
 
-protected:
-    void SetCaption(const std::wstring& caption);
+    void SetCaptionText(const std::wstring& caption);
+    void ShowTypeIcon(enumMsgBoxType type);
     LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam);
     CComPtr<IDataBase> m_pDb;
     int m_nIndex;
     HWND m_hOwner;
-    CString m_strCaption;
-    int m_nTypeIcon = 0;  // 0 information, 2 nothing to show
-    CFont m_fontCaption, m_fontText;
-    CBrush m_brBody, m_brStatus;
-    // The status label's id (its own colours); 0 when none.
-    UINT m_nStatusId = 0;
-    UINT m_nGreyTextId = 0;
-
-private:
-    CEmptyDialogTemplate m_template;
-    CButtonEx m_btnClose;
+    enumMsgBoxType m_eTypeIcon = eMsgBoxNone;
 };
 
 class CAddMemorandumDlg : public CMemoWindowBase {
@@ -88,7 +81,9 @@ public:
     LONG Sequence() const { return m_nSequence; }
     CMemdumRichEdit& Edit() { return m_edit; }
     CButtonEx& SaveButton() { return m_btnSave; }
-    CButtonEx& HistoryButton() { return m_btnHistory; }
+    CButtonST& HistoryButton() { return m_btnHistory; }
+    CButtonSEx& StatusLabel() { return m_status; }
+    CxStatic& Counter() { return m_counter; }
     CString StatusText() const;
     CString CounterText() const;
 
@@ -122,9 +117,11 @@ private:
     LONG m_nSequence = -1;
     std::wstring m_strSavedTime;
     CMemdumRichEdit m_edit;
-    CFont m_fontEdit;
-    CStatic m_counter, m_status;
-    CButtonEx m_btnSave, m_btnHistory;
+    CFont m_fontEdit, m_fontButton;
+    CxStatic m_counter;
+    CButtonSEx m_status;
+    CButtonEx m_btnSave;
+    CButtonST m_btnHistory;
     bool m_bClosing = false;
 };
 
@@ -154,6 +151,9 @@ public:
     CString ViewText() const;
     bool PagingShown() const;
     CButtonEx& DeleteButton() { return m_btnDelete; }
+    CButtonEx& NextButton() { return m_btnNext; }
+    CButtonEx& PrevButton() { return m_btnPrev; }
+    CxStatic& PageLabel() { return m_page; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -174,7 +174,8 @@ private:
     std::vector<Entry> m_entries;
     int m_nShown = 0;
     CMemdumRichEdit m_view;
-    CStatic m_page;
+    CFont m_fontView, m_fontButton;
+    CxStatic m_page;
     CButtonEx m_btnNew, m_btnDelete, m_btnAll, m_btnNext, m_btnPrev;
 };
 

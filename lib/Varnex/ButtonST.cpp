@@ -5,6 +5,8 @@ IMPLEMENT_DYNAMIC(CButtonST, CButton)
 BEGIN_MESSAGE_MAP(CButtonST, CButton)
     ON_WM_SETCURSOR()
     ON_WM_ERASEBKGND()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -129,14 +131,53 @@ BOOL CButtonST::OnEraseBkgnd(CDC* dc)
     return CButton::OnEraseBkgnd(dc);
 }
 
+DWORD CButtonST::SetColor(BYTE index, COLORREF colour, BOOL repaint)
+{
+    if (index >= BTNST_MAX_COLORS)
+        return 1;
+    m_crColors[index] = colour;
+    m_bColorSet[index] = true;
+    if (repaint && m_hWnd)
+        Invalidate();
+    return 0;
+}
+
+COLORREF CButtonST::GetColor(BYTE index) const
+{
+    if (index >= BTNST_MAX_COLORS)
+        return 0;
+    if (m_bColorSet[index])
+        return m_crColors[index];
+    const bool face = index == BTNST_COLOR_BK_IN || index == BTNST_COLOR_BK_OUT;
+    return ::GetSysColor(face ? COLOR_BTNFACE : COLOR_BTNTEXT);
+}
+
+void CButtonST::OnMouseMove(UINT flags, CPoint point)
+{
+    CButton::OnMouseMove(flags, point);
+    if (m_bHover)
+        return;
+    m_bHover = TRUE;
+    TRACKMOUSEEVENT track {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+    ::TrackMouseEvent(&track);
+    Invalidate();
+}
+
+void CButtonST::OnMouseLeave()
+{
+    m_bHover = FALSE;
+    Invalidate();
+}
+
 void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis)
 {
     CDC* dc = CDC::FromHandle(dis->hDC);
     CRect rect = dis->rcItem;
     const bool pressed = (dis->itemState & ODS_SELECTED) != 0;
     const bool disabled = (dis->itemState & ODS_DISABLED) != 0;
+    const bool in = m_bHover && !disabled;
     if (!m_bDrawTransparent)
-        dc->FillSolidRect(&rect, ::GetSysColor(COLOR_BTNFACE));
+        dc->FillSolidRect(&rect, GetColor(in ? BTNST_COLOR_BK_IN : BTNST_COLOR_BK_OUT));
     if (m_bDrawBorder) {
         if (pressed)
             dc->Draw3dRect(&rect, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -159,7 +200,8 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis)
     if (caption.IsEmpty())
         return;
     const int mode = dc->SetBkMode(TRANSPARENT);
-    const COLORREF old = dc->SetTextColor(::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    const COLORREF old = dc->SetTextColor(
+        disabled ? ::GetSysColor(COLOR_GRAYTEXT) : GetColor(in ? BTNST_COLOR_FG_IN : BTNST_COLOR_FG_OUT));
     CFont* oldFont = dc->SelectObject(GetFont());
     dc->DrawText(caption, &content, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | m_dwTextAlign);
     dc->SelectObject(oldFont);

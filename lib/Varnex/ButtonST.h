@@ -9,6 +9,9 @@
 class VL_EXPORT CButtonST : public CButton {
     DECLARE_DYNAMIC(CButtonST)
 public:
+    // The colours SetColor sets: face and caption under the pointer (in) and away from it (out).
+    enum { BTNST_COLOR_BK_IN = 0, BTNST_COLOR_FG_IN, BTNST_COLOR_BK_OUT, BTNST_COLOR_FG_OUT, BTNST_MAX_COLORS };
+
     CButtonST();
     ~CButtonST() override;
 
@@ -21,6 +24,8 @@ public:
     DWORD SetIcon(int iconIn, int iconOut);
     DWORD SetBtnCursor(int cursorId, BOOL repaint = TRUE);
     void DrawTransparent(BOOL repaint = TRUE);
+    // A colour not set follows the system's button colours. 1 for an unknown index, else 0.
+    DWORD SetColor(BYTE index, COLORREF colour, BOOL repaint = TRUE);
 
     // Read-outs for owners and tests.
     BOOL HasBorder() const { return m_bDrawBorder; }
@@ -30,6 +35,8 @@ public:
     HCURSOR GetBtnCursor() const { return m_hCursor; }
     CString GetTooltipText() const { return m_strTip; }
     BOOL IsTransparent() const { return m_bDrawTransparent; }
+    BOOL IsHovering() const { return m_bHover; }
+    COLORREF GetColor(BYTE index) const;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
@@ -38,6 +45,8 @@ protected:
     void PreSubclassWindow() override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     BOOL OnEraseBkgnd(CDC* dc);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnMouseLeave();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -49,4 +58,7 @@ private:
     HCURSOR m_hCursor = nullptr;
     CString m_strTip;
     CToolTipCtrl m_ToolTip;
+    BOOL m_bHover = FALSE;
+    COLORREF m_crColors[BTNST_MAX_COLORS] = {};
+    bool m_bColorSet[BTNST_MAX_COLORS] = {};
 };

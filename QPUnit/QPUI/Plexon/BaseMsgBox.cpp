@@ -2,6 +2,7 @@
 
 #include "Painter.h"
 #include "PlexonDefs.h"
+#include "win/module.h"
 
 IMPLEMENT_DYNAMIC(CBaseMsgBox, CDialog)
 
@@ -17,9 +18,21 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The box's pictures: the program's own when it has them, else this library's, and only then
+// another library's. The skin library loads before this one and holds other pictures under
+// the same ids, so the plain resource chain would find those first.
+HINSTANCE FindBoxResource(UINT id, LPCWSTR type)
+{
+    for (HINSTANCE module : {AfxGetResourceHandle(),
+             static_cast<HINSTANCE>(vl::ModuleOfAddress(reinterpret_cast<const void*>(&FindBoxResource)))})
+        if (module && ::FindResourceW(module, MAKEINTRESOURCEW(id), type))
+            return module;
+    return AfxFindResourceHandle(MAKEINTRESOURCEW(id), type);
+}
+
 HBITMAP LoadLibraryBitmap(UINT id)
 {
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(id), RT_BITMAP);
+    HINSTANCE module = FindBoxResource(id, RT_BITMAP);
     return module ? ::LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr;
 }
 
@@ -55,7 +68,7 @@ void CBaseMsgBox::LoadTypeIcon()
         ::DestroyIcon(m_hTypeIcon);
     m_hTypeIcon = nullptr;
     const UINT id = m_eType == eMsgBoxWarning ? IDI_PX_BOX_WARNING : IDI_PX_BOX_INFORMATION;
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(id), RT_GROUP_ICON);
+    HINSTANCE module = FindBoxResource(id, RT_GROUP_ICON);
     if (module)
         m_hTypeIcon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
 }
@@ -83,7 +96,7 @@ BOOL CBaseMsgBox::OnInitDialog()
     LoadTypeIcon();
     SetWindowText(m_strCaption);
     // The size is the box's own; the place is its owner's to choose, centred by default.
-    SetWindowPos(nullptr, 0, 0, kWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, m_nBoxWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_bCentre)
         CenterWindow();
     UpdateRgn();
@@ -192,8 +205,8 @@ void CBaseMsgBox::OnSize(UINT type, int cx, int cy)
     CDialog::OnSize(type, cx, cy);
     CRect rc;
     GetWindowRect(&rc);
-    if (type != SIZE_MINIMIZED && (rc.Width() != kWidth || rc.Height() != m_nBoxHeight))
-        SetWindowPos(nullptr, 0, 0, kWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (type != SIZE_MINIMIZED && (rc.Width() != m_nBoxWidth || rc.Height() != m_nBoxHeight))
+        SetWindowPos(nullptr, 0, 0, m_nBoxWidth, m_nBoxHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateRgn();
 }
 

@@ -23,8 +23,9 @@ public:
     void DrawBackground(CDC* dc);
     void UpdateRgn();
 
-    // The box's height (the width is fixed); a derived box may give its own.
+    // The box's height and width; a derived box may give its own.
     void SetBoxHeight(int height) { m_nBoxHeight = height; }
+    void SetBoxWidth(int width) { m_nBoxWidth = width; }
     // Off when the owner places the box itself; else it opens centred on its owner.
     void SetCentreOnOwner(BOOL on) { m_bCentre = on; }
 
@@ -62,5 +63,6 @@ protected:
     HICON m_hTypeIcon = nullptr;
     BOOL m_bTracking = FALSE;
     int m_nBoxHeight = kHeight;
+    int m_nBoxWidth = kWidth;
     BOOL m_bCentre = TRUE;
 };

@@ -1,11 +1,12 @@
 // The call log, a call-history window and the memo windows on a real X server with the
 // project's skin, logged in to the service double's demo scenario: a call with a contact of
 // the personal book is stored as the call windows store it, then shows in the call log and
-// in the contact's history window, and a memo about it is saved. Their pictures are kept
-// beside the build (callmemo-*.png).
+// in the contact's history window, and a memo about it is saved; the memo windows' question
+// box and their empty browsers. Their pictures are kept beside the build (callmemo-*.png).
 #include "CallHistory.h"
 #include "ContactAccess.h"
 #include "MemoWindows.h"
+#include "SCustomMsgBox.h"
 #include "linkman_session.h"
 
 #include "ServiceMAgent.h"
@@ -16,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QString>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,13 +34,19 @@ using namespace lmtest;
 
 using vl::mfc::xtest::PngPath;
 
+// The project's skin applied; false when it cannot be read.
+bool Themed()
+{
+    CSkinResourceManager::InitaliseVarnex();
+    CString theme = vltest::ThemePath();
+    return CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1));
+}
+
 TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no X display";
-    CSkinResourceManager::InitaliseVarnex();
-    CString theme = vltest::ThemePath();
-    ASSERT_TRUE(CSkinResourceManager::SetApplicationTheme(theme, COLORREF(-1)));
+    ASSERT_TRUE(Themed());
     Session& s = *Session::Instance();
     ASSERT_TRUE(s.online) << "not logged in to the double";
 
@@ -162,6 +170,60 @@ TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
     const HWND browserWnd = browser->GetSafeHwnd();
     ::PostMessage(browserWnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(browserWnd); }));
+}
+
+// The question box the memo windows ask with, and the browsers of a call and of a contact
+// without memos: the call's without page controls, the contact's with "0/0", both with the
+// box's warning icon.
+TEST(CallsAndMemosOnX, TheQuestionBoxAndEmptyBrowsers)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(Themed());
+    ASSERT_TRUE(Session::Instance()->online) << "not logged in to the double";
+
+    shell::CSCustomMsgBox box;
+    box.SetCaption(L"提示");
+    box.SetMessage(L"备忘录未保存，是否保存？");
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        kit::PumpMessages(400);
+        saved = kit::SaveWindowPng(box.GetSafeHwnd(), PngPath("callmemo-question.png"));
+        kit::Click(box.OkButton().GetSafeHwnd(), 10, 10);
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_TRUE(saved);
+
+    struct Case {
+        LONGLONG session;
+        const char* png;
+        const wchar_t* text;
+        bool paging;
+    } cases[] = {
+        {987654321, "callmemo-browser-empty-call.png", L"此时间段内无备忘记录。", false},
+        {-1, "callmemo-browser-empty.png", L"无备忘记录。", true},
+    };
+    CMemoThreadStarter starter;
+    for (const Case& c : cases) {
+        auto target = std::make_unique<tagMemorandumInfo>();
+        target->nKind = c.session > 0 ? eMemoType_SCall : eMemoType_None;
+        target->llCallId = c.session;
+        target->lOrgId = 0;
+        target->nContactType = eLinkmanType_Normal;
+        target->lContactId = 987654;
+        CopyCallText(target->TName, L"王小明");
+        CWinThread* thread = starter.StartMemoBrowser(0, nullptr, std::move(target));
+        ASSERT_TRUE(kit::PumpUntil([&] { return thread->m_pMainWnd && thread->m_pMainWnd->GetSafeHwnd(); }));
+        auto* browser = static_cast<CQueryMemorandumDlg*>(thread->m_pMainWnd);
+        kit::PumpMessages(400);
+        EXPECT_EQ(std::wstring(browser->ViewText().GetString()), c.text);
+        EXPECT_EQ(browser->PagingShown(), c.paging);
+        EXPECT_EQ(browser->TypeIcon(), eMsgBoxWarning);
+        EXPECT_TRUE(kit::SaveWindowPng(browser->GetSafeHwnd(), PngPath(c.png)));
+        const HWND hwnd = browser->GetSafeHwnd();
+        ::PostMessage(hwnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(hwnd); }));
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The contacts window's panels on a real X server with the project's skin, logged in to the
 // service double's demo scenario: the personal and enterprise tabs with their trees, the
-// hover card over its shadow and the search drop-down. Their pictures are kept beside the
-// build (linkman-*.png).
+// hover card over its shadow and the search drop-down, the dial pad's field picture and the
+// search bar over what lies under it. Their pictures are kept beside the build (linkman-*.png).
 #include "ContactsWindowService.h"
+#include "DialPhonePanel.h"
 #include "EnterpriseLMPanel.h"
 #include "FindLMPanel.h"
 #include "LMShortInfoPanel.h"
@@ -188,6 +189,112 @@ TEST_F(ContactsOnX, TheSkinPicturesOfTheEnterprisePanelAndTheAddButton)
     CSize face;
     bar.AddButton().BkgndImageSize(face);
     EXPECT_EQ(face, CSize(26, 21));
+    bar.DestroyWindow();
+}
+
+// A pixel of a picture of the skin.
+COLORREF PicturePixel(CBitmapEx& picture, int x, int y)
+{
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap* old = mem.SelectObject(&picture);
+    const COLORREF c = mem.GetPixel(x, y);
+    mem.SelectObject(old);
+    return c;
+}
+
+// Expanded, the pad draws the skin's field picture (type 250) stretched over the 202 x 69 band
+// behind the number field: its frame line runs along the band's edges, its corners stay
+// rounded, and the panel's white shows outside the band.
+TEST_F(ContactsOnX, TheDialPadDrawsTheFieldPictureBehindTheNumber)
+{
+    auto* field =
+        static_cast<tagImageResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NumberEditBkImage));
+    ASSERT_TRUE(field && field->ImageInUse.GetSafeHandle());
+    CBitmapEx& picture = field->ImageInUse;
+    const int pw = picture.Width(), ph = picture.Height();
+    const COLORREF line = PicturePixel(picture, 0, ph / 2);
+    const COLORREF inside = PicturePixel(picture, pw / 2, ph / 2);
+    ASSERT_NE(line, inside) << "the picture has a frame line";
+
+    CDialPhonePanel& pad = s().panel->DialPad();
+    if (!pad.IsExpanded())
+        pad.Toggle(true);
+    ASSERT_EQ(pad.IsExpanded(), 1);
+    s().main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    kit::PumpMessages(400);
+    EXPECT_TRUE(kit::SaveWindowPng(s().main->GetSafeHwnd(), PngPath("linkman-dialpad-main.png")));
+    EXPECT_TRUE(kit::SaveWindowPng(pad.GetSafeHwnd(), PngPath("linkman-dialpad.png")));
+
+    CRect client;
+    pad.GetClientRect(&client);
+    const CRect band = CDialPhonePanel::NumberBand(client.Width(), client.Height());
+    const HWND hwnd = pad.GetSafeHwnd();
+    const COLORREF white = RGB(255, 255, 255);
+    const int middleY = band.top + band.Height() / 2, middleX = band.left + band.Width() / 2;
+    EXPECT_EQ(kit::SurfacePixel(hwnd, band.left, middleY), line) << "left edge";
+    EXPECT_EQ(kit::SurfacePixel(hwnd, band.right - 1, middleY), line) << "right edge";
+    EXPECT_EQ(kit::SurfacePixel(hwnd, middleX, band.bottom - 1), line) << "bottom edge, below the field";
+    EXPECT_EQ(kit::SurfacePixel(hwnd, middleX, band.bottom - 8), inside) << "the picture's face";
+    EXPECT_EQ(kit::SurfacePixel(hwnd, band.left, band.top), white) << "a rounded corner shows the panel";
+    EXPECT_EQ(kit::SurfacePixel(hwnd, band.left - 1, middleY), white);
+    EXPECT_EQ(kit::SurfacePixel(hwnd, middleX, band.bottom), white);
+
+    pad.Toggle(true);
+    EXPECT_EQ(pad.IsExpanded(), 0);
+}
+
+// A parent that paints a colour of its own under its children.
+class PaintedParent : public CWnd {
+public:
+    static constexpr COLORREF kColour = RGB(250, 200, 40);
+    explicit PaintedParent(CWnd* owner)
+    {
+        CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_CHILD | WS_VISIBLE, 0, 0, 300, 40, owner->GetSafeHwnd(),
+            nullptr);
+    }
+    ~PaintedParent() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ERASEBKGND) {
+            CRect rc;
+            GetClientRect(&rc);
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&rc, kColour);
+            return TRUE;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The bar keeps what lies under it when it is erased and paints from it: between its box and
+// its frames, and behind the add button, the parent's colour shows instead of a flat white.
+TEST_F(ContactsOnX, TheSearchBarPaintsOverWhatLiesUnderIt)
+{
+    PaintedParent parent(s().main.get());
+    CFindLMPanel bar;
+    ASSERT_TRUE(bar.Create(&parent, 1120));
+    bar.MoveWindow(5, 5, 290, 28);
+    parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    kit::PumpMessages(300);
+    EXPECT_TRUE(bar.Snapshot().IsTaken());
+    EXPECT_TRUE(kit::SaveWindowPng(parent.GetSafeHwnd(), PngPath("linkman-searchbar.png")));
+
+    const HWND hwnd = bar.GetSafeHwnd();
+    const int w = 290, h = 28;
+    // Right of the box (which ends 30 pixels from the right) and above the add button.
+    EXPECT_EQ(kit::SurfacePixel(hwnd, w - 20, 2), PaintedParent::kColour);
+    EXPECT_EQ(kit::SurfacePixel(hwnd, w - 28, h / 2), PaintedParent::kColour);
+    // The frames and the box are the bar's own.
+    EXPECT_EQ(kit::SurfacePixel(hwnd, w / 2, 0), RGB(29, 159, 219));
+    EXPECT_EQ(kit::SurfacePixel(hwnd, w - 20, 1), RGB(120, 194, 228));
+    EXPECT_EQ(kit::SurfacePixel(hwnd, w - 31, h / 2), RGB(224, 229, 233));
+    // Its rounded region gave way to the plain rectangle once the snapshot was taken.
+    CRgn region;
+    region.CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetWindowRgn(hwnd, static_cast<HRGN>(region.GetSafeHandle())), ERROR);
+    CRect box;
+    region.GetRgnBox(&box);
+    EXPECT_EQ(box, CRect(0, 0, w, h));
     bar.DestroyWindow();
 }
 

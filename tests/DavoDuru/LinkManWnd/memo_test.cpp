@@ -1,8 +1,12 @@
 // The memo windows on their own UI threads against a temporary database: when save is
 // offered, saving twice, the question on closing, the cascade, and the browser's empty texts,
-// paging and delete.
+// paging and delete; the windows as the call-window library's message box (size, close box,
+// type icon, status label, history link, picture page buttons) and the question box itself.
 #include "MemoWindows.h"
+#include "SCustomMsgBox.h"
 #include "call_memo_fakes.h"
+
+#include <QTimer>
 
 using namespace shell;
 
@@ -85,6 +89,16 @@ protected:
         r->pMembers->nLMType = eLinkmanType_Normal;
         CopyCallText(r->pMembers->TName, L"王小明");
         return r;
+    }
+    // The memos of the contact, all of them.
+    std::unique_ptr<tagMemorandumInfo> ContactTarget()
+    {
+        auto info = std::make_unique<tagMemorandumInfo>();
+        info->lOrgId = 0;
+        info->nContactType = eLinkmanType_Normal;
+        info->lContactId = contactId;
+        CopyCallText(info->TName, L"王小明");
+        return info;
     }
     template <class Dialog>
     Dialog* WindowOf(CWinThread* thread)
@@ -207,6 +221,7 @@ TEST_F(Memos, EmptyBrowsers)
             EXPECT_EQ(window->PageText(), L"0/0");
         }
         EXPECT_FALSE(window->DeleteButton().IsWindowEnabled());
+        EXPECT_EQ(window->TypeIcon(), eMsgBoxWarning) << "the box's warning icon beside the empty text";
         Close(window);
     }
 }
@@ -216,12 +231,7 @@ TEST_F(Memos, BrowserPagesAndDeletes)
     StoreMemo(L"第一条", L"2026-12-01 08:00:00");
     StoreMemo(L"第二条", L"2026-12-02 08:00:00");
     StoreMemo(L"第三条", L"2026-12-03 08:00:00");
-    auto info = std::make_unique<tagMemorandumInfo>();
-    info->lOrgId = 0;
-    info->nContactType = eLinkmanType_Normal;
-    info->lContactId = contactId;
-    CopyCallText(info->TName, L"王小明");
-    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), std::move(info)));
+    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), ContactTarget()));
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->Entries().size(), 3u);
     EXPECT_EQ(window->Caption(), L"与王小明的备忘记录");
@@ -265,6 +275,165 @@ TEST_F(Memos, BrowserPagesAndDeletes)
     Close(window);
     EXPECT_EQ(main.Count(WM_MEMO_ENDED), 1u);
     EXPECT_EQ(main.messages.back().wParam, 1u);
+}
+
+CRect WindowRect(CWnd& wnd)
+{
+    CRect rc;
+    wnd.GetWindowRect(&rc);
+    return rc;
+}
+
+CRect RectIn(CWnd& child, CWnd& parent)
+{
+    CRect rc = WindowRect(child);
+    parent.ScreenToClient(&rc);
+    return rc;
+}
+
+// The darkest red among the bluish pixels of a window: the caption's full colour.
+int DarkestRedOfBlueText(HWND hwnd, int w, int h)
+{
+    int darkest = 256;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = kit::SurfacePixel(hwnd, x, y);
+            if (GetBValue(c) > 200 && GetRValue(c) + 60 < GetBValue(c))
+                darkest = std::min(darkest, int(GetRValue(c)));
+        }
+    return darkest;
+}
+
+// The new-memo window is the library's box at 340 x 190 whatever is asked of it; its status is
+// a framed label under the edit, the edit gives way while it shows; the history button is a
+// blue text that darkens under the pointer; the box's own close button asks about unsaved text.
+TEST_F(Memos, TheNewMemoWindowIsTheLibrarysBox)
+{
+    StoreMemo(L"以前的备忘", L"2026-12-01 08:00:00");
+    auto* window = WindowOf<CAddMemorandumDlg>(starter.StartAddMemo(0, main.GetSafeHwnd(), ContactRequest()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(WindowRect(*window).Size(), CSize(340, 190));
+    window->MoveWindow(10, 10, 500, 400);
+    kit::PumpMessages(20);
+    EXPECT_EQ(WindowRect(*window).Size(), CSize(340, 190)) << "the size handler keeps the box's size";
+    EXPECT_EQ(window->TypeIcon(), eMsgBoxNone);
+    EXPECT_EQ(window->CounterText(), L"已输入0/500字");
+
+    CButtonST& history = window->HistoryButton();
+    ASSERT_TRUE(history.IsWindowEnabled()) << "the contact has a memo";
+    const CRect h = RectIn(history, *window);
+    history.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    kit::PumpMessages(30);
+    EXPECT_EQ(DarkestRedOfBlueText(history.GetSafeHwnd(), h.Width(), h.Height()), 70) << "RGB(70,70,255) at rest";
+    kit::MouseMove(history.GetSafeHwnd(), h.Width() / 2, h.Height() / 2);
+    ASSERT_TRUE(kit::PumpUntil([&] { return history.IsHovering() != FALSE; }, 2000));
+    history.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    kit::PumpMessages(30);
+    EXPECT_EQ(DarkestRedOfBlueText(history.GetSafeHwnd(), h.Width(), h.Height()), 0) << "RGB(0,0,255) under it";
+
+    window->SetText(L"下周一再联系");
+    window->Save();
+    EXPECT_EQ(window->StatusText(), L"保存成功！");
+    EXPECT_EQ(RectIn(window->StatusLabel(), *window), CRect(10, 125, 328, 149));
+    EXPECT_EQ(RectIn(window->Edit(), *window), CRect(13, 43, 333, 123)) << "the edit ends above the status";
+    kit::PumpMessages(30);
+    EXPECT_EQ(kit::SurfacePixel(window->StatusLabel().GetSafeHwnd(), 20, 12), RGB(233, 242, 252));
+
+    Close(window);
+    EXPECT_TRUE(questions.empty());
+
+    // Unsaved text, then the close box of the band: the question comes, Cancel closes.
+    window = WindowOf<CAddMemorandumDlg>(starter.StartAddMemo(1, main.GetSafeHwnd(), ContactRequest()));
+    ASSERT_NE(window, nullptr);
+    window->SetText(L"带上合同");
+    answer = false;
+    const HWND hwnd = window->GetSafeHwnd();
+    const CPoint close = window->GetCloseRect().CenterPoint();
+    kit::Click(hwnd, close.x, close.y);
+    EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(hwnd); }));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], L"备忘录未保存，是否保存？");
+}
+
+// The browser's page buttons are the pictures 319 and 318 (three 5 x 9 faces each) with their
+// tips, left and right of the page text; a click on one turns the page.
+TEST_F(Memos, TheBrowsersPageButtonsArePictures)
+{
+    StoreMemo(L"第一条", L"2026-12-01 08:00:00");
+    StoreMemo(L"第二条", L"2026-12-02 08:00:00");
+    auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), ContactTarget()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->TypeIcon(), eMsgBoxNone);
+    struct Case {
+        CButtonEx& button;
+        const wchar_t* tip;
+    } cases[] = {{window->PrevButton(), L"上一页"}, {window->NextButton(), L"下一页"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.button.GetImageCount(), 3);
+        CSize face;
+        c.button.BkgndImageSize(face);
+        EXPECT_EQ(face, CSize(5, 9));
+        EXPECT_EQ(c.button.GetToolTipText(), c.tip);
+        EXPECT_EQ(RectIn(c.button, *window).Size(), CSize(5, 9));
+    }
+    const CRect prev = RectIn(window->PrevButton(), *window), page = RectIn(window->PageLabel(), *window),
+                next = RectIn(window->NextButton(), *window);
+    EXPECT_EQ(prev.TopLeft(), CPoint(283, 168));
+    EXPECT_EQ(page.left, 290);
+    EXPECT_EQ(next.left, page.right + 2);
+    EXPECT_EQ(window->PageText(), L"2/2");
+    kit::Click(window->PrevButton().GetSafeHwnd(), 2, 4);
+    EXPECT_TRUE(kit::PumpUntil([&] { return window->PageText() == L"1/2"; }, 2000));
+    kit::Click(window->NextButton().GetSafeHwnd(), 2, 4);
+    EXPECT_TRUE(kit::PumpUntil([&] { return window->PageText() == L"2/2"; }, 2000));
+    Close(window);
+}
+
+// The question box: the library's box narrowed to 260 x 170 with the question over OK and
+// Cancel; OK alone stands where Cancel was; its close box is Cancel.
+TEST(MemoQuestion, OkCancelAndOkAlone)
+{
+    struct Case {
+        BOOL twoButtons;
+        const char* press;  // "ok", "cancel" or "close"
+        INT_PTR result;
+    } cases[] = {
+        {TRUE, "ok", IDOK},
+        {TRUE, "cancel", IDCANCEL},
+        {FALSE, "ok", IDOK},
+        {FALSE, "close", IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        shell::CSCustomMsgBox box(nullptr, c.twoButtons);
+        box.SetCaption(L"提示");
+        box.SetMessage(L"您确定要删除当前所查看的这条备忘录吗?");
+        CSize size;
+        CRect ok, cancel;
+        BOOL cancelShown = FALSE;
+        CString text;
+        QTimer::singleShot(0, [&] {
+            kit::PumpMessages(30);
+            size = WindowRect(box).Size();
+            ok = RectIn(box.OkButton(), box);
+            cancel = RectIn(box.CancelButton(), box);
+            cancelShown = box.CancelButton().IsWindowVisible();
+            box.Text().GetWindowTextEx(text);
+            if (std::string(c.press) == "ok")
+                kit::Click(box.OkButton().GetSafeHwnd(), 10, 10);
+            else if (std::string(c.press) == "cancel")
+                kit::Click(box.CancelButton().GetSafeHwnd(), 10, 10);
+            else
+                kit::Click(box.GetSafeHwnd(), box.GetCloseRect().CenterPoint().x, box.GetCloseRect().CenterPoint().y);
+        });
+        EXPECT_EQ(box.DoModal(), c.result) << c.press;
+        EXPECT_EQ(size, CSize(260, 170));
+        EXPECT_EQ(std::wstring(text.GetString()), L"您确定要删除当前所查看的这条备忘录吗?");
+        EXPECT_EQ(cancelShown != FALSE, c.twoButtons != FALSE);
+        if (c.twoButtons)
+            EXPECT_LT(ok.right, cancel.left) << "OK left of Cancel";
+        else
+            EXPECT_EQ(ok, CRect(175, 141, 245, 163)) << "OK in Cancel's place";
+    }
 }
 
 } // namespace

@@ -134,3 +134,23 @@ TEST(MessageBox, TypeIconCaptionBandAndBorder)
         box.DestroyWindow();
     }
 }
+
+// The box's title picture (a white frame, 22 x 19 with the key colour around) and its close
+// button's normal face are its library's own, although the skin library, loaded first, holds
+// other pictures under the same ids.
+TEST(MessageBox, TitlePictureAndCloseFacesAreTheLibrarysOwn)
+{
+    Spy owner({}, 400, 300);
+    Box box(eMsgBoxInfo, kTemplate, owner.wnd());
+    ASSERT_TRUE(box.Create(kTemplate, owner.wnd()));
+    box.ShowWindow(SW_SHOW);
+    box.Invalidate();
+    kit::PumpMessages(30);
+    const HWND hwnd = box.GetSafeHwnd();
+    // The picture sits at (8, 5): its frame's top row is white, inside it the band shows.
+    EXPECT_EQ(Pixel(hwnd, 8 + 10, 5 + 3), RGB(255, 255, 255));
+    EXPECT_EQ(Pixel(hwnd, 8 + 10, 5 + 9), Pixel(hwnd, 31, 5 + 9)) << "the key colour lets the band through";
+    const CRect close = box.GetCloseRect();
+    EXPECT_EQ(Pixel(hwnd, close.left + 3, close.top + 3), RGB(58, 160, 220)) << "the close button's normal face";
+    box.DestroyWindow();
+}
