@@ -244,6 +244,77 @@ TEST(SinkTest, StateAndAccountEventsBecomeTheirRouterTypes)
     }
 }
 
+// The contact answers carry the contacts application's result in their 16-bit argument: it
+// reaches the windows as the router's parameter, the event record as the payload.
+TEST(SinkTest, ContactAnswersBecomeTheirRouterTypesWithTheirResult)
+{
+    CVLContactServiceEventSink contacts;
+    tagContactEventInfo contact {1, 2, 0, 3, eContactType_Normal, nullptr};
+    tagDepartmentEventInfo group {1, 2, nullptr};
+    struct Case {
+        std::function<void()> fire;
+        INT type, param;
+        LONG_PTR value;
+        bool payload;
+    };
+    const Case cases[] = {
+        {[&] {
+             VARIANT v = vl::com::ByRefVariant(&contact);
+             contacts.OnContactOperatResponse(&v, 3, 6, 11);
+         },
+            23, 6, 11, true},
+        {[&] {
+             VARIANT v = vl::com::ByRefVariant(&contact);
+             contacts.OnContactOperatResponse(&v, 4, 9, 12);
+         },
+            24, 9, 12, true},
+        {[&] { contacts.OnContactOperatResponse(nullptr, 5, 11, 13); }, 25, 11, 13, false},
+        {[&] {
+             VARIANT v = vl::com::ByRefVariant(&contact);
+             contacts.OnContactOperatResponse(&v, 6, 12, 14);
+         },
+            26, 12, 14, true},
+        {[&] {
+             VARIANT v = vl::com::ByRefVariant(&contact);
+             contacts.OnContactOperatResponse(&v, 2, 4, 15);
+         },
+            0, 4, 15, false},
+        {[&] {
+             VARIANT v = vl::com::ByRefVariant(&group);
+             contacts.OnDepartMentOperatResponse(&v, 0, 0, 16);
+         },
+            20, 0, 16, true},
+        {[&] {
+             VARIANT v = vl::com::ByRefVariant(&group);
+             contacts.OnDepartMentOperatResponse(&v, 2, 5, 17);
+         },
+            22, 5, 17, true},
+        {[&] { contacts.OnDepartMentOperatResponse(nullptr, 3, 6, 18); }, 0, 6, 18, false},
+        {[&] { contacts.OnContactOperatResponse(nullptr, 4, VARIANT_TRUE, 19); }, 24, -1, 19, false},
+    };
+    // An added contact goes to the contact panels alone.
+    Recorder r(eObserver_MidPanel);
+    INT source = -1;
+    bool payload = false;
+    r.onMessage = [&](tagRouterMessage* m) {
+        source = m->nSource;
+        payload = m->pPayload != nullptr;
+    };
+    for (const Case& c : cases) {
+        r.types.clear();
+        r.params.clear();
+        r.values.clear();
+        c.fire();
+        Drain(50);
+        ASSERT_EQ(r.types.size(), 1u);
+        EXPECT_EQ(r.types[0], c.type);
+        EXPECT_EQ(r.params[0], c.param);
+        EXPECT_EQ(r.values[0], c.value);
+        EXPECT_EQ(source, 3);
+        EXPECT_EQ(payload, c.payload) << c.type;
+    }
+}
+
 TEST(SinkTest, ShortMessageStatusesAreRemapped)
 {
     struct Case {
