@@ -19,7 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <cwchar>
-#include <climits>
 #include <utility>
 
 namespace shell {
@@ -738,10 +737,10 @@ namespace {
 // The router type of an event code by a table of (code, router type); type 0 when the code
 // has none.
 template <class Code, size_t N>
-INT RouterTypeOf(const std::pair<Code, emRouterMsgType> (&table)[N], LONG code)
+INT RouterTypeOf(const std::pair<Code, emRouterMsgType> (&table)[N], long long code)
 {
     for (const auto& [c, routerType] : table) {
-        if (LONG(c) == code)
+        if (static_cast<long long>(c) == code)
             return routerType;
     }
     return eRouterMsg_None;
@@ -749,6 +748,17 @@ INT RouterTypeOf(const std::pair<Code, emRouterMsgType> (&table)[N], LONG code)
 
 // The sources the account and contact answers are posted with.
 constexpr INT kContactSource = 3, kAccountSource = 6;
+
+// A contact or group answer: its result as the parameter, its event record (of recordSize
+// bytes) as the payload when the operation has a router type.
+template <size_t N>
+void PostContactAnswer(const std::pair<emVLCONTACT_EVENT_TYPE, emRouterMsgType> (&types)[N], VARIANT* v, ULONG type,
+    VARIANT_BOOL result, UINT cookies, size_t recordSize)
+{
+    const INT routerType = RouterTypeOf(types, type);
+    void* info = routerType != eRouterMsg_None ? VariantPointer(v) : nullptr;
+    Post(routerType, ContactResultOf(result), LONG_PTR(cookies), kContactSource, info ? INT(recordSize) : 0, info);
+}
 
 } // namespace
 
@@ -797,9 +807,8 @@ HRESULT CVLAccountServiceMEventSink::OnAccountOperatResponse(ULONG type, VARIANT
         {eVLAC_Action_GetOrgBalance, eRouterMsg_OrgBalance},
         {eVLAC_Action_GetOrgConsumelimit, eRouterMsg_OrgConsumeLimit},
     };
-    // An operation type past the signed range is no action.
-    const INT routerType = type <= ULONG(LONG_MAX) ? RouterTypeOf(kTypes, LONG(type)) : INT(eRouterMsg_None);
-    Post(routerType, success == VARIANT_TRUE ? eRouterAccount_Succeeded : eRouterAccount_Failed, LONG_PTR(cookies), kAccountSource);
+    Post(RouterTypeOf(kTypes, type), success == VARIANT_TRUE ? eRouterAccount_Succeeded : eRouterAccount_Failed,
+        LONG_PTR(cookies), kAccountSource);
     return S_OK;
 }
 
@@ -823,10 +832,7 @@ HRESULT CVLContactServiceEventSink::OnContactOperatResponse(VARIANT* v, ULONG ty
         {eVLCONTACT_Event_Type_DeleteContact, eRouterMsg_ContactDeleted},
         {eVLCONTACT_Event_Type_MoveContact, eRouterMsg_ContactMoved},
     };
-    const INT routerType = type <= ULONG(LONG_MAX) ? RouterTypeOf(kTypes, LONG(type)) : INT(eRouterMsg_None);
-    void* info = routerType != eRouterMsg_None ? VariantPointer(v) : nullptr;
-    Post(routerType, ContactResultOf(result), LONG_PTR(cookies), kContactSource,
-        info ? INT(sizeof(tagContactEventInfo)) : 0, info);
+    PostContactAnswer(kTypes, v, type, result, cookies, sizeof(tagContactEventInfo));
     return S_OK;
 }
 
@@ -838,10 +844,7 @@ HRESULT CVLContactServiceEventSink::OnDepartMentOperatResponse(VARIANT* v, ULONG
         {eVLCONTACT_Event_Type_ModifyGroup, eRouterMsg_GroupModified},
         {eVLCONTACT_Event_Type_DeleteGroup, eRouterMsg_GroupDeleted},
     };
-    const INT routerType = type <= ULONG(LONG_MAX) ? RouterTypeOf(kTypes, LONG(type)) : INT(eRouterMsg_None);
-    void* info = routerType != eRouterMsg_None ? VariantPointer(v) : nullptr;
-    Post(routerType, ContactResultOf(result), LONG_PTR(cookies), kContactSource,
-        info ? INT(sizeof(tagDepartmentEventInfo)) : 0, info);
+    PostContactAnswer(kTypes, v, type, result, cookies, sizeof(tagDepartmentEventInfo));
     return S_OK;
 }
 
