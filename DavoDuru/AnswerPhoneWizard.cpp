@@ -72,7 +72,7 @@ bool FitsSeatPhone(const VLPhoneInfo& info)
 bool IsForeign(const tagPhoneInfoNode& phone)
 {
     emPHONE_NUMBER_TYPE type {};
-    return GetPhoneNodeType(phone, type) && type == 4;
+    return GetPhoneNodeType(phone, type) && type == eForeignPhone;
 }
 
 // The number as the user reads it back: a foreign number without area code as "00" + country

@@ -388,7 +388,7 @@ void CSetupLAPersonCardInfoPage::EditPhone(tagLALBItemData* row)
     if (shell::RunEditLinkPhoneDialog(this, phone) != IDOK)
         return;
     emPHONE_NUMBER_TYPE type {};
-    const bool foreign = GetPhoneNodeType(*phone, type) && type == 4;
+    const bool foreign = GetPhoneNodeType(*phone, type) && type == eForeignPhone;
     row->pInfoEdit->SetWindowText(foreign ? phone->strPhoneFullDescriptionWithoutFlag.c_str()
                                           : phone->strShowNumber.c_str());
     m_lstCard.SendContentChnagedNotifyMessage();
@@ -539,8 +539,9 @@ bool CSetupLAPersonCardInfoPage::ValidateInput()
             emPHONE_NUMBER_TYPE type {};
             if (!GetPhoneNodeType(*phone, type))
                 continue;
-            const bool mobile = type == 1;
-            if ((mobile && phone->nPhoneType != 0) || ((type == 2 || type == 4) && phone->nPhoneType == 0)) {
+            const bool mobile = type == eChineMobile;
+            const bool mobileRow = phone->nPhoneType == eSYSTEM_PType_MobilePhone;
+            if ((mobile && !mobileRow) || ((type == eChinaFixPhone || type == eForeignPhone) && mobileRow)) {
                 Box(this, L"您输入的电话号码 " + phone->strOldPhone + L" 与电话号码类型不符合，请重新输入！");
                 ok = false;
             }

@@ -1,6 +1,7 @@
 #include "ServiceMAgent.h"
 
 #include "ShellHooks.h"
+#include "QPKernel_i.h"
 #include "VLContactAppCom_i.h"
 #include "VLServiceLayer.h"
 #include "com/runtime.h"
@@ -108,20 +109,20 @@ int CVLServiceMAgent::CheckEngineState(std::wstring& text, int& bringForward)
     }
     SHORT state = 0;
     ThrowIfFailed(phone->GetEngineState(&state));
-    if (state == 3 || state == 4 || state == 5)
+    if (state == eQPEngineStarted || state == eQPEngineConnecting || state == eQPEngineConnectFailed)
         text = L"正在连接服务器，请稍后！";
     switch (state) {
-    case 1:
+    case eQPEngineConnected:
         return 1;
-    case 4:
-    case 7:
+    case eQPEngineConnecting:
+    case eQPEngineIVRInUse:
         return 0;
-    case 0:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 8:
+    case 0: // the service has no engine
+    case eQPEngineStopped:
+    case eQPEngineStarted:
+    case eQPEngineConnectFailed:
+    case eQPEngineLoginConflict:
+    case eQPEngineNetInterrupted:
         bringForward = 1;
         return 0;
     default:

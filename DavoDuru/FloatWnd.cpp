@@ -1244,7 +1244,7 @@ void CFloatWnd::OnRouterMsg(tagRouterMessage* msg)
 {
     if (!msg)
         return;
-    const bool ok = msg->nParam == 1;
+    const bool ok = msg->nParam == eRouterAccount_Succeeded;
     const bool own = IsOwnCookie(msg->lValue);
     switch (msg->nType) {
     case eRouterMsg_IdentitySwitched:

@@ -34,7 +34,7 @@ std::wstring Str(LPCWSTR s)
 
 HRESULT CLoginSessionSink::OnServiceNofityEvent(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE)
 {
-    if (type != 0 || code != 0 || !m_owner)
+    if (type != eVLSS_NOTIFY_PROMT || code != eVLSS_PROMT_LOGIN_TIP || !m_owner)
         return S_OK;
     std::wstring text;
     if (v && v->vt == VT_BSTR && v->bstrVal)
@@ -385,7 +385,7 @@ void CLoginDlg::OnRouterMsg(tagRouterMessage* msg)
         return;
     switch (msg->nType) {
     case eRouterMsg_Login:
-        if (msg->nParam == 0 && m_nDisplayState != eLoginDisplay_Failed)
+        if (msg->nParam == eVLSS_STATE_RESULT_FAILED && m_nDisplayState != eLoginDisplay_Failed)
             SetDisplayState(eLoginDisplay_Failed);
         break;
     case eRouterMsg_LoginPanelMode: {
@@ -403,7 +403,7 @@ void CLoginDlg::OnRouterMsg(tagRouterMessage* msg)
         break;
     }
     case eRouterMsg_Upgrade:
-        if (msg->nParam == 0 && m_nDisplayState == eLoginDisplay_LoggingIn) {
+        if (msg->nParam == eALayer_Update_Approve && m_nDisplayState == eLoginDisplay_LoggingIn) {
             CUpdateController* update = CUpdateController::Current();
             if (update && update->UpdateWnd() && update->UpdateWnd()->m_nCheckPhase == 1) {
                 WaitForUpgrade(4000);

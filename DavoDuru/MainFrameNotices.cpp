@@ -70,7 +70,7 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
     const bool own = OwnCookie(msg, m_hWnd);
     switch (msg->nType) {
     case eRouterMsg_Login:
-        if (layer->GetReloginFlag() && msg->nParam == 0) {
+        if (layer->GetReloginFlag() && msg->nParam == eVLSS_STATE_RESULT_FAILED) {
             layer->Logout();
             layer->StartRelogin();
         }

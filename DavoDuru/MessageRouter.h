@@ -96,6 +96,9 @@ enum emRouterMsgType : INT {
     eRouterMsg_GroupSMStatus = 407,
 };
 
+// nParam of the account answers (types 4 to 19): whether the action succeeded.
+enum emRouterAccountResult : INT { eRouterAccount_Failed = 0, eRouterAccount_Succeeded = 1 };
+
 // Observer kinds; the routing exceptions depend on 2, 6 and 9.
 enum emRouterObserverKind : INT {
     eObserver_Default = 0,

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <cwchar>
+#include <utility>
 
 namespace shell {
 
@@ -731,70 +732,119 @@ void CVLServiceLayer::OnUserDetailEdited(LONG_PTR bits)
 
 // ---- event sinks ----------------------------------------------------------------------------
 
+namespace {
+
+// The router type of an event code by a table of (code, router type); type 0 when the code
+// has none.
+template <class Code, size_t N>
+INT RouterTypeOf(const std::pair<Code, emRouterMsgType> (&table)[N], long long code)
+{
+    for (const auto& [c, routerType] : table) {
+        if (static_cast<long long>(c) == code)
+            return routerType;
+    }
+    return eRouterMsg_None;
+}
+
+// The sources the account and contact answers are posted with.
+constexpr INT kContactSource = 3, kAccountSource = 6;
+
+// A contact or group answer: its result as the parameter, its event record (of recordSize
+// bytes) as the payload when the operation has a router type.
+template <size_t N>
+void PostContactAnswer(const std::pair<emVLCONTACT_EVENT_TYPE, emRouterMsgType> (&types)[N], VARIANT* v, ULONG type,
+    VARIANT_BOOL result, UINT cookies, size_t recordSize)
+{
+    const INT routerType = RouterTypeOf(types, type);
+    void* info = routerType != eRouterMsg_None ? VariantPointer(v) : nullptr;
+    Post(routerType, ContactResultOf(result), LONG_PTR(cookies), kContactSource, info ? INT(recordSize) : 0, info);
+}
+
+} // namespace
+
 void CVLServiceLayer::NoteSessionState(LONG type, LONG code)
 {
-    constexpr LONG kStateLogin = 0, kStateNetwork = 2;
-    if (type == kStateNetwork)
-        m_bLinkOffline = code == 0;
-    else if (type == kStateLogin && code == 1)
+    if (type == eVLSS_STATE_EVENT_NET)
+        m_bLinkOffline = code == eVLSS_STATE_RESULT_FAILED;
+    else if (type == eVLSS_STATE_EVENT_LOGIN && code == eVLSS_STATE_RESULT_SUCCEEDED)
         m_bLinkOffline = false;
 }
 
 HRESULT CVLServiceMEventSink::OnServiceStateEvent(LONG type, LONG code, VARIANT*, emVLSV_MODEL_TYPE src)
 {
     CVLServiceLayer::GetInstance()->NoteSessionState(type, code);
-    static const INT map[] = {eRouterMsg_Login, eRouterMsg_Logout, eRouterMsg_Network, eRouterMsg_IVRProfile,
-        eRouterMsg_HardSeatProfile, eRouterMsg_Upgrade, eRouterMsg_ModelState, eRouterMsg_ForceOffline};
-    INT routerType = type >= 0 && type < LONG(std::size(map)) ? map[type] : eRouterMsg_None;
-    Post(routerType, code, 0, src);
+    static const std::pair<emVLSS_STATE_EVENT_TYPE, emRouterMsgType> kTypes[] = {
+        {eVLSS_STATE_EVENT_LOGIN, eRouterMsg_Login},
+        {eVLSS_STATE_EVENT_LOGOUT, eRouterMsg_Logout},
+        {eVLSS_STATE_EVENT_NET, eRouterMsg_Network},
+        {eVLSS_STATE_EVENT_IVRREG, eRouterMsg_IVRProfile},
+        {eVLSS_STATE_EVENT_HARDSEATREG, eRouterMsg_HardSeatProfile},
+        {eVLSS_STATE_EVENT_UPGRADE, eRouterMsg_Upgrade},
+        {eVLSS_STATE_EVENT_MODEL_STATE, eRouterMsg_ModelState},
+        {eVLSS_STATE_EVENT_FORCE_OFFLINE, eRouterMsg_ForceOffline},
+    };
+    Post(RouterTypeOf(kTypes, type), code, 0, src);
     return S_OK;
 }
 
 HRESULT CVLAccountServiceMEventSink::OnAccountOperatResponse(ULONG type, VARIANT_BOOL success, VARIANT*,
     UINT cookies)
 {
-    static const INT map[] = {eRouterMsg_IdentitySwitched, eRouterMsg_UserDetailUpdated,
-        eRouterMsg_AllUserDetailUpdated, eRouterMsg_PasswordChanged, eRouterMsg_AreaCodeUpdated,
-        eRouterMsg_SeatPhoneAdded, eRouterMsg_SeatPhoneSwitched, eRouterMsg_SeatPhoneDeleted,
-        eRouterMsg_SeatPhoneModified, eRouterMsg_SMSRecvTypeUpdated, eRouterMsg_SMSRecvMobileUpdated,
-        eRouterMsg_OutPhoneReset, eRouterMsg_OutPhoneSwitched, eRouterMsg_OrgBalance, eRouterMsg_OrgConsumeLimit};
-    INT routerType = type < std::size(map) ? map[type] : eRouterMsg_None;
-    Post(routerType, success == VARIANT_TRUE ? 1 : 0, LONG_PTR(cookies), 6);
+    static const std::pair<emVLAC_ACTION_TYPE, emRouterMsgType> kTypes[] = {
+        {eVLAC_Action_ChangeIdentify, eRouterMsg_IdentitySwitched},
+        {eVLAC_Action_UpdateLADetail, eRouterMsg_UserDetailUpdated},
+        {eVLAC_Action_UpdateAllLADetail, eRouterMsg_AllUserDetailUpdated},
+        {eVLAC_Action_ModifyPassword, eRouterMsg_PasswordChanged},
+        {eVLAC_Action_UpdateDefaultAreaCode, eRouterMsg_AreaCodeUpdated},
+        {eVLAC_Action_AddNewSeatPhone, eRouterMsg_SeatPhoneAdded},
+        {eVLAC_Action_SwitchSeatPhone, eRouterMsg_SeatPhoneSwitched},
+        {eVLAC_Action_DelSeatPhone, eRouterMsg_SeatPhoneDeleted},
+        {eVLAC_Action_ModifySeatPhone, eRouterMsg_SeatPhoneModified},
+        {eVLAC_Action_UpdateSMSRecvType, eRouterMsg_SMSRecvTypeUpdated},
+        {eVLAC_Action_UpdateSMSRecvMobile, eRouterMsg_SMSRecvMobileUpdated},
+        {eVLAC_Action_ResetOutBindPhone, eRouterMsg_OutPhoneReset},
+        {eVLAC_Action_SwitchOutPhone, eRouterMsg_OutPhoneSwitched},
+        {eVLAC_Action_GetOrgBalance, eRouterMsg_OrgBalance},
+        {eVLAC_Action_GetOrgConsumelimit, eRouterMsg_OrgConsumeLimit},
+    };
+    Post(RouterTypeOf(kTypes, type), success == VARIANT_TRUE ? eRouterAccount_Succeeded : eRouterAccount_Failed,
+        LONG_PTR(cookies), kAccountSource);
     return S_OK;
 }
 
 HRESULT CVLAccountServiceMEventSink::OnAccountNotifyEvent(LONG type, LONG code, VARIANT*)
 {
-    INT routerType = type == 0 || type == 2 ? eRouterMsg_ListenPhoneChanged
-                     : type == 1            ? eRouterMsg_DisplayPhoneChanged
-                                            : eRouterMsg_None;
-    Post(routerType, code, 0, 6);
+    static const std::pair<emVLAC_NOTIFY_EVENT_TYPE, emRouterMsgType> kTypes[] = {
+        {eVLAC_NOTIFY_ADMIN_LISTEN_PHONE_CHANGE, eRouterMsg_ListenPhoneChanged},
+        {eVLAC_NOTIFY_ADMIN_DISPLAY_PHONE_CHANGE, eRouterMsg_DisplayPhoneChanged},
+        {eVLAC_NOTIFY_IVR_LISTEN_PHONE_SWITCH, eRouterMsg_ListenPhoneChanged},
+    };
+    Post(RouterTypeOf(kTypes, type), code, 0, kAccountSource);
     return S_OK;
 }
 
 HRESULT CVLContactServiceEventSink::OnContactOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL result,
     UINT cookies)
 {
-    if (type < 3 || type > 6) {
-        Post(eRouterMsg_None, SHORT(result), LONG_PTR(cookies), 3);
-        return S_OK;
-    }
-    void* info = VariantPointer(v);
-    Post(eRouterMsg_ContactAdded + INT(type - 3), SHORT(result), LONG_PTR(cookies), 3,
-        info ? INT(sizeof(tagContactEventInfo)) : 0, info);
+    static const std::pair<emVLCONTACT_EVENT_TYPE, emRouterMsgType> kTypes[] = {
+        {eVLCONTACT_Event_Type_AddContact, eRouterMsg_ContactAdded},
+        {eVLCONTACT_Event_Type_ModifyContact, eRouterMsg_ContactModified},
+        {eVLCONTACT_Event_Type_DeleteContact, eRouterMsg_ContactDeleted},
+        {eVLCONTACT_Event_Type_MoveContact, eRouterMsg_ContactMoved},
+    };
+    PostContactAnswer(kTypes, v, type, result, cookies, sizeof(tagContactEventInfo));
     return S_OK;
 }
 
 HRESULT CVLContactServiceEventSink::OnDepartMentOperatResponse(VARIANT* v, ULONG type, VARIANT_BOOL result,
     UINT cookies)
 {
-    if (type > 2) {
-        Post(eRouterMsg_None, SHORT(result), LONG_PTR(cookies), 3);
-        return S_OK;
-    }
-    void* info = VariantPointer(v);
-    Post(eRouterMsg_GroupAdded + INT(type), SHORT(result), LONG_PTR(cookies), 3,
-        info ? INT(sizeof(tagDepartmentEventInfo)) : 0, info);
+    static const std::pair<emVLCONTACT_EVENT_TYPE, emRouterMsgType> kTypes[] = {
+        {eVLCONTACT_Event_Type_AddGroup, eRouterMsg_GroupAdded},
+        {eVLCONTACT_Event_Type_ModifyGroup, eRouterMsg_GroupModified},
+        {eVLCONTACT_Event_Type_DeleteGroup, eRouterMsg_GroupDeleted},
+    };
+    PostContactAnswer(kTypes, v, type, result, cookies, sizeof(tagDepartmentEventInfo));
     return S_OK;
 }
 

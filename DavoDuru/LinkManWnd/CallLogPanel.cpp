@@ -172,15 +172,15 @@ void CCallLogPanel::OnRouterMsg(tagRouterMessage* msg)
 {
     switch (msg->nType) {
     case eRouterMsg_ContactAdded:
-        if (msg->nParam == 6)
+        if (msg->nParam == eVLCONTACT_Event_Result_AddContact_Succeeded)
             Reload();
         break;
     case eRouterMsg_ContactModified:
-        if (msg->nParam == 8 && !shell::ContactsWindow().IsImExportRunning())
+        if (msg->nParam == eVLCONTACT_Event_Result_ModifyContact_Succeeded && !shell::ContactsWindow().IsImExportRunning())
             Reload();
         break;
     case eRouterMsg_ContactDeleted:
-        if (msg->nParam == 10)
+        if (msg->nParam == eVLCONTACT_Event_Result_DeleteContact_Succeeded)
             Reload();
         break;
     case eRouterMsg_CallRecordStored:

@@ -155,7 +155,7 @@ void CFindLMDropDownPanel::OnKillFocus(CWnd* next)
 
 void CFindLMDropDownPanel::OnRouterMsg(tagRouterMessage* msg)
 {
-    if (!msg || msg->nType != eRouterMsg_ContactDeleted || msg->nParam != 10 || !msg->pPayload)
+    if (!msg || msg->nType != eRouterMsg_ContactDeleted || msg->nParam != eVLCONTACT_Event_Result_DeleteContact_Succeeded || !msg->pPayload)
         return;
     const auto* words = static_cast<const LONG*>(msg->pPayload);
     m_list.DelItem(words[0], words[1], words[3]);

@@ -597,7 +597,7 @@ void CAMLinkManDlg::OnRouterMsg(tagRouterMessage* msg)
     switch (msg->nType) {
     case eRouterMsg_GroupAdded: {
         const auto* group = static_cast<const tagDepartmentEventInfo*>(msg->pPayload);
-        if (result == 0 && group && group->pDepartment)
+        if (result == eVLCONTACT_Event_Result_AddGroup_Succeeded && group && group->pDepartment)
             FillGroups(group->pDepartment);
         break;
     }
@@ -613,7 +613,9 @@ void CAMLinkManDlg::OnRouterMsg(tagRouterMessage* msg)
             break;
         if (!adding && m_nConflict != eConflict_Merged && event && event->nLMServerID != m_target.lContactId)
             break;
-        const INT success = msg->nType == eRouterMsg_ContactAdded ? 6 : msg->nType == eRouterMsg_ContactModified ? 8 : 12;
+        const INT success = msg->nType == eRouterMsg_ContactAdded  ? eVLCONTACT_Event_Result_AddContact_Succeeded
+                            : msg->nType == eRouterMsg_ContactModified ? eVLCONTACT_Event_Result_ModifyContact_Succeeded
+                                                                       : eVLCONTACT_Event_Result_MoveContact_Succeeded;
         if (result != success) {
             // A failed save: everything typed stays, and the user may send it again.
             m_bPending = false;

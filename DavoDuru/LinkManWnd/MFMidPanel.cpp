@@ -247,7 +247,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
     const auto* contact = static_cast<const tagContactEventInfo*>(msg->pPayload);
     switch (msg->nType) {
     case eRouterMsg_GroupAdded:
-        if (result == 0 && m_pPersonalOrg && group && group->pDepartment) {
+        if (result == eVLCONTACT_Event_Result_AddGroup_Succeeded && m_pPersonalOrg && group && group->pDepartment) {
             const std::wstring name = lmcall::DepartmentName(group->pDepartment);
             m_tree.InsertGroup(lmcall::OrgServerID(group->pDepartment), 0, group->nGroupServerID, 0, name.c_str(), 0,
                 7, 0, 0, 0, group->pDepartment);
@@ -255,7 +255,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
         }
         break;
     case eRouterMsg_GroupModified:
-        if (result != 2) {
+        if (result != eVLCONTACT_Event_Result_ModifyGroup_Succeeded) {
             Tip(L"修改分组名称失败！");
             break;
         }
@@ -263,7 +263,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
             m_tree.UpdateGroupName(group->nGroupServerID, lmcall::DepartmentName(group->pDepartment).c_str());
         break;
     case eRouterMsg_GroupDeleted:
-        if (result != 4) {
+        if (result != eVLCONTACT_Event_Result_DeleteGroup_Succeeded) {
             Tip(L"删除分组失败！");
             break;
         }
@@ -273,7 +273,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
         }
         break;
     case eRouterMsg_ContactAdded:
-        if (result == 6 && contact && contact->pContact) {
+        if (result == eVLCONTACT_Event_Result_AddContact_Succeeded && contact && contact->pContact) {
             IContact* c = contact->pContact;
             m_tree.InsertItemEx(lmcall::OrgServerID(c), lmcall::GroupServerID(c), lmcall::LMServerID(c),
                 lmcall::Name(c).c_str(), lmcall::Sex(c), {}, {}, 0, lmcall::PublicFlag(c), 0, lmcall::SortOrder(c),
@@ -282,7 +282,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
         }
         break;
     case eRouterMsg_ContactModified: {
-        if (result != 8) {
+        if (result != eVLCONTACT_Event_Result_ModifyContact_Succeeded) {
             Tip(L"修改联系人失败！");
             break;
         }
@@ -316,7 +316,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
         break;
     }
     case eRouterMsg_ContactDeleted:
-        if (result != 10) {
+        if (result != eVLCONTACT_Event_Result_DeleteContact_Succeeded) {
             Tip(L"删除联系人失败！");
             break;
         }
@@ -327,7 +327,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
         }
         break;
     case eRouterMsg_ContactMoved:
-        if (result != 12) {
+        if (result != eVLCONTACT_Event_Result_MoveContact_Succeeded) {
             Tip(L"移动联系人失败！");
             break;
         }

@@ -138,7 +138,7 @@ void CUpdateWnd::OnRouterMsg(tagRouterMessage* msg)
     if (!msg)
         return;
     // A link that reports itself offline brings no start-up answer: the wait for it ends now.
-    if (msg->nType == eRouterMsg_Network && msg->nParam == 0) {
+    if (msg->nType == eRouterMsg_Network && msg->nParam == eVLSS_STATE_RESULT_FAILED) {
         if (m_nCheckPhase == 1 && IsWaitingFor(update::WM_UPGRADE_CHECKED) && GetSafeHwnd()) {
             AppLogWrite(L"程序启动前检测升级许可: 连接已断开，不再等待");
             PostMessage(update::WM_UPGRADE_CHECKED, 0, 0);

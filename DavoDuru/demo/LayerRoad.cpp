@@ -54,7 +54,7 @@ public:
     {
         types.push_back(msg->nType);
         CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
-        if (msg->nType == eRouterMsg_Login && msg->nParam == 0 && layer->GetReloginFlag()) {
+        if (msg->nType == eRouterMsg_Login && msg->nParam == eVLSS_STATE_RESULT_FAILED && layer->GetReloginFlag()) {
             layer->Logout();
             layer->StartRelogin();
         }

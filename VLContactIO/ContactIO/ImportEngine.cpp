@@ -85,11 +85,11 @@ bool IsSuccessfulAnswer(ULONG nOperatType, VARIANT_BOOL bSuccess)
         return true;
     switch (nOperatType) {
     case eVLCONTACT_Event_Type_AddGroup:
-        return bSuccess == eVLCONTACT_Event_Result_AddGroup_Succeeded;
+        return ContactResultOf(bSuccess) == eVLCONTACT_Event_Result_AddGroup_Succeeded;
     case eVLCONTACT_Event_Type_AddContact:
-        return bSuccess == eVLCONTACT_Event_Result_AddContact_Succeeded;
+        return ContactResultOf(bSuccess) == eVLCONTACT_Event_Result_AddContact_Succeeded;
     case eVLCONTACT_Event_Type_ModifyContact:
-        return bSuccess == eVLCONTACT_Event_Result_ModifyContact_Succeeded;
+        return ContactResultOf(bSuccess) == eVLCONTACT_Event_Result_ModifyContact_Succeeded;
     default:
         return false;
     }

@@ -157,7 +157,7 @@ HRESULT FillContactPerson(IContactApp* app, LONG currentOrg, BYTE direct, const 
             array->pPhone[i].pstrExtend = HeapNarrow(p.Extension);
             bool sameNumber = p.PhoneNumber && phone.number && *phone.number == p.PhoneNumber;
             bool areaFits = !phone.area || (p.AreaCode && *phone.area == p.AreaCode);
-            if (sameNumber && (p.Type == 0 || areaFits))
+            if (sameNumber && (p.Type == eSYSTEM_PType_MobilePhone || areaFits))
                 person.nDefaultPhoneNum = i;
         }
         person.pPhoneArray = array;

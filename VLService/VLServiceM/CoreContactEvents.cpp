@@ -17,11 +17,12 @@ namespace vlsm {
 
 using namespace coretext;
 
-void ServiceCore::RelayContactEvent(bool contact, LONG type, LONG result, VARIANT* info, ULONG cookies)
+void ServiceCore::RelayContactEvent(bool contact, emVLCONTACT_EVENT_TYPE type, emVLCONTACT_EVENT_RESULT result,
+    VARIANT* info, ULONG cookies)
 {
     VARIANT v = vl::com::ByRefVariant(vl::com::ByRefAddress(info));
     // The event result itself travels in the success argument.
-    VARIANT_BOOL value = VARIANT_BOOL(SHORT(result & 0xFFFF));
+    const VARIANT_BOOL value = ContactResultArg(result);
     Deliver<CVLContactService>([&](CVLContactService* s) {
         s->m_cpEvents.Fire([&](_IVLContactServiceEvents* e) {
             if (contact)
@@ -45,7 +46,7 @@ void ServiceCore::OnContactsReady()
     if (!authRunning)
         return;
     ActivateCurrentOrg();
-    FireSessionState(0, 1, nullptr, eVLSV_MODEL_VLUSERAPP);
+    FireSessionState(eVLSS_STATE_EVENT_LOGIN, eVLSS_STATE_RESULT_SUCCEEDED, nullptr, eVLSV_MODEL_VLUSERAPP);
 }
 
 } // namespace vlsm

@@ -42,14 +42,16 @@ HRESULT AuthSink::OnRequestResult(LONG nType, VARIANT* pWParam, VARIANT* pLParam
 HRESULT ContactSink::OnDepartmentEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies)
 {
     if (m_core)
-        m_core->RelayContactEvent(false, eType, eResult, pInfo, nCookies);
+        m_core->RelayContactEvent(false, emVLCONTACT_EVENT_TYPE(eType), emVLCONTACT_EVENT_RESULT(eResult), pInfo,
+            nCookies);
     return S_OK;
 }
 
 HRESULT ContactSink::OnContactEvent(LONG eType, LONG eResult, VARIANT* pInfo, ULONG nCookies)
 {
     if (m_core)
-        m_core->RelayContactEvent(true, eType, eResult, pInfo, nCookies);
+        m_core->RelayContactEvent(true, emVLCONTACT_EVENT_TYPE(eType), emVLCONTACT_EVENT_RESULT(eResult), pInfo,
+            nCookies);
     return S_OK;
 }
 
@@ -215,14 +217,14 @@ HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, V
     CComPtr<IContactApp> contacts;
     contacts.p = m_core->GetContactApp();
     if (!contacts || !phone)
-        return phone && phone->nPhoneType == 6 ? S_FALSE : S_OK;
+        return phone && phone->nPhoneType == eSYSTEM_PType_SubPhone ? S_FALSE : S_OK;
     auto wide = [](const char* s) -> std::optional<std::wstring> {
         return s ? std::optional<std::wstring>(vl::GbkToWide(s)) : std::nullopt;
     };
     OwnedPhone asked {0, wide(phone->pstrCountry), wide(phone->pstrArea), wide(phone->pstrPhone),
         wide(phone->pstrExtend)};
     LONG current = LONG(m_core->GetIdentify());
-    if (phone->nPhoneType != 6) {
+    if (phone->nPhoneType != eSYSTEM_PType_SubPhone) {
         FillContactPerson(contacts, current, chDirect, asked, *person);
         return S_OK;
     }
@@ -234,7 +236,7 @@ HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, V
     utility.p = m_core->GetUtility();
     std::wstring text = asked.number.value_or(L"");
     auto match = FindTypedPhone(contacts, current, chDirect, text.c_str(), format, utility);
-    if (!match || match->phone.type != 6)
+    if (!match || match->phone.type != eSYSTEM_PType_SubPhone)
         return S_FALSE;
     IContact* c = match->contact;
     auto facts = ContactFacts::Of(c);
@@ -244,7 +246,8 @@ HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, V
     person->uOrgID = LONGLONG(facts.org);
     person->nContactType = INT(facts.type);
     // Organisation members and registered contacts have a head image by sex; others none.
-    bool typeFits = facts.org != 0 ? (facts.type == 1 || facts.type == 2) : facts.type == 2;
+    bool typeFits = facts.org != 0 ? (facts.type == eContactType_Register || facts.type == eContactType_Normal)
+                                  : facts.type == eContactType_Normal;
     person->uHeadImageID = !typeFits ? 0 : facts.sex == 0 ? 1 : facts.sex == 1 ? 2 : 0;
     person->pstrDepartment = HeapGroupName(c);
     if (!person->pPhoneArray)
@@ -253,7 +256,7 @@ HRESULT EngineSink::QueryContactPersonFromPhone(BYTE chDirect, VARIANT pPhone, V
         return s ? strdup(vl::WideToGbk(*s).c_str()) : nullptr;
     };
     auto* entry = static_cast<PHONE_INFO*>(calloc(1, sizeof(PHONE_INFO)));
-    entry->nPhoneType = 6;
+    entry->nPhoneType = eSYSTEM_PType_SubPhone;
     entry->pstrCountry = narrow(match->phone.country);
     entry->pstrArea = narrow(match->phone.area);
     entry->pstrPhone = narrow(match->phone.number);

@@ -30,7 +30,7 @@ void ServiceCore::ReportEngineConnected(bool connected)
     VariantInit(&v);
     v.vt = VT_I4;
     v.lVal = connected ? 1 : 0;
-    FireSessionState(6, state, &v, eVLSV_MODEL_QPKERNEL);
+    FireSessionState(eVLSS_STATE_EVENT_MODEL_STATE, state, &v, eVLSV_MODEL_QPKERNEL);
 }
 
 void ServiceCore::FireCallTicket(VARIANT* ticket)

@@ -721,14 +721,15 @@ void ServiceCore::DeliverToSession(F&& call)
     call(session);
 }
 
-void ServiceCore::FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
+void ServiceCore::FireSessionNotify(emVLSS_NOTIFY_EVENT_TYPE type, emVLSS_NOTIFY_PROMT_TYPE code, VARIANT* v,
+    emVLSV_MODEL_TYPE src)
 {
     DeliverToSession([&](CVLServiceSession* session) {
         session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceNofityEvent(type, code, v, src); });
     });
 }
 
-void ServiceCore::FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
+void ServiceCore::FireSessionState(emVLSS_STATE_EVENT_TYPE type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src)
 {
     DeliverToSession([&](CVLServiceSession* session) {
         session->m_cpEvents.Fire([&](_IVLServiceSessionEvents* s) { s->OnServiceStateEvent(type, code, v, src); });

@@ -222,7 +222,8 @@ public:
     HRESULT ProcessAuthServerMsg(LONG type, VARIANT* wParam, VARIANT* lParam);
     void ProcessAuthServerOperResponse(LONG type, VARIANT* wParam, VARIANT* lParam);
     // Department (false) or contact (true) answers of the contacts application.
-    void RelayContactEvent(bool contact, LONG type, LONG result, VARIANT* info, ULONG cookies);
+    void RelayContactEvent(bool contact, emVLCONTACT_EVENT_TYPE type, emVLCONTACT_EVENT_RESULT result, VARIANT* info,
+        ULONG cookies);
     void OnContactsReady();
     void ReportEngineConnected(bool connected);
     void PostEngineReconnect();
@@ -242,9 +243,50 @@ private:
         const wchar_t* failure);
     void ActivateCurrentOrg();
     void SwitchEngineSeatPhone();
+    // One event of the authentication layer as its handlers read it.
+    struct AuthEvent {
+        VARIANT* wParam;
+        VARIANT* lParam;
+        tagVLALayerEventDetail* detail; // null when the event carries none
+        bool session;
+    };
+    // One answer of the authentication layer to a request.
+    struct AuthAnswer {
+        tagEALayerAction action;
+        const tagVLALayerRequestResultDetail& request;
+        VARIANT* lParam;
+    };
+    void OnWorkMode(const AuthEvent& e);
+    void OnOnline(const AuthEvent& e);
+    void OnOffline(const AuthEvent& e);
+    void OnForcedOffline(const AuthEvent& e);
+    void OnRegistrationNeeded(const AuthEvent& e);
+    void OnLoginProcess(const AuthEvent& e);
+    void OnLoginFailed(const AuthEvent& e);
+    void OnLoginStep(const AuthEvent& e);
+    void OnLastOrgPulled(const AuthEvent& e);
+    void OnLoginInitFinished(const AuthEvent& e);
+    void OnLogoutProcess(const AuthEvent& e);
+    void OnUpdatePermission(const AuthEvent& e);
+    HRESULT OnReportMessage(void* record, VARIANT* lParam);
+    HRESULT OnTmpReportMessage(void* record, VARIANT* lParam);
+    HRESULT OnUpShortMessage(void* record, VARIANT* lParam);
+    HRESULT OnQuickDialTaskMessage(void* record, VARIANT* lParam);
+    HRESULT OnUpInternetMessage(void* record, VARIANT* lParam);
+    HRESULT OnSeatPhoneSwitchMessage(void* record, VARIANT* lParam);
+    HRESULT OnMemberPhoneMessage(void* record, VARIANT* lParam);
+    HRESULT OnOrgNoticeMessage(void* record, VARIANT* lParam);
+    HRESULT OnOperSynMessage(void* record, VARIANT* lParam);
+    void SwitchIdentityWhenLinesFree(LONGLONG org);
+    void OnSendAnswer(const AuthAnswer& a);
+    void OnMaxCallDurAnswer(const AuthAnswer& a);
+    void OnBalanceAnswer(const AuthAnswer& a);
+    void OnAccountAnswer(const AuthAnswer& a);
     void ProcessUpInternetMessage(const tagVLALayerUPInternetMessage& m);
-    void FireSessionNotify(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
-    void FireSessionState(LONG type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
+    void FireSessionNotify(emVLSS_NOTIFY_EVENT_TYPE type, emVLSS_NOTIFY_PROMT_TYPE code, VARIANT* v,
+        emVLSV_MODEL_TYPE src);
+    // code: an emVLSS_STATE_RESULT, the layer's code or a model state, by type.
+    void FireSessionState(emVLSS_STATE_EVENT_TYPE type, LONG code, VARIANT* v, emVLSV_MODEL_TYPE src);
     // Events are delivered without the core's lock, so a listener may call the core back
     // from any thread. The lifetime rule that makes this safe: a listener is called only
     // while it is still registered, and leaving (UnregisterService, ClearSession) waits

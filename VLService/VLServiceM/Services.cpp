@@ -595,7 +595,7 @@ HRESULT CVLTelephoneService::GetEngineState(SHORT* lState)
     engine->GetQPEngineState(&state);
     if (lState)
         *lState = state;
-    if (state == 5 || state == 6 || state == 8) {
+    if (state == eQPEngineConnectFailed || state == eQPEngineLoginConflict || state == eQPEngineNetInterrupted) {
         m_core->Disconnect(vlsm::Component::Engine);
         m_core->Connect(vlsm::Component::Engine);
     }

@@ -4,6 +4,8 @@
 
 #include "com/com.h"
 
+#include "VLContactApp_i.h"
+
 VL_DEFINE_GUID(LIBID_VLServiceMLib, "{2402F18C-64FD-4CB1-868C-9620F14F81C8}");
 VL_DEFINE_GUID(APPID_VLServiceM, "{082905B9-EA4E-4E11-B9D0-CD98F87DBD61}");
 
@@ -61,6 +63,10 @@ enum emVLSS_STATE_EVENT_TYPE : INT {
     eVLSS_STATE_EVENT_FORCE_OFFLINE = 7,
     eVLSS_STATE_EVENT_OTHER = 8,
 };
+// nRetCode of the login, network and forced-offline state events: logged in or refused, the
+// link up or down, forced off. The logout, hard-seat and upgrade events carry the layer's own
+// code there, the model-state event an emVLSV_MODEL_STATE.
+enum emVLSS_STATE_RESULT : INT { eVLSS_STATE_RESULT_FAILED = 0, eVLSS_STATE_RESULT_SUCCEEDED = 1 };
 
 enum emVLAC_ACTION_TYPE : INT {
     eVLAC_Action_ChangeIdentify = 0,
@@ -342,7 +348,9 @@ struct IVLContactService : IDispatch {
 };
 VL_DEFINE_IID(IVLContactService, "{EF9A716D-6BF5-46C6-9013-7EBB5F85C982}");
 
-// bSuccess carries the contacts application's event result value itself, not a boolean.
+// bSuccess carries the contacts application's event result (emVLCONTACT_EVENT_RESULT) itself,
+// its low 16 bits, not a boolean; nOperatType is an emVLCONTACT_EVENT_TYPE. Both ends go
+// through ContactResultArg and ContactResultOf.
 struct _IVLContactServiceEvents : IUnknown {
     virtual HRESULT OnContactOperatResponse(VARIANT* pContact, ULONG nOperatType, VARIANT_BOOL bSuccess,
         UINT ulCookies) = 0;
@@ -350,6 +358,15 @@ struct _IVLContactServiceEvents : IUnknown {
         UINT ulCookies) = 0;
 };
 VL_DEFINE_IID(_IVLContactServiceEvents, "{C396133D-DA98-476D-B852-C0BE0AF18D38}");
+
+constexpr VARIANT_BOOL ContactResultArg(emVLCONTACT_EVENT_RESULT result)
+{
+    return VARIANT_BOOL(SHORT(LONG(result) & 0xFFFF));
+}
+constexpr emVLCONTACT_EVENT_RESULT ContactResultOf(VARIANT_BOOL arg)
+{
+    return emVLCONTACT_EVENT_RESULT(SHORT(arg));
+}
 
 // ---- Telephone ----------------------------------------------------------------------------
 struct IVLTelephoneService : IDispatch {

@@ -244,6 +244,61 @@ TEST(SinkTest, StateAndAccountEventsBecomeTheirRouterTypes)
     }
 }
 
+// The contact answers carry the contacts application's result in their 16-bit argument: it
+// reaches the windows as the router's parameter, the event record as the payload.
+TEST(SinkTest, ContactAnswersBecomeTheirRouterTypesWithTheirResult)
+{
+    CVLContactServiceEventSink contacts;
+    tagContactEventInfo contact {1, 2, 0, 3, eContactType_Normal, nullptr};
+    tagDepartmentEventInfo group {1, 2, nullptr};
+    struct Case {
+        bool isGroup;
+        void* record; // null: the answer carries no VARIANT
+        ULONG operation;
+        VARIANT_BOOL result;
+        UINT cookie;
+        INT type, param;
+        bool payload;
+    };
+    const Case cases[] = {
+        {false, &contact, 3, 6, 11, 23, 6, true},
+        {false, &contact, 4, 9, 12, 24, 9, true},
+        {false, nullptr, 5, 11, 13, 25, 11, false},
+        {false, &contact, 6, 12, 14, 26, 12, true},
+        {false, &contact, 2, 4, 15, 0, 4, false},
+        {true, &group, 0, 0, 16, 20, 0, true},
+        {true, &group, 2, 5, 17, 22, 5, true},
+        {true, nullptr, 3, 6, 18, 0, 6, false},
+        {false, nullptr, 4, VARIANT_TRUE, 19, 24, -1, false},
+    };
+    // An added contact goes to the contact panels alone.
+    Recorder r(eObserver_MidPanel);
+    INT source = -1;
+    bool payload = false;
+    r.onMessage = [&](tagRouterMessage* m) {
+        source = m->nSource;
+        payload = m->pPayload != nullptr;
+    };
+    for (const Case& c : cases) {
+        r.types.clear();
+        r.params.clear();
+        r.values.clear();
+        VARIANT v = vl::com::ByRefVariant(c.record);
+        VARIANT* arg = c.record ? &v : nullptr;
+        if (c.isGroup)
+            contacts.OnDepartMentOperatResponse(arg, c.operation, c.result, c.cookie);
+        else
+            contacts.OnContactOperatResponse(arg, c.operation, c.result, c.cookie);
+        Drain(50);
+        ASSERT_EQ(r.types.size(), 1u);
+        EXPECT_EQ(r.types[0], c.type);
+        EXPECT_EQ(r.params[0], c.param);
+        EXPECT_EQ(r.values[0], LONG_PTR(c.cookie));
+        EXPECT_EQ(source, 3);
+        EXPECT_EQ(payload, c.payload) << c.type;
+    }
+}
+
 TEST(SinkTest, ShortMessageStatusesAreRemapped)
 {
     struct Case {
