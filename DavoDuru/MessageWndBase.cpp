@@ -1,6 +1,7 @@
 #include "MessageWndBase.h"
 
 #include "kxhelp/paint/Painter.h"
+#include "win/image_cells.h"
 
 #include <cwchar>
 
@@ -47,11 +48,9 @@ bool CVLLogicButton::SetImage(UINT bitmapId)
     BITMAP info {};
     m_strip.GetBitmap(&info);
     m_stripSize = CSize(info.bmWidth, info.bmHeight);
-    const int w = (info.bmWidth - 2) / 3, h = info.bmHeight;
-    m_cells[0].SetRect(0, 0, w, h);
-    m_cells[1].SetRect(w + 1, 0, 2 * w + 1, h);
-    m_cells[2].SetRect(2 * w + 2, 0, 3 * w + 2, h);
-    m_cell = CSize(w, h);
+    for (int i = 0; i < 3; ++i)
+        m_cells[i] = vl::StripCell(info.bmWidth, info.bmHeight, 3, 1, i);
+    m_cell = m_cells[0].Size();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "VLAuthUtilityLayer_i.h"
 #include "VLPhoneFormat_i.h"
 #include "kxhelp/PhoneHelper.h"
+#include "win/text_copy.h"
 
 #include <vector>
 
@@ -50,15 +51,6 @@ int HasDuplicatePhoneNode(const std::vector<tagPhoneInfoNode>& phones);
 // user's area code, "0755" when the account service cannot say.
 int IsMobilePhoneNumber(const std::wstring& text);
 
-// Copies at most `capacity` - 1 characters and terminates.
-template <size_t N>
-void CopyText(WCHAR (&dst)[N], const wchar_t* src)
-{
-    size_t i = 0;
-    for (; src && src[i] && i + 1 < N; ++i)
-        dst[i] = src[i];
-    for (; i < N; ++i)
-        dst[i] = 0;
-}
+using vl::CopyText;
 
 } // namespace shell

@@ -7,6 +7,7 @@
 #include "kxhelp/TextCodeConvertor.h"
 #include "win/codepage.h"
 #include "win/format.h"
+#include "win/percent.h"
 
 namespace shell {
 
@@ -17,18 +18,7 @@ constexpr int kCaptchaParameter = 1;
 // Percent-encoding of the text's ANSI bytes, '@' kept.
 std::string EncodeQueryValue(const std::wstring& text)
 {
-    std::string encoded = CTextCodeConvertor::EncodeURI(CTextCodeConvertor::ConvertUnicodeToANSI(text));
-    std::string out;
-    out.reserve(encoded.size());
-    for (size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded.compare(i, 3, "%40") == 0) {
-            out += '@';
-            i += 2;
-        } else {
-            out += encoded[i];
-        }
-    }
-    return out;
+    return vl::PercentEncode(CTextCodeConvertor::ConvertUnicodeToANSI(text), "-._~@");
 }
 
 std::wstring EncodeQueryValueW(const std::wstring& text)

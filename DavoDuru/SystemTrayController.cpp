@@ -5,6 +5,7 @@
 
 #include "SystemTray.h"
 #include "mfc/gui_calls.h"
+#include "win/text_copy.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,13 +50,6 @@ const CodeRow kCodes[] = {
 };
 const CSystemTrayController::CodeTexts kLastRow = {kDefaultError, kDefaultError, 2000, 1};
 
-void CopyText(wchar_t (&field)[64], const std::wstring& text)
-{
-    const size_t n = std::min(text.size(), std::size(field) - 1);
-    std::wmemcpy(field, text.data(), n);
-    field[n] = 0;
-}
-
 std::wstring TextOf(const tagTrayItemInfo& info)
 {
     return std::wstring(info.szText, wcsnlen(info.szText, std::size(info.szText)));
@@ -68,7 +62,7 @@ public:
     {
         tagTrayItemInfo info;
         info.nKind = type;
-        CopyText(info.szText, text);
+        vl::CopyText(info.szText, text);
         CSystemTrayController::GetInstance()->ShowItemDetail(&info);
     }
     void RemoveItemDetail() override { CSystemTrayController::GetInstance()->RemoveItemDetail(); }
@@ -104,7 +98,7 @@ int CSystemTrayItemDetail::GetData(tagTrayItemInfo* info) const
     if (!info)
         return 0;
     info->nKind = m_nKind;
-    CopyText(info->szText, m_strText);
+    vl::CopyText(info->szText, m_strText);
     info->nExtra = m_nExtra;
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "ShellHooks.h"
 #include "net/http.h"
 #include "win/codepage.h"
+#include "win/percent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -114,7 +115,7 @@ void RunWebApiExchange(tagWebApiRequest* request)
     const std::string password = TrimNarrow(vl::WideToUtf8(request->strPassword));
     std::string userId = vl::WideToUtf8(CVLServiceMAgent::GetInstance()->GetUserIdString());
     // Form values go out in the ANSI code page, each one encoded for the form.
-    auto form = [](const std::string& utf8) { return vl::net::PercentEncode(vl::Utf8ToGbk(utf8)); };
+    auto form = [](const std::string& utf8) { return vl::PercentEncode(vl::Utf8ToGbk(utf8)); };
 
     vl::net::HttpRequest http;
     http.method = "POST";

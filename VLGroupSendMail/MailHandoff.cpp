@@ -3,6 +3,7 @@
 #include "kxhelp/ContactOPT.h"
 #include "win/codepage.h"
 #include "win/kernel.h"
+#include "win/percent.h"
 #include "win/process.h"
 
 #include <cctype>
@@ -25,22 +26,7 @@ namespace gsm {
 
 std::wstring EncodeMailtoPart(const std::wstring& text)
 {
-    std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'%': out += L"%25"; break;
-        case L'?': out += L"%3F"; break;
-        case L'&': out += L"%26"; break;
-        case L'#': out += L"%23"; break;
-        case L',': out += L"%2C"; break;
-        case L' ': out += L"%20"; break;
-        case L'\r': out += L"%0D"; break;
-        case L'\n': out += L"%0A"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return vl::PercentEncodeUtf8(text, vl::PercentKeep::AllBut("%?&#, \r\n"));
 }
 
 std::wstring CleanMailName(const std::wstring& name)

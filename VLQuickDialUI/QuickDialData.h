@@ -158,6 +158,12 @@ private:
 
     CComPtr<IVLWebLink> Web() const;
     CComPtr<IDataBase> DataBase() const;
+    // The start every fetch worker shares: its entry logged, the web client asked through
+    // `ask` (HRESULT(IVLWebLink&)), and true only when the service gave a usable answer;
+    // otherwise the step that failed is logged (1 no web client, 2 the request failed, 3 no
+    // answer).
+    template <class Answer, class Ask>
+    bool Fetch(const wchar_t* name, Answer& answer, Ask&& ask);
     // Hands a request to a fetch worker; never blocks.
     void StartWorker(WorkerFn fn, int taskid, int phoneid, int status, int extra);
     QDTaskData* FindTask(int taskid);

@@ -67,6 +67,12 @@ struct DialInfoAnswer {
     DialInfoAnswer(const DialInfoAnswer&) = delete;
     DialInfoAnswer& operator=(const DialInfoAnswer&) = delete;
     ~DialInfoAnswer() { CoTaskMemFree(a.lastdialtime); }
+    bool Usable() const { return a.result != 0; }
+};
+
+struct ProgressAnswer {
+    ST_QDTaskProgress a {};
+    bool Usable() const { return a.result != 0; }
 };
 
 // Messages per list position.
@@ -83,20 +89,33 @@ constexpr int kDialPageKeys[kQDPhoneListCount] = {QD_KEY_DIAL_UNDIAL, QD_KEY_DIA
 
 } // namespace
 
+template <class Answer, class Ask>
+bool CQuickDialData::Fetch(const wchar_t* name, Answer& answer, Ask&& ask)
+{
+    LogPrint(L"enter func %s", name);
+    CComPtr<IVLWebLink> web = Web();
+    int failed = 0;
+    if (!web)
+        failed = 1;
+    else if (ask(*web) != S_OK)
+        failed = 2;
+    else if (!answer.Usable())
+        failed = 3;
+    if (failed)
+        LogPrint(L"func %s deal failed at %d", name, failed);
+    return !failed;
+}
+
 UINT CQuickDialData::ThreadGetTaskList()
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetTaskList";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
     ArrayAnswer<ST_QDTaskArray> answer;
-    HRESULT hr = web->GetTaskList(m_userId, m_orgId, &answer.a);
-    LogPrint(L"func %s info:dataarray->nsize = %d", name, int(answer.a.nsize));
-    if (hr != S_OK)
-        QD_FAIL(name, 2);
-    if (!answer.Usable())
-        QD_FAIL(name, 3);
+    if (!Fetch(name, answer, [&](IVLWebLink& web) {
+            HRESULT hr = web.GetTaskList(m_userId, m_orgId, &answer.a);
+            LogPrint(L"func %s info:dataarray->nsize = %d", name, int(answer.a.nsize));
+            return hr;
+        }))
+        return 1;
 
     Lock lock(m_dataLock);
     bool changed = answer.size() == 0;
@@ -130,10 +149,6 @@ UINT CQuickDialData::ThreadGetTaskList()
 UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetPhoneList";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
     const int s = request.status;
     INT size = 1;
     EN_QDPhoneStatus sent = EN_QDPhoneStatus(s);
@@ -142,10 +157,10 @@ UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
     else if (s == EN_QD_PHONE_STATUS_HAVE_INTENTION)
         size = -1;
     ArrayAnswer<ST_QDPhoneInfoArray> answer;
-    if (web->GetPhoneList(request.taskid, m_userId, m_orgId, size, sent, &answer.a) != S_OK)
-        QD_FAIL(name, 2);
-    if (!answer.Usable())
-        QD_FAIL(name, 3);
+    if (!Fetch(name, answer, [&](IVLWebLink& web) {
+            return web.GetPhoneList(request.taskid, m_userId, m_orgId, size, sent, &answer.a);
+        }))
+        return 1;
     if (answer.size() == 0 && s == EN_QD_PHONE_STATUS_UNDIAL) {
         LogPrint(L"func %s deal failed at %d: no number left in task %d", name, 4, request.taskid);
         m_clock->Pause(500);
@@ -185,15 +200,10 @@ UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
 UINT CQuickDialData::ThreadGetPhoneStatusCount(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetPhoneStatusCount";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
     ArrayAnswer<ST_QDPhoneStatusCountArray> answer;
-    if (web->GetPhoneStatusCount(request.taskid, m_userId, m_orgId, &answer.a) != S_OK)
-        QD_FAIL(name, 2);
-    if (!answer.Usable())
-        QD_FAIL(name, 3);
+    if (!Fetch(name, answer,
+            [&](IVLWebLink& web) { return web.GetPhoneStatusCount(request.taskid, m_userId, m_orgId, &answer.a); }))
+        return 1;
     UINT counts[9] = {};
     for (const ST_QDPhoneStatusCount& c : answer)
         if (c.phonestatus >= -1 && c.phonestatus <= 7)
@@ -216,15 +226,11 @@ UINT CQuickDialData::ThreadGetPhoneStatusCount(const QDWorkerRequest& request)
 UINT CQuickDialData::ThreadGetPhoneDialedInfoCount(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetPhoneDialedInfoCount";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
     DialInfoAnswer answer;
-    if (web->GetPhoneDialedInfoCount(request.phoneid, m_orgId, request.taskid, m_userId, &answer.a) != S_OK)
-        QD_FAIL(name, 2);
-    if (answer.a.result == 0)
-        QD_FAIL(name, 3);
+    if (!Fetch(name, answer, [&](IVLWebLink& web) {
+            return web.GetPhoneDialedInfoCount(request.phoneid, m_orgId, request.taskid, m_userId, &answer.a);
+        }))
+        return 1;
 
     Lock lock(m_dataLock);
     std::vector<QDPhoneData>* list = FindList(request.taskid, request.status);
@@ -247,15 +253,11 @@ UINT CQuickDialData::ThreadGetPhoneDialedInfoCount(const QDWorkerRequest& reques
 UINT CQuickDialData::ThreadGetTaskProgress(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetTaskProgress";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
-    ST_QDTaskProgress answer {};
-    if (web->GetTaskProgress(request.taskid, m_userId, m_orgId, &answer) != S_OK)
-        QD_FAIL(name, 2);
-    if (answer.result == 0)
-        QD_FAIL(name, 3);
+    ProgressAnswer progress;
+    if (!Fetch(name, progress,
+            [&](IVLWebLink& web) { return web.GetTaskProgress(request.taskid, m_userId, m_orgId, &progress.a); }))
+        return 1;
+    const ST_QDTaskProgress& answer = progress.a;
 
     Lock lock(m_dataLock);
     QDTaskData* task = FindTask(request.taskid);
@@ -275,16 +277,11 @@ UINT CQuickDialData::ThreadGetTaskProgress(const QDWorkerRequest& request)
 UINT CQuickDialData::ThreadGetDialedInfoRank(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetDialedInfoRank";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
     const int t = request.extra;
     ArrayAnswer<ST_QDRankArray> answer;
-    if (web->GetDialedInfoRank(request.taskid, m_orgId, EN_QDRankTarget(t), &answer.a) != S_OK)
-        QD_FAIL(name, 2);
-    if (!answer.Usable())
-        QD_FAIL(name, 3);
+    if (!Fetch(name, answer,
+            [&](IVLWebLink& web) { return web.GetDialedInfoRank(request.taskid, m_orgId, EN_QDRankTarget(t), &answer.a); }))
+        return 1;
     std::vector<QDRankRecord> ranks;
     for (const ST_QDRank& r : answer)
         ranks.push_back({r.rank, r.userid, W(r.username), r.totaldialednum, r.totalconnectnum, r.totalpurposenum,
@@ -306,16 +303,12 @@ UINT CQuickDialData::ThreadGetDialedInfoRank(const QDWorkerRequest& request)
 UINT CQuickDialData::ThreadGetDialedInfoList(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetDialedInfoList";
-    LogPrint(L"enter func %s", name);
-    CComPtr<IVLWebLink> web = Web();
-    if (!web)
-        QD_FAIL(name, 1);
     ArrayAnswer<ST_QDFollowInfoArray> answer;
-    if (web->GetDialedInfoList(request.phoneid, m_userId, request.taskid, m_orgId, EN_QD_PHONE_STATUS_UNKNOWN,
-            &answer.a) != S_OK)
-        QD_FAIL(name, 2);
-    if (!answer.Usable())
-        QD_FAIL(name, 3);
+    if (!Fetch(name, answer, [&](IVLWebLink& web) {
+            return web.GetDialedInfoList(request.phoneid, m_userId, request.taskid, m_orgId, EN_QD_PHONE_STATUS_UNKNOWN,
+                &answer.a);
+        }))
+        return 1;
 
     Lock lock(m_dataLock);
     std::vector<QDPhoneData>* list = FindList(request.taskid, request.status);

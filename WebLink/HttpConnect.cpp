@@ -3,6 +3,7 @@
 #include "VLLogClient.h"
 #include "net/http.h"
 #include "win/codepage.h"
+#include "win/percent.h"
 
 #include <cerrno>
 #include <cstring>
@@ -148,19 +149,12 @@ bool HttpConnect::HttpPostMsg(const std::wstring& host, USHORT port, const std::
 std::wstring HttpConnect::UrlEncode(const std::wstring& text)
 {
     // Every byte, letters and digits included: the service decodes the values this way.
-    std::string encoded;
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : vl::WideToUtf8(text)) {
-        encoded += '%';
-        encoded += hex[c >> 4];
-        encoded += hex[c & 0x0F];
-    }
-    return std::wstring(encoded.begin(), encoded.end());
+    return vl::PercentEncodeUtf8(text, vl::PercentKeep::Nothing());
 }
 
 std::wstring HttpConnect::EncodeValue(const std::wstring& text, bool keepSpaces)
 {
-    std::string encoded = vl::net::PercentEncode(vl::WideToUtf8(text), keepSpaces ? "-._~:,/ " : "-._~:,/");
+    std::string encoded = vl::PercentEncode(vl::WideToUtf8(text), keepSpaces ? "-._~:,/ " : "-._~:,/");
     return std::wstring(encoded.begin(), encoded.end());
 }
 

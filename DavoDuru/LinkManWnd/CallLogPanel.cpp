@@ -14,6 +14,7 @@
 #include "LMShortInfoPanel.h"
 #include "com/bstr.h"
 #include "mfc/afxcoll.h"
+#include "win/text_copy.h"
 
 #include <ctime>
 #include <memory>
@@ -28,12 +29,6 @@ constexpr INT kRouterRecordsChanged = 309;
 
 constexpr DWORD kListStyle =
     WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-
-template <size_t N>
-void CopyText(WCHAR (&dst)[N], const std::wstring& text)
-{
-    CopyCallText(dst, text);
-}
 
 CComPtr<IDataBase> Database()
 {
@@ -397,19 +392,19 @@ void CCallLogPanel::ConferenceRedial(LONGLONG conferenceId)
             m.nOrgId = INT(r.nOrgServerID);
             m.nContactId = INT(r.nLMServerID);
             m.nContactType = INT(r.eLinkmanType);
-            CopyText(m.TName, r.pLinkmanName ? r.pLinkmanName : L"");
+            vl::CopyText(m.TName, r.pLinkmanName ? r.pLinkmanName : L"");
             VLPhoneInfo info;
             const std::wstring number = r.pCalledPhone ? r.pCalledPhone : L"";
             if (!number.empty() && CPhoneHelper::AnalyzePhone(number, area, eAddNewAnswerPhoneNumber, &info)) {
                 m.nPhoneType = INT(info.nPhoneType);
-                CopyText(m.TCountryCode, info.pCountryCode ? info.pCountryCode : L"");
-                CopyText(m.TAreaCode, info.pAreacode ? info.pAreacode : L"");
-                CopyText(m.TPhoneNumber, info.pPhoneNumber ? info.pPhoneNumber : L"");
-                CopyText(m.TExtention, info.pExtention ? info.pExtention : L"");
+                vl::CopyText(m.TCountryCode, info.pCountryCode ? info.pCountryCode : L"");
+                vl::CopyText(m.TAreaCode, info.pAreacode ? info.pAreacode : L"");
+                vl::CopyText(m.TPhoneNumber, info.pPhoneNumber ? info.pPhoneNumber : L"");
+                vl::CopyText(m.TExtention, info.pExtention ? info.pExtention : L"");
                 for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
                     CoTaskMemFree(t);
             } else {
-                CopyText(m.TPhoneNumber, number);
+                vl::CopyText(m.TPhoneNumber, number);
             }
         }
     }
@@ -491,8 +486,8 @@ void CCallLogPanel::OpenHistory(const tagTXCallHistory& packet, int row)
         if (name.empty())
             name = L"未命名";
     }
-    CopyText(request.TName, name);
-    CopyText(request.TNumber, number);
+    vl::CopyText(request.TName, name);
+    vl::CopyText(request.TNumber, number);
     if (CWnd* main = LinkManHost().MainWindow())
         main->SendMessage(kCallHistoryRequest, reinterpret_cast<WPARAM>(&request), 0);
 }
@@ -507,12 +502,12 @@ void CCallLogPanel::OpenMemos(const tagTXRecordLBIData& row)
     info.lOrgId = row.lOrgId;
     info.nContactType = INT(row.nContactType);
     info.lContactId = row.lContactId;
-    CopyText(info.TName, row.strName.GetString());
+    vl::CopyText(info.TName, row.strName.GetString());
     info.nPhoneType = INT(row.Phone.nPhoneType);
-    CopyText(info.TCountryCode, row.Phone.strCountryCode);
-    CopyText(info.TAreaCode, row.Phone.strAreaCode);
-    CopyText(info.TPhoneNumber, row.Phone.strPhoneNumber);
-    CopyText(info.TExtention, row.Phone.strExtention);
+    vl::CopyText(info.TCountryCode, row.Phone.strCountryCode);
+    vl::CopyText(info.TAreaCode, row.Phone.strAreaCode);
+    vl::CopyText(info.TPhoneNumber, row.Phone.strPhoneNumber);
+    vl::CopyText(info.TExtention, row.Phone.strExtention);
     if (CWnd* main = LinkManHost().MainWindow())
         main->SendMessage(WM_MEMO_BROWSE, reinterpret_cast<WPARAM>(&info), 0);
 }

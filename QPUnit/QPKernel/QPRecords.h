@@ -2,6 +2,7 @@
 // the events of the call-control platform as the event module hands them on.
 #pragma once
 
+#include "win/text_copy.h"
 #include "win/types.h"
 
 #include <cstddef>
@@ -10,14 +11,9 @@
 
 namespace qpk {
 
-// Copies text into a fixed buffer of `size` bytes (terminator included): cut to size - 1
-// bytes, never inside a UTF-8 character, always terminated. A null text gives "".
-void CopyText(char* dst, size_t size, const char* src);
-template <size_t N>
-void CopyText(char (&dst)[N], const char* src)
-{
-    CopyText(dst, N, src);
-}
+// Texts go into the records' fixed buffers cut to size - 1 bytes, never inside a UTF-8
+// character, always terminated; a null text gives "".
+using vl::CopyText;
 // The same cut for an owned text.
 std::string CutText(std::string_view text, size_t maxBytes);
 

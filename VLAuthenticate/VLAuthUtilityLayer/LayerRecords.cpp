@@ -1,21 +1,6 @@
 #include "LayerRecords.h"
 
-#include <cwchar>
-
 namespace vlau {
-
-void CopyText(WCHAR* dst, size_t count, const wchar_t* src)
-{
-    if (!dst || count == 0)
-        return;
-    size_t n = 0;
-    if (src) {
-        n = wcsnlen(src, count - 1);
-        wmemcpy(dst, src, n);
-    }
-    // The rest is zeroed so that a record copied out carries nothing of an older text.
-    wmemset(dst + n, 0, count - n);
-}
 
 LPWSTR TaskText(const wchar_t* s)
 {

@@ -5,6 +5,8 @@
 #include "VLAuthProto_i.h"
 #include "VLAuthUtilityLayer_records.h"
 
+#include "win/text_copy.h"
+
 #include <string>
 #include <vector>
 
@@ -18,18 +20,7 @@ inline std::wstring Text(const wchar_t* s)
     return s ? std::wstring(s) : std::wstring();
 }
 
-// Copies text into a fixed array, cut to what fits before the terminator; null gives "".
-void CopyText(WCHAR* dst, size_t count, const wchar_t* src);
-template <size_t N>
-void CopyText(WCHAR (&dst)[N], const wchar_t* src)
-{
-    CopyText(dst, N, src);
-}
-template <size_t N>
-void CopyText(WCHAR (&dst)[N], const std::wstring& src)
-{
-    CopyText(dst, N, src.c_str());
-}
+using vl::CopyText;
 
 // The text copier of everything handed out: null for a null or empty text, else a
 // task-allocator copy that the receiver frees.

@@ -6,6 +6,7 @@
 
 #include "win/types.h"
 #include "kxhelp/PhoneHelper.h"
+#include "win/text_copy.h"
 
 #include <cstring>
 #include <string_view>
@@ -40,15 +41,12 @@ struct tagCallRequest {
 constexpr INT kCallRequestSingle = 0;
 constexpr INT kCallRequestMulti = 3;
 
-// Copies at most N - 1 characters of the text into the array and zeroes the rest, so the
-// text is always terminated inside it.
+// The call requests' fields take the layer's bounded copy: at most N - 1 characters, the
+// rest zeroed, so the text is always terminated inside the array.
 template <size_t N>
 inline void CopyCallText(WCHAR (&dst)[N], std::wstring_view text)
 {
-    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
-    std::memset(dst, 0, sizeof(dst));
-    if (n)
-        std::memcpy(dst, text.data(), n * sizeof(WCHAR));
+    vl::CopyText(dst, text);
 }
 
 // Zeroes the whole record: type 0, no members, every member all zero.

@@ -9,6 +9,7 @@
 #include "com/winreg.h"
 #include "mfc/shellapi.h"
 #include "win/codepage.h"
+#include "win/percent.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -821,18 +822,7 @@ bool IsMailAddress(const std::wstring& text)
 // Percent-encodes everything but the unreserved characters and "@" (UTF-8 bytes).
 std::wstring UrlEncode(const std::wstring& text)
 {
-    static const char* hex = "0123456789ABCDEF";
-    std::wstring out;
-    for (unsigned char b : vl::WideToUtf8(text)) {
-        if (std::isalnum(b) || b == '-' || b == '.' || b == '_' || b == '~' || b == '@') {
-            out += wchar_t(b);
-        } else {
-            out += L'%';
-            out += wchar_t(hex[b >> 4]);
-            out += wchar_t(hex[b & 15]);
-        }
-    }
-    return out;
+    return vl::PercentEncodeUtf8(text, vl::PercentKeep::Unreserved("-._~@"));
 }
 
 } // namespace

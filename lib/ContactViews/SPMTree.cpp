@@ -2,6 +2,7 @@
 
 #include "SkinResourceManager.h"
 #include "mfc/afxole.h"
+#include "win/text_copy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,18 +81,6 @@ void CSPMTree::UpdateGroupLMCount(HTREEITEM item, int add)
     }
 }
 
-namespace {
-
-template <size_t N>
-void CopyText(WCHAR (&to)[N], const std::wstring& from)
-{
-    const size_t n = std::min(from.size(), N - 1);
-    std::wmemcpy(to, from.c_str(), n);
-    to[n] = 0;
-}
-
-} // namespace
-
 HGLOBAL CSPMTree::MakeDragPayload(const tagTreeItemData* record)
 {
     if (!record)
@@ -110,10 +99,10 @@ HGLOBAL CSPMTree::MakeDragPayload(const tagTreeItemData* record)
         item.mapUserId = member->mapUserId;
         item.contactType = member->contactType;
         if (member->phone) {
-            CopyText(item.country, member->phone->strCountryCode);
-            CopyText(item.area, member->phone->strAreaCode);
-            CopyText(item.number, member->phone->strPhoneNumber);
-            CopyText(item.extension, member->phone->strExtention);
+            vl::CopyText(item.country, member->phone->strCountryCode);
+            vl::CopyText(item.area, member->phone->strAreaCode);
+            vl::CopyText(item.number, member->phone->strPhoneNumber);
+            vl::CopyText(item.extension, member->phone->strExtention);
         }
     }
     if (const tagSTreeGroupData* group = record->groupData) {

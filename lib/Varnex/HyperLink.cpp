@@ -2,6 +2,7 @@
 #include "ControlFrame.h"
 
 #include "Painter.h"
+#include "win/percent.h"
 
 #include <cwctype>
 
@@ -27,43 +28,11 @@ bool StartsWithNoCase(const CString& text, LPCWSTR prefix)
     return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
 }
 
-// Percent-encodes the UTF-8 bytes of `text`, leaving letters, digits, "-._~@" and the
+// The UTF-8 bytes of `text` percent-encoded, leaving letters, digits, "-._~@" and the
 // characters listed in `keep`.
-CString PercentEncode(const CString& text, LPCWSTR keep)
+CString PercentEncode(const CString& text, const char* keep)
 {
-    static const char* hex = "0123456789ABCDEF";
-    CString out;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const wchar_t c = text[i];
-        if ((c < 0x80 && std::iswalnum(c)) || wcschr(L"-._~@", c) || (c && wcschr(keep, c))) {
-            out += c;
-            continue;
-        }
-        unsigned char bytes[4];
-        int n = 0;
-        const unsigned u = unsigned(c);
-        if (u < 0x80) {
-            bytes[n++] = static_cast<unsigned char>(u);
-        } else if (u < 0x800) {
-            bytes[n++] = static_cast<unsigned char>(0xC0 | (u >> 6));
-            bytes[n++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            bytes[n++] = static_cast<unsigned char>(0xE0 | (u >> 12));
-            bytes[n++] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            bytes[n++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else {
-            bytes[n++] = static_cast<unsigned char>(0xF0 | (u >> 18));
-            bytes[n++] = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
-            bytes[n++] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            bytes[n++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        }
-        for (int b = 0; b < n; ++b) {
-            out += L'%';
-            out += wchar_t(hex[bytes[b] >> 4]);
-            out += wchar_t(hex[bytes[b] & 0xF]);
-        }
-    }
-    return out;
+    return CString(vl::PercentEncodeUtf8(text.GetString(), vl::PercentKeep::Unreserved(std::string("-._~@") + keep)).c_str());
 }
 
 } // namespace
@@ -327,9 +296,9 @@ HINSTANCE CHyperLink::GotoURL(LPCWSTR target, int showCmd)
         const CString address = query < 0 ? rest : rest.Left(query);
         if (address.IsEmpty())
             return reinterpret_cast<HINSTANCE>(INT_PTR(SE_ERR_NOASSOC));
-        open = L"mailto:" + PercentEncode(address, L"");
+        open = L"mailto:" + PercentEncode(address, "");
         if (query >= 0)
-            open += L"?" + PercentEncode(rest.Mid(query + 1), L"=&");
+            open += L"?" + PercentEncode(rest.Mid(query + 1), "=&");
     } else {
         return reinterpret_cast<HINSTANCE>(INT_PTR(SE_ERR_NOASSOC));
     }

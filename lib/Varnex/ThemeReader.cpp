@@ -9,6 +9,7 @@
 
 #include "kxhelp/Markup.h"
 #include "kxhelp/SOperation.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,11 +24,6 @@ constexpr int kMaxIconSize = 256;
 // An arrow button draws a handful of lines; a count above this is a broken theme.
 constexpr int kMaxLineItems = 256;
 
-int Clamp32(long long v)
-{
-    return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
-
 // Leading blanks, an optional sign, then digits up to the first other character; text
 // without leading digits is 0.
 int ParseInt(const std::wstring& text)
@@ -41,7 +37,7 @@ int ParseInt(const std::wstring& text)
     long long value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
         value = std::min<long long>(value * 10 + (text[i] - L'0'), 1LL << 32);
-    return Clamp32(negative ? -value : value);
+    return vl::ClampToInt(negative ? -value : value);
 }
 
 // A file name inside the theme folder: no absolute path, no ".." segment.
@@ -235,7 +231,8 @@ private:
         if (!image.GetSafeHandle() || count < 1)
             return;
         const int h = image.Height();
-        const int w = Clamp32((static_cast<long long>(image.Width()) - (count - 1LL)) / count);
+        // The frames' width leaves one pixel between frames; they are placed `separator` apart.
+        const int w = vl::ClampToInt(vl::CellExtent(image.Width(), count, 1));
         if (id == eSRT_QDBtnTemplateManage) {
             for (int i = 0; i < 4; ++i)
                 rcState[i] = CRect(0, 0, w, h);
@@ -244,16 +241,13 @@ private:
         if (id >= eSRT_QDBtnStartCall && id <= eSRT_QDBtnSaveRecord) {
             for (int i = 0; i < 3; ++i)
                 rcState[i] = CRect(0, 0, w, h);
-            rcState[3] = CRect(Clamp32(static_cast<long long>(w) + separator), 0,
-                               Clamp32(2LL * w + separator), h);
+            rcState[3] = vl::CellRect(w, h, separator, 0, 0, 1);
             return;
         }
         if (count > capacity)
             LogPrint(L"skin: %d frames in the strip of type %d; %d are used", count, id, capacity);
-        for (int i = 0; i < std::min(count, capacity); ++i) {
-            const long long left = static_cast<long long>(i) * w + static_cast<long long>(i) * separator;
-            rcState[i] = CRect(Clamp32(left), 0, Clamp32(left + w), h);
-        }
+        for (int i = 0; i < std::min(count, capacity); ++i)
+            rcState[i] = vl::CellRect(w, h, separator, 0, 0, i);
     }
 
     // Cells of a grid image, row by row; at most two rows of four.
@@ -262,19 +256,15 @@ private:
     {
         if (!image.GetSafeHandle() || rows < 1 || columns < 1)
             return;
-        const long long w = (static_cast<long long>(image.Width()) - (columns - 1LL) * across) / columns;
-        const long long h = (static_cast<long long>(image.Height()) - (rows - 1LL) * down) / rows;
-        for (int r = 0; r < std::min(rows, 2); ++r) {
-            for (int c = 0; c < std::min(columns, 4); ++c) {
-                const long long left = c * w + static_cast<long long>(c) * across;
-                const long long top = r * h + static_cast<long long>(r) * down;
-                cells[r][c] = CRect(Clamp32(left), Clamp32(top), Clamp32(left + w), Clamp32(top + h));
-            }
-        }
+        const long long w = vl::CellExtent(image.Width(), columns, across);
+        const long long h = vl::CellExtent(image.Height(), rows, down);
+        for (int r = 0; r < std::min(rows, 2); ++r)
+            for (int c = 0; c < std::min(columns, 4); ++c)
+                cells[r][c] = vl::CellRect(w, h, across, down, r, c);
         if (cw)
-            *cw = Clamp32(w);
+            *cw = vl::ClampToInt(w);
         if (ch)
-            *ch = Clamp32(h);
+            *ch = vl::ClampToInt(h);
     }
 
     // --- resource elements ---
@@ -476,7 +466,7 @@ private:
         x.OutOfElem();
         auto next = [](const CRect& before, int width, int height) {
             const long long left = static_cast<long long>(before.right) + 1;
-            return CRect(Clamp32(left), 0, Clamp32(left + width), height);
+            return CRect(vl::ClampToInt(left), 0, vl::ClampToInt(left + width), height);
         };
         r.rcMinButton = CRect(0, 0, r.nMinWidth, r.nMinHeight);
         r.rcMaxButton = next(r.rcMinButton, r.nMaxWidth, r.nMaxHeight);

@@ -1,7 +1,7 @@
 #include "TextCodeConvertor.h"
 
-#include "net/http.h"
 #include "win/codepage.h"
+#include "win/percent.h"
 
 std::string CTextCodeConvertor::ConvertUnicodeToANSI(std::wstring_view text)
 {
@@ -15,5 +15,5 @@ std::string CTextCodeConvertor::ConvertUnicodeToUtf8(std::wstring_view text)
 
 std::string CTextCodeConvertor::EncodeURI(std::string_view ansiBytes)
 {
-    return vl::net::PercentEncode(ansiBytes);
+    return vl::PercentEncode(ansiBytes);
 }

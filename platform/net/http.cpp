@@ -179,26 +179,6 @@ HttpResponse Download(const HttpRequest& request, const std::string& path, const
     return response;
 }
 
-std::string PercentEncode(std::string_view text, std::string_view keep)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || (c != 0 && keep.find(ch) != std::string_view::npos);
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 HttpResponse Send(const HttpRequest& request, const HeadFn& head, const BodySink& sink, const ProgressFn& progress)
 {
     StatusSink s = [&sink](const char* data, size_t size, int) { return sink ? sink(data, size) : true; };

@@ -79,10 +79,6 @@ HttpResponse Send(const HttpRequest& request, const BodySink& sink, const Progre
 // `path` is left as it was. The body of a non-2xx answer is kept in the response instead.
 HttpResponse Download(const HttpRequest& request, const std::string& path, const ProgressFn& progress = {});
 
-// Writes `text` with every byte outside A-Z a-z 0-9 and the characters of `keep` as "%XX"
-// (upper-case hexadecimal), for query and form values.
-std::string PercentEncode(std::string_view text, std::string_view keep = "-._~");
-
 // The answer's status and headers, handed over once as its body starts to arrive (before
 // the first piece; an answer without a body never calls it); false cancels.
 using HeadFn = std::function<bool(int status, const std::vector<HttpHeader>& headers)>;

@@ -166,6 +166,70 @@ TEST_F(QuickDialData, BadAnswersChangeNothing)
     EXPECT_EQ(data->GetTaskProgress(7).totalnum, 0u);
 }
 
+// Every fetch starts the same way: an answer is taken only when the web client is there and
+// the request succeeded, however complete the answer looks.
+TEST_F(QuickDialData, EveryFetchDropsTheAnswerOfAFailedRequest)
+{
+    Answer({{7, L"七"}});
+    Fill(7, 0, {12});
+    Settle();
+    spies.Clear();
+    web->taskList = [](ST_QDTaskArray* a) {
+        std::vector<ST_QDTask> rows {Task(9, L"九", L"2015-09-09 09:00:00")};
+        a->result = 1;
+        a->nsize = 1;
+        a->dataarray = TaskArray(rows);
+    };
+    web->phoneList = [](INT, INT, EN_QDPhoneStatus, ST_QDPhoneInfoArray* a) {
+        std::vector<ST_QDPhoneInfo> rows {Phone(13)};
+        a->result = 1;
+        a->nsize = 1;
+        a->dataarray = TaskArray(rows);
+    };
+    web->statusCount = [](ST_QDPhoneStatusCountArray* a) { a->result = 1; };
+    web->rank = [](EN_QDRankTarget, ST_QDRankArray* a) { a->result = 1; };
+    web->progress = [](ST_QDTaskProgress* p) {
+        p->result = 1;
+        p->totalnum = 9;
+    };
+    web->dialInfo = [](ST_QDPhoneDialInfo* p) {
+        p->result = 1;
+        p->dialedtime = 3;
+    };
+    web->followInfo = [](ST_QDFollowInfoArray* a) { a->result = 1; };
+    const std::pair<const char*, std::function<UINT(CQuickDialData&)>> workers[] = {
+        {"task list", [](CQuickDialData& d) { return d.ThreadGetTaskList(); }},
+        {"phone list", [](CQuickDialData& d) { return d.ThreadGetPhoneList({&d, 7, 0, 0, 1}); }},
+        {"status counts", [](CQuickDialData& d) { return d.ThreadGetPhoneStatusCount({&d, 7, 0, -2, 1}); }},
+        {"rank", [](CQuickDialData& d) { return d.ThreadGetDialedInfoRank({&d, 7, 0, -2, 1}); }},
+        {"progress", [](CQuickDialData& d) { return d.ThreadGetTaskProgress({&d, 7, 0, -2, 1}); }},
+        {"dial counts", [](CQuickDialData& d) { return d.ThreadGetPhoneDialedInfoCount({&d, 7, 12, 0, 1}); }},
+        {"follow-up records", [](CQuickDialData& d) { return d.ThreadGetDialedInfoList({&d, 7, 12, 0, 1}); }},
+    };
+    web->fetchResult = E_FAIL;
+    for (const auto& [what, run] : workers) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run(*data), 1u);
+        EXPECT_EQ(CachedIds(), (std::vector<UINT> {7}));
+        EXPECT_EQ(data->GetPhoneInfoById(7, 0, 13).phoneid, 0u);
+    }
+    Settle();
+    for (auto& r : spies.Log())
+        ADD_FAILURE() << "posted " << r;
+    EXPECT_TRUE(data->GetTaskPhoneStatusCount(7).taskname.empty());
+    EXPECT_EQ(data->GetTaskProgress(7).totalnum, 0u);
+    EXPECT_EQ(data->GetPhoneDialInfo(7, 12, 0).dialedtime, 0);
+
+    // Without a web client no worker gets as far as a request.
+    CQuickDialData alone;
+    alone.Init();
+    for (const auto& [what, run] : workers) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run(alone), 1u);
+    }
+    alone.Shutdown();
+}
+
 // ---- the next number ------------------------------------------------------------------------
 
 TEST_F(QuickDialData, NextPhone)

@@ -209,6 +209,8 @@ public:
     std::function<void(ST_QDPhoneDialInfo*)> dialInfo;
     std::function<void(ST_QDFollowInfoArray*)> followInfo;
     HRESULT dialedResult = S_OK;
+    // What every fetch returns after its script filled the answer.
+    HRESULT fetchResult = S_OK;
 
     std::vector<std::string> Calls()
     {
@@ -245,7 +247,7 @@ public:
         Record("GetTaskList(" + std::to_string(user) + "," + std::to_string(org) + ")");
         if (taskList)
             taskList(p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT GetPhoneList(INT taskid, ULONGLONG, ULONGLONG, INT size, EN_QDPhoneStatus status,
         ST_QDPhoneInfoArray* p) override
@@ -254,7 +256,7 @@ public:
             ")");
         if (phoneList)
             phoneList(taskid, size, status, p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT SetDialedInfo(ST_QDCallResult r) override
     {
@@ -274,35 +276,35 @@ public:
             std::to_string(status) + ")");
         if (followInfo)
             followInfo(p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT GetDialedInfoRank(INT taskid, ULONGLONG, EN_QDRankTarget target, ST_QDRankArray* p) override
     {
         Record("GetDialedInfoRank(" + std::to_string(taskid) + "," + std::to_string(target) + ")");
         if (rank)
             rank(target, p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT GetPhoneStatusCount(INT taskid, ULONGLONG, ULONGLONG, ST_QDPhoneStatusCountArray* p) override
     {
         Record("GetPhoneStatusCount(" + std::to_string(taskid) + ")");
         if (statusCount)
             statusCount(p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT GetPhoneDialedInfoCount(INT phoneid, ULONGLONG, INT taskid, ULONGLONG, ST_QDPhoneDialInfo* p) override
     {
         Record("GetPhoneDialedInfoCount(" + std::to_string(phoneid) + "," + std::to_string(taskid) + ")");
         if (dialInfo)
             dialInfo(p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT GetTaskProgress(INT taskid, ULONGLONG, ULONGLONG, ST_QDTaskProgress* p) override
     {
         Record("GetTaskProgress(" + std::to_string(taskid) + ")");
         if (progress)
             progress(p);
-        return S_OK;
+        return fetchResult;
     }
     HRESULT PostPhoneCollection(ST_QDPhoneCollection st) override
     {

@@ -1,6 +1,7 @@
 #include "MultiCallItemCtrl.h"
 
 #include "Painter.h"
+#include "win/image_cells.h"
 
 namespace {
 
@@ -59,12 +60,10 @@ BOOL CVLMultiCallItemButton::LoadStateImages(UINT id)
 {
     if (!m_image.LoadBitmapEx(id))
         return FALSE;
-    const int w = (m_image.Width() - 2) / 3, h = m_image.Height();
-    m_nImageWidth = w;
-    m_nImageHeight = h;
-    m_rcSource[0].SetRect(0, 0, w, h);
-    m_rcSource[1].SetRect(w + 1, 0, 2 * w + 1, h);
-    m_rcSource[2].SetRect(2 * w + 2, 0, 3 * w + 2, h);
+    for (int i = 0; i < 3; ++i)
+        m_rcSource[i] = vl::StripCell(m_image.Width(), m_image.Height(), 3, 1, i);
+    m_nImageWidth = m_rcSource[0].Width();
+    m_nImageHeight = m_rcSource[0].Height();
     return TRUE;
 }
 
@@ -152,15 +151,12 @@ BOOL CVLMultiCallManualButton::LoadRowImages(UINT id)
 {
     if (!m_image.LoadBitmapEx(id))
         return FALSE;
-    const int w = (m_image.Width() - 2) / 3, h = (m_image.Height() - 1) / 2;
-    m_nImageWidth = w;
-    m_nImageHeight = h;
-    for (int row = 0; row < 2; ++row) {
-        const int y = row * (h + 1);
-        m_rcRows[row * 4 + 0].SetRect(0, y, w, y + h);
-        m_rcRows[row * 4 + 1].SetRect(w + 1, y, 2 * w + 1, y + h);
-        m_rcRows[row * 4 + 2].SetRect(2 * w + 2, y, 3 * w + 2, y + h);
-    }
+    const long long w = vl::CellExtent(m_image.Width(), 3, 1), h = vl::CellExtent(m_image.Height(), 2, 1);
+    m_nImageWidth = vl::ClampToInt(w);
+    m_nImageHeight = vl::ClampToInt(h);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            m_rcRows[row * 4 + column] = vl::CellRect(w, h, 1, 1, row, column);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include "QPUILog.h"
 
 #include "com/runtime.h"
+#include "win/text_copy.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,13 +25,6 @@ struct tagDeferredPageMessage {
     LPARAM lParam;
 };
 constexpr UINT WM_MCPAGE_DEFERRED = WM_APP + 0x241;
-
-void CopyText(WCHAR* to, size_t size, const std::wstring& text)
-{
-    const size_t n = std::min(text.size(), size - 1);
-    std::copy_n(text.data(), n, to);
-    to[n] = 0;
-}
 
 std::wstring Tail(const std::wstring& text, size_t size)
 {
@@ -836,14 +830,14 @@ void CMCOutTabPageCtrl::FillState(tagMCallWindowState& state)
         s.lSessionID = c.GetItemSessionID();
         CString name, number;
         c.GetCtrlText(name, number);
-        CopyText(s.szName, std::size(s.szName), name.GetString());
-        CopyText(s.szNumber, std::size(s.szNumber), number.GetString());
-        CopyText(s.szTip, std::size(s.szTip), c.GetTipText().GetString());
+        vl::CopyText(s.szName, std::size(s.szName), name.GetString());
+        vl::CopyText(s.szNumber, std::size(s.szNumber), number.GetString());
+        vl::CopyText(s.szTip, std::size(s.szTip), c.GetTipText().GetString());
     }
     if (m_ActionLog.GetSafeHwnd()) {
         CString text;
         m_ActionLog.GetWindowText(text);
-        CopyText(state.szLog, std::size(state.szLog), Tail(text.GetString(), std::size(state.szLog)));
+        vl::CopyText(state.szLog, std::size(state.szLog), Tail(text.GetString(), std::size(state.szLog)));
     }
 }
 

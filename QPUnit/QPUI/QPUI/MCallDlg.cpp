@@ -10,6 +10,7 @@
 #include "ToolTipWnd.h"
 
 #include "mfc/richedit.h"
+#include "win/text_copy.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -63,13 +64,6 @@ void VerticalGradient(CDC* dc, const CRect& r, COLORREF top, COLORREF bottom)
     v[1].Blue = COLOR16(GetBValue(bottom) << 8);
     GRADIENT_RECT mesh {0, 1};
     dc->GradientFill(v, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
-}
-
-void CopyText(WCHAR* to, size_t size, const std::wstring& text)
-{
-    const size_t n = std::min(text.size(), size - 1);
-    std::copy_n(text.data(), n, to);
-    to[n] = 0;
 }
 
 std::wstring StaticText(const CxStatic& label)
@@ -548,9 +542,9 @@ LRESULT CMCallDlg::OnReadState(WPARAM, LPARAM lParam)
     GetWindowRect(&rc);
     state->nWidth = rc.Width();
     state->nHeight = rc.Height();
-    CopyText(state->szStatus, std::size(state->szStatus), m_strStatus);
-    CopyText(state->szTime, std::size(state->szTime), GetTimeText());
-    CopyText(state->szPhone, std::size(state->szPhone), GetPhoneText());
+    vl::CopyText(state->szStatus, std::size(state->szStatus), m_strStatus);
+    vl::CopyText(state->szTime, std::size(state->szTime), GetTimeText());
+    vl::CopyText(state->szPhone, std::size(state->szPhone), GetPhoneText());
     if (CMCOutTabPageCtrl* page = GetPage(); page && page->GetSafeHwnd())
         page->FillState(*state);
     return 1;
@@ -580,10 +574,10 @@ LRESULT CMCallDlg::OnReadCallState(WPARAM, LPARAM lParam)
         if (card.szTip[0] && card.szTip[0] != L' ')
             text += std::wstring(L" ") + card.szTip;
     }
-    CopyText(state->szText, std::size(state->szText), text);
+    vl::CopyText(state->szText, std::size(state->szText), text);
     std::wstring phone = mine.szPhone;
     const size_t colon = phone.find(L':');
-    CopyText(state->szNumber, std::size(state->szNumber), colon == std::wstring::npos ? phone : phone.substr(colon + 1));
+    vl::CopyText(state->szNumber, std::size(state->szNumber), colon == std::wstring::npos ? phone : phone.substr(colon + 1));
     return 1;
 }
 

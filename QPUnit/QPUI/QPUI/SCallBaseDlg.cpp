@@ -16,6 +16,7 @@
 #include "VLServiceM_i.h"
 #include "kxhelp/PhoneHelper.h"
 #include "win/format.h"
+#include "win/text_copy.h"
 #include "win/program_folder.h"
 
 #include <algorithm>
@@ -705,17 +706,6 @@ INT_PTR CSCallBaseDlg::RunCallWindow(UINT templateId)
     return result;
 }
 
-namespace {
-
-void CopyText(WCHAR* to, size_t size, const std::wstring& text)
-{
-    const size_t n = std::min(text.size(), size - 1);
-    std::copy_n(text.data(), n, to);
-    to[n] = 0;
-}
-
-} // namespace
-
 // Read only: what the window shows, for whoever drives the windows from outside the server.
 LRESULT CSCallBaseDlg::OnReadState(WPARAM, LPARAM lParam)
 {
@@ -725,27 +715,27 @@ LRESULT CSCallBaseDlg::OnReadState(WPARAM, LPARAM lParam)
     *state = tagSCallWindowState {};
     state->bVisible = IsWindowVisible();
     const CALL_PARTY_INFO* party = m_pCall ? m_pCall->pCallParty : nullptr;
-    CopyText(state->szNumber, std::size(state->szNumber), GetPhoneShowText(party ? party->pPhone : nullptr));
+    vl::CopyText(state->szNumber, std::size(state->szNumber), GetPhoneShowText(party ? party->pPhone : nullptr));
     if (party && party->pstrLocate)
-        CopyText(state->szPlace, std::size(state->szPlace), party->pstrLocate);
+        vl::CopyText(state->szPlace, std::size(state->szPlace), party->pstrLocate);
     state->lSessionID = m_pCall ? m_pCall->lSessionID : 0;
     if (auto* out = dynamic_cast<const CSCallOutDlg*>(this)) {
         state->nKind = 1;
         state->nStatus = out->GetStatus();
         state->bLingering = out->Lingering();
-        CopyText(state->szText, std::size(state->szText), out->GetBaseText());
+        vl::CopyText(state->szText, std::size(state->szText), out->GetBaseText());
     } else if (auto* in = dynamic_cast<const CSCallInDlg*>(this)) {
         state->nKind = 0;
         state->bLingering = in->Lingering();
         state->bAnswerEnabled = in->AnswerEnabled();
         state->bRinging = in->IsRinging();
-        CopyText(state->szText, std::size(state->szText), in->Lingering() ? in->FinalText() : in->CallerLine());
+        vl::CopyText(state->szText, std::size(state->szText), in->Lingering() ? in->FinalText() : in->CallerLine());
     } else if (auto* talking = dynamic_cast<const CSTalkingDlg*>(this)) {
         state->nKind = 2;
         state->nStatus = talking->StateCode();
         state->bLingering = talking->Lingering();
         state->lSessionID = talking->ShownSession();
-        CopyText(state->szText, std::size(state->szText),
+        vl::CopyText(state->szText, std::size(state->szText),
             talking->Lingering() ? talking->FinalText() : talking->StateText());
     }
     return 1;

@@ -10,7 +10,7 @@
 #include "ContactCommands.h"
 
 #include "com/com.h"
-#include "win/utf8.h"
+#include "win/text_copy.h"
 
 #include <cstdint>
 #include <cstring>
@@ -146,13 +146,9 @@ namespace vl::contactproto {
 // VT_LPSTR: the VARIANT type of the text answers, a char pointer in VARIANT::byref's place.
 inline constexpr VARTYPE kVtLpstr = 30;
 
-// Copies text into a field of `width` bytes, cut to the width less the terminator.
-inline void CopyText(char* field, size_t width, std::string_view text)
-{
-    const size_t n = vl::Utf8CutLength(text, width - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
+// Texts go into fields of `width` bytes cut to the width less the terminator, never inside
+// a character.
+using vl::CopyText;
 
 template <size_t N>
 void CopyField(char (&field)[N], std::string_view text)

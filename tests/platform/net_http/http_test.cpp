@@ -354,23 +354,4 @@ TEST(HttpClientConnect, ConnectTimeoutIsRetriedAsAskedThenReported)
     EXPECT_GE(spent, 400ms) << "two attempts of 200 ms";
 }
 
-TEST(HttpClientEncode, PercentEncodeKeepsOnlyTheSafeCharacters)
-{
-    struct Case {
-        std::string in;
-        std::string keep;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"AZaz09-._~", "-._~", "AZaz09-._~"},
-        {"a b&c=d#e+f%", "-._~", "a%20b%26c%3Dd%23e%2Bf%25"},
-        {"\t\n", "-._~", "%09%0A"},
-        {"\xE4\xB8\xAD", "-._~", "%E4%B8%AD"},
-        {"2015-09-30 10:00:00", "-:. ", "2015-09-30 10:00:00"},
-        {std::string("a\0b", 3), std::string("\0", 1), "a%00b"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(vl::net::PercentEncode(c.in, c.keep), c.out) << c.in;
-}
-
 } // namespace
