@@ -267,7 +267,8 @@ BOOL CMoreShortMessageExportFile::OnInitDialog()
     }
     m_label3.Create(L"模板下载:", WS_CHILD | WS_VISIBLE, CRect(15, 112, 90, 132), this, kIdLabel3);
     // The labels lie on the painted ground.
-    for (CStaticEx* label : {&m_label1, &m_remaining, &m_label2, &m_label3}) {
+    for (CStaticEx* label : {static_cast<CStaticEx*>(&m_label1), static_cast<CStaticEx*>(&m_remaining),
+             static_cast<CStaticEx*>(&m_label2), &m_label3}) {
         label->SetBkgndColor(RGB(232, 242, 249));
         label->SetBkgndModeTrans(TRUE);
     }
@@ -303,12 +304,36 @@ std::wstring CMoreShortMessageExportFile::RemainingText() const
     return std::to_wstring(SMImportRemaining(m_counts.duplicates, m_nExisting, m_counts.valid));
 }
 
+int CSMImportLabel::TextWidth(const CString& text)
+{
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&m_font);
+    CSize size = dc.GetTextExtent(text);
+    dc.SelectObject(old);
+    return size.cx;
+}
+
+void CMoreShortMessageExportFile::LayOutCountLine()
+{
+    int x = 15;
+    for (CSMImportLabel* label : {&m_label1, &m_remaining, &m_label2}) {
+        CString text;
+        label->GetWindowText(text);
+        const int width = label->TextWidth(text) + 2;
+        label->MoveWindow(x, 15, width, 20);
+        label->Invalidate();
+        x += width;
+    }
+    Invalidate();
+}
+
 void CMoreShortMessageExportFile::Refresh()
 {
     if (!m_hWnd)
         return;
     m_remaining.SetWindowText(RemainingText().c_str());
     m_remaining.SetWindowTextEx(RemainingText().c_str());
+    LayOutCountLine();
     m_ok.SetWindowText(m_bImported ? L"确定" : L"导入");
     m_result.SetWindowText(m_counts.resultText.c_str());
     m_choose.EnableWindow(!m_bImported);

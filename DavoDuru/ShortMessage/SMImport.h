@@ -37,6 +37,12 @@ struct SMImportCounts {
 // counts, else the message to show; a refused file leaves no list.
 std::wstring ImportSMNumbers(const std::wstring& path, SMImportCounts& counts);
 
+// A label that measures its text in the font it draws with, so a line of labels can sit edge to edge.
+class CSMImportLabel : public CStaticEx {
+public:
+    int TextWidth(const CString& text);
+};
+
 // The "导入号码" dialog.
 class CMoreShortMessageExportFile : public CDialog {
 public:
@@ -75,7 +81,10 @@ private:
     CButtonEx m_cancel, m_choose, m_ok;
     CHyperLink m_csv, m_txt;
     CEditEx m_path, m_result;
-    CStaticEx m_label1, m_remaining, m_label2, m_label3;
+    // The count line reads as one sentence whatever the count's width.
+    void LayOutCountLine();
+    CSMImportLabel m_label1, m_remaining, m_label2;
+    CStaticEx m_label3;
     int m_nExisting = 0;
     int m_nUsable = 0;
     bool m_bImported = false;

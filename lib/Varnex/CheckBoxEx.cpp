@@ -147,6 +147,8 @@ IMPLEMENT_DYNAMIC(CCheckBoxEx, CButton)
 
 BEGIN_MESSAGE_MAP(CCheckBoxEx, CButton)
     ON_WM_CREATE()
+    ON_MESSAGE(BM_GETCHECK, OnGetCheckMessage)
+    ON_MESSAGE(BM_SETCHECK, OnSetCheckMessage)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
@@ -216,6 +218,18 @@ void CCheckBoxEx::SetCheck(int check)
         CRect m = MarkRect(rc, GetStyle());
         InvalidateRect(&m, TRUE);
     }
+}
+
+// The owner-drawn button underneath keeps no check state of its own: the messages answer with ours.
+LRESULT CCheckBoxEx::OnGetCheckMessage(WPARAM, LPARAM)
+{
+    return m_nCheck;
+}
+
+LRESULT CCheckBoxEx::OnSetCheckMessage(WPARAM check, LPARAM)
+{
+    SetCheck(int(check));
+    return 0;
 }
 
 void CCheckBoxEx::SetCheckStyle(int style)

@@ -85,6 +85,8 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     void OnMouseLeave();
     BOOL OnEraseBkgnd(CDC* dc);
+    LRESULT OnGetCheckMessage(WPARAM, LPARAM);
+    LRESULT OnSetCheckMessage(WPARAM check, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 protected:

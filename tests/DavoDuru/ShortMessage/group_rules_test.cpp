@@ -688,3 +688,38 @@ TEST_F(GroupImport, TemplateDownloads)
     vl::mfc::SetCommonDialogScript(old);
     SetShellHooks(previous);
 }
+
+TEST_F(GroupImport, CountLineReadsAsOneSentence)
+{
+    // "您还可以导入" + count + "个号码..." sit edge to edge for every width of the count, and no label is
+    // narrower than its text.
+    for (int existing : {0, 2, 95}) {
+        CMoreShortMessageExportFile dialog;
+        dialog.SetExisting(existing);
+        ASSERT_TRUE(dialog.Create(IDD_MORESMS_IMPORT));
+        CRect r[3];
+        const UINT ids[3] = {1318, 2119, 1319};
+        for (int i = 0; i < 3; ++i) {
+            CWnd* label = dialog.GetDlgItem(int(ids[i]));
+            ASSERT_NE(label, nullptr) << ids[i];
+            label->GetWindowRect(&r[i]);
+            dialog.ScreenToClient(&r[i]);
+            CString text;
+            label->GetWindowText(text);
+            CClientDC dc(label);
+            CFont font;  // the skinned label's own font
+            font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+            CFont* old = dc.SelectObject(&font);
+            const int text_width = dc.GetTextExtent(text).cx;
+            dc.SelectObject(old);
+            EXPECT_GE(r[i].Width(), text_width) << ids[i];
+            EXPECT_LE(r[i].Width(), text_width + 4) << ids[i] << " leaves a gap";
+        }
+        EXPECT_EQ(r[0].right, r[1].left) << existing;
+        EXPECT_EQ(r[1].right, r[2].left) << existing;
+        EXPECT_EQ(r[0].top, r[1].top);
+        EXPECT_EQ(r[1].top, r[2].top);
+        dialog.DestroyWindow();
+    }
+}

@@ -81,6 +81,32 @@ TEST(CheckBoxEx, SpaceHeldTogglesOnceAtKeyUp)
     EXPECT_EQ(spy.Clicks(201), 1);
 }
 
+TEST(CheckBoxEx, AnswersTheCheckMessagesWithItsOwnState)
+{
+    // Dialog code reads and sets a check box by message (IsDlgButtonChecked, CheckDlgButton, a CButton
+    // pointer): it must see the state the control draws, not the plain button's own.
+    Spy spy;
+    CCheckBoxEx check;
+    HWND h = Attach(spy, check, BS_AUTOCHECKBOX, 10, 10, 201)->GetSafeHwnd();
+    struct Case {
+        int set;
+    };
+    for (const Case& c : {Case{1}, Case{2}, Case{0}, Case{1}}) {
+        ::SendMessageW(h, BM_SETCHECK, WPARAM(c.set), 0);
+        EXPECT_EQ(check.GetCheck(), c.set);
+        EXPECT_EQ(int(::SendMessageW(h, BM_GETCHECK, 0, 0)), c.set);
+        EXPECT_EQ(int(static_cast<CButton&>(check).CButton::GetCheck()), c.set);
+    }
+    // A click is heard through the message too.
+    kit::Click(h, 5, 5);
+    ASSERT_TRUE(kit::PumpUntil([&] { return spy.Clicks(201) == 1; }));
+    EXPECT_EQ(int(::SendMessageW(h, BM_GETCHECK, 0, 0)), BST_UNCHECKED);
+    EXPECT_EQ(::IsDlgButtonChecked(spy.hwnd(), 201), UINT(BST_UNCHECKED));
+    ::CheckDlgButton(spy.hwnd(), 201, BST_CHECKED);
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(spy.Clicks(201), 1);
+}
+
 TEST(RadioBtnEx, CheckedRadioClickedStaysCheckedAndStillNotifies)
 {
     Spy spy;
