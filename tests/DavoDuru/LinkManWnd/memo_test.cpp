@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 using namespace cmtest;
@@ -190,6 +192,37 @@ TEST_F(Memos, ClosingWithUnsavedTextAsks)
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0], L"备忘录未保存，是否保存？");
         EXPECT_EQ(MemoCount(), save ? 1 : 0) << (save ? "OK saves first" : "Cancel closes without saving");
+    }
+}
+
+// A memo edited after its first save differs from what the database holds: closing asks, OK
+// stores the edit in place of the first text, Cancel leaves the saved text as it was.
+TEST_F(Memos, ClosingAfterEditingASavedMemoAsks)
+{
+    for (bool save : {false, true}) {
+        questions.clear();
+        answer = save;
+        auto* window = WindowOf<CAddMemorandumDlg>(starter.StartAddMemo(0, main.GetSafeHwnd(), ContactRequest()));
+        ASSERT_NE(window, nullptr);
+        const std::wstring first = save ? L"周五前回电" : L"周四前回电";
+        const std::wstring edited = first + L"，带上报价";
+        window->SetText(first);
+        window->Save();
+        ASSERT_GE(window->Sequence(), 0);
+        window->SetText(edited);
+        Close(window);
+        ASSERT_EQ(questions.size(), 1u) << (save ? "OK" : "Cancel");
+        EXPECT_EQ(questions[0], L"备忘录未保存，是否保存？");
+
+        auto* browser = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), ContactTarget()));
+        ASSERT_NE(browser, nullptr);
+        std::vector<std::wstring> texts;
+        for (const auto& entry : browser->Entries())
+            texts.push_back(entry.text);
+        Close(browser);
+        const auto stored = [&](const std::wstring& text) { return std::count(texts.begin(), texts.end(), text); };
+        EXPECT_EQ(stored(edited), save ? 1 : 0) << (save ? "OK saves the edit" : "Cancel drops the edit");
+        EXPECT_EQ(stored(first), save ? 0 : 1) << "one memo, updated in place or left as saved";
     }
 }
 
