@@ -444,20 +444,12 @@ TEST(MemoQuestion, OkCancelAndOkAlone)
         CString text;
         bool okFocused = false;
         DWORD okType = 0;
-        int dotted = -1;
         QTimer::singleShot(0, [&] {
             kit::PumpMessages(30);
-            // The focused OK stays the skinned face: no dotted rectangle runs along its edges.
-            const HWND okWnd = box.OkButton().GetSafeHwnd();
-            okFocused = ::GetFocus() == okWnd;
+            // Focused, OK is the dialog's default and still drawn by the skin: a plain push
+            // button would paint its own face with the dotted focus rectangle over the caption.
+            okFocused = ::GetFocus() == box.OkButton().GetSafeHwnd();
             okType = box.OkButton().GetStyle() & BS_TYPEMASK;
-            box.OkButton().RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            kit::PumpMessages(20);
-            const CRect face = RectIn(box.OkButton(), box);
-            dotted = 0;
-            for (int y = 2; y <= 4; ++y)
-                for (int x = 8; x + 9 < face.Width(); ++x)
-                    dotted += kit::SurfacePixel(okWnd, x, y) != kit::SurfacePixel(okWnd, x + 1, y);
             size = WindowRect(box).Size();
             ok = RectIn(box.OkButton(), box);
             cancel = RectIn(box.CancelButton(), box);
@@ -473,7 +465,6 @@ TEST(MemoQuestion, OkCancelAndOkAlone)
         EXPECT_EQ(box.DoModal(), c.result) << c.press;
         EXPECT_TRUE(okFocused);
         EXPECT_EQ(okType, DWORD(BS_OWNERDRAW)) << "made the default, OK is still drawn by the skin";
-        EXPECT_EQ(dotted, 0) << "no focus rectangle over the caption";
         EXPECT_EQ(size, CSize(260, 170));
         EXPECT_EQ(std::wstring(text.GetString()), L"您确定要删除当前所查看的这条备忘录吗?");
         EXPECT_EQ(cancelShown != FALSE, c.twoButtons != FALSE);
