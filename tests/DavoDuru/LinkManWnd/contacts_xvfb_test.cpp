@@ -47,6 +47,16 @@ protected:
         ASSERT_TRUE(Session::Instance()->online) << "not logged in to the double";
     }
     Session& s() { return *Session::Instance(); }
+    // The dial pad expanded and drawn afresh inside the main window.
+    CDialPhonePanel& ExpandedDialPad()
+    {
+        CDialPhonePanel& pad = s().panel->DialPad();
+        if (!pad.IsExpanded())
+            pad.Toggle(true);
+        s().main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        kit::PumpMessages(400);
+        return pad;
+    }
     void ShowPage(int type)
     {
         CHMenuPageControl& tab = s().panel->TabStrip();
@@ -216,12 +226,8 @@ TEST_F(ContactsOnX, TheDialPadDrawsTheFieldPictureBehindTheNumber)
     const COLORREF inside = PicturePixel(picture, pw / 2, ph / 2);
     ASSERT_NE(line, inside) << "the picture has a frame line";
 
-    CDialPhonePanel& pad = s().panel->DialPad();
-    if (!pad.IsExpanded())
-        pad.Toggle(true);
+    CDialPhonePanel& pad = ExpandedDialPad();
     ASSERT_EQ(pad.IsExpanded(), 1);
-    s().main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    kit::PumpMessages(400);
     EXPECT_TRUE(kit::SaveWindowPng(s().main->GetSafeHwnd(), PngPath("linkman-dialpad-main.png")));
     EXPECT_TRUE(kit::SaveWindowPng(pad.GetSafeHwnd(), PngPath("linkman-dialpad.png")));
 
@@ -248,12 +254,8 @@ TEST_F(ContactsOnX, TheDialPadDrawsTheFieldPictureBehindTheNumber)
 // two keys show the same ink.
 TEST_F(ContactsOnX, TheDialPadKeysShowTheirSymbols)
 {
-    CDialPhonePanel& pad = s().panel->DialPad();
-    if (!pad.IsExpanded())
-        pad.Toggle(true);
+    CDialPhonePanel& pad = ExpandedDialPad();
     ASSERT_EQ(pad.IsExpanded(), 1);
-    s().main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    kit::PumpMessages(400);
     EXPECT_TRUE(kit::SaveWindowPng(pad.GetSafeHwnd(), PngPath("linkman-dialpad-keys.png")));
 
     // Ink: the dark or accent strokes of a symbol, never a light face.
