@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace shell {
+
 struct tagAccountConfigInfo {
     std::wstring strAccountId;
     LONG nSMSendMode = 0;
@@ -18,3 +20,5 @@ struct tagAccountConfigInfo {
 
     void SetAreaCode(const std::wstring& code) { strAreaCode = code; }
 };
+
+} // namespace shell

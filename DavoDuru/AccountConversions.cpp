@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+namespace shell {
+
 namespace {
 
 std::wstring Text(const WCHAR* array, size_t capacity)
@@ -278,3 +280,5 @@ void MovePtrListKeyToHead(std::list<tagOutPhoneInfoNode*>* list, LONG key)
         list->splice(list->begin(), *list, next);
     }
 }
+
+} // namespace shell

@@ -13,6 +13,8 @@
 #include <list>
 #include <string>
 
+namespace shell {
+
 // Country code, area code, number and, when there is an extension, "," and the extension.
 std::wstring BuildPhoneFullText(const std::wstring& country, const std::wstring& area, const std::wstring& number,
                                 const std::wstring& extension);
@@ -44,3 +46,5 @@ void FreePointerList(std::list<tagOutPhoneInfoNode*>* list);
 // it, and the numbers of one type moved to the head of the list (at most 100 moves).
 void FormatPhoneListShowNumbers(std::list<tagOutPhoneInfoNode*>* list);
 void MovePtrListKeyToHead(std::list<tagOutPhoneInfoNode*>* list, LONG key);
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <cwctype>
 #include <memory>
 
+namespace shell {
+
 namespace {
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
@@ -244,3 +246,5 @@ std::wstring OrgSwitchRefusal(IVLAuthUtility* utility, LONGLONG orgId, bool& rea
     text.Format(format, name.c_str());
     return text.GetString();
 }
+
+} // namespace shell

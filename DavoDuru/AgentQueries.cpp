@@ -7,6 +7,8 @@
 
 #include <cwctype>
 
+namespace shell {
+
 namespace {
 
 const wchar_t* const kFetching = L"正在获取...";
@@ -331,3 +333,5 @@ int CVLServiceMAgent::UpdateSMMsgMode(LONG mode)
     layer->AccountConfig().nSMMsgMode = mode;
     return 1;
 }
+
+} // namespace shell

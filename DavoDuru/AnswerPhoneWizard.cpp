@@ -22,6 +22,8 @@
 #include <list>
 #include <mutex>
 
+namespace shell {
+
 namespace {
 
 // The number edit holds at most what a seat phone's number array can carry.
@@ -136,9 +138,9 @@ class CAnswerPhoneWizards : public shell::IAnswerPhoneWizards {
 public:
     void OpenAnswerPhoneWizard(int kind, HWND requester, const tagPhoneInfoNode* phone) override
     {
-        ::OpenAnswerPhoneWizard(kind, requester, phone);
+        shell::OpenAnswerPhoneWizard(kind, requester, phone);
     }
-    void CloseAllAnswerPhoneWizards() override { ::CloseAllAnswerPhoneWizards(); }
+    void CloseAllAnswerPhoneWizards() override { shell::CloseAllAnswerPhoneWizards(); }
 };
 
 } // namespace
@@ -937,3 +939,5 @@ std::shared_ptr<shell::IAnswerPhoneWizards> MakeAnswerPhoneWizards()
 {
     return std::make_shared<CAnswerPhoneWizards>();
 }
+
+} // namespace shell

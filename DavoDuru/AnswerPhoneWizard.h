@@ -27,6 +27,8 @@
 // tagPhoneInfoNode, which then belongs to the receiver (delete it).
 #define WM_VALIDATEPHONE_DONE 0x532
 
+namespace shell {
+
 enum : int { eAnswerPhoneAdd = 1, eAnswerPhoneModify = 2 };
 
 class CValidatePhoneWinThread;
@@ -182,3 +184,5 @@ size_t AnswerPhoneWizardCount();
 
 // The shell's answer-phone wizard service over this registry.
 std::shared_ptr<shell::IAnswerPhoneWizards> MakeAnswerPhoneWizards();
+
+} // namespace shell

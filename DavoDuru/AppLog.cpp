@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+namespace shell {
+
 namespace {
 
 SYSTEMTIME LocalNow()
@@ -192,3 +194,5 @@ void StartLogFolderCleanUp(const std::wstring& folder)
 {
     std::thread([folder] { CleanLogFolder(folder, std::chrono::system_clock::now()); }).detach();
 }
+
+} // namespace shell

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace shell {
+
 class CAppLog : public IAppLog {
 public:
     using Clock = std::function<SYSTEMTIME()>;      // local time
@@ -79,3 +81,5 @@ int AppLogWriteA(std::string_view utf8);
 int CleanLogFolder(const std::wstring& folder, std::chrono::system_clock::time_point now);
 // Runs CleanLogFolder with the current time on a worker thread of its own, never waited for.
 void StartLogFolderCleanUp(const std::wstring& folder);
+
+} // namespace shell

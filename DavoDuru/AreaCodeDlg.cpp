@@ -8,6 +8,8 @@
 #include "SkinResourceManager.h"
 #include "com/runtime.h"
 
+namespace shell {
+
 namespace {
 
 constexpr int kAreaCodeLimit = 5;
@@ -105,3 +107,5 @@ BOOL CSetDistrictNumberDlg::OnEraseBkgnd(CDC* dc)
     dc->FillSolidRect(&client, m_crBkgnd);
     return TRUE;
 }
+
+} // namespace shell

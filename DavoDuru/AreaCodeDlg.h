@@ -9,6 +9,8 @@
 #include "EditEx.h"
 #include "StaticEx.h"
 
+namespace shell {
+
 class CSetDistrictNumberDlg : public CDialog {
 public:
     enum { IDD = 1030 };
@@ -33,3 +35,5 @@ private:
     COLORREF m_crBkgnd = RGB(255, 255, 255);
     CBrush m_brBkgnd;
 };
+
+} // namespace shell

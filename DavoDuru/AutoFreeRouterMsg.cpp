@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace shell {
+
 BEGIN_MESSAGE_MAP(CAutoFreeRouterMsg, CWnd)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
@@ -76,3 +78,5 @@ void CAutoFreeRouterMsg::OnTimer(UINT_PTR id)
     if (id == kTimerId)
         FreeExpired();
 }
+
+} // namespace shell

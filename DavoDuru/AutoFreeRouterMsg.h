@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+namespace shell {
+
 class CAutoFreeRouterMsg : public CWnd {
 public:
     static constexpr DWORD kHoldMs = 5000;
@@ -35,3 +37,5 @@ private:
     std::mutex m_lock;
     std::deque<std::pair<DWORD, tagRouterMessage*>> m_held;
 };
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include "SkinResourceManager.h"
 #include "com/runtime.h"
 
+namespace shell {
+
 namespace {
 
 constexpr UINT_PTR kTimerFirstCard = 1;
@@ -29,7 +31,6 @@ IVLAuthUtility* Utility()
 {
     return CVLServiceLayer::GetInstance()->m_pUtility;
 }
-
 
 CString Text(LPCWSTR text)
 {
@@ -214,3 +215,5 @@ void CSetupLACorporationCardInfoPage::FillCard(const tagVLALayerLADetail& user, 
     m_lstCard.SetLACorporationWebInfo(Text(org.pstrWebsite));
     m_lstCard.Invalidate(FALSE);
 }
+
+} // namespace shell

@@ -23,6 +23,8 @@
 #include <cwctype>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 const wchar_t kGregorian[] = L"公历";
@@ -644,3 +646,5 @@ void CSetupLAPersonCardInfoPage::WriteUserDetail(tagVLALayerLADetail* detail)
     }
     FreeInfoNodeList(&emails);
 }
+
+} // namespace shell

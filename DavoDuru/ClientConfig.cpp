@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace shell {
+
 namespace {
 
 // Built in: the edition of this client, which every versioned configuration file must name.
@@ -580,3 +582,5 @@ bool CClientConfig::GetDefaultUtility(tagUtilityDetail& detail)
         }
     return true;
 }
+
+} // namespace shell

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+class CMarkup;
+
+namespace shell {
+
 // A locator server of server.xml.
 struct tagServerDomainItem {
     wchar_t szHost[128] {}; // at most 127 characters
@@ -243,3 +247,5 @@ private:
     // Guards what the getters copy out against the GUI thread's changes.
     mutable std::recursive_mutex m_lock;
 };
+
+} // namespace shell

@@ -19,6 +19,8 @@
 #include <cwctype>
 #include <sys/stat.h>
 
+namespace shell {
+
 namespace {
 
 constexpr wchar_t kDeclaration[] = L"<?xml version=\"1.0\" encoding=\"GB2312\" ?> \r\n";
@@ -461,3 +463,5 @@ bool CClientConfig::CreateUpdateXml(const std::wstring& path)
     body += L"</updateload>\r\n";
     return WriteConfigFile(path, vl::WideToGbk(body));
 }
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 void FreeDetail(tagVLALayerLADetail& d)
@@ -376,3 +378,5 @@ int CVLServiceMAgent::SubmitCall(tagDialRecord* record)
     ShowBox(result == 3 ? L"呼叫线路已满，呼叫失败！" : L"呼叫失败，请重试！");
     return 0;
 }
+
+} // namespace shell

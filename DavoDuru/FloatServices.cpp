@@ -11,6 +11,8 @@
 #include "PhoneMenus.h"
 #include "ShellServices.h"
 
+namespace shell {
+
 namespace {
 
 class ConfigEnvironment : public ICaptureEnvironment {
@@ -64,3 +66,5 @@ void RegisterFloatWindowService()
     controller->SetFloatWindow(TheFloatWnd());
     shell::RegisterFloatWindow(std::make_shared<FloatService>());
 }
+
+} // namespace shell

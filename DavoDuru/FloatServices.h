@@ -2,6 +2,10 @@
 // with the shell (once, at start-up).
 #pragma once
 
+namespace shell {
+
 void RegisterFloatWindowService();
 // The announcement controller's hidden window; true when it exists.
 bool CreateAnnouncementController();
+
+} // namespace shell

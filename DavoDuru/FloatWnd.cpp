@@ -17,6 +17,8 @@
 
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 // Router messages the window posts to the main window.
@@ -54,8 +56,6 @@ UINT Cookie(HWND hwnd)
 {
     return UINT(reinterpret_cast<uintptr_t>(hwnd));
 }
-
-
 
 void PostToMenu(CSetPhoneMenu* menu, LPARAM enable)
 {
@@ -1313,3 +1313,5 @@ void CFloatWnd::OnRouterMsg(tagRouterMessage* msg)
     default: break;
     }
 }
+
+} // namespace shell

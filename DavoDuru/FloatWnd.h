@@ -23,6 +23,9 @@ class CMenuEx;
 class CSetPhoneMenu;
 class CDOutPhoneMenu;
 class CEditEx;
+
+namespace shell {
+
 class CFloatWnd;
 
 // Control and command ids of the window and its strip.
@@ -226,3 +229,5 @@ private:
 
 // The process's floating window (made on first use, lives to the end of the process).
 CFloatWnd* TheFloatWnd();
+
+} // namespace shell

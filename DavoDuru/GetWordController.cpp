@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <wctype.h>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT kWarning = 0x30;
@@ -389,3 +391,5 @@ void CGetWordController::OnHighlightCapture(const std::wstring& text, bool ok)
     ClearPending();
     FadeOutUnlessPinned();
 }
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace shell {
+
 // The floating window as the controller drives it.
 class IFloatNumberWindow {
 public:
@@ -114,3 +116,5 @@ private:
     IFloatNumberWindow* m_pFloat = nullptr;
     ICaptureEnvironment* m_pEnv = nullptr;
 };
+
+} // namespace shell

@@ -7,6 +7,8 @@
 
 #include <cwctype>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT IDB_ANNOUNCEMENT_VIEW = 376;
@@ -297,3 +299,5 @@ bool CreateAnnouncementController()
 {
     return CInstantMsgController::GetInstance()->CreateControllerWindow();
 }
+
+} // namespace shell

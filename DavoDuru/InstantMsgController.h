@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 struct tagAnnouncementInfo {
     int nKind = 1;
     int nReserved = 0;
@@ -93,3 +95,5 @@ private:
     int m_nPopupCounter = 0;
     IAnnouncementStore* m_pStore = nullptr;
 };
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 #include "com/runtime.h"
 
+namespace shell {
+
 namespace {
 
 constexpr UINT_PTR kFocusTimer = 2;
@@ -596,3 +598,5 @@ void CLoginDlg::PostNcDestroy()
     }
     CDialog::PostNcDestroy();
 }
+
+} // namespace shell

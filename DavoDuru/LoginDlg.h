@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 class CLoginDlg;
 
 // The panel's second connection to the session's events: progress and failure texts.
@@ -132,3 +134,5 @@ private:
     CLoginSessionSink m_sessionSink {this};
     CComPtr<IVLServiceSession> m_pAdvisedSession;
 };
+
+} // namespace shell

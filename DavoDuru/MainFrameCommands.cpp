@@ -26,6 +26,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace shell {
+
 namespace {
 
 constexpr int kMessageBoxWidth = 340;
@@ -58,7 +60,6 @@ UINT Cookie(HWND hwnd)
 {
     return UINT(reinterpret_cast<uintptr_t>(hwnd));
 }
-
 
 // A seat phone of the authentication layer as the shell's phone record.
 tagPhoneInfoNode ToPhoneInfo(const tagVLALayerPhoneNode& p)
@@ -625,3 +626,5 @@ void ZAvuvEvirOdo::OutPhoneItem(UINT id)
         m_bOutSwitchAllowed = true;
     }
 }
+
+} // namespace shell

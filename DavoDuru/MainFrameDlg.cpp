@@ -20,6 +20,8 @@
 #include "win/program_folder.h"
 #include "win/codepage.h"
 
+namespace shell {
+
 namespace {
 
 constexpr UINT_PTR kTopmostTimer = 8;
@@ -721,3 +723,5 @@ LRESULT ZAvuvEvirOdo::OnValidatePhoneDone(WPARAM, LPARAM lParam)
     delete reinterpret_cast<tagPhoneInfoNode*>(lParam);
     return 0;
 }
+
+} // namespace shell

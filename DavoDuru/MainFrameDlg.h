@@ -28,6 +28,8 @@
 
 #define WM_TRAY_NOTIFY (WM_USER + 200)
 
+namespace shell {
+
 // Commands of the menus (handled here or, later, by the command handlers).
 enum : UINT {
     ID_MENU_ABOUT = 32776,
@@ -230,3 +232,5 @@ private:
     // The upgrade checks and the updater hand-off.
     std::unique_ptr<class CUpdateController> m_pUpdateController;
 };
+
+} // namespace shell

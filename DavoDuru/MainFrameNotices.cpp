@@ -26,6 +26,8 @@
 #include <cwchar>
 #include <memory>
 
+namespace shell {
+
 namespace {
 
 // The user's picture by identity and sex.
@@ -618,3 +620,5 @@ BOOL ZAvuvEvirOdo::OnCopyData(CWnd*, COPYDATASTRUCT* data)
         CGetWordController::GetInstance()->OnHighlightCapture(text, ok);
     return TRUE;
 }
+
+} // namespace shell

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+namespace shell {
 
 CRecordDate::CRecordDate(int year, int month, int day, int hour, int minute, int second)
 {
@@ -71,3 +72,5 @@ std::wstring CRecordDate::Format() const
         return {};
     return vl::FormatW(L"%04d-%02d-%02d %02d:%02d:%02d", m_year, m_month, m_day, m_hour, m_minute, m_second);
 }
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // A date of a record: none at all, a date and time, or a text that did not read as one.
 class CRecordDate {
 public:
@@ -208,3 +210,5 @@ struct tagLinkManInfo {
     // matching `preferred` when one is given, the first address of kinds 0 and 1.
     static void BuildDisplayNumbers(tagLinkManInfo* record, const wchar_t* preferred);
 };
+
+} // namespace shell

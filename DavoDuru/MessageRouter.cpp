@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 // Records of plain-byte payloads that hold texts or objects of the event that carried
@@ -411,3 +413,5 @@ CAutoFreeRouterMsg& CMessageRouter::AutoFree()
 {
     return *m_autoFree;
 }
+
+} // namespace shell

@@ -15,6 +15,8 @@
 
 #define WM_ROUTERMSG (WM_USER + 100)
 
+namespace shell {
+
 // The message types this layer posts or handles (other windows post further types in the
 // same numbering: 2-98 service events, 101-198 session and pushed messages, 201-298
 // commands between windows, 301-398 notices and internal requests, 401-498 short messages).
@@ -202,3 +204,5 @@ inline void PostRouterMessage(INT type, INT param = 0, LONG_PTR value = 0, INT s
     msg.nSource = source;
     PostRouterMessage(msg);
 }
+
+} // namespace shell

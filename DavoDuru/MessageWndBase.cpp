@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT IDB_POPUP_CLOSE = 373;
@@ -457,3 +459,5 @@ void CIMessageWndBase::DrawButtons(CDC* dc)
 {
     m_btnClose.Draw(dc);
 }
+
+} // namespace shell

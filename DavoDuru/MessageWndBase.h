@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 // The popup's end, posted to its owner: wParam the popup id, lParam 0.
 constexpr UINT WM_IMESSAGE_CLOSED = 0x8002;
 
@@ -133,3 +135,5 @@ private:
     bool m_bTracking = false;
     CWindowFade m_Fade {kTimerFadeIn, kTimerFadeOut};
 };
+
+} // namespace shell

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ctime>
 
+namespace shell {
+
 namespace {
 
 std::mutex g_clockLock;
@@ -163,3 +165,5 @@ void CNormalTimeouter::TimeoutThreadProc()
             sleep(500);
     }
 }
+
+} // namespace shell

@@ -17,6 +17,8 @@
 
 #define WM_TIMEOUTNOTIFY (WM_USER + 255)
 
+namespace shell {
+
 class CTimeoutData {
 public:
     int64_t m_tmTimeout = 0;
@@ -63,3 +65,5 @@ private:
     std::thread m_thread;
     std::mutex m_startLock;
 };
+
+} // namespace shell

@@ -8,6 +8,8 @@
 #include <cwctype>
 #include "win/codepage.h"
 
+namespace shell {
+
 namespace {
 
 std::wstring Widen(const char* text)
@@ -186,3 +188,5 @@ int IsMobilePhoneNumber(const std::wstring& text)
         CoTaskMemFree(t);
     return type == emPHONE_NUMBER_TYPE(1) ? 1 : 0;
 }
+
+} // namespace shell

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace shell {
+
 struct tagDialPhone {
     INT nType;
     WCHAR TCountryCode[16];
@@ -58,3 +60,5 @@ void CopyText(WCHAR (&dst)[N], const wchar_t* src)
     for (; i < N; ++i)
         dst[i] = 0;
 }
+
+} // namespace shell

@@ -8,6 +8,8 @@
 #include "win/codepage.h"
 #include "win/format.h"
 
+namespace shell {
+
 namespace {
 
 constexpr int kCaptchaParameter = 1;
@@ -150,3 +152,5 @@ std::wstring CClientConfig::GetHttpRequestUrl(int type)
             return request.strUrl;
     return {};
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 #include <boost/regex.hpp>
 
+namespace shell {
+
 namespace {
 
 constexpr int kTextLimit = 30;
@@ -281,3 +283,5 @@ void CIVRCheckMsgDlg::OnPaint()
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
 }
+
+} // namespace shell

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace shell {
+
 class CIVRCheckMsgDlg : public CDialog {
 public:
     enum { IDD = 342 };
@@ -63,3 +65,5 @@ private:
     COLORREF m_crBkgnd = RGB(255, 255, 255);
     CBrush m_brBkgnd;
 };
+
+} // namespace shell

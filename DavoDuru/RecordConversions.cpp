@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <new>
 
+namespace shell {
+
 namespace {
 
 std::wstring Text(const wchar_t* p)
@@ -393,3 +395,5 @@ void CStructProc::FreeComMoreSMessage(tagComMoreSMessage* p)
     }
     delete p;
 }
+
+} // namespace shell

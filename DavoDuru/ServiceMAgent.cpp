@@ -9,6 +9,8 @@
 
 #include <ctime>
 
+namespace shell {
+
 namespace {
 
 IVLAuthUtility* Utility()
@@ -343,3 +345,5 @@ void CVLServiceMAgent::OpenPhoneNumberManagePage(LONGLONG orgId)
 {
     OpenIfAny(Shell().config->GetPhoneNumberManageUrl(GetAccount(), GetPasswordHash(), orgId));
 }
+
+} // namespace shell

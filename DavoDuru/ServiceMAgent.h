@@ -20,6 +20,9 @@
 class CMenuEx;
 class CSetPhoneMenu;
 class CDOutPhoneMenu;
+class CMenuBase;
+
+namespace shell {
 
 // Command ids of the account menus. The owning windows handle them.
 constexpr UINT ID_MENU_IDENTITY_FIRST = 32953;   // one per organisation, up to
@@ -152,7 +155,6 @@ public:
     int CheckEngineState(std::wstring& text, int& bringForward);
     static INT GetHeadImageId(INT orgId, INT contactType, INT sex);
 
-
 private:
     friend class CSingleton<CVLServiceMAgent>;
     CVLServiceMAgent() = default;
@@ -161,7 +163,6 @@ private:
     std::vector<tagVLOrgDetail> m_NewOrgArray;
 };
 
-class CMenuBase;
 // The data of a menu's item `id`; `found` is false for no such item or one without data.
 LONGLONG MenuItemData(CMenuBase* menu, UINT id, bool& found);
 // Why the account cannot switch to organisation `orgId`, as the box says it (dissolved,
@@ -171,3 +172,5 @@ std::wstring OrgSwitchRefusal(IVLAuthUtility* utility, LONGLONG orgId, bool& rea
 
 // A text as HTML text (the five characters that mark up HTML escaped).
 std::wstring HtmlEscape(const std::wstring& text);
+
+} // namespace shell

@@ -5,6 +5,8 @@
 #include "VLServiceM_i.h"
 #include "VLAuthUtilityLayer_i.h"
 
+namespace shell {
+
 // The call windows' bus records (types 5-11) are the service manager's (VLServiceM_i.h).
 
 // Router types 402, 403, 404 and 407.
@@ -32,3 +34,5 @@ struct tagOperSynPush {
     LONGLONG llOrgId;
     BYTE bResend;
 };
+
+} // namespace shell

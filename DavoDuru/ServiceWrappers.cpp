@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace shell {
+
 namespace {
 
 IVLContactService* Contacts()
@@ -399,3 +401,5 @@ LONG DataBase_MSM_SaveMoreSMessageIdResult(const std::wstring& accountId, const 
 {
     return Flag(&IDataBase::MSM_SaveMoreSMessageIdResult, accountId, talkingId, result);
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 struct IContact;
 
+namespace shell {
+
 // The owner of a phone as the contact service reports it.
 struct tagPhoneOwnerInfo {
     LONG lOrgServerId;
@@ -97,3 +99,5 @@ LONG DataBase_MSM_GetAllNameByTalkingId(const std::wstring& accountId, const std
 int DataBase_MSM_AddRecord(tagComMoreSMessage* record);
 LONG DataBase_MSM_SaveMoreSMessageIdResult(const std::wstring& accountId, const std::wstring& talkingId,
     const std::wstring& result);
+
+} // namespace shell

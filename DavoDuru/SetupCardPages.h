@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 class CSetupLAPersonCardInfoPage : public CSetupPageBase {
 public:
     enum { IDD = IDD_SETUP_PERSONCARD };
@@ -95,3 +97,5 @@ private:
     int m_nCurrentTab = 0;
     std::vector<LONGLONG> m_tabOrgIds;
 };
+
+} // namespace shell

@@ -14,6 +14,8 @@
 #include <cwchar>
 #include <unistd.h>
 
+namespace shell {
+
 int g_nSetupPageIndex = eSetupPage_PersonCard;
 LONGLONG g_llSetupOrgId = -1;
 
@@ -627,3 +629,5 @@ std::shared_ptr<shell::ISettingsWindow> CreateSettingsWindowService()
 {
     return std::make_shared<CSettingsWindowService>();
 }
+
+} // namespace shell

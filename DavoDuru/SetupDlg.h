@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace shell {
+
 // The page the next opening shows (1, the personal card, unless a command chose another) and
 // the organisation the message receiving page shows first (-1: the current identity).
 extern int g_nSetupPageIndex;
@@ -116,3 +118,5 @@ public:
 // The settings window as the shell reaches it (command 32779 and the commands that open a
 // given page).
 std::shared_ptr<shell::ISettingsWindow> CreateSettingsWindowService();
+
+} // namespace shell

@@ -11,6 +11,8 @@
 #include "SkinResourceManager.h"
 #include "com/runtime.h"
 
+namespace shell {
+
 namespace {
 
 constexpr int kTabHeight = 36;
@@ -20,7 +22,6 @@ IVLAuthUtility* Utility()
 {
     return CVLServiceLayer::GetInstance()->m_pUtility;
 }
-
 
 using PhoneList = std::vector<std::unique_ptr<tagPhoneInfoNode>>;
 
@@ -449,3 +450,5 @@ void CSetupLAMessageSetup::CommitChanges()
         entry->llOrigReceiverKey = entry->llReceiverKey;
     }
 }
+
+} // namespace shell

@@ -4,6 +4,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace shell {
+
 const tagSetupPageEntry g_SetupPageTable[eSetupPage_Count] = {
     {eSetupPage_BaseInfo, 1, 1, L"个人设置", L"基本资料", IDD_SETUP_BASEINFO},
     {eSetupPage_PersonCard, 1, 2, L"个人设置", L"个人名片", IDD_SETUP_PERSONCARD},
@@ -112,3 +114,5 @@ HBRUSH CSetupPageBase::OnCtlColor(CDC* dc, CWnd* wnd, UINT type)
     }
     return CDialog::OnCtlColor(dc, wnd, type);
 }
+
+} // namespace shell

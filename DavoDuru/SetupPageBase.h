@@ -13,6 +13,8 @@
 #define WM_SETUPPAGE_CHANGED 0x915
 #endif
 
+namespace shell {
+
 // The pages by index (g_nSetupPageIndex).
 enum eSetupPage : int {
     eSetupPage_BaseInfo = 0,
@@ -83,3 +85,5 @@ protected:
     CBrush m_brBkgnd;
     bool m_bDrawTopImage = true;
 };
+
+} // namespace shell

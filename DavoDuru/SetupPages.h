@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // ---- basic settings (index 4) ------------------------------------------------------------------
 
 class CSetupBasePage : public CSetupPageBase {
@@ -338,3 +340,5 @@ private:
     CStaticEx m_stcModifyEmail;
     CStaticEx m_stcActivate;
 };
+
+} // namespace shell

@@ -15,6 +15,8 @@
 #include "win/codepage.h"
 #include "win/format.h"
 
+namespace shell {
+
 namespace {
 
 IVLAuthUtility* Utility()
@@ -458,3 +460,5 @@ BOOL CSetupLABaseInfoPage::PreTranslateMessage(MSG* msg)
     }
     return CDialog::PreTranslateMessage(msg);
 }
+
+} // namespace shell

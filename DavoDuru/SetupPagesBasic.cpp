@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace shell {
+
 namespace {
 
 const wchar_t kInvalidCaptureKey[] = L"请输入“0-9”、“A-Z”、“F1-F12”之间的有效值！";
@@ -396,3 +398,5 @@ BOOL CSetupHotKeyPage::PreTranslateMessage(MSG* msg)
     }
     return CDialog::PreTranslateMessage(msg);
 }
+
+} // namespace shell

@@ -33,10 +33,6 @@ void LogWriteA(const std::string& text);
 void LogWrite(const std::wstring& text);
 void LogClose();
 
-} // namespace shell
-
-namespace shell {
-
 // Set when the main window asks for a restart; the exit path reads and clears it.
 void SetRestartFlag(bool on);
 bool RestartFlag();
@@ -44,10 +40,6 @@ bool RestartFlag();
 // The login panel's first paint, told once to the start-up harness when it passed a
 // descriptor in VELMOR_FIRST_PAINT_FD.
 void ReportFirstPaint();
-
-} // namespace shell
-
-namespace shell {
 
 // The window registries: the popup owners' close broadcast (wParam: the message that caused
 // it), the contacts panel's focus, the UI threads the exit closes.

@@ -12,8 +12,9 @@
 #include <cstdarg>
 #include <mutex>
 
+namespace shell {
+
 // The main program logs through the log server as its first module.
-VL_LOG_CLIENT_MODULE(1)
 
 std::wstring IClientConfig::GetLogPath()
 {
@@ -127,3 +128,7 @@ void AppLogWriteF(const wchar_t* format, ...)
     va_end(args);
     AppLogWrite(line);
 }
+
+} // namespace shell
+
+VL_LOG_CLIENT_MODULE(1)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // The client configuration (the shell's configuration reader).
 class IClientConfig {
 public:
@@ -200,3 +202,5 @@ ShellHooks SetShellHooks(const ShellHooks& hooks);
 void AppLogWrite(const std::wstring& line);
 // printf-style with the Windows meaning of %s.
 void AppLogWriteF(const wchar_t* format, ...);
+
+} // namespace shell

@@ -11,13 +11,14 @@
 #include <string>
 
 class CSetPhoneMenu;
-class IMemoThreadStarter;
 struct IContact;
-struct tagMAItemInfo;
 struct tagPhoneInfoNode;
-struct tagUtilityDetail;
 
 namespace shell {
+
+class IMemoThreadStarter;
+struct tagMAItemInfo;
+struct tagUtilityDetail;
 
 // The contacts window's panels in the main window (the search bar and the middle panel
 // with the contact tabs), their hover card and their window registries.

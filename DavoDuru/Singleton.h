@@ -2,6 +2,8 @@
 // A function-local static is created once even when threads race for it.
 #pragma once
 
+namespace shell {
+
 template <class T>
 class CSingleton {
 public:
@@ -17,3 +19,5 @@ protected:
     CSingleton(const CSingleton&) = delete;
     CSingleton& operator=(const CSingleton&) = delete;
 };
+
+} // namespace shell

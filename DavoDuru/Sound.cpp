@@ -6,6 +6,8 @@
 #include "mfc/gui_calls.h"
 #include "mfc/mmsystem.h"
 
+namespace shell {
+
 namespace {
 
 bool SameKey(const std::wstring& a, const std::wstring& b)
@@ -155,3 +157,5 @@ ISoundPlayer* CSound::Player()
     static HookedPlayer player;
     return &player;
 }
+
+} // namespace shell

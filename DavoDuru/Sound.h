@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 class ISoundPlayer;
 
 class CSound : public CSingleton<CSound> {
@@ -73,3 +75,5 @@ private:
     std::atomic<LONG> m_bMasterEnable {1};
     std::vector<std::shared_ptr<SoundInfo>> m_sounds;
 };
+
+} // namespace shell

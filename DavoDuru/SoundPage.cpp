@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 const wchar_t kOn[] = L"开启";
@@ -288,3 +290,5 @@ HBRUSH CSetupSetSoundPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT type)
     }
     return CDialog::OnCtlColor(dc, wnd, type);
 }
+
+} // namespace shell

@@ -16,6 +16,8 @@
 #define WM_SETUPPAGE_CHANGED 0x915
 #endif
 
+namespace shell {
+
 class CSetupSetSoundPage : public CDialog {
 public:
     enum { IDD = 267 };
@@ -75,3 +77,5 @@ private:
     HWND m_hOwnerWnd = nullptr;
     LONG m_bModified = 0;
 };
+
+} // namespace shell

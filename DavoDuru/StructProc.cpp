@@ -6,6 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
+namespace shell {
+
 LPWSTR CStructProc::AllocAndCopy(const wchar_t* text)
 {
     return CTString::AllocAndCopy(text);
@@ -229,3 +231,5 @@ void CStructProc::OrgMsgToSysIMessage(const tagVLALayerIMNoticeMessage* src, tag
     CopyCut(dst->TWebUrl, src->pstrViewUrl);
     CopyCut(dst->TCreateDT, src->pstrCreateTime);
 }
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 class CStructProc : public CSingleton<CStructProc> {
 public:
     // A heap copy of a text (null for null), released with free.
@@ -74,3 +76,5 @@ private:
     friend class CSingleton<CStructProc>;
     CStructProc() = default;
 };
+
+} // namespace shell

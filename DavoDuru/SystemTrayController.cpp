@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 // How long a worker waits for the window thread's answer to a question (AddIcon).
@@ -385,3 +387,5 @@ ITrayNotices* CSystemTrayController::Notices()
     static HookedNotices notices;
     return &notices;
 }
+
+} // namespace shell

@@ -19,6 +19,9 @@
 #include <string>
 
 class CSystemTray;
+
+namespace shell {
+
 class ITrayNotices;
 
 // The callback message of the icon (WM_USER + 200); its lParam is the mouse message.
@@ -158,3 +161,5 @@ private:
     std::unique_ptr<CSystemTray> m_tray;
     std::unique_ptr<CTrayItem> m_pCurrentDetail;
 };
+
+} // namespace shell

@@ -20,6 +20,8 @@
 #include <memory>
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 std::atomic<CVLServiceLayer*> g_instance {nullptr};
@@ -1061,3 +1063,5 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     Post(eRouterMsg_CallRecordStored, 1, LONG_PTR(ticket->uRID), 4);
     return S_OK;
 }
+
+} // namespace shell

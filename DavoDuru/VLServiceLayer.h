@@ -18,6 +18,8 @@
 #include <mutex>
 #include <string>
 
+namespace shell {
+
 class CVLServiceLayer;
 
 // The five event sinks: each turns the events of one service into router messages.
@@ -88,7 +90,6 @@ public:
         SINK_ENTRY_EX(5, DIID__IVLTelephoneServiceEvents, 3, &CVLTelephoneServiceEventSink::OnCallTicketNotify)
     END_SINK_MAP()
 };
-
 
 // Login state word: one of 1, 2, 4, plus the marks 8 and 0x200.
 enum : LONG {
@@ -231,3 +232,5 @@ HRESULT AdviseSink(Sink& sink, IUnknown* source)
         throw _com_error(E_UNEXPECTED);
     return sink.DispEventAdvise(source);
 }
+
+} // namespace shell

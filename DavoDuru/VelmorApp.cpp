@@ -33,6 +33,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 const wchar_t kAppId[] = L"{9FD4BB6C-F678-40FB-909A-9E10AD1932F3}";
@@ -138,6 +140,11 @@ HRESULT CreateDataBaseInstance(CComPtr<IDataBase>& db)
         return hr;
     return unknown->QueryInterface(__uuidof(IDataBase), reinterpret_cast<void**>(&db.p));
 }
+
+} // namespace shell
+
+// The application object stays at global scope: the program defines `theApp` of this class.
+using namespace shell;
 
 DUvevOvizOzi::DUvevOvizOzi() : CWinApp(L"velmor")
 {

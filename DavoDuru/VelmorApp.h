@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+namespace shell {
+
 // The command line as the framework reads it.
 struct ShellCommandLine {
     enum Command { FileNew, AppRegister, AppUnregister };
@@ -21,6 +23,9 @@ struct ShellCommandLine {
     static ShellCommandLine Parse(const std::wstring& line);
 };
 
+} // namespace shell
+
+// The application object: the program defines `theApp` of it.
 class DUvevOvizOzi : public CWinApp {
 public:
     DUvevOvizOzi();
@@ -37,12 +42,15 @@ public:
     // The name of the single-instance lock.
     static const wchar_t* InstanceLockName();
 
-
 private:
     HANDLE m_hInstanceLock = nullptr;
     bool m_bRegistriesOpen = false;
     bool m_bServicesStarted = false;
 };
 
+namespace shell {
+
 // CreateDataBaseInstance: the database object, run, as IDataBase; null on any failure.
 HRESULT CreateDataBaseInstance(CComPtr<IDataBase>& db);
+
+} // namespace shell

@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <vector>
 
+namespace shell {
+
 uint32_t VersionTextToNumber(const std::wstring& text, int& parts)
 {
     std::vector<std::wstring> pieces;
@@ -32,3 +34,5 @@ std::wstring FormatVersionNumber(const std::wstring& text, int& parts)
 {
     return std::to_wstring(VersionTextToNumber(text, parts));
 }
+
+} // namespace shell

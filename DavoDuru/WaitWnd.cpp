@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 struct tagWaitAnimateItem {
@@ -179,3 +181,5 @@ void CWaitAnimateCtrl::OnPaint()
         m_frames.Draw(&paint, m_nCurFrame, at, ILD_TRANSPARENT);
     }
 }
+
+} // namespace shell

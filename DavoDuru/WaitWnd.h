@@ -10,6 +10,8 @@
 
 #define WM_CLOSEWAITANIMATE 0x76E
 
+namespace shell {
+
 class CWaitAnimateCtrl : public CDialog {
 public:
     static constexpr UINT_PTR kAnimationTimer = 1;
@@ -61,3 +63,5 @@ private:
 void CloseWaitAnimate(HWND ownerKey);
 // The number of wait windows registered under the key.
 int WaitAnimateCount(HWND ownerKey);
+
+} // namespace shell

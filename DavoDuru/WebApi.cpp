@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace shell {
+
 namespace {
 
 std::mutex g_lock;
@@ -262,3 +264,5 @@ size_t PendingWebApiRequests()
     std::lock_guard<std::mutex> lock(g_lock);
     return g_pending.size();
 }
+
+} // namespace shell

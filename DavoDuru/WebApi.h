@@ -10,6 +10,8 @@
 
 #define WM_WEBAPIRESULT (WM_USER + 900)
 
+namespace shell {
+
 struct tagWebApiRequest {
     INT nRequestId = 0;
     INT nType = 0; // 1 send a code to a mobile, 2 check a code, 3 send a confirmation e-mail
@@ -52,3 +54,5 @@ size_t PendingWebApiRequests();
 // Runs the exchange of one request on the calling thread and fills its result code and
 // message (the request thread's work, without the answer to the window).
 void RunWebApiExchange(tagWebApiRequest* request);
+
+} // namespace shell

@@ -1,5 +1,7 @@
 #include "WindowFade.h"
 
+namespace shell {
+
 void CWindowFade::Apply(CWnd& window)
 {
     ::SetLayeredWindowAttributes(window.m_hWnd, 0, m_alpha, LWA_ALPHA);
@@ -60,3 +62,5 @@ bool CWindowFade::OnTimer(CWnd& window, UINT_PTR id, bool* hidden)
     }
     return false;
 }
+
+} // namespace shell

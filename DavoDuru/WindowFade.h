@@ -5,6 +5,8 @@
 
 #include "mfc/afx.h"
 
+namespace shell {
+
 class CWindowFade {
 public:
     CWindowFade(UINT_PTR inTimer, UINT_PTR outTimer) : m_inTimer(inTimer), m_outTimer(outTimer) {}
@@ -28,3 +30,5 @@ private:
     UINT_PTR m_inTimer, m_outTimer;
     BYTE m_alpha = 0;
 };
+
+} // namespace shell

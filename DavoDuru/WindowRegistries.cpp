@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace shell {
+
 // ---- popup owners ----
 
 namespace {
@@ -428,3 +430,5 @@ void CMemoRegistry::CloseAll()
         if (HWND hwnd = WindowOf(entry.thread); IsWindow(hwnd))
             PostMessage(hwnd, WM_CLOSE, 0, 0);
 }
+
+} // namespace shell

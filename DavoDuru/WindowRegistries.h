@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+namespace shell {
+
 // Posted to every popup owner when the user clicks elsewhere, or the main window is
 // activated, moved or loses the focus; wParam the message that caused it.
 constexpr UINT WM_POPUP_CLOSE = 0x916;
@@ -163,3 +165,5 @@ private:
     std::vector<ContactKey> m_browseByContact;
     std::vector<CWinThread*> m_all;
 };
+
+} // namespace shell

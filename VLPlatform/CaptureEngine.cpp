@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vlplatform {
+
 const char* const kCapturePluginExportNames[kCapturePluginExports] = {
     "SetNotifyWnd",
     "UnSetNotifyWnd",
@@ -533,3 +535,5 @@ void CCaptureEngine::HighlightCapture(uint32_t window)
     if (outcome.code != eCapture_HighlightCheckFailed)
         desktop.Pause(kPauseAfterSendMs);
 }
+
+} // namespace vlplatform

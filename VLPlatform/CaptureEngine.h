@@ -12,6 +12,8 @@
 #include <shared_mutex>
 #include <string>
 
+namespace vlplatform {
+
 // The plug-in's file name and the exports it must offer, in the order they are looked up.
 inline constexpr const char* kCapturePluginFile = "libGetWord.so";
 inline constexpr int kCapturePluginExports = 22;
@@ -140,3 +142,5 @@ private:
     std::atomic<LONG> m_hotkeyModifiers {0};
     std::atomic<LONG> m_hotkeyKey {0};
 };
+
+} // namespace vlplatform

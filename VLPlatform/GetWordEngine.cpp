@@ -4,12 +4,12 @@
 
 HRESULT CGetWordEngine::FinalConstruct()
 {
-    m_engine = CCaptureEngine::GetInstance();
+    m_engine = vlplatform::CCaptureEngine::GetInstance();
     if (m_engine->AddRef() != 1) {
         // Another object holds the engine: this one takes over with a fresh engine.
         m_engine->Release();
         m_engine->Shutdown();
-        m_engine = CCaptureEngine::GetInstance();
+        m_engine = vlplatform::CCaptureEngine::GetInstance();
         m_engine->AddRef();
     }
     m_engine->SetOwner(this);
@@ -25,7 +25,7 @@ void CGetWordEngine::FinalRelease()
     }
 }
 
-std::shared_ptr<CCaptureEngine> CGetWordEngine::Engine() const
+std::shared_ptr<vlplatform::CCaptureEngine> CGetWordEngine::Engine() const
 {
     return m_engine && m_engine->IsCurrent() ? m_engine : nullptr;
 }

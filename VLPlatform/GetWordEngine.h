@@ -45,10 +45,10 @@ public:
 
 private:
     // The engine while this object still owns it; null once a newer object took it over.
-    std::shared_ptr<CCaptureEngine> Engine() const;
+    std::shared_ptr<vlplatform::CCaptureEngine> Engine() const;
 
     CConnectionPoint<_IGetWordEngineEvents> m_cpEvents {this};
-    std::shared_ptr<CCaptureEngine> m_engine;
+    std::shared_ptr<vlplatform::CCaptureEngine> m_engine;
     uint32_t m_clientWindow = 0;
     DWORD m_clientPid = 0;
 };

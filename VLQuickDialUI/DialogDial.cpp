@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace vlqd {
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -851,3 +853,5 @@ LRESULT CDialogDial::OnUpdateFollowTemplate(WPARAM, LPARAM)
     UpdateFollowTemplate();
     return 0;
 }
+
+} // namespace vlqd

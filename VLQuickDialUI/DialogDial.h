@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace vlqd {
+
 class CDialogDial : public CDialog {
 public:
     explicit CDialogDial(CWnd* pParent = nullptr);
@@ -164,3 +166,5 @@ protected:
     // The number whose submission the 30-second timer watches.
     ULONG m_nTimedPhone = 0;
 };
+
+} // namespace vlqd

@@ -7,6 +7,8 @@
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
+namespace vlqd {
+
 namespace {
 
 constexpr COLORREF kSeparator = RGB(175, 175, 175);
@@ -239,3 +241,5 @@ void CDialogFollowup::PaintPage(CDC* dc, const CRect& client)
 }
 
 QD_REGISTER_PAGE(QD_TAB_FOLLOWUP, CDialogFollowup)
+
+} // namespace vlqd

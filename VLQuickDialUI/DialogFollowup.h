@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+namespace vlqd {
+
 class CDialogFollowup : public CQDTaskPage {
 public:
     // Children: 0 the intention list, 1-5 the dial pages of statuses 5, 7, 1, 2, 3.
@@ -64,3 +66,5 @@ private:
     CDialogIntentionClient m_dlgIntention;
     std::array<std::unique_ptr<CDialogDial>, 5> m_dialPages;
 };
+
+} // namespace vlqd

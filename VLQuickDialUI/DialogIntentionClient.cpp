@@ -8,6 +8,7 @@
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
+namespace vlqd {
 
 BEGIN_MESSAGE_MAP(CDialogIntentionClient, CDialog)
     ON_WM_PAINT()
@@ -164,3 +165,5 @@ void CDialogIntentionClient::OnPaint()
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
 }
+
+} // namespace vlqd

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace vlqd {
+
 class CDialogIntentionClient : public CDialog {
 public:
     explicit CDialogIntentionClient(CWnd* parent = nullptr);
@@ -61,3 +63,5 @@ private:
     CSearchEdit m_search;
     CListCtrlEx m_list;
 };
+
+} // namespace vlqd

@@ -6,6 +6,8 @@
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
+namespace vlqd {
+
 namespace {
 
 const struct {
@@ -145,3 +147,5 @@ void CDialogRank::RefreshPage()
 }
 
 QD_REGISTER_PAGE(QD_TAB_RANK, CDialogRank)
+
+} // namespace vlqd

@@ -8,6 +8,8 @@
 
 #include "ListCtrlEx.h"
 
+namespace vlqd {
+
 class CDialogRank : public CQDTaskPage {
 public:
     explicit CDialogRank(CWnd* parent = nullptr);
@@ -43,3 +45,5 @@ private:
     CSearchEdit m_search;
     CListCtrlEx m_list;
 };
+
+} // namespace vlqd

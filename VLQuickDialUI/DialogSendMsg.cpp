@@ -8,6 +8,8 @@
 
 #include "win/format.h"
 
+namespace vlqd {
+
 BEGIN_MESSAGE_MAP(CDialogSendMsg, CDialog)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -138,3 +140,5 @@ void CDialogSendMsg::OnBnClickedButtonSendSm()
     vlqd::Dialer().SendMsg(m_strNumber, text.GetString());
     EndDialog(IDOK);
 }
+
+} // namespace vlqd

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace vlqd {
+
 class CDialogSendMsg : public CDialog {
 public:
     explicit CDialogSendMsg(CWnd* pParent = nullptr);
@@ -47,3 +49,5 @@ protected:
     std::wstring m_strNumber;
     std::vector<QDTemplateItem> m_templates;
 };
+
+} // namespace vlqd

@@ -8,6 +8,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace vlqd {
+
 namespace {
 
 const struct {
@@ -118,3 +120,5 @@ LRESULT CDialogStatistics::OnUpdatePhoneStatusCount(WPARAM, LPARAM)
 }
 
 QD_REGISTER_PAGE(QD_TAB_STATISTICS, CDialogStatistics)
+
+} // namespace vlqd

@@ -8,6 +8,8 @@
 #include "CheckBoxEx.h"
 #include "ListCtrlEx.h"
 
+namespace vlqd {
+
 class CDialogStatistics : public CQDTaskPage {
 public:
     explicit CDialogStatistics(CWnd* parent = nullptr);
@@ -36,3 +38,5 @@ private:
     CListCtrlEx m_list;
     std::vector<QDStatusCountData> m_rows;
 };
+
+} // namespace vlqd

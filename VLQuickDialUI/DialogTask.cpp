@@ -7,6 +7,8 @@
 
 #include "win/format.h"
 
+namespace vlqd {
+
 QD_REGISTER_PAGE(QD_TAB_TASK, CDialogTask)
 
 namespace {
@@ -332,3 +334,5 @@ LRESULT CDialogTask::OnUpdateTaskRankTotal(WPARAM, LPARAM)
     InitRankData();
     return 0;
 }
+
+} // namespace vlqd

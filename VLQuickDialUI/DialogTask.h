@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace vlqd {
+
 class CDialogTask : public CQDPage {
 public:
     explicit CDialogTask(CWnd* pParent = nullptr);
@@ -75,3 +77,5 @@ protected:
     QDTaskProgressData m_progress;
     CDialogDial m_dlgDial;
 };
+
+} // namespace vlqd

@@ -6,6 +6,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace vlqd {
+
 namespace {
 
 constexpr COLORREF kInsertNameColour = RGB(55, 166, 243);
@@ -280,3 +282,5 @@ void CDialogTemplateEditor::OnPaint()
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
 }
+
+} // namespace vlqd

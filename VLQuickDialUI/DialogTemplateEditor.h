@@ -17,6 +17,8 @@
 #include <map>
 #include <vector>
 
+namespace vlqd {
+
 class CDialogTemplateEditor : public CDialog {
 public:
     // What tells the two kinds apart.
@@ -96,3 +98,5 @@ class CDialogTemplateDescription : public CDialogTemplateEditor {
 public:
     explicit CDialogTemplateDescription(CWnd* parent = nullptr);
 };
+
+} // namespace vlqd

@@ -6,6 +6,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace vlqd {
+
 namespace {
 
 constexpr COLORREF kCurrentTabText = RGB(55, 166, 243);
@@ -128,3 +130,5 @@ void CDialogTemplateMainframe::OnPaint()
     paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
 }
+
+} // namespace vlqd

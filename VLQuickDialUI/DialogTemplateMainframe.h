@@ -5,6 +5,8 @@
 
 #include "DialogTemplateEditor.h"
 
+namespace vlqd {
+
 class CDialogTemplateMainframe : public CDialog {
 public:
     explicit CDialogTemplateMainframe(CWnd* parent = nullptr);
@@ -35,3 +37,5 @@ private:
     int m_nCurTab = 1;
     COLORREF m_crBkgnd = RGB(227, 227, 227);
 };
+
+} // namespace vlqd

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace vlqd {
+
 namespace {
 
 std::atomic<QDPageFactory> g_factories[QD_TAB_COUNT];
@@ -61,3 +63,5 @@ void QDRunTemplateWindow()
     else
         LogPrint(L"func %s deal failed at %d", L"QDRunTemplateWindow", 1);
 }
+
+} // namespace vlqd

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace vlqd {
+
 enum QDTab : int {
     QD_TAB_TASK = 0,
     QD_TAB_FOLLOWUP = 1,
@@ -68,3 +70,5 @@ void QDRunTemplateWindow();
 #define QD_REGISTER_PAGE(tab, cls)                                                                    \
     static const bool QD_CONCAT(s_qdPageRegistered_, __LINE__) =                                      \
         (QDRegisterPage((tab), []() -> CQDPage* { return new cls; }), true);
+
+} // namespace vlqd

@@ -3,5 +3,9 @@
 
 #include "mfc/afx.h"
 
+namespace vlqd {
+
 // lParam: the double-clicked customer's phone id.
 constexpr UINT WM_QD_SELECT_INTENTION_PHONEID = 1609;
+
+} // namespace vlqd

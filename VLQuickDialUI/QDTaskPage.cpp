@@ -6,6 +6,8 @@
 
 #include "SkinResourceManager.h"
 
+namespace vlqd {
+
 BEGIN_MESSAGE_MAP(CQDTaskPage, CQDPage)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -142,3 +144,5 @@ void CQDTaskPage::StyleReportList(CListCtrlEx& list)
     list.SetHeadBkgndColor(RGB(240, 240, 240));
     CSkinResourceManager::SkinControl(9, &list);
 }
+
+} // namespace vlqd

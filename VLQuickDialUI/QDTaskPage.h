@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace vlqd {
+
 class CQDTaskPage : public CQDPage {
 public:
     CQDTaskPage(UINT dialogId, CWnd* parent, const wchar_t* className);
@@ -83,3 +85,5 @@ protected:
     CStaticEx m_stcTask;
     CComboBoxExx m_cmbTask;
 };
+
+} // namespace vlqd

@@ -10,6 +10,8 @@
 // The server's log lines are module 22 of the log server.
 VL_LOG_CLIENT_MODULE(eVLQuickDialUI)
 
+namespace vlqd {
+
 namespace {
 
 std::mutex g_instanceLock;
@@ -312,3 +314,5 @@ bool CQuickDialData::WaitWorkersIdle(unsigned ms)
         m_pool.WaitIdle(vlqd::Lane::Submit, ms) && m_pool.WaitIdle(vlqd::Lane::Entry, ms) &&
         m_pool.WaitIdle(vlqd::Lane::Fetch, ms);
 }
+
+} // namespace vlqd

@@ -31,6 +31,8 @@
 #include <mutex>
 #include <vector>
 
+namespace vlqd {
+
 // What a worker is asked: the task, number and status to work on; `extra` is the rank
 // target of a rank request, 1 otherwise.
 struct QDWorkerRequest {
@@ -185,3 +187,5 @@ private:
     std::shared_ptr<vlqd::IQDClock> m_clock;
     vlqd::CWorkerPool m_pool;
 };
+
+} // namespace vlqd

@@ -10,6 +10,8 @@
 
 #include "com/runtime.h"
 
+namespace vlqd {
+
 namespace {
 
 const wchar_t* const kRefreshNames[QD_TAB_COUNT] = {
@@ -267,8 +269,6 @@ int CThreadMainframe::ExitInstance()
 }
 
 // --- CMainframeLauncher --------------------------------------------------------------------------
-
-namespace vlqd {
 
 CMainframeLauncher& CMainframeLauncher::Instance()
 {

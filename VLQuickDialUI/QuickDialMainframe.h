@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 
+namespace vlqd {
+
 class CQuickDialMainframe : public CDialog {
 public:
     explicit CQuickDialMainframe(CWnd* pParent = nullptr);
@@ -77,8 +79,6 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 };
-
-namespace vlqd {
 
 // Opens the quick-dial window once: the window thread started last, its liveness readable
 // after it ended, and the "opening" state between the start of a thread and its window, in

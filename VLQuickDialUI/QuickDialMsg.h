@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace vlqd {
+
 // Notify keys: a page registers its window under the key of what it shows.
 enum QDNotifyKey : int {
     QD_KEY_MAINFRAME = 0,
@@ -52,3 +54,5 @@ struct QDDialErrorMsg {
     int code = 0;
     std::wstring text;
 };
+
+} // namespace vlqd

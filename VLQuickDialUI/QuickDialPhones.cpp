@@ -6,6 +6,8 @@
 
 #include "win/format.h"
 
+namespace vlqd {
+
 std::vector<QDPhoneData>* CQuickDialData::FindList(int taskid, int status)
 {
     QDTaskData* task = FindTask(taskid);
@@ -198,3 +200,5 @@ void CQuickDialData::NumberRecycling()
     if (!m_pool.Start(vlqd::Lane::Entry, [this, lists] { SendRecycleLists(lists); }))
         LogPrint(L"func %s deal failed at %d", L"CQuickDialData::NumberRecycling", 3);
 }
+
+} // namespace vlqd

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vlqd {
+
 struct QDTaskBrief {
     UINT taskid = 0;
     std::wstring taskname;
@@ -112,3 +114,5 @@ inline int QDPhoneListPosition(int status)
     default: return -1;
     }
 }
+
+} // namespace vlqd

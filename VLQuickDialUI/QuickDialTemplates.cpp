@@ -4,6 +4,8 @@
 
 #include "QuickDialLog.h"
 
+namespace vlqd {
+
 namespace {
 
 const wchar_t* const kDefaultSmTemplates[] = {
@@ -179,3 +181,5 @@ void CQuickDialData::InitTemplateData()
     if (GetAllFollowTemplate().empty())
         AddDefaultDescTemplateData();
 }
+
+} // namespace vlqd

@@ -34,7 +34,7 @@ void CQuickDialUI::FinalRelease()
         if (g_liveObjects.load() > 0)
             return; // made again while the window closed
         vlqd::CDialFlow::DestroyInstance();
-        CQuickDialData::DestroyInstance();
+        vlqd::CQuickDialData::DestroyInstance();
     });
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace vlqd {
+
 namespace {
 
 std::wstring W(const wchar_t* s)
@@ -351,3 +353,5 @@ UINT CQuickDialData::ThreadSetDailedInfo(const QDDialedInfoJob& job)
     vlqd::PostToWindow(job.target, WM_QD_SET_DIALED_INFO_RESULT, WPARAM(job.phoneid), 0);
     QD_FAIL(name, 2);
 }
+
+} // namespace vlqd

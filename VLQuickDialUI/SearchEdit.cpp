@@ -3,6 +3,8 @@
 #include "QuickDialMsg.h"
 #include "QuickDialResource.h"
 
+namespace vlqd {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -126,3 +128,5 @@ BOOL CSearchEdit::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     return CWnd::PreTranslateMessage(pMsg);
 }
+
+} // namespace vlqd

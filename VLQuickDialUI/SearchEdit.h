@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace vlqd {
+
 class CSearchEdit : public CWnd {
 public:
     CSearchEdit();
@@ -44,3 +46,5 @@ protected:
     CPromptEdit m_edit;
     CButtonSEx m_btnSearch;
 };
+
+} // namespace vlqd

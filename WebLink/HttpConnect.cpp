@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace weblink {
+
 namespace {
 
 std::mutex g_settingsLock;
@@ -161,3 +163,5 @@ std::wstring HttpConnect::EncodeValue(const std::wstring& text, bool keepSpaces)
     std::string encoded = vl::net::PercentEncode(vl::WideToUtf8(text), keepSpaces ? "-._~:,/ " : "-._~:,/");
     return std::wstring(encoded.begin(), encoded.end());
 }
+
+} // namespace weblink

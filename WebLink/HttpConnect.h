@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+namespace weblink {
+
 class HttpConnect {
 public:
     // Process-wide; every request reads them when it starts.
@@ -34,3 +36,5 @@ public:
     // and date-times go out unchanged.
     static std::wstring EncodeValue(const std::wstring& text, bool keepSpaces);
 };
+
+} // namespace weblink

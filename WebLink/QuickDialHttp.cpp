@@ -12,6 +12,8 @@
 
 VL_LOG_CLIENT_MODULE(23)
 
+namespace weblink {
+
 namespace {
 
 const std::wstring kBasePath = L"/qz-website/client";
@@ -350,3 +352,5 @@ void CQuickDialHttp::ClientSendSMS(const ST_QDSendSMS& sms, ST_QDSendSMSResp* re
     resp->result = parsed.responseKey;
     resp->desc = Dup(parsed.desc);
 }
+
+} // namespace weblink

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+namespace weblink {
+
 class CQuickDialHttp {
 public:
     // The web server of the whole process; the latest call wins. Empty host and port 0 at
@@ -31,3 +33,5 @@ public:
     void CallResultHandler(const ST_QDCallResult& result, INT* submitresult);
     void ClientSendSMS(const ST_QDSendSMS& sms, ST_QDSendSMSResp* resp);
 };
+
+} // namespace weblink

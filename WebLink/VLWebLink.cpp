@@ -111,7 +111,7 @@ HRESULT CVLWebLink::PostPhoneCollection(ST_QDPhoneCollection st)
 HRESULT CVLWebLink::SetHttpInfo(BSTR addr, USHORT port)
 {
     LogEnter(L"CVLWebLink::SetHttpInfo");
-    CQuickDialHttp::SetHttpInfo(vl::com::BstrToWString(addr), port);
+    weblink::CQuickDialHttp::SetHttpInfo(vl::com::BstrToWString(addr), port);
     return S_OK;
 }
 

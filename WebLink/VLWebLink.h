@@ -50,5 +50,5 @@ public:
 
 private:
     CConnectionPoint<_IVLWebLinkEvents> m_cpEvents {this};
-    CQuickDialHttp m_http;
+    weblink::CQuickDialHttp m_http;
 };

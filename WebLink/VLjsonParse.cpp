@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace weblink {
+
 namespace {
 
 // All answers of all objects are read one at a time.
@@ -521,3 +523,5 @@ bool VLjsonParse::ParseSendSMSResp(const std::string& text, QDSendSMSResult& out
         out.desc = Text(root, "desc");
     });
 }
+
+} // namespace weblink

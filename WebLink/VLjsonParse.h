@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace weblink {
+
 struct QDTaskItem {
     uint32_t taskId = 0;
     std::string taskName;
@@ -117,3 +119,5 @@ public:
     bool CallResultHandlerResp(const std::string& text, QDCallResultResp& out);
     bool ParseSendSMSResp(const std::string& text, QDSendSMSResult& out);
 };
+
+} // namespace weblink

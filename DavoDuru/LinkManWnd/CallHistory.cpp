@@ -10,6 +10,8 @@
 
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 constexpr DWORD kListStyle =
@@ -314,3 +316,5 @@ void CCallHistoryManager::CloseAll()
     }
     CloseAllUIThreads(&closing);
 }
+
+} // namespace shell

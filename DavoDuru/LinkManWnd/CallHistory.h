@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+namespace shell {
+
 class CCallHistoryDlg : public CDialog, public CRouterObserver {
 public:
     static constexpr UINT kListId = 1386;
@@ -90,3 +92,5 @@ private:
     std::mutex m_lock;
     std::map<DWORD, CCallHistoryThread*> m_threads;
 };
+
+} // namespace shell

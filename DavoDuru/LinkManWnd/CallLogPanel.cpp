@@ -18,6 +18,8 @@
 #include <ctime>
 #include <memory>
 
+namespace shell {
+
 namespace {
 
 // Router types the view reloads on besides the contact events.
@@ -514,3 +516,5 @@ void CCallLogPanel::OpenMemos(const tagTXRecordLBIData& row)
     if (CWnd* main = LinkManHost().MainWindow())
         main->SendMessage(WM_MEMO_BROWSE, reinterpret_cast<WPARAM>(&info), 0);
 }
+
+} // namespace shell

@@ -13,6 +13,8 @@
 
 struct tagVLMSG_INTER_MCR_REQUEST;
 
+namespace shell {
+
 class CCallLogPanel : public CWnd, public CRouterObserver {
 public:
     static constexpr UINT kListId = 1532;
@@ -54,3 +56,5 @@ private:
     CTXRecordList m_list;
     COLORREF m_crBkgnd = RGB(255, 255, 255);
 };
+
+} // namespace shell

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 std::wstring Text(LPCWSTR t)
@@ -227,3 +229,5 @@ CEmptyDialogTemplate::CEmptyDialogTemplate(DWORD style, short cx, short cy)
     std::memcpy(m_words, &head, sizeof head);
     // The menu, class and title words after the fixed part stay 0.
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace shell {
+
 // The extra values of a call-log row: whether the recorded ids were looked up, and the ids
 // and type the record was stored with (the row shows the contact as it is now).
 enum : int {
@@ -56,3 +58,5 @@ public:
 private:
     alignas(4) WORD m_words[16] {};
 };
+
+} // namespace shell

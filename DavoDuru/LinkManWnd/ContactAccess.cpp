@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <type_traits>
 
+namespace shell {
+
 namespace {
 
 template <class T>
@@ -459,3 +461,5 @@ int InfoListToContactInfoArray(const std::vector<tagEmailInfoNode>& addresses, _
     return TextListToArray(addresses, array, &_structVLLM_EMAILINFO_ARRAY::nEmailCount,
         &_structVLLM_EMAILINFO_ARRAY::pEmail, &tagEmailInfoNode::strEmail);
 }
+
+} // namespace shell

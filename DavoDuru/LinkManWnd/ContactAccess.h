@@ -5,6 +5,7 @@
 // conversions of the program's phone, messenger and e-mail lists into content arrays.
 #pragma once
 
+#include "ContactIO_i.h"
 #include "VLContactAppCom_i.h"
 #include "VLContactApp_i.h"
 #include "VLServiceM_i.h"
@@ -17,6 +18,8 @@
 
 struct IImExportMan;
 class CDisplyFindLMListBox;
+
+namespace shell {
 
 namespace lmcall {
 
@@ -113,10 +116,10 @@ int PhoneListToContactPhoneArray(const std::vector<tagPhoneInfoNode>& phones, _s
 int InfoListToContactInfoArray(const std::vector<tagIMInfoNode>& accounts, _structVLLM_IMINFO_ARRAY* array);
 int InfoListToContactInfoArray(const std::vector<tagEmailInfoNode>& addresses, _structVLLM_EMAILINFO_ARRAY* array);
 
-#include "ContactIO_i.h"
-
 namespace lmcall {
 // IImExportMan.
 void OpenDlg(IImExportMan* imExport, const std::wstring& templateUrl, emDlgType type);
 emContactIOState ContactIOState(IImExportMan* imExport);
 } // namespace lmcall
+
+} // namespace shell

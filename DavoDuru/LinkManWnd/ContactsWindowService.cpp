@@ -16,6 +16,8 @@
 #include "WindowRegistries.h"
 #include "win/codepage.h"
 
+namespace shell {
+
 namespace {
 
 // Heap panels that free themselves with their window, as the main window expects of children.
@@ -129,17 +131,17 @@ void CContactsWindowService::ShowOwnCard(int screenY)
 
 void CContactsWindowService::CloseAllAMLinkManWindows()
 {
-    ::CloseAllAMLinkManWindows();
+    shell::CloseAllAMLinkManWindows();
 }
 
 void CContactsWindowService::CloseAllLMDetailWindows()
 {
-    ::CloseAllLMDetailWindows();
+    shell::CloseAllLMDetailWindows();
 }
 
 void CContactsWindowService::OpenLMDetailWindow(IContact* contact)
 {
-    ::OpenLMDetailWindow(contact);
+    shell::OpenLMDetailWindow(contact);
 }
 
 void RegisterContactsWindowService()
@@ -164,3 +166,5 @@ void CContactsWindowService::CloseAllCallHistory()
 {
     CCallHistoryManager::Instance().CloseAll();
 }
+
+} // namespace shell

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace shell {
+
 class CMFMidPanel;
 class CFindLMPanel;
 class CLMShortInfoPanel;
@@ -51,3 +53,5 @@ private:
 
 // Registers the service with the shell (the program's start-up calls it).
 void RegisterContactsWindowService();
+
+} // namespace shell

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace shell {
+
 namespace {
 
 void FreePhoneTexts(VLSV_PHONE_INFO& p)
@@ -394,3 +396,5 @@ void CDialPhonePanel::SendMessageToNumber()
         return;
     OpenConversationWithNumber(text);
 }
+
+} // namespace shell

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace shell {
+
 constexpr UINT WM_DIALPAD_TOGGLED = 0xA0B;
 
 class CDialPhonePanel : public CDialog {
@@ -76,3 +78,5 @@ private:
     CButtonEx m_btnBackspace;
     CTModeArrowButton m_btnMode;
 };
+
+} // namespace shell

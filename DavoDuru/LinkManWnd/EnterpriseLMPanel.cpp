@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace shell {
+
 namespace {
 
 void DebugElapsed(const wchar_t* what, DWORD start)
@@ -330,3 +332,5 @@ LRESULT CEnterpriseLMPanel::OnTreeNotify(WPARAM wParam, LPARAM lParam)
     }
     return 0;
 }
+
+} // namespace shell

@@ -14,6 +14,8 @@
 
 #include "mfc/afx.h"
 
+namespace shell {
+
 class CEnterpriseLMPanel : public CDialog, public CRouterObserver {
 public:
     static constexpr UINT kTemplateId = 1800;
@@ -88,3 +90,5 @@ constexpr UINT kCallHistoryRequest = 0x91F;
 
 // Fills a memo or call-history target from a tree item and sends it to the main window.
 void SendItemToMainWindow(UINT message, const LMTREEITEMDATA* item);
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cwctype>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT kAddContactCommand = 32793, kAddGroupCommand = 32794;
@@ -30,7 +32,6 @@ bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
 
 // ---- drop-down ----
 
-namespace shell {
 
 CUnderSnapshot::~CUnderSnapshot()
 {
@@ -69,7 +70,6 @@ void CUnderSnapshot::Paint(CDC* dc, int cx, int cy, COLORREF fill) const
             const_cast<CDC*>(&m_dc), 0, 0, SRCCOPY);
 }
 
-} // namespace shell
 
 BEGIN_MESSAGE_MAP(CFindLMDropDownPanel, CWnd)
     ON_WM_CREATE()
@@ -624,3 +624,5 @@ LRESULT CFindLMPanel::OnFindListNotify(WPARAM wParam, LPARAM lParam)
     }
     return 0;
 }
+
+} // namespace shell

@@ -43,8 +43,6 @@ private:
     CSize m_size {0, 0};
 };
 
-} // namespace shell
-
 // The drop-down: a topmost tool popup, made hidden at construction and never remade.
 class CFindLMDropDownPanel : public CWnd, public CRouterObserver {
 public:
@@ -149,3 +147,5 @@ private:
     bool m_bRoundRegion = false;
     std::unique_ptr<CMenuEx> m_pAddMenu;
 };
+
+} // namespace shell

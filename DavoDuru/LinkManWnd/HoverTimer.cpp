@@ -3,6 +3,8 @@
 #include "LMShortInfoPanel.h"
 #include "LinkManHost.h"
 
+namespace shell {
+
 bool CHoverTimer::Earlier(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
     // Any field smaller than now's counts, as the clock's fields are compared one by one.
@@ -58,3 +60,5 @@ void TickTreeHover(CHoverTimer& hover)
     if (CLMShortInfoPanel* card = GetHoverCard())
         card->ShowContactCard(hover.Record());
 }
+
+} // namespace shell

@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+namespace shell {
+
 class CHoverTimer {
 public:
     // A hover notice of a tree (code 9): high word 1 on a contact; the record is the tree's.
@@ -36,3 +38,5 @@ private:
 void HandleTreeHover(CHoverTimer& hover, WORD kind, const tagLMHoverInfo* record);
 // The timer's end: shows the card for the rested-on contact.
 void TickTreeHover(CHoverTimer& hover);
+
+} // namespace shell

@@ -13,6 +13,8 @@
 
 #include <list>
 
+namespace shell {
+
 namespace {
 
 constexpr UINT kTabId = 10000;
@@ -262,3 +264,5 @@ void CCheckLMDetailDlg::OnPaint()
 {
     PaintFramedBackground(this, RGB(255, 255, 255), RGB(255, 255, 255));
 }
+
+} // namespace shell

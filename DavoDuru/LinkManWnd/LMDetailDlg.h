@@ -14,6 +14,8 @@
 #include "VLContactAppCom_i.h"
 #include "mfc/afx.h"
 
+namespace shell {
+
 class CCheckLMDetailPage2 : public CDialog {
 public:
     enum { IDD = IDD_LMDETAIL_PAGE2 };
@@ -72,3 +74,5 @@ private:
 
 // The sex text of the detail list.
 const wchar_t* SexText(int sex);
+
+} // namespace shell

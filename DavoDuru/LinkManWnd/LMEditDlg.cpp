@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace shell {
+
 namespace {
 
 constexpr COLORREF kButtonColour = 0xC28408;
@@ -773,3 +775,5 @@ void CAMLinkManDlg::OnDestroy()
     m_hNotifyWnd = nullptr;
     CDialog::OnDestroy();
 }
+
+} // namespace shell

@@ -22,6 +22,8 @@
 
 #include <vector>
 
+namespace shell {
+
 class CAMLinkManDlg : public CDialog, public CRouterObserver {
 public:
     enum { IDD = IDD_AMLINKMAN };
@@ -92,3 +94,5 @@ private:
     CString m_strSavedName;
     CDialog* m_pNested = nullptr;
 };
+
+} // namespace shell

@@ -6,6 +6,8 @@
 #include "FrameBackground.h"
 #include "SkinResourceManager.h"
 
+namespace shell {
+
 namespace lmedit {
 
 std::wstring Trim(const std::wstring& text)
@@ -272,3 +274,5 @@ void LayoutEditPages(const CRect& client, int page, CWnd& tab, CWnd& list, CWnd&
         other.ShowWindow(SW_SHOW);
     }
 }
+
+} // namespace shell

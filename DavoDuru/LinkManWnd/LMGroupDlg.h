@@ -13,6 +13,8 @@
 
 struct IVLContactService;
 
+namespace shell {
+
 namespace lmedit {
 
 // Both ends trimmed of blanks (spaces, tabs, line ends and the ideographic space).
@@ -92,3 +94,5 @@ void PaintFramedBackground(CWnd* window, COLORREF top, COLORREF bottom);
 // The add/edit and detail windows' two pages under the tab strip: the phone list on page 0,
 // the other page on page 1.
 void LayoutEditPages(const CRect& client, int page, CWnd& tab, CWnd& list, CWnd& other);
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cwchar>
 
+namespace shell {
+
 namespace lmedit {
 
 tagDateParts ParseBirthday(const wchar_t* text)
@@ -585,3 +587,5 @@ void CAMLinkManOtherInfoPanel::OnDestroy()
     m_trades.clear();
     CDialog::OnDestroy();
 }
+
+} // namespace shell

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 namespace lmedit {
 
 inline constexpr int kFirstBirthdayYear = 1922;
@@ -118,3 +120,5 @@ private:
     bool m_bRebuilding = false;
     CStaticEx m_labels[9];
 };
+
+} // namespace shell

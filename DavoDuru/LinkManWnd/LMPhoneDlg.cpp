@@ -9,6 +9,8 @@
 
 #include <cwchar>
 
+namespace shell {
+
 namespace {
 
 constexpr COLORREF kBackground = 0xF5E5D5;
@@ -251,3 +253,5 @@ void RegisterLinkPhoneDialog()
         return dialog.DoModal();
     });
 }
+
+} // namespace shell

@@ -14,6 +14,8 @@
 #include "kxhelp/PhoneHelper.h"
 #include "mfc/afx.h"
 
+namespace shell {
+
 class CEditLinkPhoneDlg : public CDialog {
 public:
     enum { IDD = IDD_EDITLINKPHONE };
@@ -52,3 +54,5 @@ private:
 
 // Registers the dialog as the program's number editor (the settings pages use it too).
 void RegisterLinkPhoneDialog();
+
+} // namespace shell

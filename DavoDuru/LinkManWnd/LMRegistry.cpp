@@ -12,6 +12,8 @@
 #include <atomic>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 // One registry: its lock event, its listed threads and the number of its threads running.
@@ -378,3 +380,5 @@ int RunningLMThreadCount()
 {
     return Editors().running.load() + Details().running.load();
 }
+
+} // namespace shell

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 // Posted to an editor's and a detail window's dialog at the exit.
 constexpr UINT WM_CLOSE_AMLINKMAN = 0x52F;
 constexpr UINT WM_CLOSE_LMDETAIL = 0x530;
@@ -80,3 +82,5 @@ void OpenLMRegistryLocks();
 size_t AMLinkManWindowCount();
 size_t LMDetailWindowCount();
 int RunningLMThreadCount();
+
+} // namespace shell

@@ -15,6 +15,8 @@
 #include <cwctype>
 #include <functional>
 
+namespace shell {
+
 namespace {
 
 void FreeContent(_structVLLM_CONTACTINFO* content)
@@ -663,3 +665,5 @@ void CLMShortInfoPanel::Paint(CDC& dc)
     }
     dc.SelectObject(oldFont);
 }
+
+} // namespace shell

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 class CLMShortInfoPanel : public CWnd {
 public:
     enum eCardKind { eCard_None = -1, eCard_Personal = 0, eCard_Enterprise = 1, eCard_OwnPerson = 2, eCard_OwnEnterprise = 3 };
@@ -132,3 +134,5 @@ private:
     UINT m_nHideDelay = 0;
     CShadowWnd m_shadow;
 };
+
+} // namespace shell

@@ -15,6 +15,8 @@
 
 #include <mutex>
 
+namespace shell {
+
 namespace {
 
 std::mutex g_lock;
@@ -28,15 +30,15 @@ std::shared_ptr<ILinkManHost>& Installed()
 
 void ILinkManHost::OpenAMLinkManWindowForGroup(IDispatch* department, const std::wstring& number)
 {
-    ::OpenAMLinkManWindowForGroup(department, number.c_str());
+    shell::OpenAMLinkManWindowForGroup(department, number.c_str());
 }
 void ILinkManHost::OpenAMLinkManWindowForContact(IDispatch* contact, LONG orgId, LONG groupId, LONG contactId)
 {
-    ::OpenAMLinkManWindowForContact(contact, orgId, groupId, contactId);
+    shell::OpenAMLinkManWindowForContact(contact, orgId, groupId, contactId);
 }
 void ILinkManHost::OpenAMLinkManWindow(const tagAddLinkManRequest& request)
 {
-    ::OpenAMLinkManWindow(request);
+    shell::OpenAMLinkManWindow(request);
 }
 void ILinkManHost::OpenLMDetailWindow(IDispatch* contact)
 {
@@ -174,3 +176,5 @@ void HideHoverCard()
     if (CLMShortInfoPanel* card = LiveHoverCard())
         card->HideCard();
 }
+
+} // namespace shell

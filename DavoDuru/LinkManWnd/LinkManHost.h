@@ -16,6 +16,8 @@
 struct tagCallRequest;
 struct IContact;
 
+namespace shell {
+
 class ILinkManHost {
 public:
     virtual ~ILinkManHost() = default;
@@ -67,3 +69,5 @@ void SetHoverCard(CLMShortInfoPanel* card);
 void SetHoverCardMaker(std::function<CLMShortInfoPanel*()> make);
 // Hides the card and its shadow when there is one.
 void HideHoverCard();
+
+} // namespace shell

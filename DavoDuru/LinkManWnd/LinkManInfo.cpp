@@ -7,6 +7,8 @@
 
 #include <cwctype>
 
+namespace shell {
+
 void tagLinkManInfo::Clear()
 {
     strOwnerUserId.clear();
@@ -177,3 +179,5 @@ std::wstring CopyCString(const std::wstring& text)
 {
     return text;
 }
+
+} // namespace shell

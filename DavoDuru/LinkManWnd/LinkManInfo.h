@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // Destroys a record made with new.
 void FreeLinkManInfo(tagLinkManInfo* record);
 
@@ -18,3 +20,5 @@ int CopyPhoneListDefaultFirst(std::vector<tagPhoneInfoNode>& target, const std::
 // Assigns the text and trims white space from its right end.
 void AssignTrimRight(const std::wstring& text, std::wstring& target);
 std::wstring CopyCString(const std::wstring& text);
+
+} // namespace shell

@@ -16,6 +16,8 @@
 #include "win/debug.h"
 #include "win/format.h"
 
+namespace shell {
+
 namespace {
 
 // The template download address of the import and export wizards: the update server's
@@ -598,3 +600,5 @@ LRESULT CMFMidPanel::OnDialPadToggled(WPARAM wParam, LPARAM)
     LayOut();
     return 0;
 }
+
+} // namespace shell

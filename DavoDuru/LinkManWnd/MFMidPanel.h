@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace shell {
+
 class CMFMidPanel : public CWnd, public CRouterObserver {
 public:
     enum eView { eView_Personal = 1, eView_Enterprise = 2, eView_History = 3, eView_DialPad = 4 };
@@ -100,3 +102,5 @@ private:
     CComPtr<IOrg> m_pPersonalOrg;
     CComPtr<IImExportMan> m_pImExport;
 };
+
+} // namespace shell

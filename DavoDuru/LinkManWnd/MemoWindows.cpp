@@ -14,6 +14,8 @@
 #include <cwchar>
 #include <cwctype>
 
+namespace shell {
+
 namespace {
 
 constexpr COLORREF kButtonBack = RGB(255, 244, 205);
@@ -895,3 +897,5 @@ CWinThread* CMemoThreadStarter::StartMemoBrowser(int cascade, HWND owner, std::u
     thread->ResumeThread();
     return thread;
 }
+
+} // namespace shell

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // Both windows are the call-window library's message box at 340 x 190: its title band with
 // the caption and close button, its body and, on the browser without memos, its type icon.
 class CMemoWindowBase : public CBaseMsgBox {
@@ -207,3 +209,5 @@ public:
     CWinThread* StartAddMemo(int cascade, HWND owner, std::unique_ptr<tagAddMemoRequest> request) override;
     CWinThread* StartMemoBrowser(int cascade, HWND owner, std::unique_ptr<tagMemorandumInfo> info) override;
 };
+
+} // namespace shell

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace shell {
+
 namespace {
 
 bool Refuse(std::string& why, const char* reason)
@@ -121,3 +123,5 @@ tagShadowImage LoadShadowImage(const std::string& skinFolder)
     vl::mfc::image::LogRefusal("shadow picture", path + ": " + why);
     return ShadowFallbackImage();
 }
+
+} // namespace shell

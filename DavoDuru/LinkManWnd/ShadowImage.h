@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 struct tagShadowImage {
     int nWidth = 0;
     int nHeight = 0;
@@ -27,3 +29,5 @@ bool ReadShadowTgaFile(const std::string& path, tagShadowImage& image, std::stri
 tagShadowImage ShadowFallbackImage();
 // The shadow picture of the skin folder, or the fallback; a refused file is logged.
 tagShadowImage LoadShadowImage(const std::string& skinFolder);
+
+} // namespace shell

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace shell {
+
 BEGIN_MESSAGE_MAP(CShadowWnd, CWnd)
     ON_WM_SIZE()
     ON_WM_PAINT()
@@ -113,3 +115,5 @@ void CShadowWnd::OnPaint()
 {
     CPaintDC dc(this); // the layered picture is the window's content
 }
+
+} // namespace shell

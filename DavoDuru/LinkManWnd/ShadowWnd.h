@@ -7,6 +7,8 @@
 
 #include "mfc/afx.h"
 
+namespace shell {
+
 class CShadowWnd : public CWnd {
 public:
     static constexpr BYTE kConstantAlpha = 120;
@@ -45,3 +47,5 @@ private:
     void* m_pBits = nullptr;
     bool m_bLayered = false;
 };
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace shell {
+
 namespace {
 
 // Orders the immediate row writes of a send against the status updates of its result.
@@ -527,3 +529,5 @@ int GroupSendShortMessage(tagSMSBalanceInfo* balance, const std::vector<tagGroup
     SendGroupShortMessage(&packet, ULONG(lastOrg));
     return 1;
 }
+
+} // namespace shell

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+struct tagStrArray;
+
+namespace shell {
+
 // ---- message-service wrappers -------------------------------------------------------------
 // Over the service layer's message service: 1 without one (nothing called), else the
 // service's result (0 on success); a failing result raises the service's COM error.
@@ -53,7 +57,6 @@ struct MoreSMessageDeleter {
 using MoreSMessagePtr = std::unique_ptr<tagMoreSMessage, MoreSMessageDeleter>;
 
 // The texts of a database answer; the answer is freed and emptied.
-struct tagStrArray;
 std::vector<std::wstring> TakeStrArrayTexts(tagStrArray& array);
 
 // The user id as the group tables key their rows: 64-bit decimal text.
@@ -175,3 +178,5 @@ struct tagGroupSendArgs {
 // the others are buffered.
 int GroupSendShortMessage(tagSMSBalanceInfo* balance, const std::vector<tagGroupSendRow>& rows,
     const tagGroupSendArgs& args);
+
+} // namespace shell

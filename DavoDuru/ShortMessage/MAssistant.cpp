@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace shell {
+
 namespace {
 
 constexpr COLORREF kTitleTop = RGB(117, 213, 254);
@@ -958,3 +960,5 @@ LRESULT CMAssistant::OnPopupClose(WPARAM, LPARAM)
         ShowWindow(SW_HIDE);
     return 0;
 }
+
+} // namespace shell

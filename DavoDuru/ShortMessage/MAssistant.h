@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // The main window's message for the assistant's notices (0xB6C): wParam 1 + (entries << 16)
 // when the count changed; 0 with a new tagMAItemInfo in lParam to open an event; 3 with a new
 // tagMAItemInfo holding an organisation and a contact id to show that contact.
@@ -282,3 +284,5 @@ private:
     CFont m_fontBody;
     HICON m_hIcon = nullptr;
 };
+
+} // namespace shell

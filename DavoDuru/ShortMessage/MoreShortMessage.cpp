@@ -26,6 +26,8 @@
 #include <chrono>
 #include <ctime>
 
+namespace shell {
+
 std::atomic<int> g_nMoreSMessageReady {0};
 
 namespace {
@@ -40,6 +42,7 @@ enum : UINT {
     kIdSend = 1408,
     kIdArrow = 1410,
     kIdSearch = 1413,
+    kIdRecordTitle = 2106,
     kIdPrev = 1415,
     kIdFirst = 1417,
     kIdNext = 1419,
@@ -192,11 +195,25 @@ BOOL CMoreShortMessage::OnInitDialog()
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
     m_input.Create(child | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, CRect(0, 0, 10, 10), this,
         kIdInput);
-    m_input.SetLimitText(500);
-    m_toggle.Create(L"隐藏", child | BS_PUSHBUTTON, CRect(0, 0, 7, 10), this, kIdToggle);
-    m_signature.Create(L"签名", child | BS_AUTOCHECKBOX, CRect(0, 0, 10, 10), this, kIdSignature);
+    m_input.SetEventMask(m_input.GetEventMask() | ENM_CHANGE | ENM_UPDATE | ENM_SCROLL | ENM_KEYEVENTS |
+        ENM_MOUSEEVENTS | ENM_LINK);
+    m_input.LimitText(500);
+    m_inputFont.CreateFont(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Tahoma");
+    m_input.SetFont(&m_inputFont);
+    CSkinResourceManager::SkinControl(eSRT_RichEditControl, &m_input);
+    // The toggle strip is a picture that answers clicks; it shows while the pointer is on it.
+    m_toggle.Create(L"隐藏", WS_CHILD | SS_NOTIFY, CRect(0, 0, 7, 10), this, kIdToggle);
+    m_toggle.EnableToolTipEx(TRUE);
+    m_toggle.EnableTransBkgndMode(TRUE);
+    m_toggle.SetBkgndColor(RGB(232, 242, 249));
+    SetToggleImage(IDB_SMS_PANEL_HIDE, L"隐藏");
+    CreateSMessageCheck(m_signature, this, L"签名", kIdSignature, CRect(0, 0, 10, 10));
+    m_signature.SetBkgndColor(RGB(255, 255, 255));
+    m_signature.SetTransBkgndMode(FALSE);
     m_signature.SetCheck(BST_CHECKED);
-    m_timed.Create(L"定时发送", child | BS_AUTOCHECKBOX, CRect(0, 0, 10, 10), this, kIdTimed);
+    CreateSMessageCheck(m_timed, this, L"定时发送", kIdTimed, CRect(0, 0, 10, 10));
+    m_timed.SetTransBkgndMode(TRUE);
     m_picker.Create(child | WS_DISABLED, CRect(0, 0, 10, 10), this, kIdPicker);
     m_picker.SetFormat(L"yyyy-MM-dd HH:mm:ss");
     // At the dialog's 12 pixels the 19 characters run 3 pixels under the drop button and cut
@@ -204,19 +221,38 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_pickerFont.CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
     m_picker.SetFont(&m_pickerFont);
-    m_close.Create(L"关闭(&C)", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdClose);
-    m_send.Create(L"发送(&S)", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdSend);
-    m_arrow.Create(L"▼", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdArrow);
-    m_search.Create(L"搜索", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdSearch);
-    m_first.Create(L"|<", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdFirst);
-    m_prev.Create(L"<", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdPrev);
-    m_next.Create(L">", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdNext);
-    m_last.Create(L">|", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdLast);
+    CreateSMessageButton(m_close, this, L"关闭(&C)", kIdClose, CRect(0, 0, 10, 10));
+    CreateSMessageButton(m_send, this, L"发送(&S)", kIdSend, CRect(0, 0, 10, 10));
+    m_arrow.Create(L"", child | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, kIdArrow);
+    CSkinResourceManager::SkinControl(eSRT_Button, &m_arrow);
+    CreateSMessageButton(m_search, this, L"搜索", kIdSearch, CRect(0, 0, 10, 10));
+    m_search.ShowWindow(SW_HIDE);
+    // The record panel's title: the record switch's face, no tip, no action.
+    m_recordTitle.Create(L"  短信记录", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 80, 22), this, kIdRecordTitle);
+    m_recordTitle.EnableDrawStretchBkgnd(FALSE);
+    m_recordTitle.EnableTranspanrentBkgnd(TRUE);
+    m_recordTitle.SetBkgndColor(RGB(232, 242, 249));
+    m_recordTitle.SetBkgndImage(IDB_SMS_RECORDS, 3, 1);
+    m_recordTitle.EnableToolTipEx(FALSE);
+    CreateSMessagePagingLink(m_first, this, L"|<", kIdFirst, RGB(232, 242, 249));
+    CreateSMessagePagingLink(m_prev, this, L"<", kIdPrev, RGB(232, 242, 249));
+    CreateSMessagePagingLink(m_next, this, L">", kIdNext, RGB(232, 242, 249));
+    CreateSMessagePagingLink(m_last, this, L">|", kIdLast, RGB(232, 242, 249));
+    for (CHyperLink* link : {&m_first, &m_prev, &m_next, &m_last})
+        link->ShowWindow(SW_HIDE);
     m_dateFilter.Create(WS_CHILD | WS_TABSTOP, CRect(0, 0, 10, 10), this, kIdDateFilter);
     m_dateFilter.SetFormat(L"yyyy-MM-dd");
-    m_pageEdit.Create(WS_CHILD | WS_BORDER | ES_NUMBER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdPageEdit);
-    m_pageLabel.Create(L"第", WS_CHILD, CRect(0, 0, 10, 10), this, kIdPageLabel);
-    m_pagesLabel.Create(L"页/1页", WS_CHILD, CRect(0, 0, 10, 10), this, kIdPagesLabel);
+    m_pageEdit.Create(WS_CHILD | ES_NUMBER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdPageEdit);
+    m_pageEdit.EnableNumberMode(TRUE);
+    CSkinResourceManager::SkinControl(eSRT_EditControl, &m_pageEdit);
+    for (CStaticEx* label : {&m_pageLabel, &m_pagesLabel}) {
+        const bool page = label == &m_pageLabel;
+        label->Create(page ? L"第" : L"页/1页", WS_CHILD, CRect(0, 0, 10, 10), this,
+            page ? kIdPageLabel : kIdPagesLabel);
+        label->SetBkgndModeTrans(TRUE);
+        label->SetWindowTextEx(page ? L"第" : L"页/1页");
+        CSkinResourceManager::SkinControl(eSRT_Static, label);
+    }
     m_entry.Create(child | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, CRect(0, 0, 10, 10), this, kIdEntry);
     m_entry.SetPromptText(L"添加或搜索号码，回车确认");
     m_searchText.Create(WS_CHILD | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kIdSearchText);
@@ -235,6 +271,7 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_tabs.AddPage(2, eHMPageNormal, L"企业通讯录", 0);
     m_tabs.SetNotifyWnd(m_hWnd);
     CSkinResourceManager::SkinControl(eSRT_HMenuPageControl, &m_tabs);
+    CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
 
     m_list.Create(child | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
         CRect(0, 0, 10, 10), this, kIdList);
@@ -438,8 +475,18 @@ void CMoreShortMessage::AddCallParticipants()
         Tip(L"包含非手机号码，该号码不支持发送短信");
 }
 
+void CMoreShortMessage::SetToggleImage(UINT image, const wchar_t* text)
+{
+    m_nToggleImage = image;
+    m_toggle.SetBkgndBitmap(image);
+    m_toggle.SetWindowText(text);
+    m_toggle.Invalidate();
+}
+
 BOOL CMoreShortMessage::PreTranslateMessage(MSG* msg)
 {
+    if (msg->message == WM_MOUSEMOVE)
+        ShowSMessageStripUnder(m_toggle, msg->pt);
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
         return TRUE;
     if (msg->message == WM_KEYUP && msg->wParam == VK_RETURN) {
@@ -525,6 +572,7 @@ void CMoreShortMessage::Layout()
     // Record panel.
     m_record.MoveWindow(cc + 7, top + 46, std::max(1, R - 4 - cc - 7), std::max(1, B - 40 - top - 46));
     m_searchText.MoveWindow(cc + 10, top + 23, std::max(1, R - 64 - cc - 10), 20);
+    m_recordTitle.MoveWindow(cc + 5, top, 80, 22);
     m_search.MoveWindow(R - 61, top + 23, 55, 20);
     // Recipient panel.
     int entryTop = B / 2 - 8;
@@ -579,8 +627,8 @@ void CMoreShortMessage::ApplyState()
         w->ShowWindow(compose ? SW_SHOW : SW_HIDE);
     m_personalTree.ShowWindow(compose && m_nTab == 1 ? SW_SHOW : SW_HIDE);
     m_enterpriseTree.ShowWindow(compose && m_nTab == 2 ? SW_SHOW : SW_HIDE);
-    for (CWnd* w : std::initializer_list<CWnd*> {&m_record, &m_searchText, &m_search, &m_dateFilter, &m_first,
-             &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
+    for (CWnd* w : std::initializer_list<CWnd*> {&m_record, &m_searchText, &m_search, &m_recordTitle,
+             &m_dateFilter, &m_first, &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
         w->ShowWindow(records ? SW_SHOW : SW_HIDE);
     m_searchText.EnableWindow(records);
     if (m_lowBalance.m_hWnd) {
@@ -679,16 +727,7 @@ LRESULT CMoreShortMessage::OnReplyModeSettings(WPARAM, LPARAM)
 
 void CMoreShortMessage::CreateImageButton(CButtonEx& button, UINT id, UINT image, COLORREF under, const wchar_t* tip)
 {
-    button.Create(L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this, id);
-    button.EnableDrawText(FALSE);
-    button.EnableDrawStretchBkgnd(FALSE);
-    button.EnableTranspanrentBkgnd(TRUE);
-    button.SetBkgndColor(under);
-    button.SetBkgndImage(image, 3, 1);
-    button.EnableToolTipEx(tip != nullptr);
-    if (tip)
-        button.SetToolTipText(tip);
-    ::SetWindowPos(button.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    CreateSMessageImageButton(button, this, id, image, under, tip);
 }
 
 CRect CMoreShortMessage::SplitterBand()
@@ -708,6 +747,10 @@ BOOL CMoreShortMessage::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
     ScreenToClient(&p);
     if (hitTest == HTCLIENT && (m_bSplitting || SplitterBand().PtInRect(p))) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_SIZENS));
+        return TRUE;
+    }
+    if (wnd == &m_toggle) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     }
     return CDialog::OnSetCursor(wnd, hitTest, message);
@@ -984,11 +1027,11 @@ BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
             if (m_nColumn != kHidden) {
                 r.right -= m_nColumn;
                 m_nColumn = kHidden;
-                m_toggle.SetWindowText(L"展开");
+                SetToggleImage(IDB_SMS_PANEL_SHOW, L"展开");
             } else {
                 r.right += kCompose;
                 m_nColumn = kCompose;
-                m_toggle.SetWindowText(L"隐藏");
+                SetToggleImage(IDB_SMS_PANEL_HIDE, L"隐藏");
             }
             m_bRecordMode = false;
             MoveWindow(&r);
@@ -1288,7 +1331,7 @@ void CMoreShortMessage::ToggleRecords()
         m_nColumn = kCompose;
         m_bRecordMode = false;
     }
-    m_toggle.SetWindowText(L"隐藏");
+    SetToggleImage(IDB_SMS_PANEL_HIDE, L"隐藏");
     if (!IsZoomed())
         MoveWindow(&r);
     ApplyState();
@@ -1301,7 +1344,9 @@ void CMoreShortMessage::ReloadRecords()
     int count = m_record.LoadEntries(Owner(), m_strKey);
     m_nTotal = count;
     m_nPageCount = MoreSMessagePageCount(count);
-    m_pagesLabel.SetWindowText((L"页/" + std::to_wstring(std::max(1, m_nPageCount)) + L"页").c_str());
+    const std::wstring pages = L"页/" + std::to_wstring(std::max(1, m_nPageCount)) + L"页";
+    m_pagesLabel.SetWindowText(pages.c_str());
+    m_pagesLabel.SetWindowTextEx(pages.c_str());
     m_nShownPage = 0;
     ShowRecordPage();
 }
@@ -1412,3 +1457,5 @@ void CMoreShortMessage::OnDestroy()
     UnregisterSMessageHotKeys(m_hWnd);
     CDialog::OnDestroy();
 }
+
+} // namespace shell

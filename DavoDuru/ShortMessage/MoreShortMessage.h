@@ -12,6 +12,12 @@
 
 #include "Balance.h"
 #include "ButtonBase.h"
+#include "CheckBoxEx.h"
+#include "EditEx.h"
+#include "HyperLink.h"
+#include "ImageReader.h"
+#include "ModeButton.h"
+#include "SendEdit.h"
 #include "FindLMPanel.h"
 #include "HMenuPageControl.h"
 #include "ListCtrlCl.h"
@@ -28,6 +34,8 @@
 
 #define WM_GROUPSMS_SENT 0x701
 #define WM_GROUPSMS_AFTER_SEND 0x801
+
+namespace shell {
 
 // A multi-party call whose participants become the recipients.
 struct tagMoreSMessageCallRequest {
@@ -83,7 +91,12 @@ public:
     int PageCount() const { return m_nPageCount; }
     int CurrentPage() const { return m_nPage; }
     bool Loading() const { return m_bLoading.load(); }
-    CEdit& Input() { return m_input; }
+    CRichEditCtrl& Input() { return m_input; }
+    // The right column's toggle strip and the image it shows (hidden column or not).
+    CImageCtrl& Toggle() { return m_toggle; }
+    UINT ToggleImage() const { return m_nToggleImage; }
+    CButtonEx& SendButton() { return m_send; }
+    CCheckBoxEx& SignatureBox() { return m_signature; }
     // Test-only: the loader's snapshot source (the contact service by default).
     static void SetSnapshotSource(std::function<SMLoadSnapshot()> source);
 
@@ -148,6 +161,7 @@ private:
     void MoveDragLine(int y);
     void CreateImageButton(CButtonEx& button, UINT id, UINT image, COLORREF under, const wchar_t* tip);
     void SearchContacts();
+    void SetToggleImage(UINT image, const wchar_t* text);
     void HideSearch();
     bool SearchShown();
     void EnterInEntry();
@@ -179,14 +193,21 @@ private:
 
     CMoreShortMessageView m_view;
     CMoreShortMessageReord m_record;
-    CEdit m_input;
-    CButton m_toggle, m_signature, m_timed, m_close, m_send, m_arrow;
+    CSendEdit m_input;
+    CFont m_inputFont;
+    CImageCtrl m_toggle;
+    UINT m_nToggleImage = IDB_SMS_PANEL_HIDE;
+    CCheckBoxEx m_signature, m_timed;
+    CButtonEx m_close, m_send;
+    CArrowButton m_arrow;
     CDateTimeCtrl m_picker, m_dateFilter;
     CFont m_pickerFont;
-    CButton m_search, m_first, m_prev, m_next, m_last;
+    CButtonEx m_search;
+    CButtonExSp m_recordTitle;
+    CHyperLink m_first, m_prev, m_next, m_last;
     CHMenuPageControl m_tabs; // page 1 the personal tree, page 2 the enterprise tree
-    CEdit m_pageEdit;
-    CStatic m_pageLabel, m_pagesLabel;
+    CEditEx m_pageEdit;
+    CStaticEx m_pageLabel, m_pagesLabel;
     CStaticEx m_header, m_count;
     CListCtrlCl m_list;
     CBalance m_lowBalance, m_replyBar;
@@ -202,3 +223,5 @@ private:
     CSMRecipients m_recipients;
     size_t m_nMenuRow = 0;
 };
+
+} // namespace shell

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace shell {
+
 namespace {
 
 size_t Utf8Length(const std::wstring& text)
@@ -204,3 +206,5 @@ bool MoreSMessageLowBalance(const tagSMSBalanceInfo& balance, LONGLONG orgId)
 {
     return orgId == 0 && balance.bValid && balance.llBalance < 10000;
 }
+
+} // namespace shell

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // Units one recipient costs for the input text; with the signature the user name is counted
 // (the brackets are not) and the text measured with "[name]" appended.
 int MoreSMessageUnits(const std::wstring& input, bool signature, const std::wstring& userName,
@@ -58,3 +60,5 @@ bool MoreSMessageSplitAllowed(int y, int viewTop, int inputBottom);
 
 // The low-balance bar shows for a personal account whose balance is below 10 (thousandths).
 bool MoreSMessageLowBalance(const tagSMSBalanceInfo& balance, LONGLONG orgId);
+
+} // namespace shell

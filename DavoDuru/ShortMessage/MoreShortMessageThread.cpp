@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 // Never destroyed: the registry outlives every group thread, however late one ends.
@@ -148,3 +150,5 @@ void InstallMoreSMessageWindowFinder()
         return t ? t->WindowHandle() : nullptr;
     });
 }
+
+} // namespace shell

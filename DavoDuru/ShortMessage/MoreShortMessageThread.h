@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 class CMoreSMessageThread : public CWinThread {
     DECLARE_DYNCREATE(CMoreSMessageThread)
 public:
@@ -49,3 +51,5 @@ size_t MoreSMessageThreadCount();
 
 // The controller asks for the open group window through this.
 void InstallMoreSMessageWindowFinder();
+
+} // namespace shell

@@ -5,12 +5,15 @@
 #include "AppLog.h"
 #include "DownloadTasks.h"
 #include "ShellHooks.h"
+#include "SkinResourceManager.h"
 #include "kxhelp/PhoneHelper.h"
 #include "win/codepage.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+namespace shell {
 
 namespace {
 
@@ -255,24 +258,34 @@ BOOL CMoreShortMessageExportFile::OnInitDialog()
     m_label1.Create(L"您还可以导入", WS_CHILD | WS_VISIBLE, CRect(15, 15, 100, 35), this, kIdLabel1);
     m_remaining.Create(L"100", WS_CHILD | WS_VISIBLE, CRect(100, 15, 130, 35), this, kIdRemaining);
     m_label2.Create(L"个号码,  支持格式: csv, txt", WS_CHILD | WS_VISIBLE, CRect(130, 15, 330, 35), this, kIdLabel2);
-    m_path.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, CRect(15, 42, 250, 66), this,
-        kIdPath);
-    m_choose.Create(L"选择文件", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(258, 42, 340, 66), this, kIdChoose);
-    m_result.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, CRect(15, 76, 340, 100), this,
-        kIdResult);
+    m_path.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | WS_DISABLED, CRect(15, 42, 250, 66), this, kIdPath);
+    CreateSMessageButton(m_choose, this, L"选择文件", kIdChoose, CRect(258, 42, 340, 66));
+    m_result.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | WS_DISABLED, CRect(15, 76, 340, 100), this, kIdResult);
+    for (CEditEx* edit : {&m_path, &m_result}) {
+        edit->SetBkgndColor(RGB(250, 250, 250));
+        CSkinResourceManager::SkinControl(eSRT_EditControl, edit);
+    }
     m_label3.Create(L"模板下载:", WS_CHILD | WS_VISIBLE, CRect(15, 112, 90, 132), this, kIdLabel3);
     // The labels lie on the painted ground.
     for (CStaticEx* label : {&m_label1, &m_remaining, &m_label2, &m_label3}) {
         label->SetBkgndColor(RGB(232, 242, 249));
         label->SetBkgndModeTrans(TRUE);
     }
-    m_csv.Create(L".csv", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_FLAT, CRect(92, 110, 132, 132), this,
-        kIdTemplateCsv);
-    m_txt.Create(L".txt", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_FLAT, CRect(137, 110, 177, 132), this,
-        kIdTemplateTxt);
-    m_ok.Create(L"导入", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(180, 140, 255, 166), this, kIdOk);
-    m_cancel.Create(L"取消", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(265, 140, 340, 166), this, kIdCancel);
+    // The two template downloads are links: underlined, the link colours of the library.
+    for (CHyperLink* link : {&m_csv, &m_txt}) {
+        const bool csv = link == &m_csv;
+        link->Create(csv ? L".csv" : L".txt", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_CENTERIMAGE,
+            csv ? CRect(92, 112, 122, 132) : CRect(130, 112, 160, 132), this, csv ? kIdTemplateCsv : kIdTemplateTxt);
+        link->SetAutoSize(FALSE);
+        link->SetUnderline(1);
+        link->EnableBkgndModeTrans(TRUE);
+        link->SetBkgndColor(RGB(232, 242, 249));
+        link->SetWindowTextEx(csv ? L".csv" : L".txt");
+    }
+    CreateSMessageButton(m_ok, this, L"导入", kIdOk, CRect(180, 140, 255, 166));
+    CreateSMessageButton(m_cancel, this, L"取消", kIdCancel, CRect(265, 140, 340, 166));
     MoveWindow(0, 0, 365, 215);
+    CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
     CenterWindow();
     Refresh();
     return TRUE;
@@ -368,3 +381,5 @@ void CMoreShortMessageExportFile::OnPaint()
     GetClientRect(&c);
     dc.FillSolidRect(&c, RGB(232, 242, 249));
 }
+
+} // namespace shell

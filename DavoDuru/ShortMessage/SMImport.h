@@ -6,12 +6,17 @@
 #pragma once
 
 #include "MoreShortMessageResource.h"
+#include "ButtonBase.h"
+#include "EditEx.h"
+#include "HyperLink.h"
 #include "Profile.h"
 #include "StaticEx.h"
 
 #include "mfc/afx.h"
 
 #include <string>
+
+namespace shell {
 
 // Whether a number column holds only mobile numbers (full-width signs allowed).
 bool CheckSMImportNumber(std::wstring text);
@@ -32,8 +37,6 @@ struct SMImportCounts {
 // counts, else the message to show; a refused file leaves no list.
 std::wstring ImportSMNumbers(const std::wstring& path, SMImportCounts& counts);
 
-
-
 // The "导入号码" dialog.
 class CMoreShortMessageExportFile : public CDialog {
 public:
@@ -49,6 +52,7 @@ public:
     void OnImport();
     std::wstring ResultText() const { return m_counts.resultText; }
     std::wstring RemainingText() const;
+    CHyperLink& TemplateLink(bool csv) { return csv ? m_csv : m_txt; }
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -68,11 +72,14 @@ protected:
 
 private:
     void Refresh();
-    CButton m_cancel, m_choose, m_ok, m_csv, m_txt;
-    CEdit m_path, m_result;
+    CButtonEx m_cancel, m_choose, m_ok;
+    CHyperLink m_csv, m_txt;
+    CEditEx m_path, m_result;
     CStaticEx m_label1, m_remaining, m_label2, m_label3;
     int m_nExisting = 0;
     int m_nUsable = 0;
     bool m_bImported = false;
     SMImportCounts m_counts;
 };
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace shell {
+
 namespace {
 
 template <size_t N>
@@ -423,3 +425,5 @@ void FreeSMTreeRecords(CSPMTree& tree)
     tree.SetRedraw(FALSE);
     FreeLevel(tree, TVI_ROOT);
 }
+
+} // namespace shell

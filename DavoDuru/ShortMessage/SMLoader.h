@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 constexpr LONG kSMSelfContactId = 134307;
 
 struct SMLoadContact {
@@ -81,3 +83,5 @@ void FreeSMTreeRecords(CSPMTree& tree);
 HTREEITEM AddSMGroupItem(CSPMTree& tree, HTREEITEM parent, const std::wstring& name, LONG orgId, LONG groupId,
     LONG parentGroupId, LONG order);
 HTREEITEM AddSMMemberItem(CSPMTree& tree, HTREEITEM parent, const SMLoadContact& contact);
+
+} // namespace shell

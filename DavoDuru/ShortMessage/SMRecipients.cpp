@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace shell {
+
 const wchar_t* const kSMTextDuplicate = L"您已经添加了此联系人的号码，请不要重复添加！";
 const wchar_t* const kSMTextNoMobile = L"联系人手机号码为空！";
 const wchar_t* const kSMTextFull = L"最多只能添加100个号码，不能再添加了！";
@@ -592,3 +594,5 @@ void CSMRecipients::Release()
 {
     m_rows.clear();
 }
+
+} // namespace shell

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // Member extensions of the group window: `reserved` holds the phone count and `phone` an
 // owned array of that many phones.
 tagSTreeMemberData* NewSMMemberExt();
@@ -117,3 +119,5 @@ private:
     std::function<void()> m_changed;
     ContactLookUp m_lookUp;
 };
+
+} // namespace shell

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <thread>
+#include <utility>
+
+namespace shell {
 
 namespace {
 
@@ -201,32 +204,14 @@ std::wstring MakeSMRecordPage(const std::vector<SMRecordEntry>& entries, int pag
 
 void CMoreShortMessageView::AppendHtml(const std::wstring& html)
 {
-    std::lock_guard guard(m_lock);
-    IHTMLDocument2* doc = nullptr;
-    if (FAILED(GetDHtmlDocument(&doc)) || !doc)
-        return;
-    if (m_bFirst) {
-        doc->close();
-        m_bFirst = false;
-    }
-    BSTR text = SysAllocString(html.c_str());
-    doc->write(text);
-    SysFreeString(text);
-    doc->Release();
+    WriteHtml(html, std::exchange(m_bFirst, false));
 }
 
+// The page written anew is the whole send log: the newest report at its foot is shown.
 void CMoreShortMessageView::Rewrite(const std::wstring& html)
 {
-    std::lock_guard guard(m_lock);
-    IHTMLDocument2* doc = nullptr;
-    if (FAILED(GetDHtmlDocument(&doc)) || !doc)
-        return;
-    doc->close();
     m_bFirst = false;
-    BSTR text = SysAllocString(html.c_str());
-    doc->write(text);
-    SysFreeString(text);
-    doc->Release();
+    WriteHtml(html, true);
 }
 
 // ---- the record pane -----------------------------------------------------------------------
@@ -342,3 +327,5 @@ void CMoreShortMessageReord::RunMenuCommand(UINT command, const std::wstring& id
     }
     CSMessageViewBase::RunMenuCommand(command, id);
 }
+
+} // namespace shell

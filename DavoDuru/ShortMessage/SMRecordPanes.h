@@ -17,6 +17,8 @@
 
 #define WM_GROUPSMS_RELOAD_RECORDS 0x700
 
+namespace shell {
+
 struct SMRecordPaths {
     std::wstring cancel, up, down;
 };
@@ -89,3 +91,5 @@ private:
     HWND m_hNotify = nullptr;
     int m_nPage = 0;
 };
+
+} // namespace shell

@@ -2,6 +2,8 @@
 
 #include "ServiceMAgent.h"
 
+namespace shell {
+
 CSMessageConversations& CSMessageConversations::Instance()
 {
     static auto* registry = new CSMessageConversations;
@@ -112,12 +114,18 @@ bool CSMessageConversations::Deliver(LONG orgId, LONG, const std::wstring& numbe
     SMessageConversationPtr c = FindLocked(orgId, number);
     if (!c || !c->hWnd || !IsWindow(c->hWnd))
         return false;
-    if (adopt && c->nContactType == 3) {
-        c->nContactType = adopt->nContactType;
-        c->lOrgId = adopt->lOrgId;
-        c->lLMServerId = adopt->lLMServerId;
+    if (adopt) {
+        // The conversation keeps its key; the window hears the contact on its own thread.
+        if (c->nContactType == 3) {
+            c->nContactType = adopt->nContactType;
+            c->lLMServerId = adopt->lLMServerId;
+        }
+        PostMessageW(c->hWnd, WM_SMSDLG_ADOPT, SMessageAdoptWParam(adopt->nContactType, adopt->lOrgId),
+            LPARAM(adopt->lLMServerId));
     }
     AppendToSMessageQueue(record, &c->queue);
     PostMessageW(c->hWnd, message, wParam, 0);
     return true;
 }
+
+} // namespace shell

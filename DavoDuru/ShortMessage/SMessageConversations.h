@@ -16,6 +16,16 @@
 #define WM_SMSDLG_SHOW_RECEIVED 0x6a6
 #define WM_SMSDLG_SHOW_OPENED 0x6a7
 #define WM_SMSDLG_SENT_NOTICE 0x6a8
+// A bare-number conversation takes the contact the number turned out to belong to: wParam the
+// contact type (low 32 bits) and organisation id (high 32 bits), lParam the contact id.
+#define WM_SMSDLG_ADOPT 0x6a9
+
+inline WPARAM SMessageAdoptWParam(INT type, LONG orgId)
+{
+    return (WPARAM(uint32_t(orgId)) << 32) | WPARAM(uint32_t(type));
+}
+
+namespace shell {
 
 struct CSMessageConversation {
     LONG lOrgId = 0;
@@ -52,9 +62,10 @@ public:
     void Clear();
     size_t Count();
 
-    // For the conversation of (organisation, number) whose window lives: a bare-number
-    // conversation (type 3) takes the contact when `adopt` is given, the record (if any)
-    // is queued and `message` posted. False when there is no such window.
+    // For the conversation of (organisation, number) whose window lives: the window is told
+    // the contact when `adopt` is given (a bare-number window takes it, on its own thread,
+    // before it shows what follows), the record (if any) is queued and `message` posted.
+    // The conversation keeps the key it was opened with. False when there is no such window.
     struct Adopt {
         INT nContactType;
         LONG lOrgId;
@@ -70,3 +81,5 @@ private:
     std::vector<SMessageConversationPtr> m_list;
     Opener m_opener;
 };
+
+} // namespace shell

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace shell {
+
 namespace {
 
 // Date-time texts are the program's own (digits, '-', ':', blanks and "&nbsp"): they go in as
@@ -230,3 +232,5 @@ std::unique_ptr<tagSMessage> ResendFromLink(const std::wstring& link)
     record->tServer = record->tLocal;
     return record;
 }
+
+} // namespace shell

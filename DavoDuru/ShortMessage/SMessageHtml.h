@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 // "YYYY-MM-DD", "hh:mm:ss"; an invalid date prints -1 for each part.
 std::wstring SMessageDateText(const CRecordDate& date);
 std::wstring SMessageTimeText(const CRecordDate& date);
@@ -41,3 +43,5 @@ std::wstring EmptyHistoryHtml();
 // The record a resend link stands for: the stored record under a new id with status 0 and
 // the current time; null when the target is no stored message id.
 std::unique_ptr<tagSMessage> ResendFromLink(const std::wstring& target);
+
+} // namespace shell

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+namespace shell {
+
 CRecordDate CurrentRecordDate()
 {
     std::time_t now = std::time(nullptr);
@@ -61,3 +63,5 @@ size_t SMessageQueueSize(tagSMessageQueue* queue)
     std::lock_guard guard(queue->lock);
     return queue->list.size();
 }
+
+} // namespace shell

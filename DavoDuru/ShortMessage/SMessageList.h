@@ -7,6 +7,8 @@
 #include <list>
 #include <mutex>
 
+namespace shell {
+
 // The wall clock's local time as a record date.
 CRecordDate CurrentRecordDate();
 
@@ -38,3 +40,5 @@ void ClearSMessageQueue(tagSMessageQueue* queue);
 // Moves every queued record out, oldest first.
 CSMessageList TakeSMessageQueue(tagSMessageQueue* queue);
 size_t SMessageQueueSize(tagSMessageQueue* queue);
+
+} // namespace shell

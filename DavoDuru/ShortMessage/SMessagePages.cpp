@@ -4,13 +4,17 @@
 #include "SMessagePanels.h"
 #include "SMessageText.h"
 
+#include "PhoneText.h"
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
+#include "SkinResourceManager.h"
 #include "StructProc.h"
 #include "SystemTipDlg.h"
 #include "VLServiceLayer.h"
 
 #include <cstdio>
+
+namespace shell {
 
 namespace {
 
@@ -76,6 +80,59 @@ void Frame(CDC& dc, const CRect& rect, COLORREF colour)
 
 } // namespace
 
+void CreateSMessageButton(CButtonEx& button, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect)
+{
+    button.Create(text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, rect, parent, id);
+    CSkinResourceManager::SkinControl(eSRT_Button, &button);
+}
+
+void CreateSMessageCheck(CCheckBoxEx& box, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect)
+{
+    box.Create(text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, rect, parent, id);
+    CSkinResourceManager::SkinControl(eSRT_CheckBox, &box);
+}
+
+void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under)
+{
+    link.Create(text, WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_CENTER, CRect(0, 0, 15, 19), parent, id);
+    link.SetAutoSize(FALSE);
+    link.EnableBkgndModeTrans(TRUE);
+    link.SetBkgndColor(under);
+    link.SetUnderline(0);
+    link.SetWindowTextEx(text);
+}
+
+void ShowSMessageStripUnder(CImageCtrl& strip, CPoint screen)
+{
+    if (!strip.m_hWnd)
+        return;
+    CRect r;
+    strip.GetWindowRect(&r);
+    const bool over = r.PtInRect(screen) != FALSE;
+    if (over != (strip.IsWindowVisible() != FALSE))
+        strip.ShowWindow(over ? SW_SHOWNA : SW_HIDE);
+}
+
+UINT SMessageCardPicture(LONG orgId, INT sex)
+{
+    if (orgId != 0)
+        return sex == 0 ? IDB_SMS_PICTURE_ORG_MAN : sex == 1 ? IDB_SMS_PICTURE_ORG_WOMAN : IDB_SMS_PICTURE_ORG_UNKNOWN;
+    return sex == 0 ? IDB_SMS_PICTURE_MAN : sex == 1 ? IDB_SMS_PICTURE_WOMAN : IDB_SMS_PICTURE_UNKNOWN;
+}
+
+namespace {
+
+void PlacePicture(CImageCtrl& picture, CWnd* parent, UINT id, UINT image)
+{
+    picture.Create(L"", WS_CHILD | WS_VISIBLE, CRect(15, 10, 69, 60), parent, id);
+    picture.SetStretchDraw(FALSE);
+    picture.EnableTransBkgndMode(TRUE);
+    picture.SetBkgndColor(RGB(255, 255, 255));
+    picture.SetBkgndBitmap(image);
+}
+
+} // namespace
+
 void FreeSMessageRows(tagComSMessageArray& rows)
 {
     for (int32_t i = 0; rows.pSMessageInfo && i < rows.nCount; ++i)
@@ -87,6 +144,21 @@ void FreeSMessageRows(tagComSMessageArray& rows)
 void ShowSMessageTip(const std::wstring& text)
 {
     ShowSystemTip(text, MB_ICONINFORMATION, 340, 151, nullptr);
+}
+
+void CreateSMessageImageButton(CButtonEx& button, CWnd* parent, UINT id, UINT image, COLORREF under,
+    const wchar_t* tip)
+{
+    button.Create(L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), parent, id);
+    button.EnableDrawText(FALSE);
+    button.EnableDrawStretchBkgnd(FALSE);
+    button.EnableTranspanrentBkgnd(TRUE);
+    button.SetBkgndColor(under);
+    button.SetBkgndImage(image, 3, 1);
+    button.EnableToolTipEx(tip != nullptr);
+    if (tip)
+        button.SetToolTipText(tip);
+    ::SetWindowPos(button.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 BOOL CSMessagePageBase::PreTranslateMessage(MSG* msg)
@@ -115,7 +187,12 @@ END_MESSAGE_MAP()
 BOOL CSendShortMessagePage1::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_number.Create(L"▼", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 14, 14), this, IDC_SMS_NUMBER_BUTTON);
+    m_number.Create(L"▼", WS_CHILD | SS_NOTIFY | SS_CENTER, CRect(0, 0, 14, 14), this, IDC_SMS_NUMBER_BUTTON);
+    m_number.SetBkgndColor(RGB(238, 247, 247));
+    m_number.SetWindowTextEx(L"▼");
+    m_nPicture = m_pContact ? SMessageCardPicture(m_pContact->lOrgServerId, m_pContact->nSex) : IDB_SMS_PICTURE_UNKNOWN;
+    PlacePicture(m_picture, this, IDC_SMS_CARD_PICTURE, m_nPicture);
+    m_picture.EnableToolTipEx(TRUE);
     bool many = m_pContact && m_pContact->Phones.size() > 1;
     m_number.ShowWindow(many ? SW_SHOW : SW_HIDE);
     m_number.EnableWindow(many);
@@ -190,10 +267,10 @@ void CSendShortMessagePage1::OnPaint()
     CFont normal;
     normal.CreateFontIndirect(&lf);
     CFont* old = dc.SelectObject(&bold);
-    DrawLine(dc, m_pContact->strName, CRect(70, 8, c.right - 4, 26), RGB(0, 0, 0));
+    DrawLine(dc, m_pContact->strName, CRect(75, 12, c.right - 4, 30), RGB(0, 0, 0));
     dc.SelectObject(&normal);
     const COLORREF grey = RGB(150, 150, 150);
-    DrawLine(dc, m_pContact->strJobTitle, CRect(70, 28, c.right - 4, 44), grey);
+    DrawLine(dc, m_pContact->strJobTitle, CRect(75, 34, c.right - 4, 50), grey);
     DrawLine(dc, m_pContact->strCompanyName, CRect(10, 66, c.right - 4, 82), grey);
     // The number follows its label and takes the button's place when there is no button; a
     // number still too long for the card is drawn smaller rather than cut, since a cut
@@ -238,6 +315,33 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
+BOOL CSendShortMessagePage2::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    auto* agent = CVLServiceMAgent::GetInstance();
+    LONGLONG identity = SMessageAsk([&] { return agent->GetIdentify(); }, LONGLONG(0));
+    m_detail.orgId = LONG(identity);
+    tagVLALayerLADetail detail {};
+    if (SMessageAsk([&] { return agent->GetUserDetail(identity, &detail); }, 0)) {
+        auto text = [](LPCWSTR t) { return std::wstring(t ? t : L""); };
+        m_detail.name = text(detail.pstrName);
+        m_detail.position = text(detail.pstrPosition);
+        m_detail.company = text(detail.pstrCompanyName);
+        m_detail.sex = detail.nSex;
+        // The first phone of each kind: mobile, office, home.
+        std::wstring* byKind[] = {&m_detail.mobile, &m_detail.office, &m_detail.home};
+        for (INT i = 0; i < detail.PhoneArray.nSize && detail.PhoneArray.pArray; ++i) {
+            const tagVLALayerPhoneNode& phone = detail.PhoneArray.pArray[i];
+            if (phone.nType >= 0 && phone.nType <= 2 && byKind[phone.nType]->empty())
+                *byKind[phone.nType] = FormatSeatPhoneText(phone);
+        }
+    }
+    FreeVLALayerLADetail(&detail);
+    m_nPicture = SMessageCardPicture(m_detail.orgId, m_detail.sex);
+    PlacePicture(m_picture, this, IDC_SMS_OWN_PICTURE, m_nPicture);
+    return TRUE;
+}
+
 void CSendShortMessagePage2::OnPaint()
 {
     CPaintDC dc(this);
@@ -245,9 +349,6 @@ void CSendShortMessagePage2::OnPaint()
     GetClientRect(&c);
     FillGradient(dc, c, RGB(255, 255, 255), RGB(220, 239, 250));
     dc.SetBkMode(TRANSPARENT);
-    auto* agent = CVLServiceMAgent::GetInstance();
-    LONGLONG identity = SMessageAsk([&] { return agent->GetIdentify(); }, LONGLONG(0));
-    std::wstring name = SMessageAsk([&] { return agent->GetUserNameByOrg(identity); }, std::wstring());
     LOGFONT lf {};
     lf.lfHeight = -14;
     lf.lfWeight = FW_BOLD;
@@ -258,14 +359,18 @@ void CSendShortMessagePage2::OnPaint()
     CFont normal;
     normal.CreateFontIndirect(&lf);
     CFont* old = dc.SelectObject(&bold);
-    DrawLine(dc, name.empty() ? L"(空白)" : name, CRect(75, 10, c.right - 4, 28), RGB(0, 0, 0));
+    DrawLine(dc, m_detail.name.empty() ? L"(空白)" : m_detail.name, CRect(75, 12, c.right - 4, 30), RGB(0, 0, 0));
     dc.SelectObject(&normal);
     const COLORREF grey = RGB(150, 150, 150);
-    DrawLine(dc, L"移动电话: " + SMessageAsk([&] { return agent->GetRegisterMobile(); }, std::wstring()), CRect(10, 66, c.right - 4, 82), grey);
+    DrawLine(dc, m_detail.position, CRect(75, 34, c.right - 4, 50), grey);
+    DrawLine(dc, m_detail.company, CRect(10, 66, c.right - 4, 82), grey);
+    DrawLine(dc, L"移动电话: " + m_detail.mobile, CRect(10, 86, c.right - 4, 102), grey);
+    DrawLine(dc, L"办公电话: " + m_detail.office, CRect(10, 106, c.right - 4, 122), grey);
+    DrawLine(dc, L"家庭电话: " + m_detail.home, CRect(10, 126, c.right - 4, 142), grey);
     if (m_lIdentity == 0 && m_dBalance < 10) {
         wchar_t text[64];
         std::swprintf(text, 64, L"您的余额还剩%.2f元!", m_dBalance);
-        CRect r(10, 86, c.right - 4, 102);
+        CRect r(10, 146, c.right - 4, 162);
         dc.SetTextColor(RGB(255, 0, 0));
         dc.DrawText(text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
@@ -278,6 +383,11 @@ void CSendShortMessagePage2::OnPaint()
 BEGIN_MESSAGE_MAP(CSendShortMessagePage5, CDialog)
 ON_WM_SIZE()
 ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SETCURSOR()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_SMSDLG_SEND, OnBuildRecord)
 ON_BN_CLICKED(IDC_SMS_HISTORY_BUTTON, OnHistoryButton)
 ON_EN_CHANGE(IDC_SMS_INPUT, OnInputChange)
@@ -290,6 +400,7 @@ BOOL CSendShortMessagePage5::OnInitDialog()
     m_live.ShowWindow(SW_SHOW);
     m_input.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
         CRect(0, 0, 10, 10), this, IDC_SMS_INPUT);
+    CSkinResourceManager::SkinControl(eSRT_RichEditControl, &m_input);
     m_input.SetEventMask(m_input.GetEventMask() | ENM_CHANGE | ENM_UPDATE | ENM_SCROLL | ENM_KEYEVENTS |
         ENM_MOUSEEVENTS | ENM_LINK);
     m_input.LimitText(500);
@@ -300,8 +411,17 @@ BOOL CSendShortMessagePage5::OnInitDialog()
     if (!font.GetSafeHandle())
         font.CreateFontIndirect(&lf);
     m_input.SetFont(&font);
-    m_history.Create(L"  短信记录", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 78, 20), this,
+    m_history.Create(L"  短信记录", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 78, 20), this,
         IDC_SMS_HISTORY_BUTTON);
+    m_history.EnableDrawStretchBkgnd(FALSE);
+    m_history.EnableTranspanrentBkgnd(TRUE);
+    m_history.SetBkgndColor(RGB(245, 246, 246));
+    m_history.SetBkgndImage(IDB_SMS_RECORDS, 3, 1);
+    m_history.EnableToolTipEx(TRUE);
+    m_history.SetToolTipText(L"短信记录");
+    CreateSMessageImageButton(m_tool1, this, IDC_SMS_TOOL1, IDB_SMS_TOOL1, RGB(245, 246, 246), nullptr);
+    CreateSMessageImageButton(m_tool2, this, IDC_SMS_TOOL2, IDB_SMS_TOOL2, RGB(245, 246, 246), nullptr);
+    m_dragLine.Create(L"", WS_CHILD | SS_GRAYRECT, CRect(0, 0, 1, 1), this, IDC_SMS_DRAG_LINE);
     m_live.SetInputWindow(m_input.m_hWnd);
     Layout();
     return TRUE;
@@ -320,7 +440,92 @@ void CSendShortMessagePage5::Layout()
     int strip = c.bottom - H - 30;
     m_input.MoveWindow(c.left, c.bottom - H, c.Width(), H);
     m_history.MoveWindow(c.right - 80, strip + 3, 78, 30 - 5);
+    // The two image buttons as wide as their images (25 without one).
+    int x = c.left + 15;
+    for (CButtonEx* b : {&m_tool1, &m_tool2}) {
+        CSize size(0, 0);
+        b->BkgndImageSize(size);
+        int w = size.cx > 0 ? int(size.cx) : 25;
+        b->MoveWindow(x, strip + 9, w, 30 - 11);
+        x += w + 10;
+    }
     Invalidate();
+}
+
+CRect CSendShortMessagePage5::SplitterBand() const
+{
+    CRect c;
+    GetClientRect(&c);
+    int strip = c.bottom - m_nInputHeight - 30;
+    return CRect(c.left, strip, c.right, strip + 5);
+}
+
+// The old message box keeps the place the page's template gives it; its top and the input's
+// bottom bound the drag.
+bool CSendShortMessagePage5::SplitAllowed(int y) const
+{
+    CRect c;
+    GetClientRect(&c);
+    return y >= 50 && y <= c.bottom - 100;
+}
+
+BOOL CSendShortMessagePage5::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    CPoint at;
+    ::GetCursorPos(&at);
+    ScreenToClient(&at);
+    if (m_bSplitting || SplitterBand().PtInRect(at)) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZENS));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
+}
+
+void CSendShortMessagePage5::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (SplitterBand().PtInRect(point)) {
+        m_bSplitting = true;
+        m_bSplitInBounds = false;
+        SetCapture();
+        return;
+    }
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CSendShortMessagePage5::OnMouseMove(UINT flags, CPoint point)
+{
+    if (m_bSplitting) {
+        m_bSplitInBounds = SplitAllowed(point.y);
+        if (m_bSplitInBounds) {
+            m_nSplitY = point.y;
+            // The line spans the old message box: the template's 237 dialog units.
+            CRect box(0, 0, 237, 82);
+            MapDialogRect(&box);
+            m_rcDragLine.SetRect(box.left, point.y, box.right, point.y + 1);
+            m_dragLine.MoveWindow(&m_rcDragLine);
+            m_dragLine.ShowWindow(SW_SHOWNA);
+        }
+        return;
+    }
+    CDialog::OnMouseMove(flags, point);
+}
+
+void CSendShortMessagePage5::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (!m_bSplitting) {
+        CDialog::OnLButtonUp(flags, point);
+        return;
+    }
+    m_bSplitting = false;
+    ReleaseCapture();
+    m_dragLine.ShowWindow(SW_HIDE);
+    m_rcDragLine.SetRectEmpty();
+    if (m_bSplitInBounds) {
+        CRect c;
+        GetClientRect(&c);
+        m_nInputHeight = c.bottom - m_nSplitY - 30;
+        Layout();
+    }
 }
 
 void CSendShortMessagePage5::OnSize(UINT type, int cx, int cy)
@@ -422,14 +627,18 @@ BOOL CSendShortMessagePage6::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_strCounter = L"已输入0/500个字";
-    m_signature.Create(L"签名", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 0, 50, 20), this, IDC_SMS_SIGNATURE);
+    CreateSMessageCheck(m_signature, this, L"签名", IDC_SMS_SIGNATURE, CRect(0, 0, 50, 20));
+    m_signature.SetBkgndColor(RGB(253, 253, 253));
+    m_signature.SetTransBkgndMode(FALSE);
     m_signature.SetCheck(BST_CHECKED);
-    m_timed.Create(L"定时发送", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 0, 80, 23), this, IDC_SMS_TIMED);
+    CreateSMessageCheck(m_timed, this, L"定时发送", IDC_SMS_TIMED, CRect(0, 0, 80, 23));
+    m_timed.SetTransBkgndMode(TRUE);
     m_picker.Create(WS_CHILD | WS_VISIBLE | WS_DISABLED, CRect(0, 0, 130, 23), this, IDC_SMS_TIMED_PICKER);
     m_picker.SetFormat(L"yyyy-MM-dd HH:mm:ss");
-    m_send.Create(L"发送(&S)", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 60, 23), this, IDC_SMS_SEND);
-    m_close.Create(L"关闭(&C)", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 60, 23), this, IDC_SMS_CLOSE);
-    m_mode.Create(L"▼", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 23), this, IDC_SMS_MODE);
+    CreateSMessageButton(m_send, this, L"发送(&S)", IDC_SMS_SEND, CRect(0, 0, 60, 23));
+    CreateSMessageButton(m_close, this, L"关闭(&C)", IDC_SMS_CLOSE, CRect(0, 0, 60, 23));
+    m_mode.Create(L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 15, 23), this, IDC_SMS_MODE);
+    CSkinResourceManager::SkinControl(eSRT_Button, &m_mode);
     return TRUE;
 }
 
@@ -571,19 +780,38 @@ BOOL CSendShortMessagePage7::OnInitDialog()
     CDialog::OnInitDialog();
     m_view.Create(IDD_SMS_HISTORYVIEW, this);
     m_view.ShowWindow(SW_SHOW);
-    m_title.Create(L"  短信记录", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 80, 24), this, 1254);
-    m_search.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(0, 0, 10, 18), this, IDC_SMS_SEARCH);
-    m_searchButton.Create(L"搜", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 19, 18), this,
+    m_title.Create(L"  短信记录", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 80, 24), this,
+        IDC_SMS_HISTORY_TITLE);
+    m_title.EnableDrawStretchBkgnd(FALSE);
+    m_title.EnableTranspanrentBkgnd(TRUE);
+    m_title.SetBkgndColor(RGB(210, 232, 253));
+    m_title.SetBkgndImage(IDB_SMS_RECORDS, 3, 1);
+    m_title.EnableToolTipEx(FALSE);
+    m_search.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_MULTILINE, CRect(0, 0, 10, 18), this,
+        IDC_SMS_SEARCH);
+    m_search.SetPromptText(L"按消息内容搜索");
+    m_searchButton.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 19, 18), this,
         IDC_SMS_SEARCH_BUTTON);
+    m_searchButton.EnableDrawStretchBkgnd(FALSE);
+    m_searchButton.EnableToolTipEx(TRUE);
+    CSkinResourceManager::SkinControl(eSRT_SearchButton, &m_searchButton);
     m_date.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 25), this, IDC_SMS_DATE);
     m_date.SetFormat(L"yyyy-MM-dd");
     m_pageBox.Create(WS_CHILD | WS_VISIBLE | ES_NUMBER, CRect(0, 0, 30, 19), this, IDC_SMS_PAGE_BOX);
-    m_first.Create(L"|<", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 19), this, IDC_SMS_FIRST);
-    m_prev.Create(L"<", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 10, 19), this, IDC_SMS_PREV);
-    m_next.Create(L">", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 19), this, IDC_SMS_NEXT);
-    m_last.Create(L">|", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 15, 19), this, IDC_SMS_LAST);
-    m_pageLabel.Create(L"第", WS_CHILD | WS_VISIBLE, CRect(0, 0, 15, 22), this, IDC_SMS_PAGE_LABEL);
-    m_pagesLabel.Create(L"页/0页", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 22), this, IDC_SMS_PAGES_LABEL);
+    m_pageBox.EnableNumberMode(TRUE);
+    CSkinResourceManager::SkinControl(eSRT_EditControl, &m_pageBox);
+    CreateSMessagePagingLink(m_first, this, L"|<", IDC_SMS_FIRST, RGB(210, 232, 253));
+    CreateSMessagePagingLink(m_prev, this, L"<", IDC_SMS_PREV, RGB(210, 232, 253));
+    CreateSMessagePagingLink(m_next, this, L">", IDC_SMS_NEXT, RGB(210, 232, 253));
+    CreateSMessagePagingLink(m_last, this, L">|", IDC_SMS_LAST, RGB(210, 232, 253));
+    for (CStaticEx* label : {&m_pageLabel, &m_pagesLabel}) {
+        const bool page = label == &m_pageLabel;
+        label->Create(page ? L"第" : L"页/0页", WS_CHILD | WS_VISIBLE, CRect(0, 0, page ? 15 : 40, 22), this,
+            page ? IDC_SMS_PAGE_LABEL : IDC_SMS_PAGES_LABEL);
+        label->SetBkgndModeTrans(TRUE);
+        label->SetWindowTextEx(page ? L"第" : L"页/0页");
+        CSkinResourceManager::SkinControl(eSRT_Static, label);
+    }
     UpdateLinks();
     return TRUE;
 }
@@ -632,8 +860,10 @@ void CSendShortMessagePage7::SetPageCount()
     int pages = SMessageHistoryPageCount(m_nCount);
     wchar_t text[32];
     std::swprintf(text, 32, L"页/%d页", pages);
-    if (m_pagesLabel.m_hWnd)
+    if (m_pagesLabel.m_hWnd) {
         m_pagesLabel.SetWindowText(text);
+        m_pagesLabel.SetWindowTextEx(text);
+    }
     if (m_pageBox.m_hWnd)
         m_pageBox.SetWindowText(std::to_wstring(pages).c_str());
 }
@@ -880,3 +1110,5 @@ BOOL CSendShortMessagePage7::PreTranslateMessage(MSG* msg)
     }
     return CSMessagePageBase::PreTranslateMessage(msg);
 }
+
+} // namespace shell

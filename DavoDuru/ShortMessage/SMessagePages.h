@@ -8,12 +8,26 @@
 #include "DataBase_i.h"
 #include "MessageRecords.h"
 
+#include "ButtonBase.h"
+#include "CheckBoxEx.h"
+#include "EditEx.h"
+#include "HyperLink.h"
+#include "ImageReader.h"
+#include "ModeButton.h"
+#include "PromptEdit.h"
+#include "SendEdit.h"
+#include "StaticEx.h"
+
 #include "mfc/afx.h"
 
 #include <string>
 
 #define WM_SMSDLG_HISTORY 0x69d
 #define WM_SMSDLG_INPUT_LENGTH 0x6a4
+
+namespace shell {
+// The picture of a card: by organisation (0 = personal) and sex (0 man, 1 woman, other unknown).
+UINT SMessageCardPicture(LONG orgId, INT sex);
 
 // A borderless page whose Enter, Escape and Space never end it.
 class CSMessagePageBase : public CDialog {
@@ -42,6 +56,8 @@ public:
     CRect NumberRect() const { return m_rcNumber; }
     int NumberTextWidth() const { return m_nNumberWidth; }
     int NumberFontHeight() const { return m_nNumberFont; }
+    UINT PictureImage() const { return m_nPicture; }
+    CImageCtrl& Picture() { return m_picture; }
 
 protected:
     void OnPaint();
@@ -53,7 +69,9 @@ protected:
 private:
     tagLinkManInfo* m_pContact = nullptr;
     std::wstring m_strNumber;
-    CButton m_number;
+    CStaticEx m_number;
+    CImageCtrl m_picture;
+    UINT m_nPicture = 0;
     CRect m_rcNumber;
     int m_nNumberWidth = 0;
     int m_nNumberFont = 0;
@@ -66,6 +84,16 @@ public:
     void SetIdentity(LONG identity) { m_lIdentity = identity; }
     void SetBalance(double balance) { m_dBalance = balance; }
     double GetBalance() const { return m_dBalance; }
+    BOOL OnInitDialog() override;
+    // The user's detail in the current identity, as the card shows it.
+    struct Detail {
+        std::wstring name, position, company, mobile, office, home;
+        INT sex = 2;
+        LONG orgId = 0;
+    };
+    const Detail& UserDetail() const { return m_detail; }
+    UINT PictureImage() const { return m_nPicture; }
+    CImageCtrl& Picture() { return m_picture; }
 
 protected:
     void OnPaint();
@@ -75,6 +103,9 @@ protected:
 private:
     LONG m_lIdentity = 0;
     double m_dBalance = 100.0;
+    Detail m_detail;
+    CImageCtrl m_picture;
+    UINT m_nPicture = 0;
 };
 
 // The conversation page: live view, tool strip with the history button, input box.
@@ -90,12 +121,24 @@ public:
     void SetContactType(INT type) { m_nContactType = type; }
     CSendShortMessagePage4& Live() { return m_live; }
     CRichEditCtrl& Input() { return m_input; }
+    CButtonEx& HistoryButton() { return m_history; }
+    CButtonEx& ToolButton(int i) { return i == 0 ? m_tool1 : m_tool2; }
+    int InputHeight() const { return m_nInputHeight; }
+    // The splitter: the strip's top 5 pixels (client coordinates).
+    CRect SplitterBand() const;
+    // Where the drag line is drawn while dragging (empty when none).
+    CRect DragLine() const { return m_rcDragLine; }
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     void OnSize(UINT type, int cx, int cy);
     void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
     LRESULT OnBuildRecord(WPARAM, LPARAM timer);
     void OnHistoryButton();
     void OnInputChange();
@@ -103,15 +146,22 @@ protected:
 
 private:
     void Layout();
+    // Whether a drag line at `y` keeps the splitter's bounds.
+    bool SplitAllowed(int y) const;
     tagLinkManInfo* m_pContact = nullptr;
     HWND m_hWindow = nullptr;
     HWND m_hSendBar = nullptr;
     INT m_nContactType = 0;
     int m_nInputHeight = 120;
     bool m_bHistoryShown = false;
+    bool m_bSplitting = false;
+    int m_nSplitY = 0;
+    bool m_bSplitInBounds = false;
+    CRect m_rcDragLine {0, 0, 0, 0};
     CSendShortMessagePage4 m_live;
-    CRichEditCtrl m_input;
-    CButton m_history;
+    CSendEdit m_input;
+    CStatic m_dragLine;
+    CButtonEx m_history, m_tool1, m_tool2;
 };
 
 // The send bar: counter, signature, timed send, send and close, and the send-key menu.
@@ -124,8 +174,10 @@ public:
         m_hWindow = window;
     }
     bool Signature() const { return m_signature.m_hWnd && m_signature.GetCheck() == BST_CHECKED; }
-    CButton& SendButton() { return m_send; }
-    CButton& TimedBox() { return m_timed; }
+    CButtonEx& SendButton() { return m_send; }
+    CButtonEx& CloseButton() { return m_close; }
+    CCheckBoxEx& SignatureBox() { return m_signature; }
+    CCheckBoxEx& TimedBox() { return m_timed; }
     CDateTimeCtrl& Picker() { return m_picker; }
     const std::wstring& Counter() const { return m_strCounter; }
     BOOL OnInitDialog() override;
@@ -147,7 +199,9 @@ private:
     HWND m_hWindow = nullptr;
     std::wstring m_strCounter;
     std::wstring m_strMoment; // the timed-send text handed to the page while it is sent
-    CButton m_signature, m_timed, m_send, m_close, m_mode;
+    CCheckBoxEx m_signature, m_timed;
+    CButtonEx m_send, m_close;
+    CArrowButton m_mode;
     CDateTimeCtrl m_picker;
 };
 
@@ -180,6 +234,10 @@ public:
 
     int Count() const { return m_nCount; }
     int CurrentPage() const { return m_nPage; }
+    CHyperLink& Link(UINT id)
+    {
+        return id == IDC_SMS_FIRST ? m_first : id == IDC_SMS_PREV ? m_prev : id == IDC_SMS_NEXT ? m_next : m_last;
+    }
     bool LinkEnabled(UINT link) const;
 
 protected:
@@ -201,9 +259,12 @@ private:
     int m_nCount = 0;
     int m_nPage = 0;
     CSendShortMessagePage8 m_view;
-    CEdit m_search, m_pageBox;
-    CButton m_searchButton, m_first, m_prev, m_next, m_last, m_title;
-    CStatic m_pageLabel, m_pagesLabel;
+    CPromptEdit m_search;
+    CEditEx m_pageBox;
+    CManualModeButton m_searchButton;
+    CHyperLink m_first, m_prev, m_next, m_last;
+    CButtonExSp m_title;
+    CStaticEx m_pageLabel, m_pagesLabel;
     CDateTimeCtrl m_date;
 };
 
@@ -224,3 +285,18 @@ void FreeSMessageRows(tagComSMessageArray& rows);
 
 // The tip box of the conversation windows: modal, information style, 340 x 151.
 void ShowSMessageTip(const std::wstring& text);
+
+// An image button of the short-message windows: three states of `image`, no text, the key
+// colour showing `under`, a tip when `tip` is given; above its siblings.
+void CreateSMessageImageButton(CButtonEx& button, CWnd* parent, UINT id, UINT image, COLORREF under,
+    const wchar_t* tip);
+// A push button with its text on the skin's button face, and a check box of the skin.
+void CreateSMessageButton(CButtonEx& button, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect);
+void CreateSMessageCheck(CCheckBoxEx& box, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect);
+// The right column's toggle strip shows only while the pointer (a screen point) is over its
+// place.
+void ShowSMessageStripUnder(CImageCtrl& strip, CPoint screen);
+// A paging link ("|<", "<", ">", ">|") on a ground of `under`.
+void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under);
+
+} // namespace shell

@@ -1,5 +1,7 @@
 #include "SMessagePanels.h"
 
+namespace shell {
+
 SMessagePanelState SMessagePanelHistory(SMessagePanelState state, bool show)
 {
     state.history = show;
@@ -83,3 +85,5 @@ std::wstring CheckSMessageTimedSend(const CRecordDate& moment, const CRecordDate
         return L"您不能设置已经过去的时间，请重新设置！";
     return {};
 }
+
+} // namespace shell

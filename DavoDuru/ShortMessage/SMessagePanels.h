@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace shell {
+
 // The right-hand panel: the two cards, the history, or a thin strip.
 enum : int {
     kSMPanelCards = 195,
@@ -51,3 +53,5 @@ void PrepareSMessageContact(tagLinkManInfo& contact, bool found, LONG orgId, LON
 // The send bar's moment check: "" when `moment` ("YYYY-MM-DD hh:mm:ss") is after `now` and
 // before the same moment a year on, else the tip to show.
 std::wstring CheckSMessageTimedSend(const CRecordDate& moment, const CRecordDate& now);
+
+} // namespace shell

@@ -36,3 +36,30 @@
 #define IDC_SMS_BANNER 3187
 #define IDC_SMS_NUMBER_MENU_FIRST 1280
 #define IDC_SMS_NUMBER_MENU_LAST 1290
+#define IDC_SMS_BANNER_INFO 2124
+#define IDC_SMS_BANNER_CLOSE 2126
+#define IDC_SMS_TOOL1 1258
+#define IDC_SMS_TOOL2 1259
+#define IDC_SMS_HISTORY_TITLE 1254
+#define IDC_SMS_CARD_PICTURE 1323
+#define IDC_SMS_OWN_PICTURE 1324
+#define IDC_SMS_DRAG_LINE 1325
+
+// Images both short-message windows place: the record switch, the two buttons under the
+// conversation, the two ends of the reply banner and the right column's toggle strip (shown
+// while collapsed, and while the column shows).
+#define IDB_SMS_RECORDS 292
+#define IDB_SMS_TOOL1 299
+#define IDB_SMS_TOOL2 312
+#define IDB_SMS_PANEL_SHOW 329
+#define IDB_SMS_PANEL_HIDE 331
+#define IDB_SMS_BANNER_CLOSE 386
+#define IDB_SMS_BANNER_INFO 392
+// The cards' pictures: a personal contact (woman, unknown, man) and an organisation's
+// (unknown, man, woman).
+#define IDB_SMS_PICTURE_WOMAN 1026
+#define IDB_SMS_PICTURE_ORG_UNKNOWN 1027
+#define IDB_SMS_PICTURE_ORG_MAN 1028
+#define IDB_SMS_PICTURE_ORG_WOMAN 1029
+#define IDB_SMS_PICTURE_UNKNOWN 1030
+#define IDB_SMS_PICTURE_MAN 1031

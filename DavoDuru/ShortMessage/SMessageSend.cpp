@@ -5,6 +5,8 @@
 #include "ServiceWrappers.h"
 #include "StructProc.h"
 
+namespace shell {
+
 namespace {
 
 std::wstring Trim(const std::wstring& text)
@@ -136,3 +138,5 @@ int CSMessageSender::Send(tagSMessage record, const std::wstring& number, bool s
         m_hooks.showSent(record);
     return 1;
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace shell {
+
 // Parts of a message: one part holds 140 ASCII characters, 70 when every character takes
 // three UTF-8 bytes, 70 for mixed text; a longer text is cut in parts of 67.
 int CountSMessageParts(const std::wstring& text, const tagSMSBalanceInfo& limits);
@@ -44,3 +46,5 @@ private:
     Hooks m_hooks;
     std::atomic<bool> m_sending {false};
 };
+
+} // namespace shell

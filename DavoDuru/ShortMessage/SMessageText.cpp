@@ -6,6 +6,8 @@
 #include <ctime>
 #include <random>
 
+namespace shell {
+
 namespace {
 
 std::mutex g_idLock;
@@ -195,3 +197,5 @@ HWND CSMessageHotKeys::Holder()
     std::lock_guard guard(m_lock);
     return m_holder;
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 struct tagPhoneInfoNode;
 
+namespace shell {
+
 // A new message id: exactly 32 decimal digits, the local time with random digits mixed in.
 // The digits come from one 64-bit generator seeded once from std::random_device, so ids
 // made in the same millisecond by different threads do not repeat.
@@ -55,3 +57,5 @@ inline int UnregisterSMessageHotKeys(HWND window)
 {
     return CSMessageHotKeys::Instance().Unregister(window);
 }
+
+} // namespace shell

@@ -10,6 +10,9 @@
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
 
+#include <utility>
+namespace shell {
+
 namespace {
 
 std::wstring Trim(const std::wstring& text)
@@ -154,17 +157,14 @@ void CSMessageViewBase::RunMenuCommand(UINT command, const std::wstring&)
 
 // ---- the live view -------------------------------------------------------------------------
 
-void CSendShortMessagePage4::AppendHtml(const std::wstring& html)
+void CSMessageViewBase::WriteHtml(const std::wstring& html, bool restart)
 {
     std::lock_guard guard(m_lock);
     IHTMLDocument2* doc = nullptr;
     if (FAILED(GetDHtmlDocument(&doc)) || !doc)
         return;
-    if (m_bFirst) {
-        // The first fragment replaces the placeholder page.
+    if (restart)
         doc->close();
-        m_bFirst = false;
-    }
     BSTR text = SysAllocString(html.c_str());
     doc->write(text);
     SysFreeString(text);
@@ -176,6 +176,12 @@ void CSendShortMessagePage4::AppendHtml(const std::wstring& html)
         body->Release();
     }
     doc->Release();
+}
+
+void CSendShortMessagePage4::AppendHtml(const std::wstring& html)
+{
+    // The first fragment replaces the placeholder page.
+    WriteHtml(html, std::exchange(m_bFirst, false));
 }
 
 void CSendShortMessagePage4::ClearInput()
@@ -265,3 +271,5 @@ void CSendShortMessagePage8::RunMenuCommand(UINT command, const std::wstring& id
     if (m_hSendWnd && ::IsWindow(m_hSendWnd))
         ::PostMessageW(m_hSendWnd, WM_SMSDLG_RECORD_DELETED, 0, 0);
 }
+
+} // namespace shell

@@ -21,6 +21,8 @@
 #define ID_SMS_SELECTALL 32701
 #define ID_SMS_DELETE_RECORD 1400
 
+namespace shell {
+
 // The report icon and the two day-group arrows in the skin folder.
 struct SMessageSkinPictures {
     std::wstring report, up, down;
@@ -56,6 +58,9 @@ public:
 
 protected:
     virtual bool IsHistory() const = 0;
+    // Writes `html` into the page, first closing the stream when `restart` (the write then
+    // replaces the page), and scrolls the body to its newest line.
+    void WriteHtml(const std::wstring& html, bool restart);
     HWND m_hSendWnd = nullptr;
     LONG m_lOrgValue = 0;
     LONG m_lContactValue = 0;
@@ -110,3 +115,5 @@ private:
     CSMessageList m_records;
     std::wstring m_strContactName;
 };
+
+} // namespace shell

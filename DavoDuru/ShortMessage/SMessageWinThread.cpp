@@ -8,6 +8,8 @@
 #include "ServiceMAgent.h"
 #include "WindowRegistries.h"
 
+namespace shell {
+
 IMPLEMENT_DYNCREATE(CSendShortMessageWinThread, CWinThread)
 
 CSendShortMessageWinThread::CSendShortMessageWinThread() = default;
@@ -81,3 +83,5 @@ void InstallSMessageConversationOpener()
         thread->ResumeThread();
     });
 }
+
+} // namespace shell

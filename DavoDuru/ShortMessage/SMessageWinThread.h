@@ -7,6 +7,8 @@
 
 #include "mfc/afx.h"
 
+namespace shell {
+
 class SendShortMessageDlg;
 
 class CSendShortMessageWinThread : public CWinThread {
@@ -29,3 +31,5 @@ private:
 
 // Makes the registry open a conversation by starting its thread.
 void InstallSMessageConversationOpener();
+
+} // namespace shell

@@ -5,10 +5,13 @@
 #include "ServiceMAgent.h"
 #include "ServicePayloads.h"
 #include "ServiceWrappers.h"
+#include "SkinResourceManager.h"
 #include "StructProc.h"
 #include "VLServiceLayer.h"
 
 #include <algorithm>
+
+namespace shell {
 
 namespace {
 
@@ -18,6 +21,8 @@ constexpr UINT_PTR kMarkTimer = 2;
 // without a wait for every few rows.
 constexpr size_t kMarksAtOnce = 1000;
 constexpr int kToggleWidth = 7;
+constexpr COLORREF kGround = RGB(232, 242, 249);
+constexpr COLORREF kBannerGround = RGB(211, 234, 246);
 
 std::wstring UserName()
 {
@@ -35,7 +40,9 @@ ON_WM_TIMER()
 ON_WM_ACTIVATE()
 ON_WM_GETMINMAXINFO()
 ON_WM_DESTROY()
+ON_WM_SETCURSOR()
 ON_BN_CLICKED(IDC_SMS_PANEL_TOGGLE, OnToggle)
+ON_BN_CLICKED(IDC_SMS_BANNER_CLOSE, OnBannerCloseButton)
 ON_MESSAGE(WM_SMSDLG_SEND, OnSend)
 ON_MESSAGE(WM_SMSDLG_SHOW_SENT, OnShowSent)
 ON_MESSAGE(WM_SMSDLG_SHOW_RECEIVED, OnShowReceived)
@@ -46,6 +53,7 @@ ON_MESSAGE(WM_SMSDLG_RECORD_DELETED, OnRecordDeleted)
 ON_MESSAGE(WM_BALANCE_TEXT_CLICK2, OnBannerClose)
 ON_MESSAGE(WM_BALANCE_MORE_CLICK, OnBannerMore)
 ON_MESSAGE(WM_HOTKEY, OnHotKey)
+ON_MESSAGE(WM_SMSDLG_ADOPT, OnAdopt)
 END_MESSAGE_MAP()
 
 SendShortMessageDlg::SendShortMessageDlg(tagLinkManInfo* contact, const std::wstring& number, INT contactType,
@@ -92,8 +100,12 @@ BOOL SendShortMessageDlg::OnInitDialog()
     CDialog::OnInitDialog();
     CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
 
-    m_toggle.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, kToggleWidth, 310), this,
-        IDC_SMS_PANEL_TOGGLE);
+    // The toggle strip is a picture that answers clicks; it shows while the pointer is on it.
+    m_toggle.Create(L"", WS_CHILD | SS_NOTIFY, CRect(0, 0, kToggleWidth, 310), this, IDC_SMS_PANEL_TOGGLE);
+    m_toggle.EnableToolTipEx(TRUE);
+    m_toggle.EnableTransBkgndMode(TRUE);
+    m_toggle.SetBkgndColor(kGround);
+    SetToggleImage(IDB_SMS_PANEL_HIDE);
     m_card.SetContact(m_pContact);
     m_card.SetReceiveNumber(m_strNumber);
     m_card.Create(IDD_SMS_CONTACTCARD, this);
@@ -130,7 +142,11 @@ BOOL SendShortMessageDlg::OnInitDialog()
     m_banner.SetBalanceTipText(BannerText(strategy, number).c_str(), 0);
     m_banner.SetBalanceTipText(L"修改", 1);
     m_banner.SetParentHWnd(m_hWnd);
+    CreateSMessageImageButton(m_bannerInfo, this, IDC_SMS_BANNER_INFO, IDB_SMS_BANNER_INFO, kBannerGround, nullptr);
+    CreateSMessageImageButton(m_bannerClose, this, IDC_SMS_BANNER_CLOSE, IDB_SMS_BANNER_CLOSE, kBannerGround,
+        L"关闭");
     Layout();
+    CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
 
     QueryShortMsgMoney(ULONG(reinterpret_cast<uintptr_t>(m_hWnd)));
     GetClientRect(&m_rcMinClient);
@@ -161,6 +177,10 @@ void SendShortMessageDlg::PlaceBanner()
     m_banner.MoveWindow(3, 2, std::max(1, W - 3), 20);
     m_banner.SetNotifyRect(CRect(W - 25, 3, W - 5, 21), WM_BALANCE_TEXT_CLICK2, 0);
     m_banner.SetNotifyRect(CRect(250, 0, 280, 20), WM_BALANCE_MORE_CLICK, 1);
+    if (m_bannerInfo.m_hWnd) {
+        m_bannerInfo.MoveWindow(5, 3, 20, 18);
+        m_bannerClose.MoveWindow(W - 25, 3, 20, 18);
+    }
 }
 
 void SendShortMessageDlg::Layout()
@@ -174,8 +194,7 @@ void SendShortMessageDlg::Layout()
         return;
     if (c.Height() - 100 >= 0 && c.Height() - 100 < m_nLayoutFloor)
         m_nLayoutFloor = c.Height() - 100;
-    // A gap under the banner: its text must not read as the live view's first line.
-    int top = m_bBannerClosed ? 5 : 26;
+    int top = m_bBannerClosed ? 5 : 22;
     int P = m_panel.width;
     int R = c.right - 1 - P;
     m_talk.MoveWindow(5, top, std::max(1, R - 5), std::max(1, int(c.bottom) - 60 - top));
@@ -204,7 +223,7 @@ void SendShortMessageDlg::OnPaint()
     CPaintDC dc(this);
     CRect c;
     GetClientRect(&c);
-    dc.FillSolidRect(&c, RGB(232, 242, 249));
+    dc.FillSolidRect(&c, kGround);
     int h = std::min<int>(40, c.Height());
     for (int y = 0; y < h; ++y) {
         auto mix = [&](int a, int b) { return a + (b - a) * y / std::max(1, h - 1); };
@@ -239,8 +258,43 @@ void SendShortMessageDlg::OnGetMinMaxInfo(MINMAXINFO* info)
     }
 }
 
+void SendShortMessageDlg::SetToggleImage(UINT image)
+{
+    m_nToggleImage = image;
+    if (!m_toggle.m_hWnd)
+        return;
+    m_toggle.SetBkgndBitmap(image);
+    m_toggle.SetWindowText(image == IDB_SMS_PANEL_SHOW ? L"展开" : L"隐藏");
+    m_toggle.Invalidate();
+}
+
+BOOL SendShortMessageDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    CPoint at;
+    ::GetCursorPos(&at);
+    CRect toggle, close, more;
+    if (m_toggle.m_hWnd)
+        m_toggle.GetWindowRect(&toggle);
+    if (!m_bBannerClosed && m_banner.m_hWnd) {
+        CRect c;
+        GetClientRect(&c);
+        int W = c.Width() - m_panel.width;
+        close.SetRect(W - 25, 3, W - 5, 21);
+        more.SetRect(250, 2, 280, 22);
+        ClientToScreen(&close);
+        ClientToScreen(&more);
+    }
+    if (toggle.PtInRect(at) || close.PtInRect(at) || more.PtInRect(at)) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
+}
+
 BOOL SendShortMessageDlg::PreTranslateMessage(MSG* msg)
 {
+    if (msg->message == WM_MOUSEMOVE)
+        ShowSMessageStripUnder(m_toggle, msg->pt);
     // The shortcuts of the short-message window that holds them: Alt+S sends, Alt+C closes.
     if (msg->message == WM_SYSKEYDOWN && (msg->wParam == 'S' || msg->wParam == 'C') &&
         CSMessageHotKeys::Instance().Holder() == m_hWnd) {
@@ -300,6 +354,7 @@ void SendShortMessageDlg::ApplyPanel(SMessagePanelState next, bool keepMaximised
     m_history.ShowWindow(history ? SW_SHOW : SW_HIDE);
     m_card.ShowWindow(cards ? SW_SHOW : SW_HIDE);
     m_own.ShowWindow(cards ? SW_SHOW : SW_HIDE);
+    SetToggleImage(next.width == kSMPanelCollapsed ? IDB_SMS_PANEL_SHOW : IDB_SMS_PANEL_HIDE);
     if (!history)
         m_history.MoveWindow(0, 0, 0, 0);
     if (!cards) {
@@ -343,6 +398,8 @@ LRESULT SendShortMessageDlg::OnBannerClose(WPARAM, LPARAM)
 {
     m_bBannerClosed = true;
     m_banner.ShowWindow(SW_HIDE);
+    m_bannerInfo.ShowWindow(SW_HIDE);
+    m_bannerClose.ShowWindow(SW_HIDE);
     Layout();
     return 0;
 }
@@ -476,11 +533,23 @@ void SendShortMessageDlg::OnRouterMsg(tagRouterMessage* msg)
     }
 }
 
-void SendShortMessageDlg::AdoptContactType(INT type)
+void SendShortMessageDlg::AdoptContactType(INT type, LONG orgId, LONG contactId)
 {
+    if (m_nContactType != 3)
+        return;
+    if (m_pContact) {
+        m_pContact->lOrgServerId = orgId;
+        m_pContact->lLMServerId = contactId;
+    }
     m_nContactType = type;
     m_talk.SetContactType(type);
     m_history.SetContactType(type);
+}
+
+LRESULT SendShortMessageDlg::OnAdopt(WPARAM wParam, LPARAM lParam)
+{
+    AdoptContactType(INT(int32_t(uint32_t(wParam))), LONG(int32_t(uint32_t(uint64_t(wParam) >> 32))), LONG(lParam));
+    return 0;
 }
 
 void SendShortMessageDlg::OnDestroy()
@@ -495,3 +564,5 @@ void SendShortMessageDlg::OnDestroy()
     CMessageRouter::GetInstance()->Subject().UnregisterObserver(this);
     CDialog::OnDestroy();
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 #include "SMessageSend.h"
 
 #include "Balance.h"
+#include "ButtonBase.h"
+#include "ImageReader.h"
 #include "MessageRouter.h"
 
 #include <functional>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #define WM_SMSDLG_SHOW_SENT 0x523
+
+namespace shell {
 
 class SendShortMessageDlg : public CDialog, public CRouterObserver {
 public:
@@ -32,8 +36,11 @@ public:
 
     // Told the window's handle once it exists, and null when it is about to go.
     void SetWindowHook(std::function<void(HWND)> hook) { m_windowHook = std::move(hook); }
-    // A bare-number conversation takes the contact the number belongs to.
-    void AdoptContactType(INT type);
+    // A bare-number conversation (type 3) takes the contact the number belongs to: its
+    // organisation and id go into the contact record, and the window, the conversation page
+    // and the history panel take its type. Any other conversation stays as it is.
+    void AdoptContactType(INT type, LONG orgId, LONG contactId);
+    INT ContactType() const { return m_nContactType; }
 
     // Read-outs for the registry and tests.
     int PanelWidth() const { return m_panel.width; }
@@ -41,6 +48,11 @@ public:
     const tagSMSBalanceInfo& Balance() const { return m_balance; }
     tagSMSBalanceInfo& Balance() { return m_balance; }
     bool BannerClosed() const { return m_bBannerClosed; }
+    // The right column's toggle strip, and the image it shows (collapsed or not).
+    CImageCtrl& Toggle() { return m_toggle; }
+    UINT ToggleImage() const { return m_nToggleImage; }
+    // The reply banner's two image buttons: 0 the left (2124), 1 the close button (2126).
+    CButtonEx& BannerButton(int i) { return i == 0 ? m_bannerInfo : m_bannerClose; }
     CSendShortMessagePage1& ContactCard() { return m_card; }
     CSendShortMessagePage2& OwnCard() { return m_own; }
     CSendShortMessagePage5& TalkPage() { return m_talk; }
@@ -66,8 +78,11 @@ protected:
     LRESULT OnHistory(WPARAM, LPARAM show);
     LRESULT OnRecordDeleted(WPARAM, LPARAM);
     LRESULT OnBannerClose(WPARAM, LPARAM);
+    void OnBannerCloseButton() { OnBannerClose(0, 0); }
     LRESULT OnBannerMore(WPARAM, LPARAM);
     LRESULT OnHotKey(WPARAM id, LPARAM);
+    LRESULT OnAdopt(WPARAM typeAndOrg, LPARAM contactId);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -77,6 +92,7 @@ private:
     void ShowQueued();
     bool MarkShownRead(size_t count);
     void PlaceBanner();
+    void SetToggleImage(UINT image);
 
     tagLinkManInfo* m_pContact;
     std::wstring m_strNumber;
@@ -89,7 +105,9 @@ private:
     tagSMSBalanceInfo m_balance;
     bool m_bBannerClosed = false;
     CBalance m_banner;
-    CButton m_toggle;
+    CButtonEx m_bannerInfo, m_bannerClose;
+    CImageCtrl m_toggle;
+    UINT m_nToggleImage = IDB_SMS_PANEL_HIDE;
     CSendShortMessagePage1 m_card;
     CSendShortMessagePage2 m_own;
     CSendShortMessagePage5 m_talk;
@@ -103,3 +121,5 @@ private:
     size_t m_nMarked = 0;
     std::function<void(HWND)> m_windowHook;
 };
+
+} // namespace shell

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace shell {
+
 namespace {
 
 const wchar_t kNoName[] = L"未命名";
@@ -126,7 +128,7 @@ HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh)
 LONG ISMessageContacts::QueryLMServerIdByPhone(const std::wstring& userId, LONG orgId, const std::wstring& number)
 {
     try {
-        return ::QueryLMServerIdByPhone(userId, orgId, number);
+        return shell::QueryLMServerIdByPhone(userId, orgId, number);
     } catch (const std::exception&) {
         return 0;
     }
@@ -613,3 +615,5 @@ int CSerMsgController::OpenSMessageItem(const tagMAItemInfo& item)
         AppendToSMessageQueue(&record, &conversation->queue);
     return 1;
 }
+
+} // namespace shell

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
-struct tagSMStatusInfo;
 struct tagVLMSG_SHORT_MSG;
+
+namespace shell {
+
+struct tagSMStatusInfo;
 
 // The contact questions the controller asks; the default answers through the contact
 // service the service layer holds.
@@ -95,3 +98,5 @@ private:
 // Commits a received message under its push key before the push is acknowledged; `fresh`
 // false when the key was stored before. A failure when it could not be stored.
 HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh);
+
+} // namespace shell

@@ -7,9 +7,9 @@
 #include "ShellServices.h"
 #include "MainFrameDlg.h"
 
-static_assert(kMAssistantNotice == WM_MASSISTANT_NOTICE, "the assistant and the main window share one notice");
-
 namespace shell {
+
+static_assert(kMAssistantNotice == WM_MASSISTANT_NOTICE, "the assistant and the main window share one notice");
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
     bool FlushSentGroupMessage() override { return CSaveSendMSList::GetInstance()->Flush(1) != 0; }
     HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
     {
-        return ::StoreReceivedSMessage(message, fresh);
+        return shell::StoreReceivedSMessage(message, fresh);
     }
 };
 
@@ -77,7 +77,7 @@ public:
         CMoreSMessageThread* open = FindMoreSMessageWindow(L"123456");
         return open && open->Window() && open->Window()->Loading();
     }
-    void ClearMoreSMessageThreadList() override { ::ClearMoreSMessageThreadList(); }
+    void ClearMoreSMessageThreadList() override { shell::ClearMoreSMessageThreadList(); }
     void OpenSMessageConversation(LONG orgId, LONG contactType, const std::wstring& number, int flag,
         LONGLONG identity, LONG contactId) override
     {

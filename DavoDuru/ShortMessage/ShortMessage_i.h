@@ -10,8 +10,10 @@
 #include "SerMsgController.h"
 
 namespace shell {
+
 // Registers the short messages' services: the shell service, and the
 // service layer's short-message host (controller start, group-row writes, the store of
 // received messages before their acknowledgement).
 void RegisterShortMessages();
+
 } // namespace shell

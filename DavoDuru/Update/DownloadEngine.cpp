@@ -5,6 +5,8 @@
 
 #include <map>
 
+namespace shell {
+
 namespace update {
 
 namespace {
@@ -302,3 +304,5 @@ void CDownloadWndMonitor::OnTimer()
 }
 
 } // namespace update
+
+} // namespace shell

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace shell {
+
 namespace update {
 
 // Base of the engine's timers: thread timers of the thread that made the object.
@@ -181,3 +183,5 @@ private:
 };
 
 } // namespace update
+
+} // namespace shell

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace shell {
+
 namespace {
 
 std::mutex g_listLock;
@@ -264,3 +266,5 @@ void CancelAllDownloadTasks()
     for (tagHttpDownloadTask* t : tasks)
         CancelDownloadTask(t);
 }
+
+} // namespace shell

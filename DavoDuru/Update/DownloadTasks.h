@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+namespace shell {
+
 constexpr UINT WM_HTTPDOWNLOAD_NOTIFY = 1026;
 constexpr UINT WM_HTTPDOWNLOAD_PROGRESS = 1027;
 
@@ -62,3 +64,5 @@ void FreeDownloadTask(tagHttpDownloadTask* task);
 void ReportDownloadProgress(tagHttpDownloadTask* task);
 // The exit's cancel: every listed task is cancelled (and stays listed for its owner to free).
 void CancelAllDownloadTasks();
+
+} // namespace shell

@@ -25,6 +25,8 @@ __attribute__((weak)) const char* VelmorUpdatePublicKeyHex()
     return "";
 }
 
+namespace shell {
+
 namespace update {
 
 namespace {
@@ -376,3 +378,5 @@ bool StartSignedProgram(const std::wstring& path, eProgramRole role, const std::
 }
 
 } // namespace update
+
+} // namespace shell

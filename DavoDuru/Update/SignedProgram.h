@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 namespace update {
 
 enum class eProgramRole { Updater, Installer };
@@ -93,3 +95,5 @@ inline std::wstring ManifestPath(const std::wstring& program)
 }
 
 } // namespace update
+
+} // namespace shell

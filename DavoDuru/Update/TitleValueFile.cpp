@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace shell {
+
 namespace {
 
 const char kTitleStart[] = "<_Title_";
@@ -208,3 +210,5 @@ bool CTitleValueFile::SetIntValue(const std::wstring& name, int value)
 {
     return SetValue(name, std::to_wstring(value));
 }
+
+} // namespace shell

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace shell {
+
 class CTitleValueFile {
 public:
     CTitleValueFile() = default;
@@ -41,3 +43,5 @@ private:
     std::wstring m_strPath;
     FILE* m_file = nullptr;
 };
+
+} // namespace shell

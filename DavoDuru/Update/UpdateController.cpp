@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace shell {
+
 namespace {
 
 // The host the Referer header names.
@@ -631,3 +633,5 @@ void CUpdateController::WaitUpgradeCheck(UINT milliseconds)
     m_pUpdateWnd->m_nCheckPhase = 1;
     m_pUpdateWnd->WaitForMessage(update::WM_UPGRADE_CHECKED, milliseconds);
 }
+
+} // namespace shell

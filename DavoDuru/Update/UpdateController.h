@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace shell {
+
 struct tagDownLoadData {
     LONGLONG llStartPos = 0;
     std::wstring strId;
@@ -150,3 +152,5 @@ private:
     std::string m_strPipePath;
     std::unique_ptr<CUpdateWnd> m_pUpdateWnd;
 };
+
+} // namespace shell

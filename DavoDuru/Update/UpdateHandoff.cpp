@@ -29,6 +29,8 @@
 #define VELMOR_UPDATE_VERSION L"1.0.0"
 #endif
 
+namespace shell {
+
 namespace update {
 
 const wchar_t kUpdaterName[] = L"update.exe";
@@ -419,3 +421,5 @@ std::wstring ProgramVersion()
 }
 
 } // namespace update
+
+} // namespace shell

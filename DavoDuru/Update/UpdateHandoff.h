@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace shell {
+
 namespace update {
 
 // Messages of the update window.
@@ -140,3 +142,5 @@ private:
 std::wstring ProgramVersion();
 
 } // namespace update
+
+} // namespace shell

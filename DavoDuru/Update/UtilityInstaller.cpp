@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+namespace shell {
+
 namespace {
 
 constexpr int kInstallKey = 4;
@@ -448,3 +450,5 @@ std::shared_ptr<shell::IUpdateParts> MakeUpdateParts()
 }
 
 } // namespace update
+
+} // namespace shell

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+namespace shell {
+
 constexpr UINT IDD_UTILITY_INSTALL = 371;
 constexpr UINT IDC_UTILITY_WELCOME = 1379;
 constexpr UINT IDC_UTILITY_DESCRIPTION = 1389;
@@ -114,3 +116,5 @@ namespace update {
 // The shell's update parts: the utility installer, the background downloads, the installer lock.
 std::shared_ptr<shell::IUpdateParts> MakeUpdateParts();
 }
+
+} // namespace shell

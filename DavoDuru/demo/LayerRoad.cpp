@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace shell {
+
 namespace vllayer {
 
 namespace {
@@ -153,3 +155,5 @@ std::vector<LayerStep> RunLayerLoginRoad(const LayerRoadOptions& options,
 }
 
 } // namespace vllayer
+
+} // namespace shell

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 namespace vllayer {
 
 struct LayerRoadOptions {
@@ -30,3 +32,5 @@ std::vector<LayerStep> RunLayerLoginRoad(const LayerRoadOptions& options,
     const std::function<void(const LayerStep&)>& progress = {});
 
 } // namespace vllayer
+
+} // namespace shell

@@ -19,6 +19,8 @@
 #include <ctime>
 #include <string>
 
+using namespace shell;
+
 namespace {
 
 int Usage(const char* self)

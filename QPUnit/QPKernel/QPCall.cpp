@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-using namespace qpk;
+namespace qpk {
 
 namespace {
 
@@ -768,3 +768,5 @@ HRESULT CQPEngine::GetAllSession(SESSION_ARRAY* pSessionArray)
     pSessionArray->pSessionInfo = infos;
     return S_OK;
 }
+
+} // namespace qpk

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-using namespace qpk;
+namespace qpk {
 
 namespace {
 
@@ -593,3 +593,5 @@ bool CQPEngine::AnalyzeXrcNumber(const char* text, PhoneText& out)
     }
     return AnalyzeWithDefaultArea(text ? text : "", out);
 }
+
+} // namespace qpk

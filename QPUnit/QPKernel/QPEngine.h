@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace qpk {
+
 class CQPEngine : public CComObjectRootEx<CComMultiThreadModel>,
                   public CComCoClass<CQPEngine, &CLSID_QPEngine>,
                   public IDispatchImpl<IQPServer>,
@@ -241,3 +243,5 @@ private:
     CComPtr<IPhoneFormat> m_pFormat;
     std::wstring m_strDefaultArea = L"0755";
 };
+
+} // namespace qpk

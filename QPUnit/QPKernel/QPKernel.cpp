@@ -2,6 +2,6 @@
 
 #include "QPEngine.h"
 
-OBJECT_ENTRY_AUTO(CLSID_QPEngine, CQPEngine)
+OBJECT_ENTRY_AUTO(CLSID_QPEngine, qpk::CQPEngine)
 
 VL_DECLARE_SERVER_MODULE(LIBID_QPKernelLib)

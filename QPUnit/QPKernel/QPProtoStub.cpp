@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-using namespace qpk;
+namespace qpk {
 
 namespace {
 
@@ -509,3 +509,5 @@ HRESULT CQPEngine::ProcessIncomingCall(const QP_EVENT& e)
     PostOtherEvent(0, 1, s->m_nSessionID, LONGLONG(e.rid));
     return S_OK;
 }
+
+} // namespace qpk

@@ -1,5 +1,7 @@
 #include "ContactServiceLink.h"
 
+namespace contactio {
+
 class CContactServiceLink::CSink : public CComObjectRootEx<CComSingleThreadModel>,
                                    public _IVLContactServiceEvents {
 public:
@@ -82,3 +84,5 @@ CComPtr<IOrg> FindPersonalOrg(IVLContactService* pService)
     ThrowIfFailed(orgs->FindOrg(0, &org));
     return org;
 }
+
+} // namespace contactio

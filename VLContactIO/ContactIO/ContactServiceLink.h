@@ -9,6 +9,8 @@
 
 #include "com/atl.h"
 
+namespace contactio {
+
 // Receives the contact service's answers (DISPIDs 1 and 2 of its events), on the thread
 // that created the service object.
 class IContactAnswerTarget {
@@ -45,3 +47,5 @@ private:
 
 // The personal organisation (organisation 0) of a contact service; null without one.
 CComPtr<IOrg> FindPersonalOrg(IVLContactService* pService);
+
+} // namespace contactio

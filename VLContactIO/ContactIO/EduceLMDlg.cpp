@@ -12,9 +12,7 @@
 
 #include <algorithm>
 
-using contactio::Narrow;
-using contactio::Wide;
-using contactio::CAddNewLMGroupDlg;
+namespace contactio {
 
 namespace {
 
@@ -730,3 +728,5 @@ int CEduceLMDlg::ApplyColumnMapping(Node* pHead)
     }
     return educe::ApplyColumnMapping(pHead, mapping, &m_bStop);
 }
+
+} // namespace contactio

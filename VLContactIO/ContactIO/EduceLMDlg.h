@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+namespace contactio {
+
 // The worker's thread message: run the step of the current page.
 constexpr UINT WM_EDUCE_RUN_STEP = 1227;
 
@@ -133,3 +135,5 @@ protected:
     std::mutex m_uiLock;
     std::deque<std::function<void()>> m_uiWork;
 };
+
+} // namespace contactio

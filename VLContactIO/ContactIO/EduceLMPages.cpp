@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace contactio {
+
 using educe::kPage3Columns;
 
 // --- shared --------------------------------------------------------------------------------------
@@ -804,3 +806,5 @@ void CEduceLMPage4::PostNcDestroy()
         m_pPlayer->UnLoad();
     CEduceLMPageBase::PostNcDestroy();
 }
+
+} // namespace contactio

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+namespace contactio {
+
 // The message a page sends its wizard: wParam 1 enables "下一步", 0 disables it.
 constexpr UINT WM_EDUCE_ENABLE_NEXT = WM_USER + 1;
 
@@ -240,3 +242,5 @@ protected:
     CRect m_rcText;
     int m_cxDot = 0, m_cxBase = 0;
 };
+
+} // namespace contactio

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace contactio {
+
 namespace educe {
 
 namespace {
@@ -319,3 +321,5 @@ std::string email_info::*EditField(int column)
 }
 
 } // namespace educe
+
+} // namespace contactio

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace contactio {
+
 namespace educe {
 
 constexpr int kColumnCount = 23;
@@ -87,3 +89,5 @@ std::wstring EditRuleMessage(int column, std::wstring_view text, const Sleeper& 
 std::string email_info::*EditField(int column);
 
 } // namespace educe
+
+} // namespace contactio

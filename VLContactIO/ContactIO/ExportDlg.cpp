@@ -7,7 +7,7 @@
 #include "SkinResourceManager.h"
 #include "kxhelp/PhoneHelper.h"
 
-using namespace contactio;
+namespace contactio {
 
 Node* g_pExportList = nullptr;
 
@@ -509,3 +509,5 @@ email_info CExportDlg::ContactToInfo(const _structVLLM_CONTACTINFO& info, const 
     }
     return row;
 }
+
+} // namespace contactio

@@ -17,6 +17,8 @@
 #include <array>
 #include <string>
 
+namespace contactio {
+
 // The 23 field boxes, in the order of the dialog's table.
 enum ExportField : int {
     eExportGroup, eExportName, eExportSex, eExportBirthday,
@@ -94,3 +96,5 @@ protected:
 private:
     CBrush m_brStatic;
 };
+
+} // namespace contactio

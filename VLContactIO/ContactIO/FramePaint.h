@@ -4,6 +4,8 @@
 
 #include "mfc/afx.h"
 
+namespace contactio {
+
 inline constexpr COLORREF kWizardGradientEnd = RGB(231, 245, 250);
 inline constexpr COLORREF kNewGroupGradientEnd = RGB(230, 245, 249);
 // The buttons of the import and export windows.
@@ -11,3 +13,5 @@ inline constexpr COLORREF kDialogButtonColor = RGB(8, 132, 194);
 
 // Paints the window's client area through a memory bitmap onto dc.
 void PaintImportFrame(CWnd* wnd, CDC* dc, COLORREF gradientEnd = kWizardGradientEnd);
+
+} // namespace contactio

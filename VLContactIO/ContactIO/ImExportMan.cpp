@@ -10,6 +10,8 @@
 
 VL_LOG_CLIENT_MODULE(eContactIOModle)
 
+namespace contactio {
+
 CDialog* g_pOpenImportDlg = nullptr;
 CDialog* g_pOpenExportDlg = nullptr;
 
@@ -97,6 +99,10 @@ bool IsImExportDlgBusy(emDlgType eDlgType)
     return slot.state != SlotState::Closed;
 }
 
+} // namespace contactio
+
+using namespace contactio;
+
 // ---- CImExportMan -------------------------------------------------------------------------
 
 HRESULT CImExportMan::OpenDlg(BSTR bstrDLTemplateURL, emDlgType eDlgType)
@@ -150,6 +156,8 @@ void CImExportMan::ShowExportDialog()
     thread->ResumeThread();
 }
 
+namespace contactio {
+
 // ---- The UI threads -----------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CBaseManWinThread, CWinThread)
@@ -191,3 +199,5 @@ int CExportManWinThread::ExitInstance()
     CoUninitialize();
     return CBaseManWinThread::ExitInstance();
 }
+
+} // namespace contactio

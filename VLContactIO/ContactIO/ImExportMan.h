@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace contactio {
+
 // The dialog a UI thread runs while it runs it, else null.
 extern CDialog* g_pOpenImportDlg;
 extern CDialog* g_pOpenExportDlg;
@@ -22,6 +24,8 @@ ImportWizardFactory SetImportWizardFactory(ImportWizardFactory factory);
 
 // True while a dialog of that kind is being opened or is open.
 bool IsImExportDlgBusy(emDlgType eDlgType);
+
+} // namespace contactio
 
 class CImExportMan : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CImExportMan, &CLSID_ImExportMan>,
@@ -54,6 +58,8 @@ private:
     std::atomic<int> m_eContactIOState {eContactIOState_Stop};
 };
 
+namespace contactio {
+
 class CBaseManWinThread : public CWinThread {
     DECLARE_DYNCREATE(CBaseManWinThread)
 public:
@@ -76,3 +82,5 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 };
+
+} // namespace contactio

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-using namespace contactio;
+namespace contactio {
 
 Node* g_pImportList = nullptr;
 int g_bImportFromFile = 0;
@@ -771,3 +771,5 @@ size_t CImportEngine::PendingRequestCount() const
     std::lock_guard<std::recursive_mutex> lock(m_requestLock);
     return m_mapPendingRequests.size();
 }
+
+} // namespace contactio

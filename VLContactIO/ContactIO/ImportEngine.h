@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace contactio {
+
 // ---- The process-wide import context (one import wizard per process) ----------------------
 // Head of the rows read for the import; freed through CProfile::ClearListIsFull.
 extern Node* g_pImportList;
@@ -174,3 +176,5 @@ private:
     // A contact-service call failed with an error during the run: the run ends.
     bool m_bRunBroken = false;
 };
+
+} // namespace contactio

@@ -7,7 +7,7 @@ HRESULT CDLTemplateStore::FinalConstruct()
 {
     CComPtr<IDLTemplateStore> self;
     if (SUCCEEDED(_InternalQueryInterface(__uuidof(IDLTemplateStore), reinterpret_cast<void**>(&self))) && self)
-        m_manager = std::make_unique<TemplateDownloadManager>(self);
+        m_manager = std::make_unique<templatestore::TemplateDownloadManager>(self);
     return S_OK;
 }
 
@@ -41,7 +41,7 @@ HRESULT CDLTemplateStore::SetDLState(emDLFileType eFileType, emDLStateType eDLSt
 HRESULT CDLTemplateStore::CloseTemplateStore()
 {
     // The manager goes first, then its reference to this object.
-    std::unique_ptr<TemplateDownloadManager> manager = std::move(m_manager);
+    std::unique_ptr<templatestore::TemplateDownloadManager> manager = std::move(m_manager);
     if (manager)
         manager->StopAll();
     return S_OK;

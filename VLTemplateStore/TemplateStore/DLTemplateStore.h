@@ -38,5 +38,5 @@ public:
 
 private:
     CConnectionPoint<_IDLTemplateStoreEvents> m_cpEvents {this};
-    std::unique_ptr<TemplateDownloadManager> m_manager;
+    std::unique_ptr<templatestore::TemplateDownloadManager> m_manager;
 };

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace templatestore {
+
 namespace {
 
 constexpr uint32_t kSmallChunk = 1024;
@@ -198,3 +200,5 @@ void TemplateDownloadManager::StopAll()
     m_workers.clear();
     m_callback.Release();
 }
+
+} // namespace templatestore

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace templatestore {
+
 class TemplateDownloadManager;
 
 struct tagDownloadJob {
@@ -66,3 +68,5 @@ private:
     std::shared_ptr<JobList> m_list = std::make_shared<JobList>();
     std::vector<Worker> m_workers; // touched by the caller's thread only
 };
+
+} // namespace templatestore

@@ -5,6 +5,8 @@
 #include "VLServiceLayer.h"
 #include "common/auth_utility_stub.h"
 
+using namespace shell;
+
 namespace vltest {
 
 // The layer holds the returned utility; a caller may still set its area code.

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <thread>
 
+using namespace shell;
+
 extern char** environ;
 
 namespace {

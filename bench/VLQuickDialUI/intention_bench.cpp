@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace vlqd;
+
 constexpr ULONG kCustomers = 10000;
 constexpr int kTask = 1;
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace vlqd;
+
 class InstantClock final : public vlqd::IQDClock {
 public:
     void Pause(DWORD) override {}

@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace vlqd;
+
 using qdbench::StandInWeb;
 
 class InstantClock final : public vlqd::IQDClock {

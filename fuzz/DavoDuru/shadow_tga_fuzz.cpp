@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+using namespace shell;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tagShadowImage image;

@@ -16,6 +16,9 @@
 
 #include "VLLogFile_i.h"
 #include "common/null_log_server.h"
+#ifndef VLCONTACT_FUZZ_REPLAY
+#include "common/asan_options.h"
+#endif
 
 #include "com/atl.h"
 #include "win/bytes.h"

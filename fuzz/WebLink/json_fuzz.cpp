@@ -22,6 +22,8 @@ int VLWriteLog(const wchar_t*, ...)
 
 namespace {
 
+using namespace weblink;
+
 template <class Result>
 bool Read(bool (VLjsonParse::*parse)(const std::string&, Result&), const std::string& text, Result& out)
 {

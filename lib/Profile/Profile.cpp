@@ -10,11 +10,15 @@
 #include <fstream>
 #include <mutex>
 
+namespace profile {
+
 // What one load leaves behind: the rows and sources it skipped. A load replaces it.
 class CAddressBookReader {
 public:
     std::vector<ProfileReadProblem> problems;
 };
+
+} // namespace profile
 
 namespace {
 
@@ -95,7 +99,7 @@ void CProfile::SetFileName(std::string* pFileName)
 void CProfile::NewReader()
 {
     delete m_pReader;
-    m_pReader = new CAddressBookReader;
+    m_pReader = new profile::CAddressBookReader;
 }
 
 const std::vector<ProfileReadProblem>& CProfile::GetReadProblems() const

@@ -89,7 +89,9 @@ struct ProfileReadProblem {
     std::string notice;
 };
 
+namespace profile {
 class CAddressBookReader;
+}
 
 class VL_EXPORT ProfileDll {
 public:
@@ -136,6 +138,6 @@ public:
 private:
     void NewReader();
 
-    CAddressBookReader* m_pReader = nullptr;
+    profile::CAddressBookReader* m_pReader = nullptr;
     std::string* m_pFileName = nullptr;
 };

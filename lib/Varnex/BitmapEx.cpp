@@ -3,7 +3,6 @@
 #include "win/files.h"
 
 #include <climits>
-#include <fstream>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CBitmapEx, CBitmap)
@@ -40,20 +39,6 @@ private:
 HDC Hdc(CDC* dc)
 {
     return dc ? dc->GetSafeHdc() : nullptr;
-}
-
-bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& bytes)
-{
-    std::ifstream in(vl::ToPath(path), std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || size > INT_MAX)
-        return false;
-    in.seekg(0, std::ios::beg);
-    bytes.resize(size_t(size));
-    return bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 } // namespace
@@ -116,10 +101,10 @@ BOOL CBitmapEx::LoadImage(LPCWSTR path, COLORREF background)
     if (!path || !vl::FileExists(path) || vl::IsDirectory(path))
         return 0;
     ReleaseBitmap();
-    std::vector<BYTE> bytes;
-    if (!ReadWholeFile(path, bytes))
+    std::string bytes;
+    if (!vl::ReadWholeFile(vl::ToPath(path).string(), bytes, INT_MAX) || bytes.empty())
         return 0;
-    return LoadFromBuffer(bytes.data(), DWORD(bytes.size()), background);
+    return LoadFromBuffer(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), background);
 }
 
 BOOL CBitmapEx::LoadImage(UINT id, LPCWSTR type, HMODULE module, COLORREF background)

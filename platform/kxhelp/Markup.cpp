@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -172,15 +170,6 @@ pugi::xml_node Resolve(pugi::xml_node node, const std::vector<int>& path)
     return node;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
 // Writes beside the target and renames over it, so a failed write never leaves half a file.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
@@ -231,7 +220,7 @@ BOOL CMarkup::Load(std::wstring_view path)
     m->Clear();
     const std::string file = vl::WideToUtf8(path);
     std::string bytes;
-    if (!ReadFile(file, bytes))
+    if (!vl::ReadWholeFile(file, bytes))
         return FALSE;
     const std::optional<Encoding> encoding = DetectEncoding(bytes);
     if (!encoding) {

@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -361,8 +362,11 @@ bool SubBlocks(Bytes& b, std::vector<uint8_t>* into)
 void Lzw(const std::vector<uint8_t>& in, int minSize, std::vector<uint8_t>& indexes, size_t limit)
 {
     const int clear = 1 << minSize, end = clear + 1;
-    std::vector<uint16_t> prefix(4096);
-    std::vector<uint8_t> suffix(4096), stack;
+    // The code table on the stack: a frame is decoded for every picture the skin or a
+    // message shows, and two heap blocks per frame cost more than decoding a small frame.
+    std::array<uint16_t, 4096> prefix{};
+    std::array<uint8_t, 4096> suffix{};
+    std::vector<uint8_t> stack;
     stack.reserve(4097);
     int width = minSize + 1, next = end + 1, old = -1;
     uint8_t first = 0;

@@ -1,4 +1,7 @@
-// PlaySound over Qt Multimedia: one sound at a time for the process.
+// PlaySound over Qt Multimedia: one sound at a time for the process. Qt Multimedia and the
+// sound libraries under it cost a few megabytes of every process that links them, and most
+// runs never play a sound, so they live in a plug-in beside this library that the first
+// sound loads.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -8,15 +11,12 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-#if VL_HAVE_QT_MULTIMEDIA
-#include <QSoundEffect>
-#endif
-
 #include "mfc/core.h"
 #include "mfc/desktop.h"
 #include "mfc/mmsystem.h"
 #include "mfc/resource.h"
 #include "win/codepage.h"
+#include "win/layer_plugin.h"
 
 #include <chrono>
 #include <cstring>
@@ -26,62 +26,11 @@ namespace vl::mfc::desktop {
 
 namespace {
 
-#if VL_HAVE_QT_MULTIMEDIA
-
-class QtSound final : public SoundBackend {
-public:
-    bool Play(const std::string& path, bool loop, std::function<void(bool)> ended) override
-    {
-        Stop();
-        auto* effect = new QSoundEffect();
-        m_effect = effect;
-        auto started = std::make_shared<bool>(false);
-        QObject::connect(effect, &QSoundEffect::statusChanged, effect, [this, effect, ended] {
-            if (effect->status() == QSoundEffect::Error && m_effect == effect) {
-                qWarning("window layer: the sound could not be played (no audio device, or not a WAV it reads)");
-                Finish(effect, ended, false);
-            }
-        });
-        QObject::connect(effect, &QSoundEffect::playingChanged, effect, [this, effect, ended, started] {
-            if (effect->isPlaying())
-                *started = true;
-            else if (*started && m_effect == effect)
-                Finish(effect, ended, true);
-        });
-        effect->setLoopCount(loop ? QSoundEffect::Infinite : 1);
-        effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-        effect->play();
-        return true;
-    }
-
-    void Stop() override
-    {
-        if (QSoundEffect* e = m_effect.data()) {
-            m_effect.clear();
-            e->stop();
-            e->deleteLater();
-        }
-    }
-
-private:
-    void Finish(QSoundEffect* effect, const std::function<void(bool)>& ended, bool ok)
-    {
-        m_effect.clear();
-        effect->deleteLater();
-        if (ended)
-            ended(ok);
-    }
-
-    QPointer<QSoundEffect> m_effect;
-};
-
-#endif
-
 class Silent final : public SoundBackend {
 public:
     bool Play(const std::string&, bool, std::function<void(bool)>) override
     {
-        qWarning("window layer: this build plays no sounds (Qt Multimedia was missing)");
+        qWarning("window layer: sounds are not played (the sound plug-in could not be loaded)");
         return false;
     }
     void Stop() override {}
@@ -93,14 +42,44 @@ SoundBackend*& Chosen()
     return backend;
 }
 
+SoundBackend* LoadPlugin()
+{
+    std::string error;
+    using Make = SoundBackend* (*)();
+    auto make = reinterpret_cast<Make>(vl::LayerPluginSymbol("libvlmfcsound.so", "vl_mfc_make_sound_backend", &error));
+    if (!make) {
+        qWarning("window layer: no sound plug-in (%s)", error.c_str());
+        return nullptr;
+    }
+    return make();
+}
+
+// The plug-in's backend once something was played; never unloaded.
+SoundBackend*& Loaded()
+{
+    static SoundBackend* backend = nullptr;
+    return backend;
+}
+
 SoundBackend& Backend()
 {
-#if VL_HAVE_QT_MULTIMEDIA
-    static auto* fallback = new QtSound();
-#else
-    static auto* fallback = new Silent();
-#endif
-    return Chosen() ? *Chosen() : *fallback;
+    if (Chosen())
+        return *Chosen();
+    if (!Loaded()) {
+        static SoundBackend* silent = new Silent();
+        static SoundBackend* plugin = LoadPlugin();
+        Loaded() = plugin ? plugin : silent;
+    }
+    return *Loaded();
+}
+
+// Stops what plays without loading the plug-in to stop nothing.
+void StopPlaying()
+{
+    if (Chosen())
+        Chosen()->Stop();
+    else if (Loaded())
+        Loaded()->Stop();
 }
 
 struct Player {
@@ -152,7 +131,7 @@ constexpr size_t kMaxWaveImage = size_t(256) << 20;
 
 SoundBackend* SetSoundBackend(SoundBackend* backend)
 {
-    Backend().Stop();
+    StopPlaying();
     ThePlayer().playing = false;
     SoundBackend* previous = Chosen();
     Chosen() = backend;
@@ -168,7 +147,7 @@ BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD flags)
         return FALSE;
     Player& player = ThePlayer();
     if (!pszSound || (flags & SND_PURGE)) {
-        Backend().Stop();
+        StopPlaying();
         player.playing = false;
         // A stopped sound never reports its end, so a synchronous caller on any UI thread
         // learns it from the generation and returns now rather than at its time limit.

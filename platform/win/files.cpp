@@ -242,6 +242,17 @@ bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
     }
 }
 
+bool ReadWholeFile(const std::string& utf8Path, std::string& out, uint64_t cap)
+{
+    out.clear();
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = ReadAllFrom(fd, out, cap);
+    ::close(fd);
+    return read;
+}
+
 bool WriteAllTo(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {

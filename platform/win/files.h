@@ -28,6 +28,10 @@ int64_t GetFileSize(const std::wstring& path);
 // writes all of `bytes` to one; both go on after an interrupted call.
 bool ReadAllFrom(int fd, std::string& out, uint64_t cap = UINT64_MAX);
 bool WriteAllTo(int fd, std::string_view bytes);
+// The whole file at `utf8Path` through a plain descriptor (false when it cannot be opened,
+// is a folder, or holds more than `cap` bytes): a stream's buffer and locale cost more than
+// reading the few kilobytes of a theme file or a skin picture.
+bool ReadWholeFile(const std::string& utf8Path, std::string& out, uint64_t cap = UINT64_MAX);
 
 // Replaces the file at `utf8Path` with `bytes` in one step: they go to a new file of a
 // unique name in the same folder (created exclusively, so no link is followed), are synced,

@@ -6,6 +6,7 @@
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/kernel.h"
+#include "win/layer_plugin.h"
 #include "win/program_folder.h"
 
 #include <dlfcn.h>
@@ -168,6 +169,18 @@ HMODULE CanonicalModule(HMODULE module)
             return module;
     // Only compared with the loaded ranges, never followed.
     return ModuleOfAddress(module);
+}
+
+void* LayerPluginSymbol(const char* file, const char* symbol, std::string* error)
+{
+    const std::string path = LayerFolder() + file;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* found = handle ? ::dlsym(handle, symbol) : nullptr;
+    if (!found && error) {
+        const char* why = ::dlerror();
+        *error = path + ": " + (why ? why : "not found");
+    }
+    return found;
 }
 
 } // namespace vl

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace accounttest;
 

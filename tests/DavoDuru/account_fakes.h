@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace accounttest {
 
 inline tagVLALayerPhoneNode SeatPhone(LONGLONG key, int kind, const wchar_t* area, const wchar_t* number,

@@ -13,6 +13,8 @@
 #include <cwchar>
 #include <optional>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <cwchar>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace accounttest;
 

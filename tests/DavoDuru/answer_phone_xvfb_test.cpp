@@ -24,6 +24,8 @@
 
 #include <cstdlib>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace accounttest;
 

@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+using namespace shell;
+
 namespace {
 
 using shelltest::NewFolder;

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace accounttest;
 

@@ -22,6 +22,8 @@
 #include "kxhelp/SOperation.h"
 #include "VLServiceLayer.h"
 
+using namespace shell;
+
 namespace {
 
 using shelltest::NewFolder;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace shell;
+
 namespace {
 
 using vl::mfc::test::PumpMessages;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

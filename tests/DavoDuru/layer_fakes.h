@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace svctest {
 
 // An observer of one kind that records the types it handles (and lets a test look at the

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 using namespace svctest;
 namespace kit = vl::mfc::test;
 
@@ -459,6 +461,10 @@ protected:
         ASSERT_TRUE(main->Create(IDD_MAINFRAME, nullptr));
         main->ShowWindow(SW_SHOW);
         Drain(100);
+        // The X server's activation of the new window can come well after the show on a busy
+        // machine; a menu opened before it would lose its focus to it and close.
+        vl::mfc::test::PumpUntil([&] { return ::GetActiveWindow() == main->GetSafeHwnd(); }, 3000);
+        Drain(30);
     }
     void Command(UINT id)
     {

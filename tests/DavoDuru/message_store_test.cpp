@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

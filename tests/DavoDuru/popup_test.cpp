@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+using namespace shell;
+
 using namespace svctest;
 namespace kit = vl::mfc::test;
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace shell;
+
 namespace {
 
 TEST(VersionNumber, DottedPartsWeighThousands)

@@ -85,6 +85,32 @@ inline bool WaitForColour(int x, int y, QRgb colour, int ms)
     return false;
 }
 
+// Waits until something inside `within` differs from `before` and has stopped changing for a
+// moment (a menu or window still painting is not taken half drawn); returns the box of what
+// changed there, empty when nothing did within `ms`.
+inline QRect WaitForChange(const QImage& before, const QRect& within, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto changedWithin = [&](const QImage& shot) {
+        QRect box;
+        const QRect area = within.intersected(shot.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (before.pixel(x, y) != shot.pixel(x, y))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QImage last;
+    while (std::chrono::steady_clock::now() < end) {
+        const QImage shot = Screen();
+        if (!changedWithin(shot).isEmpty() && shot == last)
+            return changedWithin(shot);
+        last = shot;
+        SleepMs(150);
+    }
+    return QRect();
+}
+
 inline void MoveTo(int x, int y, int settleMs = 300)
 {
     vl::mfc::xtest::MoveTo(x, y);

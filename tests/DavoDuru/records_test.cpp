@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+using namespace shell;
+
 using vl::mfc::test::PumpMessages;
 using vl::mfc::test::PumpUntil;
 

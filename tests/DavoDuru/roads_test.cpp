@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+using namespace shell;
+
 TEST(ServiceLayerRoads, LoginDroppedLinkAndAutomaticRelogin)
 {
     vltest::DoubleProcess dbl("access_double.py", {"--scenario-name", "demo", "--bind", "127.0.0.2"});

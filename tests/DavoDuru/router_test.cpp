@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -40,13 +40,16 @@ TEST_F(SettingsEndToEnd, SystemSettingsAutostartAndOkWriteTheAutostartEntry)
     const QRect window = Shown(plain);
     ASSERT_FALSE(window.isEmpty());
     ClickAt(window.left() + 40, window.bottom() - 16);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const QRect menu = Changed(plain, Screen(), QRect(window.left(), window.bottom() - 32, window.width(), 33));
+    // The menu opens above its button, over the rest of the window.
+    const QRect menu = WaitForChange(plain, QRect(0, 0, plain.width(), window.bottom() - 32), 10000);
     ASSERT_FALSE(menu.isEmpty()) << "the main menu did not open";
 
     // "设 置" opens its submenu beside it; "系统设置" is its second item.
     const int firstItem = menu.top() + 3 + 11;
-    MoveTo(menu.left() + 40, firstItem, 800);
+    const QImage withMenu = Screen();
+    MoveTo(menu.left() + 40, firstItem, 0);
+    const QRect submenu = WaitForChange(withMenu, QRect(menu.right() + 1, 0, withMenu.width(), withMenu.height()), 10000);
+    ASSERT_FALSE(submenu.isEmpty()) << "the settings submenu did not open";
     ClickAt(menu.right() + 50, firstItem + 22);
 
     // The settings window, centred on the screen, on the basic settings.

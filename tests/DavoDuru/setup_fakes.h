@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace setuptest {
 
 inline tagVLALayerPhoneNode Seat(LONGLONG key, const wchar_t* number, bool receiver = false,

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cwchar>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 
 namespace {

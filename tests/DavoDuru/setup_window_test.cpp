@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace setuptest;
 

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace shell;
+
 namespace shelltest {
 
 class QuietPanel : public CWnd {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 using namespace svctest;
 namespace kit = vl::mfc::test;
 using wintest::RectIn;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace traytest;
 

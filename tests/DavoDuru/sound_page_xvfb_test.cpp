@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace {
 
 TEST(StartupTheme, AnUnreadableSkinFallsBackToTheProgramsOwnAndNoneEndsTheStart)

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -21,6 +21,8 @@
 #include <set>
 #include <thread>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 using namespace traytest;
 

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+using namespace shell;
+
 namespace {
 
 using vl::mfc::test::PumpUntil;

@@ -12,6 +12,8 @@
 #include <regex>
 #include <sys/stat.h>
 
+using namespace shell;
+
 namespace {
 
 using updtest::ReadFile;

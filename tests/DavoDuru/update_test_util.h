@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace updtest {
 
 inline std::filesystem::path ScratchFolder()

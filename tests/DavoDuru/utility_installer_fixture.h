@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+using namespace shell;
+
 namespace updtest {
 
 class UtilityInstallerFixture : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include <cwchar>
 
+using namespace shell;
+
 using namespace svctest;
 
 namespace {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace vlplatform;
+
 constexpr uint32_t kClientWindow = 77;
 constexpr DWORD kClientPid = 4242;
 constexpr DWORD kOtherPid = 5151;

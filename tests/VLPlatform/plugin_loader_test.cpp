@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace vlplatform;
+
 const fs::path kFake = FAKE_GETWORD_FOLDER "libGetWord.so";
 const fs::path kPartial = FAKE_GETWORD_PARTIAL_FOLDER "libGetWord.so";
 

@@ -7,6 +7,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 
 class QuickDialData : public ::testing::Test {
 protected:

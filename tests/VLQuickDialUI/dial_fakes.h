@@ -13,6 +13,8 @@
 
 namespace qdtest {
 
+using namespace vlqd;
+
 // Runs `f` on a thread of its own, as the engine and the service manager fire.
 template <class F>
 void OnOtherThread(F&& f)

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 class DialPageTest : public QuickDialUiTest {

@@ -7,6 +7,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 // What the spy pages were asked, in order, over all tabs.

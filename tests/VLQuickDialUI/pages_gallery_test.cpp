@@ -17,6 +17,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 class PagesGallery : public PagesFixture {

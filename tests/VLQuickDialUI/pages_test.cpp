@@ -12,6 +12,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 // A window that counts the search box's announcements.

@@ -20,6 +20,8 @@
 
 namespace qdtest {
 
+using namespace vlqd;
+
 // Pauses advance the clock and return at once.
 class FakeClock final : public vlqd::IQDClock {
 public:

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 using RankPage = PagesFixture;

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 class Pages : public PagesFixture {

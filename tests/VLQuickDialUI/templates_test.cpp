@@ -9,6 +9,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 namespace kit = vl::mfc::test;
 
 std::vector<std::wstring> Texts(const std::vector<QDTemplateItem>& items)

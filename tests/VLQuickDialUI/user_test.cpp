@@ -5,6 +5,7 @@
 namespace {
 
 using namespace qdtest;
+using namespace vlqd;
 
 const std::wstring kSm1 = L"{name}先生，您好！我是刚与您通话的星帆科技公司的陈朗，感谢您对我工作的支持。谢谢！";
 const std::wstring kSm2 = L"{name}小姐，您好！我是刚与您通话的星帆科技公司的陈朗，感谢您对我工作的支持。谢谢！";

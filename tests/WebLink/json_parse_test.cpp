@@ -10,6 +10,7 @@
 namespace {
 
 using vltest::LogTail;
+using namespace weblink;
 
 std::string Failed(const std::string& parser, int point)
 {

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace weblink;
+
 TEST(WebLinkText, UrlEncodeWritesEveryUtf8ByteAsTwoUpperCaseDigits)
 {
     struct Case {

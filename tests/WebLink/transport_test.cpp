@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using vltest::LogTail;
+using namespace weblink;
 
 std::string Base64(const std::string& bytes)
 {

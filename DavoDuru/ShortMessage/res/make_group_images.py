@@ -17,6 +17,14 @@ sms_group_import.bmp, sms_group_clear.bmp: 12 x 13, import from a file and clear
 recipient header;
 sms_group_records.bmp: 80 x 25, the record switch's face; the button writes "  短信记录" over
 it, so the clock sits in the room its two leading blanks leave.
+
+The short-message windows share the images above that both place (the record switch, the two
+buttons under the conversation, the ends of the reply banner) and these:
+sms_panel_show.bmp, sms_panel_hide.bmp: 7 x 310, the right column's toggle strip, shown while
+the pointer is over it: its arrow points the way the window's edge will go (out to show the
+column, in to hide it);
+sms_picture_*.bmp: 54 x 50, the contact pictures of the conversation's cards, by sex (man,
+woman, unknown); an organisation's contact wears a building badge.
 """
 import importlib.util
 import os
@@ -97,6 +105,32 @@ def main(out):
         skin.round_rect(cell, 0, 0, 80, 25, 3, faces[i], line=frames[i])
         skin.draw_glyph(cell, G["clock"], 6, 5, 14, under_ink[i], faces[i], stroke=1.3)
     skin.write_bmp(os.path.join(out, "sms_group_records.bmp"), shell.strip(80, 25, 3, switch))
+
+    # The toggle strips: a soft bar with a small solid arrow at its middle.
+    def toggle(name, right):
+        cv = skin.Canvas(7, 310, KEY)
+        skin.round_rect(cv, 0, 0, 7, 310, 3, P["accent_faint"])
+        mid = 155
+        for d in range(4):
+            x = 2 + d if right else 5 - d
+            for y in range(mid - 3 + d, mid + 4 - d):
+                cv.set(x, y, P["accent"])
+        skin.write_bmp(os.path.join(out, name), cv)
+    toggle("sms_panel_show.bmp", True)
+    toggle("sms_panel_hide.bmp", False)
+
+    # The card pictures: a framed person in the colour of the sex, a building badge for an
+    # organisation's contact.
+    for sex in ("male", "female", "unknown"):
+        for org in (False, True):
+            pic = skin.Canvas(54, 50, (255, 255, 255))
+            skin.round_rect(pic, 4, 2, 46, 46, 6, (255, 255, 255), P["control_line"])
+            skin.draw_glyph(pic, G["person"], 11, 7, 32, P["person_" + sex], (255, 255, 255), stroke=1.4)
+            if org:
+                skin.round_rect(pic, 33, 29, 16, 16, 4, P["accent"])
+                skin.draw_glyph(pic, G["building"], 35, 31, 12, (255, 255, 255), P["accent"], stroke=1.2)
+            name = "sms_picture_%s%s.bmp" % ("org_" if org else "", sex)
+            skin.write_bmp(os.path.join(out, name), pic)
 
 
 if __name__ == "__main__":

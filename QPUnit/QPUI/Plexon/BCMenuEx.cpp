@@ -2,6 +2,8 @@
 
 #include "PlexonDefs.h"
 
+namespace plexon {
+
 CBCMenuEx::CBCMenuEx()
     : m_crHover(::GetSysColor(COLOR_HIGHLIGHT)), m_crHoverText(::GetSysColor(COLOR_MENUTEXT))
 {
@@ -141,3 +143,5 @@ void CBCMenuEx::DrawCheck(LPDRAWITEMSTRUCT dis)
     const int y = rc.top + std::max(0, (rc.Height() - 16 + 1) / 2);
     m_checks.Draw(CDC::FromHandle(dis->hDC), 0, CPoint(x, y), ILD_TRANSPARENT);
 }
+
+} // namespace plexon

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace plexon {
+
 class VL_EXPORT CBCMenuEx : public CMenu {
 public:
     static constexpr int kImageWidth = 16;
@@ -49,3 +51,5 @@ private:
     BOOL m_bEnlarge = TRUE;
     std::vector<std::unique_ptr<Item>> m_items;
 };
+
+} // namespace plexon

@@ -13,6 +13,8 @@
 
 // --- the image strip -----------------------------------------------------------------------------
 
+namespace plexon {
+
 BOOL CImageStrip::Load(UINT id, int count, int initial, COLORREF mask, int& current)
 {
     if (count < 1 || initial < 0 || id == 0)
@@ -44,6 +46,8 @@ void CImageStrip::Draw(CDC* dc, int image)
     if (dc && m_list.GetSafeHandle())
         m_list.Draw(dc, image, CPoint(0, 0), ILD_TRANSPARENT);
 }
+
+} // namespace plexon
 
 // --- CButtonDown ---------------------------------------------------------------------------------
 
@@ -339,7 +343,7 @@ void CMyBtn::DrawItem(LPDRAWITEMSTRUCT dis)
     target->SetBkColor(m_crBkgnd);
     CRect item = dis->rcItem;
     {
-        CMemDC2 mem(target, &item, FALSE);
+        plexon::CMemDC2 mem(target, &item, FALSE);
         CRect work(item.left + 1, item.top + 1, item.right - 1, item.bottom / 2);
         CRect below(work.left, work.bottom, work.right, work.bottom + work.Height());
         const bool disabled = (dis->itemState & ODS_DISABLED) != 0;

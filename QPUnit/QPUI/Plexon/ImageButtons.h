@@ -8,6 +8,8 @@
 #include "Plain.h"
 #include "mfc/afx.h"
 
+namespace plexon {
+
 // The image list of a strip: `count` equal images cut from one bitmap resource. Nothing
 // changes for a count below 1, a negative initial image, id 0 or a missing bitmap.
 class VL_EXPORT CImageStrip {
@@ -24,6 +26,8 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
 };
+
+} // namespace plexon
 
 enum BUTTONDOWN_STATE { BTDOWN_DOWN = 0, BTDOWN_UP = 1 };
 
@@ -61,7 +65,7 @@ protected:
     void Show(int image);
 
     plexon::Plain<CNorToolTip> m_tip;
-    CImageStrip m_strip;
+    plexon::CImageStrip m_strip;
     int m_nCurrent = 0;
     int m_nUp = 0;
     BOOL m_bHover = FALSE;
@@ -95,7 +99,7 @@ protected:
     void Show(int image);
 
     int m_bSplit = 1;
-    CImageStrip m_strip;
+    plexon::CImageStrip m_strip;
     int m_nCurrent = 0;
 };
 

@@ -94,7 +94,7 @@ public:
     // Read-outs for the owner and its tests.
     int IsInfoPageHidden() const { return m_bHideInfoPage; }
     CVLMultiCallItemCtrl& GetCard(int i) { return m_MCItem[i]; }
-    CMultiCallRichEdit& GetActionLog() { return m_ActionLog; }
+    plexon::CMultiCallRichEdit& GetActionLog() { return m_ActionLog; }
     CImageList& GetHeadList() { return m_ImageList; }
     CRect GetTabRect() const { return m_rcTab; }
     UINT GetInfoBarBitmap() const { return m_nInfoBarBitmap; }
@@ -126,7 +126,7 @@ protected:
     plexon::CButtonSEx m_btnCalendar;
     plexon::CButtonSEx m_btnMemorandum;
     plexon::CButtonSEx m_btnTreeHint;
-    CMultiCallRichEdit m_ActionLog;
+    plexon::CMultiCallRichEdit m_ActionLog;
     plexon::Plain<CPromptEdit> m_editSearch;  // created by the subclass
     plexon::CButtonSEx m_btnSpare;  // created by the subclass
     CPMTree m_PersonalTree;

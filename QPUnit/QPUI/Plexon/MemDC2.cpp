@@ -1,5 +1,7 @@
 #include "MemDC2.h"
 
+namespace plexon {
+
 CMemDC2::CMemDC2(CDC* target, const CRect* area, BOOL copyTarget) : m_pDC(target)
 {
     if (!target || !target->GetSafeHdc())
@@ -42,6 +44,8 @@ CMemDC2::~CMemDC2()
         m_hAttribDC = nullptr;
     }
 }
+
+} // namespace plexon
 
 // The library's log lines go out as the call windows'.
 #include "VLLogClient.h"

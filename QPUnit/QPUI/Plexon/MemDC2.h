@@ -4,6 +4,8 @@
 
 #include "mfc/afx.h"
 
+namespace plexon {
+
 class VL_EXPORT CMemDC2 : public CDC {
 public:
     // `area` null: the target's clip box. `copyTarget`: the area starts as a copy of the
@@ -24,3 +26,5 @@ private:
     CRect m_rect;
     BOOL m_bMemDC = FALSE;
 };
+
+} // namespace plexon

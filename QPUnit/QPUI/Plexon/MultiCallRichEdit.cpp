@@ -3,6 +3,8 @@
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "kxhelp/DateTimeOPT.h"
 
+namespace plexon {
+
 IMPLEMENT_DYNAMIC(CMultiCallRichEdit, CVLRichEdit)
 
 CMultiCallRichEdit::CMultiCallRichEdit() = default;
@@ -48,3 +50,5 @@ void CMultiCallRichEdit::AppendActionLine(COLORREF colour, LPCWSTR text)
     SetTextColor(colour);
     InsertActionDetailText(text);
 }
+
+} // namespace plexon

@@ -5,6 +5,8 @@
 
 #include "VLRichEdit.h"
 
+namespace plexon {
+
 class VL_EXPORT CMultiCallRichEdit : public CVLRichEdit {
     DECLARE_DYNAMIC(CMultiCallRichEdit)
 public:
@@ -28,3 +30,5 @@ public:
 protected:
     COLORREF m_crTime = RGB(0, 0, 0);
 };
+
+} // namespace plexon

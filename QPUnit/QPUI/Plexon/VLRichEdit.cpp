@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+namespace plexon {
+
 IMPLEMENT_DYNAMIC(CVLRichEdit, CRichEditCtrl)
 
 BEGIN_MESSAGE_MAP(CVLRichEdit, CRichEditCtrl)
@@ -362,3 +364,5 @@ void CVLRichEdit::OnKillFocus()
 {
     SendMessage(WM_NCPAINT, 1, 0);
 }
+
+} // namespace plexon

@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace plexon {
+
 // The kinds of inserted pictures, under the call windows' name: 1 ".bmp", 2 ".jpg", 3 ".png",
 // 4 ".gif", 5 ".dib".
 using eLWIMAGETYPE = eQWIMAGETYPE;
@@ -131,3 +133,5 @@ protected:
     COLORREF m_crText = RGB(0, 0, 0);
     CFont m_font; // set by SetEditFont
 };
+
+} // namespace plexon

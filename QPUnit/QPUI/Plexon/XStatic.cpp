@@ -419,7 +419,7 @@ void CxStatic::DrawItem(LPDRAWITEMSTRUCT dis)
     CDC* target = CDC::FromHandle(dis->hDC);
     target->SetBkColor(m_crBkgnd);
     CRect item = dis->rcItem;
-    CMemDC2 mem(target, &item, m_bTransparent);
+    plexon::CMemDC2 mem(target, &item, m_bTransparent);
     CRect client;
     GetClientRect(&client);
     if (m_bBitmap && m_hBitmap) {

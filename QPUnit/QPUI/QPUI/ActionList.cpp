@@ -1,5 +1,7 @@
 #include "ActionList.h"
 
+namespace qpui {
+
 int CActionTimeoutList::AddAction(int kind, LONG session)
 {
     std::lock_guard l(m_lock);
@@ -58,3 +60,5 @@ size_t CActionTimeoutList::Count() const
     std::lock_guard l(m_lock);
     return m_entries.size();
 }
+
+} // namespace qpui

@@ -10,6 +10,8 @@
 #include <list>
 #include <mutex>
 
+namespace qpui {
+
 enum emPendingAction : int {
     eActionDial = 1,
     eActionHangUp = 5,
@@ -44,3 +46,5 @@ private:
     mutable std::mutex m_lock; // the window's thread adds and checks, the event thread removes
     std::list<Entry> m_entries;
 };
+
+} // namespace qpui

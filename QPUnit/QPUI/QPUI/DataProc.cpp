@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <strings.h>
 
+namespace qpui {
+
 namespace {
 
 // A narrow text cut to `chars` bytes at a character boundary (phone parts are digits), or
@@ -436,3 +438,5 @@ CComPtr<IOrgCollect> TakeOrgCollect(IVLContactService* service)
     VariantClear(&v);
     return orgs;
 }
+
+} // namespace qpui

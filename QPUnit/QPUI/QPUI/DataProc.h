@@ -17,6 +17,8 @@
 #include <list>
 #include <string>
 
+namespace qpui {
+
 class CDataProc {
 public:
     // Longest texts a copy keeps: a phone part, and a party's name.
@@ -78,3 +80,5 @@ void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info);
 // one reference that becomes the caller's; read as an object it would be neither used nor
 // released. An object in the answer is taken as well. Empty when the service has none.
 CComPtr<IOrgCollect> TakeOrgCollect(IVLContactService* service);
+
+} // namespace qpui

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace qpui {
+
 BOOL CLayeredImage::LoadTga(const std::string& path, int kind)
 {
     if (kind != 1)
@@ -123,3 +125,5 @@ void CLayeredImage::Release()
     m_buffer.clear();
     m_buffer.shrink_to_fit();
 }
+
+} // namespace qpui

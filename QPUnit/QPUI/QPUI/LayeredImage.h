@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace qpui {
+
 class CLayeredImage {
 public:
     CLayeredImage() = default;
@@ -54,3 +56,5 @@ private:
     HDC m_hDC = nullptr;
     uint32_t* m_bits = nullptr;
 };
+
+} // namespace qpui

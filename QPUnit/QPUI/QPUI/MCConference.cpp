@@ -12,6 +12,8 @@
 #include <cstring>
 #include <cwchar>
 
+namespace qpui {
+
 namespace {
 
 constexpr emPHONE_NUMBER_SHOWDESTINATION_TYPE kCardShow = emPHONE_NUMBER_SHOWDESTINATION_TYPE(3);
@@ -2101,3 +2103,5 @@ void CMCConference::SendCallRecord()
     CopyField(record.TDescription, LPCWSTR(MemberNames(true)));
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_MCR, &record, ULONG(first.lSessionID));
 }
+
+} // namespace qpui

@@ -36,6 +36,8 @@ struct tagTreeItemPMData;
 struct tagVLMSG_INTER_POP_REQUEST;
 struct tagCallRequest;
 
+namespace qpui {
+
 // Page messages (wParam, lParam as noted).
 constexpr UINT WM_MC_PROGRESS = 0x46B;  // to the page: (card, code 0 step over, 1 hang-up ended, 2 dial ended)
                                         // to the window: (elapsed, 0 tick / 1 ended / 2 started / 3 status / 10 label)
@@ -360,3 +362,5 @@ private:
     int m_nRefusal = 32;
     bool m_bLinkLost = false;
 };
+
+} // namespace qpui

@@ -2,6 +2,8 @@
 
 #include "MCConference.h"
 
+namespace qpui {
+
 MCEventRecord MCEventRecord::Action(LONG session, LONG result, USHORT res, LONG action)
 {
     MCEventRecord r;
@@ -272,3 +274,5 @@ void CMCTimeOutList::Clear()
     std::lock_guard guard(m_lock);
     m_list.clear();
 }
+
+} // namespace qpui

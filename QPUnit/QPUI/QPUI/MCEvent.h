@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+namespace qpui {
+
 class CMCConference;
 
 // Messages of the hidden event windows (wParam: the record, deleted after the call).
@@ -109,3 +111,5 @@ private:
     mutable std::recursive_mutex m_lock;
     std::list<std::unique_ptr<TimeOutNotify>> m_list;
 };
+
+} // namespace qpui

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace qpui {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -844,3 +846,5 @@ void CMCOutTabPageCtrl::FillState(tagMCallWindowState& state)
         CopyText(state.szLog, std::size(state.szLog), Tail(text.GetString(), std::size(state.szLog)));
     }
 }
+
+} // namespace qpui

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace qpui {
+
 // The page to itself: the members the window was opened with are set (posted once).
 constexpr UINT WM_MCPAGE_LOADUSER = 0x66;
 // The loader -> the page (posted): a batch of tree items is ready; lParam 1 after the last.
@@ -200,3 +202,5 @@ private:
     int m_nButtonsMode = 0; // the conference mode the buttons show; their places follow it
     std::set<UINT> m_singleShots; // timers of the logic that fire once
 };
+
+} // namespace qpui

@@ -8,6 +8,8 @@
 #include "com/runtime.h"
 #include "com/variant.h"
 
+namespace qpui {
+
 namespace {
 
 std::wstring Text(const CComBSTR& b)
@@ -180,3 +182,5 @@ void CMCContactLoader::Read(IQPSUI* server, IVLContactService* contacts, bool cr
         }
     }
 }
+
+} // namespace qpui

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cwchar>
 
+namespace qpui {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -608,3 +610,5 @@ BOOL CMCallThread::InitInstance()
     }
     return FALSE;
 }
+
+} // namespace qpui

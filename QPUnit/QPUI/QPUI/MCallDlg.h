@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
-class CMCOutTabPageCtrl;
 class CToolTipCtrlEx;
+
+namespace qpui {
+
+class CMCOutTabPageCtrl;
 
 // WM_MC_PROGRESS (page -> window, posted): lParam a code, wParam its value (see OnProgress).
 // WM_MC_CLOSE: page -> window, the conference may end and the window closes; window -> page
@@ -138,3 +141,5 @@ public:
     // The parties given to OpenSCall (an owned copy, handed to the window).
     CALL_PARTY_ARRAY* m_pPartyList = nullptr;
 };
+
+} // namespace qpui

@@ -5,6 +5,8 @@
 
 #include "com/com.h"
 
+namespace qpui {
+
 constexpr UINT WM_MCALL_READ_STATE = 0x6A72;
 
 struct tagMCallCardState {
@@ -30,3 +32,5 @@ struct tagMCallWindowState {
     tagMCallCardState cards[6] {};
     WCHAR szLog[2048] {};       // the action log's text, its end when longer
 };
+
+} // namespace qpui

@@ -2,6 +2,8 @@
 
 #include "MCConference.h"
 
+namespace qpui {
+
 BEGIN_MESSAGE_MAP(CMCallEvent, CWnd)
 ON_MESSAGE(WM_MCEVENT_STATE, OnEventRecord)
 ON_MESSAGE(WM_MCEVENT_ACTION, OnEventRecord)
@@ -51,3 +53,5 @@ void CMCallEvent::OnDestroy()
         delete reinterpret_cast<MCEventRecord*>(msg.wParam);
     CWnd::OnDestroy();
 }
+
+} // namespace qpui

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+namespace qpui {
+
 class CMCConference;
 
 class CMCallEvent : public CWnd {
@@ -39,3 +41,5 @@ private:
     int m_nCard = -1;
     std::atomic<HWND> m_hTarget {nullptr};
 };
+
+} // namespace qpui

@@ -2,6 +2,8 @@
 
 #include "QPUIResource.h"
 
+namespace qpui {
+
 namespace {
 
 // The message or prompt line every box shows.
@@ -122,3 +124,5 @@ void CSelMsgBox::OnChoice2()
 {
     m_nChoice = 2;
 }
+
+} // namespace qpui

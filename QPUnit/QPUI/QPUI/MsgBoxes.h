@@ -10,6 +10,8 @@
 #include "CheckBoxEx.h"
 #include "Plain.h"
 
+namespace qpui {
+
 class CCustomMsgBox : public CBaseMsgBox {
 public:
     CCustomMsgBox(enumMsgBoxType type, BOOL showCancel, CWnd* parent = nullptr);
@@ -65,3 +67,5 @@ protected:
     CString m_strPrompt, m_strChoice1, m_strChoice2;
     int m_nChoice = 0;
 };
+
+} // namespace qpui

@@ -4,6 +4,8 @@
 #include "QPUIFactory.h"
 #include "QPUILog.h"
 
+namespace qpui {
+
 namespace {
 
 std::wstring Trimmed(const char* part)
@@ -316,3 +318,5 @@ void CSTalkingLmNodeManage::ForEachNode(const std::function<void(tagTalkDetailNo
     for (auto& node : m_nodes)
         fn(*node);
 }
+
+} // namespace qpui

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+namespace qpui {
+
 struct tagTalkDetailNode {
     tagTalkDetailNode();
     ~tagTalkDetailNode();
@@ -87,3 +89,5 @@ private:
     std::mutex m_lock;
     std::list<std::unique_ptr<tagTalkDetailNode>> m_nodes;
 };
+
+} // namespace qpui

@@ -6,6 +6,8 @@
 
 #include "win/codepage.h"
 
+namespace qpui {
+
 namespace {
 
 std::mutex g_kernelLock;
@@ -551,3 +553,5 @@ HRESULT CQPUICom::GetQPKernel(IDispatch** disp)
     *disp = QPUIProcessKernel();
     return S_OK;
 }
+
+} // namespace qpui

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace qpui {
+
 class CQPUIFactory;
 class CQPCallEventHandler;
 
@@ -131,3 +133,5 @@ IQPCall* QPUIProcessKernel();
 // Lets that reference go; for a host that ends the engine before the process ends. The
 // process itself never drops it: at exit the engine's code may already be gone.
 void QPUIDropProcessKernel();
+
+} // namespace qpui

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace qpui {
+
 CWnd* g_pLeadSCallDlg = nullptr;
 BOOL g_bNoSCallDlg = TRUE;
 
@@ -602,3 +604,5 @@ std::vector<POINT> CQPUIFactory::StackPositions(int screenWidth, int screenHeigh
     }
     return at;
 }
+
+} // namespace qpui

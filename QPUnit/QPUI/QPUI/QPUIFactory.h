@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace qpui {
+
 class CQPUIFactory;
 
 // Raises an existing call window to the front (wParam 0, lParam 0).
@@ -124,3 +126,5 @@ private:
 // The lead call window: acts on seat events that name no session of its own. GUI thread only.
 extern CWnd* g_pLeadSCallDlg;
 extern BOOL g_bNoSCallDlg;
+
+} // namespace qpui

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace qpui {
+
 struct tagSCallMember {
     LONG lSessionID;       // the engine's session of this member's call, 0 before one exists
     LONG nMainSessionID;   // the window's main session, the cookie of its notices to the main program
@@ -38,3 +40,5 @@ struct tagQDPhoneIdInfo {
     std::wstring strRemark;
     std::wstring strPhoneNum; // the number as the call window asked for it
 };
+
+} // namespace qpui

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace qpui {
+
 namespace {
 
 constexpr wchar_t kData[] = L"CQuickDialInfoData::";
@@ -521,3 +523,5 @@ void CQuickDialWindows::NotifyDialogPhoneIdInfo(std::unique_ptr<tagQDPhoneIdInfo
             ::SendMessage(hwnd, WM_QD_PHONEID_RESULT, 0, reinterpret_cast<LPARAM>(parcel->release()));
     });
 }
+
+} // namespace qpui

@@ -38,6 +38,8 @@
 #include <utility>
 #include <vector>
 
+namespace qpui {
+
 class CQPUIFactory;
 
 // The customer window's dialog, controls and pictures (drawn by res/make_qpui_res.py).
@@ -291,3 +293,5 @@ void DeliverToWindow(HWND hwnd, UINT message, std::unique_ptr<T> record)
             ::SendMessage(hwnd, message, 0, reinterpret_cast<LPARAM>(parcel->release()));
     });
 }
+
+} // namespace qpui

@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+namespace qpui {
+
 namespace {
 
 constexpr wchar_t kDlg[] = L"CDialogQuickDialInfo::";
@@ -489,3 +491,5 @@ void CDialogQuickDialInfo::CloseNow()
     ShowWindow(SW_HIDE);
     DestroyWindow();
 }
+
+} // namespace qpui

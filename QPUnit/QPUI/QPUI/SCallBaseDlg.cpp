@@ -26,6 +26,8 @@
 #include <mutex>
 #include <tuple>
 
+namespace qpui {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -1005,3 +1007,5 @@ void CSCallBaseDlg::DestroyShadow()
         m_shadow.reset();
     }
 }
+
+} // namespace qpui

@@ -20,20 +20,22 @@
 #include <string>
 #include <vector>
 
+class CToolTipCtrlEx;
+namespace plexon {
+class CButtonSEx;
+}
+struct VLSV_PHONE_INFO;
+
+namespace qpui {
+
 class CQPUIFactory;
 class CNormalMsgBox;
-class CToolTipCtrlEx;
 
 // A server event as the window's sink copied it, posted to the window (freed by the window).
 constexpr UINT WM_SCALL_SERVER_EVENT = WM_APP + 0x153;
 // A call window's charging notice box, posted to itself; wParam the status code (0 a plain
 // low balance), lParam 1 when the window closes after it.
 constexpr UINT WM_SCALL_CHARGE_NOTICE = 0x4C9;
-
-namespace plexon {
-class CButtonSEx;
-}
-struct VLSV_PHONE_INFO;
 
 class CSCallBaseDlg : public CDialog {
 public:
@@ -220,3 +222,5 @@ private:
     class Sink;
     Sink* m_pSink = nullptr;
 };
+
+} // namespace qpui

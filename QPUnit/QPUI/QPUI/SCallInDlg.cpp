@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace qpui {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -507,3 +509,5 @@ void CSCallInDlg::OnPaint()
         },
         m_ilStatus, m_nIcon);
 }
+
+} // namespace qpui

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace qpui {
+
 class CSCallInDlg : public CSCallBaseDlg {
 public:
     enum { IDC_ANSWER = 351, IDC_REFUSE = 352, IDC_THIRD = 353, IDC_QUICKDIAL = 206 };
@@ -96,3 +98,5 @@ private:
     bool m_bClosed = false;
     std::wstring m_strFinal; // the link's end, shown while the window lingers
 };
+
+} // namespace qpui

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace qpui {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -772,3 +774,5 @@ void CSCallOutDlg::OnPaint()
         },
         m_ilStatus, m_nIcon);
 }
+
+} // namespace qpui

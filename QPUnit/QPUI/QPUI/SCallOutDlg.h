@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace qpui {
+
 // The window shows its drop shadow (wParam 0, lParam 0).
 constexpr UINT WM_SCALL_SHOW_SHADOW = 0x1400;
 
@@ -108,3 +110,5 @@ private:
     bool m_bLinkLost = false;
     bool m_bClosed = false;
 };
+
+} // namespace qpui

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace qpui {
+
 std::function<IVLContactService*()> CSelectPhoneDlg::s_contactService;
 
 namespace {
@@ -619,3 +621,5 @@ void CSelectPhoneDlg::OnMouseMove(UINT flags, CPoint point)
     }
     CDialog::OnMouseMove(flags, point);
 }
+
+} // namespace qpui

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace qpui {
+
 constexpr UINT IDD_SELECT_PHONE_DLG = 278;
 // The loader has items ready (posted by the loader's worker).
 constexpr UINT WM_SELPHONE_LOADED = WM_APP + 0x278;
@@ -214,3 +216,5 @@ private:
     CWnd* m_pBox = nullptr;
     std::wstring m_strLastBox;
 };
+
+} // namespace qpui

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace qpui {
+
 namespace {
 
 char* NarrowCopy(LPCWSTR text)
@@ -283,3 +285,5 @@ void StoreTransferType(IDataBase* db, const std::wstring& userId, int type)
     CComBSTR id(userId.c_str());
     db->UpdateChangeCallMode(id, type);
 }
+
+} // namespace qpui

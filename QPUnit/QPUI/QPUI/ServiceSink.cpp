@@ -4,6 +4,8 @@
 
 #include "mfc/afx.h"
 
+namespace qpui {
+
 HRESULT CVLQPServiceEventHandler::Advise(IUnknown* service)
 {
     if (m_bAdvised)
@@ -37,3 +39,5 @@ HRESULT CVLQPServiceEventHandler::OnQueryMaxCallDur(SHORT retCode, VARIANT* pMax
         ::PostMessage(m_hTargetWnd, WM_MAXCALLDUR_RETURN, WPARAM(ulCookies), MakeMaxCallDurParam(retCode, seconds));
     return S_OK;
 }
+
+} // namespace qpui

@@ -7,6 +7,8 @@
 #include "com/atl.h"
 #include "win/types.h"
 
+namespace qpui {
+
 // wParam: the cookie of the request. lParam: the return code in its low 16 bits and the
 // full 32-bit duration above them (LPARAM is wide enough here, so nothing is cut off).
 constexpr UINT WM_MAXCALLDUR_RETURN = 0x2400;
@@ -39,3 +41,5 @@ public:
     HRESULT OnQueryMaxCallDur(SHORT retCode, VARIANT* pMaxCallDur, ULONG ulCookies) override;
     HRESULT OnCallTicketNotify(VARIANT*) override { return S_OK; }
 };
+
+} // namespace qpui

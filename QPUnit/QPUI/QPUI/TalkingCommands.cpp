@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+namespace qpui {
+
 namespace {
 
 struct WidePhone {
@@ -1012,3 +1014,5 @@ void CSTalkingDlg::EnableCallButtons(BOOL enable)
         if (w->GetSafeHwnd())
             w->EnableWindow(enable);
 }
+
+} // namespace qpui

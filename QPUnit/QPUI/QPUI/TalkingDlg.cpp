@@ -13,6 +13,8 @@
 
 #include <cwchar>
 
+namespace qpui {
+
 std::function<time_t()> CSTalkingDlg::s_clock = [] { return time(nullptr); };
 
 using namespace talking;
@@ -653,3 +655,5 @@ void RunTalkingWindow(CSUINode* node)
     window.RunCallWindow(IDD_TALKING_DLG);
     node->m_pMainWnd = nullptr;
 }
+
+} // namespace qpui

@@ -23,6 +23,10 @@
 #include <mutex>
 #include <string>
 
+class CBaseMsgBox;
+
+namespace qpui {
+
 constexpr UINT IDD_TALKING_DLG = 107;
 constexpr UINT IDR_TALKING_MENU = 268;
 
@@ -32,7 +36,6 @@ constexpr UINT WM_TALK_RESIZE_SKIN = 0x4CB;    // lParam extra height code 0, 48
 constexpr UINT WM_TALK_QDBUTTON_SHOW = 0x4CD;  // lParam SW_HIDE or SW_SHOW
 
 class CSelectPhoneDlg;
-class CBaseMsgBox;
 
 // The running transfer: the caller's phone, the colleague's phone and the member dialled for
 // the colleague; each owned (CDataProc).
@@ -328,3 +331,5 @@ private:
 // The talking window on a factory node's thread: made from the node's member, run modally.
 class CSUINode;
 void RunTalkingWindow(CSUINode* node);
+
+} // namespace qpui

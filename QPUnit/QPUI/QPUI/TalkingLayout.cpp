@@ -5,6 +5,8 @@
 #include "DataProc.h"
 #include "QPUIResource.h"
 
+namespace qpui {
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -475,3 +477,5 @@ void CSTalkingDlg::DrawPartyHead(CDC* dc)
     if (m_ilHead.GetSafeHandle())
         m_ilHead.Draw(dc, m_nHeadIndex, CPoint(21, 5), ILD_TRANSPARENT);
 }
+
+} // namespace qpui

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace qpui {
+
 namespace talking {
 
 inline std::wstring PartyNumber(const tagSCallMember* m)
@@ -29,3 +31,5 @@ inline std::wstring NumberKey(const PHONE_INFO* phone)
 }
 
 } // namespace talking
+
+} // namespace qpui

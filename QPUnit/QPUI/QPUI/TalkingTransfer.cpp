@@ -18,6 +18,8 @@
 #include <cwchar>
 #include <thread>
 
+namespace qpui {
+
 namespace {
 
 char* NarrowDup(const char* text)
@@ -425,3 +427,5 @@ BOOL CSTalkingDlg::OnNcActivate(BOOL active)
         CQuickDialWindows::Instance().ActivateQdInfoDialog(m_qdInfo.uPhoneId, active != FALSE);
     return CSCallBaseDlg::OnNcActivate(active);
 }
+
+} // namespace qpui

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace qpui {
+
 // What a tree shows for a member: the name, and its extension in brackets when it has one.
 inline std::wstring MemberTreeText(const std::wstring& name, const CComBSTR& extension)
 {
@@ -104,3 +106,5 @@ private:
     int m_nSinceReady = 0;
     std::function<void(bool)> m_ready;
 };
+
+} // namespace qpui

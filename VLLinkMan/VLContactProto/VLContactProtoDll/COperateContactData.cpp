@@ -32,6 +32,8 @@ int VLContactCtrl::Reserved(int, int)
     return 0;
 }
 
+namespace vl::contactproto {
+
 COperateContactData::COperateContactData(IR5ABCom* link) : m_link(link) {}
 
 COperateContactData::~COperateContactData() = default;
@@ -310,3 +312,5 @@ int COperateContactData::GetDeptContactIdList(const char* orgIdText, const char*
     p.AppendByte(kTagIdListFlag, uint8_t(flag));
     return Send(kContactIds, *sequence, p, Route::Org, orgIdText);
 }
+
+} // namespace vl::contactproto

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+namespace vl::contactproto {
+
 class COperateContactData final : public VLContactCtrl {
 public:
     // `link` may be null: packets are then built and not sent.
@@ -59,3 +61,5 @@ private:
     std::atomic<int32_t> m_sequence {1};
     CComPtr<IR5ABCom> m_link;
 };
+
+} // namespace vl::contactproto

@@ -9,7 +9,14 @@
 // The contact protocol library writes its log lines as module 7 of the log server.
 VL_LOG_CLIENT_MODULE(7)
 
-using namespace vl::contactproto;
+VLContactEvCtrl::~VLContactEvCtrl() = default;
+
+void VLContactEvCtrl::OnCommandResponse(uint32_t, int sequence, int result, VARIANT* data, VARIANT* extra)
+{
+    OnResponse(sequence, result, data, extra);
+}
+
+namespace vl::contactproto {
 
 // The link's event sink. Events run on the link's receive thread; Detach waits for a running
 // one and stops the later ones, so the receiver can go while the link lives on.
@@ -28,13 +35,6 @@ public:
         return S_OK;
     }
 };
-
-VLContactEvCtrl::~VLContactEvCtrl() = default;
-
-void VLContactEvCtrl::OnCommandResponse(uint32_t, int sequence, int result, VARIANT* data, VARIANT* extra)
-{
-    OnResponse(sequence, result, data, extra);
-}
 
 ContactProtoReceiver::ContactProtoReceiver(IR5ABCom* link) : m_link(link)
 {
@@ -198,3 +198,5 @@ void ContactProtoReceiver::DispatchContactPacket(uint32_t command, uint32_t sequ
     if (reader.Malformed())
         VLWriteLog(L"命令0x%x的数据项长度超出包尾，其后的数据已丢弃", command);
 }
+
+} // namespace vl::contactproto

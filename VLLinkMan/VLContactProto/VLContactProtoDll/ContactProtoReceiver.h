@@ -11,6 +11,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace vl::contactproto {
+
 class CGatelinkEventSink;
 
 class ContactProtoReceiver {
@@ -41,3 +43,5 @@ private:
     CGatelinkEventSink* m_sink = nullptr;
     DWORD m_cookie = 0;
 };
+
+} // namespace vl::contactproto

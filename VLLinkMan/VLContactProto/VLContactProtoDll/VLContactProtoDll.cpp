@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+using namespace vl::contactproto;
+
 namespace {
 
 struct Library {

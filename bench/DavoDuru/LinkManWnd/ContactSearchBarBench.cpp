@@ -27,6 +27,8 @@
 #include <memory>
 #include <thread>
 
+using namespace shell;
+
 using namespace vltest;
 
 namespace {

@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace shell;
+
 namespace {
 
 // Runs the GUI thread's loop (and so the windows' UI threads) until `done` holds.

@@ -24,6 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace shell;
+
 namespace {
 
 // Runs the GUI thread's events until `done` or the time-out.

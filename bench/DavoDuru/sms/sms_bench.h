@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+using namespace shell;
+
 namespace smsbench {
 
 inline void StartQt()

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace {
 
 using namespace smsbench;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace contactio;
+
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+using namespace contactio;
+
 namespace {
 
 const bool kEnvironment = [] {

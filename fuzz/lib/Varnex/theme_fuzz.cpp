@@ -4,6 +4,8 @@
 
 #include "SkinResourceManager.h"
 
+#include "win/files.h"
+
 #ifndef VARNEX_FUZZ_REPLAY
 #include "common/asan_options.h"
 #include "common/null_log_server.h"
@@ -17,7 +19,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 namespace varnexfuzz {
 
@@ -75,7 +80,18 @@ struct Folder {
             ico.write(IconFile());
         theme = d.filePath("theme.xml");
         missing = d.filePath("none.xml");
+        // Open for the run: opening and closing the file through Qt for every input cost
+        // more than the reader's own look at a short theme.
+        themeFd = ::open(QFile::encodeName(theme).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
+    ~Folder()
+    {
+        if (themeFd >= 0)
+            ::close(themeFd);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int themeFd = -1;
 };
 
 Folder& Images()
@@ -89,12 +105,9 @@ Folder& Images()
 int FuzzTheme(const uint8_t* data, size_t size)
 {
     Folder& f = Images();
-    {
-        QFile out(f.theme);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        out.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    if (f.themeFd < 0 || ::ftruncate(f.themeFd, 0) != 0 || ::lseek(f.themeFd, 0, SEEK_SET) != 0 ||
+        !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)))
+        return 0;
     CString path(f.theme.toStdWString().c_str());
     CSkinResourceManager::SetApplicationTheme(path, 0);
     // Every record tinted and put back, then the next theme frees them all.

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using namespace shell;
+
 namespace {
 
 using namespace cmtest;

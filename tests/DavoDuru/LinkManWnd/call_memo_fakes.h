@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+using namespace shell;
+
 namespace cmtest {
 
 using namespace lmtest;

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

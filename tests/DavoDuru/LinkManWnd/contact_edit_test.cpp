@@ -25,6 +25,8 @@
 #include <map>
 #include <sstream>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace lmtest {
 
 namespace kit = vl::mfc::test;

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace shell;
+
 namespace lmtest {
 
 class DoubleConfig : public IClientConfig {

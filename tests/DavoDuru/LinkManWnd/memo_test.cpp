@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace shell;
+
 namespace {
 
 using namespace cmtest;

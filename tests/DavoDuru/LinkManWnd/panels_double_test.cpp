@@ -14,6 +14,8 @@
 
 #include <sstream>
 
+using namespace shell;
+
 namespace {
 
 using namespace lmtest;

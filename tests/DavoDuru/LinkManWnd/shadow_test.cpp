@@ -9,6 +9,8 @@
 #include <fstream>
 #include <unistd.h>
 
+using namespace shell;
+
 namespace {
 
 uint32_t Pixel(int x, int y)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace kit = vl::mfc::test;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "MessageRouter.h"
 
+using namespace shell;
+
 using namespace smstest;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "SystemTipDlg.h"
 #include "common/xtest.h"
 
+using namespace shell;
+
 using namespace smstest;
 namespace kit = vl::mfc::test;
 
@@ -613,4 +615,220 @@ TEST_F(ConversationTest, TheCardShowsTheWholeNumber)
         dlg->SendMessage(WM_CLOSE);
         kit::PumpMessages(100);
     }
+}
+
+// A bare number that turns out to be a contact's: the open window takes the contact, so the
+// next send is stored under the contact's type and id and the history counts by contact; a
+// window already on a contact keeps its own.
+TEST_F(ConversationTest, AnAdoptedContactTypesLaterSendsAndTheHistory)
+{
+    const std::wstring number = Number();
+    SendShortMessageDlg* dlg = Open(20001, number, 0, 3);
+    ASSERT_TRUE(dlg);
+    ASSERT_EQ(dlg->ContactType(), 3);
+    // Two earlier messages with the contact, from another of its numbers.
+    for (int n = 1; n <= 2; ++n) {
+        tagComSMessage com = Row(L"13600000000", n, 1);
+        com.nMessageType = 2;
+        com.lLMServerId = 77;
+        DataBase_SM_AddRecord(&com);
+        CStructProc::FreeOwnComSMessage(&com, FALSE);
+    }
+    tagSMessage in = NewSMessage();
+    in.strPhoneNumber = number;
+    in.strMessageContent = L"我是老张";
+    CSMessageConversations::Adopt adopt {2, 20001, 77};
+    ASSERT_TRUE(CSMessageConversations::Instance().Deliver(20001, 77, number, &in, WM_SMSDLG_SHOW_RECEIVED, 0, &adopt));
+    ASSERT_TRUE(kit::PumpUntil([&] { return dlg->ContactType() == 2; }));
+
+    Answer(dlg, 100000);
+    dlg->TalkPage().Input().SetWindowText(L"收到，老张");
+    dlg->SendBar().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SMS_SEND, BN_CLICKED), 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return messages->sent.size() == 1; }));
+    const std::string sent = "select %s from TSMESSAGE where F_CONTENT like '收到，老张%%';";
+    auto column = [&](const char* name) {
+        char sql[160];
+        std::snprintf(sql, sizeof sql, sent.c_str(), name);
+        return QueryText(sql);
+    };
+    EXPECT_EQ(column("F_MESSAGETYPE"), L"2");
+    EXPECT_EQ(column("F_LMSERVERID"), L"77");
+    dlg->SendMessage(WM_SMSDLG_HISTORY, 0, 1);
+    EXPECT_EQ(dlg->HistoryPanel().Count(), 3);
+
+    // A conversation already on a contact is not re-pointed.
+    const std::wstring other = Number();
+    SendShortMessageDlg* known = Open(20001, other, 0, 0);
+    ASSERT_TRUE(known);
+    CSMessageConversations::Adopt elsewhere {1, 20001, 88};
+    ASSERT_TRUE(CSMessageConversations::Instance().Deliver(20001, 0, other, nullptr, WM_SMSDLG_SHOW_RECEIVED, 0,
+        &elsewhere));
+    kit::PumpMessages(200);
+    EXPECT_EQ(known->ContactType(), 0);
+}
+
+// The right column's toggle strip is a picture shown only under the pointer: the arrow of
+// the way the edge will go, out while collapsed and in otherwise.
+TEST_F(ConversationTest, TheToggleStripShowsUnderThePointerWithItsArrow)
+{
+    SendShortMessageDlg* dlg = Open(20001, Number());
+    ASSERT_TRUE(dlg);
+    CImageCtrl& toggle = dlg->Toggle();
+    EXPECT_FALSE(toggle.IsWindowVisible());
+    EXPECT_EQ(dlg->ToggleImage(), UINT(IDB_SMS_PANEL_HIDE));
+    auto hover = [&](CPoint screen) {
+        MSG move {};
+        move.hwnd = dlg->m_hWnd;
+        move.message = WM_MOUSEMOVE;
+        move.pt = screen;
+        dlg->PreTranslateMessage(&move);
+    };
+    CRect strip;
+    toggle.GetWindowRect(&strip);
+    EXPECT_EQ(strip.Width(), 7);
+    EXPECT_EQ(strip.Height(), 310);
+    hover(strip.CenterPoint());
+    ASSERT_TRUE(toggle.IsWindowVisible());
+    toggle.UpdateWindow();
+    kit::PumpMessages(50);
+    // The arrow at the strip's middle is the accent colour; the ends are the soft bar.
+    CRect client;
+    toggle.GetClientRect(&client);
+    bool arrow = false;
+    for (int x = 0; x < client.Width(); ++x)
+        arrow = arrow || kit::SurfacePixel(toggle.m_hWnd, x, client.Height() / 2) == RGB(37, 99, 235);
+    EXPECT_TRUE(arrow);
+    EXPECT_EQ(kit::SurfacePixel(toggle.m_hWnd, 3, 20), RGB(191, 219, 254));
+    hover(CPoint(strip.left - 40, strip.top + 5));
+    EXPECT_FALSE(toggle.IsWindowVisible());
+
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SMS_PANEL_TOGGLE, BN_CLICKED), 0);
+    EXPECT_EQ(dlg->PanelWidth(), 7);
+    EXPECT_EQ(dlg->ToggleImage(), UINT(IDB_SMS_PANEL_SHOW));
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SMS_PANEL_TOGGLE, BN_CLICKED), 0);
+    EXPECT_EQ(dlg->ToggleImage(), UINT(IDB_SMS_PANEL_HIDE));
+}
+
+// Under the banner the left column starts 22 pixels down, with the banner's two image
+// buttons at its ends; the close button hides all three and the column moves up to 5.
+TEST_F(ConversationTest, TheBannerAndTheLeftColumnUnderIt)
+{
+    SendShortMessageDlg* dlg = Open(20001, Number());
+    ASSERT_TRUE(dlg);
+    auto rectOf = [&](CWnd& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        dlg->ScreenToClient(&r);
+        return r;
+    };
+    CRect client;
+    dlg->GetClientRect(&client);
+    const int W = client.Width() - dlg->PanelWidth();
+    EXPECT_EQ(rectOf(dlg->TalkPage()).top, 22);
+    EXPECT_EQ(rectOf(dlg->BannerButton(0)), CRect(5, 3, 25, 21));
+    EXPECT_EQ(rectOf(dlg->BannerButton(1)), CRect(W - 25, 3, W - 5, 21));
+    EXPECT_TRUE(dlg->BannerButton(1).IsWindowVisible());
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SMS_BANNER_CLOSE, BN_CLICKED), 0);
+    EXPECT_TRUE(dlg->BannerClosed());
+    EXPECT_FALSE(dlg->BannerButton(0).IsWindowVisible());
+    EXPECT_FALSE(dlg->BannerButton(1).IsWindowVisible());
+    EXPECT_EQ(rectOf(dlg->TalkPage()).top, 5);
+}
+
+TEST(SMessageCards, PictureByOrganisationAndSex)
+{
+    struct Case {
+        LONG org;
+        INT sex;
+        UINT picture;
+    } cases[] = {
+        {20001, 0, 1028}, {20001, 1, 1029}, {20001, 2, 1027},
+        {0, 0, 1031}, {0, 1, 1026}, {0, 5, 1030},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SMessageCardPicture(c.org, c.sex), c.picture) << c.org << "/" << c.sex;
+}
+
+// The user's own card reads the whole detail of the current identity: position, company and
+// the first phone of each kind, beside the picture of the user's sex.
+TEST_F(ConversationTest, TheOwnCardShowsTheUsersDetail)
+{
+    DetailedUser* detailed = Make<DetailedUser>();
+    layer.m_pUtility = detailed;
+    SendShortMessageDlg* dlg = Open(20001, Number());
+    ASSERT_TRUE(dlg);
+    const CSendShortMessagePage2::Detail& d = dlg->OwnCard().UserDetail();
+    EXPECT_EQ(d.name, L"王经理");
+    EXPECT_EQ(d.position, L"销售经理");
+    EXPECT_EQ(d.company, L"维莫通信技术有限公司");
+    EXPECT_NE(d.mobile.find(L"13911112222"), std::wstring::npos);
+    EXPECT_NE(d.office.find(L"62345678"), std::wstring::npos);
+    EXPECT_NE(d.home.find(L"55556666"), std::wstring::npos);
+    EXPECT_EQ(dlg->OwnCard().PictureImage(), UINT(IDB_SMS_PICTURE_ORG_WOMAN));
+    // A stranger's card: an organisation's contact of unknown sex is the default, a man.
+    EXPECT_EQ(dlg->ContactCard().PictureImage(), UINT(IDB_SMS_PICTURE_ORG_MAN));
+    // Both pictures are drawn at the card's top left, 54 x 50, with ink in them.
+    for (CImageCtrl* picture : {&dlg->OwnCard().Picture(), &dlg->ContactCard().Picture()}) {
+        CRect r;
+        picture->GetWindowRect(&r);
+        picture->GetParent()->ScreenToClient(&r);
+        EXPECT_EQ(r, CRect(15, 10, 69, 60));
+        picture->UpdateWindow();
+        kit::PumpMessages(50);
+        int inked = 0;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                COLORREF c = kit::SurfacePixel(picture->m_hWnd, x, y);
+                inked += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 200;
+            }
+        EXPECT_GT(inked, 100);
+    }
+    EXPECT_TRUE(kit::SaveWindowPng(dlg->m_hWnd, vl::mfc::xtest::PngPath("sms-conversation-cards.png")));
+    dlg->SendMessage(WM_CLOSE);
+    kit::PumpMessages(100);
+    layer.m_pUtility = utility;
+    detailed->Release();
+}
+
+// The splitter: the top 5 pixels of the tool strip drag the input's top; a drag that ends
+// within 50 pixels of the page's top or 100 of its bottom changes nothing.
+TEST_F(ConversationTest, TheSplitterMovesTheInputsTopWithinItsBounds)
+{
+    SendShortMessageDlg* dlg = Open(20001, Number());
+    ASSERT_TRUE(dlg);
+    CSendShortMessagePage5& page = dlg->TalkPage();
+    CRect c;
+    page.GetClientRect(&c);
+    auto drag = [&](int to) {
+        CRect band = page.SplitterBand();
+        page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(band.left + 40, band.top + 2));
+        page.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.left + 40, to));
+        const bool line = !page.DragLine().IsRectEmpty();
+        page.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(band.left + 40, to));
+        return line;
+    };
+    const int before = page.InputHeight();
+    ASSERT_EQ(before, 120);
+    struct Case {
+        int to;
+        bool moves;
+    } cases[] = {
+        {int(c.bottom) - 200, true},
+        {49, false},
+        {int(c.bottom) - 99, false},
+        {50, true},
+        {int(c.bottom) - 100, true},
+    };
+    for (const Case& k : cases) {
+        const int was = page.InputHeight();
+        EXPECT_EQ(drag(k.to), k.moves) << k.to;
+        EXPECT_EQ(page.InputHeight(), k.moves ? int(c.bottom) - k.to - 30 : was) << k.to;
+        EXPECT_TRUE(page.DragLine().IsRectEmpty());
+    }
+    // The input box follows: it ends at the page's bottom with the height the drag gave.
+    CRect input;
+    page.Input().GetWindowRect(&input);
+    page.ScreenToClient(&input);
+    EXPECT_EQ(input.bottom, c.bottom);
+    EXPECT_EQ(input.Height(), page.InputHeight());
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace shell;
+
 namespace {
 
 namespace kit = vl::mfc::test;

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <fstream>
 
+using namespace shell;
+
 namespace {
 
 std::string U8(const std::wstring& w)

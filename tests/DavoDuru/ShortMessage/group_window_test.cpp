@@ -17,6 +17,8 @@
 #include <thread>
 #include <tuple>
 
+using namespace shell;
+
 using namespace smstest;
 namespace kit = vl::mfc::test;
 
@@ -236,6 +238,100 @@ TEST_F(GroupWindowTest, SendToAHundredRecordsEveryRecipient)
     EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-result.png")));
 }
 
+// The send pane keeps its newest row in sight: after each send, and after a result that
+// rewrites the page, it is scrolled to the bottom.
+TEST_F(GroupWindowTest, TheSendPaneFollowsEachSendAndResult)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    Rich(w);
+    ASSERT_EQ(w->Recipients().AddTyped(L"张三", L"13800138001"), 1);
+    HWND browser = w->SendView().GetBrowserWindow();
+    ASSERT_NE(browser, nullptr);
+    auto atBottom = [&] { return vl::mfc::html::ScrollTop(browser) == vl::mfc::html::ScrollMax(browser); };
+    for (int i = 1; i <= 8; ++i) {
+        w->Input().SetWindowText((L"第" + std::to_wstring(i) + L"条通知：明天上午九点在三楼会议室开会，请准时参加。").c_str());
+        w->Send();
+        kit::PumpMessages(150);
+        EXPECT_TRUE(atBottom()) << "send " << i << ": " << vl::mfc::html::ScrollTop(browser) << " of "
+                                << vl::mfc::html::ScrollMax(browser);
+    }
+    ASSERT_GT(vl::mfc::html::ScrollMax(browser), 0) << "eight sends fill the pane";
+    ASSERT_EQ(w->SendView().Shown().size(), 8u);
+
+    CSaveSendMSList::GetInstance()->Flush(-1);
+    tagGroupSendPending pending;
+    pending.strTalkingId = w->SendView().Shown().front().talkingId;
+    pending.nRows = 1;
+    pending.llCreated = int64_t(std::time(nullptr));
+    w->SendMessage(WM_GROUPSMS_RESULT, MAKEWPARAM(1, 0), reinterpret_cast<LPARAM>(&pending));
+    kit::PumpMessages(150);
+    ASSERT_EQ(w->SendView().Shown().size(), 9u) << "the result follows its send";
+    EXPECT_TRUE(atBottom()) << vl::mfc::html::ScrollTop(browser) << " of " << vl::mfc::html::ScrollMax(browser);
+    EXPECT_TRUE(kit::SaveWindowPng(w->m_hWnd, Png("sms-group-followed.png")));
+}
+
+// The right column's toggle strip shows only under the pointer, its arrow pointing the way the
+// window's edge will go.
+TEST_F(GroupWindowTest, TheToggleStripShowsUnderThePointer)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    CImageCtrl& toggle = w->Toggle();
+    auto hover = [&](CPoint screen) {
+        MSG move {};
+        move.hwnd = w->m_hWnd;
+        move.message = WM_MOUSEMOVE;
+        move.pt = screen;
+        w->PreTranslateMessage(&move);
+        return toggle.IsWindowVisible() != FALSE;
+    };
+    CRect strip;
+    toggle.GetWindowRect(&strip);
+    EXPECT_EQ(strip.Size(), CSize(7, 310));
+    EXPECT_FALSE(toggle.IsWindowVisible());
+    EXPECT_TRUE(hover(strip.CenterPoint()));
+    EXPECT_FALSE(hover(CPoint(strip.left - 30, strip.top)));
+    struct Step {
+        int column;
+        UINT image;
+    } steps[] = {{0, IDB_SMS_PANEL_SHOW}, {200, IDB_SMS_PANEL_HIDE}};
+    EXPECT_EQ(w->ToggleImage(), UINT(IDB_SMS_PANEL_HIDE));
+    for (const Step& step : steps) {
+        w->SendMessage(WM_COMMAND, MAKEWPARAM(1390, BN_CLICKED), 0);
+        EXPECT_EQ(w->ColumnWidth(), step.column);
+        EXPECT_EQ(w->ToggleImage(), step.image);
+    }
+}
+
+// The record panel: its title button at the column's top left, the paging row as skinned
+// links, labels and a number edit, all shown with the panel and hidden without it.
+TEST_F(GroupWindowTest, TheRecordPanelsTitleAndPagingRow)
+{
+    CMoreShortMessage* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (int id : {1417, 1415, 1419, 1421})
+        EXPECT_NE(dynamic_cast<CHyperLink*>(w->GetDlgItem(id)), nullptr) << id;
+    for (int id : {1364, 1366})
+        EXPECT_NE(dynamic_cast<CStaticEx*>(w->GetDlgItem(id)), nullptr) << id;
+    EXPECT_NE(dynamic_cast<CEditEx*>(w->GetDlgItem(1428)), nullptr);
+    auto* title = dynamic_cast<CButtonExSp*>(w->GetDlgItem(2106));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->IsWindowVisible());
+    w->ToggleRecords();
+    kit::PumpMessages(100);
+    ASSERT_EQ(w->ColumnWidth(), 400);
+    CRect c;
+    w->GetClientRect(&c);
+    const int split = c.right - 400 - 6;
+    EXPECT_TRUE(title->IsWindowVisible());
+    EXPECT_EQ(ChildRect(w, title), CRect(split + 5, 22, split + 85, 44));
+    EXPECT_TRUE(w->GetDlgItem(1417)->IsWindowVisible());
+    w->ToggleRecords();
+    EXPECT_FALSE(title->IsWindowVisible());
+    EXPECT_FALSE(w->GetDlgItem(1417)->IsWindowVisible());
+}
+
 // The open window judges a send complete when its rows are in the database or were given up
 // after failed writes, whether the refused row was the first (written at once) or a buffered
 // one: the result is shown rather than waited for forever.
@@ -300,7 +396,7 @@ TEST_F(GroupWindowTest, ATimedSendArmsNoResult)
     Rich(w);
     w->Recipients().AddTyped(L"张三", L"13800138001");
     w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
-    CButton* timed = static_cast<CButton*>(w->GetDlgItem(1399));
+    auto* timed = static_cast<CCheckBoxEx*>(w->GetDlgItem(1399));
     ASSERT_NE(timed, nullptr);
     timed->SetCheck(BST_CHECKED);
     w->Input().SetWindowText(L"定时的");
@@ -446,7 +542,7 @@ TEST_F(GroupWindowTest, TimedMomentWithinAYear)
     CMoreShortMessage* w = Open();
     ASSERT_NE(w, nullptr);
     auto* picker = static_cast<CDateTimeCtrl*>(w->GetDlgItem(1402));
-    auto* timed = static_cast<CButton*>(w->GetDlgItem(1399));
+    auto* timed = static_cast<CCheckBoxEx*>(w->GetDlgItem(1399));
     ASSERT_TRUE(picker && timed);
     SYSTEMTIME now {};
     ::GetLocalTime(&now);
@@ -878,7 +974,7 @@ TEST_F(GroupWindowTest, TimedPickerShowsItsSecondsWhole)
     // The picker starts its text 4 pixels in.
     EXPECT_LE(4 + text.cx, info.rcButton.left) << "text " << text.cx << " button at " << info.rcButton.left;
     w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
-    static_cast<CButton*>(w->GetDlgItem(1399))->SetCheck(BST_CHECKED);
+    static_cast<CCheckBoxEx*>(w->GetDlgItem(1399))->SetCheck(BST_CHECKED);
     w->SendMessage(WM_COMMAND, MAKEWPARAM(1399, BN_CLICKED), 0);
     picker->RedrawWindow();
     kit::PumpMessages(50);

@@ -8,6 +8,8 @@
 #include <set>
 #include <thread>
 
+using namespace shell;
+
 TEST(SMessageHtml, EscapingTableInItsOrder)
 {
     struct Case {

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+using namespace shell;
+
 namespace smsdouble {
 
 inline std::string DemoScenario()

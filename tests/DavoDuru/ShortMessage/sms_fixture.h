@@ -19,8 +19,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <vector>
+
+using namespace shell;
 
 namespace smstest {
 
@@ -38,6 +41,33 @@ public:
     HRESULT GetUserId(LONGLONG* id) override
     {
         *id = user;
+        return S_OK;
+    }
+};
+
+// The signed-in user with a whole detail: the conversation's own card shows it.
+class DetailedUser : public SignedIn {
+public:
+    HRESULT GetUserDetail(LONGLONG, tagVLALayerLADetail* d) override
+    {
+        *d = {};
+        d->pstrName = CoTaskText(L"王经理");
+        d->pstrPosition = CoTaskText(L"销售经理");
+        d->pstrCompanyName = CoTaskText(L"维莫通信技术有限公司");
+        d->nSex = 1;
+        struct Phone {
+            INT type;
+            const wchar_t *area, *number;
+        } phones[] = {{1, L"010", L"62345678"}, {0, L"", L"13911112222"}, {2, L"021", L"55556666"}};
+        d->PhoneArray.nSize = 3;
+        d->PhoneArray.pArray = static_cast<tagVLALayerPhoneNode*>(CoTaskMemAlloc(3 * sizeof(tagVLALayerPhoneNode)));
+        for (int i = 0; i < 3; ++i) {
+            tagVLALayerPhoneNode& p = d->PhoneArray.pArray[i];
+            p = {};
+            p.nType = phones[i].type;
+            std::wcscpy(p.TAreaCode, phones[i].area);
+            std::wcscpy(p.TPhoneNumber, phones[i].number);
+        }
         return S_OK;
     }
 };

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace shell;
+
 namespace {
 
 const char kBind[] = "127.0.0.5";
@@ -35,7 +37,7 @@ public:
     void Initialize() override {}
     HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
     {
-        HRESULT hr = ::StoreReceivedSMessage(message, fresh);
+        HRESULT hr = shell::StoreReceivedSMessage(message, fresh);
         (FAILED(hr) ? failed : fresh ? stored : repeated)++;
         return hr;
     }

@@ -89,7 +89,7 @@ protected:
         accountReg = std::make_unique<ClassRegistration>(CLSID_VLAccountService, &FakeAccountService::Create);
         callSink = NewObject<CallSink>();
         serverSink = NewObject<ServerSink>();
-        engine = NewObject<CQPEngine>();
+        engine = NewObject<qpk::CQPEngine>();
         ASSERT_EQ(S_OK, AtlAdvise(engine->GetUnknown(), callSink->GetUnknown(), DIID__IQPCallEvents, &m_callCookie));
         ASSERT_EQ(S_OK, AtlAdvise(engine->GetUnknown(), serverSink->GetUnknown(), DIID__IQPServerEvents, &m_serverCookie));
         engine->SetClock([this] { return now.load(); });
@@ -210,7 +210,7 @@ protected:
     CComObject<FakeAccountService>* account = nullptr;
     CComObject<CallSink>* callSink = nullptr;
     CComObject<ServerSink>* serverSink = nullptr;
-    CComObject<CQPEngine>* engine = nullptr;
+    CComObject<qpk::CQPEngine>* engine = nullptr;
     std::unique_ptr<ClassRegistration> uiReg, accountReg;
 
 private:

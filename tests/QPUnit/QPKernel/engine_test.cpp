@@ -922,7 +922,7 @@ TEST_F(Engine, SinksMayWaitForOtherThreadsThatUseTheEngine)
         BEGIN_COM_MAP(WaitingSink)
             COM_INTERFACE_ENTRY(_IQPCallEvents)
         END_COM_MAP()
-        CQPEngine* engine = nullptr;
+        qpk::CQPEngine* engine = nullptr;
         std::atomic<int> answered {0}, timedOut {0};
         HRESULT OnActionReturn(LONG, LONG, USHORT, LONG) override { return Ask(); }
         HRESULT OnStateEvent(LONG, SHORT, LONG, LONG, VARIANT*) override { return Ask(); }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace contactio;
+
 class RecordingEngine : public CImportEngine {
 public:
     int requestsSent = 0, answered = 0, toCorrect = 0, finished = 0;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace contactio;
+
 namespace fs = std::filesystem;
 
 namespace {

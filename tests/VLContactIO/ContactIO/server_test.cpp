@@ -6,6 +6,8 @@
 #include "ExportDlg.h"
 #include "ImExportMan.h"
 
+using namespace contactio;
+
 namespace {
 
 // A stand-in wizard: a plain dialog, counted, with the URL it was built for.

@@ -267,6 +267,27 @@ TEST_F(Files, ReplacedContentsGoThroughAUniqueSyncedFileAndARename)
     EXPECT_FALSE(vl::ReplaceFileContents(vl::WideToUtf8(Path(L"missing/setup.xml")), "x"));
 }
 
+TEST_F(Files, WholeFileIsReadUpToItsCapAndNeverFromAFolder)
+{
+    // Longer than one read of the descriptor, with bytes a text stream would have changed.
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 131 % 251);
+    const std::string path = vl::WideToUtf8(Path(L"主题.xml"));
+    { std::ofstream(path, std::ios::binary) << big; }
+    std::string read = "left over";
+    ASSERT_TRUE(vl::ReadWholeFile(path, read));
+    EXPECT_EQ(read, big);
+    EXPECT_TRUE(vl::ReadWholeFile(path, read, big.size()));
+    EXPECT_FALSE(vl::ReadWholeFile(path, read, big.size() - 1)) << "one byte over the cap";
+    { std::ofstream(path, std::ios::trunc); }
+    EXPECT_TRUE(vl::ReadWholeFile(path, read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(vl::ReadWholeFile(vl::WideToUtf8(m_dir), read)) << "a folder";
+    EXPECT_FALSE(vl::ReadWholeFile(vl::WideToUtf8(Path(L"missing.xml")), read));
+    EXPECT_TRUE(read.empty());
+}
+
 TEST_F(Files, DirectoryHelpers)
 {
     const std::wstring nested = Path(L"a/b/c");

@@ -28,6 +28,8 @@
 
 namespace qpuibench {
 
+using namespace qpui;
+
 inline bool RunUntil(const std::function<bool()>& done, int ms)
 {
     return vltest::PumpUntil(done, ms);

@@ -43,6 +43,8 @@
 #include <thread>
 #include <vector>
 
+using namespace qpui;
+
 VL_LOG_CLIENT_MODULE(20)
 
 namespace {

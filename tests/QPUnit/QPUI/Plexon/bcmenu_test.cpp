@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace pxtest;
+using plexon::CBCMenuEx;
 
 namespace {
 

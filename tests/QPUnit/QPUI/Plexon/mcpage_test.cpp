@@ -495,7 +495,7 @@ TEST_F(MCPage, Picture)
         page.GetCard(i).SetWorkMode(cards[i].mode);
     }
     page.EnableMemorandumBtn(1);
-    CMultiCallRichEdit& log = page.GetActionLog();
+    plexon::CMultiCallRichEdit& log = page.GetActionLog();
     log.AppendActionLine(RGB(111, 111, 111), L"主叫话机已经接通，正在呼叫被叫...");
     log.AppendActionLine(RGB(0, 128, 0), L"张三 已接通");
     log.AppendActionLine(RGB(255, 0, 0), L"王五 呼叫超时");

@@ -9,6 +9,7 @@
 #include <set>
 
 using namespace pxtest;
+using plexon::CMemDC2;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace pxtest;
+using plexon::CMultiCallRichEdit;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 using namespace qpuitest;
+using namespace qpui;
 
 namespace {
 

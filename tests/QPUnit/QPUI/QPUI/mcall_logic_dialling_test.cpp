@@ -3,6 +3,7 @@
 #include "mcall_logic_fakes.h"
 
 using namespace mctest;
+using namespace qpui;
 
 namespace {
 

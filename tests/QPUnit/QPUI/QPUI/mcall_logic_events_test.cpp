@@ -5,6 +5,7 @@
 #include <thread>
 
 using namespace mctest;
+using namespace qpui;
 
 namespace {
 

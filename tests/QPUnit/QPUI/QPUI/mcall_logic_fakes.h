@@ -23,6 +23,8 @@
 
 namespace mctest {
 
+using namespace qpui;
+
 inline std::string Narrow(const CString& s)
 {
     return CDataProc::WideToAnsi(LPCWSTR(s));

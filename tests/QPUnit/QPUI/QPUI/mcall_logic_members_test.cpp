@@ -8,6 +8,7 @@
 #include <memory>
 
 using namespace mctest;
+using namespace qpui;
 
 namespace {
 

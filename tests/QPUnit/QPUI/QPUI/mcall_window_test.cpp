@@ -15,6 +15,7 @@
 #include <thread>
 
 using namespace qpuitest;
+using namespace qpui;
 
 namespace {
 

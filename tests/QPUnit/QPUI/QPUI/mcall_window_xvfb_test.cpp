@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+using namespace qpui;
+
 VL_LOG_CLIENT_MODULE(20)
 
 using namespace qpuitest;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qpui;
+
 namespace kit = vl::mfc::test;
 
 namespace {

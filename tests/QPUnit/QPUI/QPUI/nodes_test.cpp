@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace qpui;
+
 namespace {
 
 // A member with a party of this number and its own answering phone.

@@ -24,6 +24,8 @@
 
 namespace qpuitest {
 
+using namespace qpui;
+
 using vldemo::LineLog;
 
 // A window's subscription as lines: AR(s,r,n,l) SE(s,state,type,seat,keyword|-) OE(e,v) ME(s,t).

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+using namespace qpui;
+
 namespace {
 
 std::string S(const char* s)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace qpui;
+
 namespace {
 
 namespace kit = vl::mfc::test;

@@ -16,6 +16,8 @@
 
 namespace selphonetest {
 
+using namespace qpui;
+
 class ChooserWorld {
 public:
     explicit ChooserWorld(CComPtr<ContactService> directory = Directory()) : directory(std::move(directory)) {}

@@ -18,6 +18,8 @@
 
 namespace selphonetest {
 
+using namespace qpui;
+
 inline const tagTreeItemPMData* Record(CSelectPhoneDlg& dlg, const std::wstring& text)
 {
     std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM parent) -> HTREEITEM {

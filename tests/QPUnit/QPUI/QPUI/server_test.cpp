@@ -5,6 +5,7 @@
 #include "ServiceSink.h"
 
 using namespace qpuitest;
+using namespace qpui;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include <map>
 #include <string>
 
+using namespace qpui;
+
 namespace {
 
 namespace kit = vl::mfc::test;

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <functional>
 
+using namespace qpui;
+
 namespace {
 
 namespace kit = vl::mfc::test;

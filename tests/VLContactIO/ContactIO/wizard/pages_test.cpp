@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace contactio;
+
 namespace kit = vl::mfc::test;
 using educe::kColMobile;
 using educe::kColName;

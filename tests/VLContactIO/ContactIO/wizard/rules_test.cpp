@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+using namespace contactio;
 using namespace educe;
 
 namespace {

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <map>
 
+using namespace contactio;
+
 namespace kit = vl::mfc::test;
 namespace fs = std::filesystem;
 
