@@ -421,6 +421,7 @@ void CAddMemorandumDlg::Save()
     if (!saved)
         return;
     m_strSavedTime = time;
+    m_strSavedText = text;
     tagMemorandumInfo target = Target();
     std::wstring timeText = time;
     Notify(WM_MEMO_TEXT, reinterpret_cast<WPARAM>(&target), reinterpret_cast<LPARAM>(timeText.c_str()));
@@ -501,7 +502,10 @@ void CAddMemorandumDlg::OnCancel()
     if (m_bClosing)
         return;
     m_bClosing = true;
-    if (!Trim(Text()).empty() && m_btnSave.IsWindowEnabled() && !MemoExists() &&
+    // A memo already in the database may still hold older text than the edit: leaving without
+    // asking would drop the change.
+    const std::wstring text = Text();
+    if (!Trim(text).empty() && m_btnSave.IsWindowEnabled() && (!MemoExists() || text != m_strSavedText) &&
         Confirm(L"备忘录未保存，是否保存？"))
         Save();
     EndDialog(IDCANCEL);

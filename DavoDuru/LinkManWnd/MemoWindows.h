@@ -116,6 +116,8 @@ private:
     LONGLONG m_tCreated = 0;
     LONG m_nSequence = -1;
     std::wstring m_strSavedTime;
+    // The text of the last successful save, to tell an edited memo from a saved one.
+    std::wstring m_strSavedText;
     CMemdumRichEdit m_edit;
     CFont m_fontEdit, m_fontButton;
     CxStatic m_counter;

@@ -4,6 +4,13 @@
 
 namespace shell {
 
+LRESULT CQuestionButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == BM_SETSTYLE)
+        wParam = (wParam & ~WPARAM(BS_TYPEMASK)) | BS_OWNERDRAW;
+    return CButtonEx::WindowProc(message, wParam, lParam);
+}
+
 CSCustomMsgBox::CSCustomMsgBox(CWnd* parent, BOOL twoButtons)
     : CBaseMsgBox(eMsgBoxWarning, kTemplateId, parent), m_bTwoButtons(twoButtons)
 {

@@ -10,6 +10,14 @@
 
 namespace shell {
 
+// A skinned button that stays owner-drawn when the dialog makes it the default, as the
+// call-window library's buttons do: the dialog's restyle would otherwise hand its painting to
+// the plain push button, focus rectangle and all.
+class CQuestionButton : public CButtonEx {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 class CSCustomMsgBox : public CBaseMsgBox {
 public:
     static constexpr UINT kTemplateId = 370, kTextId = 1033;
@@ -30,7 +38,7 @@ protected:
 
 private:
     CxStatic m_text;
-    CButtonEx m_btnOk, m_btnCancel;
+    CQuestionButton m_btnOk, m_btnCancel;
     BOOL m_bTwoButtons;
     CString m_strText;
 };

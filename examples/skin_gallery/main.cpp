@@ -150,7 +150,7 @@ void DrawContacts(CDC& dc, const CRect& area, CFont& font, CFont& small)
     img.DrawStrtchTranparentBkgnd(&dc, &thumb, &thumbSrc, kKey);
 }
 
-// The dial pad: number field, keys, call and hang-up buttons.
+// The dial pad: number field, keys and the action row.
 void DrawDialPad(CDC& dc, const CRect& area, CFont& big, CFont& font)
 {
     auto* field = Record<tagImageResource>(eSRT_NumberEditBkImage);
@@ -160,10 +160,9 @@ void DrawDialPad(CDC& dc, const CRect& area, CFont& big, CFont& font)
         Text(dc, L"138 0013 8000", CRect(area.left + 12, y, area.left + field->ImageInUse.Width() - 36,
                                          y + field->ImageInUse.Height()),
              RGB(17, 24, 39), &big, DT_LEFT | DT_VCENTER);
-        Face(dc, Record<tagButtonResource>(eSRT_CleanNumButton), 0, area.left + field->ImageInUse.Width() - 34, y + 4);
         y += field->ImageInUse.Height() + 10;
     }
-    const wchar_t* labels[] = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"*", L"0", L"#"};
+    // The keys' faces carry their digits and symbols.
     const int ids[] = {252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 251, 262};
     for (int i = 0; i < 12; ++i) {
         auto* key = Record<tagButtonResource>(ids[i]);
@@ -172,14 +171,16 @@ void DrawDialPad(CDC& dc, const CRect& area, CFont& big, CFont& font)
         const int w = key->rcState[0].Width(), h = key->rcState[0].Height();
         const int kx = area.left + (i % 3) * (w + 20), ky = y + (i / 3) * (h + 8);
         Face(dc, key, i == 4 ? 1 : i == 8 ? 2 : 0, kx, ky);
-        Text(dc, labels[i], CRect(kx, ky, kx + w, ky + h), RGB(17, 24, 39), &big, DT_CENTER | DT_VCENTER);
     }
-    y += 4 * 48 + 6;
-    auto* call = Record<tagButtonResource>(eSRT_BeginPhoneButton);
-    auto* hang = Record<tagButtonResource>(eSRT_HangupButton);
-    Face(dc, call, 0, area.left, y);
-    if (call)
-        Face(dc, hang, 0, area.left + call->rcState[0].Width() + 8, y);
+    if (auto* key = Record<tagButtonResource>(eSRT_NumButton0))
+        y += 4 * (key->rcState[0].Height() + 8) + 6;
+    // The pad's action row: message, call and backspace (its hang-up button is never shown).
+    int x = area.left;
+    for (int id : {eSRT_SMessageButton, eSRT_BeginPhoneButton, eSRT_CleanNumButton})
+        if (auto* button = Record<tagButtonResource>(id)) {
+            Face(dc, button, 0, x, y);
+            x += button->rcState[0].Width() + 20;
+        }
     y += 48;
     auto* check = Record<tagCheckBoxResource>(eSRT_CheckBox);
     auto* radio = Record<tagRadioBoxResource>(eSRT_RadioBox);

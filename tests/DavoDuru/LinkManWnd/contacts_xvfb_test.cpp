@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace shell;
 
@@ -48,6 +49,16 @@ protected:
         ASSERT_TRUE(Session::Instance()->online) << "not logged in to the double";
     }
     Session& s() { return *Session::Instance(); }
+    // The dial pad expanded and drawn afresh inside the main window.
+    CDialPhonePanel& ExpandedDialPad()
+    {
+        CDialPhonePanel& pad = s().panel->DialPad();
+        if (!pad.IsExpanded())
+            pad.Toggle(true);
+        s().main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        kit::PumpMessages(400);
+        return pad;
+    }
     void ShowPage(int type)
     {
         CHMenuPageControl& tab = s().panel->TabStrip();
@@ -217,12 +228,8 @@ TEST_F(ContactsOnX, TheDialPadDrawsTheFieldPictureBehindTheNumber)
     const COLORREF inside = PicturePixel(picture, pw / 2, ph / 2);
     ASSERT_NE(line, inside) << "the picture has a frame line";
 
-    CDialPhonePanel& pad = s().panel->DialPad();
-    if (!pad.IsExpanded())
-        pad.Toggle(true);
+    CDialPhonePanel& pad = ExpandedDialPad();
     ASSERT_EQ(pad.IsExpanded(), 1);
-    s().main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    kit::PumpMessages(400);
     EXPECT_TRUE(kit::SaveWindowPng(s().main->GetSafeHwnd(), PngPath("linkman-dialpad-main.png")));
     EXPECT_TRUE(kit::SaveWindowPng(pad.GetSafeHwnd(), PngPath("linkman-dialpad.png")));
 
@@ -239,6 +246,51 @@ TEST_F(ContactsOnX, TheDialPadDrawsTheFieldPictureBehindTheNumber)
     EXPECT_EQ(kit::SurfacePixel(hwnd, band.left, band.top), white) << "a rounded corner shows the panel";
     EXPECT_EQ(kit::SurfacePixel(hwnd, band.left - 1, middleY), white);
     EXPECT_EQ(kit::SurfacePixel(hwnd, middleX, band.bottom), white);
+
+    pad.Toggle(true);
+    EXPECT_EQ(pad.IsExpanded(), 0);
+}
+
+// Expanded, every key of the pad is a picture of its own, with no text drawn over it: no key
+// colour is left in any face, the twelve keys and backspace show their symbol's ink, and no
+// two keys show the same ink.
+TEST_F(ContactsOnX, TheDialPadKeysShowTheirSymbols)
+{
+    CDialPhonePanel& pad = ExpandedDialPad();
+    ASSERT_EQ(pad.IsExpanded(), 1);
+    EXPECT_TRUE(kit::SaveWindowPng(pad.GetSafeHwnd(), PngPath("linkman-dialpad-keys.png")));
+
+    // Ink: the dark or accent strokes of a symbol, never a light face.
+    const auto isInk = [](COLORREF c) { return GetRValue(c) < 100; };
+    const auto isKey = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) > 200; };
+    std::vector<std::vector<bool>> keyInks;
+    const UINT ids[] = {1500, 1501, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, CDialPhonePanel::IDC_KEYSTAR,
+        CDialPhonePanel::IDC_KEYHASH, CDialPhonePanel::IDC_BACKSPACE, CDialPhonePanel::IDC_CALL,
+        CDialPhonePanel::IDC_MESSAGE};
+    for (UINT id : ids) {
+        const HWND key = ::GetDlgItem(pad.GetSafeHwnd(), int(id));
+        ASSERT_TRUE(key) << id;
+        CRect rc;
+        ::GetClientRect(key, &rc);
+        ASSERT_FALSE(rc.IsRectEmpty()) << id;
+        int keyColour = 0, inked = 0;
+        std::vector<bool> ink;
+        for (int y = 0; y < rc.Height(); ++y)
+            for (int x = 0; x < rc.Width(); ++x) {
+                const COLORREF c = kit::SurfacePixel(key, x, y);
+                keyColour += isKey(c);
+                ink.push_back(isInk(c));
+                inked += isInk(c);
+            }
+        EXPECT_EQ(keyColour, 0) << "key colour left in the face of " << id;
+        if (id <= CDialPhonePanel::IDC_KEYHASH || id == CDialPhonePanel::IDC_BACKSPACE) {
+            EXPECT_GT(inked, 15) << "no symbol on " << id;
+            keyInks.push_back(ink);
+        }
+    }
+    for (size_t a = 0; a < keyInks.size(); ++a)
+        for (size_t b = a + 1; b < keyInks.size(); ++b)
+            EXPECT_TRUE(keyInks[a] != keyInks[b]) << "keys " << ids[a] << " and " << ids[b] << " look alike";
 
     pad.Toggle(true);
     EXPECT_EQ(pad.IsExpanded(), 0);

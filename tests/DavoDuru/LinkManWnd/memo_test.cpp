@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace shell;
 
 namespace {
@@ -192,6 +194,37 @@ TEST_F(Memos, ClosingWithUnsavedTextAsks)
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0], L"备忘录未保存，是否保存？");
         EXPECT_EQ(MemoCount(), save ? 1 : 0) << (save ? "OK saves first" : "Cancel closes without saving");
+    }
+}
+
+// A memo edited after its first save differs from what the database holds: closing asks, OK
+// stores the edit in place of the first text, Cancel leaves the saved text as it was.
+TEST_F(Memos, ClosingAfterEditingASavedMemoAsks)
+{
+    for (bool save : {false, true}) {
+        questions.clear();
+        answer = save;
+        auto* window = WindowOf<CAddMemorandumDlg>(starter.StartAddMemo(0, main.GetSafeHwnd(), ContactRequest()));
+        ASSERT_NE(window, nullptr);
+        const std::wstring first = save ? L"周五前回电" : L"周四前回电";
+        const std::wstring edited = first + L"，带上报价";
+        window->SetText(first);
+        window->Save();
+        ASSERT_GE(window->Sequence(), 0);
+        window->SetText(edited);
+        Close(window);
+        ASSERT_EQ(questions.size(), 1u) << (save ? "OK" : "Cancel");
+        EXPECT_EQ(questions[0], L"备忘录未保存，是否保存？");
+
+        auto* browser = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), ContactTarget()));
+        ASSERT_NE(browser, nullptr);
+        std::vector<std::wstring> texts;
+        for (const auto& entry : browser->Entries())
+            texts.push_back(entry.text);
+        Close(browser);
+        const auto stored = [&](const std::wstring& text) { return std::count(texts.begin(), texts.end(), text); };
+        EXPECT_EQ(stored(edited), save ? 1 : 0) << (save ? "OK saves the edit" : "Cancel drops the edit");
+        EXPECT_EQ(stored(first), save ? 0 : 1) << "one memo, updated in place or left as saved";
     }
 }
 
@@ -411,8 +444,14 @@ TEST(MemoQuestion, OkCancelAndOkAlone)
         CRect ok, cancel;
         BOOL cancelShown = FALSE;
         CString text;
+        bool okFocused = false;
+        DWORD okType = 0;
         QTimer::singleShot(0, [&] {
             kit::PumpMessages(30);
+            // Focused, OK is the dialog's default and still drawn by the skin: a plain push
+            // button would paint its own face with the dotted focus rectangle over the caption.
+            okFocused = ::GetFocus() == box.OkButton().GetSafeHwnd();
+            okType = box.OkButton().GetStyle() & BS_TYPEMASK;
             size = WindowRect(box).Size();
             ok = RectIn(box.OkButton(), box);
             cancel = RectIn(box.CancelButton(), box);
@@ -426,6 +465,8 @@ TEST(MemoQuestion, OkCancelAndOkAlone)
                 kit::Click(box.GetSafeHwnd(), box.GetCloseRect().CenterPoint().x, box.GetCloseRect().CenterPoint().y);
         });
         EXPECT_EQ(box.DoModal(), c.result) << c.press;
+        EXPECT_TRUE(okFocused);
+        EXPECT_EQ(okType, DWORD(BS_OWNERDRAW)) << "made the default, OK is still drawn by the skin";
         EXPECT_EQ(size, CSize(260, 170));
         EXPECT_EQ(std::wstring(text.GetString()), L"您确定要删除当前所查看的这条备忘录吗?");
         EXPECT_EQ(cancelShown != FALSE, c.twoButtons != FALSE);
