@@ -1,6 +1,6 @@
 // The contact records' routines for their receivers (VLContactApp_i.h's memory rule: every
 // text, array header and item block is a CoTaskMemAlloc block): one free routine per record,
-// the deep copy, and owning wrappers that free a record when they go.
+// the deep copies, and owning wrappers that free a record when they go.
 #pragma once
 
 #include "VLContactApp_i.h"
@@ -41,5 +41,17 @@ using EmailArrayPtr = vl::RecordPtr<_structVLLM_EMAILINFO_ARRAY, &FreeEmailArray
 using TradeInfoArrayPtr = vl::RecordPtr<tagTradeInfoArray, &FreeTradeInfoArray>;
 using MemberDetailArrayPtr = vl::RecordPtr<tagMemberDetailArray, &FreeMemberDetailArray>;
 using MemberGroupArrayPtr = vl::RecordPtr<tagMemberGroupArray, &FreeMemberGroupArray>;
+
+// An event's record is the application's until its event returns: a receiver that keeps one
+// keeps a heap copy made here, which holds a reference of its own to the contact (group).
+// Null for a null source or when memory runs out.
+tagContactEventInfo* CopyContactEvent(const tagContactEventInfo* source);
+tagDepartmentEventInfo* CopyDepartmentEvent(const tagDepartmentEventInfo* source);
+// Free such a copy with its reference (null is fine).
+void FreeContactEvent(tagContactEventInfo* event);
+void FreeDepartmentEvent(tagDepartmentEventInfo* event);
+
+using ContactEventPtr = vl::RecordPtr<tagContactEventInfo, &FreeContactEvent>;
+using DepartmentEventPtr = vl::RecordPtr<tagDepartmentEventInfo, &FreeDepartmentEvent>;
 
 } // namespace vl::contacts
