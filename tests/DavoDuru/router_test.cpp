@@ -5,6 +5,7 @@
 #include "StructProc.h"
 
 #include "VLContactAppCom_i.h"
+#include "common/counting_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -175,19 +176,7 @@ TEST(RouterTest, EventRecordsOfPlainTypesAreCopiedWithTheirTextsAndReferences)
 
 TEST(RouterTest, PopRequestCopiesHoldTheirOwnReference)
 {
-    struct Counted : IDispatch {
-        LONG refs = 1;
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return ULONG(++refs); }
-        ULONG Release() override { return ULONG(--refs); }
-        HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-        HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-        HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-        HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-        {
-            return E_NOTIMPL;
-        }
-    } object;
+    vltest::CountingDispatch object;
     Recorder a(4), b(5);
     LONG refsInHandler = 0;
     INT phoneType = -1;

@@ -4,6 +4,8 @@
 // text left or freed twice.
 #include "VLServiceM_records.h"
 
+#include "common/counting_dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,24 +19,9 @@ std::wstring W(const wchar_t* text)
     return text ? text : L"<null>";
 }
 
-// An object that counts its references.
-struct Counted : IDispatch {
-    LONG refs = 1;
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ULONG(++refs); }
-    ULONG Release() override { return ULONG(--refs); }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
-};
-
 TEST(ServiceRecords, PopRequestCopiesOwnTheirTextsAndAReferenceAndDropThePhoneType)
 {
-    Counted object;
+    vltest::CountingDispatch object;
     std::wstring country = L"86", phone = L"13800138000", empty;
     tagVLMSG_INTER_POP_REQUEST source {};
     source.lOrgServerId = 7;
