@@ -2,6 +2,7 @@
 
 #include "ShellHooks.h"
 #include "VLServiceLayer.h"
+#include "VLServiceM_records.h"
 #include "com/runtime.h"
 #include "kxhelp/KXHelp.h"
 
@@ -18,22 +19,11 @@ IVLAuthUtility* Utility()
     return CVLServiceLayer::GetInstance()->m_pUtility;
 }
 
-void FreeSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
-{
-    for (LPWSTR p : {info.Name, info.Identity, info.RegistMobile, info.ListenPhone.pstrCountry,
-             info.ListenPhone.pstrArea, info.ListenPhone.pstrPhone, info.ListenPhone.pstrExtend,
-             info.DisplayPhone.pstrCountry, info.DisplayPhone.pstrArea, info.DisplayPhone.pstrPhone,
-             info.DisplayPhone.pstrExtend})
-        SysFreeString(p);
-    info = {};
-}
-
 // The simple display record of the account, or false when the service has none.
-bool SimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
+bool SimpleInfo(vlsm::CAccountSimpleInfo& info)
 {
     IVLAccountService* account = CVLServiceLayer::GetInstance()->m_pAccount;
-    info = {};
-    return account && ThrowIfFailed(account->GetSimpleDisplayInfo(&info)) != S_FALSE;
+    return account && ThrowIfFailed(account->GetSimpleDisplayInfo(info.Receive())) != S_FALSE;
 }
 
 std::wstring ShowForm(const VLSV_PHONE_INFO& phone, bool& shown)
@@ -138,9 +128,8 @@ int CVLServiceMAgent::GetOrgUPSMRecvMobile(LONGLONG orgId, tagVLALayerPhoneNode*
 
 BYTE CVLServiceMAgent::GetAccountSex()
 {
-    tagVLAC_ACCOUNT_SIMPLE_INFO info;
-    BYTE sex = SimpleInfo(info) ? info.lSex : 0;
-    FreeSimpleInfo(info);
+    vlsm::CAccountSimpleInfo info;
+    BYTE sex = SimpleInfo(info) ? info->lSex : 0;
     return sex;
 }
 
@@ -160,37 +149,34 @@ std::wstring CVLServiceMAgent::EnCryption(const std::wstring& text)
 
 std::wstring CVLServiceMAgent::GetListenPhoneText()
 {
-    tagVLAC_ACCOUNT_SIMPLE_INFO info;
+    vlsm::CAccountSimpleInfo info;
     std::wstring text;
     if (SimpleInfo(info)) {
         bool shown = false;
-        text = ShowForm(info.ListenPhone, shown);
+        text = ShowForm(info->ListenPhone, shown);
         if (!shown)
             text = L"无绑定号码";
     }
-    FreeSimpleInfo(info);
     return text.empty() ? kFetching : text;
 }
 
 std::wstring CVLServiceMAgent::GetDisplayPhoneText()
 {
-    tagVLAC_ACCOUNT_SIMPLE_INFO info;
+    vlsm::CAccountSimpleInfo info;
     std::wstring text;
     if (SimpleInfo(info)) {
         bool shown = false;
-        text = ShowForm(info.DisplayPhone, shown);
+        text = ShowForm(info->DisplayPhone, shown);
     }
-    FreeSimpleInfo(info);
     return text.empty() ? kFetching : text;
 }
 
 std::wstring CVLServiceMAgent::GetDisplayName()
 {
-    tagVLAC_ACCOUNT_SIMPLE_INFO info;
+    vlsm::CAccountSimpleInfo info;
     std::wstring text;
     if (SimpleInfo(info))
-        text = std::wstring(info.Name ? info.Name : L"") + L"(" + (info.Identity ? info.Identity : L"") + L")";
-    FreeSimpleInfo(info);
+        text = std::wstring(info->Name ? info->Name : L"") + L"(" + (info->Identity ? info->Identity : L"") + L")";
     return text.empty() ? kFetching : text;
 }
 

@@ -2,8 +2,11 @@
 
 #include "AutoFreeRouterMsg.h"
 
-#include "StructProc.h"
-#include "VLContactAppCom_i.h"
+#include "ServicePayloads.h"
+#include "VLAuthUtilityLayer_records.h"
+#include "VLContactApp_records.h"
+#include "VLServiceM_records.h"
+#include "com/owned_record.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -15,174 +18,65 @@ namespace shell {
 
 namespace {
 
-// Records of plain-byte payloads that hold texts or objects of the event that carried
-// them: the copies own duplicates and references instead, since observers read them
-// later, on their own threads, after the event's data are gone.
-bool IsDeepPlainType(INT type, INT size)
-{
-    switch (type) {
-    case eRouterMsg_OrgMessage:
-        return size == INT(sizeof(tagVLALayerIMNoticeMessage));
-    case eRouterMsg_ContactPopRequest:
-        return size == INT(sizeof(tagVLMSG_INTER_POP_REQUEST));
-    case eRouterMsg_GroupAdded:
-    case eRouterMsg_GroupModified:
-    case eRouterMsg_GroupDeleted:
-        return size == INT(sizeof(tagDepartmentEventInfo));
-    case eRouterMsg_ContactAdded:
-    case eRouterMsg_ContactModified:
-    case eRouterMsg_ContactDeleted:
-    case eRouterMsg_ContactMoved:
-        return size == INT(sizeof(tagContactEventInfo));
-    default:
-        return false;
-    }
-}
-
-void* CopyDeepPlain(INT type, const void* src)
-{
-    switch (type) {
-    case eRouterMsg_OrgMessage: {
-        auto* p = new (std::nothrow) tagVLALayerIMNoticeMessage {};
-        CStructProc::CopyOrgNotice(static_cast<const tagVLALayerIMNoticeMessage*>(src), p);
-        return p;
-    }
-    case eRouterMsg_ContactPopRequest: {
-        auto* p = new (std::nothrow) tagVLMSG_INTER_POP_REQUEST {};
-        CStructProc::CopyPopRequest(static_cast<const tagVLMSG_INTER_POP_REQUEST*>(src), p);
-        return p;
-    }
-    case eRouterMsg_GroupAdded:
-    case eRouterMsg_GroupModified:
-    case eRouterMsg_GroupDeleted: {
-        auto* p = new (std::nothrow) tagDepartmentEventInfo(*static_cast<const tagDepartmentEventInfo*>(src));
-        if (p && p->pDepartment)
-            p->pDepartment->AddRef();
-        return p;
-    }
-    default: {
-        auto* p = new (std::nothrow) tagContactEventInfo(*static_cast<const tagContactEventInfo*>(src));
-        if (p && p->pContact)
-            p->pContact->AddRef();
-        return p;
-    }
-    }
-}
-
-void FreeDeepPlain(INT type, void* payload)
-{
-    switch (type) {
-    case eRouterMsg_OrgMessage:
-        CStructProc::FreeOrgNotice(static_cast<tagVLALayerIMNoticeMessage*>(payload));
-        break;
-    case eRouterMsg_ContactPopRequest:
-        CStructProc::FreePopRequest(static_cast<tagVLMSG_INTER_POP_REQUEST*>(payload));
-        break;
-    case eRouterMsg_GroupAdded:
-    case eRouterMsg_GroupModified:
-    case eRouterMsg_GroupDeleted: {
-        auto* p = static_cast<tagDepartmentEventInfo*>(payload);
-        if (p && p->pDepartment)
-            p->pDepartment->Release();
-        delete p;
-        break;
-    }
-    default: {
-        auto* p = static_cast<tagContactEventInfo*>(payload);
-        if (p && p->pContact)
-            p->pContact->Release();
-        delete p;
-        break;
-    }
-    }
-}
-
 template <class T>
-T* NewZeroed()
+void DeleteRecord(T* record)
 {
-    return new (std::nothrow) T {};
+    delete record;
 }
 
-// Typed payloads (payload size < 0): the copy, or the poster's pointer for types without
-// a rule.
-void* CopyTyped(INT type, void* src)
+// A rule from a record's copy and free routines: `size` > 0 for a plain-bytes payload of that
+// size, -1 for a typed payload.
+template <class T, auto Copy, auto Free>
+constexpr RouterPayloadRule Rule(INT type, INT size)
 {
-    switch (type) {
-    case eRouterMsg_McrRequest:
-        if (auto* p = src ? NewZeroed<tagVLMSG_INTER_MCR_REQUEST>() : nullptr) {
-            CStructProc::CopyMcrRequest(static_cast<tagVLMSG_INTER_MCR_REQUEST*>(src), p);
-            return p;
-        }
-        return nullptr;
-    case eRouterMsg_SMPopRequest:
-    case eRouterMsg_AddContactPopRequest:
-        if (auto* p = src ? NewZeroed<tagVLMSG_INTER_POP_REQUEST>() : nullptr) {
-            CStructProc::CopyPopRequest(static_cast<tagVLMSG_INTER_POP_REQUEST*>(src), p);
-            return p;
-        }
-        return nullptr;
-    case eRouterMsg_MemoRequest:
-        if (auto* p = src ? NewZeroed<tagVLMSG_INTER_MEMO_REQUEST>() : nullptr) {
-            CStructProc::CopyMemoRequest(static_cast<tagVLMSG_INTER_MEMO_REQUEST*>(src), p);
-            return p;
-        }
-        return nullptr;
-    case eRouterMsg_SMReport:
-    case eRouterMsg_SMTmpReport:
-    case eRouterMsg_SMStatus:
-    case eRouterMsg_GroupSMStatus:
-        if (auto* p = src ? NewZeroed<tagSMStatusInfo>() : nullptr) {
-            CStructProc::CopySMStatus(static_cast<tagSMStatusInfo*>(src), p);
-            return p;
-        }
-        return nullptr;
-    case eRouterMsg_ShortMessage:
-        if (auto* p = src ? NewZeroed<tagVLMSG_SHORT_MSG>() : nullptr) {
-            CStructProc::CopyShortMessage(static_cast<tagVLMSG_SHORT_MSG*>(src), p);
-            return p;
-        }
-        return nullptr;
-    case eRouterMsg_OperSynPush:
-        return src ? new (std::nothrow) tagOperSynPush(*static_cast<tagOperSynPush*>(src)) : nullptr;
-    case eRouterMsg_QuickDialTask:
-        return src ? new (std::nothrow) tagVLQD_NEW_TASK(*static_cast<tagVLQD_NEW_TASK*>(src)) : nullptr;
-    default:
-        return src;
-    }
+    return {type, size, [](const void* payload) -> void* { return Copy(static_cast<const T*>(payload)); },
+        [](void* payload) { Free(static_cast<T*>(payload)); }};
 }
 
-void FreeTyped(INT type, void* payload)
+template <class T, auto Copy, auto Free>
+constexpr RouterPayloadRule Plain(INT type)
 {
-    switch (type) {
-    case eRouterMsg_McrRequest:
-        delete static_cast<tagVLMSG_INTER_MCR_REQUEST*>(payload);
-        break;
-    case eRouterMsg_SMPopRequest:
-    case eRouterMsg_AddContactPopRequest:
-        CStructProc::FreePopRequest(static_cast<tagVLMSG_INTER_POP_REQUEST*>(payload));
-        break;
-    case eRouterMsg_MemoRequest:
-        CStructProc::FreeMemoRequest(static_cast<tagVLMSG_INTER_MEMO_REQUEST*>(payload));
-        break;
-    case eRouterMsg_SMReport:
-    case eRouterMsg_SMTmpReport:
-    case eRouterMsg_SMStatus:
-    case eRouterMsg_GroupSMStatus:
-        CStructProc::FreeSMStatus(static_cast<tagSMStatusInfo*>(payload));
-        break;
-    case eRouterMsg_ShortMessage:
-        CStructProc::FreeSMState(static_cast<tagVLMSG_SHORT_MSG*>(payload));
-        break;
-    case eRouterMsg_OperSynPush:
-        delete static_cast<tagOperSynPush*>(payload);
-        break;
-    case eRouterMsg_QuickDialTask:
-        delete static_cast<tagVLQD_NEW_TASK*>(payload);
-        break;
-    default:
-        break;
-    }
+    return Rule<T, Copy, Free>(type, INT(sizeof(T)));
 }
+
+template <class T, auto Copy, auto Free>
+constexpr RouterPayloadRule Typed(INT type)
+{
+    return Rule<T, Copy, Free>(type, -1);
+}
+
+using Notice = tagVLALayerIMNoticeMessage;
+using Pop = tagVLMSG_INTER_POP_REQUEST;
+using Group = tagDepartmentEventInfo;
+using Contact = tagContactEventInfo;
+using Status = tagSMStatusInfo;
+
+// Plain-bytes records that hold texts or objects of the event that carried them: the copies
+// own duplicates and references instead, since observers read them later, on their own
+// threads, after the event's data are gone. Typed payloads are the posters' records, copied
+// the same way.
+constexpr RouterPayloadRule kPayloadRules[] = {
+    Plain<Notice, &vlau::CopyNoticeMessage, &vlau::FreeNoticeMessage>(eRouterMsg_OrgMessage),
+    Plain<Pop, &vlsm::CopyPopRequest, &vlsm::FreePopRequest>(eRouterMsg_ContactPopRequest),
+    Plain<Group, &vl::contacts::CopyDepartmentEvent, &vl::contacts::FreeDepartmentEvent>(eRouterMsg_GroupAdded),
+    Plain<Group, &vl::contacts::CopyDepartmentEvent, &vl::contacts::FreeDepartmentEvent>(eRouterMsg_GroupModified),
+    Plain<Group, &vl::contacts::CopyDepartmentEvent, &vl::contacts::FreeDepartmentEvent>(eRouterMsg_GroupDeleted),
+    Plain<Contact, &vl::contacts::CopyContactEvent, &vl::contacts::FreeContactEvent>(eRouterMsg_ContactAdded),
+    Plain<Contact, &vl::contacts::CopyContactEvent, &vl::contacts::FreeContactEvent>(eRouterMsg_ContactModified),
+    Plain<Contact, &vl::contacts::CopyContactEvent, &vl::contacts::FreeContactEvent>(eRouterMsg_ContactDeleted),
+    Plain<Contact, &vl::contacts::CopyContactEvent, &vl::contacts::FreeContactEvent>(eRouterMsg_ContactMoved),
+    Typed<tagVLMSG_INTER_MCR_REQUEST, &vlsm::CopyMcrRequest, &vlsm::FreeMcrRequest>(eRouterMsg_McrRequest),
+    Typed<Pop, &vlsm::CopyPopRequest, &vlsm::FreePopRequest>(eRouterMsg_SMPopRequest),
+    Typed<Pop, &vlsm::CopyPopRequest, &vlsm::FreePopRequest>(eRouterMsg_AddContactPopRequest),
+    Typed<tagVLMSG_INTER_MEMO_REQUEST, &vlsm::CopyMemoRequest, &vlsm::FreeMemoRequest>(eRouterMsg_MemoRequest),
+    Typed<Status, &CopySMStatus, &FreeSMStatus>(eRouterMsg_SMReport),
+    Typed<Status, &CopySMStatus, &FreeSMStatus>(eRouterMsg_SMTmpReport),
+    Typed<Status, &CopySMStatus, &FreeSMStatus>(eRouterMsg_SMStatus),
+    Typed<Status, &CopySMStatus, &FreeSMStatus>(eRouterMsg_GroupSMStatus),
+    Typed<tagVLMSG_SHORT_MSG, &vlsm::CopyShortMessage, &vlsm::FreeShortMessage>(eRouterMsg_ShortMessage),
+    Typed<tagOperSynPush, &vl::NewRecordCopy<tagOperSynPush>, &DeleteRecord<tagOperSynPush>>(eRouterMsg_OperSynPush),
+    Typed<tagVLQD_NEW_TASK, &vlsm::CopyQuickDialTask, &vlsm::FreeQuickDialTask>(eRouterMsg_QuickDialTask),
+};
 
 LRESULT CALLBACK CRouterObserverWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -210,6 +104,19 @@ LPCWSTR NotifyWindowClass()
 
 } // namespace
 
+const RouterPayloadRule* FindRouterPayloadRule(INT type, INT size)
+{
+    for (const RouterPayloadRule& rule : kPayloadRules)
+        if (rule.type == type && (rule.size < 0 ? size < 0 : rule.size == size))
+            return &rule;
+    return nullptr;
+}
+
+std::span<const RouterPayloadRule> RouterPayloadRules()
+{
+    return kPayloadRules;
+}
+
 tagRouterMessage* CopyRouterMessage(const tagRouterMessage* msg)
 {
     if (!msg)
@@ -219,19 +126,21 @@ tagRouterMessage* CopyRouterMessage(const tagRouterMessage* msg)
         return nullptr;
     copy->pPayload = nullptr;
     copy->pReleaseFlag = nullptr;
+    const RouterPayloadRule* rule = FindRouterPayloadRule(msg->nType, msg->nPayloadSize);
     if (msg->nPayloadSize > 0) {
         if (msg->pPayload) {
-            if (IsDeepPlainType(msg->nType, msg->nPayloadSize)) {
-                copy->pPayload = CopyDeepPlain(msg->nType, msg->pPayload);
+            if (rule) {
+                copy->pPayload = rule->copy(msg->pPayload);
             } else if (void* bytes = malloc(size_t(msg->nPayloadSize))) {
                 memcpy(bytes, msg->pPayload, size_t(msg->nPayloadSize));
                 copy->pPayload = bytes;
             }
         }
-    } else if (msg->nPayloadSize == 0) {
+    } else if (msg->nPayloadSize == 0 || !rule) {
+        // Passed on as it came: the poster's pointer, unowned.
         copy->pPayload = msg->pPayload;
     } else {
-        copy->pPayload = CopyTyped(msg->nType, msg->pPayload);
+        copy->pPayload = rule->copy(msg->pPayload);
     }
     copy->pReleaseFlag = new (std::nothrow) LONG(0);
     return copy;
@@ -242,13 +151,12 @@ void FreeRouterMessage(tagRouterMessage* copy)
     if (!copy)
         return;
     delete copy->pReleaseFlag;
-    if (copy->nPayloadSize > 0 && copy->pPayload) {
-        if (IsDeepPlainType(copy->nType, copy->nPayloadSize))
-            FreeDeepPlain(copy->nType, copy->pPayload);
-        else
+    const RouterPayloadRule* rule = FindRouterPayloadRule(copy->nType, copy->nPayloadSize);
+    if (copy->nPayloadSize != 0 && copy->pPayload) {
+        if (rule)
+            rule->free(copy->pPayload);
+        else if (copy->nPayloadSize > 0)
             free(copy->pPayload);
-    } else if (copy->nPayloadSize < 0 && copy->pPayload) {
-        FreeTyped(copy->nType, copy->pPayload);
     }
     delete copy;
 }

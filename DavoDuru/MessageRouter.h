@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 
 #define WM_ROUTERMSG (WM_USER + 100)
 
@@ -128,6 +129,21 @@ struct tagRouterMessage {
     // Set by the router in every copy: non-zero once the copy is released undelivered.
     LONG* pReleaseFlag = nullptr;
 };
+
+// How a payload is copied for each receiver and freed after its handler: the records' own copy
+// and free routines, by type.
+struct RouterPayloadRule {
+    INT type;
+    // > 0: for a plain-bytes payload of exactly this size; < 0: for a typed payload.
+    INT size;
+    // Null for a null payload or when memory runs out.
+    void* (*copy)(const void* payload);
+    void (*free)(void* payload);
+};
+// The rule for a type and payload size, or null: plain bytes are then copied as they are, and
+// a typed payload is passed on unowned.
+const RouterPayloadRule* FindRouterPayloadRule(INT type, INT size);
+std::span<const RouterPayloadRule> RouterPayloadRules();
 
 // The copy and release rules of payloads. A null record gives no copy.
 tagRouterMessage* CopyRouterMessage(const tagRouterMessage* msg);

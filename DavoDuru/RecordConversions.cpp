@@ -3,6 +3,7 @@
 
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
+#include "VLContactApp_records.h"
 #include "com/runtime.h"
 
 #include <array>
@@ -44,26 +45,6 @@ void FreeTexts(Record& record, void (*release)(void*))
         release(*text);
         *text = nullptr;
     }
-}
-
-void AppendPhones(const _structVLLM_PHONEINFO_ARRAY* phones, std::vector<tagPhoneInfoNode>& dst)
-{
-    for (INT i = 0; phones && phones->pPhone && i < phones->nPhoneCount; ++i) {
-        const _structVLLM_PHONEINFO& p = phones->pPhone[i];
-        tagPhoneInfoNode node;
-        node.nPhoneType = p.Type;
-        node.strCountryCode = Text(p.CountryCode);
-        node.strAreaCode = Text(p.AreaCode);
-        node.strPhoneNumber = Text(p.PhoneNumber);
-        node.strExtention = Text(p.Extension);
-        dst.push_back(std::move(node));
-    }
-}
-
-void AppendEmails(const _structVLLM_EMAILINFO_ARRAY* emails, std::vector<tagEmailInfoNode>& dst)
-{
-    for (INT i = 0; emails && emails->pEmail && i < emails->nEmailCount; ++i)
-        dst.push_back({emails->pEmail[i].Type, Text(emails->pEmail[i].MailAddress)});
 }
 
 void FillSendText(const tagSMessage& message, tagVLMSG_SEND_SM* dst)
@@ -142,10 +123,9 @@ void CStructProc::ContactInfoToRecord(const _structVLLM_CONTACTINFO* src, tagLin
     dst->nBirthdayType = src->bBirthdayType;
     dst->nTradeCode = src->nTradeCode;
     dst->tBirthday = CRecordDate::Parse(Text(src->pBirthday));
-    AppendPhones(src->pPhoneArray, dst->Phones);
-    for (INT i = 0; src->pImArray && src->pImArray->pIM && i < src->pImArray->nIMCount; ++i)
-        dst->IMs.push_back({src->pImArray->pIM[i].Type, Text(src->pImArray->pIM[i].ImAccount)});
-    AppendEmails(src->pEmailArray, dst->Emails);
+    vl::contacts::AppendPhoneRows(src->pPhoneArray, dst->Phones);
+    vl::contacts::AppendImRows(src->pImArray, dst->IMs);
+    vl::contacts::AppendEmailRows(src->pEmailArray, dst->Emails);
 }
 
 void CStructProc::ContactToRecord(IContact* src, tagLinkManInfo* dst)
@@ -180,8 +160,8 @@ void CStructProc::ContactToRecord(IContact* src, tagLinkManInfo* dst)
         }
     } release {content};
     ThrowIfFailed(src->GetContactContent(content));
-    AppendPhones(content->pPhoneArray, dst->Phones);
-    AppendEmails(content->pEmailArray, dst->Emails);
+    vl::contacts::AppendPhoneRows(content->pPhoneArray, dst->Phones);
+    vl::contacts::AppendEmailRows(content->pEmailArray, dst->Emails);
     dst->nBirthdayType = content->bBirthdayType;
     dst->tBirthday = CRecordDate::Parse(Text(content->pBirthday));
     dst->strDepartmentName = Text(content->pDepartmentName);

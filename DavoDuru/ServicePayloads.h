@@ -7,7 +7,8 @@
 
 namespace shell {
 
-// The call windows' bus records (types 5-11) are the service manager's (VLServiceM_i.h).
+// The call windows' bus records (types 5-11) are the service manager's (VLServiceM_i.h), with
+// their copy and free routines (VLServiceM_records.h).
 
 // Router types 402, 403, 404 and 407.
 struct tagSMStatusInfo {
@@ -19,6 +20,12 @@ struct tagSMStatusInfo {
     LPWSTR pstrToMobile;
     INT nReserved;
 };
+
+// A heap copy of a status with every text its own task-memory block; null for a null source or
+// when memory runs out.
+tagSMStatusInfo* CopySMStatus(const tagSMStatusInfo* source);
+// Frees such a copy with its texts (null is fine).
+void FreeSMStatus(tagSMStatusInfo* status);
 
 // Router type 401 (plain bytes).
 struct tagSMBalanceInfo {

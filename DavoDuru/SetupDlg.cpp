@@ -4,6 +4,7 @@
 #include "ServiceMAgent.h"
 #include "ShellHooks.h"
 #include "VLServiceLayer.h"
+#include "VLServiceM_records.h"
 #include "WindowRegistries.h"
 
 #include "SkinResourceManager.h"
@@ -82,14 +83,6 @@ int PaintReportFd()
         return value > 2 ? value : -1;
     }();
     return fd;
-}
-
-void FreeSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
-{
-    for (LPWSTR* text : {&info.Name, &info.Identity, &info.RegistMobile}) {
-        SysFreeString(*text);
-        *text = nullptr;
-    }
 }
 
 } // namespace
@@ -320,19 +313,18 @@ void CSetupDlg::LoadAccountInfo()
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     if (!layer->m_pAccount || !layer->m_pUtility)
         return;
-    tagVLAC_ACCOUNT_SIMPLE_INFO info {};
-    HRESULT hr = layer->m_pAccount->GetSimpleDisplayInfo(&info);
+    vlsm::CAccountSimpleInfo info;
+    HRESULT hr = layer->m_pAccount->GetSimpleDisplayInfo(info.Receive());
     if (hr != S_OK) {
         if (FAILED(hr))
             AppLogWriteF(L"读取帐号信息失败(0x%08X)。", unsigned(hr));
-        FreeSimpleInfo(info);
         return;
     }
     auto* detail = TaskZeroed<tagVLALayerLADetail>();
     hr = detail ? layer->m_pUtility->GetUserDetail(0, detail) : E_OUTOFMEMORY;
     if (hr == S_OK) {
         if (m_pageBaseInfo.GetSafeHwnd())
-            m_pageBaseInfo.FillAccountInfo(&info);
+            m_pageBaseInfo.FillAccountInfo(info.get());
         if (m_pagePersonCard.GetSafeHwnd())
             m_pagePersonCard.FillPersonCard(detail);
     } else if (FAILED(hr)) {
@@ -342,7 +334,6 @@ void CSetupDlg::LoadAccountInfo()
         FreeVLALayerLADetail(detail);
         CoTaskMemFree(detail);
     }
-    FreeSimpleInfo(info);
 }
 
 LRESULT CSetupDlg::OnOutlookBarSelChange(WPARAM group, LPARAM item)

@@ -13,6 +13,7 @@
 #include "ClientConfig.h"
 #include "ServiceMAgent.h"
 #include "VLServiceLayer.h"
+#include "VLServiceM_records.h"
 #include "WindowRegistries.h"
 #include "win/codepage.h"
 
@@ -112,20 +113,13 @@ void CContactsWindowService::ShowOwnCard(int screenY)
         return;
     const LONGLONG identity = CVLServiceMAgent::GetInstance()->GetIdentify();
     if (identity == 0) {
-        tagVLAC_PERSON_CARD card {};
-        if (SUCCEEDED(layer->m_pAccount->GetPersonCard(&card)))
-            m_pCard->ShowPersonCard(screenY, &card);
-        for (LPWSTR t : {card.Name, card.VLNumber, card.SubNumber, card.MainNumber, card.Department, card.Mobile,
-                 card.OfficePhone, card.HomePhone, card.Email, card.Address})
-            CoTaskMemFree(t);
+        vlsm::CPersonCard card;
+        if (SUCCEEDED(layer->m_pAccount->GetPersonCard(card.Receive())))
+            m_pCard->ShowPersonCard(screenY, card.get());
     } else {
-        tagVLAC_ENTERPRISE_CARD card {};
-        if (SUCCEEDED(layer->m_pAccount->GetEnterpriseCard(identity, &card)))
-            m_pCard->ShowEnterpriseCard(screenY, &card);
-        for (LPWSTR t : {card.Name, card.OrgName, card.Department, card.Situation, card.VLNumber, card.SubNumber,
-                 card.MainNumber, card.Mobile, card.Phone, card.Fax, card.IM, card.Email, card.WebSite,
-                 card.AddressDetail})
-            CoTaskMemFree(t);
+        vlsm::CEnterpriseCard card;
+        if (SUCCEEDED(layer->m_pAccount->GetEnterpriseCard(identity, card.Receive())))
+            m_pCard->ShowEnterpriseCard(screenY, card.get());
     }
 }
 

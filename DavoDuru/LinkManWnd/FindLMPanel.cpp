@@ -8,6 +8,7 @@
 #include "ServiceMAgent.h"
 #include "SkinResourceManager.h"
 #include "WindowRegistries.h"
+#include "VLContactApp_records.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -605,16 +606,7 @@ LRESULT CFindLMPanel::OnFindListNotify(WPARAM wParam, LPARAM lParam)
         if (contact) {
             _structVLLM_CONTACTINFO content {};
             lmcall::GetContactContent(contact, &content);
-            const auto* array = content.pPhoneArray;
-            for (INT i = 0; array && array->pPhone && i < array->nPhoneCount; ++i) {
-                tagPhoneInfoNode node;
-                node.nPhoneType = array->pPhone[i].Type;
-                node.strCountryCode = array->pPhone[i].CountryCode ? array->pPhone[i].CountryCode : L"";
-                node.strAreaCode = array->pPhone[i].AreaCode ? array->pPhone[i].AreaCode : L"";
-                node.strPhoneNumber = array->pPhone[i].PhoneNumber ? array->pPhone[i].PhoneNumber : L"";
-                node.strExtention = array->pPhone[i].Extension ? array->pPhone[i].Extension : L"";
-                phones.push_back(node);
-            }
+            vl::contacts::AppendPhoneRows(content.pPhoneArray, phones);
             FreeVLLMContactInfo(&content);
         }
         m_dropDown.List().SetItemPhoneList(high, phones);

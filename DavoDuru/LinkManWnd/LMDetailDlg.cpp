@@ -7,6 +7,7 @@
 
 #include "ServiceMAgent.h"
 #include "ServiceWrappers.h"
+#include "VLContactApp_records.h"
 
 #include "SkinResourceManager.h"
 #include "kxhelp/paint/Painter.h"
@@ -210,24 +211,13 @@ void CCheckLMDetailDlg::Fill()
     m_list.SetLinkManGroup(group);
     m_list.SetLinkManReMark(Or(content.pRemark));
     std::list<tagPhoneInfoNode> phones;
-    for (int i = 0; content.pPhoneArray && i < content.pPhoneArray->nPhoneCount; ++i) {
-        const _structVLLM_PHONEINFO& p = content.pPhoneArray->pPhone[i];
-        tagPhoneInfoNode node;
-        node.nPhoneType = p.Type;
-        node.strCountryCode = Or(p.CountryCode);
-        node.strAreaCode = Or(p.AreaCode);
-        node.strPhoneNumber = Or(p.PhoneNumber);
-        node.strExtention = Or(p.Extension);
-        phones.push_back(node);
-    }
+    vl::contacts::AppendPhoneRows(content.pPhoneArray, phones);
     m_list.SetLinkManLinkPhone(phones, lmcall::OrgServerID(contact) != 0 ? 1 : 0);
     std::list<tagIMInfoNode> ims;
-    for (int i = 0; content.pImArray && i < content.pImArray->nIMCount; ++i)
-        ims.push_back({content.pImArray->pIM[i].Type, Or(content.pImArray->pIM[i].ImAccount)});
+    vl::contacts::AppendImRows(content.pImArray, ims);
     m_list.SetLinkManLinkIM(ims);
     std::list<tagEmailInfoNode> emails;
-    for (int i = 0; content.pEmailArray && i < content.pEmailArray->nEmailCount; ++i)
-        emails.push_back({content.pEmailArray->pEmail[i].Type, Or(content.pEmailArray->pEmail[i].MailAddress), 0});
+    vl::contacts::AppendEmailRows(content.pEmailArray, emails);
     m_list.SetLinkManLinkEmail(emails);
     m_page2.Fill(contact, content, group);
     FreeVLLMContactInfo(&content);

@@ -10,6 +10,7 @@
 #include "ShellServices.h"
 #include "SystemTipDlg.h"
 #include "VLServiceLayer.h"
+#include "VLContactApp_records.h"
 
 #include "SkinResourceManager.h"
 #include "com/variant.h"
@@ -168,26 +169,13 @@ void CAMLinkManDlg::FillFromContact()
     m_list.SetLinkManName(content.pName ? content.pName : L"", content.bSex);
     m_list.SetLinkManReMark(content.pRemark ? content.pRemark : L"");
     std::list<tagPhoneInfoNode> phones;
-    for (int i = 0; content.pPhoneArray && i < content.pPhoneArray->nPhoneCount; ++i) {
-        const _structVLLM_PHONEINFO& p = content.pPhoneArray->pPhone[i];
-        tagPhoneInfoNode node;
-        node.nPhoneType = p.Type;
-        node.strCountryCode = p.CountryCode ? p.CountryCode : L"";
-        node.strAreaCode = p.AreaCode ? p.AreaCode : L"";
-        node.strPhoneNumber = p.PhoneNumber ? p.PhoneNumber : L"";
-        node.strExtention = p.Extension ? p.Extension : L"";
-        phones.push_back(node);
-    }
+    vl::contacts::AppendPhoneRows(content.pPhoneArray, phones);
     m_list.SetLinkManLinkPhone(phones);
     std::list<tagIMInfoNode> ims;
-    for (int i = 0; content.pImArray && i < content.pImArray->nIMCount; ++i)
-        ims.push_back({content.pImArray->pIM[i].Type,
-            content.pImArray->pIM[i].ImAccount ? content.pImArray->pIM[i].ImAccount : L""});
+    vl::contacts::AppendImRows(content.pImArray, ims);
     m_list.SetLinkManLinkIM(ims);
     std::list<tagEmailInfoNode> emails;
-    for (int i = 0; content.pEmailArray && i < content.pEmailArray->nEmailCount; ++i)
-        emails.push_back({content.pEmailArray->pEmail[i].Type,
-            content.pEmailArray->pEmail[i].MailAddress ? content.pEmailArray->pEmail[i].MailAddress : L"", 0});
+    vl::contacts::AppendEmailRows(content.pEmailArray, emails);
     m_list.SetLinkManLinkEmail(emails);
     CString category, trade;
     try {

@@ -11,6 +11,7 @@
 #include "ServicePayloads.h"
 #include "SkinResourceManager.h"
 #include "VLServiceLayer.h"
+#include "VLContactApp_records.h"
 #include "WindowRegistries.h"
 #include "com/variant.h"
 #include "win/debug.h"
@@ -293,21 +294,8 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
         lmcall::GetContactContent(c, &content);
         CLMPhoneList phones;
         CLMEmailList emails;
-        for (INT i = 0; content.pPhoneArray && content.pPhoneArray->pPhone && i < content.pPhoneArray->nPhoneCount;
-             ++i) {
-            const auto& p = content.pPhoneArray->pPhone[i];
-            tagPhoneInfoNode node;
-            node.nPhoneType = p.Type;
-            node.strCountryCode = p.CountryCode ? p.CountryCode : L"";
-            node.strAreaCode = p.AreaCode ? p.AreaCode : L"";
-            node.strPhoneNumber = p.PhoneNumber ? p.PhoneNumber : L"";
-            node.strExtention = p.Extension ? p.Extension : L"";
-            phones.push_back(node);
-        }
-        for (INT i = 0; content.pEmailArray && content.pEmailArray->pEmail && i < content.pEmailArray->nEmailCount;
-             ++i)
-            emails.push_back({content.pEmailArray->pEmail[i].Type,
-                content.pEmailArray->pEmail[i].MailAddress ? content.pEmailArray->pEmail[i].MailAddress : L"", 0});
+        vl::contacts::AppendPhoneRows(content.pPhoneArray, phones);
+        vl::contacts::AppendEmailRows(content.pEmailArray, emails);
         FreeVLLMContactInfo(&content);
         m_tree.UpdateItem(contact->nOrgServerID, contact->nGroupServerID, contact->nGroupServerID,
             contact->nLMServerID, lmcall::Name(c).c_str(), lmcall::Sex(c), phones, emails, 0, lmcall::PublicFlag(c), 0,

@@ -1,6 +1,7 @@
 #include "SMRecipients.h"
 
 #include "ContactAccess.h"
+#include "VLContactApp_records.h"
 #include "win/codepage.h"
 #include "SMessagePages.h"
 
@@ -46,11 +47,6 @@ std::wstring Shown(const tagPhoneInfoNode& p)
     return text;
 }
 
-std::wstring Text(LPCWSTR s)
-{
-    return s ? std::wstring(s) : std::wstring();
-}
-
 // The phones of a member's contact object; for a stranger only the first, as analysed.
 void LoadPhones(tagTreeItemData& record)
 {
@@ -66,14 +62,8 @@ void LoadPhones(tagTreeItemData& record)
         FreeVLLMContactInfo(&content);
         return;
     }
-    for (INT i = 0; content.pPhoneArray && i < content.pPhoneArray->nPhoneCount; ++i) {
-        const _structVLLM_PHONEINFO& p = content.pPhoneArray->pPhone[i];
-        tagPhoneInfoNode node;
-        node.nPhoneType = p.Type;
-        node.strCountryCode = Text(p.CountryCode);
-        node.strAreaCode = Text(p.AreaCode);
-        node.strPhoneNumber = Text(p.PhoneNumber);
-        node.strExtention = Text(p.Extension);
+    for (INT i = 0; content.pPhoneArray && content.pPhoneArray->pPhone && i < content.pPhoneArray->nPhoneCount; ++i) {
+        tagPhoneInfoNode node = vl::contacts::PhoneRow(content.pPhoneArray->pPhone[i]);
         if (ext.contactType == 0) {
             tagPhoneInfoNode analysed;
             if (CPhoneHelper::AnalyzePhone(node.strCountryCode + node.strAreaCode + node.strPhoneNumber, &analysed,

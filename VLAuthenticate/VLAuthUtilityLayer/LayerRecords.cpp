@@ -1,5 +1,8 @@
 #include "LayerRecords.h"
 
+#include <array>
+#include <cwchar>
+
 namespace vlau {
 
 LPWSTR TaskText(const wchar_t* s)
@@ -210,6 +213,35 @@ tagVLAPLADetail DetailToProto(const UserDetail& u, ProtoDetailHolder& hold)
     p.IMArray = {INT(hold.ims.size()), hold.ims.empty() ? nullptr : hold.ims.data()};
     p.EmailArray = {INT(hold.emails.size()), hold.emails.empty() ? nullptr : hold.emails.data()};
     return p;
+}
+
+namespace {
+
+std::array<LPWSTR*, 7> NoticeTexts(tagVLALayerIMNoticeMessage& n)
+{
+    tagVLALayerIMessageDetail& d = n.IMessageDetail;
+    return {&d.pstrAreaCode, &d.pstrCountryType, &d.pstrShortName, &d.pstrMsgTitle, &d.pstrInstantMsgContent,
+        &n.pstrViewUrl, &n.pstrCreateTime};
+}
+
+} // namespace
+
+tagVLALayerIMNoticeMessage* CopyNoticeMessage(const tagVLALayerIMNoticeMessage* source)
+{
+    auto* copy = vl::NewRecordCopy(source);
+    if (copy && !vl::OwnTaskTexts(NoticeTexts(*copy))) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+void FreeNoticeMessage(tagVLALayerIMNoticeMessage* notice)
+{
+    if (!notice)
+        return;
+    vl::FreeTexts(NoticeTexts(*notice));
+    delete notice;
 }
 
 } // namespace vlau

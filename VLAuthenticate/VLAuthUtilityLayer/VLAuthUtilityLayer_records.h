@@ -16,4 +16,13 @@ void FreeLayerDetail(tagVLALayerLADetail* d);
 // An account detail, freed when it goes.
 using CLayerDetail = vl::COwnedRecord<tagVLALayerLADetail, &FreeLayerDetail>;
 
+// A pushed organisation notice is the layer's until its event returns: a receiver that keeps
+// one keeps a copy made here, whose texts are its own task-memory blocks. Null for a null
+// source or when memory runs out.
+tagVLALayerIMNoticeMessage* CopyNoticeMessage(const tagVLALayerIMNoticeMessage* source);
+// Frees such a copy with its texts (null is fine).
+void FreeNoticeMessage(tagVLALayerIMNoticeMessage* notice);
+
+using NoticeMessagePtr = vl::RecordPtr<tagVLALayerIMNoticeMessage, &FreeNoticeMessage>;
+
 } // namespace vlau

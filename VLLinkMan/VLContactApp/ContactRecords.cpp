@@ -1,5 +1,7 @@
 #include "ContactRecords.h"
 
+#include "VLContactAppCom_i.h"
+
 #include <cstring>
 #include <cwchar>
 
@@ -222,6 +224,36 @@ void FreeMemberGroupArray(tagMemberGroupArray* array)
     }
     CoTaskMemFree(array->pArray);
     CoTaskMemFree(array);
+}
+
+tagContactEventInfo* CopyContactEvent(const tagContactEventInfo* source)
+{
+    auto* copy = vl::NewRecordCopy(source);
+    if (copy && copy->pContact)
+        copy->pContact->AddRef();
+    return copy;
+}
+
+tagDepartmentEventInfo* CopyDepartmentEvent(const tagDepartmentEventInfo* source)
+{
+    auto* copy = vl::NewRecordCopy(source);
+    if (copy && copy->pDepartment)
+        copy->pDepartment->AddRef();
+    return copy;
+}
+
+void FreeContactEvent(tagContactEventInfo* event)
+{
+    if (event && event->pContact)
+        event->pContact->Release();
+    delete event;
+}
+
+void FreeDepartmentEvent(tagDepartmentEventInfo* event)
+{
+    if (event && event->pDepartment)
+        event->pDepartment->Release();
+    delete event;
 }
 
 } // namespace vl::contacts

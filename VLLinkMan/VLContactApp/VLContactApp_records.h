@@ -1,11 +1,16 @@
 // The contact records' routines for their receivers (VLContactApp_i.h's memory rule: every
 // text, array header and item block is a CoTaskMemAlloc block): one free routine per record,
-// the deep copy, and owning wrappers that free a record when they go.
+// the deep copies, owning wrappers that free a record when they go, and the windows' rows of a
+// contact's phones and addresses.
 #pragma once
 
 #include "VLContactApp_i.h"
 
 #include "com/owned_record.h"
+
+struct tagPhoneInfoNode;
+struct tagIMInfoNode;
+struct tagEmailInfoNode;
 
 namespace vl::contacts {
 
@@ -41,5 +46,90 @@ using EmailArrayPtr = vl::RecordPtr<_structVLLM_EMAILINFO_ARRAY, &FreeEmailArray
 using TradeInfoArrayPtr = vl::RecordPtr<tagTradeInfoArray, &FreeTradeInfoArray>;
 using MemberDetailArrayPtr = vl::RecordPtr<tagMemberDetailArray, &FreeMemberDetailArray>;
 using MemberGroupArrayPtr = vl::RecordPtr<tagMemberGroupArray, &FreeMemberGroupArray>;
+
+// An event's record is the application's until its event returns: a receiver that keeps one
+// keeps a heap copy made here, which holds a reference of its own to the contact (group).
+// Null for a null source or when memory runs out.
+tagContactEventInfo* CopyContactEvent(const tagContactEventInfo* source);
+tagDepartmentEventInfo* CopyDepartmentEvent(const tagDepartmentEventInfo* source);
+// Free such a copy with its reference (null is fine).
+void FreeContactEvent(tagContactEventInfo* event);
+void FreeDepartmentEvent(tagDepartmentEventInfo* event);
+
+using ContactEventPtr = vl::RecordPtr<tagContactEventInfo, &FreeContactEvent>;
+using DepartmentEventPtr = vl::RecordPtr<tagDepartmentEventInfo, &FreeDepartmentEvent>;
+
+// ---- rows ----------------------------------------------------------------------------------
+// A contact's phones, messenger accounts and e-mail addresses as the windows' rows of them
+// (tagPhoneInfoNode, tagIMInfoNode, tagEmailInfoNode of kxhelp/PhoneHelper.h, which the caller
+// includes): the type and the texts, a null text read as "", every other field of the row at
+// its default.
+
+inline const wchar_t* RowText(const wchar_t* text)
+{
+    return text ? text : L"";
+}
+
+template <class Row = tagPhoneInfoNode>
+Row PhoneRow(const _structVLLM_PHONEINFO& phone)
+{
+    Row row;
+    row.nPhoneType = phone.Type;
+    row.strCountryCode = RowText(phone.CountryCode);
+    row.strAreaCode = RowText(phone.AreaCode);
+    row.strPhoneNumber = RowText(phone.PhoneNumber);
+    row.strExtention = RowText(phone.Extension);
+    return row;
+}
+
+template <class Row = tagIMInfoNode>
+Row ImRow(const _structVLLM_IMINFO& im)
+{
+    Row row;
+    row.nType = im.Type;
+    row.strAccount = RowText(im.ImAccount);
+    return row;
+}
+
+template <class Row = tagEmailInfoNode>
+Row EmailRow(const _structVLLM_EMAILINFO& email)
+{
+    Row row;
+    row.nType = email.Type;
+    row.strEmail = RowText(email.MailAddress);
+    return row;
+}
+
+// Each item of `count` at `items` appended to `rows` as `rowOf` makes it; null items append
+// nothing.
+template <class Rows, class Item, class RowOf>
+void AppendEachRow(const Item* items, INT count, Rows& rows, RowOf rowOf)
+{
+    for (INT i = 0; items && i < count; ++i)
+        rows.push_back(rowOf(items[i]));
+}
+
+// Each item of the array appended to `rows` (a list or vector of rows) as its row, in order;
+// a null array or item block appends nothing.
+template <class Rows>
+void AppendPhoneRows(const _structVLLM_PHONEINFO_ARRAY* phones, Rows& rows)
+{
+    if (phones)
+        AppendEachRow(phones->pPhone, phones->nPhoneCount, rows, PhoneRow<typename Rows::value_type>);
+}
+
+template <class Rows>
+void AppendImRows(const _structVLLM_IMINFO_ARRAY* ims, Rows& rows)
+{
+    if (ims)
+        AppendEachRow(ims->pIM, ims->nIMCount, rows, ImRow<typename Rows::value_type>);
+}
+
+template <class Rows>
+void AppendEmailRows(const _structVLLM_EMAILINFO_ARRAY* emails, Rows& rows)
+{
+    if (emails)
+        AppendEachRow(emails->pEmail, emails->nEmailCount, rows, EmailRow<typename Rows::value_type>);
+}
 
 } // namespace vl::contacts

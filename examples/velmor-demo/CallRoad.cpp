@@ -9,6 +9,7 @@
 
 #include "QPKernel_i.h"
 #include "QPUI_i.h"
+#include "VLServiceM_records.h"
 
 #include "win/codepage.h"
 
@@ -108,11 +109,7 @@ std::unique_ptr<NarrowPhone> SeatPhone(std::wstring& userName)
     auto seat = std::make_unique<NarrowPhone>(info.ListenPhone.pstrCountry, info.ListenPhone.pstrArea,
         info.ListenPhone.pstrPhone, info.ListenPhone.pstrExtend);
     userName = info.Name ? info.Name : L"";
-    for (LPWSTR p : {info.Name, info.Identity, info.RegistMobile, info.ListenPhone.pstrCountry,
-             info.ListenPhone.pstrArea, info.ListenPhone.pstrPhone, info.ListenPhone.pstrExtend,
-             info.DisplayPhone.pstrCountry, info.DisplayPhone.pstrArea, info.DisplayPhone.pstrPhone,
-             info.DisplayPhone.pstrExtend})
-        SysFreeString(p);
+    vlsm::FreeAccountSimpleInfo(&info);
     return seat;
 }
 

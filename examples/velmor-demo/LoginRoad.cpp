@@ -3,6 +3,7 @@
 #include "RoadContext.h"
 
 #include "VLContactAppCom_i.h"
+#include "VLServiceM_records.h"
 
 namespace vldemo {
 
@@ -22,11 +23,7 @@ void ReportAccount(RoadContext& ctx)
     std::wstring who = w(info.Name) + L" @ " + w(info.Identity) + L" (org " + std::to_wstring(info.curllOrgId) +
         L"), seat " + w(info.ListenPhone.pstrArea) + L"-" + w(info.ListenPhone.pstrPhone);
     ctx.Report("login", "account pulled", info.Name && info.curllOrgId != 0, U8(who));
-    for (LPWSTR p : {info.Name, info.Identity, info.RegistMobile, info.ListenPhone.pstrCountry,
-             info.ListenPhone.pstrArea, info.ListenPhone.pstrPhone, info.ListenPhone.pstrExtend,
-             info.DisplayPhone.pstrCountry, info.DisplayPhone.pstrArea, info.DisplayPhone.pstrPhone,
-             info.DisplayPhone.pstrExtend})
-        SysFreeString(p);
+    vlsm::FreeAccountSimpleInfo(&info);
 }
 
 // The number the call road calls, typed as the user would type it, looked up in the

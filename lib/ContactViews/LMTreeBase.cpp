@@ -5,6 +5,7 @@
 
 #include "ContactTreeServices.h"
 #include "MenuEx.h"
+#include "VLContactApp_records.h"
 #include "com/atl.h"
 #include "win/codepage.h"
 #include "win/debug.h"
@@ -416,26 +417,11 @@ bool CLMTreeBase::LoadContent(LMTREEITEMDATA* record, bool phones)
     if (SUCCEEDED(contact->GetContactContent(info))) {
         if (phones && info->pPhoneArray && info->pPhoneArray->nPhoneCount > 0) {
             record->phonesPending = 0;
-            for (int i = 0; i < info->pPhoneArray->nPhoneCount; ++i) {
-                const _structVLLM_PHONEINFO& p = info->pPhoneArray->pPhone[i];
-                tagPhoneInfoNode node;
-                node.nPhoneType = p.Type;
-                node.strCountryCode = p.CountryCode ? p.CountryCode : L"";
-                node.strAreaCode = p.AreaCode ? p.AreaCode : L"";
-                node.strPhoneNumber = p.PhoneNumber ? p.PhoneNumber : L"";
-                node.strExtention = p.Extension ? p.Extension : L"";
-                record->phones.push_back(std::move(node));
-            }
+            vl::contacts::AppendPhoneRows(info->pPhoneArray, record->phones);
         }
         if (!phones && info->pEmailArray && info->pEmailArray->nEmailCount > 0) {
             record->emailsPending = 0;
-            for (int i = 0; i < info->pEmailArray->nEmailCount; ++i) {
-                const _structVLLM_EMAILINFO& e = info->pEmailArray->pEmail[i];
-                tagEmailInfoNode node;
-                node.nType = e.Type;
-                node.strEmail = e.MailAddress ? e.MailAddress : L"";
-                record->emails.push_back(std::move(node));
-            }
+            vl::contacts::AppendEmailRows(info->pEmailArray, record->emails);
         }
     }
     FreeVLLMContactInfo(info);

@@ -4,7 +4,11 @@
 // caller cannot forget it on an early return and cannot free twice.
 #pragma once
 
+#include "com/runtime.h"
+
 #include <memory>
+#include <new>
+#include <span>
 #include <utility>
 
 namespace vl {
@@ -76,5 +80,45 @@ struct FreeWith {
 // A handed-out record block with its one owner.
 template <class Record, auto Free>
 using RecordPtr = std::unique_ptr<Record, FreeWith<Free>>;
+
+// A heap copy of a record, member for member (its pointers still the source's); null for a
+// null source or when memory runs out.
+template <class Record>
+Record* NewRecordCopy(const Record* source)
+{
+    return source ? new (std::nothrow) Record(*source) : nullptr;
+}
+
+// The texts of a record copied by value, made the copy's own: each pointer is replaced by a
+// task-memory copy of the text it pointed to (null stays null). False when a copy could not be
+// made; the copies made are then freed and every pointer is null, so the record can be freed
+// as it is.
+inline bool OwnTaskTexts(std::span<wchar_t** const> texts)
+{
+    bool ok = true;
+    for (wchar_t** text : texts) {
+        if (*text && ok) {
+            *text = vl::com::TaskStrDup(*text);
+            ok = *text != nullptr;
+        } else {
+            *text = nullptr;
+        }
+    }
+    if (!ok)
+        for (wchar_t** text : texts) {
+            CoTaskMemFree(*text);
+            *text = nullptr;
+        }
+    return ok;
+}
+
+// Frees each text with `release` (task memory unless told) and clears its pointer.
+inline void FreeTexts(std::span<wchar_t** const> texts, void (*release)(void*) = CoTaskMemFree)
+{
+    for (wchar_t** text : texts) {
+        release(*text);
+        *text = nullptr;
+    }
+}
 
 } // namespace vl

@@ -5,10 +5,13 @@
 #include "StructProc.h"
 
 #include "VLContactAppCom_i.h"
+#include "common/counting_dispatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -173,19 +176,7 @@ TEST(RouterTest, EventRecordsOfPlainTypesAreCopiedWithTheirTextsAndReferences)
 
 TEST(RouterTest, PopRequestCopiesHoldTheirOwnReference)
 {
-    struct Counted : IDispatch {
-        LONG refs = 1;
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return ULONG(++refs); }
-        ULONG Release() override { return ULONG(--refs); }
-        HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-        HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-        HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-        HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-        {
-            return E_NOTIMPL;
-        }
-    } object;
+    vltest::CountingDispatch object;
     Recorder a(4), b(5);
     LONG refsInHandler = 0;
     INT phoneType = -1;
@@ -228,4 +219,88 @@ TEST(RouterTest, HeldCopiesAreFreedAfterTheHoldTime)
     EXPECT_EQ(holder.HeldCount(), 0u);
     // A copy still held when the holder goes is freed with it.
     holder.Hold(CopyRouterMessage(&msg));
+}
+
+// Every type the copy and release rules know, with the payload form each applies to: plain
+// bytes of the record's size, or a typed payload. Each rule copies a record with nothing in it
+// and frees the copy; a null payload copies as null. Types and forms without a rule have none.
+TEST(RouterTest, PayloadRulesCoverEveryTypeWithARecord)
+{
+    struct Case {
+        INT type;
+        INT size;
+    };
+    const Case ruled[] = {
+        {eRouterMsg_OrgMessage, INT(sizeof(tagVLALayerIMNoticeMessage))},
+        {eRouterMsg_ContactPopRequest, INT(sizeof(tagVLMSG_INTER_POP_REQUEST))},
+        {eRouterMsg_GroupAdded, INT(sizeof(tagDepartmentEventInfo))},
+        {eRouterMsg_GroupModified, INT(sizeof(tagDepartmentEventInfo))},
+        {eRouterMsg_GroupDeleted, INT(sizeof(tagDepartmentEventInfo))},
+        {eRouterMsg_ContactAdded, INT(sizeof(tagContactEventInfo))},
+        {eRouterMsg_ContactModified, INT(sizeof(tagContactEventInfo))},
+        {eRouterMsg_ContactDeleted, INT(sizeof(tagContactEventInfo))},
+        {eRouterMsg_ContactMoved, INT(sizeof(tagContactEventInfo))},
+        {eRouterMsg_McrRequest, -1},
+        {eRouterMsg_SMPopRequest, -1},
+        {eRouterMsg_AddContactPopRequest, -1},
+        {eRouterMsg_MemoRequest, -1},
+        {eRouterMsg_SMReport, -1},
+        {eRouterMsg_SMTmpReport, -1},
+        {eRouterMsg_SMStatus, -1},
+        {eRouterMsg_GroupSMStatus, -1},
+        {eRouterMsg_ShortMessage, -1},
+        {eRouterMsg_OperSynPush, -1},
+        {eRouterMsg_QuickDialTask, -1},
+    };
+    alignas(std::max_align_t) unsigned char empty[1024] = {};
+    for (const Case& c : ruled) {
+        SCOPED_TRACE(c.type);
+        const RouterPayloadRule* rule = FindRouterPayloadRule(c.type, c.size);
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->type, c.type);
+        EXPECT_EQ(rule->copy(nullptr), nullptr);
+        void* copy = rule->copy(empty);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, static_cast<void*>(empty));
+        rule->free(copy);
+    }
+    EXPECT_EQ(RouterPayloadRules().size(), std::size(ruled));
+
+    const Case unruled[] = {
+        {eRouterMsg_None, -1},
+        {eRouterMsg_SMBalance, INT(sizeof(tagSMBalanceInfo))},
+        {eRouterMsg_OrgMessage, -1},                                    // a typed notice has no rule
+        {eRouterMsg_OrgMessage, INT(sizeof(tagVLALayerIMNoticeMessage)) + 1}, // nor plain bytes of another size
+        {eRouterMsg_ContactAdded, 4},
+        {eRouterMsg_SMStatus, INT(sizeof(tagSMStatusInfo))},
+        {eRouterMsg_Login, -1},
+    };
+    for (const Case& c : unruled) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(FindRouterPayloadRule(c.type, c.size), nullptr);
+    }
+}
+
+// A status kept by an observer carries every text of the status posted, the report too.
+TEST(RouterTest, StatusCopiesCarryEveryText)
+{
+    std::wstring time = L"2015-09-30 10:00:00", words = L"违禁词", id = L"m-2", report = L"DELIVRD", to = L"13800138000";
+    tagSMStatusInfo status {7, time.data(), words.data(), id.data(), report.data(), to.data(), 3};
+    std::unique_ptr<tagSMStatusInfo, void (*)(tagSMStatusInfo*)> copy(CopySMStatus(&status), &FreeSMStatus);
+    ASSERT_NE(copy, nullptr);
+    for (std::wstring* text : {&time, &words, &id, &report, &to})
+        text->assign(text->size(), L'x');
+    EXPECT_EQ(copy->nStatus, 7);
+    EXPECT_EQ(copy->nReserved, 3);
+    EXPECT_EQ(std::wstring(copy->pstrSendTime), L"2015-09-30 10:00:00");
+    EXPECT_EQ(std::wstring(copy->pstrIllegalWords), L"违禁词");
+    EXPECT_EQ(std::wstring(copy->pstrMessageId), L"m-2");
+    EXPECT_EQ(std::wstring(copy->pstrReport), L"DELIVRD");
+    EXPECT_EQ(std::wstring(copy->pstrToMobile), L"13800138000");
+
+    tagSMStatusInfo empty {};
+    std::unique_ptr<tagSMStatusInfo, void (*)(tagSMStatusInfo*)> none(CopySMStatus(&empty), &FreeSMStatus);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->pstrReport, nullptr);
+    EXPECT_EQ(CopySMStatus(nullptr), nullptr);
 }

@@ -410,17 +410,6 @@ std::wstring CDataProc::GetCallResultText(const char* keyword)
     return {};
 }
 
-void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info)
-{
-    for (LPWSTR* s : {&info.Name, &info.Identity, &info.RegistMobile, &info.ListenPhone.pstrCountry,
-             &info.ListenPhone.pstrArea, &info.ListenPhone.pstrPhone, &info.ListenPhone.pstrExtend,
-             &info.DisplayPhone.pstrCountry, &info.DisplayPhone.pstrArea, &info.DisplayPhone.pstrPhone,
-             &info.DisplayPhone.pstrExtend}) {
-        SysFreeString(*s);
-        *s = nullptr;
-    }
-}
-
 CComPtr<IOrgCollect> TakeOrgCollect(IVLContactService* service)
 {
     CComPtr<IOrgCollect> orgs;

@@ -9,7 +9,7 @@
 #include "QPUIRecords.h"
 
 #include "VLContactAppCom_i.h"
-#include "VLServiceM_i.h"
+#include "VLServiceM_records.h"
 #include "com/atl.h"
 
 #include "kxhelp/PhoneHelper.h"
@@ -71,10 +71,6 @@ public:
     // The text shown for a call-result keyword (case-insensitive); empty when unknown.
     static std::wstring GetCallResultText(const char* keyword);
 };
-
-// Frees the strings of an account answer (name, identity, mobile and both phones) and clears
-// them, so a second free does nothing.
-void FreeAccountSimpleInfo(tagVLAC_ACCOUNT_SIMPLE_INFO& info);
 
 // The contact service's organisations. The service hands the collection over by address with
 // one reference that becomes the caller's; read as an object it would be neither used nor

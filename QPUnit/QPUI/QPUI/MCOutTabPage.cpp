@@ -462,7 +462,7 @@ bool CMCOutTabPageCtrl::QueryMaxCallDuration(const tagPhoneInfo& called, LONG co
         return false;
     tagVLAC_ACCOUNT_SIMPLE_INFO info {};
     if (account->GetSimpleDisplayInfo(&info) == S_FALSE) {
-        FreeAccountSimpleInfo(info);
+        vlsm::FreeAccountSimpleInfo(&info);
         return false;
     }
     if (currentOrg)
@@ -475,7 +475,7 @@ bool CMCOutTabPageCtrl::QueryMaxCallDuration(const tagPhoneInfo& called, LONG co
     phone.pstrPhone = parts[2].data();
     phone.pstrExtend = parts[3].data();
     const HRESULT hr = m_pTel->GetMaxCallDur2(&info.ListenPhone, &phone, &info.DisplayPhone, ULONG(cookie));
-    FreeAccountSimpleInfo(info);
+    vlsm::FreeAccountSimpleInfo(&info);
     return SUCCEEDED(hr);
 }
 

@@ -124,7 +124,7 @@ void CMCContactLoader::Read(IQPSUI* server, IVLContactService* contacts, bool cr
             m_facts.llCurOrg = current;
             m_facts.bOrgKnown = true;
         }
-        FreeAccountSimpleInfo(info);
+        vlsm::FreeAccountSimpleInfo(&info);
     }
     bool sessionMissing;
     {

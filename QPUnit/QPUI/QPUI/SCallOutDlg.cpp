@@ -222,7 +222,7 @@ void CSCallOutDlg::ChargeCheck()
                     == S_FALSE)
                 PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 1);
         }
-        FreeAccountSimpleInfo(info);
+        vlsm::FreeAccountSimpleInfo(&info);
     }
     if (!asked)
         LogPrint(L"QPUI.dll 呼出弹屏, %s 取账户信息失败", PartyLog().c_str());

@@ -81,17 +81,7 @@ plexon::CPhoneInfoList ContentPhones(IDispatch* object)
     vl::contacts::CContactInfo content;
     if (FAILED(contact->GetContactContent(content.get())) || !content->pPhoneArray)
         return phones;
-    const _structVLLM_PHONEINFO_ARRAY* array = content->pPhoneArray;
-    for (int i = 0; i < array->nPhoneCount && array->pPhone; ++i) {
-        const _structVLLM_PHONEINFO& p = array->pPhone[i];
-        tagPhoneInfoNode node;
-        node.nPhoneType = p.Type;
-        node.strCountryCode = Wide(p.CountryCode);
-        node.strAreaCode = Wide(p.AreaCode);
-        node.strPhoneNumber = Wide(p.PhoneNumber);
-        node.strExtention = Wide(p.Extension);
-        phones.push_back(std::move(node));
-    }
+    vl::contacts::AppendPhoneRows(content->pPhoneArray, phones);
     return phones;
 }
 

@@ -310,14 +310,14 @@ void CSTalkingDlg::CheckChargeAndLocale(tagSCallMember* member)
     tagVLAC_ACCOUNT_SIMPLE_INFO info {};
     const HRESULT hr = account->GetSimpleDisplayInfo(&info);
     if (hr == S_FALSE || FAILED(hr)) {
-        FreeAccountSimpleInfo(info);
+        vlsm::FreeAccountSimpleInfo(&info);
         return;
     }
     m_llOrgId = info.curllOrgId;
     if (m_pTelephone->GetMaxCallDur2(&info.ListenPhone, &called.info, &info.DisplayPhone, ULONG(member->lSessionID))
         == S_FALSE)
         PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 0);
-    FreeAccountSimpleInfo(info);
+    vlsm::FreeAccountSimpleInfo(&info);
     FillPartyLocale(member);
 }
 

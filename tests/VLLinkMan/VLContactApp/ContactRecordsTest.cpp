@@ -1,8 +1,11 @@
 // Deep copy of contact content and the task-allocator ownership of what it hands out.
 #include "StoreTestSupport.h"
 
+#include "kxhelp/PhoneHelper.h"
+
 #include <algorithm>
 #include <cwchar>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -162,3 +165,51 @@ TEST(ContactRecords, OwningWrapperFreesWhatItReceivedOrAdopted)
     vl::contacts::TradeInfoArrayPtr none;
     EXPECT_EQ(none.get(), nullptr);
 }
+
+// The windows' rows of a contact: each phone, messenger account and e-mail address in order,
+// with its type and texts, a missing text read as "", into a list or a vector alike; a contact
+// without a list, or a list whose items are missing, gives no rows.
+TEST(ContactRecords, ContentTurnsIntoPhoneMessengerAndMailRows)
+{
+    OwnedContact source(0, 1, 2, L"王五");
+    source.Phones({Phone(0, L"86", nullptr, L"13700137000"), Phone(7, L"86", L"0755", L"26000000", L"801")})
+        .Emails({L"ww@example.com", nullptr})
+        .Ims({L"ww-im"});
+    const _structVLLM_CONTACTINFO& c = source.info.ContactContent;
+    c.pEmailArray->pEmail[0].Type = 2;
+
+    std::list<tagPhoneInfoNode> phones;
+    vl::contacts::AppendPhoneRows(c.pPhoneArray, phones);
+    ASSERT_EQ(phones.size(), 2u);
+    EXPECT_EQ(phones.front().nPhoneType, 0);
+    EXPECT_EQ(phones.front().strCountryCode, L"86");
+    EXPECT_EQ(phones.front().strAreaCode, L"");
+    EXPECT_EQ(phones.front().strPhoneNumber, L"13700137000");
+    EXPECT_EQ(phones.back().nPhoneType, 7);
+    EXPECT_EQ(phones.back().strAreaCode, L"0755");
+    EXPECT_EQ(phones.back().strExtention, L"801");
+    EXPECT_EQ(phones.back().strShowNumber, L"");
+    EXPECT_EQ(phones.back().lPhoneMainKeyId, 0);
+
+    std::vector<tagEmailInfoNode> emails {{1, L"first@example.com", 5}};
+    vl::contacts::AppendEmailRows(c.pEmailArray, emails);
+    ASSERT_EQ(emails.size(), 3u);
+    EXPECT_EQ(emails[0].strEmail, L"first@example.com"); // rows are appended to what was there
+    EXPECT_EQ(emails[1].nType, 2);
+    EXPECT_EQ(emails[1].strEmail, L"ww@example.com");
+    EXPECT_EQ(emails[1].lValue, 0);
+    EXPECT_EQ(emails[2].strEmail, L"");
+
+    std::list<tagIMInfoNode> ims;
+    vl::contacts::AppendImRows(c.pImArray, ims);
+    ASSERT_EQ(ims.size(), 1u);
+    EXPECT_EQ(ims.front().strAccount, L"ww-im");
+
+    std::vector<tagPhoneInfoNode> none;
+    vl::contacts::AppendPhoneRows(nullptr, none);
+    _structVLLM_PHONEINFO_ARRAY counted {3, nullptr}; // a count without its items
+    vl::contacts::AppendPhoneRows(&counted, none);
+    vl::contacts::AppendPhoneRows(vl::contacts::SharedEmptyPhoneArray(), none);
+    EXPECT_TRUE(none.empty());
+}
+
