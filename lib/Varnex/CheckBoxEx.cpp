@@ -462,7 +462,9 @@ void CRadioBtnEx::UncheckOtherRadios()
         if (style & 0x9) {
             if (auto* radio = dynamic_cast<CRadioBtnEx*>(item))
                 radio->SetCheck(0);
-            else
+            // The style test also matches owner-drawn buttons; a skinned check box in the
+            // group is not one of the radios and keeps its state.
+            else if (!dynamic_cast<CCheckBoxEx*>(item))
                 item->SendMessage(BM_SETCHECK, 0);
         }
         item = parent->GetNextDlgGroupItem(item, FALSE);
