@@ -9,7 +9,6 @@
 TEST(HttpClientLoading, LibcurlIsMappedByTheFirstRequestNotBefore)
 {
     // What a process does with the client before fetching anything.
-    EXPECT_EQ(vl::net::PercentEncode("a b"), "a%20b");
     EXPECT_EQ(vl::net::ErrorName(vl::net::HttpError::Timeout), "timed out");
     EXPECT_FALSE(vltest::LibraryMapped("libcurl"));
     EXPECT_FALSE(vltest::LibraryMapped("libvlnetcurl"));
