@@ -91,7 +91,12 @@ std::vector<pid_t> ProcessesWith(const std::string& needle)
         const pid_t pid = pid_t(std::atoi(e->d_name));
         if (pid <= 0)
             continue;
-        std::string line = ReadAll(fs::path("/proc") / e->d_name / "cmdline");
+        std::string line;
+        try {
+            line = ReadAll(fs::path("/proc") / e->d_name / "cmdline");
+        } catch (const std::exception&) {
+            continue;  // it ended between the listing and the read
+        }
         std::replace(line.begin(), line.end(), '\0', ' ');
         if (line.find(needle) != std::string::npos)
             found.push_back(pid);
