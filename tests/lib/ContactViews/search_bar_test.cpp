@@ -3,6 +3,7 @@
 // keys while the drop-down shows, a click in the edit asking again, and the clear.
 #include "ContactSearchBar.h"
 
+#include "common/manual_search_delay.h"
 #include "contact_list_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,31 +15,7 @@ namespace {
 
 using namespace contacttest;
 
-// The wait on a clock of the test's own: Advance fires the bar's timer once its time is up.
-class ManualDelay final : public ISearchDelay {
-public:
-    void Start(CWnd* bar, UINT ms) override
-    {
-        m_bar = bar;
-        m_due = m_now + ms;
-        m_armed = true;
-    }
-    void Stop(CWnd*) override { m_armed = false; }
-    void Advance(UINT ms)
-    {
-        m_now += ms;
-        if (m_armed && m_now >= m_due) {
-            m_armed = false;
-            m_bar->SendMessage(WM_TIMER, kSearchBarTimer);
-        }
-    }
-    bool Armed() const { return m_armed; }
-
-private:
-    CWnd* m_bar = nullptr;
-    UINT m_now = 0, m_due = 0;
-    bool m_armed = false;
-};
+using ManualDelay = ManualSearchDelay;
 
 // A host that answers every question with `rows` rows and keeps what the bar told it.
 class HostedBar : public CContactSearchBar {
