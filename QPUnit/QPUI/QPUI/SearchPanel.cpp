@@ -2,7 +2,6 @@
 
 #include "CallRequest.h"
 #include "ContactTrees.h"
-#include "MenuBase.h"
 #include "QPKernel_i.h"
 #include "QPUILog.h"
 #include "VLAuthUtilityLayer_i.h"
@@ -22,21 +21,14 @@ using plexon::WM_FINDLMLIST_NOTIFY;
 
 namespace {
 
-constexpr COLORREF kBarFrame = 0xDB9F1D;
-constexpr COLORREF kDropFrame = 0xD5B171;
-constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWVARIABLE |
-                             LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
-
-// The layer's own timer of the bar's window.
-class LayerDelay final : public ISearchDelay {
-public:
-    void Start(CWnd* bar, UINT ms) override
-    {
-        bar->KillTimer(kFindPanelSearchTimer);
-        bar->SetTimer(kFindPanelSearchTimer, ms, nullptr);
-    }
-    void Stop(CWnd* bar) override { bar->KillTimer(kFindPanelSearchTimer); }
-};
+// The call windows' bars: their own look, the edit in the plain flavour.
+CContactSearchBar::Options CallWindowBar(const CString& prompt)
+{
+    CContactSearchBar::Options options;
+    options.prompt = prompt;
+    options.plain = true;
+    return options;
+}
 
 bool OnlyNumberCharacters(const CString& text)
 {
@@ -46,14 +38,6 @@ bool OnlyNumberCharacters(const CString& text)
         if (!wcschr(L"0123456789+- ", text[i]))
             return false;
     return true;
-}
-
-CString WithoutBlanks(CString text)
-{
-    text.Remove(L' ');
-    text.Remove(L'\t');
-    text.Remove(L'\x3000');
-    return text;
 }
 
 CString Text(BSTR s)
@@ -117,58 +101,27 @@ CString AccountAreaCode()
 
 int FindDropDownHeight(bool hasList, int rows)
 {
-    constexpr int kRow = CDisplyFindLMListBox::kRowHeight;
-    if (!hasList)
-        return kRow;
-    return rows <= 12 ? (std::max(rows, 0) + 1) * kRow : 200;
+    return hasList ? CContactSearchDropDown::Height(rows) : kSearchRowHeight;
 }
 
 // ---- the drop-down -------------------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CFindLMDropDownPanel, CWnd)
-
-BEGIN_MESSAGE_MAP(CFindLMDropDownPanel, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_KILLFOCUS()
-END_MESSAGE_MAP()
-
-CFindLMDropDownPanel::CFindLMDropDownPanel()
+CFindLMDropDownPanel::CFindLMDropDownPanel() : CContactSearchDropDown(IDC_FINDPANEL_LIST, true)
 {
-    const CString cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW),
-                                            reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    CreateEx(WS_EX_TOOLWINDOW, cls, L"", WS_POPUP, CRect(0, 0, 300, 300), nullptr, 0);
+    MakeWindow();
 }
 
 CFindLMDropDownPanel::~CFindLMDropDownPanel()
 {
     if (m_pList && m_pList->GetSafeHwnd())
         m_pList->DestroyWindow();
-    if (GetSafeHwnd())
-        DestroyWindow();
 }
 
-void CFindLMDropDownPanel::CreateList()
+void CFindLMDropDownPanel::CreateRows()
 {
-    if (!m_pList || !GetSafeHwnd())
-        return;
-    CRect client;
-    GetClientRect(&client);
-    client.DeflateRect(5, 5);
-    m_pList->Create(kListStyle, client, this, IDC_FINDPANEL_LIST);
-    m_pList->ModifyStyleEx(0, WS_EX_NOPARENTNOTIFY);
-}
-
-int CFindLMDropDownPanel::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CWnd::OnCreate(cs) == -1)
-        return -1;
-    if (!m_pList) {
+    if (!m_pList)
         m_pList = std::make_unique<CDisplyFindLMListBox>();
-        CreateList();
-    }
-    return 0;
+    CContactSearchDropDown::CreateRows();
 }
 
 void CFindLMDropDownPanel::SetListBox(std::unique_ptr<CDisplyFindLMListBox> list)
@@ -176,7 +129,8 @@ void CFindLMDropDownPanel::SetListBox(std::unique_ptr<CDisplyFindLMListBox> list
     if (m_pList && m_pList->GetSafeHwnd())
         m_pList->DestroyWindow();
     m_pList = std::move(list);
-    CreateList();
+    if (m_pList)
+        CContactSearchDropDown::CreateRows();
 }
 
 void CFindLMDropDownPanel::ResetContent()
@@ -185,13 +139,13 @@ void CFindLMDropDownPanel::ResetContent()
         m_pList->ResetContentEx();
 }
 
-void CFindLMDropDownPanel::NextItem()
+void CFindLMDropDownPanel::NextRow()
 {
     if (m_pList)
         m_pList->NextItem();
 }
 
-void CFindLMDropDownPanel::PreItem()
+void CFindLMDropDownPanel::PreviousRow()
 {
     if (m_pList)
         m_pList->PreItem();
@@ -215,88 +169,17 @@ void CFindLMDropDownPanel::SetEnableAllPic(BOOL on)
         m_pList->SetEnableAllPic(on);
 }
 
-void CFindLMDropDownPanel::ShowDropDown(int x, int y, int width)
-{
-    const int rows = m_pList && m_pList->GetSafeHwnd() ? m_pList->GetCount() : 0;
-    const int height = FindDropDownHeight(m_pList != nullptr, rows);
-    ::SetWindowPos(GetSafeHwnd(), HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
-    Invalidate(FALSE);
-}
-
-void CFindLMDropDownPanel::HideDropDown()
-{
-    if (GetSafeHwnd())
-        ShowWindow(SW_HIDE);
-}
-
-void CFindLMDropDownPanel::OnSize(UINT type, int cx, int cy)
-{
-    CWnd::OnSize(type, cx, cy);
-    HRGN region = ::CreateRoundRectRgn(0, 0, cx + 1, cy + 1, 5, 5);
-    SetWindowRgn(region, TRUE);
-    if (m_pList && m_pList->GetSafeHwnd())
-        m_pList->MoveWindow(5, 5, std::max(0, cx - 10), std::max(0, cy - 10));
-}
-
-void CFindLMDropDownPanel::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, m_crBkgnd);
-    CBrush frame(kDropFrame);
-    CBrush* old = dc.SelectObject(&frame);
-    dc.SelectStockObject(NULL_BRUSH);
-    CPen pen(PS_SOLID, 1, kDropFrame);
-    CPen* oldPen = dc.SelectObject(&pen);
-    dc.RoundRect(&client, CPoint(5, 5));
-    dc.SelectObject(oldPen);
-    dc.SelectObject(old);
-}
-
-void CFindLMDropDownPanel::OnKillFocus(CWnd* next)
-{
-    CWnd::OnKillFocus(next);
-    CPoint cursor;
-    ::GetCursorPos(&cursor);
-    CRect mine;
-    GetWindowRect(&mine);
-    if (CMenuBase::s_m_bPlainMenuEnable || mine.PtInRect(cursor) || (m_pList && m_pList->IsMenuPopup()))
-        return;
-    HideDropDown();
-}
-
-BOOL CFindLMDropDownPanel::PreTranslateMessage(MSG* msg)
-{
-    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
-        (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
-        return TRUE;
-    return CWnd::PreTranslateMessage(msg);
-}
-
 // ---- what both bars share ------------------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CFindLMPanelBase, CWnd)
-
-BEGIN_MESSAGE_MAP(CFindLMPanelBase, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
-    ON_WM_TIMER()
-    ON_WM_ACTIVATE()
-    ON_EN_UPDATE(IDC_FINDPANEL_EDIT, OnEditUpdate)
+BEGIN_MESSAGE_MAP(CFindLMPanelBase, CContactSearchBar)
     ON_COMMAND(IDC_FINDPANEL_SEARCH, OnSearchButton)
     ON_COMMAND(IDC_FINDPANEL_DELETE, OnDeleteButton)
-    ON_MESSAGE(WM_FINDPANEL_POPUP_CLOSE, OnPopupClose)
-    ON_MESSAGE(WM_EDIT_NOTIFY, OnEditNotify)
     ON_MESSAGE(WM_FINDLMLIST_NOTIFY, OnListNotify)
 END_MESSAGE_MAP()
 
-CFindLMPanelBase::CFindLMPanelBase()
-    : m_ownDelay(std::make_unique<LayerDelay>()), m_account{&AccountIdentity, &AccountAreaCode}
+CFindLMPanelBase::CFindLMPanelBase(const CString& prompt)
+    : CContactSearchBar(CallWindowBar(prompt)), m_account{&AccountIdentity, &AccountAreaCode}
 {
-    m_pDelay = m_ownDelay.get();
 }
 
 CFindLMPanelBase::~CFindLMPanelBase()
@@ -307,27 +190,17 @@ CFindLMPanelBase::~CFindLMPanelBase()
 
 BOOL CFindLMPanelBase::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"", style | WS_CLIPCHILDREN, rect, parent, id);
+    return CreateBar(style | WS_CLIPCHILDREN, rect, parent, id);
 }
 
-int CFindLMPanelBase::OnCreate(LPCREATESTRUCT cs)
+void CFindLMPanelBase::CreateParts()
 {
-    if (CWnd::OnCreate(cs) == -1)
-        return -1;
-    m_crBkgnd = RGB(255, 255, 255);
-    m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_MULTILINE, CRect(0, 0, 10, 10), this,
-                  IDC_FINDPANEL_EDIT);
-    m_edit.SetPromptText(Prompt());
-    m_edit.SetPromptColor(0x808080);
-    m_edit.EnableLBDNotify(TRUE);
-    m_edit.SetNotifyWnd(GetSafeHwnd());
     m_button.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 21, 19), this, IDC_FINDPANEL_SEARCH);
     SetButtonMode(FALSE);
     m_pDrop = std::make_unique<CFindLMDropDownPanel>();
     if (auto list = MakeList())
         m_pDrop->SetListBox(std::move(list));
     m_pDrop->SetNotifyWnd(GetSafeHwnd());
-    return 0;
 }
 
 void CFindLMPanelBase::SetButtonMode(BOOL deleteMode)
@@ -345,94 +218,37 @@ void CFindLMPanelBase::SetButtonMode(BOOL deleteMode)
     Invalidate(FALSE);
 }
 
-bool CFindLMPanelBase::DropDownVisible() const
+void CFindLMPanelBase::TextMode(bool hasText)
 {
-    return m_pDrop && m_pDrop->GetSafeHwnd() && m_pDrop->IsWindowVisible();
-}
-
-CString CFindLMPanelBase::UsableText()
-{
-    CString text;
-    m_edit.GetWindowText(text);
-    if (text.IsEmpty() || text.CompareNoCase(Prompt()) == 0)
-        return CString();
-    return text;
-}
-
-void CFindLMPanelBase::StartSearch()
-{
-    if (m_pDelay)
-        m_pDelay->Start(this, kFindPanelSearchDelay);
-}
-
-void CFindLMPanelBase::OnEditUpdate()
-{
-    const bool usable = !UsableText().IsEmpty();
-    const bool live = IsWindowVisible() && m_pDrop && m_pDrop->GetSafeHwnd();
-    if (live && usable) {
-        StartSearch();
+    if (hasText) {
         m_button.SetTooltipText(L"删除");
-        m_bLayout = TRUE;
         PostMessage(WM_SIZE, SIZE_RESTORED, 0);
-    } else {
-        m_bLayout = FALSE;
-        if (m_pDrop)
-            m_pDrop->HideDropDown();
-        SetButtonMode(FALSE);
     }
-    TextChanged(live && usable);
+    TextChanged(hasText);
 }
 
 void CFindLMPanelBase::OnSearchButton()
 {
-    if (!UsableText().IsEmpty())
-        StartSearch();
+    if (!CurrentSearchText().empty())
+        StartWait();
 }
 
 void CFindLMPanelBase::OnDeleteButton()
 {
-    const bool usable = !UsableText().IsEmpty();
+    const bool usable = !CurrentSearchText().empty();
     OnDelete(usable);
     if (usable) {
-        m_bLayout = FALSE;
-        m_pDrop->HideDropDown();
-        m_edit.Reset();
-        SetButtonMode(FALSE);
+        ClearText();
         PostMessage(WM_SIZE, SIZE_RESTORED, 0);
     } else {
-        m_pDrop->HideDropDown();
+        HideDropDown();
     }
 }
 
-void CFindLMPanelBase::OnTimer(UINT_PTR id)
+bool CFindLMPanelBase::EnterKey()
 {
-    if (id != kFindPanelSearchTimer) {
-        CWnd::OnTimer(id);
-        return;
-    }
-    if (m_pDelay)
-        m_pDelay->Stop(this);
-    Search();
-}
-
-void CFindLMPanelBase::Search()
-{
-    CString text;
-    m_edit.GetWindowText(text);
-    text = WithoutBlanks(text);
-    if (text.IsEmpty() || text.CompareNoCase(Prompt()) == 0) {
-        m_pDrop->HideDropDown();
-        SetButtonMode(FALSE);
-        return;
-    }
-    AfterQuery(text);
-}
-
-void CFindLMPanelBase::ShowUnderBar()
-{
-    CRect bar;
-    GetWindowRect(&bar);
-    m_pDrop->ShowDropDown(bar.left, bar.bottom, bar.Width() + 1);
+    OnEnterKey();
+    return true;
 }
 
 int CFindLMPanelBase::FuzzyQueryContactsToListBox(CComPtr<IVLContactService>& service, const CString& text,
@@ -482,110 +298,6 @@ int CFindLMPanelBase::FuzzyQueryContactsToListBox(CComPtr<IVLContactService>& se
     return int(count);
 }
 
-void CFindLMPanelBase::OnSize(UINT type, int, int)
-{
-    // The bar posts itself WM_SIZE without a size to lay out again for a new mode: the size is
-    // the window's own, never the message's.
-    CRect client;
-    GetClientRect(&client);
-    const int cx = client.Width(), cy = client.Height();
-    CWnd::OnSize(type, cx, cy);
-    HRGN region = ::CreateRoundRectRgn(0, 0, cx + 1, cy + 1, 2, 2);
-    SetWindowRgn(region, TRUE);
-    Layout(CRect(0, 0, cx, cy));
-    Invalidate(FALSE);
-}
-
-BOOL CFindLMPanelBase::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
-
-void CFindLMPanelBase::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect c;
-    GetClientRect(&c);
-    dc.FillSolidRect(&c, m_crBkgnd);
-    CPen framePen(PS_SOLID, 1, kBarFrame);
-    CPen* oldPen = dc.SelectObject(&framePen);
-    dc.SelectStockObject(NULL_BRUSH);
-    dc.RoundRect(c.left, c.top, c.right, c.bottom, 2, 2);
-    CPen border(PS_SOLID, 1, m_crBorder);
-    CBrush back(m_crBkgnd);
-    dc.SelectObject(&border);
-    CBrush* oldBrush = dc.SelectObject(&back);
-    dc.RoundRect(c.left + 2, c.top + 2, PaintRight(c), c.bottom - 2, 2, 2);
-    dc.SelectObject(oldBrush);
-    dc.SelectObject(oldPen);
-}
-
-void CFindLMPanelBase::OnActivate(UINT state, CWnd* other, BOOL minimized)
-{
-    CWnd::OnActivate(state, other, minimized);
-    if (DropDownVisible())
-        HideDropDownIfMouseOutside();
-}
-
-LRESULT CFindLMPanelBase::OnPopupClose(WPARAM, LPARAM)
-{
-    if (DropDownVisible())
-        HideDropDownIfMouseOutside();
-    return 0;
-}
-
-void CFindLMPanelBase::HideDropDownIfMouseOutside()
-{
-    CPoint cursor;
-    ::GetCursorPos(&cursor);
-    CRect r;
-    m_edit.GetWindowRect(&r);
-    if (r.PtInRect(cursor))
-        return;
-    m_pDrop->GetWindowRect(&r);
-    if (r.PtInRect(cursor))
-        return;
-    GetWindowRect(&r);
-    KeepRect(r);
-    if (r.PtInRect(cursor))
-        return;
-    m_pDrop->HideDropDown();
-}
-
-BOOL CFindLMPanelBase::PreTranslateMessage(MSG* msg)
-{
-    if (msg->message == WM_KEYDOWN && DropDownVisible() && (msg->wParam == VK_DOWN || msg->wParam == VK_UP)) {
-        if (msg->wParam == VK_DOWN)
-            m_pDrop->NextItem();
-        else
-            m_pDrop->PreItem();
-        return TRUE;
-    }
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        OnEnterKey();
-        return TRUE;
-    }
-    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
-        (msg->wParam == VK_ESCAPE || msg->wParam == VK_CANCEL))
-        return TRUE;
-    return CWnd::PreTranslateMessage(msg);
-}
-
-LRESULT CFindLMPanelBase::OnEditNotify(WPARAM wParam, LPARAM)
-{
-    if (wParam == 13) {
-        OnEditEnter();
-    } else if (wParam == WM_LBUTTONDOWN && !DropDownVisible()) {
-        CPoint cursor;
-        ::GetCursorPos(&cursor);
-        CRect edit;
-        m_edit.GetWindowRect(&edit);
-        if (edit.PtInRect(cursor) && !UsableText().IsEmpty())
-            StartSearch();
-    }
-    return 0;
-}
-
 LRESULT CFindLMPanelBase::OnListNotify(WPARAM wParam, LPARAM lParam)
 {
     const WORD code = LOWORD(wParam);
@@ -622,13 +334,11 @@ void CFindLMPanelBase::PostTypedCall(const CString& text)
 
 // ---- the multi-party page's bar ---------------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CFindLMPanel, CFindLMPanelBase)
-
 BEGIN_MESSAGE_MAP(CFindLMPanel, CFindLMPanelBase)
     ON_COMMAND(IDC_FINDPANEL_ENTER, OnEnterCommand)
 END_MESSAGE_MAP()
 
-CFindLMPanel::CFindLMPanel() = default;
+CFindLMPanel::CFindLMPanel() : CFindLMPanelBase(L"搜索联系人") {}
 CFindLMPanel::~CFindLMPanel()
 {
     if (GetSafeHwnd())
@@ -644,7 +354,7 @@ void CFindLMPanel::Layout(const CRect& c)
 {
     if (!m_edit.GetSafeHwnd())
         return;
-    m_edit.MoveWindow(c.left + 4, c.top + 4, (m_bLayout ? c.right - 61 : c.right - 25) - (c.left + 4),
+    m_edit.MoveWindow(c.left + 4, c.top + 4, (m_bHasText ? c.right - 61 : c.right - 25) - (c.left + 4),
                       c.bottom - 4 - (c.top + 4));
     const int y = c.top + (c.Height() - 21) / 2;
     if (!m_enter.GetSafeHwnd()) {
@@ -653,16 +363,16 @@ void CFindLMPanel::Layout(const CRect& c)
         m_enter.SetTooltipText(L"回车");
     }
     m_enter.MoveWindow(c.right - 33, y, 29, 20);
-    m_enter.ShowWindow(m_bLayout ? SW_SHOW : SW_HIDE);
-    if (m_bLayout)
+    m_enter.ShowWindow(m_bHasText ? SW_SHOW : SW_HIDE);
+    if (m_bHasText)
         m_button.MoveWindow(c.right - 58, y, 24, 20);
     else
         m_button.MoveWindow(c.right - 23, y, 21, 19);
 }
 
-int CFindLMPanel::PaintRight(const CRect& c) const
+int CFindLMPanel::BoxRight(const CRect& c) const
 {
-    return m_bLayout ? c.right - 60 : c.right - 21;
+    return m_bHasText ? c.right - 60 : c.right - 21;
 }
 
 void CFindLMPanel::KeepRect(CRect& r) const
@@ -691,17 +401,11 @@ void CFindLMPanel::OnDelete(bool usable)
         m_enter.ShowWindow(SW_HIDE);
 }
 
-void CFindLMPanel::AfterQuery(const CString& text)
+void CFindLMPanel::Ask(const CString& text)
 {
     SetButtonMode(TRUE);
     m_pDrop->ResetContent();
-    const int found = FuzzyQueryContactsToListBox(m_service, text, m_pDrop->GetListBox(), m_account);
-    if (found > 0) {
-        ShowUnderBar();
-        m_pDrop->NextItem();
-    } else {
-        m_pDrop->HideDropDown();
-    }
+    ShowFound(FuzzyQueryContactsToListBox(m_service, text, m_pDrop->GetListBox(), m_account));
 }
 
 void CFindLMPanel::TranslateTypedPhone(const CString& text, tagPhoneInfoNode& phone)
@@ -819,9 +523,7 @@ void CFindLMPanel::LoadMemberPhones(tagTreeItemPMData* record)
 
 // ---- the chooser's bar -----------------------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CSpFindLMPanel, CFindLMPanelBase)
-
-CSpFindLMPanel::CSpFindLMPanel() = default;
+CSpFindLMPanel::CSpFindLMPanel() : CFindLMPanelBase(L"输入分机号或姓名") {}
 CSpFindLMPanel::~CSpFindLMPanel()
 {
     if (GetSafeHwnd())
@@ -831,13 +533,6 @@ CSpFindLMPanel::~CSpFindLMPanel()
 std::unique_ptr<CDisplyFindLMListBox> CSpFindLMPanel::MakeList()
 {
     return std::make_unique<CSpDisplyFindLMListBox>();
-}
-
-void CSpFindLMPanel::SetPromptText(const CString& text)
-{
-    m_strPrompt = text;
-    if (m_edit.GetSafeHwnd())
-        m_edit.SetPromptText(text);
 }
 
 void CSpFindLMPanel::PostNotice(WPARAM code)
@@ -850,14 +545,14 @@ void CSpFindLMPanel::Layout(const CRect& c)
 {
     if (!m_edit.GetSafeHwnd())
         return;
-    m_edit.MoveWindow(c.left + 4, c.top + 4, (m_bLayout ? c.right - 32 : c.right - 25) - (c.left + 4),
+    m_edit.MoveWindow(c.left + 4, c.top + 4, (m_bHasText ? c.right - 32 : c.right - 25) - (c.left + 4),
                       c.bottom - 4 - (c.top + 4));
-    m_button.MoveWindow(m_bLayout ? c.right - 28 : c.right - 24, c.top + (c.Height() - 21) / 2, 24, 21);
+    m_button.MoveWindow(m_bHasText ? c.right - 28 : c.right - 24, c.top + (c.Height() - 21) / 2, 24, 21);
 }
 
-int CSpFindLMPanel::PaintRight(const CRect& c) const
+int CSpFindLMPanel::BoxRight(const CRect& c) const
 {
-    return m_bLayout ? c.right - 31 : c.right - 22;
+    return m_bHasText ? c.right - 31 : c.right - 22;
 }
 
 void CSpFindLMPanel::KeepRect(CRect& r) const
@@ -902,7 +597,7 @@ void CSpFindLMPanel::SetChosenContact(const plexon::tagFindLMChosen* record)
     CComQIPtr<IContact> contact(record->pContact);
     m_chosen.contact = contact;
     SetButtonMode(TRUE);
-    m_bLayout = TRUE;
+    m_bHasText = true;
     if (GetSafeHwnd())
         PostMessage(WM_SIZE, SIZE_RESTORED, 0);
 }
@@ -926,11 +621,11 @@ BOOL CSpFindLMPanel::MatchTypedPhone(const plexon::tagDFLMLBItemData* row, tagPh
     return FALSE;
 }
 
-void CSpFindLMPanel::AfterQuery(const CString& text)
+void CSpFindLMPanel::Ask(const CString& text)
 {
     ResetChosenPhone();
     SetButtonMode(TRUE);
-    m_bLayout = TRUE;
+    m_bHasText = true;
     m_pDrop->ResetContent();
     CDisplyFindLMListBox* list = m_pDrop->GetListBox();
     FuzzyQueryContactsToListBox(m_service, text, list, m_account);
@@ -956,12 +651,7 @@ void CSpFindLMPanel::AfterQuery(const CString& text)
             ResetChosenContact();
         }
     }
-    if (rows == 0) {
-        m_pDrop->HideDropDown();
-        return;
-    }
-    ShowUnderBar();
-    m_pDrop->NextItem();
+    ShowFound(rows);
 }
 
 void CSpFindLMPanel::OnEnterKey()

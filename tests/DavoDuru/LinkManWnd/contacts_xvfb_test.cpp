@@ -13,6 +13,7 @@
 #include "SkinResourceManager.h"
 #include "common/xtest.h"
 #include "common/project_skin.h"
+#include "common/painted_parent.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -295,28 +296,6 @@ TEST_F(ContactsOnX, TheDialPadKeysShowTheirSymbols)
     pad.Toggle(true);
     EXPECT_EQ(pad.IsExpanded(), 0);
 }
-
-// A parent that paints a colour of its own under its children.
-class PaintedParent : public CWnd {
-public:
-    static constexpr COLORREF kColour = RGB(250, 200, 40);
-    explicit PaintedParent(CWnd* owner)
-    {
-        CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_CHILD | WS_VISIBLE, 0, 0, 300, 40, owner->GetSafeHwnd(),
-            nullptr);
-    }
-    ~PaintedParent() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_ERASEBKGND) {
-            CRect rc;
-            GetClientRect(&rc);
-            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&rc, kColour);
-            return TRUE;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 // The bar keeps what lies under it when it is erased and paints from it: between its box and
 // its frames, and behind the add button, the parent's colour shows instead of a flat white.

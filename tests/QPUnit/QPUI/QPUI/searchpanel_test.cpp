@@ -10,6 +10,7 @@
 #include "common/CallWindow.h"
 #include "common/contact_service_stub.h"
 #include "mfc/testkit/testkit.h"
+#include "common/manual_search_delay.h"
 #include "common/xtest.h"
 #include "common/contact_object_stubs.h"
 
@@ -29,33 +30,7 @@ namespace {
 
 namespace kit = vl::mfc::test;
 
-// The delay on a clock of the test's own: Advance fires the bar's timer once its time is up.
-class ManualDelay final : public ISearchDelay {
-public:
-    void Start(CWnd* bar, UINT ms) override
-    {
-        m_bar = bar;
-        m_due = m_now + ms;
-        m_armed = true;
-        ++starts;
-    }
-    void Stop(CWnd*) override { m_armed = false; }
-    void Advance(UINT ms)
-    {
-        m_now += ms;
-        if (m_armed && m_now >= m_due) {
-            m_armed = false;
-            m_bar->SendMessage(WM_TIMER, kFindPanelSearchTimer);
-        }
-    }
-    bool Armed() const { return m_armed; }
-    int starts = 0;
-
-private:
-    CWnd* m_bar = nullptr;
-    UINT m_now = 0, m_due = 0;
-    bool m_armed = false;
-};
+using ManualDelay = ManualSearchDelay;
 
 // A scripted object with one reference, the caller's to release.
 template <class T>
