@@ -218,7 +218,7 @@ void CLMTreeBase::SendMakePhoneNotifyMessage(LMTREEITEMDATA* record, const tagPh
     tagCallMember& member = request->Members[0];
     FillCallMember(member, contact, phone, 0);
     member.nPhoneType = 0;
-    CopyCallText(member.TDepartment,
+    vl::CopyText(member.TDepartment,
                  std::wstring_view(record->groupName.GetString(), size_t(record->groupName.GetLength())));
     if (withHead)
         member.nHeadImage = record->sex == 0 ? 1 : record->sex == 1 ? 2 : 0;
