@@ -856,27 +856,27 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
             if (SUCCEEDED(person->get_LMServerID(&id)))
                 m.nContactId = INT(id);
             if (SUCCEEDED(person->get_Name(&name)) && name)
-                CopyCallText(m.TName, static_cast<const wchar_t*>(name));
+                vl::CopyText(m.TName, static_cast<const wchar_t*>(name));
             if (SUCCEEDED(person->get_Sex(&sex)))
                 m.nSex = sex;
             if (SUCCEEDED(person->get_ContactType(&type)))
                 m.nContactType = INT(type);
         }
         m.nPhoneType = formatted.nPhoneType;
-        CopyCallText(m.TCountryCode, formatted.pstrCountry ? formatted.pstrCountry : L"");
-        CopyCallText(m.TAreaCode, formatted.pstrArea ? formatted.pstrArea : L"");
-        CopyCallText(m.TPhoneNumber, formatted.pstrPhone);
-        CopyCallText(m.TExtention, formatted.pstrExtend ? formatted.pstrExtend : L"");
+        vl::CopyText(m.TCountryCode, formatted.pstrCountry ? formatted.pstrCountry : L"");
+        vl::CopyText(m.TAreaCode, formatted.pstrArea ? formatted.pstrArea : L"");
+        vl::CopyText(m.TPhoneNumber, formatted.pstrPhone);
+        vl::CopyText(m.TExtention, formatted.pstrExtend ? formatted.pstrExtend : L"");
     } else {
         tagDialPhone phone {};
         if (AnalyzePhoneToRecord(text, &phone)) {
             m.nPhoneType = phone.nType;
-            CopyCallText(m.TCountryCode, phone.TCountryCode);
-            CopyCallText(m.TAreaCode, phone.TAreaCode);
-            CopyCallText(m.TPhoneNumber, phone.TPhoneNumber);
-            CopyCallText(m.TExtention, phone.TExtention);
+            vl::CopyText(m.TCountryCode, phone.TCountryCode);
+            vl::CopyText(m.TAreaCode, phone.TAreaCode);
+            vl::CopyText(m.TPhoneNumber, phone.TPhoneNumber);
+            vl::CopyText(m.TExtention, phone.TExtention);
         } else {
-            CopyCallText(m.TPhoneNumber, text);
+            vl::CopyText(m.TPhoneNumber, text);
         }
         int mobile = 0;
         if (CPhoneHelper::IsMobilePhone(text, mobile) && mobile)

@@ -1,6 +1,7 @@
 #include "MailHandoff.h"
 
 #include "kxhelp/ContactOPT.h"
+#include "mfc/afx.h"
 #include "win/codepage.h"
 #include "win/kernel.h"
 #include "win/percent.h"
@@ -288,7 +289,7 @@ namespace {
 
 class XdgEmailShell : public MailShell {
 public:
-    pid_t Start(const std::wstring& text) override { return vl::StartProcess({L"xdg-email", text}); }
+    pid_t Start(const std::wstring& text) override { return vl::mfc::StartMail(text); }
     bool Ended(pid_t handle, int* exitCode) override
     {
         int code = 0;

@@ -103,8 +103,9 @@ private:
 
 // ---- Handing a text to the desktop -----------------------------------------------------------
 
-// How the window hands a text over. The real one starts `xdg-email <text>` (one argument,
-// no shell) and reads its exit status; tests put a recording stand-in first on PATH.
+// How the window hands a text over. The real one is the window layer's mail hand-off
+// (`xdg-email <text>`, one argument, no shell) and reads its exit status; tests put a
+// recording stand-in first on PATH.
 class MailShell {
 public:
     virtual ~MailShell() = default;

@@ -343,29 +343,29 @@ void CDialPhonePanel::Call()
             contact.Attach(static_cast<IContact*>(found.byref));
             m.nOrgId = lmcall::OrgServerID(contact);
             m.nContactId = lmcall::LMServerID(contact);
-            CopyCallText(m.TName, lmcall::Name(contact));
+            vl::CopyText(m.TName, lmcall::Name(contact));
             m.nSex = lmcall::Sex(contact);
             m.nContactType = INT(lmcall::ContactType(contact));
             if (CComPtr<IDepartment> department = lmcall::Department(contact))
-                CopyCallText(m.TDepartment, lmcall::DepartmentName(department));
+                vl::CopyText(m.TDepartment, lmcall::DepartmentName(department));
             else if (CComPtr<IOrg> org = lmcall::Org(contact))
-                CopyCallText(m.TDepartment, lmcall::OrgName(org));
+                vl::CopyText(m.TDepartment, lmcall::OrgName(org));
         }
         m.nPhoneType = formatted.nPhoneType;
-        CopyCallText(m.TCountryCode, Text(formatted.pstrCountry));
-        CopyCallText(m.TAreaCode, Text(formatted.pstrArea));
-        CopyCallText(m.TPhoneNumber, Text(formatted.pstrPhone));
-        CopyCallText(m.TExtention, Text(formatted.pstrExtend));
+        vl::CopyText(m.TCountryCode, Text(formatted.pstrCountry));
+        vl::CopyText(m.TAreaCode, Text(formatted.pstrArea));
+        vl::CopyText(m.TPhoneNumber, Text(formatted.pstrPhone));
+        vl::CopyText(m.TExtention, Text(formatted.pstrExtend));
     } else {
         tagDialPhone phone {};
         if (AnalyzePhoneToRecord(text, &phone)) {
             m.nPhoneType = phone.nType;
-            CopyCallText(m.TCountryCode, phone.TCountryCode);
-            CopyCallText(m.TAreaCode, phone.TAreaCode);
-            CopyCallText(m.TPhoneNumber, phone.TPhoneNumber);
-            CopyCallText(m.TExtention, phone.TExtention);
+            vl::CopyText(m.TCountryCode, phone.TCountryCode);
+            vl::CopyText(m.TAreaCode, phone.TAreaCode);
+            vl::CopyText(m.TPhoneNumber, phone.TPhoneNumber);
+            vl::CopyText(m.TExtention, phone.TExtention);
         } else {
-            CopyCallText(m.TPhoneNumber, text);
+            vl::CopyText(m.TPhoneNumber, text);
         }
         int mobile = 0;
         if (CPhoneHelper::IsMobilePhone(text, mobile) && mobile)

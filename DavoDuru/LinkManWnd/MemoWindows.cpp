@@ -347,7 +347,7 @@ tagMemorandumInfo CAddMemorandumDlg::Target() const
     info.lOrgId = m_lOrgId;
     info.nContactType = m_nContactType;
     info.lContactId = m_lContactId;
-    CopyCallText(info.TName, m_strName);
+    vl::CopyText(info.TName, m_strName);
     return info;
 }
 
@@ -457,17 +457,17 @@ void CAddMemorandumDlg::OpenHistory()
         info.lOrgId = m_lOrgId;
         info.nContactType = m_nContactType;
         info.lContactId = m_lContactId;
-        CopyCallText(info.TName, m_strName);
+        vl::CopyText(info.TName, m_strName);
     } else if (m_nKind == eMemoType_SCall) {
         info.nKind = eMemoType_SCall;
         info.lOrgId = m_lOrgId;
         info.lContactId = m_lContactId;
         info.nContactType = m_nContactType;
         info.nPhoneType = m_phone.nType;
-        CopyCallText(info.TCountryCode, Field(m_phone.TCountryCode));
-        CopyCallText(info.TAreaCode, Field(m_phone.TAreaCode));
-        CopyCallText(info.TPhoneNumber, Field(m_phone.TPhoneNumber));
-        CopyCallText(info.TExtention, Field(m_phone.TExtention));
+        vl::CopyText(info.TCountryCode, Field(m_phone.TCountryCode));
+        vl::CopyText(info.TAreaCode, Field(m_phone.TAreaCode));
+        vl::CopyText(info.TPhoneNumber, Field(m_phone.TPhoneNumber));
+        vl::CopyText(info.TExtention, Field(m_phone.TExtention));
         const std::wstring number = Field(m_phone.TPhoneNumber);
         std::wstring name = m_strName;
         if ((m_nContactType == eLinkmanType_Stranger || m_nContactType == eLinkmanType_Other) && !number.empty()) {
@@ -475,13 +475,13 @@ void CAddMemorandumDlg::OpenHistory()
             name = CPhoneHelper::IsMobilePhone(number, mobile) && mobile ? number
                                                                           : Field(m_phone.TAreaCode) + number;
         }
-        CopyCallText(info.TName, name);
+        vl::CopyText(info.TName, name);
     } else {
         info.nKind = eMemoType_MCall;
         info.lOrgId = m_lOrgId;
         info.nContactType = eLinkmanType_Self;
         info.lContactId = LONG(CVLServiceMAgent::GetInstance()->GetUserId());
-        CopyCallText(info.TName, L"我的所有多方通话");
+        vl::CopyText(info.TName, L"我的所有多方通话");
     }
     Notify(WM_MEMO_BROWSE, reinterpret_cast<WPARAM>(&info), 0);
 }
@@ -567,7 +567,7 @@ BOOL CQueryMemorandumDlg::OnInitDialog()
     std::wstring name = Field(m_target.TName);
     if (name.empty() && m_target.nContactType == eLinkmanType_Stranger) {
         name = PhoneText().substr(0, 64);
-        CopyCallText(m_target.TName, name);
+        vl::CopyText(m_target.TName, name);
     }
     wchar_t caption[128] {};
     if (m_target.nKind == eMemoType_MCall) {
@@ -606,8 +606,8 @@ void CQueryMemorandumDlg::Load(const std::wstring& timeToSelect)
                 e.target.lOrgId = m.nOrgServerID;
                 e.target.nContactType = m.eLinkmanType;
                 e.target.lContactId = m.nLMServerID;
-                CopyCallText(e.target.TName, std::wstring(m.pLinkmanName ? m.pLinkmanName : L"").substr(0, 63));
-                CopyCallText(e.target.TPhoneNumber, std::wstring(m.pPhoneNumber ? m.pPhoneNumber : L"").substr(0, 63));
+                vl::CopyText(e.target.TName, std::wstring(m.pLinkmanName ? m.pLinkmanName : L"").substr(0, 63));
+                vl::CopyText(e.target.TPhoneNumber, std::wstring(m.pPhoneNumber ? m.pPhoneNumber : L"").substr(0, 63));
                 e.text = std::wstring(m.pMemoText ? m.pMemoText : L"").substr(0, 1000);
                 e.time = std::wstring(m.pDateTime ? m.pDateTime : L"").substr(0, 20);
                 m_entries.push_back(std::move(e));
@@ -759,13 +759,13 @@ void CQueryMemorandumDlg::NewMemo()
     m.lOrgId = m_target.lOrgId;
     m.nLMType = m_target.nContactType;
     m.lLMId = m_target.lContactId;
-    CopyCallText(m.TName, Field(m_target.TName));
+    vl::CopyText(m.TName, Field(m_target.TName));
     if (m_target.nContactType == eLinkmanType_Stranger || m_target.nContactType == eLinkmanType_Other) {
         m.Phone.nType = m_target.nPhoneType;
-        CopyCallText(m.Phone.TCountryCode, Field(m_target.TCountryCode));
-        CopyCallText(m.Phone.TAreaCode, Field(m_target.TAreaCode));
-        CopyCallText(m.Phone.TPhoneNumber, Field(m_target.TPhoneNumber));
-        CopyCallText(m.Phone.TExtention, Field(m_target.TExtention));
+        vl::CopyText(m.Phone.TCountryCode, Field(m_target.TCountryCode));
+        vl::CopyText(m.Phone.TAreaCode, Field(m_target.TAreaCode));
+        vl::CopyText(m.Phone.TPhoneNumber, Field(m_target.TPhoneNumber));
+        vl::CopyText(m.Phone.TExtention, Field(m_target.TExtention));
     }
     const bool any = m_nShown >= 1 && m_nShown <= int(m_entries.size());
     const LONGLONG entrySession = any ? m_entries[size_t(m_nShown - 1)].target.llCallId : -1;

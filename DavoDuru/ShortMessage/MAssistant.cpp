@@ -865,8 +865,8 @@ void CMAssistant::Paint(CDC& dc)
             if (strip.LoadBitmapEx(e->GetImage())) {
                 const int fw = e->GetImageWidth(strip.Width());
                 const int fh = strip.Height();
-                strip.DrawTransparent(&dc, row.left, row.top + (row.Height() - fh) / 2, e->m_nFrame * (fw + 1), 0, fw,
-                    fh, kKey);
+                const RECT frame = vl::StripCell(strip.Width(), fh, e->GetImageCount(), 1, e->m_nFrame);
+                strip.DrawTransparent(&dc, row.left, row.top + (row.Height() - fh) / 2, frame.left, 0, fw, fh, kKey);
                 x += fw;
             }
             const bool counted = e->m_nCount >= 2;

@@ -13,6 +13,7 @@
 #include "ImageReader.h"
 #include "StaticEx.h"
 #include "ButtonBase.h"
+#include "win/image_cells.h"
 
 #include <functional>
 #include <list>
@@ -37,7 +38,7 @@ public:
     virtual UINT GetImage() const = 0;
     virtual int GetImageCount() const = 0;
     // A strip of GetImageCount() frames with one pixel between them.
-    int GetImageWidth(int bitmapWidth) const { return (bitmapWidth - GetImageCount() + 1) / GetImageCount(); }
+    int GetImageWidth(int bitmapWidth) const { return int(vl::CellExtent(bitmapWidth, GetImageCount(), 1)); }
     virtual void LoadFromInfo(const tagMAItemInfo& info) = 0;
     virtual void SaveToInfo(tagMAItemInfo& info) const = 0;
     virtual void RefreshFromInfo(const tagMAItemInfo& info) = 0;

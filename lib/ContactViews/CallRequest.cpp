@@ -9,12 +9,12 @@ void FillCallMember(tagCallMember& member, const tagCallContact& contact, const 
     member.nContactId = contact.nContactId;
     member.nContactType = contact.nContactType;
     member.nSex = contact.nSex;
-    CopyCallText(member.TName, contact.name);
+    vl::CopyText(member.TName, contact.name);
     member.nPhoneType = phoneType;
-    CopyCallText(member.TCountryCode, phone.strCountryCode);
-    CopyCallText(member.TAreaCode, phone.strAreaCode);
-    CopyCallText(member.TPhoneNumber, phone.strPhoneNumber);
-    CopyCallText(member.TExtention, phone.strExtention);
+    vl::CopyText(member.TCountryCode, phone.strCountryCode);
+    vl::CopyText(member.TAreaCode, phone.strAreaCode);
+    vl::CopyText(member.TPhoneNumber, phone.strPhoneNumber);
+    vl::CopyText(member.TExtention, phone.strExtention);
 }
 
 namespace {
@@ -53,7 +53,7 @@ bool AppendGroupCallMember(tagCallRequest& request, const tagCallContact& contac
         return false;
     tagCallMember& member = request.Members[request.nMemberCount];
     FillCallMember(member, contact, firstPhone, 0);
-    CopyCallText(member.TDepartment, contact.departmentName);
+    vl::CopyText(member.TDepartment, contact.departmentName);
     ++request.nMemberCount;
     return true;
 }

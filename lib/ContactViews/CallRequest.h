@@ -41,14 +41,6 @@ struct tagCallRequest {
 constexpr INT kCallRequestSingle = 0;
 constexpr INT kCallRequestMulti = 3;
 
-// The call requests' fields take the layer's bounded copy: at most N - 1 characters, the
-// rest zeroed, so the text is always terminated inside the array.
-template <size_t N>
-inline void CopyCallText(WCHAR (&dst)[N], std::wstring_view text)
-{
-    vl::CopyText(dst, text);
-}
-
 // Zeroes the whole record: type 0, no members, every member all zero.
 inline void ClearCallRequest(tagCallRequest& request)
 {

@@ -218,7 +218,7 @@ void CLMTreeBase::SendMakePhoneNotifyMessage(LMTREEITEMDATA* record, const tagPh
     tagCallMember& member = request->Members[0];
     FillCallMember(member, contact, phone, 0);
     member.nPhoneType = 0;
-    CopyCallText(member.TDepartment,
+    vl::CopyText(member.TDepartment,
                  std::wstring_view(record->groupName.GetString(), size_t(record->groupName.GetLength())));
     if (withHead)
         member.nHeadImage = record->sex == 0 ? 1 : record->sex == 1 ? 2 : 0;
@@ -829,11 +829,8 @@ std::wstring UrlEncode(const std::wstring& text)
 
 void CLMTreeBase::LaunchMailBatch(const CString& text, int batch, int count)
 {
-    const CString address = CString(L"mailto:") + text;
-    const HINSTANCE result = ::ShellExecuteW(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
-    const auto code = static_cast<int>(reinterpret_cast<intptr_t>(result));
-    if (code <= 32)
-        VLWriteLog(L"调用默认邮件客户程序失败，邮箱总数：%d，返回值：%d", count, code);
+    if (!vl::mfc::OpenMail(std::wstring(L"mailto:") + text.GetString()))
+        VLWriteLog(L"调用默认邮件客户程序失败，邮箱总数：%d，返回值：%d", count, SE_ERR_NOASSOC);
     VLWriteLog(L"群发邮件第 %d 封发送成功，邮箱总数：%d", batch, count);
 }
 

@@ -136,7 +136,7 @@ LRESULT CLMTreeBase::OnEditNotifyMessage(WPARAM, LPARAM)
         if (packet) {
             packet->orgId = m_pPlaceholder ? m_pPlaceholder->orgId : 0;
             packet->parentGroupId = m_pPlaceholder ? m_pPlaceholder->parentGroupId : -1;
-            CopyCallText(packet->name, std::wstring_view(name.GetString(), size_t(name.GetLength())));
+            vl::CopyText(packet->name, std::wstring_view(name.GetString(), size_t(name.GetLength())));
             PostNotify(eLMTree_AddGroup, reinterpret_cast<LPARAM>(packet));
         }
         ResetAddGroup();
@@ -147,7 +147,7 @@ LRESULT CLMTreeBase::OnEditNotifyMessage(WPARAM, LPARAM)
         packet.orgId = m_pEditedGroup->orgId;
         packet.parentGroupId = m_pEditedGroup->parentGroupId;
         packet.groupId = m_pEditedGroup->groupId;
-        CopyCallText(packet.name, std::wstring_view(name.GetString(), size_t(name.GetLength())));
+        vl::CopyText(packet.name, std::wstring_view(name.GetString(), size_t(name.GetLength())));
         packet.object = m_pEditedGroup->object;
         // Sent: the packet lives on this stack and stays the tree's.
         ::SendMessageW(m_hNotifyWnd, WM_LMTREE_NOTIFY, eLMTree_RenameGroup, reinterpret_cast<LPARAM>(&packet));

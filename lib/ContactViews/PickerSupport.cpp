@@ -2,6 +2,7 @@
 
 #include "Painter.h"
 #include "mfc/resource.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -63,7 +64,7 @@ BOOL LoadImageStrip(CImageList& list, UINT bitmapId, int count, COLORREF mask)
     bitmap.Attach(handle);
     BITMAP info{};
     bitmap.GetBitmap(&info);
-    const int width = info.bmWidth / count;
+    const int width = int(vl::CellExtent(info.bmWidth, count, 0));
     if (width <= 0 || info.bmHeight <= 0)
         return FALSE;
     if (!list.Create(width, info.bmHeight, ILC_COLOR32 | ILC_MASK, count, count == 1 ? 1 : 2))

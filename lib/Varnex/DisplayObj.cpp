@@ -1,4 +1,5 @@
 #include "DisplayObj.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,7 +316,7 @@ DWORD CBitmapObj::SetBMPImages(HBITMAP strip, int count, COLORREF key)
     if (!strip || count <= 0 || !::GetObject(strip, sizeof(bm), &bm))
         return eDPNoImage;
     m_crKey = key;
-    if (!m_imageList.Create(bm.bmWidth / count, bm.bmHeight, ILC_COLORDDB | ILC_MASK, 0, 0))
+    if (!m_imageList.Create(int(vl::CellExtent(bm.bmWidth, count, 0)), bm.bmHeight, ILC_COLORDDB | ILC_MASK, 0, 0))
         return eDPNoImage;
     if (ImageList_AddMasked(m_imageList, strip, key) < 0) {
         m_imageList.DeleteImageList();

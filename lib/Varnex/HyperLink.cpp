@@ -299,6 +299,7 @@ HINSTANCE CHyperLink::GotoURL(LPCWSTR target, int showCmd)
         open = L"mailto:" + PercentEncode(address, "");
         if (query >= 0)
             open += L"?" + PercentEncode(rest.Mid(query + 1), "=&");
+        return reinterpret_cast<HINSTANCE>(INT_PTR(vl::mfc::OpenMail(open.GetString()) ? 42 : SE_ERR_NOASSOC));
     } else {
         return reinterpret_cast<HINSTANCE>(INT_PTR(SE_ERR_NOASSOC));
     }

@@ -2,6 +2,7 @@
 
 #include "SkinRecordWalk.h"
 #include "Painter.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 
@@ -150,15 +151,15 @@ void CManualModeButton::CutGrid(int rows, int columns, int separator)
     // Without rows there is no cell height to cut: the grid stays empty and draws nothing.
     if (!m_bmpStrip.GetSafeHandle() || columns < 1 || rows < 1)
         return;
-    const int w = (m_bmpStrip.Width() - separator * (columns - 1)) / columns;
-    const int h = (m_bmpStrip.Height() - separator * (rows - 1)) / rows;
+    const int w = int(vl::CellExtent(m_bmpStrip.Width(), columns, separator));
+    const int h = int(vl::CellExtent(m_bmpStrip.Height(), rows, separator));
     if (w <= 0 || h <= 0)
         return;
     // The cut follows the counts asked for; only the two rows of four that are kept are
     // written.
     for (int i = 0; i < std::min(rows, kRows); ++i)
         for (int j = 0; j < std::min(columns, kColumns); ++j)
-            m_rcGrid[i][j] = CRect(CPoint(j * (w + separator), i * (h + separator)), CSize(w, h));
+            m_rcGrid[i][j] = vl::CellRect(w, h, separator, separator, i, j);
     m_nRows = rows;
     m_nImageCount = columns;
     m_nImageWidth = w;

@@ -1,4 +1,5 @@
 #include "PhoneMenus.h"
+#include "win/image_cells.h"
 
 #include <new>
 
@@ -201,9 +202,9 @@ void CSetPhoneMenu::SetImageList(UINT bitmapId, int count, COLORREF mask)
     if (count < 1)
         return;
     CBitmapEx bitmap;
-    if (!bitmap.LoadBitmapEx(bitmapId) || bitmap.Width() / count < 1)
+    if (!bitmap.LoadBitmapEx(bitmapId) || vl::CellExtent(bitmap.Width(), count, 0) < 1)
         return;
-    if (!m_ImageList.Create(bitmap.Width() / count, bitmap.Height(), ILC_MASK | ILC_COLORDDB, 0, 0))
+    if (!m_ImageList.Create(int(vl::CellExtent(bitmap.Width(), count, 0)), bitmap.Height(), ILC_MASK | ILC_COLORDDB, 0, 0))
         return;
     if (m_ImageList.Add(&bitmap, mask) < 0)
         m_ImageList.DeleteImageList();

@@ -1,4 +1,5 @@
 #include "ProgressCtrlEx.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 
@@ -192,11 +193,11 @@ void CutPieces(CBitmapEx& image, int count, int separator, CRect* pieces)
 {
     if (!image.GetSafeHandle() || count < CDLoadProgressCtrl::kPieces)
         return;
-    const int w = (image.Width() - count + 1) / count;
+    const long long w = vl::CellExtent(image.Width(), count, 1);
     if (w <= 0)
         return;
     for (int i = 0; i < CDLoadProgressCtrl::kPieces; ++i)
-        pieces[i] = CRect(i * w + i * separator, 0, i * w + i * separator + w, image.Height());
+        pieces[i] = vl::CellRect(w, image.Height(), separator, 0, 0, i);
 }
 
 bool Drawable(CBitmapEx& image, const CRect* pieces)

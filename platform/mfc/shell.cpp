@@ -196,8 +196,11 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
             return ShellResult(SE_ERR_FNF);
         return ShellResult(vl::mfc::desktop::Launch({L"xdg-open", std::wstring(file)}) ? kShellOk : SE_ERR_NOASSOC);
     }
-    if (scheme == L"mailto")
-        return ShellResult(vl::mfc::desktop::Launch({L"xdg-email", std::wstring(file)}) ? kShellOk : SE_ERR_NOASSOC);
+    if (scheme == L"mailto") {
+        if (vl::mfc::MailArgv(file).empty())
+            return ShellResult(SE_ERR_FNF);
+        return ShellResult(vl::mfc::OpenMail(file) ? kShellOk : SE_ERR_NOASSOC);
+    }
     // The scheme is named (it tells what a page tried) but not the whole address.
     qWarning("window layer: ShellExecute: the scheme \"%s\" is not opened", vl::WideToUtf8(scheme).c_str());
     return ShellResult(SE_ERR_NOASSOC);
@@ -213,6 +216,74 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info)
     info->hProcess = nullptr;
     return reinterpret_cast<INT_PTR>(r) > 32 ? TRUE : FALSE;
 }
+
+// --- a new mail ------------------------------------------------------------------------------------
+
+namespace vl::mfc {
+
+namespace {
+
+bool NamesRecipient(std::wstring_view rest)
+{
+    const size_t query = rest.find(L'?');
+    if (query != 0)
+        return true;
+    std::wstring_view fields = rest.substr(1);
+    while (!fields.empty()) {
+        const size_t amp = fields.find(L'&');
+        const std::wstring_view field = fields.substr(0, amp);
+        const size_t eq = field.find(L'=');
+        if (eq != std::wstring_view::npos && eq + 1 < field.size()) {
+            std::wstring name(field.substr(0, eq));
+            for (auto& c : name)
+                c = wchar_t(std::towlower(wint_t(c)));
+            if (name == L"to" || name == L"cc" || name == L"bcc")
+                return true;
+        }
+        if (amp == std::wstring_view::npos)
+            break;
+        fields.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::wstring> MailArgv(std::wstring_view mailto)
+{
+    constexpr std::wstring_view kScheme = L"mailto:";
+    if (mailto.size() <= kScheme.size() || mailto.find(L'\0') != std::wstring_view::npos)
+        return {};
+    for (size_t i = 0; i < kScheme.size(); ++i) {
+        if (wchar_t(std::towlower(wint_t(mailto[i]))) != kScheme[i])
+            return {};
+    }
+    if (!NamesRecipient(mailto.substr(kScheme.size())))
+        return {};
+    return {L"xdg-email", std::wstring(mailto)};
+}
+
+bool OpenMail(std::wstring_view mailto)
+{
+    const std::vector<std::wstring> argv = MailArgv(mailto);
+    if (argv.empty()) {
+        qWarning("window layer: a mail hand-off without a mailto: recipient was refused");
+        return false;
+    }
+    return desktop::Launch(argv);
+}
+
+pid_t StartMail(std::wstring_view mailto)
+{
+    const std::vector<std::wstring> argv = MailArgv(mailto);
+    if (argv.empty()) {
+        qWarning("window layer: a mail hand-off without a mailto: recipient was refused");
+        return -1;
+    }
+    return vl::StartProcess(argv);
+}
+
+} // namespace vl::mfc
 
 // --- special folders ------------------------------------------------------------------------------
 

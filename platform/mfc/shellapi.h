@@ -12,6 +12,11 @@
 #include "com/guid.h"
 #include "com/hresult.h"
 
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
 // --- tray ---------------------------------------------------------------------------------------
 
 #define NIM_ADD 0x00000000u
@@ -150,6 +155,28 @@ using SHELLEXECUTEINFO = SHELLEXECUTEINFOW;
 // is returned (hProcess stays null).
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW pExecInfo);
 inline BOOL ShellExecuteEx(LPSHELLEXECUTEINFOW p) { return ShellExecuteExW(p); }
+
+// --- a new mail -----------------------------------------------------------------------------------
+
+namespace vl::mfc {
+
+// The one hand-off of a new mail to the desktop's mail program. `mailto` is a whole
+// "mailto:" address (RFC 6068) whose recipients the caller has already encoded as its mail
+// program reads them; it goes to xdg-email as one argument that starts with "mailto:", so
+// an address starting with '-' never becomes an option and shell characters never reach a
+// shell. Refused (empty argument vector) when the text is not a mailto: address, names no
+// recipient (nothing before '?' and no to, cc or bcc field with a value) or holds a NUL.
+std::vector<std::wstring> MailArgv(std::wstring_view mailto);
+
+// Through the desktop's launcher (the one ShellExecute uses); false when refused or the
+// opener did not start.
+bool OpenMail(std::wstring_view mailto);
+
+// For a caller that watches the opener's exit code: the opener's pid, which the caller
+// reaps with vl::WaitProcess; -1 when refused or it did not start.
+pid_t StartMail(std::wstring_view mailto);
+
+} // namespace vl::mfc
 
 // --- special folders -----------------------------------------------------------------------------
 

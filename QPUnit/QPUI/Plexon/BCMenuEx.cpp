@@ -1,6 +1,7 @@
 #include "BCMenuEx.h"
 
 #include "PlexonDefs.h"
+#include "win/image_cells.h"
 
 namespace plexon {
 
@@ -28,11 +29,12 @@ void CBCMenuEx::SetBMPImages(UINT id, int count, COLORREF mask)
     bitmap.Attach(handle);
     BITMAP bm{};
     bitmap.GetObject(sizeof(bm), &bm);
-    if (bm.bmWidth / count < 1)
+    const int width = int(vl::CellExtent(bm.bmWidth, count, 0));
+    if (width < 1)
         return;
     if (m_checks.GetSafeHandle())
         m_checks.DeleteImageList();
-    m_checks.Create(bm.bmWidth / count, bm.bmHeight, ILC_COLORDDB | ILC_MASK, count, 0);
+    m_checks.Create(width, bm.bmHeight, ILC_COLORDDB | ILC_MASK, count, 0);
     m_checks.Add(&bitmap, mask);
 }
 

@@ -5,6 +5,7 @@
 #include "Plain.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "mfc/afxole.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,7 @@ BOOL LoadOwnStrip(CImageList& list, UINT bitmapId, int count, COLORREF mask)
     CBitmapEx bitmap;
     if (count <= 0 || !PlexonLoadBitmap(bitmap, bitmapId))
         return FALSE;
-    const int width = bitmap.Width() / count;
+    const int width = int(vl::CellExtent(bitmap.Width(), count, 0));
     if (width <= 0 || bitmap.Height() <= 0)
         return FALSE;
     if (!list.Create(width, bitmap.Height(), ILC_COLOR32 | ILC_MASK, count, count == 1 ? 1 : 2))

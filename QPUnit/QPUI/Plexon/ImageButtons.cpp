@@ -1,6 +1,7 @@
 #include "ImageButtons.h"
 
 #include "MemDC2.h"
+#include "win/image_cells.h"
 
 #include <algorithm>
 
@@ -25,7 +26,8 @@ BOOL CImageStrip::Load(UINT id, int count, int initial, COLORREF mask, int& curr
         return FALSE;
     BITMAP bm{};
     ::GetObject(handle, sizeof(bm), &bm);
-    if (bm.bmWidth / count < 1) {
+    const int width = int(vl::CellExtent(bm.bmWidth, count, 0));
+    if (width < 1) {
         ::DeleteObject(handle);
         return FALSE;
     }
@@ -34,7 +36,7 @@ BOOL CImageStrip::Load(UINT id, int count, int initial, COLORREF mask, int& curr
         m_list.DeleteImageList();
     m_bitmap.DeleteObject();
     m_bitmap.Attach(handle);
-    m_nWidth = bm.bmWidth / count;
+    m_nWidth = width;
     m_nHeight = bm.bmHeight;
     m_list.Create(m_nWidth, m_nHeight, ILC_COLORDDB | ILC_MASK, count, 1);
     m_list.Add(&m_bitmap, mask);

@@ -1,4 +1,5 @@
 #include "ImageStateButton.h"
+#include "win/image_cells.h"
 
 namespace plexon {
 
@@ -55,12 +56,11 @@ void CButtonBase::CutStrip(int count, int separator)
     if (count <= 0 || !m_bmpBkgnd.GetSafeHandle())
         return;
     count = std::min(count, kImageSlots);
-    m_nImageWidth = (m_bmpBkgnd.Width() - count + 1) / count;
+    // The width leaves one pixel between frames whatever separator the frames are placed by.
+    m_nImageWidth = int(vl::CellExtent(m_bmpBkgnd.Width(), count, 1));
     m_nImageHeight = m_bmpBkgnd.Height();
-    for (int i = 0; i < count; ++i) {
-        const int x = i * (m_nImageWidth + separator);
-        m_rcImages[i].SetRect(x, 0, x + m_nImageWidth, m_nImageHeight);
-    }
+    for (int i = 0; i < count; ++i)
+        m_rcImages[i] = vl::CellRect(m_nImageWidth, m_nImageHeight, separator, 0, 0, i);
 }
 
 void CButtonBase::CutGrid(int rows, int columns, int separator)
@@ -69,13 +69,11 @@ void CButtonBase::CutGrid(int rows, int columns, int separator)
         return;
     rows = std::min(rows, 2);
     columns = std::min(columns, 4);
-    m_nImageWidth = (m_bmpBkgnd.Width() - separator * (columns - 1)) / columns;
-    m_nImageHeight = (m_bmpBkgnd.Height() - separator * (rows - 1)) / rows;
+    m_nImageWidth = int(vl::CellExtent(m_bmpBkgnd.Width(), columns, separator));
+    m_nImageHeight = int(vl::CellExtent(m_bmpBkgnd.Height(), rows, separator));
     for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < columns; ++j) {
-            const int x = j * (m_nImageWidth + separator), y = i * (m_nImageHeight + separator);
-            m_rcImages[4 + 4 * i + j].SetRect(x, y, x + m_nImageWidth, y + m_nImageHeight);
-        }
+        for (int j = 0; j < columns; ++j)
+            m_rcImages[4 + 4 * i + j] = vl::CellRect(m_nImageWidth, m_nImageHeight, separator, separator, i, j);
 }
 
 void CButtonBase::SetBkgndImage(UINT id, int count, int separator)

@@ -1,6 +1,7 @@
 #include "MCTabPageCtrl.h"
 
 #include "win/codepage.h"
+#include "win/image_cells.h"
 
 #include <cstring>
 #include <string>
@@ -308,10 +309,11 @@ BOOL CMCTabPageCtrl::LoadHeadList(UINT bitmapId, int count, COLORREF mask)
         return FALSE;
     BITMAP bm{};
     bitmap.GetBitmap(&bm);
-    if (bm.bmWidth / count <= 0 || bm.bmHeight <= 0)
+    const int width = int(vl::CellExtent(bm.bmWidth, count, 0));
+    if (width <= 0 || bm.bmHeight <= 0)
         return FALSE;
     m_ImageList.DeleteImageList();
-    if (!m_ImageList.Create(bm.bmWidth / count, bm.bmHeight, ILC_COLOR24 | ILC_MASK, count, 0))
+    if (!m_ImageList.Create(width, bm.bmHeight, ILC_COLOR24 | ILC_MASK, count, 0))
         return FALSE;
     return m_ImageList.Add(&bitmap, mask) != -1;
 }

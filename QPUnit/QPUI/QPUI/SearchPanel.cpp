@@ -327,7 +327,7 @@ void CFindLMPanelBase::PostTypedCall(const CString& text)
     ClearCallRequest(*request);
     request->nRequestType = kCallRequestSingle;
     request->nMemberCount = 1;
-    CopyCallText(request->Members[0].TName, text.GetString());
+    vl::CopyText(request->Members[0].TName, text.GetString());
     if (!::PostMessageW(m_hNotify, WM_FINDLMLIST_NOTIFY, 0, reinterpret_cast<LPARAM>(request)))
         delete request;
 }

@@ -139,7 +139,7 @@ void BM_CallHistoryFirstPaint(benchmark::State& state)
     request.lOrgId = 0;
     request.nContactType = eLinkmanType_Normal;
     request.lContactId = kContactId;
-    CopyCallText(request.TName, L"王小明");
+    vl::CopyText(request.TName, L"王小明");
     for (auto _ : state) {
         manager.OpenCallHistory(&request);
         CCallHistoryDlg* window = nullptr;

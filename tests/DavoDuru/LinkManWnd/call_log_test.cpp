@@ -201,9 +201,9 @@ TEST_F(CallRows, RedialChecksTheContactsNumbers)
         m.nContactType = eContactType_Normal;
         m.nDepartmentId = c.department;
         m.nSex = 1;
-        CopyCallText(m.TName, L"王小明");
-        CopyCallText(m.TAreaCode, c.area);
-        CopyCallText(m.TPhoneNumber, c.number);
+        vl::CopyText(m.TName, L"王小明");
+        vl::CopyText(m.TAreaCode, c.area);
+        vl::CopyText(m.TPhoneNumber, c.number);
         host->calls.clear();
         CCallLogPanel::Redial(request);
         ASSERT_EQ(host->calls.size(), 1u) << c.what << ": the call goes out either way";
@@ -419,9 +419,9 @@ tagCallHistoryRequest HistoryOf(INT kind, LONG org, INT type, LONG id, const wch
     r.lOrgId = org;
     r.nContactType = type;
     r.lContactId = id;
-    CopyCallText(r.TName, name);
+    vl::CopyText(r.TName, name);
     r.llConferenceId = conference;
-    CopyCallText(r.TNumber, number);
+    vl::CopyText(r.TNumber, number);
     return r;
 }
 
@@ -493,7 +493,7 @@ TEST_F(CallHistory, OneWindowPerTarget)
     ClearCallRequest(*call);
     call->nMemberCount = 1;
     call->Members[0].nContactId = 41;
-    CopyCallText(call->Members[0].TPhoneNumber, L"13912345678");
+    vl::CopyText(call->Members[0].TPhoneNumber, L"13912345678");
     window->SendMessage(WM_TXRECORDLIST_NOTIFY, MAKEWPARAM(eTXNotify_Call, 0), reinterpret_cast<LPARAM>(call));
     ASSERT_EQ(host->calls.size(), 1u);
     ASSERT_TRUE(kit::PumpUntil([&] { return manager.FindWindowFor(contact) == nullptr; }));

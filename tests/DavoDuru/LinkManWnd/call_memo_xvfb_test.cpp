@@ -121,7 +121,7 @@ TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
     request.lOrgId = item->orgId;
     request.nContactType = item->contactType;
     request.lContactId = item->contactId;
-    CopyCallText(request.TName, name);
+    vl::CopyText(request.TName, name);
     CCallHistoryManager& manager = CCallHistoryManager::Instance();
     ASSERT_EQ(manager.OpenCallHistory(&request), 1);
     ASSERT_TRUE(kit::PumpUntil([&] { return manager.FindWindowFor(request) != nullptr; }));
@@ -143,7 +143,7 @@ TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
     memo->pMembers->lOrgId = item->orgId;
     memo->pMembers->lLMId = item->contactId;
     memo->pMembers->nLMType = item->contactType;
-    CopyCallText(memo->pMembers->TName, name);
+    vl::CopyText(memo->pMembers->TName, name);
     CWinThread* thread = starter.StartAddMemo(0, nullptr, std::move(memo));
     ASSERT_TRUE(kit::PumpUntil([&] { return thread->m_pMainWnd && thread->m_pMainWnd->GetSafeHwnd(); }));
     auto* add = static_cast<CAddMemorandumDlg*>(thread->m_pMainWnd);
@@ -160,7 +160,7 @@ TEST(CallsAndMemosOnX, CallWithAContactShowsEverywhere)
     target->lOrgId = item->orgId;
     target->nContactType = item->contactType;
     target->lContactId = item->contactId;
-    CopyCallText(target->TName, name);
+    vl::CopyText(target->TName, name);
     thread = starter.StartMemoBrowser(1, nullptr, std::move(target));
     ASSERT_TRUE(kit::PumpUntil([&] { return thread->m_pMainWnd && thread->m_pMainWnd->GetSafeHwnd(); }));
     auto* browser = static_cast<CQueryMemorandumDlg*>(thread->m_pMainWnd);
@@ -211,7 +211,7 @@ TEST(CallsAndMemosOnX, TheQuestionBoxAndEmptyBrowsers)
         target->lOrgId = 0;
         target->nContactType = eLinkmanType_Normal;
         target->lContactId = 987654;
-        CopyCallText(target->TName, L"王小明");
+        vl::CopyText(target->TName, L"王小明");
         CWinThread* thread = starter.StartMemoBrowser(0, nullptr, std::move(target));
         ASSERT_TRUE(kit::PumpUntil([&] { return thread->m_pMainWnd && thread->m_pMainWnd->GetSafeHwnd(); }));
         auto* browser = static_cast<CQueryMemorandumDlg*>(thread->m_pMainWnd);

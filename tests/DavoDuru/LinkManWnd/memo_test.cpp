@@ -89,7 +89,7 @@ protected:
         r->pMembers->lOrgId = 0;
         r->pMembers->lLMId = contactId;
         r->pMembers->nLMType = eLinkmanType_Normal;
-        CopyCallText(r->pMembers->TName, L"王小明");
+        vl::CopyText(r->pMembers->TName, L"王小明");
         return r;
     }
     // The memos of the contact, all of them.
@@ -99,7 +99,7 @@ protected:
         info->lOrgId = 0;
         info->nContactType = eLinkmanType_Normal;
         info->lContactId = contactId;
-        CopyCallText(info->TName, L"王小明");
+        vl::CopyText(info->TName, L"王小明");
         return info;
     }
     template <class Dialog>
@@ -245,7 +245,7 @@ TEST_F(Memos, EmptyBrowsers)
         info->lOrgId = 0;
         info->nContactType = eLinkmanType_Normal;
         info->lContactId = contactId;
-        CopyCallText(info->TName, L"王小明");
+        vl::CopyText(info->TName, L"王小明");
         auto* window = WindowOf<CQueryMemorandumDlg>(starter.StartMemoBrowser(0, main.GetSafeHwnd(), std::move(info)));
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(std::wstring(window->ViewText().GetString()), c.text);

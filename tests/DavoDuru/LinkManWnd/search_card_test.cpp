@@ -181,7 +181,7 @@ TEST_F(SearchBar, ClearButtonAndResultActions)
     auto* call = new tagCallRequest;
     ClearCallRequest(*call);
     call->nMemberCount = 1;
-    CopyCallText(call->Members[0].TPhoneNumber, L"13800138000");
+    vl::CopyText(call->Members[0].TPhoneNumber, L"13800138000");
     bar.SendMessage(WM_FINDLMLIST_NOTIFY, MAKEWPARAM(eFindLM_Call, 0), reinterpret_cast<LPARAM>(call));
     ASSERT_EQ(host->calls.size(), 1u);
     EXPECT_STREQ(host->calls[0].Members[0].TPhoneNumber, L"13800138000");

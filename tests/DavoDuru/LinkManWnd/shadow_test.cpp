@@ -87,22 +87,22 @@ TEST(ShadowPicture, PlainAndRunLengthReadAlike)
     tagShadowImage plain, packed;
     std::string why;
     ASSERT_TRUE(ReadShadowTga(Plain(303, 198).data(), Plain(303, 198).size(), plain, why)) << why;
-    EXPECT_EQ(plain.nWidth, 303);
-    EXPECT_EQ(plain.nHeight, 198);
-    ASSERT_EQ(plain.Pixels.size(), 303u * 198u);
+    EXPECT_EQ(plain.width, 303);
+    EXPECT_EQ(plain.height, 198);
+    ASSERT_EQ(plain.argb.size(), 303u * 198u);
     for (int y : {0, 1, 100, 197})
         for (int x : {0, 1, 150, 302})
-            EXPECT_EQ(plain.Pixels[size_t(y) * 303 + x], Pixel(x, y)) << x << "," << y;
+            EXPECT_EQ(plain.argb[size_t(y) * 303 + x], Pixel(x, y)) << x << "," << y;
 
     auto twin = RunLength(303, 198, false);
     ASSERT_TRUE(ReadShadowTga(twin.data(), twin.size(), packed, why)) << why;
-    EXPECT_EQ(packed.Pixels, plain.Pixels) << "the run-length twin";
+    EXPECT_EQ(packed.argb, plain.argb) << "the run-length twin";
 
     auto withRuns = RunLength(40, 3);
     ASSERT_TRUE(ReadShadowTga(withRuns.data(), withRuns.size(), packed, why)) << why;
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 40; ++x)
-            EXPECT_EQ(packed.Pixels[size_t(y) * 40 + x], Expected(x, y, true));
+            EXPECT_EQ(packed.argb[size_t(y) * 40 + x], Expected(x, y, true));
 }
 
 TEST(ShadowPicture, DescriptorBitFourStoresTheLastRowFirst)
@@ -114,7 +114,7 @@ TEST(ShadowPicture, DescriptorBitFourStoresTheLastRowFirst)
     ASSERT_TRUE(ReadShadowTga(b.data(), b.size(), reversed, why));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(reversed.Pixels[size_t(3 - y) * 5 + x], normal.Pixels[size_t(y) * 5 + x]);
+            EXPECT_EQ(reversed.argb[size_t(3 - y) * 5 + x], normal.argb[size_t(y) * 5 + x]);
 }
 
 TEST(ShadowPicture, RefusedFilesGiveNoPixels)
@@ -159,11 +159,11 @@ TEST(ShadowPicture, RefusedFilesGiveNoPixels)
     };
     for (const Case& c : cases) {
         tagShadowImage image;
-        image.nWidth = 3;
+        image.width = 3;
         std::string why;
         EXPECT_FALSE(ReadShadowTga(c.bytes.data(), c.bytes.size(), image, why)) << c.what;
-        EXPECT_TRUE(image.Pixels.empty()) << c.what;
-        EXPECT_EQ(image.nWidth, 0) << c.what;
+        EXPECT_TRUE(image.argb.empty()) << c.what;
+        EXPECT_EQ(image.width, 0) << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
     }
 }
@@ -193,16 +193,16 @@ protected:
 TEST_F(ShadowFolder, MissingOrRefusedFilesFallBackToOpaqueBlack)
 {
     tagShadowImage missing = LoadShadowImage(folder);
-    EXPECT_EQ(missing.nWidth, 500);
-    EXPECT_EQ(missing.nHeight, 500);
-    ASSERT_EQ(missing.Pixels.size(), 250000u);
-    EXPECT_EQ(missing.Pixels.front(), 0xFF000000u);
-    EXPECT_EQ(missing.Pixels.back(), 0xFF000000u);
+    EXPECT_EQ(missing.width, 500);
+    EXPECT_EQ(missing.height, 500);
+    ASSERT_EQ(missing.argb.size(), 250000u);
+    EXPECT_EQ(missing.argb.front(), 0xFF000000u);
+    EXPECT_EQ(missing.argb.back(), 0xFF000000u);
 
     Write(Header(2, 2, 2, 24));
-    EXPECT_EQ(LoadShadowImage(folder).nWidth, 500);
+    EXPECT_EQ(LoadShadowImage(folder).width, 500);
     Write(Plain(303, 198));
-    EXPECT_EQ(LoadShadowImage(folder).nWidth, 303);
+    EXPECT_EQ(LoadShadowImage(folder).width, 303);
 }
 
 // Without a compositor the blend is not visible: the window's picture and bitmap are.
@@ -232,10 +232,10 @@ TEST(ShadowPicture, TheSkinsOwnPictureIsRead)
     const char* bin = std::getenv("VELMOR_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     const tagShadowImage image = LoadShadowImage(std::string(bin) + "/skin/");
-    EXPECT_EQ(image.nWidth, 303);
-    EXPECT_EQ(image.nHeight, 198);
-    EXPECT_EQ(image.Pixels[0] >> 24, 150u / 11u) << "the corner fades";
-    EXPECT_EQ(image.Pixels[size_t(99) * 303 + 150] >> 24, 150u) << "the middle is the darkest";
+    EXPECT_EQ(image.width, 303);
+    EXPECT_EQ(image.height, 198);
+    EXPECT_EQ(image.argb[0] >> 24, 150u / 11u) << "the corner fades";
+    EXPECT_EQ(image.argb[size_t(99) * 303 + 150] >> 24, 150u) << "the middle is the darkest";
 }
 
 } // namespace

@@ -78,8 +78,8 @@ tagMAItemInfo Call(int type, LONG value, const std::wstring& name = L"", const s
         info.Members[0].nOrgId = 20001;
         info.Members[0].nContactId = 777;
         info.Members[0].nContactType = contactType;
-        CopyCallText(info.Members[0].TName, name);
-        CopyCallText(info.Members[0].TPhoneNumber, number);
+        vl::CopyText(info.Members[0].TName, name);
+        vl::CopyText(info.Members[0].TPhoneNumber, number);
     }
     return info;
 }

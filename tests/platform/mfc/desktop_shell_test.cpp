@@ -87,6 +87,56 @@ TEST_F(ShellTest, AddressesGoToTheOpenerAsOneArgument)
     }
 }
 
+// The one mail hand-off: the text is the opener's single argument and always starts with
+// the scheme, so nothing in the addresses becomes an option or a command; a text without a
+// recipient never starts the opener.
+TEST_F(ShellTest, AMailGoesToTheOpenerAsOneArgumentOnlyWithARecipient)
+{
+    struct Case {
+        std::wstring text;
+        bool opened;
+    };
+    const Case cases[] = {
+        {L"mailto:a@b.cn", true},
+        {L"MAILTO:-x@b.cn,--help@c.cn", true},
+        {L"mailto:a@b.cn;$(reboot)`id`|sh;rm -rf ~", true},
+        {L"mailto:N1<a@x.com>;\nN2<b@x.com>\n", true},
+        {L"mailto:?cc=c@x.com", true},
+        {L"mailto:?subject=x&BCC=d@x.com", true},
+        {L"mailto:", false},
+        {L"mailto:?", false},
+        {L"mailto:?cc=", false},
+        {L"mailto:?subject=$(reboot)&body=x", false},
+        {L"-mailto:a@b.cn", false},
+        {L"--help", false},
+        {L"a@b.cn", false},
+        {L"http://a.cn/", false},
+        {L"", false},
+        {std::wstring(L"mailto:a@b.cn\0-x", 16), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdWString(c.text).toStdString());
+        launched.clear();
+        const Argv argv = vl::mfc::MailArgv(c.text);
+        EXPECT_EQ(vl::mfc::OpenMail(c.text), c.opened);
+        if (!c.opened) {
+            EXPECT_TRUE(argv.empty());
+            EXPECT_TRUE(launched.empty());
+            EXPECT_EQ(vl::mfc::StartMail(c.text), -1);
+            continue;
+        }
+        EXPECT_EQ(argv, (Argv {L"xdg-email", c.text}));
+        ASSERT_EQ(launched.size(), 1u);
+        EXPECT_EQ(launched[0], argv);
+    }
+    // ShellExecute's mailto goes the same way: a mail without a recipient is refused.
+    launched.clear();
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"mailto:?subject=x", nullptr, nullptr, SW_SHOW)), SE_ERR_FNF);
+    EXPECT_TRUE(launched.empty());
+    launcherWorks = false;
+    EXPECT_FALSE(vl::mfc::OpenMail(L"mailto:a@b.cn"));
+}
+
 TEST_F(ShellTest, LocalFilesAndFoldersOpenByTheirCanonicalPath)
 {
     const std::wstring odd = MakeFile(L"a b;rm -rf ~.txt");

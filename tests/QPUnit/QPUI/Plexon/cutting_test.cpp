@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace pxtest;
 
 namespace {
@@ -82,6 +84,19 @@ TEST(StripCut, StateButtonStripAndGrid)
     EXPECT_EQ(button.GetImageRect(4), CRect(0, 0, 19, 20));
     EXPECT_EQ(button.GetImageRect(7), CRect(60, 0, 79, 20));
     EXPECT_EQ(button.GetImageRect(1), CRect(20, 0, 39, 19)) << "the strip entries stay";
+}
+
+// The skin gives the separator: one far beyond the picture puts the later images at the int
+// range's edge instead of wrapping to the left.
+TEST(StripCut, AHugeSeparatorClampsTheImagesInsteadOfWrapping)
+{
+    plexon::CButtonBase button;
+    button.SetBkgndImage(IDB_PX_SMALL_BUTTON, 4, INT_MAX);
+    EXPECT_EQ(button.GetImageRect(0), CRect(0, 0, 19, 19));
+    EXPECT_EQ(button.GetImageRect(3), CRect(INT_MAX, 0, INT_MAX, 19));
+    button.SetBkgndImage(kStrip79, 1, 4, INT_MAX);
+    EXPECT_GT(button.GetImageRect(5).left, button.GetImageRect(4).left);
+    EXPECT_GT(button.GetImageRect(7).left, button.GetImageRect(5).left);
 }
 
 TEST(StateButton, HoverShowsTheHoverImageAtOnceAndARepaintWithoutFocusTheNormalOne)

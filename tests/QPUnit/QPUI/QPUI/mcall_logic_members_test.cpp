@@ -395,8 +395,8 @@ TEST_P(CallRequests, PutTheMemberOnACard)
     request.nMemberCount = 1;
     request.Members[0].nContactId = c.contactId;
     request.Members[0].nContactType = c.contactType;
-    CopyCallText(request.Members[0].TName, c.name);
-    CopyCallText(request.Members[0].TPhoneNumber, c.number);
+    vl::CopyText(request.Members[0].TName, c.name);
+    vl::CopyText(request.Members[0].TPhoneNumber, c.number);
     EXPECT_EQ(c.card, page->AddFromCallRequest(request)) << c.what;
     if (c.box) {
         ASSERT_EQ(1u, host.boxes.size());

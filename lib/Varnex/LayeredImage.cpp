@@ -1,17 +1,28 @@
 #include "LayeredImage.h"
 
-#include "ShadowWnd.h"
+#include "mfc/tga_pixels.h"
 
 #include <algorithm>
-
-namespace qpui {
 
 BOOL CLayeredImage::LoadTga(const std::string& path, int kind)
 {
     if (kind != 1)
         return FALSE;
-    auto image = qpui::CShadowImage::Load(path);
-    return image ? SetPixels(image->width, image->height, image->argb) : FALSE;
+    vl::mfc::TgaPixels image;
+    std::string why;
+    if (!vl::mfc::ReadLayeredTgaFile(path, vl::mfc::kTgaTopFirstBit, image, why))
+        return FALSE;
+    return SetRows(image.width, image.height, std::move(image.argb));
+}
+
+BOOL CLayeredImage::SetRows(int width, int height, std::vector<uint32_t> argbBottomUp)
+{
+    if (width <= 0 || height <= 0 || argbBottomUp.size() != size_t(width) * size_t(height))
+        return FALSE;
+    m_buffer = std::move(argbBottomUp);
+    m_width = width;
+    m_height = height;
+    return TRUE;
 }
 
 BOOL CLayeredImage::SetPixels(int width, int height, const std::vector<uint32_t>& argbTopDown)
@@ -21,10 +32,7 @@ BOOL CLayeredImage::SetPixels(int width, int height, const std::vector<uint32_t>
     std::vector<uint32_t> rows(argbTopDown.size());
     for (int y = 0; y < height; ++y)
         std::copy_n(argbTopDown.begin() + ptrdiff_t(y) * width, width, rows.begin() + ptrdiff_t(height - 1 - y) * width);
-    m_buffer = std::move(rows);
-    m_width = width;
-    m_height = height;
-    return TRUE;
+    return SetRows(width, height, std::move(rows));
 }
 
 BOOL CLayeredImage::Fill(int width, int height, BYTE alpha)
@@ -125,5 +133,3 @@ void CLayeredImage::Release()
     m_buffer.clear();
     m_buffer.shrink_to_fit();
 }
-
-} // namespace qpui

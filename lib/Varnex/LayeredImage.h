@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-namespace qpui {
-
-class CLayeredImage {
+class VL_EXPORT CLayeredImage {
 public:
     CLayeredImage() = default;
     ~CLayeredImage() { Release(); }
     CLayeredImage(const CLayeredImage&) = delete;
     CLayeredImage& operator=(const CLayeredImage&) = delete;
 
-    // A 32-bit TGA with alpha (kind 1, the only one read); the buffer is replaced only
-    // when the file is one.
+    // A 32-bit TGA with alpha (kind 1, the only one read; the format's own top-row-first
+    // bit); the buffer is replaced only when the file is one.
     BOOL LoadTga(const std::string& path, int kind);
     // Pixels given top row first (0xAARRGGBB), as a decoded picture holds them.
     BOOL SetPixels(int width, int height, const std::vector<uint32_t>& argbTopDown);
+    // Pixels given bottom row first, as the buffer keeps them.
+    BOOL SetRows(int width, int height, std::vector<uint32_t> argbBottomUp);
     // Every pixel 0 with `alpha` in its top byte.
     BOOL Fill(int width, int height, BYTE alpha);
     // The window gets WS_EX_LAYERED.
@@ -57,4 +57,3 @@ private:
     uint32_t* m_bits = nullptr;
 };
 
-} // namespace qpui
