@@ -21,6 +21,7 @@
 #include "FindLMPanel.h"
 #include "HMenuPageControl.h"
 #include "ListCtrlCl.h"
+#include "MenuEx.h"
 #include "MessageRouter.h"
 #include "PromptEdit.h"
 #include "StaticEx.h"
@@ -97,6 +98,11 @@ public:
     UINT ToggleImage() const { return m_nToggleImage; }
     CButtonEx& SendButton() { return m_send; }
     CCheckBoxEx& SignatureBox() { return m_signature; }
+    CArrowButton& ArrowButton() { return m_arrow; }
+    CListCtrlCl& RecipientList() { return m_list; }
+    // The menus last opened: a recipient's numbers, the send keys (null before the first).
+    CMenuEx* NumberMenu() const { return m_pNumberMenu.get(); }
+    CMenuEx* SendKeyMenu() const { return m_pSendKeyMenu.get(); }
     // Test-only: the loader's snapshot source (the contact service by default).
     static void SetSnapshotSource(std::function<SMLoadSnapshot()> source);
 
@@ -146,7 +152,7 @@ private:
     void ShowRecordPage();
     void ReloadRecords();
     void Import();
-    void SendKeyMenu();
+    void OpenSendKeyMenu();
     void RecordSearch();
     void AddCallParticipants();
     std::wstring UserName();
@@ -222,6 +228,8 @@ private:
     CSPMTree m_personalTree, m_enterpriseTree;
     CSMRecipients m_recipients;
     size_t m_nMenuRow = 0;
+    std::unique_ptr<CMenuEx> m_pNumberMenu, m_pSendKeyMenu;
+    bool m_bMessageMode = false; // the account's message mode as the send-key menu showed it
 };
 
 } // namespace shell

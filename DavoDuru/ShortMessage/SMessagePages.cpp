@@ -146,6 +146,30 @@ void ShowSMessageTip(const std::wstring& text)
     ShowSystemTip(text, MB_ICONINFORMATION, 340, 151, nullptr);
 }
 
+std::vector<SMessageMenuItem> SMessageSendKeyItems(LONG mode, bool message)
+{
+    return {{IDC_SMS_MODE_ENTER, L"按Enter键发送消息", mode == 0},
+        {IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息", mode == 1}, {IDC_SMS_MODE_MESSAGE, L"消息模式", message}};
+}
+
+std::unique_ptr<CMenuEx> OpenSMessageMenu(HWND owner, const std::vector<SMessageMenuItem>& items, int width, CPoint at)
+{
+    if (items.empty())
+        return nullptr;
+    auto menu = std::make_unique<CMenuEx>();
+    for (const SMessageMenuItem& item : items)
+        menu->AppendMenuItem(item.text.c_str(), item.id, eMenuItemType_Item, item.checked ? kMenuItemChecked : 0, 0,
+            0, L"", -1);
+    menu->SetMenuWidth(width);
+    if (!menu->CreateMeun(owner, owner))
+        return nullptr;
+    CSkinResourceManager::SkinControl(eSRT_Menu, menu.get());
+    // A drop-down: below and right of the corner, unless the screen's edge is in the way.
+    menu->MoveToFitPosition1(at);
+    menu->SetFocus();
+    return menu;
+}
+
 void CreateSMessageImageButton(CButtonEx& button, CWnd* parent, UINT id, UINT image, COLORREF under,
     const wchar_t* tip)
 {
@@ -224,16 +248,15 @@ void CSendShortMessagePage1::ChooseNumber(int k)
 
 void CSendShortMessagePage1::OnNumberButton()
 {
-    CMenu menu;
-    menu.CreatePopupMenu();
+    m_pMenu.reset();
     std::vector<std::wstring> numbers = MobileNumbers();
+    std::vector<SMessageMenuItem> items;
     for (size_t i = 0; i < numbers.size() && IDC_SMS_NUMBER_MENU_FIRST + i <= IDC_SMS_NUMBER_MENU_LAST; ++i)
-        menu.AppendMenu(MF_STRING | (numbers[i] == m_strNumber ? MF_CHECKED : 0), IDC_SMS_NUMBER_MENU_FIRST + i,
-            numbers[i].c_str());
-    CRect r;
-    m_number.GetWindowRect(&r);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom + 5, this);
-    menu.DestroyMenu();
+        items.push_back({UINT(IDC_SMS_NUMBER_MENU_FIRST + i), numbers[i], numbers[i] == m_strNumber});
+    // Under the receiving number where it was drawn.
+    CRect r = m_rcNumber;
+    ClientToScreen(&r);
+    m_pMenu = OpenSMessageMenu(m_hWnd, items, kSMessageNumberMenuWidth, CPoint(r.left, r.bottom + 5));
 }
 
 BOOL CSendShortMessagePage1::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -735,35 +758,34 @@ void CSendShortMessagePage6::OnTimed()
 
 void CSendShortMessagePage6::OnMode()
 {
-    LONG mode = 0, message = 0;
+    m_pMenu.reset();
+    LONG mode = 0;
+    m_bMessageMode = false;
     if (auto* layer = CVLServiceLayer::GetInstance()) {
         mode = layer->AccountConfig().nSMSendMode;
-        message = layer->AccountConfig().nSMMsgMode;
+        m_bMessageMode = layer->AccountConfig().nSMMsgMode != 0;
     }
-    CMenu menu;
-    menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING | (mode == 0 ? MF_CHECKED : 0), IDC_SMS_MODE_ENTER, L"按Enter键发送消息");
-    menu.AppendMenu(MF_STRING | (mode == 1 ? MF_CHECKED : 0), IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息");
-    menu.AppendMenu(MF_STRING | (message ? MF_CHECKED : 0), IDC_SMS_MODE_MESSAGE, L"消息模式");
     CRect r;
     m_mode.GetWindowRect(&r);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this);
-    menu.DestroyMenu();
+    m_pMenu = OpenSMessageMenu(
+        m_hWnd, SMessageSendKeyItems(mode, m_bMessageMode), kSMessageSendKeyMenuWidth, CPoint(r.left, r.bottom));
 }
 
 BOOL CSendShortMessagePage6::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     auto* agent = CVLServiceMAgent::GetInstance();
-    switch (LOWORD(wParam)) {
+    const UINT id = LOWORD(wParam);
+    const bool menuCommand = id == IDC_SMS_MODE_ENTER || id == IDC_SMS_MODE_CTRLENTER || id == IDC_SMS_MODE_MESSAGE;
+    // The menu's commands count only while the menu the user chose from exists.
+    if (menuCommand && !m_pMenu)
+        return TRUE;
+    switch (id) {
     case IDC_SMS_MODE_ENTER: SMessageAsk([&] { return agent->UpdateSMSendMode(0); }, 0); return TRUE;
     case IDC_SMS_MODE_CTRLENTER: SMessageAsk([&] { return agent->UpdateSMSendMode(1); }, 0); return TRUE;
-    case IDC_SMS_MODE_MESSAGE: {
-        LONG message = 0;
-        if (auto* layer = CVLServiceLayer::GetInstance())
-            message = layer->AccountConfig().nSMMsgMode;
-        SMessageAsk([&] { return agent->UpdateSMMsgMode(message ? 0 : 1); }, 0);
+    case IDC_SMS_MODE_MESSAGE:
+        m_bMessageMode = !m_bMessageMode;
+        SMessageAsk([&] { return agent->UpdateSMMsgMode(m_bMessageMode ? 1 : 0); }, 0);
         return TRUE;
-    }
     default: return CDialog::OnCommand(wParam, lParam);
     }
 }

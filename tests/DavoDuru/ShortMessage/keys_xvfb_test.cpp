@@ -1,7 +1,8 @@
 // The short-message windows on the run's X display with the project's skin: Alt+S and Alt+C
 // pressed on the keyboard (through XTest, as from a user's hand) send and close in the
-// conversation window and in the group window; the views draw the skin's pictures. Pictures of
-// both windows and of the number import are kept beside the build (sms-skinned-*.png).
+// conversation window and in the group window; their menus are the skin's menus; the views
+// draw the skin's pictures. Pictures of
+// both windows, their menus and the number import are kept beside the build (sms-skinned-*.png).
 #include "sms_fixture.h"
 
 #include "MoreShortMessageThread.h"
@@ -77,6 +78,44 @@ Ink InkAround(HWND hwnd, POINT at, int half, COLORREF ground)
             ink.red += d > 60 && GetRValue(c) > 150 && GetGValue(c) < 120 && GetBValue(c) < 120;
         }
     return ink;
+}
+
+// What a skin menu shows: its items' ids, texts and ticks, in order.
+struct ShownItem {
+    UINT id;
+    std::wstring text;
+    bool checked;
+    bool operator==(const ShownItem&) const = default;
+};
+std::vector<ShownItem> ItemsOf(CMenuEx& menu)
+{
+    std::vector<ShownItem> out;
+    for (tagMenuItemBase* item : menu.Items())
+        out.push_back({item->nID, std::wstring(item->strText.GetString()), (item->dwState & kMenuItemChecked) != 0});
+    return out;
+}
+
+// A skin menu as the windows open it: the skin's menu kind, its width, open for its owner at
+// the given corner.
+void ExpectSkinMenu(CMenuEx* menu, HWND owner, int width, CPoint corner)
+{
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(::IsWindow(menu->GetSafeHwnd()));
+    EXPECT_TRUE(menu->IsWindowVisible());
+    EXPECT_EQ(menu->m_nResourceType, int(eSRT_Menu));
+    EXPECT_EQ(menu->GetMenuWidth(), width);
+    EXPECT_EQ(menu->GetCommandWnd(), owner);
+    CRect r;
+    menu->GetWindowRect(&r);
+    EXPECT_EQ(r.TopLeft(), corner);
+    EXPECT_EQ(r.Width(), width);
+}
+
+// The middle of a skin menu's item, in the menu's client.
+CPoint ItemPoint(CMenuEx& menu, UINT id)
+{
+    tagMenuItemBase* item = menu.FindItem(id);
+    return item ? item->rcItem.CenterPoint() : CPoint(-1, -1);
 }
 
 class ShortMessageOnX : public SmsTest {
@@ -250,6 +289,68 @@ TEST_F(ShortMessageOnX, TheViewsPicturesComeFromTheSkinFolder)
     }
 }
 
+// The conversation's two menus are the skin's: the number menu under the receiving number,
+// 110 wide, the current number ticked; the send-key menu under its arrow, 170 wide, the
+// account's send key ticked. Clicking an item does what the item says.
+TEST_F(ShortMessageOnX, TheConversationMenusAreTheSkinsMenus)
+{
+    InstallSMessageConversationOpener();
+    const std::wstring number = L"13712345678";
+    auto c = CSMessageConversations::Instance().Open(20001, 0, number, 1, 0, 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return c->hWnd && ::IsWindowVisible(c->hWnd); }));
+    auto* dlg = dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd));
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(Activate(dlg->m_hWnd));
+    kit::PumpMessages(300);
+
+    CSendShortMessagePage1& card = dlg->ContactCard();
+    ASSERT_NE(card.Contact(), nullptr);
+    for (const wchar_t* more : {L"13912345601", L"13912345602"}) {
+        tagPhoneInfoNode phone;
+        phone.strPhoneNumber = more;
+        card.Contact()->Phones.push_back(phone);
+    }
+    card.Invalidate();
+    card.UpdateWindow();
+    kit::PumpMessages(100);
+    card.OnNumberButton();
+    kit::PumpMessages(200);
+    CRect under = card.NumberRect();
+    card.ClientToScreen(&under);
+    ExpectSkinMenu(card.NumberMenu(), card.m_hWnd, 110, CPoint(under.left, under.bottom + 5));
+    EXPECT_EQ(ItemsOf(*card.NumberMenu()), (std::vector<ShownItem> {{1280, number, true},
+                                               {1281, L"13912345601", false}, {1282, L"13912345602", false}}));
+    EXPECT_TRUE(kit::SaveScreenPng(xtest::PngPath("sms-skinned-conversation-numbers.png")));
+    CPoint at = ItemPoint(*card.NumberMenu(), 1282);
+    kit::Click(card.NumberMenu()->m_hWnd, at.x, at.y);
+    ASSERT_TRUE(kit::PumpUntil([&] { return card.GetReceiveNumber() == L"13912345602"; }));
+    EXPECT_FALSE(card.NumberMenu()->IsWindowVisible());
+
+    layer.AccountConfig().nSMSendMode = 0;
+    layer.AccountConfig().nSMMsgMode = 1;
+    CSendShortMessagePage6& bar = dlg->SendBar();
+    bar.OnMode();
+    kit::PumpMessages(200);
+    CRect arrow;
+    bar.ModeButton().GetWindowRect(&arrow);
+    ExpectSkinMenu(bar.ModeMenu(), bar.m_hWnd, 170, CPoint(arrow.left, arrow.bottom));
+    EXPECT_EQ(ItemsOf(*bar.ModeMenu()),
+        (std::vector<ShownItem> {{1339, L"按Enter键发送消息", true}, {1350, L"按Ctrl+Enter键发送消息", false},
+            {1352, L"消息模式", true}}));
+    EXPECT_TRUE(kit::SaveScreenPng(xtest::PngPath("sms-skinned-conversation-sendkeys.png")));
+    at = ItemPoint(*bar.ModeMenu(), 1350);
+    kit::Click(bar.ModeMenu()->m_hWnd, at.x, at.y);
+    EXPECT_TRUE(kit::PumpUntil([&] { return layer.AccountConfig().nSMSendMode == 1; }));
+    bar.OnMode();
+    kit::PumpMessages(100);
+    at = ItemPoint(*bar.ModeMenu(), 1352);
+    kit::Click(bar.ModeMenu()->m_hWnd, at.x, at.y);
+    EXPECT_TRUE(kit::PumpUntil([&] { return layer.AccountConfig().nSMMsgMode == 0; }));
+    dlg->SendMessage(WM_CLOSE);
+    kit::PumpUntil([&] { return !::IsWindow(c->hWnd); });
+    CSMessageConversations::Instance().SetOpener({});
+}
+
 TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
 {
     InstallMoreSMessageWindowFinder();
@@ -282,6 +383,73 @@ TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
     HWND h = w->m_hWnd;
     AltChord('c');
     EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }, 5000)) << "Alt+C left the window open";
+    kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; });
+    CMoreShortMessage::SetSnapshotSource({});
+    CSerMsgController::GetInstance()->SetGroupWindowFinder({});
+}
+
+// The group window's menus are the skin's: a recipient's numbers under the clicked cell, 110
+// wide, the listed number ticked; the send keys under the arrow, 170 wide.
+TEST_F(ShortMessageOnX, TheGroupWindowsMenusAreTheSkinsMenus)
+{
+    InstallMoreSMessageWindowFinder();
+    CMoreShortMessage::SetSnapshotSource([] {
+        SMLoadSnapshot snap;
+        snap.ok = true;
+        return snap;
+    });
+    OpenMoreSMessageWindow(L"654322", 0, 0);
+    CMoreSMessageThread* t = nullptr;
+    ASSERT_TRUE(kit::PumpUntil([&] { return (t = FindMoreSMessageWindow(L"654322")) != nullptr; }));
+    ASSERT_TRUE(kit::PumpUntil([&] { return t->Window() && !t->Window()->Loading(); }));
+    CMoreShortMessage* w = t->Window();
+    tagLinkManInfo zhang;
+    zhang.lLMServerId = 41;
+    zhang.strName = L"张三";
+    for (const wchar_t* n : {L"13912345601", L"13912345602"}) {
+        tagPhoneInfoNode phone;
+        phone.strPhoneNumber = n;
+        zhang.Phones.push_back(phone);
+    }
+    ASSERT_EQ(w->Recipients().AddTyped(L"李四", L"13800138002"), 1);
+    ASSERT_EQ(w->Recipients().AddSearchResult(&zhang, L"", L"张"), 1);
+    ASSERT_TRUE(Activate(w->m_hWnd));
+    kit::PumpMessages(300);
+
+    // The click on the second row's number, as the list reports it.
+    const size_t row = 1;
+    CRect cell;
+    ASSERT_TRUE(w->RecipientList().GetSubItemRect(int(row), 1, LVIR_BOUNDS, cell));
+    w->RecipientList().ClientToScreen(&cell);
+    ASSERT_EQ(w->Recipients().Rows()[row].number, L"13912345601");
+    w->SendMessage(WM_LISTCTRLCL_CLICK, MAKEWPARAM(1, row), reinterpret_cast<LPARAM>(&cell));
+    kit::PumpMessages(200);
+    ExpectSkinMenu(w->NumberMenu(), w->m_hWnd, 110, CPoint(cell.left, cell.bottom));
+    EXPECT_EQ(ItemsOf(*w->NumberMenu()),
+        (std::vector<ShownItem> {{1536, L"13912345601", true}, {1537, L"13912345602", false}}));
+    EXPECT_TRUE(kit::SaveScreenPng(xtest::PngPath("sms-skinned-group-numbers.png")));
+    CPoint at = ItemPoint(*w->NumberMenu(), 1537);
+    kit::Click(w->NumberMenu()->m_hWnd, at.x, at.y);
+    EXPECT_TRUE(kit::PumpUntil([&] { return w->Recipients().Rows()[row].number == L"13912345602"; }));
+
+    layer.AccountConfig().nSMSendMode = 1;
+    layer.AccountConfig().nSMMsgMode = 0;
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(1410, BN_CLICKED), 0);
+    kit::PumpMessages(200);
+    CRect arrow;
+    w->ArrowButton().GetWindowRect(&arrow);
+    ExpectSkinMenu(w->SendKeyMenu(), w->m_hWnd, 170, CPoint(arrow.left, arrow.bottom));
+    EXPECT_EQ(ItemsOf(*w->SendKeyMenu()),
+        (std::vector<ShownItem> {{1339, L"按Enter键发送消息", false}, {1350, L"按Ctrl+Enter键发送消息", true},
+            {1352, L"消息模式", false}}));
+    EXPECT_TRUE(kit::SaveScreenPng(xtest::PngPath("sms-skinned-group-sendkeys.png")));
+    at = ItemPoint(*w->SendKeyMenu(), 1339);
+    kit::Click(w->SendKeyMenu()->m_hWnd, at.x, at.y);
+    EXPECT_TRUE(kit::PumpUntil([&] { return layer.AccountConfig().nSMSendMode == 0; }));
+
+    HWND h = w->m_hWnd;
+    w->PostMessage(WM_CLOSE);
+    EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }, 5000));
     kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; });
     CMoreShortMessage::SetSnapshotSource({});
     CSerMsgController::GetInstance()->SetGroupWindowFinder({});
