@@ -43,6 +43,7 @@ enum : UINT {
     kIdArrow = 1410,
     kIdSearch = 1413,
     kIdRecordTitle = 2106,
+    kIdMore = 1414,
     kIdPrev = 1415,
     kIdFirst = 1417,
     kIdNext = 1419,
@@ -234,10 +235,11 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_recordTitle.SetBkgndColor(RGB(232, 242, 249));
     m_recordTitle.SetBkgndImage(IDB_SMS_RECORDS, 3, 1);
     m_recordTitle.EnableToolTipEx(FALSE);
-    CreateSMessagePagingLink(m_first, this, L"|<", kIdFirst, RGB(232, 242, 249));
-    CreateSMessagePagingLink(m_prev, this, L"<", kIdPrev, RGB(232, 242, 249));
-    CreateSMessagePagingLink(m_next, this, L">", kIdNext, RGB(232, 242, 249));
-    CreateSMessagePagingLink(m_last, this, L">|", kIdLast, RGB(232, 242, 249));
+    CreateSMessageLink(m_first, this, L"|<", kIdFirst, RGB(232, 242, 249));
+    CreateSMessageLink(m_prev, this, L"<", kIdPrev, RGB(232, 242, 249));
+    CreateSMessageLink(m_next, this, L">", kIdNext, RGB(232, 242, 249));
+    CreateSMessageLink(m_last, this, L">|", kIdLast, RGB(232, 242, 249));
+    CreateSMessageLink(m_more, this, L"更多..", kIdMore, RGB(232, 242, 249), false);
     for (CHyperLink* link : {&m_first, &m_prev, &m_next, &m_last})
         link->ShowWindow(SW_HIDE);
     m_dateFilter.Create(WS_CHILD | WS_TABSTOP, CRect(0, 0, 10, 10), this, kIdDateFilter);
@@ -573,6 +575,7 @@ void CMoreShortMessage::Layout()
     m_record.MoveWindow(cc + 7, top + 46, std::max(1, R - 4 - cc - 7), std::max(1, B - 40 - top - 46));
     m_searchText.MoveWindow(cc + 10, top + 23, std::max(1, R - 64 - cc - 10), 20);
     m_recordTitle.MoveWindow(cc + 5, top, 80, 22);
+    m_more.MoveWindow(R - 41, top + 5, 35, 15);
     m_search.MoveWindow(R - 61, top + 23, 55, 20);
     // Recipient panel.
     int entryTop = B / 2 - 8;

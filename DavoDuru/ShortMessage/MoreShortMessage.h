@@ -100,6 +100,7 @@ public:
     CCheckBoxEx& SignatureBox() { return m_signature; }
     CArrowButton& ArrowButton() { return m_arrow; }
     CListCtrlCl& RecipientList() { return m_list; }
+    CHyperLink& MoreLink() { return m_more; }
     // The menus last opened: a recipient's numbers, the send keys (null before the first).
     CMenuEx* NumberMenu() const { return m_pNumberMenu.get(); }
     CMenuEx* SendKeyMenu() const { return m_pSendKeyMenu.get(); }
@@ -211,6 +212,7 @@ private:
     CButtonEx m_search;
     CButtonExSp m_recordTitle;
     CHyperLink m_first, m_prev, m_next, m_last;
+    CHyperLink m_more; // made and laid out, never shown
     CHMenuPageControl m_tabs; // page 1 the personal tree, page 2 the enterprise tree
     CEditEx m_pageEdit;
     CStaticEx m_pageLabel, m_pagesLabel;

@@ -92,9 +92,9 @@ void CreateSMessageCheck(CCheckBoxEx& box, CWnd* parent, const wchar_t* text, UI
     CSkinResourceManager::SkinControl(eSRT_CheckBox, &box);
 }
 
-void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under)
+void CreateSMessageLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under, bool visible)
 {
-    link.Create(text, WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_CENTER, CRect(0, 0, 15, 19), parent, id);
+    link.Create(text, WS_CHILD | (visible ? WS_VISIBLE : 0) | SS_NOTIFY | SS_CENTER, CRect(0, 0, 15, 19), parent, id);
     link.SetAutoSize(FALSE);
     link.EnableBkgndModeTrans(TRUE);
     link.SetBkgndColor(under);
@@ -445,6 +445,12 @@ BOOL CSendShortMessagePage5::OnInitDialog()
     CreateSMessageImageButton(m_tool1, this, IDC_SMS_TOOL1, IDB_SMS_TOOL1, RGB(245, 246, 246), nullptr);
     CreateSMessageImageButton(m_tool2, this, IDC_SMS_TOOL2, IDB_SMS_TOOL2, RGB(245, 246, 246), nullptr);
     m_dragLine.Create(L"", WS_CHILD | SS_GRAYRECT, CRect(0, 0, 1, 1), this, IDC_SMS_DRAG_LINE);
+    // The template's place of the old message box: the page's corner, 237 x 82 dialog units.
+    CRect box(0, 0, 237, 82);
+    MapDialogRect(&box);
+    m_oldBox.Create(WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, box, this, IDC_SMS_OLD_BOX);
+    m_oldBox.SetShowLineSpace(20);
+    CSkinResourceManager::SkinControl(eSRT_RichEditControl, &m_oldBox);
     m_live.SetInputWindow(m_input.m_hWnd);
     Layout();
     return TRUE;
@@ -487,9 +493,11 @@ CRect CSendShortMessagePage5::SplitterBand() const
 // bottom bound the drag.
 bool CSendShortMessagePage5::SplitAllowed(int y) const
 {
-    CRect c;
+    CRect c, box(0, 0, 0, 0);
     GetClientRect(&c);
-    return y >= 50 && y <= c.bottom - 100;
+    m_oldBox.GetWindowRect(&box);
+    ScreenToClient(&box);
+    return y >= box.top + 50 && y <= c.bottom - 100;
 }
 
 BOOL CSendShortMessagePage5::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
@@ -521,9 +529,10 @@ void CSendShortMessagePage5::OnMouseMove(UINT flags, CPoint point)
         m_bSplitInBounds = SplitAllowed(point.y);
         if (m_bSplitInBounds) {
             m_nSplitY = point.y;
-            // The line spans the old message box: the template's 237 dialog units.
-            CRect box(0, 0, 237, 82);
-            MapDialogRect(&box);
+            // The line spans the old message box.
+            CRect box;
+            m_oldBox.GetWindowRect(&box);
+            ScreenToClient(&box);
             m_rcDragLine.SetRect(box.left, point.y, box.right, point.y + 1);
             m_dragLine.MoveWindow(&m_rcDragLine);
             m_dragLine.ShowWindow(SW_SHOWNA);
@@ -822,10 +831,13 @@ BOOL CSendShortMessagePage7::OnInitDialog()
     m_pageBox.Create(WS_CHILD | WS_VISIBLE | ES_NUMBER, CRect(0, 0, 30, 19), this, IDC_SMS_PAGE_BOX);
     m_pageBox.EnableNumberMode(TRUE);
     CSkinResourceManager::SkinControl(eSRT_EditControl, &m_pageBox);
-    CreateSMessagePagingLink(m_first, this, L"|<", IDC_SMS_FIRST, RGB(210, 232, 253));
-    CreateSMessagePagingLink(m_prev, this, L"<", IDC_SMS_PREV, RGB(210, 232, 253));
-    CreateSMessagePagingLink(m_next, this, L">", IDC_SMS_NEXT, RGB(210, 232, 253));
-    CreateSMessagePagingLink(m_last, this, L">|", IDC_SMS_LAST, RGB(210, 232, 253));
+    CreateSMessageLink(m_first, this, L"|<", IDC_SMS_FIRST, RGB(210, 232, 253));
+    CreateSMessageLink(m_prev, this, L"<", IDC_SMS_PREV, RGB(210, 232, 253));
+    CreateSMessageLink(m_next, this, L">", IDC_SMS_NEXT, RGB(210, 232, 253));
+    CreateSMessageLink(m_last, this, L">|", IDC_SMS_LAST, RGB(210, 232, 253));
+    CreateSMessageLink(m_more, this, L"更多..", IDC_SMS_MORE, RGB(210, 232, 253), false);
+    m_list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 10, 10), this, IDC_SMS_HISTORY_LIST);
+    CSkinResourceManager::SkinControl(eSRT_ListControl, &m_list);
     for (CStaticEx* label : {&m_pageLabel, &m_pagesLabel}) {
         const bool page = label == &m_pageLabel;
         label->Create(page ? L"第" : L"页/0页", WS_CHILD | WS_VISIBLE, CRect(0, 0, page ? 15 : 40, 22), this,
@@ -847,6 +859,7 @@ void CSendShortMessagePage7::OnSize(UINT type, int cx, int cy)
     GetClientRect(&c);
     int Q = c.right / 4, X = 3 * c.right / 4 + 10, b = c.bottom;
     m_view.MoveWindow(c.left, c.top + 45, c.Width(), std::max(0, int(b - c.top - 74)));
+    m_list.MoveWindow(c.left, c.top + 45, c.Width(), std::max(0, int(b - c.top - 74)));
     m_date.MoveWindow(c.left + 1, b - 26, std::max(1, int(Q - c.left - 1)), 25);
     m_pageBox.MoveWindow(3 * c.right / 4 - 20, b - 23, 30, 19);
     m_first.MoveWindow(2 * Q + 15, b - 20, 15, 19);
@@ -857,6 +870,7 @@ void CSendShortMessagePage7::OnSize(UINT type, int cx, int cy)
     m_last.MoveWindow(X + 61, b - 20, 15, 19);
     m_search.MoveWindow(c.left + 2, c.top + 25, std::max(1, int(c.right - c.left - 22)), 18);
     m_searchButton.MoveWindow(c.right - 20, c.top + 25, 19, 18);
+    m_more.MoveWindow(c.right - 35, c.top + 5, 35, 20);
     m_title.MoveWindow(c.left, c.top, 80, 24);
     Invalidate();
 }

@@ -13,10 +13,12 @@
 #include "EditEx.h"
 #include "HyperLink.h"
 #include "ImageReader.h"
+#include "ListCtrlEx.h"
 #include "MenuEx.h"
 #include "ModeButton.h"
 #include "PromptEdit.h"
 #include "SendEdit.h"
+#include "ShowEidt.h"
 #include "StaticEx.h"
 
 #include "mfc/afx.h"
@@ -130,6 +132,8 @@ public:
     CRichEditCtrl& Input() { return m_input; }
     CButtonEx& HistoryButton() { return m_history; }
     CButtonEx& ToolButton(int i) { return i == 0 ? m_tool1 : m_tool2; }
+    // The old message box: never shown, never laid out; its place bounds the splitter.
+    CShowEidt& OldBox() { return m_oldBox; }
     int InputHeight() const { return m_nInputHeight; }
     // The splitter: the strip's top 5 pixels (client coordinates).
     CRect SplitterBand() const;
@@ -167,6 +171,7 @@ private:
     CRect m_rcDragLine {0, 0, 0, 0};
     CSendShortMessagePage4 m_live;
     CSendEdit m_input;
+    CShowEidt m_oldBox;
     CStatic m_dragLine;
     CButtonEx m_history, m_tool1, m_tool2;
 };
@@ -251,6 +256,9 @@ public:
         return id == IDC_SMS_FIRST ? m_first : id == IDC_SMS_PREV ? m_prev : id == IDC_SMS_NEXT ? m_next : m_last;
     }
     bool LinkEnabled(UINT link) const;
+    // Made and laid out but never shown: the "更多.." link and the list under the view.
+    CHyperLink& MoreLink() { return m_more; }
+    CListCtrlEx& List() { return m_list; }
 
 protected:
     void OnSize(UINT type, int cx, int cy);
@@ -275,6 +283,8 @@ private:
     CEditEx m_pageBox;
     CManualModeButton m_searchButton;
     CHyperLink m_first, m_prev, m_next, m_last;
+    CHyperLink m_more;
+    CListCtrlEx m_list;
     CButtonExSp m_title;
     CStaticEx m_pageLabel, m_pagesLabel;
     CDateTimeCtrl m_date;
@@ -324,7 +334,9 @@ constexpr int kSMessageSendKeyMenuWidth = 170;
 // The right column's toggle strip shows only while the pointer (a screen point) is over its
 // place.
 void ShowSMessageStripUnder(CImageCtrl& strip, CPoint screen);
-// A paging link ("|<", "<", ">", ">|") on a ground of `under`.
-void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under);
+// A link of the record panels ("|<", "<", ">", ">|", "更多..") on a ground of `under`; made
+// hidden when `visible` is false.
+void CreateSMessageLink(
+    CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under, bool visible = true);
 
 } // namespace shell

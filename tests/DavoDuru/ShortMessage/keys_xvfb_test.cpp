@@ -1,7 +1,7 @@
 // The short-message windows on the run's X display with the project's skin: Alt+S and Alt+C
 // pressed on the keyboard (through XTest, as from a user's hand) send and close in the
-// conversation window and in the group window; their menus are the skin's menus; the views
-// draw the skin's pictures. Pictures of
+// conversation window and in the group window; their menus are the skin's menus; the controls
+// made hidden stay hidden in their places; the views draw the skin's pictures. Pictures of
 // both windows, their menus and the number import are kept beside the build (sms-skinned-*.png).
 #include "sms_fixture.h"
 
@@ -351,6 +351,75 @@ TEST_F(ShortMessageOnX, TheConversationMenusAreTheSkinsMenus)
     CSMessageConversations::Instance().SetOpener({});
 }
 
+// The conversation's controls made hidden: the old message box in the template's corner,
+// never laid out, bounding the splitter; the history panel's "更多.." link at its top right and
+// its list under the view's place, skinned as a list.
+TEST_F(ShortMessageOnX, TheConversationsHiddenControlsKeepTheirPlaces)
+{
+    InstallSMessageConversationOpener();
+    auto c = CSMessageConversations::Instance().Open(20001, 0, L"13712345678", 1, 0, 0);
+    ASSERT_TRUE(kit::PumpUntil([&] { return c->hWnd && ::IsWindowVisible(c->hWnd); }));
+    auto* dlg = dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd));
+    ASSERT_NE(dlg, nullptr);
+    dlg->SendMessage(WM_SMSDLG_HISTORY, 0, 1);
+    kit::PumpMessages(300);
+    auto place = [](CWnd& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        w.GetParent()->ScreenToClient(&r);
+        return r;
+    };
+
+    CSendShortMessagePage5& talk = dlg->TalkPage();
+    CShowEidt& box = talk.OldBox();
+    ASSERT_TRUE(::IsWindow(box.m_hWnd));
+    EXPECT_EQ(box.GetDlgCtrlID(), 1322);
+    EXPECT_FALSE(box.IsWindowVisible());
+    EXPECT_EQ(box.m_nResourceType, int(eSRT_RichEditControl));
+    CRect dialogUnits(0, 0, 237, 82);
+    talk.MapDialogRect(&dialogUnits);
+    EXPECT_EQ(place(box), dialogUnits);
+    dlg->SetWindowPos(nullptr, 0, 0, 700, 600, SWP_NOMOVE | SWP_NOZORDER);
+    kit::PumpMessages(100);
+    EXPECT_EQ(place(box), dialogUnits) << "laid out";
+    // The splitter: a drag line spans the box; a drop 49 pixels below its top is refused, 50
+    // taken.
+    const CRect band = talk.SplitterBand();
+    for (const auto& [y, taken] : {std::pair {dialogUnits.top + 49, false}, {dialogUnits.top + 50, true}}) {
+        SCOPED_TRACE(y);
+        const int before = talk.InputHeight();
+        talk.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(band.left + 20, band.top + 2));
+        talk.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.left + 20, y));
+        if (taken) {
+            EXPECT_EQ(talk.DragLine().left, dialogUnits.left);
+            EXPECT_EQ(talk.DragLine().right, dialogUnits.right);
+        }
+        talk.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(band.left + 20, y));
+        CRect client;
+        talk.GetClientRect(&client);
+        EXPECT_EQ(talk.InputHeight(), taken ? int(client.bottom) - y - 30 : before);
+    }
+
+    CSendShortMessagePage7& panel = dlg->HistoryPanel();
+    CRect client;
+    panel.GetClientRect(&client);
+    CHyperLink& more = panel.MoreLink();
+    ASSERT_TRUE(::IsWindow(more.m_hWnd));
+    EXPECT_EQ(more.GetDlgCtrlID(), 1313);
+    EXPECT_FALSE(more.IsWindowVisible());
+    EXPECT_EQ(place(more), CRect(client.right - 35, client.top + 5, client.right, client.top + 25));
+    CListCtrlEx& list = panel.List();
+    ASSERT_TRUE(::IsWindow(list.m_hWnd));
+    EXPECT_EQ(list.GetDlgCtrlID(), 1264);
+    EXPECT_FALSE(list.IsWindowVisible());
+    EXPECT_EQ(list.m_nResourceType, int(eSRT_ListControl));
+    EXPECT_EQ(place(list), place(panel.View()));
+    EXPECT_TRUE(panel.View().IsWindowVisible());
+    dlg->SendMessage(WM_CLOSE);
+    kit::PumpUntil([&] { return !::IsWindow(c->hWnd); });
+    CSMessageConversations::Instance().SetOpener({});
+}
+
 TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
 {
     InstallMoreSMessageWindowFinder();
@@ -389,8 +458,9 @@ TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
 }
 
 // The group window's menus are the skin's: a recipient's numbers under the clicked cell, 110
-// wide, the listed number ticked; the send keys under the arrow, 170 wide.
-TEST_F(ShortMessageOnX, TheGroupWindowsMenusAreTheSkinsMenus)
+// wide, the listed number ticked; the send keys under the arrow, 170 wide. Its "更多.." link
+// is made at the record panel's top right and stays hidden in both column states.
+TEST_F(ShortMessageOnX, TheGroupWindowsMenusAndHiddenLink)
 {
     InstallMoreSMessageWindowFinder();
     CMoreShortMessage::SetSnapshotSource([] {
@@ -447,6 +517,23 @@ TEST_F(ShortMessageOnX, TheGroupWindowsMenusAreTheSkinsMenus)
     kit::Click(w->SendKeyMenu()->m_hWnd, at.x, at.y);
     EXPECT_TRUE(kit::PumpUntil([&] { return layer.AccountConfig().nSMSendMode == 0; }));
 
+    CHyperLink& more = w->MoreLink();
+    ASSERT_TRUE(::IsWindow(more.m_hWnd));
+    EXPECT_EQ(more.GetDlgCtrlID(), 1414);
+    for (bool records : {false, true}) {
+        SCOPED_TRACE(records);
+        if (records) {
+            w->ToggleRecords();
+            kit::PumpMessages(200);
+            ASSERT_EQ(w->ColumnWidth(), int(CMoreShortMessage::kRecords));
+        }
+        EXPECT_FALSE(more.IsWindowVisible());
+        CRect client, r;
+        w->GetClientRect(&client);
+        more.GetWindowRect(&r);
+        w->ScreenToClient(&r);
+        EXPECT_EQ(r, CRect(client.right - 41, 22 + 5, client.right - 6, 22 + 20));
+    }
     HWND h = w->m_hWnd;
     w->PostMessage(WM_CLOSE);
     EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }, 5000));
