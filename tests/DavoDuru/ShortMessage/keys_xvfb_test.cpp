@@ -173,17 +173,54 @@ protected:
             5000);
     }
 
+    // A conversation with a bare number on its thread, once its window shows.
+    static SendShortMessageDlg* OpenConversation(const std::wstring& number)
+    {
+        InstallSMessageConversationOpener();
+        auto c = CSMessageConversations::Instance().Open(20001, 0, number, 1, 0, 0);
+        if (!kit::PumpUntil([&] { return c->hWnd && ::IsWindowVisible(c->hWnd); }))
+            return nullptr;
+        return dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd));
+    }
+    static void CloseConversation(SendShortMessageDlg* dlg)
+    {
+        HWND h = dlg->m_hWnd;
+        dlg->SendMessage(WM_CLOSE);
+        kit::PumpUntil([&] { return !::IsWindow(h); });
+        CSMessageConversations::Instance().SetOpener({});
+    }
+
+    // The group window on its thread with no contacts to load, once the loader is done.
+    static CMoreShortMessage* OpenGroupWindow(const std::wstring& key)
+    {
+        InstallMoreSMessageWindowFinder();
+        CMoreShortMessage::SetSnapshotSource([] {
+            SMLoadSnapshot snap;
+            snap.ok = true;
+            return snap;
+        });
+        OpenMoreSMessageWindow(key, 0, 0);
+        CMoreSMessageThread* t = nullptr;
+        if (!kit::PumpUntil([&] { return (t = FindMoreSMessageWindow(key)) != nullptr; }) ||
+            !kit::PumpUntil([&] { return t->Window() && !t->Window()->Loading(); }))
+            return nullptr;
+        return t->Window();
+    }
+    static void ForgetGroupWindows()
+    {
+        kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; });
+        CMoreShortMessage::SetSnapshotSource({});
+        CSerMsgController::GetInstance()->SetGroupWindowFinder({});
+    }
+
     DetailedUser* detailed = nullptr;
     std::vector<std::wstring> tips;
 };
 
 TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheConversation)
 {
-    InstallSMessageConversationOpener();
     const std::wstring number = L"13712345678";
-    auto c = CSMessageConversations::Instance().Open(20001, 0, number, 1, 0, 0);
-    ASSERT_TRUE(kit::PumpUntil([&] { return c->hWnd && ::IsWindowVisible(c->hWnd); }));
-    auto* dlg = dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd));
+    auto* dlg = OpenConversation(number);
     ASSERT_NE(dlg, nullptr);
     kit::PumpMessages(400);
     tagSMBalanceInfo info {};
@@ -294,11 +331,8 @@ TEST_F(ShortMessageOnX, TheViewsPicturesComeFromTheSkinFolder)
 // account's send key ticked. Clicking an item does what the item says.
 TEST_F(ShortMessageOnX, TheConversationMenusAreTheSkinsMenus)
 {
-    InstallSMessageConversationOpener();
     const std::wstring number = L"13712345678";
-    auto c = CSMessageConversations::Instance().Open(20001, 0, number, 1, 0, 0);
-    ASSERT_TRUE(kit::PumpUntil([&] { return c->hWnd && ::IsWindowVisible(c->hWnd); }));
-    auto* dlg = dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd));
+    auto* dlg = OpenConversation(number);
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(Activate(dlg->m_hWnd));
     kit::PumpMessages(300);
@@ -346,9 +380,7 @@ TEST_F(ShortMessageOnX, TheConversationMenusAreTheSkinsMenus)
     at = ItemPoint(*bar.ModeMenu(), 1352);
     kit::Click(bar.ModeMenu()->m_hWnd, at.x, at.y);
     EXPECT_TRUE(kit::PumpUntil([&] { return layer.AccountConfig().nSMMsgMode == 0; }));
-    dlg->SendMessage(WM_CLOSE);
-    kit::PumpUntil([&] { return !::IsWindow(c->hWnd); });
-    CSMessageConversations::Instance().SetOpener({});
+    CloseConversation(dlg);
 }
 
 // The conversation's controls made hidden: the old message box in the template's corner,
@@ -356,10 +388,7 @@ TEST_F(ShortMessageOnX, TheConversationMenusAreTheSkinsMenus)
 // its list under the view's place, skinned as a list.
 TEST_F(ShortMessageOnX, TheConversationsHiddenControlsKeepTheirPlaces)
 {
-    InstallSMessageConversationOpener();
-    auto c = CSMessageConversations::Instance().Open(20001, 0, L"13712345678", 1, 0, 0);
-    ASSERT_TRUE(kit::PumpUntil([&] { return c->hWnd && ::IsWindowVisible(c->hWnd); }));
-    auto* dlg = dynamic_cast<SendShortMessageDlg*>(CWnd::FromHandlePermanent(c->hWnd));
+    auto* dlg = OpenConversation(L"13712345678");
     ASSERT_NE(dlg, nullptr);
     dlg->SendMessage(WM_SMSDLG_HISTORY, 0, 1);
     kit::PumpMessages(300);
@@ -415,24 +444,13 @@ TEST_F(ShortMessageOnX, TheConversationsHiddenControlsKeepTheirPlaces)
     EXPECT_EQ(list.m_nResourceType, int(eSRT_ListControl));
     EXPECT_EQ(place(list), place(panel.View()));
     EXPECT_TRUE(panel.View().IsWindowVisible());
-    dlg->SendMessage(WM_CLOSE);
-    kit::PumpUntil([&] { return !::IsWindow(c->hWnd); });
-    CSMessageConversations::Instance().SetOpener({});
+    CloseConversation(dlg);
 }
 
 TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
 {
-    InstallMoreSMessageWindowFinder();
-    CMoreShortMessage::SetSnapshotSource([] {
-        SMLoadSnapshot snap;
-        snap.ok = true;
-        return snap;
-    });
-    OpenMoreSMessageWindow(L"654321", 0, 0);
-    CMoreSMessageThread* t = nullptr;
-    ASSERT_TRUE(kit::PumpUntil([&] { return (t = FindMoreSMessageWindow(L"654321")) != nullptr; }));
-    ASSERT_TRUE(kit::PumpUntil([&] { return t->Window() && !t->Window()->Loading(); }));
-    CMoreShortMessage* w = t->Window();
+    CMoreShortMessage* w = OpenGroupWindow(L"654321");
+    ASSERT_NE(w, nullptr);
     tagSMSBalanceInfo& b = w->Balance();
     b.bValid = 1;
     b.llBalance = 100000000;
@@ -452,9 +470,7 @@ TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
     HWND h = w->m_hWnd;
     AltChord('c');
     EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }, 5000)) << "Alt+C left the window open";
-    kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; });
-    CMoreShortMessage::SetSnapshotSource({});
-    CSerMsgController::GetInstance()->SetGroupWindowFinder({});
+    ForgetGroupWindows();
 }
 
 // The group window's menus are the skin's: a recipient's numbers under the clicked cell, 110
@@ -462,17 +478,8 @@ TEST_F(ShortMessageOnX, AltSSendsAndAltCClosesTheGroupWindow)
 // is made at the record panel's top right and stays hidden in both column states.
 TEST_F(ShortMessageOnX, TheGroupWindowsMenusAndHiddenLink)
 {
-    InstallMoreSMessageWindowFinder();
-    CMoreShortMessage::SetSnapshotSource([] {
-        SMLoadSnapshot snap;
-        snap.ok = true;
-        return snap;
-    });
-    OpenMoreSMessageWindow(L"654322", 0, 0);
-    CMoreSMessageThread* t = nullptr;
-    ASSERT_TRUE(kit::PumpUntil([&] { return (t = FindMoreSMessageWindow(L"654322")) != nullptr; }));
-    ASSERT_TRUE(kit::PumpUntil([&] { return t->Window() && !t->Window()->Loading(); }));
-    CMoreShortMessage* w = t->Window();
+    CMoreShortMessage* w = OpenGroupWindow(L"654322");
+    ASSERT_NE(w, nullptr);
     tagLinkManInfo zhang;
     zhang.lLMServerId = 41;
     zhang.strName = L"张三";
@@ -537,9 +544,7 @@ TEST_F(ShortMessageOnX, TheGroupWindowsMenusAndHiddenLink)
     HWND h = w->m_hWnd;
     w->PostMessage(WM_CLOSE);
     EXPECT_TRUE(kit::PumpUntil([&] { return !::IsWindow(h); }, 5000));
-    kit::PumpUntil([] { return MoreSMessageThreadCount() == 0; });
-    CMoreShortMessage::SetSnapshotSource({});
-    CSerMsgController::GetInstance()->SetGroupWindowFinder({});
+    ForgetGroupWindows();
 }
 
 // The number import with its skin: the frame, the skinned buttons and edits, and the two
