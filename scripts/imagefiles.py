@@ -1,7 +1,8 @@
-"""The picture files the project's drawing scripts write: 24-bit bottom-up BMPs and 32-bit
-icons, from a function that gives each pixel. One writer, so every script's pictures load
-the same way in the window layer."""
+"""The picture files the project's drawing scripts write: 24-bit bottom-up BMPs, 32-bit
+icons and RGBA PNGs, from a function that gives each pixel. One writer, so every script's
+pictures load the same way in the window layer."""
 import struct
+import zlib
 
 
 def bmp24(width, height, pixel):
@@ -40,6 +41,18 @@ def ico32(images):
         blobs.append(blob)
         offset += len(blob)
     return struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(blobs)
+
+
+def png32(width, height, pixel):
+    """An 8-bit RGBA PNG whose pixel (x, y) is pixel(x, y) = (r, g, b, a): no filter on any
+    row, the rows deflated by zlib in one IDAT chunk."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    head = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
 
 
 def gif_animation(width, height, palette, frames, delay_cs):

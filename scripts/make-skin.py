@@ -2,10 +2,14 @@
 """Draws a skin folder (theme.xml, its bitmaps and icons) from a skin description.
 
     make-skin.py <description.json> <out folder>
+    make-skin.py --pictures <description.json> <skin folder>
     make-skin.py --hand-cursor <out.cur>
 
-The second form draws the skin library's own pointing-hand cursor (32 x 32, monochrome, hot
-spot at the finger tip) that the buttons show.
+The second form draws the description's pictures: the 32-bit PNGs with alpha that pages and
+windows take from the skin folder by name (the conversation views' day arrows and failure
+mark under Phonestyle/), drawn from the same palette and glyphs as the theme's images. The
+third draws the skin library's own pointing-hand cursor (32 x 32, monochrome, hot spot at the
+finger tip) that the buttons show.
 
 
 The description names the palette, every image with the recipe that draws it, and the theme
@@ -200,6 +204,26 @@ def draw_glyph(cv, parts, ox, oy, size, colour, backdrop=None, stroke=1.5, rotat
 def write_bmp(path, cv):
     with open(path, "wb") as f:
         f.write(imagefiles.bmp24(cv.w, cv.h, lambda x, y: cv.px[y][x]))
+
+
+def write_png(path, size, rows):
+    """rows: size rows of (r, g, b, a)."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(imagefiles.png32(size, size, lambda x, y: rows[y][x]))
+
+
+def disc_coverage(x, y, size):
+    """How much of pixel (x, y) a disc filling a size x size square covers (4 x 4 samples)."""
+    r = size / 2.0
+    n = 4
+    hits = 0
+    for sy in range(n):
+        for sx in range(n):
+            dx = x + (sx + 0.5) / n - r
+            dy = y + (sy + 0.5) / n - r
+            hits += dx * dx + dy * dy <= r * r
+    return hits / (n * n)
 
 
 def write_ico(path, images):
@@ -509,24 +533,32 @@ class Skin:
 
     # --- icons ---
 
+    def glyph_rgba(self, r, s):
+        """Rows of (r, g, b, a) at s x s: the glyph in `ink` on nothing, or on a `badge`, a
+        rounded square (crisp) or, with "shape": "disc", a disc with smooth edges."""
+        cov = glyph_coverage(self.glyph(r["glyph"]), s, r.get("stroke", 1.5))
+        ink = self.colour(r["ink"])
+        badge = r.get("badge")
+        disc = r.get("shape") == "disc"
+        rows = []
+        for y in range(s):
+            row = []
+            for x in range(s):
+                under = 0.0
+                if badge is not None:
+                    under = disc_coverage(x, y, s) if disc else float(inside_round(x, y, s, s, max(2, s // 4)))
+                if under > 0:
+                    row.append(mix(self.colour(badge), ink, cov[y][x]) + (clamp8(under * 255),))
+                else:
+                    row.append(ink + (clamp8(cov[y][x] * 255),))
+            rows.append(row)
+        return rows
+
     def icon(self, r):
-        images = []
-        for s in r.get("sizes", [16]):
-            cov = glyph_coverage(self.glyph(r["glyph"]), s, r.get("stroke", 1.5))
-            ink = self.colour(r["ink"])
-            rows = []
-            badge = r.get("badge")
-            for y in range(s):
-                row = []
-                for x in range(s):
-                    if badge is not None and inside_round(x, y, s, s, max(2, s // 4)):
-                        c = mix(self.colour(badge), ink, cov[y][x])
-                        row.append(c + (255,))
-                    else:
-                        row.append(ink + (clamp8(cov[y][x] * 255),))
-                rows.append(row)
-            images.append((s, rows))
-        return images
+        return [(s, self.glyph_rgba(r, s)) for s in r.get("sizes", [16])]
+
+    def picture(self, r):
+        return self.glyph_rgba(r, r["size"])
 
 
 # --- the library's hand cursor ---------------------------------------------------------------------
@@ -613,6 +645,13 @@ def xml_of(skin, node, depth, out):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--hand-cursor":
         write_cur(sys.argv[2], HAND, HAND_HOT_SPOT)
+        return
+    if len(sys.argv) == 4 and sys.argv[1] == "--pictures":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            description = json.load(f)
+        skin = Skin(description)
+        for name, recipe in description.get("pictures", {}).items():
+            write_png(os.path.join(sys.argv[3], name), recipe["size"], skin.picture(recipe))
         return
     if len(sys.argv) != 3:
         sys.exit(__doc__)

@@ -43,6 +43,7 @@ enum : UINT {
     kIdArrow = 1410,
     kIdSearch = 1413,
     kIdRecordTitle = 2106,
+    kIdMore = 1414,
     kIdPrev = 1415,
     kIdFirst = 1417,
     kIdNext = 1419,
@@ -234,10 +235,11 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_recordTitle.SetBkgndColor(RGB(232, 242, 249));
     m_recordTitle.SetBkgndImage(IDB_SMS_RECORDS, 3, 1);
     m_recordTitle.EnableToolTipEx(FALSE);
-    CreateSMessagePagingLink(m_first, this, L"|<", kIdFirst, RGB(232, 242, 249));
-    CreateSMessagePagingLink(m_prev, this, L"<", kIdPrev, RGB(232, 242, 249));
-    CreateSMessagePagingLink(m_next, this, L">", kIdNext, RGB(232, 242, 249));
-    CreateSMessagePagingLink(m_last, this, L">|", kIdLast, RGB(232, 242, 249));
+    CreateSMessageLink(m_first, this, L"|<", kIdFirst, RGB(232, 242, 249));
+    CreateSMessageLink(m_prev, this, L"<", kIdPrev, RGB(232, 242, 249));
+    CreateSMessageLink(m_next, this, L">", kIdNext, RGB(232, 242, 249));
+    CreateSMessageLink(m_last, this, L">|", kIdLast, RGB(232, 242, 249));
+    CreateSMessageLink(m_more, this, L"更多..", kIdMore, RGB(232, 242, 249), false);
     for (CHyperLink* link : {&m_first, &m_prev, &m_next, &m_last})
         link->ShowWindow(SW_HIDE);
     m_dateFilter.Create(WS_CHILD | WS_TABSTOP, CRect(0, 0, 10, 10), this, kIdDateFilter);
@@ -573,6 +575,7 @@ void CMoreShortMessage::Layout()
     m_record.MoveWindow(cc + 7, top + 46, std::max(1, R - 4 - cc - 7), std::max(1, B - 40 - top - 46));
     m_searchText.MoveWindow(cc + 10, top + 23, std::max(1, R - 64 - cc - 10), 20);
     m_recordTitle.MoveWindow(cc + 5, top, 80, 22);
+    m_more.MoveWindow(R - 41, top + 5, 35, 15);
     m_search.MoveWindow(R - 61, top + 23, 55, 20);
     // Recipient panel.
     int entryTop = B / 2 - 8;
@@ -1045,20 +1048,21 @@ BOOL CMoreShortMessage::OnCommand(WPARAM wParam, LPARAM lParam)
             PostMessage(WM_CLOSE);
         return TRUE;
     case kIdSend: Send(); return TRUE;
-    case kIdArrow: SendKeyMenu(); return TRUE;
+    case kIdArrow: OpenSendKeyMenu(); return TRUE;
+    // The send-key menu's commands count only while the menu the user chose from exists.
     case IDC_SMS_MODE_ENTER:
     case IDC_SMS_MODE_CTRLENTER: {
         LONG mode = id == IDC_SMS_MODE_ENTER ? 0 : 1;
-        SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMSendMode(mode); }, 0);
+        if (m_pSendKeyMenu)
+            SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMSendMode(mode); }, 0);
         return TRUE;
     }
-    case IDC_SMS_MODE_MESSAGE: {
-        LONG message = 0;
-        if (auto* layer = CVLServiceLayer::GetInstance())
-            message = layer->AccountConfig().nSMMsgMode;
-        SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMMsgMode(message ? 0 : 1); }, 0);
+    case IDC_SMS_MODE_MESSAGE:
+        if (m_pSendKeyMenu) {
+            m_bMessageMode = !m_bMessageMode;
+            SMessageAsk([&] { return CVLServiceMAgent::GetInstance()->UpdateSMMsgMode(m_bMessageMode ? 1 : 0); }, 0);
+        }
         return TRUE;
-    }
     // These two lie over their bars' click areas and do what those areas do.
     case kIdRecharge: OnRecharge(0, 0); return TRUE;
     case kIdReplyClose: OnBannerClose(0, 0); return TRUE;
@@ -1092,39 +1096,35 @@ LRESULT CMoreShortMessage::OnListClick(WPARAM wParam, LPARAM lParam)
         m_recipients.Delete(row);
         return 0;
     }
-    auto items = m_recipients.NumberMenu(row);
-    if (items.empty())
+    m_pNumberMenu.reset();
+    auto numbers = m_recipients.NumberMenu(row);
+    if (numbers.empty())
         return 0;
     m_nMenuRow = row;
-    CMenu menu;
-    menu.CreatePopupMenu();
-    for (const auto& [index, number] : items)
-        menu.AppendMenu(MF_STRING | (number == m_recipients.Rows()[row].number ? MF_CHECKED : 0),
-            kIdNumberFirst + UINT(index), number.c_str());
+    std::vector<SMessageMenuItem> items;
+    for (const auto& [index, number] : numbers)
+        items.push_back({kIdNumberFirst + UINT(index), number, number == m_recipients.Rows()[row].number});
     const auto* cell = reinterpret_cast<const RECT*>(lParam);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, cell ? cell->left : 0, cell ? cell->bottom : 0, this);
-    menu.DestroyMenu();
+    m_pNumberMenu = OpenSMessageMenu(
+        m_hWnd, items, kSMessageNumberMenuWidth, cell ? CPoint(cell->left, cell->bottom) : CPoint(0, 0));
     return 0;
 }
 
-void CMoreShortMessage::SendKeyMenu()
+void CMoreShortMessage::OpenSendKeyMenu()
 {
     if (!g_nMoreSMessageReady)
         return;
-    LONG mode = 0, message = 0;
+    m_pSendKeyMenu.reset();
+    LONG mode = 0;
+    m_bMessageMode = false;
     if (auto* layer = CVLServiceLayer::GetInstance()) {
         mode = layer->AccountConfig().nSMSendMode;
-        message = layer->AccountConfig().nSMMsgMode;
+        m_bMessageMode = layer->AccountConfig().nSMMsgMode != 0;
     }
-    CMenu menu;
-    menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING | (mode == 0 ? MF_CHECKED : 0), IDC_SMS_MODE_ENTER, L"按Enter键发送消息");
-    menu.AppendMenu(MF_STRING | (mode == 1 ? MF_CHECKED : 0), IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息");
-    menu.AppendMenu(MF_STRING | (message ? MF_CHECKED : 0), IDC_SMS_MODE_MESSAGE, L"消息模式");
     CRect r;
     m_arrow.GetWindowRect(&r);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this);
-    menu.DestroyMenu();
+    m_pSendKeyMenu = OpenSMessageMenu(
+        m_hWnd, SMessageSendKeyItems(mode, m_bMessageMode), kSMessageSendKeyMenuWidth, CPoint(r.left, r.bottom));
 }
 
 void CMoreShortMessage::Import()

@@ -21,6 +21,7 @@
 #include "FindLMPanel.h"
 #include "HMenuPageControl.h"
 #include "ListCtrlCl.h"
+#include "MenuEx.h"
 #include "MessageRouter.h"
 #include "PromptEdit.h"
 #include "StaticEx.h"
@@ -97,6 +98,12 @@ public:
     UINT ToggleImage() const { return m_nToggleImage; }
     CButtonEx& SendButton() { return m_send; }
     CCheckBoxEx& SignatureBox() { return m_signature; }
+    CArrowButton& ArrowButton() { return m_arrow; }
+    CListCtrlCl& RecipientList() { return m_list; }
+    CHyperLink& MoreLink() { return m_more; }
+    // The menus last opened: a recipient's numbers, the send keys (null before the first).
+    CMenuEx* NumberMenu() const { return m_pNumberMenu.get(); }
+    CMenuEx* SendKeyMenu() const { return m_pSendKeyMenu.get(); }
     // Test-only: the loader's snapshot source (the contact service by default).
     static void SetSnapshotSource(std::function<SMLoadSnapshot()> source);
 
@@ -146,7 +153,7 @@ private:
     void ShowRecordPage();
     void ReloadRecords();
     void Import();
-    void SendKeyMenu();
+    void OpenSendKeyMenu();
     void RecordSearch();
     void AddCallParticipants();
     std::wstring UserName();
@@ -205,6 +212,7 @@ private:
     CButtonEx m_search;
     CButtonExSp m_recordTitle;
     CHyperLink m_first, m_prev, m_next, m_last;
+    CHyperLink m_more; // made and laid out, never shown
     CHMenuPageControl m_tabs; // page 1 the personal tree, page 2 the enterprise tree
     CEditEx m_pageEdit;
     CStaticEx m_pageLabel, m_pagesLabel;
@@ -222,6 +230,8 @@ private:
     CSPMTree m_personalTree, m_enterpriseTree;
     CSMRecipients m_recipients;
     size_t m_nMenuRow = 0;
+    std::unique_ptr<CMenuEx> m_pNumberMenu, m_pSendKeyMenu;
+    bool m_bMessageMode = false; // the account's message mode as the send-key menu showed it
 };
 
 } // namespace shell

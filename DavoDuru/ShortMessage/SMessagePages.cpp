@@ -92,9 +92,9 @@ void CreateSMessageCheck(CCheckBoxEx& box, CWnd* parent, const wchar_t* text, UI
     CSkinResourceManager::SkinControl(eSRT_CheckBox, &box);
 }
 
-void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under)
+void CreateSMessageLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under, bool visible)
 {
-    link.Create(text, WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_CENTER, CRect(0, 0, 15, 19), parent, id);
+    link.Create(text, WS_CHILD | (visible ? WS_VISIBLE : 0) | SS_NOTIFY | SS_CENTER, CRect(0, 0, 15, 19), parent, id);
     link.SetAutoSize(FALSE);
     link.EnableBkgndModeTrans(TRUE);
     link.SetBkgndColor(under);
@@ -144,6 +144,30 @@ void FreeSMessageRows(tagComSMessageArray& rows)
 void ShowSMessageTip(const std::wstring& text)
 {
     ShowSystemTip(text, MB_ICONINFORMATION, 340, 151, nullptr);
+}
+
+std::vector<SMessageMenuItem> SMessageSendKeyItems(LONG mode, bool message)
+{
+    return {{IDC_SMS_MODE_ENTER, L"按Enter键发送消息", mode == 0},
+        {IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息", mode == 1}, {IDC_SMS_MODE_MESSAGE, L"消息模式", message}};
+}
+
+std::unique_ptr<CMenuEx> OpenSMessageMenu(HWND owner, const std::vector<SMessageMenuItem>& items, int width, CPoint at)
+{
+    if (items.empty())
+        return nullptr;
+    auto menu = std::make_unique<CMenuEx>();
+    for (const SMessageMenuItem& item : items)
+        menu->AppendMenuItem(item.text.c_str(), item.id, eMenuItemType_Item, item.checked ? kMenuItemChecked : 0, 0,
+            0, L"", -1);
+    menu->SetMenuWidth(width);
+    if (!menu->CreateMeun(owner, owner))
+        return nullptr;
+    CSkinResourceManager::SkinControl(eSRT_Menu, menu.get());
+    // A drop-down: below and right of the corner, unless the screen's edge is in the way.
+    menu->MoveToFitPosition1(at);
+    menu->SetFocus();
+    return menu;
 }
 
 void CreateSMessageImageButton(CButtonEx& button, CWnd* parent, UINT id, UINT image, COLORREF under,
@@ -224,16 +248,15 @@ void CSendShortMessagePage1::ChooseNumber(int k)
 
 void CSendShortMessagePage1::OnNumberButton()
 {
-    CMenu menu;
-    menu.CreatePopupMenu();
+    m_pMenu.reset();
     std::vector<std::wstring> numbers = MobileNumbers();
+    std::vector<SMessageMenuItem> items;
     for (size_t i = 0; i < numbers.size() && IDC_SMS_NUMBER_MENU_FIRST + i <= IDC_SMS_NUMBER_MENU_LAST; ++i)
-        menu.AppendMenu(MF_STRING | (numbers[i] == m_strNumber ? MF_CHECKED : 0), IDC_SMS_NUMBER_MENU_FIRST + i,
-            numbers[i].c_str());
-    CRect r;
-    m_number.GetWindowRect(&r);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom + 5, this);
-    menu.DestroyMenu();
+        items.push_back({UINT(IDC_SMS_NUMBER_MENU_FIRST + i), numbers[i], numbers[i] == m_strNumber});
+    // Under the receiving number where it was drawn.
+    CRect r = m_rcNumber;
+    ClientToScreen(&r);
+    m_pMenu = OpenSMessageMenu(m_hWnd, items, kSMessageNumberMenuWidth, CPoint(r.left, r.bottom + 5));
 }
 
 BOOL CSendShortMessagePage1::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -422,6 +445,12 @@ BOOL CSendShortMessagePage5::OnInitDialog()
     CreateSMessageImageButton(m_tool1, this, IDC_SMS_TOOL1, IDB_SMS_TOOL1, RGB(245, 246, 246), nullptr);
     CreateSMessageImageButton(m_tool2, this, IDC_SMS_TOOL2, IDB_SMS_TOOL2, RGB(245, 246, 246), nullptr);
     m_dragLine.Create(L"", WS_CHILD | SS_GRAYRECT, CRect(0, 0, 1, 1), this, IDC_SMS_DRAG_LINE);
+    // The template's place of the old message box: the page's corner, 237 x 82 dialog units.
+    CRect box(0, 0, 237, 82);
+    MapDialogRect(&box);
+    m_oldBox.Create(WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, box, this, IDC_SMS_OLD_BOX);
+    m_oldBox.SetShowLineSpace(20);
+    CSkinResourceManager::SkinControl(eSRT_RichEditControl, &m_oldBox);
     m_live.SetInputWindow(m_input.m_hWnd);
     Layout();
     return TRUE;
@@ -464,9 +493,11 @@ CRect CSendShortMessagePage5::SplitterBand() const
 // bottom bound the drag.
 bool CSendShortMessagePage5::SplitAllowed(int y) const
 {
-    CRect c;
+    CRect c, box(0, 0, 0, 0);
     GetClientRect(&c);
-    return y >= 50 && y <= c.bottom - 100;
+    m_oldBox.GetWindowRect(&box);
+    ScreenToClient(&box);
+    return y >= box.top + 50 && y <= c.bottom - 100;
 }
 
 BOOL CSendShortMessagePage5::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
@@ -498,9 +529,10 @@ void CSendShortMessagePage5::OnMouseMove(UINT flags, CPoint point)
         m_bSplitInBounds = SplitAllowed(point.y);
         if (m_bSplitInBounds) {
             m_nSplitY = point.y;
-            // The line spans the old message box: the template's 237 dialog units.
-            CRect box(0, 0, 237, 82);
-            MapDialogRect(&box);
+            // The line spans the old message box.
+            CRect box;
+            m_oldBox.GetWindowRect(&box);
+            ScreenToClient(&box);
             m_rcDragLine.SetRect(box.left, point.y, box.right, point.y + 1);
             m_dragLine.MoveWindow(&m_rcDragLine);
             m_dragLine.ShowWindow(SW_SHOWNA);
@@ -735,35 +767,34 @@ void CSendShortMessagePage6::OnTimed()
 
 void CSendShortMessagePage6::OnMode()
 {
-    LONG mode = 0, message = 0;
+    m_pMenu.reset();
+    LONG mode = 0;
+    m_bMessageMode = false;
     if (auto* layer = CVLServiceLayer::GetInstance()) {
         mode = layer->AccountConfig().nSMSendMode;
-        message = layer->AccountConfig().nSMMsgMode;
+        m_bMessageMode = layer->AccountConfig().nSMMsgMode != 0;
     }
-    CMenu menu;
-    menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING | (mode == 0 ? MF_CHECKED : 0), IDC_SMS_MODE_ENTER, L"按Enter键发送消息");
-    menu.AppendMenu(MF_STRING | (mode == 1 ? MF_CHECKED : 0), IDC_SMS_MODE_CTRLENTER, L"按Ctrl+Enter键发送消息");
-    menu.AppendMenu(MF_STRING | (message ? MF_CHECKED : 0), IDC_SMS_MODE_MESSAGE, L"消息模式");
     CRect r;
     m_mode.GetWindowRect(&r);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this);
-    menu.DestroyMenu();
+    m_pMenu = OpenSMessageMenu(
+        m_hWnd, SMessageSendKeyItems(mode, m_bMessageMode), kSMessageSendKeyMenuWidth, CPoint(r.left, r.bottom));
 }
 
 BOOL CSendShortMessagePage6::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     auto* agent = CVLServiceMAgent::GetInstance();
-    switch (LOWORD(wParam)) {
+    const UINT id = LOWORD(wParam);
+    const bool menuCommand = id == IDC_SMS_MODE_ENTER || id == IDC_SMS_MODE_CTRLENTER || id == IDC_SMS_MODE_MESSAGE;
+    // The menu's commands count only while the menu the user chose from exists.
+    if (menuCommand && !m_pMenu)
+        return TRUE;
+    switch (id) {
     case IDC_SMS_MODE_ENTER: SMessageAsk([&] { return agent->UpdateSMSendMode(0); }, 0); return TRUE;
     case IDC_SMS_MODE_CTRLENTER: SMessageAsk([&] { return agent->UpdateSMSendMode(1); }, 0); return TRUE;
-    case IDC_SMS_MODE_MESSAGE: {
-        LONG message = 0;
-        if (auto* layer = CVLServiceLayer::GetInstance())
-            message = layer->AccountConfig().nSMMsgMode;
-        SMessageAsk([&] { return agent->UpdateSMMsgMode(message ? 0 : 1); }, 0);
+    case IDC_SMS_MODE_MESSAGE:
+        m_bMessageMode = !m_bMessageMode;
+        SMessageAsk([&] { return agent->UpdateSMMsgMode(m_bMessageMode ? 1 : 0); }, 0);
         return TRUE;
-    }
     default: return CDialog::OnCommand(wParam, lParam);
     }
 }
@@ -800,10 +831,13 @@ BOOL CSendShortMessagePage7::OnInitDialog()
     m_pageBox.Create(WS_CHILD | WS_VISIBLE | ES_NUMBER, CRect(0, 0, 30, 19), this, IDC_SMS_PAGE_BOX);
     m_pageBox.EnableNumberMode(TRUE);
     CSkinResourceManager::SkinControl(eSRT_EditControl, &m_pageBox);
-    CreateSMessagePagingLink(m_first, this, L"|<", IDC_SMS_FIRST, RGB(210, 232, 253));
-    CreateSMessagePagingLink(m_prev, this, L"<", IDC_SMS_PREV, RGB(210, 232, 253));
-    CreateSMessagePagingLink(m_next, this, L">", IDC_SMS_NEXT, RGB(210, 232, 253));
-    CreateSMessagePagingLink(m_last, this, L">|", IDC_SMS_LAST, RGB(210, 232, 253));
+    CreateSMessageLink(m_first, this, L"|<", IDC_SMS_FIRST, RGB(210, 232, 253));
+    CreateSMessageLink(m_prev, this, L"<", IDC_SMS_PREV, RGB(210, 232, 253));
+    CreateSMessageLink(m_next, this, L">", IDC_SMS_NEXT, RGB(210, 232, 253));
+    CreateSMessageLink(m_last, this, L">|", IDC_SMS_LAST, RGB(210, 232, 253));
+    CreateSMessageLink(m_more, this, L"更多..", IDC_SMS_MORE, RGB(210, 232, 253), false);
+    m_list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 10, 10), this, IDC_SMS_HISTORY_LIST);
+    CSkinResourceManager::SkinControl(eSRT_ListControl, &m_list);
     for (CStaticEx* label : {&m_pageLabel, &m_pagesLabel}) {
         const bool page = label == &m_pageLabel;
         label->Create(page ? L"第" : L"页/0页", WS_CHILD | WS_VISIBLE, CRect(0, 0, page ? 15 : 40, 22), this,
@@ -825,6 +859,7 @@ void CSendShortMessagePage7::OnSize(UINT type, int cx, int cy)
     GetClientRect(&c);
     int Q = c.right / 4, X = 3 * c.right / 4 + 10, b = c.bottom;
     m_view.MoveWindow(c.left, c.top + 45, c.Width(), std::max(0, int(b - c.top - 74)));
+    m_list.MoveWindow(c.left, c.top + 45, c.Width(), std::max(0, int(b - c.top - 74)));
     m_date.MoveWindow(c.left + 1, b - 26, std::max(1, int(Q - c.left - 1)), 25);
     m_pageBox.MoveWindow(3 * c.right / 4 - 20, b - 23, 30, 19);
     m_first.MoveWindow(2 * Q + 15, b - 20, 15, 19);
@@ -835,6 +870,7 @@ void CSendShortMessagePage7::OnSize(UINT type, int cx, int cy)
     m_last.MoveWindow(X + 61, b - 20, 15, 19);
     m_search.MoveWindow(c.left + 2, c.top + 25, std::max(1, int(c.right - c.left - 22)), 18);
     m_searchButton.MoveWindow(c.right - 20, c.top + 25, 19, 18);
+    m_more.MoveWindow(c.right - 35, c.top + 5, 35, 20);
     m_title.MoveWindow(c.left, c.top, 80, 24);
     Invalidate();
 }

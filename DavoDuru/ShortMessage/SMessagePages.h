@@ -13,14 +13,19 @@
 #include "EditEx.h"
 #include "HyperLink.h"
 #include "ImageReader.h"
+#include "ListCtrlEx.h"
+#include "MenuEx.h"
 #include "ModeButton.h"
 #include "PromptEdit.h"
 #include "SendEdit.h"
+#include "ShowEidt.h"
 #include "StaticEx.h"
 
 #include "mfc/afx.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #define WM_SMSDLG_HISTORY 0x69d
 #define WM_SMSDLG_INPUT_LENGTH 0x6a4
@@ -44,6 +49,7 @@ class CSendShortMessagePage1 : public CSMessagePageBase {
 public:
     CSendShortMessagePage1(CWnd* parent = nullptr) : CSMessagePageBase(IDD_SMS_CONTACTCARD, parent) {}
     void SetContact(tagLinkManInfo* contact) { m_pContact = contact; }
+    tagLinkManInfo* Contact() const { return m_pContact; }
     const std::wstring& GetReceiveNumber() const { return m_strNumber; }
     void SetReceiveNumber(const std::wstring& number) { m_strNumber = number; }
     // The contact's mobiles with a number, in order.
@@ -58,11 +64,13 @@ public:
     int NumberFontHeight() const { return m_nNumberFont; }
     UINT PictureImage() const { return m_nPicture; }
     CImageCtrl& Picture() { return m_picture; }
+    // The number menu last opened (null before the first).
+    CMenuEx* NumberMenu() const { return m_pMenu.get(); }
+    void OnNumberButton();
 
 protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    void OnNumberButton();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
@@ -71,6 +79,7 @@ private:
     std::wstring m_strNumber;
     CStaticEx m_number;
     CImageCtrl m_picture;
+    std::unique_ptr<CMenuEx> m_pMenu;
     UINT m_nPicture = 0;
     CRect m_rcNumber;
     int m_nNumberWidth = 0;
@@ -123,6 +132,8 @@ public:
     CRichEditCtrl& Input() { return m_input; }
     CButtonEx& HistoryButton() { return m_history; }
     CButtonEx& ToolButton(int i) { return i == 0 ? m_tool1 : m_tool2; }
+    // The old message box: never shown, never laid out; its place bounds the splitter.
+    CShowEidt& OldBox() { return m_oldBox; }
     int InputHeight() const { return m_nInputHeight; }
     // The splitter: the strip's top 5 pixels (client coordinates).
     CRect SplitterBand() const;
@@ -160,6 +171,7 @@ private:
     CRect m_rcDragLine {0, 0, 0, 0};
     CSendShortMessagePage4 m_live;
     CSendEdit m_input;
+    CShowEidt m_oldBox;
     CStatic m_dragLine;
     CButtonEx m_history, m_tool1, m_tool2;
 };
@@ -180,7 +192,11 @@ public:
     CCheckBoxEx& TimedBox() { return m_timed; }
     CDateTimeCtrl& Picker() { return m_picker; }
     const std::wstring& Counter() const { return m_strCounter; }
+    CArrowButton& ModeButton() { return m_mode; }
+    // The send-key menu last opened (null before the first).
+    CMenuEx* ModeMenu() const { return m_pMenu.get(); }
     BOOL OnInitDialog() override;
+    void OnMode();
 
 protected:
     void OnSize(UINT type, int cx, int cy);
@@ -190,7 +206,6 @@ protected:
     void OnSend();
     void OnClose();
     void OnTimed();
-    void OnMode();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
@@ -203,6 +218,8 @@ private:
     CButtonEx m_send, m_close;
     CArrowButton m_mode;
     CDateTimeCtrl m_picker;
+    std::unique_ptr<CMenuEx> m_pMenu;
+    bool m_bMessageMode = false; // the account's message mode as the menu showed it
 };
 
 // The history panel: search, date, paging and the history view.
@@ -239,6 +256,9 @@ public:
         return id == IDC_SMS_FIRST ? m_first : id == IDC_SMS_PREV ? m_prev : id == IDC_SMS_NEXT ? m_next : m_last;
     }
     bool LinkEnabled(UINT link) const;
+    // Made and laid out but never shown: the "更多.." link and the list under the view.
+    CHyperLink& MoreLink() { return m_more; }
+    CListCtrlEx& List() { return m_list; }
 
 protected:
     void OnSize(UINT type, int cx, int cy);
@@ -263,6 +283,8 @@ private:
     CEditEx m_pageBox;
     CManualModeButton m_searchButton;
     CHyperLink m_first, m_prev, m_next, m_last;
+    CHyperLink m_more;
+    CListCtrlEx m_list;
     CButtonExSp m_title;
     CStaticEx m_pageLabel, m_pagesLabel;
     CDateTimeCtrl m_date;
@@ -293,10 +315,28 @@ void CreateSMessageImageButton(CButtonEx& button, CWnd* parent, UINT id, UINT im
 // A push button with its text on the skin's button face, and a check box of the skin.
 void CreateSMessageButton(CButtonEx& button, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect);
 void CreateSMessageCheck(CCheckBoxEx& box, CWnd* parent, const wchar_t* text, UINT id, const CRect& rect);
+// One item of a short-message window's popup menu.
+struct SMessageMenuItem {
+    UINT id = 0;
+    std::wstring text;
+    bool checked = false;
+};
+// The send-key menu's items: Enter sends (send-key mode 0), Ctrl+Enter sends (mode 1), and
+// the message mode, each ticked as the account has it.
+std::vector<SMessageMenuItem> SMessageSendKeyItems(LONG mode, bool message);
+// A popup of the skin's menu kind, `width` pixels wide, with `items` in order; `owner` gets the
+// chosen item as WM_COMMAND. It drops down from `at` (screen) and takes the focus.
+// Null when there is nothing to offer or the window cannot be made.
+std::unique_ptr<CMenuEx> OpenSMessageMenu(HWND owner, const std::vector<SMessageMenuItem>& items, int width, CPoint at);
+// Widths of the number menus (a number a row) and of the send-key menus (the key texts).
+constexpr int kSMessageNumberMenuWidth = 110;
+constexpr int kSMessageSendKeyMenuWidth = 170;
 // The right column's toggle strip shows only while the pointer (a screen point) is over its
 // place.
 void ShowSMessageStripUnder(CImageCtrl& strip, CPoint screen);
-// A paging link ("|<", "<", ">", ">|") on a ground of `under`.
-void CreateSMessagePagingLink(CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under);
+// A link of the record panels ("|<", "<", ">", ">|", "更多..") on a ground of `under`; made
+// hidden when `visible` is false.
+void CreateSMessageLink(
+    CHyperLink& link, CWnd* parent, const wchar_t* text, UINT id, COLORREF under, bool visible = true);
 
 } // namespace shell

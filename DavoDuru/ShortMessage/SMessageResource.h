@@ -44,6 +44,11 @@
 #define IDC_SMS_CARD_PICTURE 1323
 #define IDC_SMS_OWN_PICTURE 1324
 #define IDC_SMS_DRAG_LINE 1325
+// Made hidden: the old message box under the conversation page, the history panel's "更多.."
+// link and its list.
+#define IDC_SMS_OLD_BOX 1322
+#define IDC_SMS_MORE 1313
+#define IDC_SMS_HISTORY_LIST 1264
 
 // Images both short-message windows place: the record switch, the two buttons under the
 // conversation, the two ends of the reply banner and the right column's toggle strip (shown

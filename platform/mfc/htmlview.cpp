@@ -21,6 +21,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QUrl>
 
 #include "mfc/ctl_internal.h"
@@ -435,6 +436,12 @@ QTextBrowser* NewEngine()
     engine->setOpenLinks(false);
     engine->setOpenExternalLinks(false);
     engine->document()->setDocumentMargin(8);
+    // The pages' messages ask for word-break:break-all, which Qt's reader does not take per
+    // block: every block breaks at a word boundary where it can and anywhere else, so a long
+    // run without a blank (a pasted number, an address) never runs off the view's edge.
+    QTextOption wrap = engine->document()->defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    engine->document()->setDefaultTextOption(wrap);
     return engine;
 }
 

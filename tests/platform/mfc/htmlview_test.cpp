@@ -429,6 +429,42 @@ TEST_F(HtmlViewTest, CloseThenWriteReplacesThePage)
     EXPECT_EQ(Shown(), L"");
 }
 
+// A long run without a blank (a number pasted many times, an address) is broken where the
+// line ends when the page asks for break-all, so no message runs off the view's right edge:
+// the run takes several lines and its last character shows inside the view.
+TEST_F(HtmlViewTest, BreakAllWrapsALongRunAnywhere)
+{
+    auto height = [&] {
+        IHTMLElement* body = nullptr;
+        EXPECT_EQ(doc->get_body(&body), S_OK);
+        IHTMLElement2* body2 = nullptr;
+        body->QueryInterface(__uuidof(IHTMLElement2), reinterpret_cast<void**>(&body2));
+        LONG h = 0;
+        body2->get_scrollHeight(&h);
+        body2->Release();
+        body->Release();
+        return int(h);
+    };
+    const std::wstring open = L"<DIV style='word-break:break-all;line-height: 10px;display:block;'><FONT "
+                              L"style='FONT-SIZE: 12px' family=Tahoma>&nbsp;&nbsp;";
+    const std::wstring close = L"<span id='end'>z</span></FONT></DIV>";
+    doc->close();
+    Write(open + L"1" + close);
+    const int oneLine = height();
+    doc->close();
+    Write(open + L"1<br/>2" + close);
+    const int line = height() - oneLine;
+    ASSERT_GT(line, 0);
+    for (const std::wstring& run : {std::wstring(300, L'8'), std::wstring(150, L'w'),
+             L"http://" + std::wstring(200, L'x'), L"&nbsp;" + std::wstring(200, L'x') + L"&nbsp;"}) {
+        SCOPED_TRACE(std::string(run.begin(), run.begin() + 10));
+        doc->close();
+        Write(open + run + close);
+        EXPECT_GE((height() - oneLine) / line, 2) << "the run stayed on one line";
+        EXPECT_LT(At(L"end").x, 400);
+    }
+}
+
 TEST_F(HtmlViewTest, ScriptIsNeverRunNorShown)
 {
     struct Case {
