@@ -30,6 +30,22 @@ enum emQPEngineState : SHORT {
     eQPEngineNetInterrupted = 8, // the link to the platform broke
 };
 
+// A call session's state as GetSessionState, SESSION_INFO.state and OnStateEvent give it.
+// Session 0 is the seat's own leg.
+enum emQPSessionState : INT {
+    eQPNoSession = -1, // GetSessionState of a session the engine does not know
+    eQPIdle = 0,
+    eQPInComing = 1,
+    eQPOutCalling = 2,
+    eQPRingBack = 3,
+    eQPTalking = 4,
+    eQPUserHold = 5,
+    eQPConfTalk = 6,
+    eQPConfListen = 7,
+    eQPHook = 8,  // hung up
+    eQPEnded = 9, // the seat's calls are over; the call windows also mark a session given up with it
+};
+
 // ---- Records ------------------------------------------------------------------------------
 
 // A telephone number in parts.

@@ -227,3 +227,31 @@ TEST(CallStates, HookEventTextsAreKeptOnlyWhereTheStateTakesTheEvent)
 }
 
 } // namespace
+
+// The call windows of another module read the states by these numbers (GetSessionState,
+// OnStateEvent), and the engine logs each by its name: both stay fixed.
+TEST(CallStates, StateNamesKeepTheirNumbersAndLogNames)
+{
+    const struct {
+        emQPSessionState state;
+        int number;
+        const wchar_t* logName;
+    } kStates[] = {
+        {eQPNoSession, -1, L""},
+        {eQPIdle, 0, L"QP_IDLE_STATE"},
+        {eQPInComing, 1, L"QP_INCOMING_STATE"},
+        {eQPOutCalling, 2, L"QP_OUTCALLING_STATE"},
+        {eQPRingBack, 3, L"QP_RINGBACK_STATE"},
+        {eQPTalking, 4, L"QP_TALKING_STATE"},
+        {eQPUserHold, 5, L"QP_USERHOLD_STATE"},
+        {eQPConfTalk, 6, L"QP_CONFTALK_STATE"},
+        {eQPConfListen, 7, L"QP_CONFLISTEN_STATE"},
+        {eQPHook, 8, L"QP_HOOK_STATE"},
+        {eQPEnded, 9, L""},
+    };
+    for (const auto& s : kStates) {
+        SCOPED_TRACE(s.number);
+        EXPECT_EQ(int(s.state), s.number);
+        EXPECT_EQ(std::wstring(qpk::StateName(s.state)), s.logName);
+    }
+}
