@@ -46,6 +46,14 @@ enum emQPSessionState : INT {
     eQPEnded = 9, // the seat's calls are over; the call windows also mark a session given up with it
 };
 
+// IQPCall::CreateSession's result, with what its detail word holds.
+enum emQPCreateSessionResult : LONG {
+    eQPCreateSession_Created = 0,      // detail 0
+    eQPCreateSession_NotConnected = 1, // detail: the engine's state (emQPEngineState)
+    eQPCreateSession_Busy = 2,         // detail: the id of the session still being set up
+    eQPCreateSession_LinesFull = 3,    // detail 5
+};
+
 // ---- Records ------------------------------------------------------------------------------
 
 // A telephone number in parts.

@@ -1279,7 +1279,7 @@ void CMCConference::DialCard(int card)
     SetCardSession(0, 0);
     LONG session = 0, detail = 0, result = 0;
     m_pServer->CreateSession(&session, &detail, &result);
-    if (result != 0) {
+    if (result != eQPCreateSession_Created) {
         SetCardTip(card, L"呼叫失败...", kMCTipRed);
         SetCardMode(card, kMCIdle);
         if (Card(0).m_nMode == kMCConnecting) {
@@ -1290,11 +1290,11 @@ void CMCConference::DialCard(int card)
             // rather than waiting behind it for good.
             PostProgress(card, 0);
         }
-        const wchar_t* text = result == 1 && detail == 7   ? L"IVR正在使用,呼叫失败"
-                              : result == 1 && detail == 8 ? L"网络中断,呼叫失败"
-                              : result == 2                ? L"会话忙,呼叫失败"
-                              : result == 3                ? L"线路已满,呼叫失败"
-                                                           : L"呼叫失败";
+        const wchar_t* text = result == eQPCreateSession_NotConnected && detail == eQPEngineIVRInUse          ? L"IVR正在使用,呼叫失败"
+                              : result == eQPCreateSession_NotConnected && detail == eQPEngineNetInterrupted ? L"网络中断,呼叫失败"
+                              : result == eQPCreateSession_Busy                                               ? L"会话忙,呼叫失败"
+                              : result == eQPCreateSession_LinesFull                                          ? L"线路已满,呼叫失败"
+                                                                                          : L"呼叫失败";
         Log(kMCRed, text);
         return;
     }

@@ -310,11 +310,11 @@ void CSCallOutDlg::Dial()
         return;
     LONG detail = 0, result = 0;
     server->CreateSession(&m_pCall->lSessionID, &detail, &result);
-    if (result == 3) {
+    if (result == eQPCreateSession_LinesFull) {
         SetStatus(28);
         return;
     }
-    if (result == 1) {
+    if (result == eQPCreateSession_NotConnected) {
         SetStatus(18, GetServiceStateText(18));
         if (m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
             m_btnRedial.ShowWindow(SW_SHOW);
@@ -323,7 +323,7 @@ void CSCallOutDlg::Dial()
         }
         return;
     }
-    if (result == 2) {
+    if (result == eQPCreateSession_Busy) {
         SetStatus(18);
         ButtonsByStatus();
         return;

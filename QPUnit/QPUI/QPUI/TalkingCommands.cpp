@@ -407,16 +407,16 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
     if (FAILED(Srv()->CreateSession(&fresh, &detail, &result)))
         return;
     switch (result) {
-    case 3:
+    case eQPCreateSession_LinesFull:
         SetCode(28);
         return;
-    case 1:
+    case eQPCreateSession_NotConnected:
         SaveShownState();
         m_nStateCode = 2;
         m_strStatus = GetCallStateText(2);
         ShowHangupOrRedial(m_nSavedState);
         return;
-    case 2:
+    case eQPCreateSession_Busy:
         SaveShownState();
         m_nStateCode = 18;
         m_strStatus = L"呼叫失败\n";

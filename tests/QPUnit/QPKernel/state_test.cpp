@@ -255,3 +255,12 @@ TEST(CallStates, StateNamesKeepTheirNumbersAndLogNames)
         EXPECT_EQ(std::wstring(qpk::StateName(s.state)), s.logName);
     }
 }
+
+// The call windows and the quick-dial flow pick their refusal texts by these numbers.
+TEST(CallStates, CreateSessionResultsKeepTheirNumbers)
+{
+    EXPECT_EQ(int(eQPCreateSession_Created), 0);
+    EXPECT_EQ(int(eQPCreateSession_NotConnected), 1);
+    EXPECT_EQ(int(eQPCreateSession_Busy), 2);
+    EXPECT_EQ(int(eQPCreateSession_LinesFull), 3);
+}
