@@ -273,15 +273,8 @@ void CDialFlow::SetNotifyWnd(HWND hwnd, int key)
 
 HWND CDialFlow::GetMsgWnd() const
 {
-    switch (m_pageStatus) {
-    case 0: return m_notify.Get(QD_KEY_DIAL_UNDIAL);
-    case 1: return m_notify.Get(QD_KEY_DIAL_SHUTDOWN);
-    case 2: return m_notify.Get(QD_KEY_DIAL_BUSY);
-    case 3: return m_notify.Get(QD_KEY_DIAL_NOANSWER);
-    case 5: return m_notify.Get(QD_KEY_DIAL_INTENTION);
-    case 7: return m_notify.Get(QD_KEY_DIAL_UNCONVENIENCE);
-    default: return nullptr;
-    }
+    const int key = DialPageKeyOf(m_pageStatus);
+    return key < 0 ? nullptr : m_notify.Get(key);
 }
 
 void CDialFlow::PostErrorMsg(const std::wstring& text)
