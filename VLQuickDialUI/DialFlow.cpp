@@ -565,7 +565,7 @@ void CDialFlow::OnActionReturn(LONG aSessionID, LONG nActionResult, USHORT nRes)
     const wchar_t* text = nullptr;
     switch (nActionResult) {
     case 0:
-        if (nRes == 2)
+        if (nRes == eQPPlatform_LinesFull)
             text = L"无法呼叫，网关返回创建失败";
         else if (nRes == 3)
             text = L"无法呼叫，网关返回执行失败";

@@ -83,13 +83,13 @@ std::vector<std::wstring> Parts(const tagPhoneInfo& p)
 const wchar_t* ActionText(LONG action)
 {
     switch (action) {
-    case 2: return L"呼叫坐席失败";
-    case 3: return L"挂断坐席失败";
-    case 4: return L"呼叫%s失败";
-    case 5: return L"挂断%s失败";
-    case 13: return L"坐席加入会议失败";
-    case 15: return L"%s加入会议失败";
-    case 16: return L"%s改变参会方式失败";
+    case eActDialSeat: return L"呼叫坐席失败";
+    case eActHookSeat: return L"挂断坐席失败";
+    case eActDialUser: return L"呼叫%s失败";
+    case eActHookUser: return L"挂断%s失败";
+    case eActSeatJoinConf: return L"坐席加入会议失败";
+    case eActUserJoinConf: return L"%s加入会议失败";
+    case eActSetConfUser: return L"%s改变参会方式失败";
     default: return L"操作失败";
     }
 }
@@ -710,7 +710,7 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
 {
     const LONG session = r.lSessionID;
     const LONG action = r.lActionOrValue;
-    if (action == 3 && r.nRes == 1 && session == 0)
+    if (action == eActHookSeat && r.nRes == eQPPlatform_Succeeded && session == 0)
         SeatHungUp(card);
     if (r.lResult < 0)
         return;
@@ -723,12 +723,12 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
         if (session != 0)
             Log(kMCGrey, Format1(ActionText(action), name));
         else
-            Log(kMCGrey, action == 13 ? CString(L"坐席回到会议失败") : Format1(ActionText(action), name));
+            Log(kMCGrey, action == eActSeatJoinConf ? CString(L"坐席回到会议失败") : Format1(ActionText(action), name));
         return;
     }
-    if (r.nRes == 1)
+    if (r.nRes == eQPPlatform_Succeeded)
         return;
-    const CString text = r.nRes == 2 ? CString(L"超过最大连接线路数") : Format1(ActionText(action), name);
+    const CString text = r.nRes == eQPPlatform_LinesFull ? CString(L"超过最大连接线路数") : Format1(ActionText(action), name);
     SetCardMode(card, kMCIdle);
     SetCardTip(card, text, kMCTipRed);
     Log(kMCGrey, text);

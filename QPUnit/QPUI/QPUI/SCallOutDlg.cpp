@@ -516,7 +516,7 @@ void CSCallOutDlg::OnActionReturn(long session, long result, short res, long res
         m_btnHangUp.EnableWindow(TRUE);
     int code = m_nStatus;
     switch (result) {
-    case 0: code = res == 2 ? 28 : res == 3 ? 18 : code; break;
+    case 0: code = res == eQPPlatform_LinesFull ? 28 : res == 3 ? 18 : code; break;
     case 1: code = 18; break;
     case 2: code = 19; break;
     case 3: code = 20; break;
@@ -530,7 +530,7 @@ void CSCallOutDlg::OnActionReturn(long session, long result, short res, long res
     default: break;
     }
     m_nodes.SetState(m_pCall->lSessionID, INT(result));
-    if (!(result == 0 && res == 1)) {
+    if (!(result == 0 && res == eQPPlatform_Succeeded)) {
         SetStatus(code);
         ButtonsByStatus();
     }

@@ -187,14 +187,14 @@ void CSTalkingDlg::OnActionReturn(long session, long result, short res, long res
         return;
     m_actions.RemoveSession(session);
     const bool colleague = session != 0 && session == TransferSession();
-    if (session == ShownSession() || (result == 0 && res == 1) || reserved != 4) {
+    if (session == ShownSession() || (result == 0 && res == eQPPlatform_Succeeded) || reserved != eActDialUser) {
         if (colleague && m_btnCancel.GetSafeHwnd())
             m_btnCancel.EnableWindow(TRUE);
         return;
     }
     // A dial of another call failed. The list shrinks first, so that its refresh of the state
     // line does not hide why the call went.
-    const int code = result == 6 ? 23 : res == 2 ? 28 : 4;
+    const int code = result == 6 ? 23 : res == eQPPlatform_LinesFull ? 28 : 4;
     CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     RefreshSessionList();

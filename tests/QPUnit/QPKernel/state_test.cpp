@@ -264,3 +264,18 @@ TEST(CallStates, CreateSessionResultsKeepTheirNumbers)
     EXPECT_EQ(int(eQPCreateSession_Busy), 2);
     EXPECT_EQ(int(eQPCreateSession_LinesFull), 3);
 }
+
+// OnActionReturn's lReserved and nRes as the call windows and the quick-dial flow read them.
+TEST(CallStates, ActionAnswersKeepTheirNumbers)
+{
+    const struct {
+        int value;
+        int number;
+    } kCodes[] = {
+        {eActDialSeat, 2}, {eActHookSeat, 3}, {eActDialUser, 4}, {eActHookUser, 5},
+        {eActSeatJoinConf, 13}, {eActUserJoinConf, 15}, {eActSetConfUser, 16},
+        {eQPPlatform_Succeeded, 1}, {eQPPlatform_LinesFull, 2},
+    };
+    for (const auto& c : kCodes)
+        EXPECT_EQ(c.value, c.number);
+}
