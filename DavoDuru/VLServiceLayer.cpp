@@ -653,15 +653,15 @@ void CVLServiceLayer::OnProfileCompletion()
         CComBSTR n(name.c_str()), e(email.c_str());
         if (m_pSession)
             ThrowIfFailed(m_pSession->CompleteIVRInfo(n, e, &code));
-        if (code == 0) {
+        if (code == ALAYER_ERROR_SUCCESS) {
             StartTimer(eTimer_LoginTimeout, 180000);
             return;
         }
-        if (code == 547) {
+        if (code == ALAYER_ERROR_IVREMAILUSED) {
             prompts->MessageBox(L"邮箱已经被使用，请重新输入！", 0x30);
             return;
         }
-        if (code == 546) {
+        if (code == ALAYER_ERROR_IVRNOTNEEDED) {
             prompts->MessageBox(L"非IVR注册或注册信息已完善！", 0x30);
             return;
         }

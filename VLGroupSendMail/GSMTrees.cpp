@@ -30,12 +30,12 @@ LPWSTR TaskText(const CString& text)
 
 bool IsGroupNamed(const tagGMTreeItemPMData* r, const wchar_t* name)
 {
-    return r->kind == 0 && wcscmp(r->name, name) == 0;
+    return r->kind == ePickerItem_Group && wcscmp(r->name, name) == 0;
 }
 
 bool StatusZero(const tagGMTreeItemPMData* r)
 {
-    return r->kind == 1 && r->memberData && (r->memberData->status & 0xFF) == 0;
+    return r->kind == ePickerItem_Member && r->memberData && (r->memberData->status & 0xFF) == 0;
 }
 
 int CompareGbk(const tagGMTreeItemPMData* a, const tagGMTreeItemPMData* b)
@@ -56,7 +56,7 @@ int CALLBACK GroupCompare(LPARAM l1, LPARAM l2, LPARAM)
 
 GSMMemberData* Member(tagGMTreeItemPMData* r)
 {
-    return r && r->kind == 1 ? static_cast<GSMMemberData*>(r->memberData) : nullptr;
+    return r && r->kind == ePickerItem_Member ? static_cast<GSMMemberData*>(r->memberData) : nullptr;
 }
 
 // The text of a contact's item: its name, with the extension for organisation contacts.
@@ -100,7 +100,7 @@ tagGMTreeItemPMData* MemberRecord(IContact* c, HTREEITEM parent)
     m->status = int(status);
     m->object = c;
     c->AddRef();
-    r->kind = 1;
+    r->kind = ePickerItem_Member;
     r->memberData = m;
     r->sortOrder = int(order);
     if (hasMail == 0)
@@ -121,7 +121,7 @@ tagGMTreeItemPMData* InsertGroupItem(CGMPMTree& tree, const CString& name, HTREE
 {
     HTREEITEM item = tree.InsertItem(name, parent, TVI_LAST);
     tagGMTreeItemPMData* r = NewTreeRecord(name);
-    r->kind = 0;
+    r->kind = ePickerItem_Group;
     r->groupData = data;
     Register(tree, item, r);
     return r;
@@ -247,7 +247,7 @@ int CompareContactRecords(const tagGMTreeItemPMData* a, const tagGMTreeItemPMDat
         return 1;
     if (IsGroupNamed(b, L"个人"))
         return -1;
-    if (a->kind == 0 && b->kind == 0) {
+    if (a->kind == ePickerItem_Group && b->kind == ePickerItem_Group) {
         if (IsGroupNamed(a, L"我的好友"))
             return -1;
         if (IsGroupNamed(b, L"我的好友"))
@@ -261,9 +261,9 @@ int CompareContactRecords(const tagGMTreeItemPMData* a, const tagGMTreeItemPMDat
         return 1;
     if (IsGroupNamed(b, L"未分配部门"))
         return -1;
-    if (a->kind == 1 && b->kind == 0)
+    if (a->kind == ePickerItem_Member && b->kind == ePickerItem_Group)
         return -1;
-    if (a->kind == 0 && b->kind == 1)
+    if (a->kind == ePickerItem_Group && b->kind == ePickerItem_Member)
         return 1;
     if (StatusZero(a))
         return 1;
@@ -276,11 +276,11 @@ int CompareContactRecords(const tagGMTreeItemPMData* a, const tagGMTreeItemPMDat
 
 int CompareGroupRecords(const tagGMTreeItemPMData* a, const tagGMTreeItemPMData* b)
 {
-    if (a->kind == 0 && b->kind == 1)
+    if (a->kind == ePickerItem_Group && b->kind == ePickerItem_Member)
         return 1;
-    if (a->kind == 1 && b->kind == 0)
+    if (a->kind == ePickerItem_Member && b->kind == ePickerItem_Group)
         return -1;
-    if (a->kind == 0 && b->kind == 0) {
+    if (a->kind == ePickerItem_Group && b->kind == ePickerItem_Group) {
         if (IsGroupNamed(a, L"常用分组"))
             return -1;
         if (IsGroupNamed(b, L"常用分组"))
@@ -320,7 +320,7 @@ CString NewGuidText()
 tagGMTreeItemPMData* NewTreeRecord(const CString& name)
 {
     auto* r = new tagGMTreeItemPMData();
-    r->kind = 1;
+    r->kind = ePickerItem_Member;
     wcsncpy(r->name, LPCWSTR(name), 63);
     r->name[63] = 0;
     return r;
@@ -452,7 +452,7 @@ void CGSMContactTree::SortTree(CGMPMTree& tree, HTREEITEM item, PFNTVCOMPARE com
     HTREEITEM first = item == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(item);
     for (HTREEITEM child = first; child; child = tree.GetNextSiblingItem(child)) {
         tagGMTreeItemPMData* r = tree.GetRecord(child);
-        if (r && r->kind == 0)
+        if (r && r->kind == ePickerItem_Group)
             SortTree(tree, child, compare);
     }
 }
@@ -471,7 +471,7 @@ void CGSMContactTree::PreSelect(HTREEITEM first)
     ForEachItem(tree, first, [&](HTREEITEM h) { order.push_back(h); });
     for (HTREEITEM h : order) {
         tagGMTreeItemPMData* r = tree.GetRecord(h);
-        if (!r || r->kind != 1 || !r->memberData)
+        if (!r || r->kind != ePickerItem_Member || !r->memberData)
             continue;
         for (POSITION pos = m_pContactList->GetHeadPosition(); pos;) {
             if (m_pContactList->GetNext(pos) == static_cast<void*>(r->memberData->object)) {
@@ -565,7 +565,7 @@ void CGSMContactTree::SyncGroupMembers(CGMPMTree& groups, HTREEITEM first, int c
                 groups.ClickItem(h, column, mark, 0);
             continue;
         }
-        if (r->kind == 0)
+        if (r->kind == ePickerItem_Group)
             SyncGroupMembers(groups, groups.GetChildItem(h), column, mark, contact);
     }
 }
@@ -957,7 +957,7 @@ void CGSMGroupTree::OnRowChosen(tagGroupMailFindLBItemData* row)
 HTREEITEM CGSMGroupTree::FindGroupItem(HTREEITEM first, const CString& groupId)
 {
     return FindItem(m_pDlg->GroupTree(), first, [&groupId](const tagGMTreeItemPMData* r) {
-        return r->kind == 0 && r->groupData && !r->groupData->editName.IsEmpty() &&
+        return r->kind == ePickerItem_Group && r->groupData && !r->groupData->editName.IsEmpty() &&
                r->groupData->editName.CompareNoCase(groupId) == 0;
     });
 }

@@ -273,15 +273,8 @@ void CDialFlow::SetNotifyWnd(HWND hwnd, int key)
 
 HWND CDialFlow::GetMsgWnd() const
 {
-    switch (m_pageStatus) {
-    case 0: return m_notify.Get(QD_KEY_DIAL_UNDIAL);
-    case 1: return m_notify.Get(QD_KEY_DIAL_SHUTDOWN);
-    case 2: return m_notify.Get(QD_KEY_DIAL_BUSY);
-    case 3: return m_notify.Get(QD_KEY_DIAL_NOANSWER);
-    case 5: return m_notify.Get(QD_KEY_DIAL_INTENTION);
-    case 7: return m_notify.Get(QD_KEY_DIAL_UNCONVENIENCE);
-    default: return nullptr;
-    }
+    const int key = DialPageKeyOf(m_pageStatus);
+    return key < 0 ? nullptr : m_notify.Get(key);
 }
 
 void CDialFlow::PostErrorMsg(const std::wstring& text)
@@ -468,19 +461,19 @@ void CDialFlow::CallOut()
         return;
     }
     switch (result) {
-    case 1:
+    case eQPCreateSession_NotConnected:
         switch (detail) {
-        case 4: Fail(L"创建通话失败，正在登录XRC平台，请稍后再试"); break;
-        case 5: Fail(L"创建通话失败，登陆XRC平台失败，请重启客户端后再试"); break;
-        case 7: Fail(L"创建通话失败，IVR被占用，请检查接听话机后再试"); break;
+        case eQPEngineConnecting: Fail(L"创建通话失败，正在登录XRC平台，请稍后再试"); break;
+        case eQPEngineConnectFailed: Fail(L"创建通话失败，登陆XRC平台失败，请重启客户端后再试"); break;
+        case eQPEngineIVRInUse: Fail(L"创建通话失败，IVR被占用，请检查接听话机后再试"); break;
         default: Fail(vl::FormatW(L"创建通话失败，通话引擎状态错误(%d)，请稍后再试", int(detail))); break;
         }
         LogPrint(L"func %s deal failed at %d, lDetailState = %d", name, 2, int(detail));
         return;
-    case 2:
+    case eQPCreateSession_Busy:
         Fail(L"创建通话失败，会话正忙，请30秒后再试");
         return;
-    case 3:
+    case eQPCreateSession_LinesFull:
         Fail(L"创建通话失败，线路已满，请稍后再试");
         return;
     default:
@@ -572,7 +565,7 @@ void CDialFlow::OnActionReturn(LONG aSessionID, LONG nActionResult, USHORT nRes)
     const wchar_t* text = nullptr;
     switch (nActionResult) {
     case 0:
-        if (nRes == 2)
+        if (nRes == eQPPlatform_LinesFull)
             text = L"无法呼叫，网关返回创建失败";
         else if (nRes == 3)
             text = L"无法呼叫，网关返回执行失败";
@@ -598,34 +591,34 @@ void CDialFlow::OnStateEvent(LONG aSessionID, SHORT aState)
     const wchar_t* name = L"CDialFlow::OnStateEvent";
     LogPrint(L"enter func %s aSessionID = %d, aState = %d", name, aSessionID, int(aState));
     if ((aSessionID != m_sessionId && aSessionID != 0) || !IsDialing() ||
-        (aState == 9 && aSessionID == 0 && m_dialState == 2)) {
+        (aState == eQPEnded && aSessionID == 0 && m_dialState == 2)) {
         LogPrint(L"func %s deal failed at %d", name, 1);
         return;
     }
     switch (aState) {
-    case 1:
-    case 2:
-    case 3:
+    case eQPInComing:
+    case eQPOutCalling:
+    case eQPRingBack:
         m_dialState = 2;
         PostMsgUpdateState(2);
         break;
-    case 4: {
+    case eQPTalking: {
         CComPtr<IQPCall> engine = Engine();
         if (!engine) {
             LogPrint(L"func %s deal failed at %d", name, 2);
             break;
         }
-        LONG seat = -1, call = -1;
+        LONG seat = eQPNoSession, call = eQPNoSession;
         ThrowIfFailed(engine->GetSessionState(0, &seat));
         ThrowIfFailed(engine->GetSessionState(m_sessionId, &call));
-        if (seat == 4 && call == 4) {
+        if (seat == eQPTalking && call == eQPTalking) {
             m_dialState = 3;
             PostMsgUpdateState(3);
         }
         break;
     }
-    case 8:
-    case 9:
+    case eQPHook:
+    case eQPEnded:
         m_dialState = 4;
         PostMsgUpdateState(4);
         break;

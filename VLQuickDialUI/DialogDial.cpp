@@ -122,19 +122,6 @@ std::wstring CDialogDial::StatusMark(int status)
     return status >= 1 && status <= 7 ? marks[status - 1] : L"";
 }
 
-int CDialogDial::NotifyKeyOf(int status)
-{
-    switch (status) {
-    case 0: return QD_KEY_DIAL_UNDIAL;
-    case 5: return QD_KEY_DIAL_INTENTION;
-    case 7: return QD_KEY_DIAL_UNCONVENIENCE;
-    case 1: return QD_KEY_DIAL_SHUTDOWN;
-    case 2: return QD_KEY_DIAL_BUSY;
-    case 3: return QD_KEY_DIAL_NOANSWER;
-    default: return -1;
-    }
-}
-
 std::pair<int, int> CDialogDial::GetResultStatus() const
 {
     for (int i = 0; i < int(m_radios.size()); ++i)
@@ -318,7 +305,7 @@ void CDialogDial::SetTaskId(int taskid, int status, int showFull)
     m_nPageStatus = status;
     m_nShowFull = showFull;
     m_bAutoNext = false;
-    const int key = NotifyKeyOf(status);
+    const int key = vlqd::DialPageKeyOf(status);
     if (key >= 0) {
         vlqd::Data().SetNotifyWnd(m_hWnd, key);
         vlqd::Dialer().SetNotifyWnd(m_hWnd, key);

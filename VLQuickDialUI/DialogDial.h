@@ -72,8 +72,6 @@ public:
     static std::wstring CarrierText(int channal);
     // The mark of a dialled status 1-7; empty for others.
     static std::wstring StatusMark(int status);
-    // The notify key of a page status; -1 for a status without a page.
-    static int NotifyKeyOf(int status);
 
     // Page timers.
     static constexpr UINT_PTR kTimerCallClock = 0;

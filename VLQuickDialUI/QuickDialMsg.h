@@ -3,6 +3,8 @@
 // is posted, never sent; most carry no data and tell the page to call the matching getter.
 #pragma once
 
+#include "WebLink_i.h"
+
 #include "mfc/afx.h"
 
 #include <string>
@@ -26,6 +28,21 @@ enum QDNotifyKey : int {
     QD_KEY_SM_TEMPLATE = 12,
     QD_KEY_FOLLOW_TEMPLATE = 13,
 };
+
+// The key of the dial page that lists the numbers of a phone status; -1 for a status that
+// has no dial page.
+constexpr int DialPageKeyOf(int status)
+{
+    switch (status) {
+    case EN_QD_PHONE_STATUS_UNDIAL: return QD_KEY_DIAL_UNDIAL;
+    case EN_QD_PHONE_STATUS_SHUTDOWN: return QD_KEY_DIAL_SHUTDOWN;
+    case EN_QD_PHONE_STATUS_BUSY: return QD_KEY_DIAL_BUSY;
+    case EN_QD_PHONE_STATUS_NOANSWER: return QD_KEY_DIAL_NOANSWER;
+    case EN_QD_PHONE_STATUS_HAVE_INTENTION: return QD_KEY_DIAL_INTENTION;
+    case EN_QD_PHONE_STATUS_UNCONVENIENCE: return QD_KEY_DIAL_UNCONVENIENCE;
+    default: return -1;
+    }
+}
 
 // Messages of the task data.
 constexpr UINT WM_QD_UPDATE_SM_TEMPLATE = 1579;

@@ -206,7 +206,7 @@ UINT CQuickDialData::ThreadGetPhoneStatusCount(const QDWorkerRequest& request)
         return 1;
     UINT counts[9] = {};
     for (const ST_QDPhoneStatusCount& c : answer)
-        if (c.phonestatus >= -1 && c.phonestatus <= 7)
+        if (c.phonestatus >= EN_QD_PHONE_STATUS_UNALLOCATE && c.phonestatus <= EN_QD_PHONE_STATUS_UNCONVENIENCE)
             counts[c.phonestatus + 1] = c.num;
 
     Lock lock(m_dataLock);

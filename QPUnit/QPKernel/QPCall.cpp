@@ -325,7 +325,7 @@ HRESULT CQPEngine::CreateSession(LONG* pSessionID, LONG* pDetailState, LONG* ret
     EngineCall call(*this);
     m_log.Write(L"创建会话开始");
     if (!Connected()) {
-        *retValue = 1;
+        *retValue = eQPCreateSession_NotConnected;
         *pDetailState = m_nState;
         m_log.Write(L"创建会话才失败:引擎状态不对 %d", m_nState);
         return S_FALSE;
@@ -333,20 +333,20 @@ HRESULT CQPEngine::CreateSession(LONG* pSessionID, LONG* pDetailState, LONG* ret
     PurgeSessions(ePurgeTimedOut);
     PurgeSessions(ePurgeConference);
     if (m_pCurrent && m_pCurrent->State() >= eQPInComing && m_pCurrent->State() <= eQPRingBack) {
-        *retValue = 2;
+        *retValue = eQPCreateSession_Busy;
         *pDetailState = m_pCurrent->m_nSessionID;
         m_log.Write(L"创建会话失败:因为会话%d忙,状态:%d", m_pCurrent->m_nSessionID, m_pCurrent->State());
         return S_FALSE;
     }
     if (LinesFull()) {
-        *retValue = 3;
+        *retValue = eQPCreateSession_LinesFull;
         *pDetailState = 5;
         m_log.Write(L"创建会话失败:因为可以使用线路满。");
         return S_FALSE;
     }
     CQPSession* s = NewSession('O');
     *pSessionID = s->m_nSessionID;
-    *retValue = 0;
+    *retValue = eQPCreateSession_Created;
     *pDetailState = 0;
     m_log.Write(L"创建会话成功:%d", s->m_nSessionID);
     return S_OK;

@@ -30,6 +30,61 @@ enum emQPEngineState : SHORT {
     eQPEngineNetInterrupted = 8, // the link to the platform broke
 };
 
+// A call session's state as GetSessionState, SESSION_INFO.state and OnStateEvent give it.
+// Session 0 is the seat's own leg.
+enum emQPSessionState : INT {
+    eQPNoSession = -1, // GetSessionState of a session the engine does not know
+    eQPIdle = 0,
+    eQPInComing = 1,
+    eQPOutCalling = 2,
+    eQPRingBack = 3,
+    eQPTalking = 4,
+    eQPUserHold = 5,
+    eQPConfTalk = 6,
+    eQPConfListen = 7,
+    eQPHook = 8,  // hung up
+    eQPEnded = 9, // the seat's calls are over; the call windows also mark a session given up with it
+};
+
+// A call-control action: what the engine's action thread asks the platform to do, and the
+// lReserved word of _IQPCallEvents::OnActionReturn that answers it.
+enum emQPActionType : INT {
+    eActLoginXrc = 0,
+    eActDialSeat = 2,
+    eActHookSeat = 3,
+    eActDialUser = 4,
+    eActHookUser = 5,
+    eActHoldUser = 6,
+    eActStartCallRec = 8,
+    eActStopCallRec = 9,
+    eActAcceptUser = 10,
+    eActSendDTMF = 12,
+    eActSeatJoinConf = 13,
+    eActSeatLeaveConf = 14,
+    eActUserJoinConf = 15,
+    eActSetConfUser = 16,
+    eActConfToTalk = 17,
+    eActStartConfRec = 21,
+    eActStopConfRec = 22,
+    eActCallInTransfer = 24,
+    eActTransferDecide = 25,
+};
+
+// OnActionReturn's nRes when nActionResult is 0 (the platform answered); any other value is
+// a failure.
+enum emQPPlatformResult : USHORT {
+    eQPPlatform_Succeeded = 1,
+    eQPPlatform_LinesFull = 2, // too many lines in use
+};
+
+// IQPCall::CreateSession's result, with what its detail word holds.
+enum emQPCreateSessionResult : LONG {
+    eQPCreateSession_Created = 0,      // detail 0
+    eQPCreateSession_NotConnected = 1, // detail: the engine's state (emQPEngineState)
+    eQPCreateSession_Busy = 2,         // detail: the id of the session still being set up
+    eQPCreateSession_LinesFull = 3,    // detail 5
+};
+
 // ---- Records ------------------------------------------------------------------------------
 
 // A telephone number in parts.

@@ -21,7 +21,7 @@ public:
 
 bool Failed(const QP_ACTION_RESULT& r)
 {
-    return r.R != 0 || r.P != 1;
+    return r.R != 0 || r.P != eQPPlatform_Succeeded;
 }
 
 // What an action result's log line shows, after R and P.
@@ -118,7 +118,7 @@ HRESULT CQPEngine::ProcessActionResponse(VARIANT* pvar)
     }
 
     if (r.type == eActLoginXrc) {
-        if (r.R == 0 && r.P == 1) {
+        if (r.R == 0 && r.P == eQPPlatform_Succeeded) {
             SetEngineState(eQPEngineConnected);
             m_log.Write(L"[QPProto]连接服务器成功");
         } else if (r.R == 0 && r.P == 3) {

@@ -2,6 +2,8 @@
 // the events of the call-control platform as the event module hands them on.
 #pragma once
 
+#include "QPKernel_i.h"
+
 #include "win/text_copy.h"
 #include "win/types.h"
 
@@ -17,28 +19,9 @@ using vl::CopyText;
 // The same cut for an owned text.
 std::string CutText(std::string_view text, size_t maxBytes);
 
-// Action types (what the action thread asks the library to do).
-enum QPActionType : INT {
-    eActLoginXrc = 0,
-    eActDialSeat = 2,
-    eActHookSeat = 3,
-    eActDialUser = 4,
-    eActHookUser = 5,
-    eActHoldUser = 6,
-    eActStartCallRec = 8,
-    eActStopCallRec = 9,
-    eActAcceptUser = 10,
-    eActSendDTMF = 12,
-    eActSeatJoinConf = 13,
-    eActSeatLeaveConf = 14,
-    eActUserJoinConf = 15,
-    eActSetConfUser = 16,
-    eActConfToTalk = 17,
-    eActStartConfRec = 21,
-    eActStopConfRec = 22,
-    eActCallInTransfer = 24,
-    eActTransferDecide = 25,
-};
+// Action types are the contract's: the windows read them back from OnActionReturn.
+using QPActionType = ::emQPActionType;
+using enum ::emQPActionType;
 
 // One action, allocated by its poster and freed by the action thread after use.
 struct QP_ACTION {

@@ -2,6 +2,7 @@
 // or the seat's own leg, session 0) and the state machine that follows it.
 #pragma once
 
+#include "QPKernel_i.h"
 #include "QPRecords.h"
 
 #include <array>
@@ -11,17 +12,9 @@
 
 namespace qpk {
 
-enum QPSessionState : int {
-    eQPIdle = 0,
-    eQPInComing = 1,
-    eQPOutCalling = 2,
-    eQPRingBack = 3,
-    eQPTalking = 4,
-    eQPUserHold = 5,
-    eQPConfTalk = 6,
-    eQPConfListen = 7,
-    eQPHook = 8,
-};
+// The engine's states are the contract's: the windows compare against the same names.
+using QPSessionState = ::emQPSessionState;
+using enum ::emQPSessionState;
 
 // The log name of a state index ("QP_IDLE_STATE" ...); "" outside 0-8.
 const wchar_t* StateName(int state);

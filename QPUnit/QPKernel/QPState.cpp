@@ -49,7 +49,7 @@ bool SeatIn(CQPSession& s, int state)
 
 bool Succeeded(const QP_ACTION_RESULT& r)
 {
-    return r.R == 0 && r.P == 1;
+    return r.R == 0 && r.P == eQPPlatform_Succeeded;
 }
 
 // ---- field updates an event makes when a state handles it -------------------------------------
@@ -230,7 +230,7 @@ void DialUserResult(CQPSession& s, const QP_ACTION_RESULT& r)
 {
     s.m_nCallID = r.V;
     s.m_nRID = LONG(r.W);
-    if (r.P == 1) {
+    if (r.P == eQPPlatform_Succeeded) {
         s.SetState(eQPInComing);
         SE(s, s.m_nSessionID, r.X, 3, 0);
     }
@@ -239,7 +239,7 @@ void DialUserResult(CQPSession& s, const QP_ACTION_RESULT& r)
 
 void HangUpResult(CQPSession& s, const QP_ACTION_RESULT& r)
 {
-    if (r.P == 1)
+    if (r.P == eQPPlatform_Succeeded)
         s.SetState(eQPHook);
     AR(s, s.m_nSessionID, r, r.type);
 }
@@ -247,7 +247,7 @@ void HangUpResult(CQPSession& s, const QP_ACTION_RESULT& r)
 // Talking, on hold and in conference: the user is hung up.
 void HookUserResult(CQPSession& s, const QP_ACTION_RESULT& r)
 {
-    if (r.P == 1)
+    if (r.P == eQPPlatform_Succeeded)
         s.SetState(eQPHook);
     AR(s, s.m_nSessionID, r, eActHookUser);
     SE(s, s.m_nSessionID, r.V, 4, 0);
@@ -266,7 +266,7 @@ void HoldResult(CQPSession& s, const QP_ACTION_RESULT& r)
 void JoinResult(CQPSession& s, const QP_ACTION_RESULT& r)
 {
     s.m_nConfId = r.confId;
-    if (r.P == 1)
+    if (r.P == eQPPlatform_Succeeded)
         s.SetState(eQPConfTalk);
     AR(s, s.m_nSessionID, r, r.type);
     SE(s, s.m_nSessionID, r.V, r.type == eActSeatJoinConf ? 9 : 11, 0);
@@ -275,7 +275,7 @@ void JoinResult(CQPSession& s, const QP_ACTION_RESULT& r)
 // Conference: the seat is hung up; reported for the seat.
 void ConfHookSeatResult(CQPSession& s, const QP_ACTION_RESULT& r)
 {
-    if (r.P == 1)
+    if (r.P == eQPPlatform_Succeeded)
         s.SetState(eQPHook);
     AR(s, 0, r, eActHookSeat);
     SE(s, 0, 9, 2, 1);
@@ -283,7 +283,7 @@ void ConfHookSeatResult(CQPSession& s, const QP_ACTION_RESULT& r)
 
 void LeaveResult(CQPSession& s, const QP_ACTION_RESULT& r, LONG seatReportedId, LONG eventType)
 {
-    if (r.P == 1)
+    if (r.P == eQPPlatform_Succeeded)
         s.SetState(eQPTalking);
     AR(s, s.m_nSessionID, r, r.type);
     SE(s, seatReportedId, r.V, eventType, 0);
@@ -291,7 +291,7 @@ void LeaveResult(CQPSession& s, const QP_ACTION_RESULT& r, LONG seatReportedId, 
 
 void SetConfUserResult(CQPSession& s, const QP_ACTION_RESULT& r, int toState)
 {
-    if (r.P == 1)
+    if (r.P == eQPPlatform_Succeeded)
         s.SetState(toState);
     AR(s, s.m_nSessionID, r, eActSetConfUser);
     SE(s, s.m_nSessionID, r.V, 12, 0);
@@ -362,7 +362,7 @@ void CQPIdleState::OnActionReturn(CQPSession& s, const QP_ACTION_RESULT& r)
         break;
     case eActSeatJoinConf:
         s.m_nConfId = r.confId;
-        if (r.P == 1) {
+        if (r.P == eQPPlatform_Succeeded) {
             s.SetState(eQPConfTalk);
             SE(s, 0, r.V, 9, 0);
         }
@@ -470,12 +470,12 @@ void CQPTalkingState::OnActionReturn(CQPSession& s, const QP_ACTION_RESULT& r)
         return;
     switch (r.type) {
     case eActHookSeat:
-        if (r.P == 1 && (r.V == 8 || r.V == 9))
+        if (r.P == eQPPlatform_Succeeded && (r.V == 8 || r.V == 9))
             s.SetState(eQPHook);
         AR(s, s.m_nSessionID, r, eActHookSeat);
         break;
     case eActAcceptUser:
-        if (r.P == 1 && r.V == eQPTalking)
+        if (r.P == eQPPlatform_Succeeded && r.V == eQPTalking)
             SetSeatState(s, eQPTalking);
         AR(s, s.m_nSessionID, r, eActAcceptUser);
         SE(s, 0, r.V, 7, s.m_nSessionID);
@@ -518,7 +518,7 @@ void CQPUserHoldState::OnActionReturn(CQPSession& s, const QP_ACTION_RESULT& r)
     if (InCallResult(s, r))
         return;
     if (r.type == eActAcceptUser) {
-        if (r.P == 1)
+        if (r.P == eQPPlatform_Succeeded)
             SetSeatState(s, eQPTalking);
         AR(s, s.m_nSessionID, r, eActAcceptUser);
         SE(s, 0, r.V, 7, s.m_nSessionID);
@@ -550,7 +550,7 @@ void CQPConfTalkState::OnActionReturn(CQPSession& s, const QP_ACTION_RESULT& r)
         return;
     switch (r.type) {
     case eActAcceptUser:
-        if (r.P == 1 && r.V == eQPTalking && !SeatIn(s, eQPConfTalk))
+        if (r.P == eQPPlatform_Succeeded && r.V == eQPTalking && !SeatIn(s, eQPConfTalk))
             SetSeatState(s, eQPTalking);
         AR(s, s.m_nSessionID, r, eActAcceptUser);
         SE(s, 0, r.V, 7, CurrentId(s));
@@ -562,7 +562,7 @@ void CQPConfTalkState::OnActionReturn(CQPSession& s, const QP_ACTION_RESULT& r)
         // The platform may report the member in the conference before the join's answer comes.
         // The windows know the state already; the conference id is still needed, or the member's
         // hang-up would give no ticket.
-        if (r.P == 1 && s.m_nConfId == 0)
+        if (r.P == eQPPlatform_Succeeded && s.m_nConfId == 0)
             s.m_nConfId = r.confId;
         break;
     default:

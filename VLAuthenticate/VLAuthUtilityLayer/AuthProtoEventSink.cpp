@@ -516,7 +516,7 @@ HRESULT CAuthProtoEventSink::OnIVRInfoCompleteResponse(VARIANT v, ULONG uCookies
     if (!r)
         return S_FALSE;
     dump::CompleteIVRInfo(r);
-    const USHORT code = CommonWith(r->nRetCode, {{2, 546}, {3, 547}});
+    const USHORT code = CommonWith(r->nRetCode, {{2, ALAYER_ERROR_IVRNOTNEEDED}, {3, ALAYER_ERROR_IVREMAILUSED}});
     CSyncInvokeAssitant::GetInstance().SetIVRResult(code);
     Finish(uCookies, Report::None());
     // Whoever waits or not: the answer resumes a login parked for the IVR data.

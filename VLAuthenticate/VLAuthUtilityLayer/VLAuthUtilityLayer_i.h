@@ -142,6 +142,8 @@ enum tagEVLALayerUPSMRecvType : INT {
 #define ALAYER_ERROR_REGEMAIL 517           // registered e-mail address invalid
 #define ALAYER_ERROR_PULLGIVENUP 518        // a pull given up after three requests
 #define ALAYER_ERROR_LASTORG 519            // the last-organisation pull answered 1
+#define ALAYER_ERROR_IVRNOTNEEDED 546       // IVR data: not registered by voice response, or already complete
+#define ALAYER_ERROR_IVREMAILUSED 547       // IVR data: the e-mail address is already used
 
 // ---- Records of IVLAuthLayerAgent and the events -----------------------------------------------
 

@@ -480,7 +480,7 @@ void CAMLinkManListBox::SetLinkManLinkPhone(const std::list<tagPhoneInfoNode>& p
         for (const tagPhoneInfoNode& given : phones) {
             // Faxes and exclusive numbers get no row; neither do numbers past the last row.
             tagAMListBoxItemData* row = nullptr;
-            if (given.nPhoneType != 4 && given.nPhoneType != 5)
+            if (given.nPhoneType != eSYSTEM_PType_FaxPhone && given.nPhoneType != eSYSTEM_PType_Exclusive)
                 row = FirstWithoutValue(eAMItem_Phone);
             if (!row || !row->pPhoneNode) {
                 m_keptPhones.push_back(given);

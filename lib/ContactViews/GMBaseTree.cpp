@@ -2,6 +2,7 @@
 
 #include "PickerSupport.h"
 #include "SBaseTree.h"
+#include "VLContactApp_i.h"
 
 #include <algorithm>
 
@@ -83,7 +84,7 @@ void CGMBaseTree::SetItemData(HTREEITEM item, DWORD_PTR record)
 tagGMTreeItemPMData* CGMBaseTree::FindMemberById(LONG contactId, LONG orgId)
 {
     for (tagGMTreeItemPMData* r : m_Registry)
-        if (r && r->kind == 1 && r->memberData && r->memberData->contactId == contactId &&
+        if (r && r->kind == ePickerItem_Member && r->memberData && r->memberData->contactId == contactId &&
             (orgId == -1 || r->memberData->orgId == orgId))
             return r;
     return nullptr;
@@ -92,7 +93,7 @@ tagGMTreeItemPMData* CGMBaseTree::FindMemberById(LONG contactId, LONG orgId)
 tagGMTreeItemPMData* CGMBaseTree::FindStrangerByName(const CString& text)
 {
     for (tagGMTreeItemPMData* r : m_Registry)
-        if (r && r->kind == 1 && r->memberData && r->memberData->contactType == 0 && text == r->name)
+        if (r && r->kind == ePickerItem_Member && r->memberData && r->memberData->contactType == eContactType_Stranger && text == r->name)
             return r;
     return nullptr;
 }
@@ -100,7 +101,7 @@ tagGMTreeItemPMData* CGMBaseTree::FindStrangerByName(const CString& text)
 tagGMTreeItemPMData* CGMBaseTree::FindMemberByLMObject(IDispatch* object)
 {
     for (tagGMTreeItemPMData* r : m_Registry)
-        if (r && r->kind == 1 && r->memberData && r->memberData->object == object)
+        if (r && r->kind == ePickerItem_Member && r->memberData && r->memberData->object == object)
             return r;
     return nullptr;
 }
@@ -108,7 +109,7 @@ tagGMTreeItemPMData* CGMBaseTree::FindMemberByLMObject(IDispatch* object)
 tagGMTreeItemPMData* CGMBaseTree::FindGroupById(LONG groupId)
 {
     for (tagGMTreeItemPMData* r : m_Registry)
-        if (r && r->kind == 0 && r->groupData && r->groupData->groupId == groupId)
+        if (r && r->kind == ePickerItem_Group && r->groupData && r->groupData->groupId == groupId)
             return r;
     return nullptr;
 }
@@ -163,7 +164,7 @@ void CGMBaseTree::OnPaint()
     }
     // A lone empty group: the hint one line below its name.
     tagGMTreeItemPMData* lone = painted == 1 ? GetRecord(first) : nullptr;
-    if (m_bInitText && lone && lone->kind == 0 && lone->groupData && lone->groupData->memberCount == 0) {
+    if (m_bInitText && lone && lone->kind == ePickerItem_Group && lone->groupData && lone->groupData->memberCount == 0) {
         const CRect& label = lone->groupData->labelRect;
         CRect hint(label.left, label.bottom + 7, client.right, label.bottom + 7 + label.Height());
         mem.SelectObject(&m_fontBold);
@@ -198,7 +199,7 @@ void CGMBaseTree::DrawMouseMove(CDC* dc, HTREEITEM item)
 void CGMBaseTree::DrawSelect(CDC* dc, HTREEITEM item)
 {
     tagGMTreeItemPMData* record = GetRecord(item);
-    if (!record || !IsItemSelected(item) || !(m_bSelGroup || record->kind != 0))
+    if (!record || !IsItemSelected(item) || !(m_bSelGroup || record->kind != ePickerItem_Group))
         return;
     PaintTreeItemLook(dc, this, item, true, ScrollBarShown());
 }
@@ -218,7 +219,7 @@ int CGMBaseTree::ParentIndent(HTREEITEM item)
 void CGMBaseTree::DrawGroup(CDC* dc, HTREEITEM item)
 {
     tagGMTreeItemPMData* record = GetRecord(item);
-    if (!dc || !record || record->kind != 0 || !record->groupData)
+    if (!dc || !record || record->kind != ePickerItem_Group || !record->groupData)
         return;
     CRect row, label, client;
     if (!GetItemRect(item, &row, FALSE) || !GetItemRect(item, &label, TRUE))
@@ -254,7 +255,7 @@ void CGMBaseTree::DrawGroup(CDC* dc, HTREEITEM item)
 void CGMBaseTree::DrawMember(CDC* dc, HTREEITEM item)
 {
     tagGMTreeItemPMData* record = GetRecord(item);
-    if (!dc || !record || record->kind != 1)
+    if (!dc || !record || record->kind != ePickerItem_Member)
         return;
     CRect row, label, client;
     if (!GetItemRect(item, &row, FALSE) || !GetItemRect(item, &label, TRUE))
@@ -289,7 +290,7 @@ void CGMBaseTree::OnLButtonDown(UINT flags, CPoint point)
     tagGMTreeItemPMData* record = GetRecord(item);
     if (!record)
         return;
-    if (record->kind == 0) {
+    if (record->kind == ePickerItem_Group) {
         CRect label = record->groupData ? record->groupData->labelRect : CRect();
         label.left -= 15;
         if (!record->groupData || label.PtInRect(point)) {

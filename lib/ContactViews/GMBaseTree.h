@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SkinResourceManager.h"
+#include "TreeItemKinds.h"
 #include "mfc/afxcmn.h"
 
 #include <vector>

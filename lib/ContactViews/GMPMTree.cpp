@@ -164,7 +164,7 @@ int CGMPMTree::SetItemAndChildrenFull(HTREEITEM item, int box, int notify)
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
         SetItemAndChildrenFull(child, box, notify);
     // A group without members cannot stay ticked.
-    if (record->kind == 0 && record->groupData && record->groupData->memberCount == 0) {
+    if (record->kind == ePickerItem_Group && record->groupData && record->groupData->memberCount == 0) {
         SetCheckWithMsg(record, box, 0, notify);
         return 0;
     }
@@ -227,7 +227,7 @@ void CGMPMTree::VerifEnableChildren(HTREEITEM item, int enable)
     tagGMTreeItemPMData* record = GetRecord(item);
     if (!record)
         return;
-    const bool emptyGroup = record->kind == 0 && !GetChildItem(item);
+    const bool emptyGroup = record->kind == ePickerItem_Group && !GetChildItem(item);
     for (tagGMCheckBox& b : record->checkBox)
         b.state = enable && !emptyGroup ? 0 : 3;
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
@@ -323,7 +323,7 @@ void CGMPMTree::OnLButtonDown(UINT flags, CPoint point)
                 InvalidateRect(&box, FALSE);
             }
         }
-        if (record->kind == 0) {
+        if (record->kind == ePickerItem_Group) {
             const bool expanded = (CTreeCtrl::GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
             CTreeCtrl::Expand(item, expanded ? TVE_COLLAPSE : TVE_EXPAND);
         }
@@ -385,7 +385,7 @@ void CGMPMTree::OnRButtonDown(UINT, CPoint point)
     if (HTREEITEM item = HitTest(point)) {
         SelectItem(item);
         m_pRClickRecord = GetRecord(item);
-        if (m_pRClickRecord && m_pRClickRecord->kind == 0)
+        if (m_pRClickRecord && m_pRClickRecord->kind == ePickerItem_Group)
             DisplyGroupItemMenu(point);
         else if (m_pRClickRecord)
             DisplyItemMenu(point);
@@ -439,7 +439,7 @@ void CGMPMTree::OnLButtonDblClk(UINT flags, CPoint point)
     tagGMTreeItemPMData* record = GetRecord(item);
     if (item && !record)
         return;
-    if (record && record->kind == 0 && record->groupData && !record->groupData->editName.IsEmpty() && m_pEdit) {
+    if (record && record->kind == ePickerItem_Group && record->groupData && !record->groupData->editName.IsEmpty() && m_pEdit) {
         CRect edit = record->groupData->labelRect;
         edit.top += 3;
         edit.bottom -= 3;

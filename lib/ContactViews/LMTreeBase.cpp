@@ -96,7 +96,7 @@ struct CLMTreeRegistry::Impl {
         k.kind = r->kind;
         k.groupId = r->groupId;
         k.groupType = r->groupType;
-        if (r->kind == 1)
+        if (r->kind == eLMItem_Group)
             k.name = Lower(r->groupName);
         k.orgId = r->orgId;
         k.contactId = r->contactId;
@@ -126,7 +126,7 @@ struct CLMTreeRegistry::Impl {
     void Index(const Entry& e)
     {
         const Keys& k = e.keys;
-        if (k.kind == 1) {
+        if (k.kind == eLMItem_Group) {
             Put(groupsById, k.groupId, e.seq, e.record);
             Put(groupsByType, k.groupType, e.seq, e.record);
             Put(groupsByName, k.name, e.seq, e.record);
@@ -138,7 +138,7 @@ struct CLMTreeRegistry::Impl {
     void Unindex(const Entry& e)
     {
         const Keys& k = e.keys;
-        if (k.kind == 1) {
+        if (k.kind == eLMItem_Group) {
             Drop(groupsById, k.groupId, e.seq);
             Drop(groupsByType, k.groupType, e.seq);
             Drop(groupsByName, k.name, e.seq);
@@ -351,7 +351,7 @@ void CLMTreeBase::SetContactName(LMTREEITEMDATA* record, const CString& name)
 void CLMTreeBase::SetGroupName(LMTREEITEMDATA* record, const CString& name)
 {
     record->groupName = name;
-    if (record->kind == 1)
+    if (record->kind == eLMItem_Group)
         record->sortKey = vl::WideToGbk(std::wstring_view(name.GetString(), size_t(name.GetLength())));
 }
 
@@ -453,7 +453,7 @@ void CLMTreeBase::GetAllItemPhoneAndEmail(HTREEITEM item)
     if (!item)
         return;
     LMTREEITEMDATA* record = GetRecord(item);
-    if (record && record->kind == 0 && record->contactType != 0)
+    if (record && record->kind == eLMItem_Contact && record->contactType != eContactType_Stranger)
         GetItemEmailList(record);
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
         GetAllItemPhoneAndEmail(child);
@@ -568,7 +568,7 @@ LMTREEITEMDATA* CLMTreeBase::InsertGroupItem(HTREEITEM parent, HTREEITEM after, 
         delete record;
         return nullptr;
     }
-    record->kind = 1;
+    record->kind = eLMItem_Group;
     record->flags = flags;
     record->orgId = orgId;
     record->groupType = groupType;
@@ -680,7 +680,7 @@ BOOL CLMTreeBase::DeleteGroup(INT orgId, INT, INT groupId)
 {
     std::vector<HTREEITEM> members;
     for (auto& [item, record] : m_Registry.Entries())
-        if (record->kind == 0 && record->orgId == orgId && record->groupId == groupId)
+        if (record->kind == eLMItem_Contact && record->orgId == orgId && record->groupId == groupId)
             members.push_back(item);
     for (HTREEITEM item : members)
         DelItem(item, TRUE);
@@ -712,7 +712,7 @@ LMTREEITEMDATA* CLMTreeBase::InsertItemEx(INT orgId, INT groupId, INT contactId,
         delete record;
         return nullptr;
     }
-    record->kind = 0;
+    record->kind = eLMItem_Contact;
     record->flags = flags;
     record->orgId = orgId;
     record->groupId = groupId;
@@ -818,7 +818,7 @@ void CLMTreeBase::DelItem(HTREEITEM item, BOOL release)
     if (!item)
         return;
     LMTREEITEMDATA* record = GetRecord(item);
-    if (record && record->kind == 0)
+    if (record && record->kind == eLMItem_Contact)
         RaiseCounts(item, -1, false);
     // Records below a deleted group leave the registry with it.
     std::vector<HTREEITEM> below;
@@ -898,7 +898,7 @@ void CLMTreeBase::MakeSortItemByOrder(HTREEITEM parent)
     SortChildrenCB(&sort);
     const HTREEITEM first = (parent == nullptr || parent == TVI_ROOT) ? GetRootItem() : GetChildItem(parent);
     for (HTREEITEM child = first; child; child = GetNextSiblingItem(child))
-        if (LMTREEITEMDATA* r = GetRecord(child); r && r->kind == 1)
+        if (LMTREEITEMDATA* r = GetRecord(child); r && r->kind == eLMItem_Group)
             MakeSortItemByOrder(child);
 }
 
@@ -911,8 +911,8 @@ int CALLBACK CLMTreeBase::ItemSortCompareProc(LPARAM first, LPARAM second, LPARA
         return 0;
     if (self->m_eSortMode == eLMTreeSort_Personal) {
         if (a->kind != b->kind)
-            return a->kind == 1 ? 1 : -1;
-        if (a->kind == 1) {
+            return a->kind == eLMItem_Group ? 1 : -1;
+        if (a->kind == eLMItem_Group) {
             // Two groups of one special name are equal (the sort needs a consistent order).
             const bool sameSpecial = a->groupName.CompareNoCase(b->groupName) == 0 &&
                                      (SameNoCase(a->groupName, L"我的好友") || SameNoCase(a->groupName, L"陌生人"));
@@ -933,17 +933,17 @@ int CALLBACK CLMTreeBase::ItemSortCompareProc(LPARAM first, LPARAM second, LPARA
         return CompareBytes(a->sortKey, b->sortKey);
     }
     if (self->m_eSortMode == eLMTreeSort_Enterprise) {
-        if (a->kind == 1 && SameNoCase(a->groupName, L"未分配部门"))
+        if (a->kind == eLMItem_Group && SameNoCase(a->groupName, L"未分配部门"))
             return 1;
-        if (b->kind == 1 && SameNoCase(b->groupName, L"未分配部门"))
+        if (b->kind == eLMItem_Group && SameNoCase(b->groupName, L"未分配部门"))
             return -1;
         if (a->kind != b->kind)
-            return a->kind == 1 ? 1 : -1;
+            return a->kind == eLMItem_Group ? 1 : -1;
         if (a->confirmed == 0)
             return 1;
         if (b->confirmed == 0)
             return -1;
-        if (a->kind == 1) {
+        if (a->kind == eLMItem_Group) {
             if (a->order != b->order)
                 return a->order < b->order ? -1 : 1;
             return CompareBytes(a->sortKey, b->sortKey);
@@ -1006,7 +1006,7 @@ void CLMTreeBase::ResetTree()
 {
     for (auto& [item, record] : m_Registry.Entries()) {
         m_Registry.Remove(item);
-        if (record->object && record->kind != 0)
+        if (record->object && record->kind != eLMItem_Contact)
             WriteBackGroup(record, item);
         ReleaseRecord(record);
     }

@@ -12,6 +12,7 @@
 #include "EditEx.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
+#include "TreeItemKinds.h"
 #include "VLContactAppCom_i.h"
 #include "kxhelp/PhoneHelper.h"
 #include "mfc/afxcmn.h"

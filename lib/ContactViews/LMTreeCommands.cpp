@@ -245,7 +245,7 @@ void CLMTreeBase::SendSMessageRequest(LMTREEITEMDATA* record, const tagPhoneInfo
 tagPhoneInfoNode* CLMTreeBase::GetLMSubPhone(LMTREEITEMDATA* record)
 {
     for (tagPhoneInfoNode& phone : record->phones)
-        if (phone.nPhoneType == 6)
+        if (phone.nPhoneType == eSYSTEM_PType_SubPhone)
             return &phone;
     return nullptr;
 }
@@ -468,7 +468,7 @@ void CLMTreeBase::OnLButtonDown(UINT flags, CPoint point)
             SetFocus();
             return;
         }
-        if (record && record->kind == 0) {
+        if (record && record->kind == eLMItem_Contact) {
             GetItemPhoneList(record);
             GetItemEmailList(record);
             dial = record->hasPhone && record->dialRect.PtInRect(point);
@@ -516,7 +516,7 @@ void CLMTreeBase::OnRButtonDown(UINT, CPoint point)
     if (LMTREEITEMDATA* record = GetRecord(item)) {
         SelectItem(item);
         m_pMenuItem = record;
-        if (record->kind == 0) {
+        if (record->kind == eLMItem_Contact) {
             GetItemPhoneList(record);
             GetItemEmailList(record);
             DisplyItemMenu(point);
@@ -650,7 +650,7 @@ void CLMTreeBase::CollectMulticallItem(HTREEITEM group, tagCallRequest& request)
         LMTREEITEMDATA* record = GetRecord(child);
         if (!record)
             continue;
-        if (record->kind == 1) {
+        if (record->kind == eLMItem_Group) {
             CollectMulticallItem(child, request);
             continue;
         }
@@ -764,7 +764,7 @@ void CLMTreeBase::OnMeunSendMail()
         m_pGroupSendMail = nullptr;
     if (!m_pGroupSendMail)
         return;
-    if (m_pMenuItem->kind == 1 && m_pMenuItem->object) {
+    if (m_pMenuItem->kind == eLMItem_Group && m_pMenuItem->object) {
         LONG mailboxes = 0;
         CComPtr<IDepartment> department;
         CComPtr<IOrg> org;
@@ -856,7 +856,7 @@ void CLMTreeBase::GetMailBoxString(HTREEITEM item, CString& text, int send, int&
         count = 0;
     }
     LMTREEITEMDATA* record = GetRecord(item);
-    if (record && record->kind == 0) {
+    if (record && record->kind == eLMItem_Contact) {
         for (const tagEmailInfoNode& mail : record->emails) {
             if (mail.strEmail.empty())
                 continue;

@@ -159,7 +159,7 @@ LRESULT CLMTreeBase::OnEditNotifyMessage(WPARAM, LPARAM)
 void CLMTreeBase::OnMenuDelGroup()
 {
     LMTREEITEMDATA* group = m_pMenuItem;
-    if (!group || group->kind != 1 || group->groupId <= 0 || group->deletePending)
+    if (!group || group->kind != eLMItem_Group || group->groupId <= 0 || group->deletePending)
         return;
     if (ItemHasChildren(group->hItem) &&
         ::MessageBoxW(m_hWnd, L"选定分组将被删除，组内联系人也将一起删除。\r\n您确定要删除分组吗？", L"删除联系人组",
@@ -236,7 +236,7 @@ void CLMTreeBase::OnTvnBegindrag(NMHDR* nm, LRESULT* result)
         return;
     SelectItem(item);
     LMTREEITEMDATA* record = GetRecord(item);
-    if (!record || record->kind == 0 || IsFixedGroupName(record->groupName))
+    if (!record || record->kind == eLMItem_Contact || IsFixedGroupName(record->groupName))
         return;
     if (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) {
         Expand(item, TVE_COLLAPSE);
@@ -357,7 +357,7 @@ void CLMTreeBase::OnLButtonUp(UINT flags, CPoint point)
 {
     if (m_bDragging && m_hDropTarget) {
         if (LMTREEITEMDATA* target = GetRecord(m_hDropTarget)) {
-            CompleteDrag(target->kind == 1 && !IsFixedGroupName(target->groupName));
+            CompleteDrag(target->kind == eLMItem_Group && !IsFixedGroupName(target->groupName));
             return;
         }
     }

@@ -51,7 +51,7 @@ CMenuEx* CELMTree::DisplyGroupItemMenuByPublicValue(CMenuEx* menu, INT publicFla
 
 void CELMTree::DisplyGroupItemMenu(CPoint point)
 {
-    if (!m_pMenuItem || m_pMenuItem->kind != 1)
+    if (!m_pMenuItem || m_pMenuItem->kind != eLMItem_Group)
         return;
     CMenuEx* menu = NewPopupMenu();
     if (!menu)
@@ -62,7 +62,7 @@ void CELMTree::DisplyGroupItemMenu(CPoint point)
 
 void CELMTree::DisplyItemMenu(CPoint point)
 {
-    if (!m_pMenuItem || m_pMenuItem->kind != 0)
+    if (!m_pMenuItem || m_pMenuItem->kind != eLMItem_Contact)
         return;
     CMenuEx* menu = NewPopupMenu();
     if (!menu)
@@ -200,7 +200,7 @@ CMenuEx* CPLMTree::DisplyLMItemMenuByPublicValue(CMenuEx* menu, INT publicFlag)
 
 void CPLMTree::DisplyGroupItemMenu(CPoint point)
 {
-    if (!m_pMenuItem || m_pMenuItem->kind != 1)
+    if (!m_pMenuItem || m_pMenuItem->kind != eLMItem_Group)
         return;
     CMenuEx* menu = NewPopupMenu();
     if (!menu)
@@ -212,7 +212,7 @@ void CPLMTree::DisplyGroupItemMenu(CPoint point)
 void CPLMTree::DisplyItemMenu(CPoint point)
 {
     LMTREEITEMDATA* contact = m_pMenuItem;
-    if (!contact || contact->kind != 0)
+    if (!contact || contact->kind != eLMItem_Contact)
         return;
     CMenuEx* menu = NewPopupMenu();
     if (!menu)
@@ -221,7 +221,7 @@ void CPLMTree::DisplyItemMenu(CPoint point)
     if (AppendPhoneItems(menu, contact, false, true))
         AppendSeparator(menu);
     bool moveMenu = false;
-    if (contact->contactType == 1 || contact->contactType == 2) {
+    if (contact->contactType == eContactType_Register || contact->contactType == eContactType_Normal) {
         AppendItem(menu, L"发送邮件", ID_LMTREE_SENDMAIL, HasMailAddress(contact));
         AppendItem(menu, L"查看通话记录", ID_LMTREE_CALLHISTORY, true);
         AppendItem(menu, L"查看备忘录", ID_LMTREE_MEMO, true);

@@ -123,7 +123,7 @@ void CLMTreeBase::PaintTree()
         if (!GetItemRect(item, &row, FALSE))
             continue;
         LMTREEITEMDATA* record = GetRecord(item);
-        if (ItemHasChildren(item) || (record && record->kind != 0))
+        if (ItemHasChildren(item) || (record && record->kind != eLMItem_Contact))
             PaintGroupRow(&mem, item, record, row, scroll);
         else if (record)
             PaintContactRow(&mem, item, record, row, scroll);
@@ -172,7 +172,7 @@ void CLMTreeBase::PaintGroupRow(CDC* dc, HTREEITEM item, LMTREEITEMDATA* record,
                                               kTransparent);
     }
     CRect label(x + 16, row.top, row.right, row.bottom);
-    if (record && record->kind == 1 && (record->flags & (kLMItemAdding | kLMItemRenaming))) {
+    if (record && record->kind == eLMItem_Group && (record->flags & (kLMItemAdding | kLMItemRenaming))) {
         label.right = x + 166;
         if (record->editWindow)
             ::MoveWindow(record->editWindow, label.left, label.top + (label.Height() - 20) / 2, label.Width(), 20,
@@ -333,14 +333,14 @@ void CLMTreeBase::OnMouseMove(UINT flags, CPoint point)
         return;
     }
     if (record) {
-        if (record->kind == 0 && record->contactType != 0) {
+        if (record->kind == eLMItem_Contact && record->contactType != eContactType_Stranger) {
             GetItemPhoneList(record);
             GetItemEmailList(record);
         }
         CRect row;
         if (GetItemRect(item, &row, FALSE) && row.PtInRect(point))
             RefreshInterface();
-        if (record->kind == 1 || ItemHasChildren(item)) {
+        if (record->kind == eLMItem_Group || ItemHasChildren(item)) {
             m_bButtonCursor = FALSE;
             PostHover(kLMHoverGroup, nullptr, nullptr);
         } else {

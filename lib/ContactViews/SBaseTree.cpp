@@ -72,7 +72,7 @@ void CSBaseTree::SetItemData(HTREEITEM item, DWORD_PTR record)
 tagTreeItemData* CSBaseTree::FindMemberById(LONG contactId, LONG orgId)
 {
     for (tagTreeItemData* r : m_Registry) {
-        if (r && r->kind == 1 && r->memberData && r->memberData->contactId == contactId &&
+        if (r && r->kind == ePickerItem_Member && r->memberData && r->memberData->contactId == contactId &&
             (orgId == -1 || r->memberData->orgId == orgId))
             return r;
     }
@@ -85,7 +85,7 @@ tagTreeItemData* CSBaseTree::FindNextMemberById(tagTreeItemData* record)
         return nullptr;
     const LONG contactId = record->memberData->contactId, orgId = record->memberData->orgId;
     for (tagTreeItemData* r : m_Registry) {
-        if (r && r != record && r->kind == 1 && r->memberData && r->memberData->contactId == contactId &&
+        if (r && r != record && r->kind == ePickerItem_Member && r->memberData && r->memberData->contactId == contactId &&
             r->memberData->orgId == orgId)
             return r;
     }
@@ -95,7 +95,7 @@ tagTreeItemData* CSBaseTree::FindNextMemberById(tagTreeItemData* record)
 tagTreeItemData* CSBaseTree::FindGroupById(LONG groupId)
 {
     for (tagTreeItemData* r : m_Registry) {
-        if (r && r->kind == 0 && r->groupData && r->groupData->groupId == groupId)
+        if (r && r->kind == ePickerItem_Group && r->groupData && r->groupData->groupId == groupId)
             return r;
     }
     return nullptr;
@@ -132,7 +132,7 @@ tagTreeItemData* CSBaseTree::FindMemberByPhone(const std::vector<CString>& phone
     tagTreeItemData* candidate = nullptr;
     int found = 0;
     for (tagTreeItemData* r : m_Registry) {
-        if (!r || r->kind != 1 || !r->memberData || !r->memberData->phone)
+        if (!r || r->kind != ePickerItem_Member || !r->memberData || !r->memberData->phone)
             continue;
         const tagPhoneInfoNode& phone = *r->memberData->phone;
         if (!CountryCodesMatch(phone.strCountryCode, country))
@@ -310,7 +310,7 @@ void CSBaseTree::DrawMouseMove(CDC* dc, HTREEITEM item)
 void CSBaseTree::DrawSelect(CDC* dc, HTREEITEM item)
 {
     tagTreeItemData* record = GetRecord(item);
-    if (!record || record->kind == 0 || !IsItemSelected(item))
+    if (!record || record->kind == ePickerItem_Group || !IsItemSelected(item))
         return;
     PaintTreeItemLook(dc, this, item, true, ScrollBarShown());
 }
@@ -327,7 +327,7 @@ void CSBaseTree::WidenLabel(CDC* dc, HTREEITEM item, tagTreeItemData* record, in
     record->padPending = 0;
     CString label = GetItemText(item);
     const int width = TextWidth(dc, label);
-    const int base = record->kind == 0 ? 69 : 96;
+    const int base = record->kind == ePickerItem_Group ? 69 : 96;
     const int n = (textLeft - base) / 5 + width / 15;
     for (int i = 0; i < n; ++i)
         label += L' ';
@@ -338,7 +338,7 @@ void CSBaseTree::WidenLabel(CDC* dc, HTREEITEM item, tagTreeItemData* record, in
 void CSBaseTree::DrawGroup(CDC* dc, HTREEITEM item)
 {
     tagTreeItemData* record = GetRecord(item);
-    if (!dc || !record || record->kind != 0)
+    if (!dc || !record || record->kind != ePickerItem_Group)
         return;
     DrawOtherLine(dc, item);
     CRect row, label;
@@ -375,7 +375,7 @@ void CSBaseTree::DrawGroup(CDC* dc, HTREEITEM item)
 void CSBaseTree::DrawMember(CDC* dc, HTREEITEM item)
 {
     tagTreeItemData* record = GetRecord(item);
-    if (!dc || !record || record->kind != 1)
+    if (!dc || !record || record->kind != ePickerItem_Member)
         return;
     CRect row, label;
     if (!GetItemRect(item, &row, FALSE) || !GetItemRect(item, &label, TRUE))
@@ -480,16 +480,16 @@ void CSBaseTree::LButtonDown(CPoint point)
     if (!record)
         return;
     if (point.x >= record->checkLeft && point.x <= record->checkLeft + m_szCheck.cx) {
-        if (record->kind == 1 && record->memberData)
+        if (record->kind == ePickerItem_Member && record->memberData)
             record->memberData->hItem = item;
-        else if (record->kind == 0 && record->groupData)
+        else if (record->kind == ePickerItem_Group && record->groupData)
             record->groupData->hItem = item;
         record->checkState = record->checkState ? 0 : 1;
         ClickItem(item, record->checkState);
         VerifFullParents(item);
         if (m_hNotifyWnd)
             ::SendMessageW(m_hNotifyWnd, WM_SBASETREE_CLICK, WPARAM(GetDlgCtrlID()), reinterpret_cast<LPARAM>(record));
-    } else if (record->kind == 0) {
+    } else if (record->kind == ePickerItem_Group) {
         const bool expanded = (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
         Expand(item, expanded ? TVE_COLLAPSE : TVE_EXPAND);
     }

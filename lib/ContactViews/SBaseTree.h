@@ -7,6 +7,7 @@
 // The records stay the owner's: the tree never frees them.
 #pragma once
 
+#include "TreeItemKinds.h"
 #include "mfc/afx.h"
 #include "mfc/afxcmn.h"
 #include "kxhelp/PhoneHelper.h"

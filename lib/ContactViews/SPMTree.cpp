@@ -42,7 +42,7 @@ void CSPMTree::SetItemSelect(LONG orgId, ULONG contactId, int state)
     // The registry may grow while the owner reacts; the matches are taken first.
     std::vector<tagTreeItemData*> matches;
     for (tagTreeItemData* r : Registry())
-        if (r && r->kind == 1 && r->memberData && ULONG(r->memberData->contactId) == contactId &&
+        if (r && r->kind == ePickerItem_Member && r->memberData && ULONG(r->memberData->contactId) == contactId &&
             r->memberData->orgId == orgId)
             matches.push_back(r);
     for (tagTreeItemData* r : matches)

@@ -83,13 +83,13 @@ std::vector<std::wstring> Parts(const tagPhoneInfo& p)
 const wchar_t* ActionText(LONG action)
 {
     switch (action) {
-    case 2: return L"呼叫坐席失败";
-    case 3: return L"挂断坐席失败";
-    case 4: return L"呼叫%s失败";
-    case 5: return L"挂断%s失败";
-    case 13: return L"坐席加入会议失败";
-    case 15: return L"%s加入会议失败";
-    case 16: return L"%s改变参会方式失败";
+    case eActDialSeat: return L"呼叫坐席失败";
+    case eActHookSeat: return L"挂断坐席失败";
+    case eActDialUser: return L"呼叫%s失败";
+    case eActHookUser: return L"挂断%s失败";
+    case eActSeatJoinConf: return L"坐席加入会议失败";
+    case eActUserJoinConf: return L"%s加入会议失败";
+    case eActSetConfUser: return L"%s改变参会方式失败";
     default: return L"操作失败";
     }
 }
@@ -606,18 +606,18 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
     const CString name = DisplayName(card);
     CVLMultiCallCardModel& c = Card(card);
     switch (r.sState) {
-    case 1:
+    case eQPInComing:
         if (session == 0)
             Log(kMCGrey, L"正在回拨坐席...");
         else if (Card(0).m_nMode == kMCConnected)
             Log(kMCGrey, L"正在呼叫：" + name);
         break;
-    case 2:
+    case eQPOutCalling:
         if (m_bConfOver || (session != 0 && !IsPageSession(session)))
             break;
         Log(kMCGrey, session == 0 ? CString(L"主叫回铃...") : name + L" 已回铃");
         break;
-    case 4:
+    case eQPTalking:
         if (session == 0) {
             if (m_bWaitSeat) {
                 m_bWaitSeat = false;
@@ -637,8 +637,8 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
                 Log(kMCGrey, name + L" 已接听");
                 SetCardMode(card, kMCConnected);
             }
-            LONG seat = -1;
-            if (m_bWaitSeat && m_pServer && SUCCEEDED(m_pServer->GetSessionState(0, &seat)) && seat == 4) {
+            LONG seat = eQPNoSession;
+            if (m_bWaitSeat && m_pServer && SUCCEEDED(m_pServer->GetSessionState(0, &seat)) && seat == eQPTalking) {
                 m_bWaitSeat = false;
                 if (m_nElapsed == 0) {
                     StartClock();
@@ -647,7 +647,7 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
             }
         }
         break;
-    case 6:
+    case eQPConfTalk:
         c.SetAllowSpeak(1);
         m_bConfStarted = true;
         if (session != 0) {
@@ -671,7 +671,7 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
         Changed(card);
         UpdateGroupButton(false);
         break;
-    case 7: {
+    case eQPConfListen: {
         Log(kMCDarkGrey, name + L" 已被禁止发言");
         c.SetAllowSpeak(0);
         Changed(card);
@@ -683,8 +683,8 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
             SetGroupMode(3);
         break;
     }
-    case 8:
-    case 9:
+    case eQPHook:
+    case eQPEnded:
         if (session == 0) {
             SeatHungUp(card);
         } else {
@@ -710,7 +710,7 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
 {
     const LONG session = r.lSessionID;
     const LONG action = r.lActionOrValue;
-    if (action == 3 && r.nRes == 1 && session == 0)
+    if (action == eActHookSeat && r.nRes == eQPPlatform_Succeeded && session == 0)
         SeatHungUp(card);
     if (r.lResult < 0)
         return;
@@ -723,12 +723,12 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
         if (session != 0)
             Log(kMCGrey, Format1(ActionText(action), name));
         else
-            Log(kMCGrey, action == 13 ? CString(L"坐席回到会议失败") : Format1(ActionText(action), name));
+            Log(kMCGrey, action == eActSeatJoinConf ? CString(L"坐席回到会议失败") : Format1(ActionText(action), name));
         return;
     }
-    if (r.nRes == 1)
+    if (r.nRes == eQPPlatform_Succeeded)
         return;
-    const CString text = r.nRes == 2 ? CString(L"超过最大连接线路数") : Format1(ActionText(action), name);
+    const CString text = r.nRes == eQPPlatform_LinesFull ? CString(L"超过最大连接线路数") : Format1(ActionText(action), name);
     SetCardMode(card, kMCIdle);
     SetCardTip(card, text, kMCTipRed);
     Log(kMCGrey, text);
@@ -1279,7 +1279,7 @@ void CMCConference::DialCard(int card)
     SetCardSession(0, 0);
     LONG session = 0, detail = 0, result = 0;
     m_pServer->CreateSession(&session, &detail, &result);
-    if (result != 0) {
+    if (result != eQPCreateSession_Created) {
         SetCardTip(card, L"呼叫失败...", kMCTipRed);
         SetCardMode(card, kMCIdle);
         if (Card(0).m_nMode == kMCConnecting) {
@@ -1290,11 +1290,11 @@ void CMCConference::DialCard(int card)
             // rather than waiting behind it for good.
             PostProgress(card, 0);
         }
-        const wchar_t* text = result == 1 && detail == 7   ? L"IVR正在使用,呼叫失败"
-                              : result == 1 && detail == 8 ? L"网络中断,呼叫失败"
-                              : result == 2                ? L"会话忙,呼叫失败"
-                              : result == 3                ? L"线路已满,呼叫失败"
-                                                           : L"呼叫失败";
+        const wchar_t* text = result == eQPCreateSession_NotConnected && detail == eQPEngineIVRInUse          ? L"IVR正在使用,呼叫失败"
+                              : result == eQPCreateSession_NotConnected && detail == eQPEngineNetInterrupted ? L"网络中断,呼叫失败"
+                              : result == eQPCreateSession_Busy                                               ? L"会话忙,呼叫失败"
+                              : result == eQPCreateSession_LinesFull                                          ? L"线路已满,呼叫失败"
+                                                                                          : L"呼叫失败";
         Log(kMCRed, text);
         return;
     }
@@ -1303,10 +1303,10 @@ void CMCConference::DialCard(int card)
         std::lock_guard guard(m_sessionsLock);
         m_sessions.push_back(session);
     }
-    LONG seat = -1;
+    LONG seat = eQPNoSession;
     m_pServer->GetSessionState(0, &seat);
     bool seatSide = false;
-    if ((Card(0).m_nMode == kMCIdle || Card(0).m_nMode == kMCConnecting) && seat != 4) {
+    if ((Card(0).m_nMode == kMCIdle || Card(0).m_nMode == kMCConnecting) && seat != eQPTalking) {
         SetCardMode(0, kMCConnecting);
         SetCardTip(0, L"正在接通...", kMCTipRed);
         Log(kMCGrey, L"正在接通主叫接听话机...");
@@ -1319,7 +1319,7 @@ void CMCConference::DialCard(int card)
     if (!QueueContains(card)) {
         QueuePushBack(card);
         appended = true;
-        if (Card(0).m_nMode != kMCConnected && seat != 4) {
+        if (Card(0).m_nMode != kMCConnected && seat != eQPTalking) {
             SetCardTip(card, L"等待接通...", kMCTipBlue);
             if (!QueueContains(0))
                 QueuePushFront(0);
@@ -1403,10 +1403,10 @@ void CMCConference::OnProgress(int card, int code)
         }
         if (card != 0) {
             if (QueueFront() == 0) {
-                LONG seat = -1;
+                LONG seat = eQPNoSession;
                 if (m_pServer)
                     m_pServer->GetSessionState(0, &seat);
-                if (seat == 0 || seat == 4 || seat == 5 || seat == 6 || seat == 7) {
+                if (seat == eQPIdle || seat == eQPTalking || seat == eQPUserHold || seat == eQPConfTalk || seat == eQPConfListen) {
                     QueueRemove(0);
                     DialFront();
                 }
@@ -1418,18 +1418,18 @@ void CMCConference::OnProgress(int card, int code)
         const int front = QueueFront();
         if (front < 1 || front >= kCards)
             return;
-        LONG state = -1;
+        LONG state = eQPNoSession;
         if (m_pServer)
             m_pServer->GetSessionState(CardSession(front), &state);
-        if (state >= 1 && state <= 3) {
+        if (state >= eQPInComing && state <= eQPRingBack) {
             SetCardTip(front, L"正在接通...", kMCTipRed);
             AddTimeOut(front, kMCActionDial, 40);
             return;
         }
-        if (state == -1 || state == 8 || state == 9) {
+        if (state == eQPNoSession || state == eQPHook || state == eQPEnded) {
             SetCardMode(front, kMCIdle);
             SetCardTip(front, L"已断开", kMCTipRed);
-        } else if (state != 6 && state != 7) {
+        } else if (state != eQPConfTalk && state != eQPConfListen) {
             return;
         }
         QueueRemove(front);

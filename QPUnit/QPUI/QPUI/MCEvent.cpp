@@ -150,18 +150,18 @@ int CMCPmTimeOutNotify::OnEvent(const MCEventRecord& probe)
         return 0;
     const SHORT state = probe.sState;
     if (m_nAction == kMCActionDial) {
-        if (state == 4 && m_lSession == 0) {
+        if (state == eQPTalking && m_lSession == 0) {
             m_bDone = 1;
             m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 0);
-        } else if (state == 6 && m_lSession != 0) {
+        } else if (state == eQPConfTalk && m_lSession != 0) {
             m_bDone = 1;
             m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 0);
-        } else if ((state == 8 || state == 9) && m_lSession != 0) {
+        } else if ((state == eQPHook || state == eQPEnded) && m_lSession != 0) {
             m_bDone = 1;
             m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 2);
         }
     } else if (m_nAction == kMCActionHangUp) {
-        if (state == 8 || state == 9)
+        if (state == eQPHook || state == eQPEnded)
             m_bDone = 1;
     }
     return 0;

@@ -3,6 +3,8 @@
 // dials and hang-ups and wait for the duration answers, ticked once a second.
 #pragma once
 
+#include "QPKernel_i.h"
+
 #include "win/types.h"
 
 #include <list>
@@ -40,8 +42,8 @@ struct MCEventRecord {
     static MCEventRecord ResetProbe(LONG action);
 };
 
-// Engine actions the page's notifications and texts know.
-enum MCAction : LONG { kMCActionQuery = 1, kMCActionDial = 4, kMCActionHangUp = 5 };
+// The page's own query kind, and the engine's dial and hang-up of a user that its time-outs follow.
+enum MCAction : LONG { kMCActionQuery = 1, kMCActionDial = eActDialUser, kMCActionHangUp = eActHookUser };
 
 // One entry of the time-out list. A non-zero OnTick result removes the entry.
 class TimeOutNotify {

@@ -15,6 +15,14 @@
 
 namespace qpui {
 
+// A node keeps its session's state as the engine gives it (emQPSessionState), except that the
+// session list marks a call still being set up by its direction, on the numbers of the
+// engine's incoming and ring-back states.
+enum emTalkNodeSetup : INT {
+    eNodeCallingOut = eQPInComing, // an outgoing call being set up: "呼出"
+    eNodeRingingIn = eQPRingBack,  // an incoming call waiting for an answer: "新呼入"
+};
+
 struct tagTalkDetailNode {
     tagTalkDetailNode();
     ~tagTalkDetailNode();

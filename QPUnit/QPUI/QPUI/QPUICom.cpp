@@ -539,7 +539,7 @@ HRESULT CQPUICom::GetSessionState(LONG lSessionID, LONG* nState)
     CComPtr<IQPCall> k = Kernel();
     if (!k) {
         if (nState)
-            *nState = -1;
+            *nState = eQPNoSession;
         return S_OK;
     }
     k->GetSessionState(lSessionID, nState);

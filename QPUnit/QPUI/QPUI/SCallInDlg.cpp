@@ -24,9 +24,6 @@ constexpr UINT IDB_ANSWER = 271;
 constexpr UINT IDB_REFUSE = 272;
 constexpr UINT IDB_QUICKDIAL = 286;
 
-constexpr short kTalking = 4;
-constexpr short kHungUp = 8;
-constexpr short kEnded = 9;
 
 } // namespace
 
@@ -281,18 +278,18 @@ void CSCallInDlg::OnStateEvent(long session, short state, long eventType, long s
         NotifyMainApp(2, 1, m_pCall);
         ShowWindow(SW_SHOWNORMAL);
     }
-    if (state == kTalking) {
+    if (state == eQPTalking) {
         StopRing();
         IQPSUI* server = Server();
         if (seat && server) {
             LONG seatState = 0;
             server->GetSessionState(0, &seatState);
-            if (seatState == 4 && m_bActive) {
+            if (seatState == eQPTalking && m_bActive) {
                 NotifyMainApp(2, 1, m_pCall);
                 HandOver();
             }
         }
-    } else if (state == kHungUp || state == kEnded) {
+    } else if (state == eQPHook || state == eQPEnded) {
         StopRing();
         if (!m_bHungUp) {
             m_bHungUp = TRUE;

@@ -26,9 +26,6 @@ constexpr UINT IDB_QUICKDIAL = 286;
 // Engine session states the window acts on.
 constexpr short kSeatRinging = 2;
 constexpr short kRinging = 3;
-constexpr short kTalking = 4;
-constexpr short kHungUp = 8;
-constexpr short kEnded = 9;
 
 } // namespace
 
@@ -313,11 +310,11 @@ void CSCallOutDlg::Dial()
         return;
     LONG detail = 0, result = 0;
     server->CreateSession(&m_pCall->lSessionID, &detail, &result);
-    if (result == 3) {
+    if (result == eQPCreateSession_LinesFull) {
         SetStatus(28);
         return;
     }
-    if (result == 1) {
+    if (result == eQPCreateSession_NotConnected) {
         SetStatus(18, GetServiceStateText(18));
         if (m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
             m_btnRedial.ShowWindow(SW_SHOW);
@@ -326,14 +323,14 @@ void CSCallOutDlg::Dial()
         }
         return;
     }
-    if (result == 2) {
+    if (result == eQPCreateSession_Busy) {
         SetStatus(18);
         ButtonsByStatus();
         return;
     }
     LONG seat = 0;
     server->GetSessionState(0, &seat);
-    if (seat == 4 || seat == 6) {
+    if (seat == eQPTalking || seat == eQPConfTalk) {
         // The line already talks: the other party is reached first.
         SetStatus(40, L"正在接通对方");
         SetStatus(15, {}, false);
@@ -348,7 +345,7 @@ void CSCallOutDlg::Dial()
     CSTalkingLmNodeManage::FillNode(node.get(), m_pCall);
     proc.CopySCallMember(node->pMember, m_pCall);
     node->lSessionID = m_pCall->lSessionID;
-    node->nState = 1;
+    node->nState = eNodeCallingOut;
     m_nodes.AddNode(node.release());
 
     tagSCallMember* copy = CDataProc::New<tagSCallMember>();
@@ -403,7 +400,7 @@ void CSCallOutDlg::OnCloseBtnClicked()
         return;
     }
     tagTalkDetailNode node;
-    if (m_nodes.GetNodeBySession(&node, m_pCall->lSessionID) && node.nState >= 1 && node.nState <= 4) {
+    if (m_nodes.GetNodeBySession(&node, m_pCall->lSessionID) && node.nState >= eQPInComing && node.nState <= eQPTalking) {
         CNormalMsgBox box(eMsgBoxWarning, this);
         box.SetCaption(L"关闭提示");
         box.SetMessage(L"是否结束本次呼叫?");
@@ -436,7 +433,7 @@ LRESULT CSCallOutDlg::OnMerge(WPARAM, LPARAM)
 
 void CSCallOutDlg::OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT* callRes)
 {
-    const bool ending = state == kHungUp || state == kEnded;
+    const bool ending = state == eQPHook || state == eQPEnded;
     LogPrint(ending ? L"QPUI.dll 呼出弹屏挂机事件, %s OnStateEvent--aSessionId:%d, aState:%d, aEventType:%d, bSeatHook:%d"
                     : L"QPUI.dll 呼出弹屏, %s OnStateEvent--aSessionId:%d, aState:%d, aEventType:%d, bSeatHook:%d",
         PartyLog().c_str(), int(session), int(state), int(eventType), int(seatHook));
@@ -447,7 +444,7 @@ void CSCallOutDlg::OnStateEvent(long session, short state, long eventType, long 
         return;
     // A call that has ended does not come back.
     const INT nodeState = m_nodes.GetState(own);
-    if ((nodeState == 8 || nodeState == 9) && !ending)
+    if ((nodeState == eQPHook || nodeState == eQPEnded) && !ending)
         return;
     if (session != 0)
         m_nodes.SetState(own, state);
@@ -469,20 +466,20 @@ void CSCallOutDlg::OnStateEvent(long session, short state, long eventType, long 
     case kRinging:
         SetStatus(16);
         break;
-    case kTalking: {
+    case eQPTalking: {
         LONG other = 0;
         if (server)
             server->GetSessionState(session == 0 ? own : 0, &other);
-        if (other == 4 && m_bActive && server) {
+        if (other == eQPTalking && m_bActive && server) {
             SetStatus(11);
             HandOver();
-        } else if (other != 4) {
+        } else if (other != eQPTalking) {
             SetStatus(session == 0 ? 29 : 30);
         }
         break;
     }
-    case kHungUp:
-    case kEnded:
+    case eQPHook:
+    case eQPEnded:
         EndOfCall(static_cast<const char*>(vl::com::ByRefAddress(callRes)));
         break;
     default:
@@ -519,7 +516,7 @@ void CSCallOutDlg::OnActionReturn(long session, long result, short res, long res
         m_btnHangUp.EnableWindow(TRUE);
     int code = m_nStatus;
     switch (result) {
-    case 0: code = res == 2 ? 28 : res == 3 ? 18 : code; break;
+    case 0: code = res == eQPPlatform_LinesFull ? 28 : res == 3 ? 18 : code; break;
     case 1: code = 18; break;
     case 2: code = 19; break;
     case 3: code = 20; break;
@@ -533,7 +530,7 @@ void CSCallOutDlg::OnActionReturn(long session, long result, short res, long res
     default: break;
     }
     m_nodes.SetState(m_pCall->lSessionID, INT(result));
-    if (!(result == 0 && res == 1)) {
+    if (!(result == 0 && res == eQPPlatform_Succeeded)) {
         SetStatus(code);
         ButtonsByStatus();
     }
@@ -642,7 +639,7 @@ void CSCallOutDlg::OnClose()
     if (server && m_pCall && m_pCall->lSessionID != 0 && !m_bLinkLost) {
         LONG state = 0;
         server->GetSessionState(m_pCall->lSessionID, &state);
-        if (state == 2 || state == 3)
+        if (state == eQPOutCalling || state == eQPRingBack)
             server->HangUp(m_pCall->lSessionID);
     }
     CSCallBaseDlg::OnClose();

@@ -126,7 +126,7 @@ void CSTalkingDlg::HangUpAllSessions()
     m_nodes.ForEachNode([&](tagTalkDetailNode& n) { sessions.push_back(n.lSessionID); });
     for (LONG s : sessions) {
         const LONG state = SessionState(s);
-        if (state != 0 && state != 8)
+        if (state != eQPIdle && state != eQPHook)
             HangUpSession(s);
     }
 }
@@ -162,7 +162,7 @@ void CSTalkingDlg::ToggleHold(LONG session)
     const bool found = m_nodes.FindNodeBySession(session, &node) != 0;
     const bool hold = !m_btnHold.GetSafeHwnd() || m_btnHold.GetButtonState() == BTDOWN_UP;
     if (hold) {
-        if (!found || node.nState == 5)
+        if (!found || node.nState == eQPUserHold)
             return;
         if (m_btnTransfer.GetSafeHwnd()) {
             m_btnTransfer.EnableWindow(FALSE);
@@ -171,7 +171,7 @@ void CSTalkingDlg::ToggleHold(LONG session)
         if (Srv())
             Srv()->KeepTalk(session);
     } else {
-        if (!found || node.nState != 5)
+        if (!found || node.nState != eQPUserHold)
             return;
         tagTalkDetailNode shown;
         if (GetCurrentOrgId() > 0 && m_nodes.GetNodeBySession(&shown, ShownSession()) && shown.byDirect == 2
@@ -195,9 +195,9 @@ void CSTalkingDlg::UpdateHoldButton(LONG session)
     if (session != ShownSession() || !m_btnHold.GetSafeHwnd())
         return;
     const INT state = m_nodes.GetState(session);
-    if (state <= 0)
+    if (state <= eQPIdle)
         return;
-    if (state == 5) {
+    if (state == eQPUserHold) {
         m_btnHold.SetBtUpState();
     } else {
         m_btnHold.SetBtDownState();
@@ -210,14 +210,14 @@ void CSTalkingDlg::OnMenuAnswer()
     if (CheckTransferBusy())
         return;
     std::unique_ptr<tagTalkDetailNode> node(GetSelectedNode());
-    if (node && node->nState != 4 && node->lSessionID != ShownSession() && Srv())
+    if (node && node->nState != eQPTalking && node->lSessionID != ShownSession() && Srv())
         Srv()->AcceptCall(node->lSessionID);
 }
 
 void CSTalkingDlg::OnMenuHold()
 {
     std::unique_ptr<tagTalkDetailNode> node(GetSelectedNode());
-    if (node && node->nState != 5 && Srv())
+    if (node && node->nState != eQPUserHold && Srv())
         Srv()->KeepTalk(node->lSessionID);
 }
 
@@ -226,7 +226,7 @@ void CSTalkingDlg::OnMenuResume()
     if (CheckTransferBusy())
         return;
     std::unique_ptr<tagTalkDetailNode> node(GetSelectedNode());
-    if (node && node->nState == 5 && Srv())
+    if (node && node->nState == eQPUserHold && Srv())
         Srv()->AcceptCall(node->lSessionID);
 }
 
@@ -407,16 +407,16 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
     if (FAILED(Srv()->CreateSession(&fresh, &detail, &result)))
         return;
     switch (result) {
-    case 3:
+    case eQPCreateSession_LinesFull:
         SetCode(28);
         return;
-    case 1:
+    case eQPCreateSession_NotConnected:
         SaveShownState();
         m_nStateCode = 2;
         m_strStatus = GetCallStateText(2);
         ShowHangupOrRedial(m_nSavedState);
         return;
-    case 2:
+    case eQPCreateSession_Busy:
         SaveShownState();
         m_nStateCode = 18;
         m_strStatus = L"呼叫失败\n";
@@ -434,7 +434,7 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
     m_nodes.RestartTime(fresh);
     if (!AddPendingAction(eActionDial, fresh))
         return;
-    m_nodes.SetState(fresh, 1);
+    m_nodes.SetState(fresh, eNodeCallingOut);
     // A listed call dials its node's member; the transfer's colleague has no node.
     tagSCallMember* dialled = m_nodes.GetMember(fresh);
     if (!dialled)
@@ -683,7 +683,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
         return;
     if (party && session >= 1) {
         const LONG state = SessionState(session);
-        if (state == 8 || state == 9 || state == -1)
+        if (state == eQPHook || state == eQPEnded || state == eQPNoSession)
             return;
     }
     LONG mainSession = 0;
@@ -736,7 +736,7 @@ void CSTalkingDlg::AddCallFromPopup(BYTE kind, const tagSCallMember* member)
         int(member->lSessionID), PartyName(member), PartyNumber(member).c_str());
     if (member->lSessionID >= 1) {
         const LONG state = SessionState(member->lSessionID);
-        if (state == 8 || state == 9 || state == -1)
+        if (state == eQPHook || state == eQPEnded || state == eQPNoSession)
             return;
     }
     const PHONE_INFO* phone = member->pCallParty ? member->pCallParty->pPhone : nullptr;
@@ -793,32 +793,32 @@ void CSTalkingDlg::FillSessionList()
     m_nodes.ForEachNode([&](tagTalkDetailNode& n) { sessions.push_back(n.lSessionID); });
     std::vector<LONG> states;
     for (LONG s : sessions)
-        states.push_back(s > 0 ? SessionState(s) : -1);
+        states.push_back(s > 0 ? SessionState(s) : eQPNoSession);
     size_t i = 0;
     const time_t now = s_clock();
     m_nodes.ForEachNode([&](tagTalkDetailNode& n) {
-        const LONG engineState = i < states.size() ? states[i] : -1;
+        const LONG engineState = i < states.size() ? states[i] : eQPNoSession;
         ++i;
-        if (n.lSessionID > 0 && engineState == 1 && n.byDirect == 2)
-            n.nState = 3;
+        if (n.lSessionID > 0 && engineState == eQPInComing && n.byDirect == 2)
+            n.nState = eNodeRingingIn;
         int direct = 0;
         if (n.byDirect == 2) {
-            if (n.nState == 0 || n.nState == 1)
-                n.nState = 3;
+            if (n.nState == eQPIdle || n.nState == eQPInComing)
+                n.nState = eNodeRingingIn;
             direct = 1;
         } else if (n.byDirect == 1) {
-            if (n.nState == 0 || n.nState == 1 || n.nState == 2)
-                n.nState = 1;
+            if (n.nState == eQPIdle || n.nState == eQPInComing || n.nState == eQPOutCalling)
+                n.nState = eNodeCallingOut;
         }
         int action = 0;
         bool row = true;
-        if (n.lSessionID == shown || n.nState == 8 || n.nState == 9 || n.nState == 4)
+        if (n.lSessionID == shown || n.nState == eQPHook || n.nState == eQPEnded || n.nState == eQPTalking)
             row = false;
-        else if (n.nState == 2 || n.nState == 3)
+        else if (n.nState == eQPOutCalling || n.nState == eNodeRingingIn)
             n.strStatus = L"新呼入";
-        else if (n.nState == 1)
+        else if (n.nState == eNodeCallingOut)
             n.strStatus = L"呼出";
-        else if (n.nState == 5) {
+        else if (n.nState == eQPUserHold) {
             n.strStatus = L"保持中";
             action = 2;
         }
@@ -828,7 +828,7 @@ void CSTalkingDlg::FillSessionList()
             return;
         const CALL_PARTY_INFO* party = n.pMember ? n.pMember->pCallParty : nullptr;
         Row r {direct, party && party->pstrDepartment ? party->pstrDepartment : L"", n.strName.c_str(),
-            n.strStatus.c_str(), action, n.nNodeId, n.nState == 5, 0};
+            n.strStatus.c_str(), action, n.nNodeId, n.nState == eQPUserHold, 0};
         if (r.held) {
             n.nSeconds = INT(difftime(now, n.tStart));
             r.seconds = n.nSeconds;
@@ -864,11 +864,11 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
         }
         if (m_pShown) {
             const LONG state = SessionState(ShownSession());
-            if (state == 4)
+            if (state == eQPTalking)
                 SetCode(11);
-            else if (state == 5)
+            else if (state == eQPUserHold)
                 SetCode(14);
-            else if (state == 8)
+            else if (state == eQPHook)
                 SetCode(2);
         }
         return FALSE;
@@ -917,13 +917,13 @@ LRESULT CSTalkingDlg::OnSessionListNotify(WPARAM wParam, LPARAM)
         if (CheckTransferBusy())
             break;
         std::unique_ptr<tagTalkDetailNode> node(GetSelectedNode());
-        if (!node || node->nState == 4 || node->lSessionID == ShownSession())
+        if (!node || node->nState == eQPTalking || node->lSessionID == ShownSession())
             break;
-        if (node->nState == 1)
+        if (node->nState == eNodeCallingOut)
             break;
-        if (node->nState == 2 || node->nState == 3)
+        if (node->nState == eQPOutCalling || node->nState == eNodeRingingIn)
             OnMenuAnswer();
-        else if (node->nState == 5)
+        else if (node->nState == eQPUserHold)
             OnMenuResume();
         else {
             CloseNodeQuickDialInfo(node->lSessionID);
@@ -995,12 +995,12 @@ void CSTalkingDlg::CheckPendingTimeouts()
             bool alive = true;
             if (Srv() && m_pShown) {
                 const LONG state = SessionState(ShownSession());
-                alive = state != 0 && state != 8;
+                alive = state != eQPIdle && state != eQPHook;
             }
             m_btnHangup.ShowWindow(alive ? SW_SHOW : SW_HIDE);
             m_btnRedial.ShowWindow(alive ? SW_HIDE : SW_SHOW);
         }
-        m_nodes.SetState(session, 9);
+        m_nodes.SetState(session, eQPEnded);
     } else {
         CloseNodeQuickDialInfo(session);
         m_nodes.RemoveSession(session);

@@ -187,14 +187,14 @@ void CSTalkingDlg::OnActionReturn(long session, long result, short res, long res
         return;
     m_actions.RemoveSession(session);
     const bool colleague = session != 0 && session == TransferSession();
-    if (session == ShownSession() || (result == 0 && res == 1) || reserved != 4) {
+    if (session == ShownSession() || (result == 0 && res == eQPPlatform_Succeeded) || reserved != eActDialUser) {
         if (colleague && m_btnCancel.GetSafeHwnd())
             m_btnCancel.EnableWindow(TRUE);
         return;
     }
     // A dial of another call failed. The list shrinks first, so that its refresh of the state
     // line does not hide why the call went.
-    const int code = result == 6 ? 23 : res == 2 ? 28 : 4;
+    const int code = result == 6 ? 23 : res == eQPPlatform_LinesFull ? 28 : 4;
     CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     RefreshSessionList();
@@ -239,7 +239,7 @@ LRESULT CSTalkingDlg::OnStateEventMsg(WPARAM, LPARAM lParam)
 
 LONG CSTalkingDlg::SessionState(LONG session)
 {
-    LONG state = -1;
+    LONG state = eQPNoSession;
     if (Srv())
         Srv()->GetSessionState(session, &state);
     return state;
@@ -272,8 +272,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
     }
     const LONG shown = ShownSession();
     switch (state) {
-    case 2:
-    case 3:
+    case eQPOutCalling:
+    case eQPRingBack:
         SaveShownState();
         SetCode(38);
         m_bRestorePending = true;
@@ -283,7 +283,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         Flash();
         RefreshSessionList();
         break;
-    case 4: {
+    case eQPTalking: {
         if (colleague) {
             m_strTransferText = vl::FormatW(L"转接给【%s】，通话中...", m_strTargetName.c_str());
             if (m_btnOk.GetSafeHwnd())
@@ -305,7 +305,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             }
             m_bTalkStopped = false;
             m_nodes.UpdateSeconds(shown);
-            m_nodes.RemoveEnded(shown, 8, 9);
+            m_nodes.RemoveEnded(shown, eQPHook, eQPEnded);
             LogPrint(L"QPUI.dll 通话中弹屏接通切换前用户, ThreadId[0x%x] 会话ID[%d] 用户[%s] 号码[%s] "
                      L"OnStateEvent--aSessionId:%d, aState:%d, aEventType:%d",
                 unsigned(GetCurrentThreadId()), int(shown), PartyName(m_pShown, L"空白"), PartyNumber(m_pShown).c_str(),
@@ -347,7 +347,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         RefreshSessionList();
         break;
     }
-    case 5:
+    case eQPUserHold:
         if (session == shown) {
             tagTalkDetailNode node;
             if (!m_nodes.GetNodeBySession(&node, session))
@@ -361,7 +361,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         }
         RefreshSessionList();
         break;
-    case 6:
+    case eQPConfTalk:
         if (session == shown) {
             CString text;
             if (m_btnHold.GetSafeHwnd())
@@ -377,8 +377,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         }
         RefreshSessionList();
         break;
-    case 8:
-    case 9: {
+    case eQPHook:
+    case eQPEnded: {
         tagTalkDetailNode node;
         if (m_nodes.GetNodeBySession(&node, session))
             LogPrint(L"QPUI.dll 通话中弹屏挂断事件, ThreadId[0x%x] 会话ID[%d] 用户[%s] 号码[%s] "
@@ -417,18 +417,18 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             }
         } else {
             const LONG shownState = SessionState(shown);
-            if (shownState == 4)
+            if (shownState == eQPTalking)
                 SetCode(11);
-            else if (shownState == 5)
+            else if (shownState == eQPUserHold)
                 SetCode(14);
-            else if (shownState == 8)
+            else if (shownState == eQPHook)
                 SetCode(2);
             CloseNodeQuickDialInfo(session);
             m_nodes.RemoveSession(session);
             // The shown call's own hang-up event counts too, whatever the engine still says.
             const INT shownNode = m_nodes.GetState(shown);
-            const bool shownGone = shownState == 8 || shownState == 9 || shownState == -1 || shownNode == 8
-                || shownNode == 9;
+            const bool shownGone = shownState == eQPHook || shownState == eQPEnded || shownState == eQPNoSession || shownNode == eQPHook
+                || shownNode == eQPEnded;
             if (shownGone && m_nodes.Count() == 1 && m_nodes.HasSession(shown) && !m_bQdShown) {
                 EndTalking();
                 return;
@@ -461,7 +461,7 @@ void CSTalkingDlg::OnSessionEnded(LONG session, int state)
     if (m_btnKeypad.GetSafeHwnd())
         m_btnKeypad.EnableWindow(TRUE);
     m_nodes.SetState(session, state);
-    if (state == 8 || state == 9) {
+    if (state == eQPHook || state == eQPEnded) {
         m_nodes.UpdateSeconds(session);
         // The shown call keeps its node (and its customer window) until the window moves on.
         if (session != ShownSession()) {
@@ -489,9 +489,9 @@ void CSTalkingDlg::RestoreStateText()
         return;
     m_nRestoreTicks = 0;
     m_bRestorePending = false;
-    if (m_nSavedState == 4) {
+    if (m_nSavedState == eQPTalking) {
         SetCode(11);
-    } else if (m_nSavedState == 5 && m_btnHold.GetSafeHwnd()) {
+    } else if (m_nSavedState == eQPUserHold && m_btnHold.GetSafeHwnd()) {
         CString text;
         m_btnHold.GetNowStateText(text);
         m_strStatus = LPCWSTR(text);

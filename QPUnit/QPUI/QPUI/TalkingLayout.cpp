@@ -226,7 +226,7 @@ void CSTalkingDlg::ShowHangupOrRedial(int code)
     int known = 0; // 1 alive, 2 ended
     if (Srv() && m_pShown) {
         const LONG state = SessionState(ShownSession());
-        known = state != 0 && state != 8 ? 1 : 2;
+        known = state != eQPIdle && state != eQPHook ? 1 : 2;
     }
     bool hangup;
     if (code == 0 || code == 1 || code == 11 || code == 15 || code == 38)

@@ -227,3 +227,55 @@ TEST(CallStates, HookEventTextsAreKeptOnlyWhereTheStateTakesTheEvent)
 }
 
 } // namespace
+
+// The call windows of another module read the states by these numbers (GetSessionState,
+// OnStateEvent), and the engine logs each by its name: both stay fixed.
+TEST(CallStates, StateNamesKeepTheirNumbersAndLogNames)
+{
+    const struct {
+        emQPSessionState state;
+        int number;
+        const wchar_t* logName;
+    } kStates[] = {
+        {eQPNoSession, -1, L""},
+        {eQPIdle, 0, L"QP_IDLE_STATE"},
+        {eQPInComing, 1, L"QP_INCOMING_STATE"},
+        {eQPOutCalling, 2, L"QP_OUTCALLING_STATE"},
+        {eQPRingBack, 3, L"QP_RINGBACK_STATE"},
+        {eQPTalking, 4, L"QP_TALKING_STATE"},
+        {eQPUserHold, 5, L"QP_USERHOLD_STATE"},
+        {eQPConfTalk, 6, L"QP_CONFTALK_STATE"},
+        {eQPConfListen, 7, L"QP_CONFLISTEN_STATE"},
+        {eQPHook, 8, L"QP_HOOK_STATE"},
+        {eQPEnded, 9, L""},
+    };
+    for (const auto& s : kStates) {
+        SCOPED_TRACE(s.number);
+        EXPECT_EQ(int(s.state), s.number);
+        EXPECT_EQ(std::wstring(qpk::StateName(s.state)), s.logName);
+    }
+}
+
+// The call windows and the quick-dial flow pick their refusal texts by these numbers.
+TEST(CallStates, CreateSessionResultsKeepTheirNumbers)
+{
+    EXPECT_EQ(int(eQPCreateSession_Created), 0);
+    EXPECT_EQ(int(eQPCreateSession_NotConnected), 1);
+    EXPECT_EQ(int(eQPCreateSession_Busy), 2);
+    EXPECT_EQ(int(eQPCreateSession_LinesFull), 3);
+}
+
+// OnActionReturn's lReserved and nRes as the call windows and the quick-dial flow read them.
+TEST(CallStates, ActionAnswersKeepTheirNumbers)
+{
+    const struct {
+        int value;
+        int number;
+    } kCodes[] = {
+        {eActDialSeat, 2}, {eActHookSeat, 3}, {eActDialUser, 4}, {eActHookUser, 5},
+        {eActSeatJoinConf, 13}, {eActUserJoinConf, 15}, {eActSetConfUser, 16},
+        {eQPPlatform_Succeeded, 1}, {eQPPlatform_LinesFull, 2},
+    };
+    for (const auto& c : kCodes)
+        EXPECT_EQ(c.value, c.number);
+}

@@ -156,6 +156,39 @@ TEST_F(LoginTest, IvrRegistrationParksTheLoginUntilTheDataAreCompleted)
     EXPECT_EQ(ProtoScript::Get().Count("GetOrgList"), 1u);
 }
 
+// The layer's result codes reach the main program through the service manager unchanged,
+// and the main program acts on their numbers (0xFFFF, 512, 546, 547 ...): the names keep them.
+TEST(LayerResultCodes, NamesKeepTheNumbersTheMainProgramReads)
+{
+    const struct {
+        const char* name;
+        unsigned value;
+        unsigned number;
+    } kCodes[] = {
+#define VL_LAYER_CODE(name, number) {#name, name, number}
+        VL_LAYER_CODE(ALAYER_ERROR_SUCCESS, 0),
+        VL_LAYER_CODE(ALAYER_ERROR_FAILED, 0xFFFF),
+        VL_LAYER_CODE(ALAYER_ERROR_LINKBREAK, 258),
+        VL_LAYER_CODE(ALAYER_ERROR_TIMEOUT, 272),
+        VL_LAYER_CODE(ALAYER_ERROR_UNKNOWNRESULT, 273),
+        VL_LAYER_CODE(ALAYER_ERROR_SERVERERROR, 274),
+        VL_LAYER_CODE(ALAYER_ERROR_LOCATEFAILED, 275),
+        VL_LAYER_CODE(ALAYER_ERROR_IVRREGISTER, 512),
+        VL_LAYER_CODE(ALAYER_ERROR_HARDSEATREGISTER, 513),
+        VL_LAYER_CODE(ALAYER_ERROR_PASSWORD, 514),
+        VL_LAYER_CODE(ALAYER_ERROR_ACCOUNTDISABLED, 515),
+        VL_LAYER_CODE(ALAYER_ERROR_REGMOBILE, 516),
+        VL_LAYER_CODE(ALAYER_ERROR_REGEMAIL, 517),
+        VL_LAYER_CODE(ALAYER_ERROR_PULLGIVENUP, 518),
+        VL_LAYER_CODE(ALAYER_ERROR_LASTORG, 519),
+        VL_LAYER_CODE(ALAYER_ERROR_IVRNOTNEEDED, 546),
+        VL_LAYER_CODE(ALAYER_ERROR_IVREMAILUSED, 547),
+#undef VL_LAYER_CODE
+    };
+    for (const auto& c : kCodes)
+        EXPECT_EQ(c.value, c.number) << c.name;
+}
+
 TEST_F(LoginTest, CompleteIvrInfoResults)
 {
     Start();

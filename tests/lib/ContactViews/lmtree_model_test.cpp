@@ -10,6 +10,16 @@ namespace {
 
 using namespace lmtreetest;
 
+// The trees' owners in other modules fill and read the records' kind word by number (the
+// main program's memo and call-history notices, the group-mail and group-message windows).
+TEST(TreeItemKinds, KindsKeepTheNumbersTheOwnersRead)
+{
+    EXPECT_EQ(int(eLMItem_Contact), 0);
+    EXPECT_EQ(int(eLMItem_Group), 1);
+    EXPECT_EQ(int(ePickerItem_Group), 0);
+    EXPECT_EQ(int(ePickerItem_Member), 1);
+}
+
 class TreeModel : public ::testing::Test {
 protected:
     CTreeOwner owner;
