@@ -1,5 +1,7 @@
 #include "WebLink_records.h"
 
+#include "com/task_records.h"
+
 #include <array>
 
 namespace weblink {
@@ -65,27 +67,6 @@ bool CopyArray(Array* target, const Array* source)
     return true;
 }
 
-template <class Record>
-void FreeRecord(Record* answer)
-{
-    if (!answer)
-        return;
-    vl::FreeTexts(Texts(*answer));
-    *answer = {};
-}
-
-template <class Record>
-bool CopyRecord(Record* target, const Record* source)
-{
-    if (!target)
-        return false;
-    *target = source ? *source : Record {};
-    if (source && vl::OwnTaskTexts(Texts(*target)))
-        return true;
-    *target = {};
-    return false;
-}
-
 } // namespace
 
 void FreeTaskArray(ST_QDTaskArray* answer)
@@ -110,15 +91,15 @@ void FreePhoneStatusCountArray(ST_QDPhoneStatusCountArray* answer)
 }
 void FreePhoneDialInfo(ST_QDPhoneDialInfo* answer)
 {
-    FreeRecord(answer);
+    vl::FreeTaskRecord(answer, TextsOf);
 }
 void FreePhoneIdAnswer(ST_QDGetPhoneIdFromNum* answer)
 {
-    FreeRecord(answer);
+    vl::FreeTaskRecord(answer, TextsOf);
 }
 void FreeSendSMSResp(ST_QDSendSMSResp* answer)
 {
-    FreeRecord(answer);
+    vl::FreeTaskRecord(answer, TextsOf);
 }
 
 bool CopyTaskArray(ST_QDTaskArray* target, const ST_QDTaskArray* source)
@@ -143,15 +124,15 @@ bool CopyPhoneStatusCountArray(ST_QDPhoneStatusCountArray* target, const ST_QDPh
 }
 bool CopyPhoneDialInfo(ST_QDPhoneDialInfo* target, const ST_QDPhoneDialInfo* source)
 {
-    return CopyRecord(target, source);
+    return vl::CopyTaskRecord(target, source, TextsOf);
 }
 bool CopyPhoneIdAnswer(ST_QDGetPhoneIdFromNum* target, const ST_QDGetPhoneIdFromNum* source)
 {
-    return CopyRecord(target, source);
+    return vl::CopyTaskRecord(target, source, TextsOf);
 }
 bool CopySendSMSResp(ST_QDSendSMSResp* target, const ST_QDSendSMSResp* source)
 {
-    return CopyRecord(target, source);
+    return vl::CopyTaskRecord(target, source, TextsOf);
 }
 
 } // namespace weblink

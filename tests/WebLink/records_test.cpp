@@ -2,6 +2,8 @@
 // reports any text or block left behind or freed twice.
 #include "WebLink_records.h"
 
+#include "common/task_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,29 +11,15 @@
 
 namespace {
 
-LPWSTR Dup(const wchar_t* text)
-{
-    return vl::com::TaskStrDup(text);
-}
-
-template <class Item>
-Item* Block(std::initializer_list<Item> items)
-{
-    auto* block = static_cast<Item*>(CoTaskMemAlloc(sizeof(Item) * items.size()));
-    std::copy(items.begin(), items.end(), block);
-    return block;
-}
-
-std::wstring W(const wchar_t* text)
-{
-    return text ? text : L"<null>";
-}
+using vltest::Shown;
+using vltest::TaskBlock;
+using vltest::TaskText;
 
 ST_QDTaskArray TwoTasks()
 {
     return {1, 2,
-        Block<ST_QDTask>({{7, Dup(L"回访"), Dup(L"王芳"), Dup(L"2015-09-10 09:00:00"), 1, 30, 3},
-            {8, Dup(L"新客户"), nullptr, Dup(L""), 0, 0, 0}})};
+        TaskBlock<ST_QDTask>({{7, TaskText(L"回访"), TaskText(L"王芳"), TaskText(L"2015-09-10 09:00:00"), 1, 30, 3},
+            {8, TaskText(L"新客户"), nullptr, TaskText(L""), 0, 0, 0}})};
 }
 
 TEST(WebLinkRecords, ArrayAnswersCopyDeepAndFreeEveryTextAndTheBlock)
@@ -47,24 +35,24 @@ TEST(WebLinkRecords, ArrayAnswersCopyDeepAndFreeEveryTextAndTheBlock)
     ASSERT_EQ(copy.nsize, 2u);
     EXPECT_EQ(copy.result, 1);
     EXPECT_EQ(copy.dataarray[0].taskid, 7u);
-    EXPECT_EQ(W(copy.dataarray[0].taskname), L"回访");
+    EXPECT_EQ(Shown(copy.dataarray[0].taskname), L"回访");
     EXPECT_EQ(copy.dataarray[0].totalphonenum, 30u);
     EXPECT_EQ(copy.dataarray[1].createusername, nullptr); // a null text stays null
-    EXPECT_EQ(W(copy.dataarray[1].createtime), L"");
+    EXPECT_EQ(Shown(copy.dataarray[1].createtime), L"");
     weblink::FreeTaskArray(&copy);
 
     // Every element kind: the copy holds its own texts, the free leaves nothing behind.
     ST_QDPhoneInfoArray phones {1, 1,
-        Block<ST_QDPhoneInfo>({{5, 6, Dup(L"张三"), Dup(L"13800138000"), Dup(L"老客户"), Dup(L"广东"), Dup(L"深圳"), 2, 1, 1}})};
+        TaskBlock<ST_QDPhoneInfo>({{5, 6, TaskText(L"张三"), TaskText(L"13800138000"), TaskText(L"老客户"), TaskText(L"广东"), TaskText(L"深圳"), 2, 1, 1}})};
     weblink::CPhoneInfoArray phonesCopy;
     ASSERT_TRUE(weblink::CopyPhoneInfoArray(phonesCopy.Receive(), &phones));
     EXPECT_NE(phonesCopy->dataarray[0].city, phones.dataarray[0].city);
     weblink::FreePhoneInfoArray(&phones);
-    EXPECT_EQ(W(phonesCopy->dataarray[0].city), L"深圳");
+    EXPECT_EQ(Shown(phonesCopy->dataarray[0].city), L"深圳");
 
-    ST_QDFollowInfoArray follow {1, 1, Block<ST_QDFollowInfo>({{2, 35, 1, 5, Dup(L"2015-09-30"), Dup(L"李"), nullptr}})};
-    ST_QDRankArray rank {1, 1, Block<ST_QDRank>({{1, 9, Dup(L"王芳"), 10, 5, 2, Dup(L"20%")}})};
-    ST_QDPhoneStatusCountArray counts {1, 2, Block<ST_QDPhoneStatusCount>({{0, 4}, {5, 1}})};
+    ST_QDFollowInfoArray follow {1, 1, TaskBlock<ST_QDFollowInfo>({{2, 35, 1, 5, TaskText(L"2015-09-30"), TaskText(L"李"), nullptr}})};
+    ST_QDRankArray rank {1, 1, TaskBlock<ST_QDRank>({{1, 9, TaskText(L"王芳"), 10, 5, 2, TaskText(L"20%")}})};
+    ST_QDPhoneStatusCountArray counts {1, 2, TaskBlock<ST_QDPhoneStatusCount>({{0, 4}, {5, 1}})};
     weblink::CFollowInfoArray followCopy;
     weblink::CRankArray rankCopy;
     weblink::CPhoneStatusCountArray countsCopy;
@@ -74,9 +62,9 @@ TEST(WebLinkRecords, ArrayAnswersCopyDeepAndFreeEveryTextAndTheBlock)
     weblink::FreeFollowInfoArray(&follow);
     weblink::FreeRankArray(&rank);
     weblink::FreePhoneStatusCountArray(&counts);
-    EXPECT_EQ(W(followCopy->dataarray[0].username), L"李");
+    EXPECT_EQ(Shown(followCopy->dataarray[0].username), L"李");
     EXPECT_EQ(followCopy->dataarray[0].description, nullptr);
-    EXPECT_EQ(W(rankCopy->dataarray[0].purposerate), L"20%");
+    EXPECT_EQ(Shown(rankCopy->dataarray[0].purposerate), L"20%");
     ASSERT_EQ(countsCopy->nsize, 2u);
     EXPECT_EQ(countsCopy->dataarray[1].phonestatus, 5);
     EXPECT_EQ(countsCopy->dataarray[1].num, 1u);
@@ -84,9 +72,9 @@ TEST(WebLinkRecords, ArrayAnswersCopyDeepAndFreeEveryTextAndTheBlock)
 
 TEST(WebLinkRecords, SingleAnswersCopyAndFreeTheirTexts)
 {
-    ST_QDPhoneDialInfo dial {1, 30, 4, Dup(L"2015-09-30 10:00:00")};
-    ST_QDGetPhoneIdFromNum who {1, 7, 1, Dup(L"张三"), nullptr};
-    ST_QDSendSMSResp resp {1, Dup(L"ok")};
+    ST_QDPhoneDialInfo dial {1, 30, 4, TaskText(L"2015-09-30 10:00:00")};
+    ST_QDGetPhoneIdFromNum who {1, 7, 1, TaskText(L"张三"), nullptr};
+    ST_QDSendSMSResp resp {1, TaskText(L"ok")};
     weblink::CPhoneDialInfo dialCopy;
     weblink::CPhoneIdAnswer whoCopy;
     weblink::CSendSMSResp respCopy;
@@ -102,11 +90,11 @@ TEST(WebLinkRecords, SingleAnswersCopyAndFreeTheirTexts)
     EXPECT_EQ(resp.desc, nullptr);
 
     EXPECT_EQ(dialCopy->connecttime, 30);
-    EXPECT_EQ(W(dialCopy->lastdialtime), L"2015-09-30 10:00:00");
+    EXPECT_EQ(Shown(dialCopy->lastdialtime), L"2015-09-30 10:00:00");
     EXPECT_EQ(whoCopy->phoneid, 7u);
-    EXPECT_EQ(W(whoCopy->username), L"张三");
+    EXPECT_EQ(Shown(whoCopy->username), L"张三");
     EXPECT_EQ(whoCopy->remark, nullptr);
-    EXPECT_EQ(W(respCopy->desc), L"ok");
+    EXPECT_EQ(Shown(respCopy->desc), L"ok");
 }
 
 // Answers the service did not fill, or filled oddly, free and copy without reading past them.
@@ -148,7 +136,7 @@ TEST(WebLinkRecords, OwnersMoveTheirAnswerAndFreeItOnce)
     weblink::CTaskArray second(std::move(first));
     EXPECT_EQ(first->dataarray, nullptr);
     ASSERT_EQ(second->nsize, 2u);
-    EXPECT_EQ(W(second->dataarray[0].taskname), L"回访");
+    EXPECT_EQ(Shown(second->dataarray[0].taskname), L"回访");
 
     weblink::CTaskArray third;
     *third.Receive() = TwoTasks();
