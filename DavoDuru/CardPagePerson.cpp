@@ -3,6 +3,7 @@
 // before the settings window applies, and writes it into the combined update.
 #include "SetupCardPages.h"
 
+#include "DataBase_records.h"
 #include "AccountConversions.h"
 #include "PhoneText.h"
 #include "ServiceMAgent.h"
@@ -303,9 +304,7 @@ void CSetupLAPersonCardInfoPage::FillProvinces(CComboBoxExx* chooser)
             chooser->AddItemIntoList(provinces.pProvince[i].nCode,
                                      provinces.pProvince[i].pName ? provinces.pProvince[i].pName : L"", 0);
     }
-    for (int32_t i = 0; i < provinces.nCount && provinces.pProvince; ++i)
-        CoTaskMemFree(provinces.pProvince[i].pName);
-    CoTaskMemFree(provinces.pProvince);
+    vldb::FreeProvinceArray(&provinces);
 }
 
 void CSetupLAPersonCardInfoPage::FillCities(CComboBoxExx* chooser, const CString& province)
@@ -322,11 +321,7 @@ void CSetupLAPersonCardInfoPage::FillCities(CComboBoxExx* chooser, const CString
         for (int32_t i = 0; i < cities.nCount && cities.pCity; ++i)
             chooser->AddItemIntoList(cities.pCity[i].nCode, cities.pCity[i].pName ? cities.pCity[i].pName : L"", 0);
     }
-    for (int32_t i = 0; i < cities.nCount && cities.pCity; ++i) {
-        CoTaskMemFree(cities.pCity[i].pName);
-        CoTaskMemFree(cities.pCity[i].pAreaCode);
-    }
-    CoTaskMemFree(cities.pCity);
+    vldb::FreeCityArray(&cities);
 }
 
 void CSetupLAPersonCardInfoPage::FillDays()

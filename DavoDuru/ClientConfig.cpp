@@ -1,6 +1,7 @@
 // Paths, defaults, themes, the sound scheme, autostart and the install record.
 #include "ClientConfig.h"
 
+#include "DataBase_records.h"
 #include "AppLog.h"
 #include "VLServiceLayer.h"
 
@@ -105,12 +106,7 @@ std::wstring CClientConfig::ProgramFolder() const
 
 void CClientConfig::FreeSoundTip()
 {
-    if (m_SoundTip.Array.pArray) {
-        for (USHORT i = 0; i < m_SoundTip.Array.uSize; ++i)
-            CoTaskMemFree(m_SoundTip.Array.pArray[i].pstrFilePath);
-        CoTaskMemFree(m_SoundTip.Array.pArray);
-    }
-    m_SoundTip.Array = {};
+    vldb::FreeSoundItemArray(&m_SoundTip.Array);
 }
 
 bool CClientConfig::Load()

@@ -1,5 +1,6 @@
 #include "ServiceMAgent.h"
 
+#include "QPKernel_records.h"
 #include "ShellHooks.h"
 #include "QPKernel_i.h"
 #include "VLContactAppCom_i.h"
@@ -185,7 +186,7 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
                 if (person.pstrUsr && *person.pstrUsr)
                     CopyText(p.TName, person.pstrUsr);
             }
-            FreeContactPerson(&person);
+            vlqp::FreeContactPerson(&person);
         }
         p.nHeadImage = GetHeadImageId(p.nOrgId, p.nContactType, p.nSex);
         if (!p.TOrgName[0]) {

@@ -1,5 +1,6 @@
 #include "LoginDlg.h"
 
+#include "DataBase_records.h"
 #include "ShellAccess.h"
 #include "ShellResource.h"
 #include "SystemTipDlg.h"
@@ -180,15 +181,9 @@ void CLoginDlg::LoadStoredAccounts()
         r.passwordHash = Str(a.pPassword);
         r.rememberPassword = a.nRememberPassword;
         r.autoLogin = a.nAutoLogin;
-        for (LPWSTR* text : {&a.pOAInternalID, &a.pLoginAccount, &a.pQZID, &a.pRegEmail, &a.pRegPhone,
-                             &a.pPassword, &a.pLastDateTime}) {
-            if (*text == a.pPassword && *text)
-                std::fill(*text, *text + wcslen(*text), L'\0');
-            CoTaskMemFree(*text);
-        }
         m_accounts.push_back(std::move(r));
     }
-    CoTaskMemFree(list.pAccountInfo);
+    vldb::FreeAccountInfoArray(&list);
     if (m_accounts.empty())
         return;
     for (size_t i = 0; i < m_accounts.size(); ++i) {

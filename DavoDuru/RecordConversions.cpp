@@ -6,7 +6,6 @@
 #include "VLContactApp_records.h"
 #include "com/runtime.h"
 
-#include <array>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -22,29 +21,7 @@ std::wstring Text(const wchar_t* p)
 
 LPWSTR Dup(const std::wstring& text)
 {
-    return CStructProc::AllocAndCopy(text.c_str());
-}
-
-// The texts of a tagComSMessage, in the record's order.
-std::array<LPWSTR*, 7> ComTexts(tagComSMessage& m)
-{
-    return {&m.pOAInternalID, &m.pPhoneNumber, &m.pMessageId, &m.pMessageContent,
-        &m.pLocal, &m.pServer, &m.pSetTimer};
-}
-
-std::array<LPWSTR*, 7> ComTexts(tagComMoreSMessage& m)
-{
-    return {&m.pOAInternalID, &m.pSessionID, &m.pMessageId, &m.pTalkingID, &m.pName,
-        &m.pPhoneNumber, &m.pResult};
-}
-
-template <class Record>
-void FreeTexts(Record& record, void (*release)(void*))
-{
-    for (LPWSTR* text : ComTexts(record)) {
-        release(*text);
-        *text = nullptr;
-    }
+    return vl::com::TaskStrDup(text);
 }
 
 void FillSendText(const tagSMessage& message, tagVLMSG_SEND_SM* dst)
@@ -277,8 +254,11 @@ void CStructProc::MoreSMessageToCom(const tagMoreSMessage* src, tagComMoreSMessa
     dst->pPhoneNumber = Dup(src->strPhoneNumber);
     dst->pResult = Dup(src->strResult);
     if (src->pSMessage) {
-        dst->pSMessageNode = new (std::nothrow) tagComSMessage {};
-        SMessageToCom(src->pSMessage, dst->pSMessageNode);
+        dst->pSMessageNode = static_cast<tagComSMessage*>(CoTaskMemAlloc(sizeof(tagComSMessage)));
+        if (dst->pSMessageNode) {
+            *dst->pSMessageNode = {};
+            SMessageToCom(src->pSMessage, dst->pSMessageNode);
+        }
     }
 }
 
@@ -325,54 +305,6 @@ void CStructProc::DeleteMoreSMessage(tagMoreSMessage* p)
 void CStructProc::DeleteMoreSMessageOnly(tagMoreSMessage* p)
 {
     ClearMoreSMessage(p);
-    delete p;
-}
-
-void CStructProc::FreeOwnComSMessage(tagComSMessage* p, BOOL deleteRecord)
-{
-    if (!p)
-        return;
-    FreeTexts(*p, free);
-    if (deleteRecord)
-        delete p;
-}
-
-void CStructProc::FreeOwnComMoreSMessage(tagComMoreSMessage* p)
-{
-    if (!p)
-        return;
-    FreeTexts(*p, free);
-    FreeOwnComSMessage(p->pSMessageNode, TRUE);
-    p->pSMessageNode = nullptr;
-}
-
-void CStructProc::FreeComSMessage(tagComSMessage* p, BOOL deleteRecord)
-{
-    if (!p)
-        return;
-    FreeTexts(*p, CoTaskMemFree);
-    if (deleteRecord)
-        delete p;
-}
-
-void CStructProc::FreeComArray(tagComSMessageArray* p)
-{
-    if (!p)
-        return;
-    CoTaskMemFree(p->pSMessageInfo);
-    delete p;
-}
-
-void CStructProc::FreeComMoreSMessage(tagComMoreSMessage* p)
-{
-    if (!p)
-        return;
-    // The database fills all seven texts and the message part (one task-allocator block).
-    FreeTexts(*p, CoTaskMemFree);
-    if (p->pSMessageNode) {
-        FreeComSMessage(p->pSMessageNode, FALSE);
-        CoTaskMemFree(p->pSMessageNode);
-    }
     delete p;
 }
 

@@ -1,5 +1,6 @@
 #include "ServiceMAgent.h"
 
+#include "DataBase_records.h"
 #include "ShellHooks.h"
 #include "StructProc.h"
 #include "VLServiceLayer.h"
@@ -35,15 +36,6 @@ LPWSTR TaskCopy(const wchar_t* text)
     if (p)
         wmemcpy(p, text, n);
     return p;
-}
-
-void FreeOrgTexts(tagVLOrgDetail& d)
-{
-    CoTaskMemFree(d.pstrName);
-    CoTaskMemFree(d.pstrShortName);
-    CoTaskMemFree(d.pstrWebsite);
-    CoTaskMemFree(d.pstrOrgAddress);
-    d = {};
 }
 
 } // namespace
@@ -181,12 +173,9 @@ int CVLServiceMAgent::GetSeatPhoneList(LONGLONG orgId, tagVLALayerPhoneArray* ph
 
 void CVLServiceMAgent::ClearOrgLists()
 {
-    for (USHORT i = 0; i < m_KnownOrgArray.uSize && m_KnownOrgArray.pArray; ++i)
-        FreeOrgTexts(m_KnownOrgArray.pArray[i]);
-    CoTaskMemFree(m_KnownOrgArray.pArray);
-    m_KnownOrgArray = {};
+    vldb::FreeOrgArray(&m_KnownOrgArray);
     for (tagVLOrgDetail& d : m_NewOrgArray)
-        FreeOrgTexts(d);
+        vldb::FreeOrgDetail(&d);
     m_NewOrgArray.clear();
 }
 
@@ -247,7 +236,7 @@ void CVLServiceMAgent::StoreOrgList()
     db->ORGT_Del(id);
     db->ORGT_AddRecordArray(id, &array);
     for (tagVLOrgDetail& d : orgs)
-        FreeOrgTexts(d);
+        vldb::FreeOrgDetail(&d);
     FreeVLALayerOrgArray(&list);
 }
 

@@ -1,5 +1,6 @@
 #include "ServiceWrappers.h"
 
+#include "QPKernel_records.h"
 #include "PhoneText.h"
 #include "VLContactAppCom_i.h"
 #include "VLServiceLayer.h"
@@ -97,7 +98,7 @@ int ContactService_FormatPhoneToContact(IVLContactService* service, const std::w
         result = 1;
     }
     // The analysed texts and everything the service filled are released here.
-    FreeContactPerson(&person);
+    vlqp::FreeContactPerson(&person);
     for (LPWSTR text : {analysed.pCountryCode, analysed.pAreacode, analysed.pPhoneNumber, analysed.pExtention})
         CoTaskMemFree(text);
     ThrowIfFailed(hr);

@@ -1,5 +1,6 @@
 #include "SoundPage.h"
 
+#include "DataBase_records.h"
 #include "ClientConfig.h"
 #include "ShellHooks.h"
 #include "Sound.h"
@@ -33,12 +34,7 @@ const RowKind kRowKinds[CSetupSetSoundPage::kRows] = {
 
 void FreeScheme(tagVLSoundTip& scheme)
 {
-    if (scheme.Array.pArray) {
-        for (USHORT i = 0; i < scheme.Array.uSize; ++i)
-            CoTaskMemFree(scheme.Array.pArray[i].pstrFilePath);
-        CoTaskMemFree(scheme.Array.pArray);
-    }
-    scheme.Array = {};
+    vldb::FreeSoundItemArray(&scheme.Array);
 }
 
 wchar_t* CoCopy(const CString& text)

@@ -2,7 +2,7 @@
 // payloads are made and freed by the records' own routines (the <Lib>_records.h headers).
 #pragma once
 
-#include "DataBase_i.h"
+#include "DataBase_records.h"
 #include "MessageRecords.h"
 #include "ServicePayloads.h"
 #include "VLContactApp_i.h"
@@ -39,8 +39,9 @@ public:
     // An assistant item the user opens, as an incoming, read message of the current user.
     static void MsgRecordToSMessage(const tagMAItemInfo* src, tagSMessage* dst);
 
-    // From the main program's records to the services'. The texts are heap copies released
-    // by FreeOwnComSMessage and FreeOwnComMoreSMessage.
+    // From the main program's records to the services'. The texts (and a group message's
+    // part) are the target's own task blocks, as the database hands its records out: the
+    // database's records free them (vldb::FreeComSMessage, vldb::FreeComMoreSMessage).
     static void SMessageToCom(const tagSMessage* src, tagComSMessage* dst);
     static void MoreSMessageToCom(const tagMoreSMessage* src, tagComMoreSMessage* dst);
     // The send request points into the message's texts: it lives no longer than the message.
@@ -50,13 +51,6 @@ public:
     static void ClearMoreSMessage(tagMoreSMessage* p);
     static void DeleteMoreSMessage(tagMoreSMessage* p);
     static void DeleteMoreSMessageOnly(tagMoreSMessage* p);
-    static void FreeOwnComSMessage(tagComSMessage* p, BOOL deleteRecord);
-    static void FreeOwnComMoreSMessage(tagComMoreSMessage* p);
-    // Records the database filled: their texts come from the task allocator.
-    static void FreeComSMessage(tagComSMessage* p, BOOL deleteRecord);
-    // The element block and the holder; the elements' texts are the caller's to free first.
-    static void FreeComArray(tagComSMessageArray* p);
-    static void FreeComMoreSMessage(tagComMoreSMessage* p);
 
 private:
     friend class CSingleton<CStructProc>;

@@ -1,4 +1,5 @@
 #include "VLServiceLayer.h"
+#include "DataBase_records.h"
 #include "VersionNumber.h"
 
 #include "kxhelp/KXHelp.h"
@@ -453,16 +454,14 @@ int CVLServiceLayer::LoadAccountConfig()
     LONG exists = 0;
     ThrowIfFailed(db->IsAccountConfigExist(id, &exists));
     if (exists) {
-        tagAccountConfig config {};
-        if (ThrowIfFailed(db->GetAccountConfig(id, &config)) == S_FALSE) {
+        vldb::CAccountConfig config;
+        if (ThrowIfFailed(db->GetAccountConfig(id, config.get())) == S_FALSE) {
             AppLogWriteF(L"读取账号配置%s到帐号配置表失败!", GetAccount().c_str());
         } else {
-            m_AccountConfig.nSMSendMode = config.nSMSendMode;
-            m_AccountConfig.nSMMsgMode = config.nSMMsgMode;
-            m_AccountConfig.SetAreaCode(config.pAreaCode ? config.pAreaCode : L"");
+            m_AccountConfig.nSMSendMode = config->nSMSendMode;
+            m_AccountConfig.nSMMsgMode = config->nSMMsgMode;
+            m_AccountConfig.SetAreaCode(config->pAreaCode ? config->pAreaCode : L"");
         }
-        CoTaskMemFree(config.pOAInternalID);
-        CoTaskMemFree(config.pAreaCode);
     } else {
         tagAccountConfig config {};
         config.pOAInternalID = id;

@@ -2,6 +2,7 @@
 // states, and single short messages.
 #include "DialFlow.h"
 
+#include "QPKernel_records.h"
 #include "QuickDialData.h"
 #include "QuickDialLog.h"
 
@@ -12,6 +13,7 @@
 #include "win/format.h"
 #include "win/kernel.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
@@ -55,7 +57,7 @@ char* NewNarrow(const std::wstring& s, bool& ok)
     if (s.empty())
         return nullptr;
     std::string gbk = vl::WideToGbk(s);
-    auto* p = new (std::nothrow) char[gbk.size() + 1];
+    auto* p = static_cast<char*>(std::malloc(gbk.size() + 1));
     if (!p) {
         ok = false;
         return nullptr;
@@ -480,15 +482,11 @@ void CDialFlow::CallOut()
         break;
     }
     m_sessionId = session;
-    MAKE_CALL_ARRAY* array = PackageCallInfoStruct();
+    vlqp::MakeCallArrayPtr array(PackageCallInfoStruct());
     if (!array) {
         Fail(L"创建通话失败，内存分配失败，请稍后再试");
         return;
     }
-    struct Owned {
-        MAKE_CALL_ARRAY* a;
-        ~Owned() { FreeCallInfoStruct(a); }
-    } owned {array};
     hr = engine->StartDial(*array);
     if (FAILED(hr))
         engineFailed(hr, 6);
@@ -501,13 +499,14 @@ MAKE_CALL_ARRAY* CDialFlow::PackageCallInfoStruct()
         std::lock_guard lock(m_lock);
         analysed = m_analysed;
     }
-    auto* array = new (std::nothrow) MAKE_CALL_ARRAY;
+    // The engine's record from malloc, as its records' free routine takes it back.
+    auto* array = vlqp::NewRecord<MAKE_CALL_ARRAY>();
     if (!array)
         return nullptr;
     array->iMakeType = 0;
     array->usDialType = 1;
     array->nMakeCallCount = 1;
-    array->pMakeCallInfo = new (std::nothrow) MAKE_CALL_INFO[1];
+    array->pMakeCallInfo = vlqp::NewRecord<MAKE_CALL_INFO>();
     bool ok = array->pMakeCallInfo != nullptr;
     if (ok) {
         MAKE_CALL_INFO& info = array->pMakeCallInfo[0];
@@ -516,9 +515,9 @@ MAKE_CALL_ARRAY* CDialFlow::PackageCallInfoStruct()
         info.uContactPersonID = 0;
         info.uMaxDur = m_maxDuration;
         info.nContactType = 0;
-        info.pstrContactPersonName = NewWide(L"未命名");
-        info.pPhone = new (std::nothrow) PHONE_INFO;
-        ok = info.pstrContactPersonName && info.pPhone;
+        info.pstrContactPersonName = vlqp::CopyText(L"未命名", vlqp::CopyLimits {}.nameChars, ok);
+        info.pPhone = vlqp::NewRecord<PHONE_INFO>();
+        ok = ok && info.pPhone;
         if (info.pPhone) {
             info.pPhone->nPhoneType = analysed.type;
             info.pPhone->pstrCountry = NewNarrow(analysed.country, ok);
@@ -529,29 +528,10 @@ MAKE_CALL_ARRAY* CDialFlow::PackageCallInfoStruct()
     }
     if (!ok) {
         // An incomplete record is never dialled.
-        FreeCallInfoStruct(array);
+        vlqp::FreeMakeCallArray(array);
         return nullptr;
     }
     return array;
-}
-
-void CDialFlow::FreeCallInfoStruct(MAKE_CALL_ARRAY* array)
-{
-    if (!array)
-        return;
-    if (array->pMakeCallInfo) {
-        MAKE_CALL_INFO& info = array->pMakeCallInfo[0];
-        delete[] info.pstrContactPersonName;
-        if (info.pPhone) {
-            delete[] info.pPhone->pstrCountry;
-            delete[] info.pPhone->pstrArea;
-            delete[] info.pPhone->pstrPhone;
-            delete[] info.pPhone->pstrExtend;
-            delete info.pPhone;
-        }
-        delete[] array->pMakeCallInfo;
-    }
-    delete array;
 }
 
 void CDialFlow::OnActionReturn(LONG aSessionID, LONG nActionResult, USHORT nRes)

@@ -110,10 +110,9 @@ public:
     void OnQueryMaxCallDur(SHORT retCode, VARIANT* pMaxCallDur, ULONG ulCookies);
     void OnQueryShortMessageMoney(SHORT retCode, VARIANT* pMoney, ULONG ulCookies);
 
-    // The records handed to the engine and the message service (owned by the flow until
-    // freed with the matching Free).
+    // The records handed to the engine (freed with its records' vlqp::FreeMakeCallArray) and
+    // the message service (freed with FreeMsgStruct).
     MAKE_CALL_ARRAY* PackageCallInfoStruct();
-    static void FreeCallInfoStruct(MAKE_CALL_ARRAY* array);
     tagVLMSG_SEND_SM* PackageMsgStruct();
     static void FreeMsgStruct(tagVLMSG_SEND_SM* record);
 

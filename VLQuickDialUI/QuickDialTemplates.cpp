@@ -2,6 +2,7 @@
 // after each change; a user without templates of a kind gets two default texts.
 #include "QuickDialData.h"
 
+#include "DataBase_records.h"
 #include "QuickDialLog.h"
 
 namespace vlqd {
@@ -21,6 +22,15 @@ const wchar_t* const kDefaultFollowTemplates[] = {
 const int kFollowTemplateKeys[] = {QD_KEY_FOLLOW_TEMPLATE, QD_KEY_DIAL_UNDIAL, QD_KEY_DIAL_INTENTION,
     QD_KEY_DIAL_UNCONVENIENCE, QD_KEY_DIAL_SHUTDOWN, QD_KEY_DIAL_BUSY, QD_KEY_DIAL_NOANSWER};
 
+void Free(tagQDSMTemplateArray* array)
+{
+    vldb::FreeQDSMTemplateArray(array);
+}
+void Free(tagQDFollowTemplateArray* array)
+{
+    vldb::FreeQDFollowTemplateArray(array);
+}
+
 // Rows of either kind of template array, freed after copying.
 template <class Array, class Row>
 std::vector<QDTemplateItem> TakeRows(Array& array, LPWSTR Row::*text)
@@ -28,12 +38,11 @@ std::vector<QDTemplateItem> TakeRows(Array& array, LPWSTR Row::*text)
     std::vector<QDTemplateItem> items;
     if (array.pArray) {
         for (USHORT i = 0; i < array.uSize; ++i) {
-            Row& row = array.pArray[i];
+            const Row& row = array.pArray[i];
             items.push_back({row.id, row.*text ? row.*text : L""});
-            CoTaskMemFree(row.*text);
         }
-        CoTaskMemFree(array.pArray);
     }
+    Free(&array);
     return items;
 }
 

@@ -5,6 +5,8 @@
 
 #include "QuickDialLog.h"
 
+#include "WebLink_records.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -17,57 +19,20 @@ std::wstring W(const wchar_t* s)
     return s ? s : L"";
 }
 
-// The web client's answer records, zeroed before the call and freed on every path.
-void FreeTexts(ST_QDTask& t)
-{
-    for (LPWSTR s : {t.taskname, t.createusername, t.createtime})
-        CoTaskMemFree(s);
-}
-void FreeTexts(ST_QDPhoneInfo& p)
-{
-    for (LPWSTR s : {p.username, p.phonenum, p.description, p.province, p.city})
-        CoTaskMemFree(s);
-}
-void FreeTexts(ST_QDFollowInfo& f)
-{
-    for (LPWSTR s : {f.dialedtime, f.username, f.description})
-        CoTaskMemFree(s);
-}
-void FreeTexts(ST_QDRank& r)
-{
-    CoTaskMemFree(r.username);
-    CoTaskMemFree(r.purposerate);
-}
-void FreeTexts(ST_QDPhoneStatusCount&) {}
-
-template <class Array>
+// The web client's answers, freed on every path by their owners.
+template <class Owned>
 struct ArrayAnswer {
-    Array a {};
-    ArrayAnswer() = default;
-    ArrayAnswer(const ArrayAnswer&) = delete;
-    ArrayAnswer& operator=(const ArrayAnswer&) = delete;
-    ~ArrayAnswer()
-    {
-        if (a.dataarray) {
-            for (ULONG i = 0; i < a.nsize; ++i)
-                FreeTexts(a.dataarray[i]);
-            CoTaskMemFree(a.dataarray);
-        }
-    }
+    Owned a;
     // The service answered, and the count fits the array.
-    bool Usable() const { return a.result != 0 && (a.nsize == 0 || a.dataarray); }
-    auto begin() const { return a.dataarray; }
-    auto end() const { return a.dataarray ? a.dataarray + a.nsize : a.dataarray; }
-    ULONG size() const { return a.dataarray ? a.nsize : 0; }
+    bool Usable() const { return a->result != 0 && (a->nsize == 0 || a->dataarray); }
+    auto begin() const { return weblink::Items(*a).begin(); }
+    auto end() const { return weblink::Items(*a).end(); }
+    ULONG size() const { return ULONG(weblink::Items(*a).size()); }
 };
 
 struct DialInfoAnswer {
-    ST_QDPhoneDialInfo a {};
-    DialInfoAnswer() = default;
-    DialInfoAnswer(const DialInfoAnswer&) = delete;
-    DialInfoAnswer& operator=(const DialInfoAnswer&) = delete;
-    ~DialInfoAnswer() { CoTaskMemFree(a.lastdialtime); }
-    bool Usable() const { return a.result != 0; }
+    weblink::CPhoneDialInfo a;
+    bool Usable() const { return a->result != 0; }
 };
 
 struct ProgressAnswer {
@@ -109,10 +74,10 @@ bool CQuickDialData::Fetch(const wchar_t* name, Answer& answer, Ask&& ask)
 UINT CQuickDialData::ThreadGetTaskList()
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetTaskList";
-    ArrayAnswer<ST_QDTaskArray> answer;
+    ArrayAnswer<weblink::CTaskArray> answer;
     if (!Fetch(name, answer, [&](IVLWebLink& web) {
-            HRESULT hr = web.GetTaskList(m_userId, m_orgId, &answer.a);
-            LogPrint(L"func %s info:dataarray->nsize = %d", name, int(answer.a.nsize));
+            HRESULT hr = web.GetTaskList(m_userId, m_orgId, answer.a.get());
+            LogPrint(L"func %s info:dataarray->nsize = %d", name, int(answer.a->nsize));
             return hr;
         }))
         return 1;
@@ -156,9 +121,9 @@ UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
         sent = EN_QD_PHONE_STATUS_UNALLOCATE; // the service allocates one new number
     else if (s == EN_QD_PHONE_STATUS_HAVE_INTENTION)
         size = -1;
-    ArrayAnswer<ST_QDPhoneInfoArray> answer;
+    ArrayAnswer<weblink::CPhoneInfoArray> answer;
     if (!Fetch(name, answer, [&](IVLWebLink& web) {
-            return web.GetPhoneList(request.taskid, m_userId, m_orgId, size, sent, &answer.a);
+            return web.GetPhoneList(request.taskid, m_userId, m_orgId, size, sent, answer.a.get());
         }))
         return 1;
     if (answer.size() == 0 && s == EN_QD_PHONE_STATUS_UNDIAL) {
@@ -200,9 +165,9 @@ UINT CQuickDialData::ThreadGetPhoneList(const QDWorkerRequest& request)
 UINT CQuickDialData::ThreadGetPhoneStatusCount(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetPhoneStatusCount";
-    ArrayAnswer<ST_QDPhoneStatusCountArray> answer;
+    ArrayAnswer<weblink::CPhoneStatusCountArray> answer;
     if (!Fetch(name, answer,
-            [&](IVLWebLink& web) { return web.GetPhoneStatusCount(request.taskid, m_userId, m_orgId, &answer.a); }))
+            [&](IVLWebLink& web) { return web.GetPhoneStatusCount(request.taskid, m_userId, m_orgId, answer.a.get()); }))
         return 1;
     UINT counts[9] = {};
     for (const ST_QDPhoneStatusCount& c : answer)
@@ -228,7 +193,7 @@ UINT CQuickDialData::ThreadGetPhoneDialedInfoCount(const QDWorkerRequest& reques
     const wchar_t* name = L"CQuickDialData::ThreadGetPhoneDialedInfoCount";
     DialInfoAnswer answer;
     if (!Fetch(name, answer, [&](IVLWebLink& web) {
-            return web.GetPhoneDialedInfoCount(request.phoneid, m_orgId, request.taskid, m_userId, &answer.a);
+            return web.GetPhoneDialedInfoCount(request.phoneid, m_orgId, request.taskid, m_userId, answer.a.get());
         }))
         return 1;
 
@@ -240,7 +205,7 @@ UINT CQuickDialData::ThreadGetPhoneDialedInfoCount(const QDWorkerRequest& reques
     for (auto& p : *list) {
         if (p.brief.phoneid != UINT(request.phoneid))
             continue;
-        p.dialcount = {answer.a.result, answer.a.connecttime, answer.a.dialedtime, W(answer.a.lastdialtime)};
+        p.dialcount = {answer.a->result, answer.a->connecttime, answer.a->dialedtime, W(answer.a->lastdialtime)};
         updated = true;
     }
     if (updated) {
@@ -278,9 +243,9 @@ UINT CQuickDialData::ThreadGetDialedInfoRank(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetDialedInfoRank";
     const int t = request.extra;
-    ArrayAnswer<ST_QDRankArray> answer;
+    ArrayAnswer<weblink::CRankArray> answer;
     if (!Fetch(name, answer,
-            [&](IVLWebLink& web) { return web.GetDialedInfoRank(request.taskid, m_orgId, EN_QDRankTarget(t), &answer.a); }))
+            [&](IVLWebLink& web) { return web.GetDialedInfoRank(request.taskid, m_orgId, EN_QDRankTarget(t), answer.a.get()); }))
         return 1;
     std::vector<QDRankRecord> ranks;
     for (const ST_QDRank& r : answer)
@@ -303,10 +268,10 @@ UINT CQuickDialData::ThreadGetDialedInfoRank(const QDWorkerRequest& request)
 UINT CQuickDialData::ThreadGetDialedInfoList(const QDWorkerRequest& request)
 {
     const wchar_t* name = L"CQuickDialData::ThreadGetDialedInfoList";
-    ArrayAnswer<ST_QDFollowInfoArray> answer;
+    ArrayAnswer<weblink::CFollowInfoArray> answer;
     if (!Fetch(name, answer, [&](IVLWebLink& web) {
             return web.GetDialedInfoList(request.phoneid, m_userId, request.taskid, m_orgId, EN_QD_PHONE_STATUS_UNKNOWN,
-                &answer.a);
+                answer.a.get());
         }))
         return 1;
 

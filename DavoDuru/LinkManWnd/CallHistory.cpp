@@ -151,7 +151,7 @@ void CCallHistoryDlg::Load()
             m_list.DestroyWindow();
         }
     }
-    FreeCommRecords(records);
+    vldb::FreeCommRecordArray(&records);
     const std::wstring title = MakeTitle(*m_pRequest, participants);
     if (!title.empty())
         SetWindowText(title.c_str());

@@ -147,7 +147,7 @@ void CCallLogPanel::Reload()
     CComBSTR user(UserId());
     tagCommRecordArray records {};
     if (db->GetCommRecordByOrgID(user, identity == 0 ? -1 : LONG(identity), &records) != S_OK) {
-        FreeCommRecords(records);
+        vldb::FreeCommRecordArray(&records);
         return;
     }
     m_list.SetRedraw(FALSE);
@@ -160,7 +160,7 @@ void CCallLogPanel::Reload()
     }
     m_list.SetRedraw(TRUE);
     m_list.Invalidate();
-    FreeCommRecords(records);
+    vldb::FreeCommRecordArray(&records);
 }
 
 void CCallLogPanel::OnRouterMsg(tagRouterMessage* msg)
@@ -377,7 +377,7 @@ void CCallLogPanel::ConferenceRedial(LONGLONG conferenceId)
     condition.pOAInternalID = user.data();
     tagCommRecordArray records {};
     if (!DataBase_GetCommRecord(&condition, &records) || records.nCount <= 0) {
-        FreeCommRecords(records);
+        vldb::FreeCommRecordArray(&records);
         return;
     }
     tagCallRequest request;
@@ -408,7 +408,7 @@ void CCallLogPanel::ConferenceRedial(LONGLONG conferenceId)
             }
         }
     }
-    FreeCommRecords(records);
+    vldb::FreeCommRecordArray(&records);
     LinkManHost().DialRequest(&request);
 }
 
@@ -447,7 +447,7 @@ void CCallLogPanel::SendGroupMail(const tagTXSendMail& mail)
                     add(contact);
                 }
             }
-        FreeCommRecords(records);
+        vldb::FreeCommRecordArray(&records);
     } else {
         add(mail.pContact);
     }

@@ -192,29 +192,6 @@ void CheckRedialMember(tagCallMember& member)
     member.nSex = 2;
 }
 
-void FreeCommRecords(tagCommRecordArray& records)
-{
-    for (int32_t i = 0; records.pCommRecord && i < records.nCount; ++i) {
-        tagCommRecord& r = records.pCommRecord[i];
-        for (LPWSTR t : {r.pOAInternalID, r.pLinkmanName, r.pCalledPhone, r.pSeralise, r.pSeatPhone, r.pSeatOutPhone,
-                 r.pTalkingResult, r.pBeginDateTime, r.pEndDateTime, r.pLocalDateTime})
-            CoTaskMemFree(t);
-    }
-    CoTaskMemFree(records.pCommRecord);
-    records = {};
-}
-
-void FreeMemoInfos(tagMemoInfoArray& memos)
-{
-    for (int32_t i = 0; memos.pMemoInfo && i < memos.nCount; ++i) {
-        tagMemoInfo& m = memos.pMemoInfo[i];
-        for (LPWSTR t : {m.pOAInternalID, m.pLinkmanName, m.pPhoneNumber, m.pMemoText, m.pDateTime})
-            CoTaskMemFree(t);
-    }
-    CoTaskMemFree(memos.pMemoInfo);
-    memos = {};
-}
-
 std::wstring CutTitleName(const std::wstring& name)
 {
     return name.size() > 16 ? name.substr(0, 16) + L"..." : name;

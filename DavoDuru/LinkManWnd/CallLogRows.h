@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CallRequest.h"
-#include "DataBase_i.h"
+#include "DataBase_records.h"
 #include "EnterpriseLMPanel.h"
 #include "TXRecordList.h"
 
@@ -40,10 +40,6 @@ bool MakeCallRow(const tagCommRecord& record, eCallRowMode mode, tagTXLogDetail&
 // stays the contact only when one of the contact's phones is the number dialled; otherwise it
 // becomes a stranger call (contact type 3) in the current identity.
 void CheckRedialMember(tagCallMember& member);
-
-// Frees the records (and their texts) of a database answer; the array header is the caller's.
-void FreeCommRecords(tagCommRecordArray& records);
-void FreeMemoInfos(tagMemoInfoArray& memos);
 
 // A title name: at most 16 characters, "..." after a longer one.
 std::wstring CutTitleName(const std::wstring& name);

@@ -1,5 +1,6 @@
 #include "LMPhoneDlg.h"
 
+#include "DataBase_records.h"
 #include "PhoneText.h"
 #include "ShellServices.h"
 #include "SystemTipDlg.h"
@@ -82,14 +83,10 @@ BOOL CEditLinkPhoneDlg::OnInitDialog()
         CSkinResourceManager::SkinControl(eSRT_Button, button);
     }
     if (m_pDataBase) {
-        tagCountryArray countries {};
-        if (SUCCEEDED(m_pDataBase->GetAllCountry(&countries))) {
-            for (int i = 0; i < countries.nCount && countries.pCountry; ++i) {
-                m_cmbCountry.AddItemIntoList(countries.pCountry[i].nCode, countries.pCountry[i].pName, 0);
-                CoTaskMemFree(countries.pCountry[i].pName);
-            }
-            CoTaskMemFree(countries.pCountry);
-        }
+        vldb::CCountryArray countries;
+        if (SUCCEEDED(m_pDataBase->GetAllCountry(countries.get())))
+            for (int i = 0; i < countries->nCount && countries->pCountry; ++i)
+                m_cmbCountry.AddItemIntoList(countries->pCountry[i].nCode, countries->pCountry[i].pName, 0);
     }
     PostMessage(WM_SIZE, 0, 0);
     CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);

@@ -613,7 +613,7 @@ void CQueryMemorandumDlg::Load(const std::wstring& timeToSelect)
                 m_entries.push_back(std::move(e));
             }
         }
-        FreeMemoInfos(memos);
+        vldb::FreeMemoInfoArray(&memos);
     }
     if (!m_entries.empty()) {
         m_btnDelete.EnableWindow(TRUE);

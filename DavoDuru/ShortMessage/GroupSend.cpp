@@ -49,11 +49,7 @@ std::vector<std::wstring> TakeStrArrayTexts(tagStrArray& array)
 {
     std::vector<std::wstring> out;
     CStructProc::AppendStrArray(&array, out);
-    for (int32_t i = 0; i < array.nCount; ++i)
-        CoTaskMemFree(array.pstrArray[i]);
-    if (array.pstrArray)
-        CoTaskMemFree(array.pstrArray);
-    array = {};
+    vldb::FreeStrArray(&array);
     return out;
 }
 
@@ -133,7 +129,7 @@ bool WriteGroupRow(const tagMoreSMessage& record)
     tagComMoreSMessage com {};
     CStructProc::MoreSMessageToCom(&record, &com);
     HRESULT hr = db->MSM_AddRecord(&com);
-    CStructProc::FreeOwnComMoreSMessage(&com);
+    vldb::FreeComMoreSMessage(&com);
     return SUCCEEDED(hr) && present();
 }
 

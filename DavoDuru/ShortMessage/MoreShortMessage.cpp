@@ -472,7 +472,7 @@ void CMoreShortMessage::AddCallParticipants()
         else if (!isMobile)
             warn = true;
     }
-    FreeCommRecords(records);
+    vldb::FreeCommRecordArray(&records);
     if (warn)
         Tip(L"包含非手机号码，该号码不支持发送短信");
 }

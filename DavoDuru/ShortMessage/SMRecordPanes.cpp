@@ -233,16 +233,13 @@ int CMoreShortMessageReord::LoadEntries(const std::wstring& owner, const std::ws
     while (!m_talkings.empty()) {
         std::wstring talking = m_talkings.back();
         m_talkings.pop_back();
-        auto* com = new tagComMoreSMessage {};
-        if (!DataBase_MSM_GetAllMoreSMRecordListWhereRepeatLeave(owner, session, talking, com)) {
-            CStructProc::FreeComMoreSMessage(com);
+        vldb::CComMoreSMessage com;
+        if (!DataBase_MSM_GetAllMoreSMRecordListWhereRepeatLeave(owner, session, talking, com.get()))
             continue;
-        }
         SMRecordEntry entry;
         entry.record.pSMessage = &entry.message;
-        CStructProc::CopyMoreSMessage(com, &entry.record);
+        CStructProc::CopyMoreSMessage(com.get(), &entry.record);
         entry.record.pSMessage = nullptr;
-        CStructProc::FreeComMoreSMessage(com);
         if (entry.message.strMessageId.empty())
             continue;
         tagStrArray names {}, phones {};

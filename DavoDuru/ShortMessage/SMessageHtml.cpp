@@ -220,12 +220,12 @@ std::unique_ptr<tagSMessage> ResendFromLink(const std::wstring& link)
         return nullptr;
     tagComSMessage row {};
     if (!DataBase_SM_GetRecordByMessageId(target, &row)) {
-        CStructProc::FreeComSMessage(&row, FALSE);
+        vldb::FreeComSMessage(&row);
         return nullptr;
     }
     auto record = std::make_unique<tagSMessage>();
     CStructProc::ComToSMessage(&row, record.get());
-    CStructProc::FreeComSMessage(&row, FALSE);
+    vldb::FreeComSMessage(&row);
     record->strMessageId = MakeSMessageId();
     record->nStatusFlag = 0;
     record->tLocal = CurrentRecordDate();

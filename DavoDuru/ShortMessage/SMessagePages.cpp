@@ -135,10 +135,7 @@ void PlacePicture(CImageCtrl& picture, CWnd* parent, UINT id, UINT image)
 
 void FreeSMessageRows(tagComSMessageArray& rows)
 {
-    for (int32_t i = 0; rows.pSMessageInfo && i < rows.nCount; ++i)
-        CStructProc::FreeComSMessage(&rows.pSMessageInfo[i], FALSE);
-    CoTaskMemFree(rows.pSMessageInfo);
-    rows = {};
+    vldb::FreeComSMessageArray(&rows);
 }
 
 void ShowSMessageTip(const std::wstring& text)

@@ -131,7 +131,7 @@ int CSMessageSender::Send(tagSMessage record, const std::wstring& number, bool s
     tagComSMessage com {};
     CStructProc::SMessageToCom(&record, &com);
     DataBase_SM_AddRecord(&com);
-    CStructProc::FreeOwnComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
     CSerMsgController::GetInstance()->SendSMessage(record, orgId);
     DeductSmsBalance(&balance, parts);
     if (m_hooks.showSent)

@@ -56,11 +56,11 @@ bool RowOfKey(const std::wstring& owner, LONGLONG key, tagSMessage& row)
     LONG found = 0;
     CComBSTR id(owner.c_str());
     if (FAILED(db->SM_GetRecordByMKeyId(id, key, &com, &found)) || !found) {
-        CStructProc::FreeComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
         return false;
     }
     CStructProc::ComToSMessage(&com, &row);
-    CStructProc::FreeComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
     return true;
 }
 
@@ -92,7 +92,7 @@ HRESULT AddReceivedRow(const tagSMessage& record, LONGLONG key, bool& added)
     CStructProc::SMessageToCom(&record, &com);
     LONG fresh = 0;
     HRESULT hr = db->SM_AddReceivedRecord(&com, key, &fresh);
-    CStructProc::FreeOwnComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
     added = fresh != 0;
     return hr;
 }
@@ -441,10 +441,7 @@ void CSerMsgController::OnSMessageStatus(const tagSMStatusInfo& status, bool tem
     DataBase_MSM_GetAllMessageIdbyTalking(owner, id, number, &ids);
     std::vector<std::wstring> rows;
     CStructProc::AppendStrArray(&ids, rows);
-    for (int32_t i = 0; i < ids.nCount; ++i)
-        CoTaskMemFree(ids.pstrArray[i]);
-    if (ids.pstrArray)
-        CoTaskMemFree(ids.pstrArray);
+    vldb::FreeStrArray(&ids);
     if (!rows.empty()) {
         DataBase_SM_SetRecordStatusAndTimerBySMRequest(rows.front(), code);
         return;
@@ -456,7 +453,7 @@ void CSerMsgController::OnSMessageStatus(const tagSMStatusInfo& status, bool tem
         return;
     tagComSMessage row {};
     if (!DataBase_SM_GetRecordByMessageId(id, &row)) {
-        CStructProc::FreeComSMessage(&row, FALSE);
+        vldb::FreeComSMessage(&row);
         return;
     }
     std::wstring rowNumber = Text(row.pPhoneNumber);
@@ -472,7 +469,7 @@ void CSerMsgController::OnSMessageStatus(const tagSMStatusInfo& status, bool tem
         if (marked || temporary)
             AddFailureItem(row);
     }
-    CStructProc::FreeComSMessage(&row, FALSE);
+    vldb::FreeComSMessage(&row);
 }
 
 void CSerMsgController::OnGroupSMessageStatus(const tagSMStatusInfo& status)
@@ -542,12 +539,12 @@ int CSerMsgController::UpdateSMessageStatus(const std::wstring& messageId, int s
     DataBase_SM_UpdateRecordReadStatusByMessageId(messageId);
     tagComSMessage row {};
     if (!DataBase_SM_GetRecordByMessageId(messageId, &row)) {
-        CStructProc::FreeComSMessage(&row, FALSE);
+        vldb::FreeComSMessage(&row);
         return 0;
     }
     CSMessageConversations::Instance().Deliver(row.lOrgServerId, row.lLMServerId, Text(row.pPhoneNumber), nullptr,
         WM_SMSDLG_SHOW_RECEIVED);
-    CStructProc::FreeComSMessage(&row, FALSE);
+    vldb::FreeComSMessage(&row);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 
+
 VL_DEFINE_GUID(LIBID_QPKernelLib, "{F8F1AA06-2E65-4031-9A84-CF25D5B23F1E}");
 VL_DEFINE_GUID(CLSID_QPEngine, "{F7EBBFB4-8E51-4B14-8B40-623A975082DA}");
 VL_DEFINE_GUID(APPID_QPKernel, "{B248B1D8-4A27-489C-BCB6-B4D22BFB083F}");
@@ -195,7 +196,8 @@ struct SESSION_ARRAY {
 };
 
 // What the host fills for QueryContactPersonFromPhone. The filler allocates the texts,
-// the phone array, its entries and their texts with malloc; the receiver frees them with free.
+// the phone array, its entries and their texts with malloc; the receiver frees them with free
+// (QPKernel_records.h).
 struct CONTACT_PERSON {
     LONGLONG uOrgID = 0;
     UINT uContactPersonID = 0;
@@ -208,26 +210,6 @@ struct CONTACT_PERSON {
     INT nDefaultPhoneNum = 0;
     PHONE_ARRAY* pPhoneArray = nullptr;
 };
-
-// Frees what a filler of CONTACT_PERSON allocated, as the comment above says, and empties it.
-inline void FreeContactPerson(CONTACT_PERSON* c)
-{
-    if (!c)
-        return;
-    std::free(c->pstrDepartment);
-    std::free(c->pstrUsr);
-    if (PHONE_ARRAY* array = c->pPhoneArray) {
-        for (INT i = 0; array->pPhone && i < array->nPhoneCount; ++i) {
-            std::free(array->pPhone[i].pstrCountry);
-            std::free(array->pPhone[i].pstrArea);
-            std::free(array->pPhone[i].pstrPhone);
-            std::free(array->pPhone[i].pstrExtend);
-        }
-        std::free(array->pPhone);
-        std::free(array);
-    }
-    *c = CONTACT_PERSON {};
-}
 
 struct CONTACT_PERSON_ARRAY {
     INT nContactPersonCount = 0;

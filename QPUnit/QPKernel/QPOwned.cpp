@@ -153,9 +153,4 @@ ContactCopy ContactCopy::From(const CONTACT_PERSON& c)
     return out;
 }
 
-void FreeHostContact(CONTACT_PERSON& c)
-{
-    FreeContactPerson(&c);
-}
-
 } // namespace qpk

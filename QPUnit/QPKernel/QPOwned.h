@@ -76,8 +76,4 @@ struct ContactCopy {
     static ContactCopy From(const CONTACT_PERSON& contact);
 };
 
-// Frees what the host allocated in a contact record (with free, as the host allocates) and
-// clears it.
-void FreeHostContact(CONTACT_PERSON& contact);
-
 } // namespace qpk

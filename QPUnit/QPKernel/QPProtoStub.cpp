@@ -3,6 +3,7 @@
 
 #include "QPEngine.h"
 
+#include "QPKernel_records.h"
 #include "win/codepage.h"
 #include "win/kernel.h"
 
@@ -429,7 +430,7 @@ HRESULT CQPEngine::ProcessIncomingCall(const QP_EVENT& e)
         });
         if (hr == S_OK && contact.nContactType != 0)
             found = ContactCopy::From(contact);
-        FreeHostContact(contact);
+        vlqp::FreeContactPerson(&contact);
     };
     std::optional<ContactCopy> contact;
     lookup(caller, contact);

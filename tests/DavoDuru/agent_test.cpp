@@ -1,6 +1,7 @@
 // The account questions of the windows: display texts, seat-phone kinds, list checks, the
 // stored settings and login history (real database), the organisations gained at a login.
 #include "layer_fakes.h"
+#include "DataBase_records.h"
 #include "service_stubs.h"
 #include "ServiceMAgent.h"
 
@@ -224,11 +225,8 @@ TEST_F(AgentTest, TheLoginHistoryKeepsTheDigestOnlyWhenAskedTo)
             tagAccountInfo& a = all.pAccountInfo[i];
             if (a.pOAInternalID && id == a.pOAInternalID)
                 password = a.pPassword ? a.pPassword : L"";
-            for (LPWSTR p : {a.pOAInternalID, a.pLoginAccount, a.pQZID, a.pRegEmail, a.pRegPhone, a.pPassword,
-                     a.pLastDateTime})
-                CoTaskMemFree(p);
         }
-        CoTaskMemFree(all.pAccountInfo);
+        vldb::FreeAccountInfoArray(&all);
         return password;
     };
     layer.SetRememberPassword(0);

@@ -1,6 +1,7 @@
 // The short-message and group-message calls of the windows, through the wrappers to the real
 // database on the test's own program folder; and what each gives without a database.
 #include "layer_fakes.h"
+#include "DataBase_records.h"
 #include "service_stubs.h"
 #include "ServiceWrappers.h"
 #include "StructProc.h"
@@ -18,24 +19,19 @@ namespace {
 std::vector<std::wstring> TakeTexts(tagStrArray& array)
 {
     std::vector<std::wstring> out;
-    for (int32_t i = 0; i < array.nCount; ++i) {
+    for (int32_t i = 0; i < array.nCount; ++i)
         out.push_back(array.pstrArray[i] ? array.pstrArray[i] : L"");
-        CoTaskMemFree(array.pstrArray[i]);
-    }
-    if (array.nCount > 0)
-        CoTaskMemFree(array.pstrArray);
-    array = {};
+    vldb::FreeStrArray(&array);
     return out;
 }
 
 std::vector<std::wstring> TakeMessageIds(tagComSMessageArray* array)
 {
     std::vector<std::wstring> out;
-    for (int32_t i = 0; i < array->nCount; ++i) {
+    for (int32_t i = 0; i < array->nCount; ++i)
         out.push_back(array->pSMessageInfo[i].pMessageId);
-        CStructProc::FreeComSMessage(&array->pSMessageInfo[i], FALSE);
-    }
-    CStructProc::FreeComArray(array);
+    vldb::FreeComSMessageArray(array);
+    delete array;
     return out;
 }
 
@@ -74,7 +70,7 @@ protected:
         tagComSMessage com {};
         CStructProc::SMessageToCom(&m, &com);
         EXPECT_EQ(DataBase_SM_AddRecord(&com), 1);
-        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
     }
 
     RecordingLog log;
@@ -146,7 +142,7 @@ TEST_F(MessageStoreTest, ShortMessagesAreFoundCountedAndUpdated)
     EXPECT_EQ(DataBase_SM_GetRecordByMessageId(m1, &stored), 1);
     tagSMessage read;
     CStructProc::ComToSMessage(&stored, &read);
-    CStructProc::FreeComSMessage(&stored, FALSE);
+    vldb::FreeComSMessage(&stored);
     EXPECT_EQ(read.strMessageContent, L"周五下午三点开会");
     EXPECT_EQ(read.bIsReadFlag, 1);
     EXPECT_EQ(read.tLocal, CRecordDate(2015, 9, 30, 10, 0, 0));
@@ -204,7 +200,7 @@ TEST_F(MessageStoreTest, AGroupSendIsKeptPerRecipient)
         tagComMoreSMessage com {};
         CStructProc::MoreSMessageToCom(&group, &com);
         EXPECT_EQ(DataBase_MSM_AddRecord(&com), 1);
-        CStructProc::FreeOwnComMoreSMessage(&com);
+        vldb::FreeComMoreSMessage(&com);
     }
 
     EXPECT_EQ(DataBase_MSM_GetTalkingIdByMessageId(account, recipients[0].messageId), talking);
@@ -231,7 +227,8 @@ TEST_F(MessageStoreTest, AGroupSendIsKeptPerRecipient)
     tagMoreSMessage group;
     group.pSMessage = &part;
     CStructProc::CopyMoreSMessage(record, &group);
-    CStructProc::FreeComMoreSMessage(record);
+    vldb::FreeComMoreSMessage(record);
+    delete record;
     EXPECT_EQ(group.strResult, L"sent");
     EXPECT_EQ(group.strSessionID, session);
     EXPECT_EQ(part.strMessageContent, L"通知"); // the recipient's copy in the message table

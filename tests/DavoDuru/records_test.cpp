@@ -101,7 +101,7 @@ TEST(RecordConversionTest, AMessageThereAndBackKeepsEverythingButTheRecipientUse
     CStructProc::ComToSMessage(&com, &back);
     ExpectSameMessage(back, source);
     EXPECT_EQ(back.lToUserId, 5); // not carried back
-    CStructProc::FreeOwnComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
 
     // No local date: an empty text (not a null one); an unreadable server text: an invalid date.
     source.tLocal = {};
@@ -115,7 +115,8 @@ TEST(RecordConversionTest, AMessageThereAndBackKeepsEverythingButTheRecipientUse
     EXPECT_EQ(back.tLocal.GetStatus(), CRecordDate::Null);
     EXPECT_EQ(back.tServer.GetStatus(), CRecordDate::Invalid);
     owned->pServer = kept;
-    CStructProc::FreeOwnComSMessage(owned, TRUE);
+    vldb::FreeComSMessage(owned);
+    delete owned;
 
     // A null source touches nothing.
     CStructProc::ComToSMessage(nullptr, &back);
@@ -155,7 +156,7 @@ TEST(RecordConversionTest, GroupMessagesCarryTheirMessagePartOnlyWhenBothSidesHa
     ExpectSameMessage(part, *group->pSMessage);
     EXPECT_EQ(withoutPart.pSMessage, nullptr);
 
-    CStructProc::FreeOwnComMoreSMessage(&com);
+    vldb::FreeComMoreSMessage(&com);
     EXPECT_EQ(com.pSMessageNode, nullptr);
     CStructProc::ClearMoreSMessage(&withPart);
     EXPECT_TRUE(withPart.strTalkingID.empty());

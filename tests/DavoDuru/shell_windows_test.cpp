@@ -1,6 +1,7 @@
 // The main program's windows on the offscreen surface: the login panel against a scripted
 // session and the real database server, and the main window's two layouts.
 #include "shell_doubles.h"
+#include "DataBase_records.h"
 #include "layer_fakes.h"
 
 #include "LoginDlg.h"
@@ -85,11 +86,8 @@ protected:
             blank.pLoginAccount = blank.pQZID = blank.pRegEmail = blank.pRegPhone = blank.pPassword = empty.data();
             blank.pLastDateTime = old.data();
             db->ModifyAccountInfo(&blank);
-            for (LPWSTR s : {a.pOAInternalID, a.pLoginAccount, a.pQZID, a.pRegEmail, a.pRegPhone, a.pPassword,
-                             a.pLastDateTime})
-                CoTaskMemFree(s);
         }
-        CoTaskMemFree(list.pAccountInfo);
+        vldb::FreeAccountInfoArray(&list);
     }
     void Store(StoredAccount a)
     {

@@ -3,6 +3,7 @@
 // choosing another file, and what its apply stores in the database and in the player.
 #include "SoundPage.h"
 
+#include "DataBase_records.h"
 #include "ClientConfig.h"
 #include "ShellHooks.h"
 #include "Sound.h"
@@ -109,9 +110,8 @@ protected:
         for (USHORT i = 0; i < scheme.Array.uSize; ++i) {
             const tagVLSoundTipItem& it = scheme.Array.pArray[i];
             items.push_back({it.eType, it.bIEnable, it.bSystemEnable, it.pstrFilePath ? it.pstrFilePath : L""});
-            CoTaskMemFree(it.pstrFilePath);
         }
-        CoTaskMemFree(scheme.Array.pArray);
+        vldb::FreeSoundTip(&scheme);
         return items;
     }
     void Open()

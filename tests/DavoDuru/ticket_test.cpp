@@ -1,6 +1,7 @@
 // Call tickets become call records in the real database (on the test's own program folder),
 // and each stored record is announced to the windows.
 #include "layer_fakes.h"
+#include "DataBase_records.h"
 #include "service_stubs.h"
 
 #include "QPKernel_i.h"
@@ -70,11 +71,8 @@ std::vector<StoredRecord> StoredRecords(IDataBase* db, LONGLONG userId)
         tagCommRecord& r = array.pCommRecord[i];
         out.push_back({r.eCommType, r.nLMServerID, LONG(r.eLinkmanType), r.nPhoneType, r.nCallTicketID, text(r.pCalledPhone),
             text(r.pTalkingResult), text(r.pBeginDateTime), text(r.pSeatPhone), r.nTalkingTime});
-        for (LPWSTR p : {r.pOAInternalID, r.pLinkmanName, r.pCalledPhone, r.pSeralise, r.pSeatPhone, r.pSeatOutPhone,
-                 r.pTalkingResult, r.pBeginDateTime, r.pEndDateTime, r.pLocalDateTime})
-            CoTaskMemFree(p);
     }
-    CoTaskMemFree(array.pCommRecord);
+    vldb::FreeCommRecordArray(&array);
     return out;
 }
 

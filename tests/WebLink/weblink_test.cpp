@@ -1,7 +1,7 @@
 // VLWebLink through COM against the quick-dial web double: what each method sends, what
 // it makes of the answers, and what it leaves alone when something fails.
 #include "WebLink/log_tail.h"
-#include "WebLink_i.h"
+#include "WebLink_records.h"
 #include "common/test_sockets.h"
 #include "common/web_double_suite.h"
 
@@ -15,22 +15,26 @@ namespace {
 
 using vltest::LogTail;
 
-// Frees the strings of each element, then the block, as a caller of the server must.
-template <class Array, class Elem, class... Strings>
-void FreeArray(Array& a, LPWSTR Elem::*first, Strings... rest)
+// As a caller of the server must: the answers' own free routines.
+void FreeArray(ST_QDTaskArray& a)
 {
-    for (ULONG i = 0; a.dataarray && i < a.nsize; ++i) {
-        CoTaskMemFree(a.dataarray[i].*first);
-        (CoTaskMemFree(a.dataarray[i].*rest), ...);
-    }
-    CoTaskMemFree(a.dataarray);
-    a = {};
+    weblink::FreeTaskArray(&a);
 }
-template <class Array>
-void FreeArray(Array& a)
+void FreeArray(ST_QDPhoneInfoArray& a)
 {
-    CoTaskMemFree(a.dataarray);
-    a = {};
+    weblink::FreePhoneInfoArray(&a);
+}
+void FreeArray(ST_QDFollowInfoArray& a)
+{
+    weblink::FreeFollowInfoArray(&a);
+}
+void FreeArray(ST_QDRankArray& a)
+{
+    weblink::FreeRankArray(&a);
+}
+void FreeArray(ST_QDPhoneStatusCountArray& a)
+{
+    weblink::FreePhoneStatusCountArray(&a);
 }
 
 std::wstring W(LPCWSTR s)
@@ -100,22 +104,21 @@ TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
             [](IVLWebLink* l) {
                 ST_QDTaskArray a {};
                 l->GetTaskList(100, 200, &a);
-                FreeArray(a, &ST_QDTask::taskname, &ST_QDTask::createusername, &ST_QDTask::createtime);
+                FreeArray(a);
             },
             "GET", base + "getTaskList.do?orgId=200&userId=100", ""},
         {"GetTaskList, ids above 2^63 as signed",
             [](IVLWebLink* l) {
                 ST_QDTaskArray a {};
                 l->GetTaskList(0xFFFFFFFFFFFFFFFFull, 0x8000000000000005ull, &a);
-                FreeArray(a, &ST_QDTask::taskname, &ST_QDTask::createusername, &ST_QDTask::createtime);
+                FreeArray(a);
             },
             "GET", base + "getTaskList.do?orgId=-9223372036854775803&userId=-1", ""},
         {"GetPhoneList",
             [](IVLWebLink* l) {
                 ST_QDPhoneInfoArray a {};
                 l->GetPhoneList(3, 100, 200, 50, EN_QD_PHONE_STATUS_UNKNOWN, &a);
-                FreeArray(a, &ST_QDPhoneInfo::username, &ST_QDPhoneInfo::phonenum, &ST_QDPhoneInfo::description,
-                    &ST_QDPhoneInfo::province, &ST_QDPhoneInfo::city);
+                FreeArray(a);
             },
             "GET", base + "getPhoneList.do?taskId=3&userId=100&orgId=200&getSize=50&phoneStatus=-2", ""},
         {"SetDialedInfo", [](IVLWebLink* l) { l->SetDialedInfo(SampleCall()); }, "POST", base + "setDialedInfo.do?",
@@ -136,14 +139,14 @@ TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
             [](IVLWebLink* l) {
                 ST_QDFollowInfoArray a {};
                 l->GetDialedInfoList(7, 100, 3, 200, EN_QD_PHONE_STATUS_HAVE_INTENTION, &a);
-                FreeArray(a, &ST_QDFollowInfo::dialedtime, &ST_QDFollowInfo::username, &ST_QDFollowInfo::description);
+                FreeArray(a);
             },
             "GET", base + "getDialedInfoList.do?phoneId=7&userId=&taskId=&orgId=200&dialedStatus=", ""},
         {"GetDialedInfoRank",
             [](IVLWebLink* l) {
                 ST_QDRankArray a {};
                 l->GetDialedInfoRank(3, 200, EN_QD_RANK_TARGET_INTENTION_RATE, &a);
-                FreeArray(a, &ST_QDRank::username, &ST_QDRank::purposerate);
+                FreeArray(a);
             },
             "GET", base + "countDialedInfoRank.do?taskId=3&orgId=200&rankTag=4", ""},
         {"GetPhoneStatusCount",
@@ -157,7 +160,7 @@ TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
             [](IVLWebLink* l) {
                 ST_QDPhoneDialInfo st {};
                 l->GetPhoneDialedInfoCount(7, 200, 3, 100, &st);
-                CoTaskMemFree(st.lastdialtime);
+                weblink::FreePhoneDialInfo(&st);
             },
             "GET", base + "countPhoneDialedInfo.do?phoneId=7&orgId=200&taskId=&userId=100", ""},
         {"GetTaskProgress",
@@ -173,8 +176,7 @@ TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
                 ST_QDGetPhoneIdFromNum st {};
                 CComBSTR number(L"13800138000");
                 l->GetPhoneIdFromNum(100, 200, number, &st);
-                CoTaskMemFree(st.username);
-                CoTaskMemFree(st.remark);
+                weblink::FreePhoneIdAnswer(&st);
             },
             "GET", base + "showClientInfo.do?userId=100&orgId=200&phoneNo=13800138000", ""},
         {"GetPhoneIdFromNum, a number that would add parameters",
@@ -182,8 +184,7 @@ TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
                 ST_QDGetPhoneIdFromNum st {};
                 CComBSTR number(L"+86 138&orgId=1#");
                 l->GetPhoneIdFromNum(100, 200, number, &st);
-                CoTaskMemFree(st.username);
-                CoTaskMemFree(st.remark);
+                weblink::FreePhoneIdAnswer(&st);
             },
             "GET", base + "showClientInfo.do?userId=100&orgId=200&phoneNo=%2B86%20138%26orgId%3D1%23", ""},
         {"CallResultHandler, id 0",
@@ -208,7 +209,7 @@ TEST_F(VLWebLinkTest, EachMethodSendsItsPageWithItsParameters)
             [](IVLWebLink* l) {
                 ST_QDSendSMSResp resp {};
                 l->ClientSendSMS({100, 200, from, to, hello}, &resp);
-                CoTaskMemFree(resp.desc);
+                weblink::FreeSendSMSResp(&resp);
             },
             "POST", base + "clientSendSMS.do?",
             "orgId=200&userId=100&fromMobile=13800138000&toMobile=13900139000&msgContent=%E4%BD%A0%E5%A5%BD"},
@@ -275,7 +276,7 @@ TEST_F(VLWebLinkTest, TaskListFillsOneRecordPerElement)
     EXPECT_EQ(a.dataarray[0].totalmembernum, 3u);
     EXPECT_EQ(W(a.dataarray[1].taskname), L"") << "an empty value is an empty string, not null";
     EXPECT_EQ(a.dataarray[1].ispublic, 0);
-    FreeArray(a, &ST_QDTask::taskname, &ST_QDTask::createusername, &ST_QDTask::createtime);
+    FreeArray(a);
 
     EXPECT_TRUE(log.Has("enter func CVLWebLink::GetTaskList"));
     EXPECT_TRUE(log.Has("enter func CQuickDialHttp::GetTaskList(userid = 100, orgid = 200)"));
@@ -327,8 +328,7 @@ TEST_F(VLWebLinkTest, ListRecordsAreFilledFromTheirElements)
     EXPECT_EQ(phones.dataarray[0].ispublic, 1);
     EXPECT_EQ(phones.dataarray[1].channal, -1) << "no channel in the answer";
     EXPECT_EQ(phones.dataarray[1].ispublic, 0);
-    FreeArray(phones, &ST_QDPhoneInfo::username, &ST_QDPhoneInfo::phonenum, &ST_QDPhoneInfo::description,
-        &ST_QDPhoneInfo::province, &ST_QDPhoneInfo::city);
+    FreeArray(phones);
 
     ST_QDFollowInfoArray follow {};
     m_link->GetDialedInfoList(7, 100, 3, 200, EN_QD_PHONE_STATUS_UNDIAL, &follow);
@@ -340,7 +340,7 @@ TEST_F(VLWebLinkTest, ListRecordsAreFilledFromTheirElements)
     EXPECT_EQ(W(follow.dataarray[0].dialedtime), L"2015-09-30 10:00:00");
     EXPECT_EQ(W(follow.dataarray[0].username), L"王芳");
     EXPECT_EQ(W(follow.dataarray[0].description), L"有意向");
-    FreeArray(follow, &ST_QDFollowInfo::dialedtime, &ST_QDFollowInfo::username, &ST_QDFollowInfo::description);
+    FreeArray(follow);
 
     ST_QDRankArray rank {};
     m_link->GetDialedInfoRank(3, 200, EN_QD_RANK_TARGET_DIALED_NUM, &rank);
@@ -352,7 +352,7 @@ TEST_F(VLWebLinkTest, ListRecordsAreFilledFromTheirElements)
     EXPECT_EQ(rank.dataarray[0].totalconnectnum, 60u);
     EXPECT_EQ(rank.dataarray[0].totalpurposenum, 12u);
     EXPECT_EQ(W(rank.dataarray[0].purposerate), L"20%");
-    FreeArray(rank, &ST_QDRank::username, &ST_QDRank::purposerate);
+    FreeArray(rank);
 
     ST_QDPhoneStatusCountArray status {};
     m_link->GetPhoneStatusCount(3, 100, 200, &status);
@@ -406,7 +406,7 @@ TEST_F(VLWebLinkTest, SingleRecordAnswers)
     EXPECT_EQ(dial.connecttime, 2) << "from the first element";
     EXPECT_EQ(dial.dialedtime, 3);
     EXPECT_EQ(W(dial.lastdialtime), L"2015-09-30 10:00:00");
-    CoTaskMemFree(dial.lastdialtime);
+    weblink::FreePhoneDialInfo(&dial);
 
     ST_QDTaskProgress progress {};
     m_link->GetTaskProgress(3, 100, 200, &progress);
@@ -423,8 +423,7 @@ TEST_F(VLWebLinkTest, SingleRecordAnswers)
     EXPECT_EQ(who.phoneid, 502u) << "the last element is reported";
     EXPECT_EQ(W(who.username), L"赵四");
     EXPECT_EQ(W(who.remark), L"second");
-    CoTaskMemFree(who.username);
-    CoTaskMemFree(who.remark);
+    weblink::FreePhoneIdAnswer(&who);
 
     INT submit = -7;
     m_link->CallResultHandler(SampleCall(), &submit);
@@ -435,7 +434,7 @@ TEST_F(VLWebLinkTest, SingleRecordAnswers)
     m_link->ClientSendSMS({100, 200, from, to, text}, &resp);
     EXPECT_EQ(resp.result, 0);
     EXPECT_EQ(W(resp.desc), L"发送成功");
-    CoTaskMemFree(resp.desc);
+    weblink::FreeSendSMSResp(&resp);
 }
 
 TEST_F(VLWebLinkTest, SingleRecordAnswersWithoutElementsGiveTheResultAndZeros)
@@ -451,7 +450,7 @@ TEST_F(VLWebLinkTest, SingleRecordAnswersWithoutElementsGiveTheResultAndZeros)
     EXPECT_EQ(dial.connecttime, 0);
     EXPECT_EQ(dial.dialedtime, 0);
     EXPECT_EQ(W(dial.lastdialtime), L"");
-    CoTaskMemFree(dial.lastdialtime);
+    weblink::FreePhoneDialInfo(&dial);
 
     ST_QDTaskProgress progress {-1, 9, 9, 9};
     m_link->GetTaskProgress(3, 100, 200, &progress);
@@ -465,8 +464,7 @@ TEST_F(VLWebLinkTest, SingleRecordAnswersWithoutElementsGiveTheResultAndZeros)
     EXPECT_EQ(who.result, 0);
     EXPECT_EQ(who.phoneid, 0u);
     EXPECT_EQ(W(who.username), L"");
-    CoTaskMemFree(who.username);
-    CoTaskMemFree(who.remark);
+    weblink::FreePhoneIdAnswer(&who);
 }
 
 // A failed request or an unreadable answer changes nothing in the caller's record and

@@ -1,14 +1,16 @@
-// Deep copies of the engine's call records and of the windows' member records, the dial
-// records built from them, the phone-list helpers and the call-result texts.
+// The call windows' copies of the engine's call records (the engine's records' own copies,
+// bounded as the windows show them), the windows' member records and the dial records built
+// from them, the phone-list helpers and the call-result texts.
 //
-// Every copy owns its strings (malloc'd, released with free) and nested records; the free
-// operation of a record releases its inner parts first and skips null members, so a copy that
-// failed half way is freed the same way. Narrow texts are UTF-8, as the engine hands them.
+// Every copy owns its strings (malloc'd, released with free) and nested records; the engine's
+// records are freed by their own routines (QPKernel_records.h), the member records here, inner
+// parts first and null members skipped, so a copy that failed half way is freed the same way.
 #pragma once
 
 #include "QPUIRecords.h"
 
 #include "VLContactAppCom_i.h"
+#include "QPKernel_records.h"
 #include "VLServiceM_records.h"
 #include "com/atl.h"
 
@@ -24,6 +26,7 @@ public:
     // Longest texts a copy keeps: a phone part, and a party's name.
     static constexpr size_t kPhonePartChars = 20;
     static constexpr size_t kNameChars = 62;
+    static constexpr vlqp::CopyLimits kLimits {kPhonePartChars, kNameChars};
 
     static CDataProc& Instance();
 
@@ -39,24 +42,17 @@ public:
     int MemberToMakeCallInfo(MAKE_CALL_INFO* target, const tagSCallMember* source);
     int MemberListToMakeCallArray(MAKE_CALL_ARRAY* target, const tagSCallMemberList* source);
 
-    // Free the record and what it owns. The record itself came from malloc (the New*
-    // helpers below); the Clear* forms release only what a record in place owns.
-    void FreePhoneInfo(PHONE_INFO* p);
-    void FreePhoneArray(PHONE_ARRAY* p);
-    void FreeCallPartyInfo(CALL_PARTY_INFO* p);
-    void FreeCallPartyArray(CALL_PARTY_ARRAY* p);
+    // Free the member record and what it owns. The record itself came from malloc (New);
+    // the Clear form releases only what a record in place owns.
     void FreeSCallMember(tagSCallMember* p);
     void FreeSCallMemberList(tagSCallMemberList* p);
-    void FreeMakeCallArray(MAKE_CALL_ARRAY* p);
-    void ClearPhoneInfo(PHONE_INFO* p);
-    void ClearCallPartyInfo(CALL_PARTY_INFO* p);
     void ClearSCallMember(tagSCallMember* p);
 
     // Zero-filled records from malloc, null when memory runs out.
     template <class T>
     static T* New()
     {
-        return static_cast<T*>(calloc(1, sizeof(T)));
+        return vlqp::NewRecord<T>();
     }
 
     static std::wstring AnsiToWide(const char* text);

@@ -118,7 +118,7 @@ CMCOutTabPageCtrl::CMCOutTabPageCtrl(CALL_PARTY_ARRAY* parties, IDispatch* serve
     m_conf->SetParties(parties);
     m_nParties = parties ? parties->nCallPartyCount : 0;
     m_bHadParties = parties != nullptr;
-    CDataProc::Instance().FreeCallPartyArray(parties);
+    vlqp::FreeCallPartyArray(parties);
     for (int i = 0; i < CMCConference::kCards; ++i)
         m_events[size_t(i)].Bind(m_conf.get(), i);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -587,7 +587,7 @@ CMCallThread::CMCallThread(CQPUIFactory* factory, IDispatch* server) : CSUINode(
 
 CMCallThread::~CMCallThread()
 {
-    CDataProc::Instance().FreeCallPartyArray(m_pPartyList);
+    vlqp::FreeCallPartyArray(m_pPartyList);
 }
 
 BOOL CMCallThread::InitInstance()

@@ -293,7 +293,7 @@ HRESULT CQPUICom::MakeCall(LONG, VARIANT* pvarUserInfoArray)
         return E_OUTOFMEMORY;
     proc.MemberListToMakeCallArray(array, list);
     k->StartDial(*array);
-    proc.FreeMakeCallArray(array);
+    vlqp::FreeMakeCallArray(array);
     return S_OK;
 }
 

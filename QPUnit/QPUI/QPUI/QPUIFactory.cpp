@@ -61,9 +61,9 @@ CSUINode::CSUINode(CQPUIFactory* factory, IDispatch* server, int kind)
 CSUINode::~CSUINode()
 {
     auto& proc = CDataProc::Instance();
-    proc.ClearPhoneInfo(&m_PartyPhone);
-    proc.FreePhoneInfo(m_pSelfPhone);
-    proc.FreeCallPartyInfo(m_pParty);
+    vlqp::ClearPhoneInfo(&m_PartyPhone);
+    vlqp::FreePhoneInfo(m_pSelfPhone);
+    vlqp::FreeCallPartyInfo(m_pParty);
     proc.FreeSCallMember(m_pMember);
 }
 
@@ -139,10 +139,10 @@ struct CQPUIFactory::Request {
     ~Request()
     {
         auto& proc = CDataProc::Instance();
-        proc.FreePhoneInfo(self);
-        proc.FreeCallPartyInfo(party);
+        vlqp::FreePhoneInfo(self);
+        vlqp::FreeCallPartyInfo(party);
         proc.FreeSCallMember(member);
-        proc.FreeCallPartyArray(parties);
+        vlqp::FreeCallPartyArray(parties);
     }
     void Finish()
     {
@@ -215,7 +215,7 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
         if (array) {
             request->parties = CDataProc::New<CALL_PARTY_ARRAY>();
             if (request->parties && !proc.CopyCallPartyArray(request->parties, array)) {
-                proc.FreeCallPartyArray(request->parties);
+                vlqp::FreeCallPartyArray(request->parties);
                 request->parties = nullptr;
             }
         }
@@ -232,13 +232,13 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
         for (INT i = 0; i < 2; ++i) {
             const CALL_PARTY_INFO& p = array->pCallPartyInfo[i];
             if (p.uWhoIsCall == 0) {
-                proc.FreePhoneInfo(request->self);
+                vlqp::FreePhoneInfo(request->self);
                 request->self = CDataProc::New<PHONE_INFO>();
                 if (request->self)
                     proc.CopyPhoneInfo(request->self, p.pPhone);
                 continue;
             }
-            proc.FreeCallPartyInfo(request->party);
+            vlqp::FreeCallPartyInfo(request->party);
             request->party = CDataProc::New<CALL_PARTY_INFO>();
             if (request->party)
                 proc.CopyCallPartyInfo(request->party, &p);

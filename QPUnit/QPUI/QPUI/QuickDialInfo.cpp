@@ -4,6 +4,7 @@
 #include "QPUILog.h"
 
 #include "VLAuthUtilityLayer_i.h"
+#include "WebLink_records.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,16 +30,6 @@ void Failed(const wchar_t* owner, const wchar_t* name, int line)
 std::wstring Text(LPCWSTR s)
 {
     return s ? s : L"";
-}
-
-// The texts and the block of an answer array, under the web client's memory rule.
-void FreeFollowArray(ST_QDFollowInfoArray& a)
-{
-    for (ULONG i = 0; a.dataarray && i < a.nsize; ++i)
-        for (LPWSTR s : {a.dataarray[i].dialedtime, a.dataarray[i].username, a.dataarray[i].description})
-            CoTaskMemFree(s);
-    CoTaskMemFree(a.dataarray);
-    a = {};
 }
 
 bool LiveDialog(const CThreadQuickDialInfo* node)
@@ -211,12 +202,13 @@ void CQuickDialInfoData::ThreadGetPhoneId(const std::wstring& number)
         Failed(kData, L"ThreadGetPhoneId", 175);
         return;
     }
-    ST_QDGetPhoneIdFromNum answer {};
+    weblink::CPhoneIdAnswer owned;
+    const ST_QDGetPhoneIdFromNum& answer = *owned;
     BSTR text = SysAllocString(number.c_str());
     HRESULT hr;
     {
         std::lock_guard web(m_webLock);
-        hr = link->GetPhoneIdFromNum(ULONGLONG(GetUserId()), ULONGLONG(GetOrgId()), text, &answer);
+        hr = link->GetPhoneIdFromNum(ULONGLONG(GetUserId()), ULONGLONG(GetOrgId()), text, owned.get());
     }
     SysFreeString(text);
     auto info = std::make_unique<tagQDPhoneIdInfo>();
@@ -226,8 +218,6 @@ void CQuickDialInfoData::ThreadGetPhoneId(const std::wstring& number)
     info->strUserName = Text(answer.username);
     info->strRemark = Text(answer.remark);
     info->strPhoneNum = number;
-    CoTaskMemFree(answer.username);
-    CoTaskMemFree(answer.remark);
     if (hr == S_FALSE) {
         Failed(kData, L"ThreadGetPhoneId", 184);
         return;
@@ -247,25 +237,22 @@ void CQuickDialInfoData::ThreadGetFollowList(HWND wnd, ULONG phoneId)
         Failed(kData, L"ThreadGetFollowList", 236);
         return;
     }
-    ST_QDFollowInfoArray answer {};
+    weblink::CFollowInfoArray owned;
+    const ST_QDFollowInfoArray& answer = *owned;
     HRESULT hr;
     {
         std::lock_guard web(m_webLock);
         hr = link->GetDialedInfoList(INT(phoneId), ULONGLONG(GetUserId()), 0, ULONGLONG(GetOrgId()),
-            EN_QD_PHONE_STATUS_UNKNOWN, &answer);
+            EN_QD_PHONE_STATUS_UNKNOWN, owned.get());
     }
     if (hr == S_FALSE || answer.result == 0) {
         Failed(kData, L"ThreadGetFollowList", hr == S_FALSE ? 245 : 251);
-        FreeFollowArray(answer);
         return;
     }
     auto list = std::make_unique<QDFollowList>();
-    for (ULONG i = 0; answer.dataarray && i < answer.nsize; ++i) {
-        const ST_QDFollowInfo& f = answer.dataarray[i];
+    for (const ST_QDFollowInfo& f : weblink::Items(answer))
         list->push_back({f.calltype, f.duration, f.connectstatus, f.dialedstatus, Text(f.dialedtime),
             Text(f.username), Text(f.description)});
-    }
-    FreeFollowArray(answer);
     SortFollowList(*list);
     DeliverToWindow(wnd, WM_QD_FOLLOWLIST_RESULT, std::move(list));
 }

@@ -1,5 +1,6 @@
 #include "SCallInDlg.h"
 
+#include "DataBase_records.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
@@ -34,13 +35,13 @@ std::wstring CSCallInDlg::DatabaseRingFile()
     CComPtr<IDataBase> db;
     if (FAILED(vl::com::CreateInstance(CLSID_DataBase, &db)) || !db)
         return {};
-    tagVLSoundTipItem item {};
+    vldb::CSoundTipItem owned;
+    tagVLSoundTipItem& item = *owned;
     item.eType = eVLSoundTipType_Call;
     std::wstring path;
     if (SUCCEEDED(db->Sound_GetDetail(eVLSoundTipType_Call, &item)) && item.bIEnable && item.bSystemEnable
         && item.pstrFilePath)
         path = item.pstrFilePath;
-    CoTaskMemFree(item.pstrFilePath);
     return path;
 }
 
@@ -71,8 +72,8 @@ CSCallInDlg::CSCallInDlg(LONG session, PHONE_INFO* selfPhone, CALL_PARTY_INFO* c
         m_pCall->pCallParty = caller;
         m_pCall->lSessionID = session;
     } else {
-        CDataProc::Instance().FreePhoneInfo(selfPhone);
-        CDataProc::Instance().FreeCallPartyInfo(caller);
+        vlqp::FreePhoneInfo(selfPhone);
+        vlqp::FreeCallPartyInfo(caller);
     }
     m_uHeadImageID = caller ? caller->uHeadImageID : 0;
 }

@@ -59,8 +59,8 @@ CSCallOutDlg::CSCallOutDlg(PHONE_INFO* selfPhone, CALL_PARTY_INFO* party, CWnd* 
             m_pCall->pSelfPhone = selfPhone;
             m_pCall->pCallParty = party;
         } else {
-            CDataProc::Instance().FreePhoneInfo(selfPhone);
-            CDataProc::Instance().FreeCallPartyInfo(party);
+            vlqp::FreePhoneInfo(selfPhone);
+            vlqp::FreeCallPartyInfo(party);
         }
         m_strSelfPhone = GetPhoneShowText(selfPhone);
     }

@@ -2,6 +2,7 @@
 // account's transfer type.
 #include "SelectPhoneDlg.h"
 
+#include "DataBase_records.h"
 #include "DataProc.h"
 #include "QPUILog.h"
 
@@ -270,12 +271,10 @@ int ReadTransferType(IDataBase* db, const std::wstring& userId)
 {
     if (!db)
         return 0;
-    tagAccountConfig config {};
+    vldb::CAccountConfig config;
     CComBSTR id(userId.c_str());
-    db->GetAccountConfig(id, &config);
-    CoTaskMemFree(config.pOAInternalID);
-    CoTaskMemFree(config.pAreaCode);
-    return config.nChangeCallMode;
+    db->GetAccountConfig(id, config.get());
+    return config->nChangeCallMode;
 }
 
 void StoreTransferType(IDataBase* db, const std::wstring& userId, int type)

@@ -2,6 +2,7 @@
 // session menu, the keypad; and its call list: added calls, the rows and pending actions.
 #include "TalkingDlg.h"
 
+#include "QPKernel_records.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUILog.h"
@@ -50,7 +51,7 @@ char* NarrowDup(LPCWSTR text)
 void SetPartyPhone(CALL_PARTY_INFO* party, LONG type, LPCWSTR country, LPCWSTR area, LPCWSTR number, LPCWSTR ext)
 {
     auto& proc = CDataProc::Instance();
-    proc.FreePhoneInfo(party->pPhone);
+    vlqp::FreePhoneInfo(party->pPhone);
     party->pPhone = CDataProc::New<PHONE_INFO>();
     if (!party->pPhone)
         return;
@@ -555,9 +556,9 @@ static tagSCallMember* MemberForNumber(const tagSCallMember* shown)
         proc.FreeSCallMember(member);
         return nullptr;
     }
-    proc.FreePhoneArray(member->pCallParty->pPhoneArray);
+    vlqp::FreePhoneArray(member->pCallParty->pPhoneArray);
     member->pCallParty->pPhoneArray = nullptr;
-    proc.FreePhoneInfo(member->pCallParty->pPhone);
+    vlqp::FreePhoneInfo(member->pCallParty->pPhone);
     member->pCallParty->pPhone = CDataProc::New<PHONE_INFO>();
     return member;
 }
@@ -657,7 +658,7 @@ void CSTalkingDlg::QueryPartyContact(tagSCallMember* member)
         party->uOrgID = 0;
         party->nContactType = 0;
     }
-    FreeContactPerson(&person);
+    vlqp::FreeContactPerson(&person);
 }
 
 // ---- added calls ---------------------------------------------------------------------------------------

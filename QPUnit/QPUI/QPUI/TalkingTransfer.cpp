@@ -161,7 +161,7 @@ void CSTalkingDlg::DialTransferTarget(tagTransferRecord* record)
     CALL_PARTY_INFO* party = record->pMember->pCallParty;
     if (!party)
         return;
-    proc.FreePhoneInfo(party->pPhone);
+    vlqp::FreePhoneInfo(party->pPhone);
     party->pPhone = CDataProc::New<PHONE_INFO>();
     free(party->pstrUsr);
     party->pstrUsr = wcsdup(target.strName.c_str());
@@ -183,8 +183,8 @@ void CSTalkingDlg::FreeTransferRecord()
     if (!m_pTransfer)
         return;
     auto& proc = CDataProc::Instance();
-    proc.FreePhoneInfo(m_pTransfer->pSrcPhone);
-    proc.FreePhoneInfo(m_pTransfer->pDestPhone);
+    vlqp::FreePhoneInfo(m_pTransfer->pSrcPhone);
+    vlqp::FreePhoneInfo(m_pTransfer->pDestPhone);
     proc.FreeSCallMember(m_pTransfer->pMember);
     free(m_pTransfer);
     m_pTransfer = nullptr;

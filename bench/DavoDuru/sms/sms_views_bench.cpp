@@ -175,7 +175,7 @@ struct Store {
             tagComSMessage com {};
             CStructProc::SMessageToCom(&m, &com);
             db->SM_AddRecord(&com);
-            CStructProc::FreeOwnComSMessage(&com, FALSE);
+            vldb::FreeComSMessage(&com);
         }
         db->EndDBTransact();
     }

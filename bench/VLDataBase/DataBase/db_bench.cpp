@@ -2,6 +2,7 @@
 // SQLite inserting the same rows into the same table with one compiled statement in one
 // transaction.
 #include "db_visitor.h"
+#include "DataBase_records.h"
 
 #include "com/runtime.h"
 
@@ -288,13 +289,7 @@ void BM_ShortMessages_PageOfAConversation(benchmark::State& state)
         db.SM_GetRecordList(&c, &page);
         rows += page.nCount;
         c.nStartNum = page.nCount == kPageSize ? c.nStartNum + kPageSize : 0;
-        for (int i = 0; i < page.nCount; ++i) {
-            auto& m = page.pSMessageInfo[i];
-            for (LPWSTR s : {m.pOAInternalID, m.pPhoneNumber, m.pMessageId, m.pMessageContent, m.pLocal, m.pServer,
-                     m.pSetTimer})
-                CoTaskMemFree(s);
-        }
-        CoTaskMemFree(page.pSMessageInfo);
+        vldb::FreeComSMessageArray(&page);
     }
     state.SetItemsProcessed(rows);
 }
@@ -308,13 +303,7 @@ void BM_CallRecords_PartyList(benchmark::State& state)
         tagCommRecordArray list {};
         db.GetCommRecordByOrgID(Account(), 0, &list);
         rows += list.nCount;
-        for (int i = 0; i < list.nCount; ++i) {
-            auto& r = list.pCommRecord[i];
-            for (LPWSTR s : {r.pOAInternalID, r.pLinkmanName, r.pCalledPhone, r.pSeralise, r.pSeatPhone,
-                     r.pSeatOutPhone, r.pTalkingResult, r.pBeginDateTime, r.pEndDateTime, r.pLocalDateTime})
-                CoTaskMemFree(s);
-        }
-        CoTaskMemFree(list.pCommRecord);
+        vldb::FreeCommRecordArray(&list);
     }
     state.SetItemsProcessed(rows);
 }

@@ -282,7 +282,7 @@ TEST_F(CallRows, MultiPartyNoticeIsStoredOnce)
             ++multi;
             EXPECT_EQ(std::wstring(records.pCommRecord[i].pTalkingResult), L"三方通话");
         }
-    FreeCommRecords(records);
+    vldb::FreeCommRecordArray(&records);
     EXPECT_EQ(multi, 1);
 }
 

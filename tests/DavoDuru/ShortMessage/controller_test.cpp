@@ -116,7 +116,7 @@ TEST_F(ControllerTest, ReceivedMessagesLoggedResolvedAndHandedOn)
         ASSERT_EQ(DataBase_SM_GetRecordByMessageId(items[0].strMessageId, &row), 1) << c.what;
         EXPECT_EQ(row.nMessageType, c.rowType) << c.what;
         EXPECT_EQ(row.lLMServerId, c.rowType == 1 ? 501 : 0) << c.what;
-        CStructProc::FreeComSMessage(&row, FALSE);
+        vldb::FreeComSMessage(&row);
         // The call log hears of the record.
         Drain();
         EXPECT_NE(std::find(recorder.types.begin(), recorder.types.end(), 110), recorder.types.end()) << c.what;
@@ -173,7 +173,7 @@ TEST_F(ControllerTest, FailedSendWithoutWindowBecomesAnItemSuccessNever)
         tagComSMessage com {};
         CStructProc::SMessageToCom(&m, &com);
         DataBase_SM_AddRecord(&com);
-        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
     };
     std::wstring ok = MakeSMessageId(), failed = MakeSMessageId();
     store(ok, L"13900001111");
@@ -212,7 +212,7 @@ TEST_F(ControllerTest, SendWithoutServiceIsRecordedAsFailed)
     tagComSMessage com {};
     CStructProc::SMessageToCom(&m, &com);
     DataBase_SM_AddRecord(&com);
-    CStructProc::FreeOwnComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
 
     ASSERT_EQ(controller()->SendSMessage(m, 0), 1);
     ASSERT_EQ(messages->sent.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(ControllerTest, SendWithoutServiceIsRecordedAsFailed)
     m.strMessageId = MakeSMessageId();
     CStructProc::SMessageToCom(&m, &com);
     DataBase_SM_AddRecord(&com);
-    CStructProc::FreeOwnComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
     controller()->SendSMessage(m, 0);
     int32_t state = 0;
     DataBase_SM_GetSMessageRecordStateByMessageId(m.strMessageId, &state);

@@ -224,7 +224,7 @@ protected:
         for (int n = 1; n <= count; ++n) {
             tagComSMessage com = Row(number, n, n % 2);
             DataBase_SM_AddRecord(&com);
-            CStructProc::FreeOwnComSMessage(&com, FALSE);
+            vldb::FreeComSMessage(&com);
         }
     }
     // A number of the test's own: the database file lives as long as the program.
@@ -411,7 +411,7 @@ TEST_F(ConversationTest, ReceivedNameShowsAsTextAndResendDoesNotNavigate)
     failed.nStatusFlag = 2;
     std::wstring failedId = failed.pMessageId;
     DataBase_SM_AddRecord(&failed);
-    CStructProc::FreeOwnComSMessage(&failed, FALSE);
+    vldb::FreeComSMessage(&failed);
     Answer(dlg, 100000);
     BOOL cancel = FALSE;
     live.OnBeforeNavigate2(nullptr, (L"about:blank" + failedId).c_str(), &cancel);
@@ -483,13 +483,13 @@ TEST_F(ConversationTest, UnreadRecordsShowOnOpenAndAreMarkedRead)
         tagComSMessage com = Row(number, ++n, c.io);
         tagSMessage m;
         CStructProc::ComToSMessage(&com, &m);
-        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
         m.nStatusFlag = c.status;
         m.bIsReadFlag = c.unread;
         m.strMessageContent = c.text;
         CStructProc::SMessageToCom(&m, &com);
         DataBase_SM_AddRecord(&com);
-        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
     }
     SendShortMessageDlg* dlg = Open(20001, number);
     ASSERT_TRUE(dlg);
@@ -525,7 +525,7 @@ TEST_F(ConversationTest, ManyUnreadRowsAreMarkedAfterTheyShowAndNoneShowsTwice)
         for (int n = 1; n <= kRows; ++n) {
             tagComSMessage com = Row(number, n, 0);
             DataBase_SM_AddRecord(&com);
-            CStructProc::FreeOwnComSMessage(&com, FALSE);
+            vldb::FreeComSMessage(&com);
         }
         DataBase_EndDBTransact();
         auto c = CSMessageConversations::Instance().Open(20001, 0, number, 1, 0, 0);
@@ -559,7 +559,7 @@ TEST_F(ConversationTest, ManyUnreadRowsAreMarkedAfterTheyShowAndNoneShowsTwice)
         tagSMessage in;
         CStructProc::ComToSMessage(&com, &in);
         DataBase_SM_AddRecord(&com);
-        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
         const std::wstring newest = in.strMessageContent;
         ASSERT_TRUE(CSMessageConversations::Instance().Deliver(20001, 0, number, &in, WM_SMSDLG_SHOW_RECEIVED));
         ASSERT_TRUE(kit::PumpUntil(
@@ -632,7 +632,7 @@ TEST_F(ConversationTest, AnAdoptedContactTypesLaterSendsAndTheHistory)
         com.nMessageType = 2;
         com.lLMServerId = 77;
         DataBase_SM_AddRecord(&com);
-        CStructProc::FreeOwnComSMessage(&com, FALSE);
+        vldb::FreeComSMessage(&com);
     }
     tagSMessage in = NewSMessage();
     in.strPhoneNumber = number;

@@ -2,6 +2,7 @@
 // reach buffered rows, the two time-outs of a send's result, the result texts, and rows
 // that cannot be written.
 #include "sms_fixture.h"
+#include "DataBase_records.h"
 
 using namespace smstest;
 
@@ -47,10 +48,7 @@ protected:
         DataBase_MSM_GetAllMessageIdbyTalking(owner, talking, number, &ids);
         std::vector<std::wstring> out;
         CStructProc::AppendStrArray(&ids, out);
-        for (int32_t i = 0; i < ids.nCount; ++i)
-            CoTaskMemFree(ids.pstrArray[i]);
-        if (ids.pstrArray)
-            CoTaskMemFree(ids.pstrArray);
+        vldb::FreeStrArray(&ids);
         return out.empty() ? L"" : out.front();
     }
     int StateOf(const std::wstring& id)

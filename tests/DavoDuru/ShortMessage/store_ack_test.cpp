@@ -70,7 +70,7 @@ int RowsOfKey(LONGLONG key, std::wstring* content = nullptr)
     db->SM_GetRecordByMKeyId(CComBSTR(L"10086001"), key, &row, &found);
     if (found && content)
         *content = row.pMessageContent ? row.pMessageContent : L"";
-    CStructProc::FreeComSMessage(&row, FALSE);
+    vldb::FreeComSMessage(&row);
     if (!found)
         return 0;
     // Exactly one: a second row under the key would be a duplicate.

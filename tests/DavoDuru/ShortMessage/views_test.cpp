@@ -118,7 +118,7 @@ TEST_F(ResendTest, LinkGivesTheStoredRecordUnderANewId)
     tagComSMessage com {};
     CStructProc::SMessageToCom(&m, &com);
     DataBase_SM_AddRecord(&com);
-    CStructProc::FreeOwnComSMessage(&com, FALSE);
+    vldb::FreeComSMessage(&com);
 
     auto again = ResendFromLink(L"about:blank" + m.strMessageId + L" ");
     ASSERT_TRUE(again);

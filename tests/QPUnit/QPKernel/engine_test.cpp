@@ -3,6 +3,7 @@
 // of their own, incoming calls, conferences and call tickets.
 
 #include "engine_fixture.h"
+#include "QPKernel_records.h"
 
 #include <future>
 
@@ -53,7 +54,7 @@ protected:
         if (markers)
             for (const SESSION_INFO& s : out)
                 markers->push_back(Str(s.strTAccount));
-        CoTaskMemFree(a.pSessionInfo);
+        vlqp::FreeSessionArray(&a);
         return out;
     }
 

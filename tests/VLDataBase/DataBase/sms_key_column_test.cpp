@@ -1,6 +1,7 @@
 // The database server's push-key column: a file gains it with its index on the key's first
 // use and keeps its rows; one row per owner and key.
 #include "db_visitor.h"
+#include "DataBase_records.h"
 #include "schema.h"
 
 #include "com/runtime.h"
@@ -95,9 +96,7 @@ TEST(SMessageKeyColumn, OlderFileUpgradedRowsKeptOneRowPerOwnerAndKey)
         EXPECT_TRUE(db.SM_GetRecordByMKeyId(CComBSTR(L"u1"), 5001, &found, &ok));
         EXPECT_EQ(ok, 1);
         EXPECT_STREQ(found.pMessageId, L"a");
-        for (LPWSTR text : {found.pOAInternalID, found.pPhoneNumber, found.pMessageId, found.pMessageContent,
-                 found.pLocal, found.pServer, found.pSetTimer})
-            CoTaskMemFree(text);
+        vldb::FreeComSMessage(&found);
 
         // Without the table nothing is stored and the caller hears of it.
         ASSERT_EQ(Query(path, "select 1"), 1);

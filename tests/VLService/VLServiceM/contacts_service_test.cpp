@@ -3,6 +3,7 @@
 // number look-ups, the messages that need the address book and the account cards.
 #include "servicem_fixture.h"
 
+#include "QPKernel_records.h"
 #include <cstdlib>
 #include <functional>
 
@@ -138,7 +139,7 @@ TEST_F(WithContacts, FormatPhoneToContactFillsTheCallWindowsRecord)
         EXPECT_EQ(person.uOrgID, c.org) << c.number << " " << int(c.type);
         EXPECT_EQ(person.nContactType, c.contactType) << c.number << " " << int(c.type);
         EXPECT_EQ(WText(person.pstrUsr), c.name);
-        FreeContactPerson(&person);
+        vlqp::FreeContactPerson(&person);
     }
     // The search goes with type 0 whatever the phone's type.
     EXPECT_EQ(FakeContactApp::last->searches.back(), L"1/0///13700000001");
@@ -158,7 +159,7 @@ TEST_F(WithContacts, FormatPhoneToContactFillsTheCallWindowsRecord)
     ASSERT_EQ(person.pPhoneArray->nPhoneCount, 2);
     EXPECT_STREQ(person.pPhoneArray->pPhone[1].pstrArea, "0755");
     EXPECT_EQ(person.pPhoneArray->pPhone[0].pstrArea, nullptr);
-    FreeContactPerson(&person);
+    vlqp::FreeContactPerson(&person);
 
     VARIANT none = vl::com::ByRefVariant(nullptr);
     EXPECT_EQ(contacts->FormatPhoneToContact(&phone, 0, &none), S_FALSE);
@@ -365,7 +366,7 @@ TEST_F(WithContacts, CallWindowLookupsOfTheEngine)
     ASSERT_EQ(person.pPhoneArray->nPhoneCount, 1);
     EXPECT_EQ(person.pPhoneArray->pPhone[0].nPhoneType, 6);
     EXPECT_STREQ(person.pPhoneArray->pPhone[0].pstrPhone, "8002");
-    FreeContactPerson(&person);
+    vlqp::FreeContactPerson(&person);
 
     PHONE_INFO plain {0, nullptr, nullptr, unknown, nullptr};
     p = vl::com::ByRefVariant(&plain);
@@ -373,7 +374,7 @@ TEST_F(WithContacts, CallWindowLookupsOfTheEngine)
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(WText(person.pstrUsr), L"未命名");
     EXPECT_EQ(person.nContactType, 0);
-    FreeContactPerson(&person);
+    vlqp::FreeContactPerson(&person);
 }
 
 void FreeCard(tagVLAC_ENTERPRISE_CARD& c)

@@ -41,7 +41,7 @@ TEST(Records, PartyWithoutPhoneGetsAZeroFilledPhone)
     EXPECT_EQ(nullptr, copy.pPhoneArray);
     EXPECT_EQ(std::wstring(L"张三"), copy.pstrUsr);
     EXPECT_NE(party.pstrUsr, copy.pstrUsr);
-    proc.ClearCallPartyInfo(&copy);
+    vlqp::ClearCallPartyInfo(&copy);
 }
 
 TEST(Records, ArrayCopyDropsMakeTypeAndReserved)
@@ -63,7 +63,7 @@ TEST(Records, ArrayCopyDropsMakeTypeAndReserved)
     ASSERT_EQ(2, copy->nCallPartyCount);
     EXPECT_EQ("12345678", S(copy->pCallPartyInfo[1].pPhone->pstrPhone));
     EXPECT_NE(phone.pstrPhone, copy->pCallPartyInfo[1].pPhone->pstrPhone);
-    proc.FreeCallPartyArray(copy);
+    vlqp::FreeCallPartyArray(copy);
 }
 
 TEST(Records, CopiesAreBounded)
@@ -79,7 +79,7 @@ TEST(Records, CopiesAreBounded)
     proc.CopyCallPartyInfo(&copy, &party);
     EXPECT_EQ(CDataProc::kPhonePartChars, strlen(copy.pPhone->pstrPhone));
     EXPECT_EQ(CDataProc::kNameChars, wcslen(copy.pstrUsr));
-    proc.ClearCallPartyInfo(&copy);
+    vlqp::ClearCallPartyInfo(&copy);
 }
 
 TEST(Records, NullSourcesAndTargets)
@@ -90,9 +90,9 @@ TEST(Records, NullSourcesAndTargets)
     EXPECT_EQ(0, proc.CopyPhoneInfo(&p, nullptr));
     EXPECT_EQ(0, p.nPhoneType);
     EXPECT_EQ(nullptr, p.pstrArea);
-    proc.FreeCallPartyInfo(nullptr);
+    vlqp::FreeCallPartyInfo(nullptr);
     proc.FreeSCallMemberList(nullptr);
-    proc.FreeMakeCallArray(nullptr);
+    vlqp::FreeMakeCallArray(nullptr);
 }
 
 TEST(Records, MemberListBecomesTheDialRecord)
@@ -121,7 +121,7 @@ TEST(Records, MemberListBecomesTheDialRecord)
     EXPECT_EQ(2, info.nContactType);
     EXPECT_EQ(std::wstring(L"李四"), info.pstrContactPersonName);
     EXPECT_EQ("12345678", S(info.pPhone->pstrPhone));
-    proc.FreeMakeCallArray(array);
+    vlqp::FreeMakeCallArray(array);
     proc.ClearSCallMember(&member);
 }
 

@@ -338,7 +338,7 @@ TEST_F(Talking, TheChargeAnswersDurationIsStoredBeforeTheDial)
     Run([&](Window& w) {
         CALL_PARTY_INFO* party = Party(L"赵六", "0755", "26543210");
         w.AddCall(1, 0, party);
-        CDataProc::Instance().FreeCallPartyInfo(party);
+        vlqp::FreeCallPartyInfo(party);
         const auto sessions = w.Sessions();
         ASSERT_EQ(sessions.size(), 2u);
         const LONG cookie = sessions[1];
@@ -414,7 +414,7 @@ TEST_F(Talking, ChargeRefusalsShowTheirCodeAndOfferARecharge)
             w.SetCurrentOrgId(c.org);
             CALL_PARTY_INFO* party = Party(nullptr, "0755", "26543210");
             w.AddCall(1, 0, party);
-            CDataProc::Instance().FreeCallPartyInfo(party);
+            vlqp::FreeCallPartyInfo(party);
             w.ChargeAnswer(w.Sessions()[1], 4);
             code = w.StateCode();
             EXPECT_EQ(w.Sessions().size(), 1u) << "the refused call's node goes";
@@ -448,7 +448,7 @@ TEST_F(Talking, NoFreeLineIsToldAndNothingIsDialled)
     Run([&](Window& w) {
         CALL_PARTY_INFO* party = Party(nullptr, "0755", "26543210");
         w.AddCall(1, 0, party);
-        CDataProc::Instance().FreeCallPartyInfo(party);
+        vlqp::FreeCallPartyInfo(party);
         w.ChargeAnswer(w.Sessions()[1], 1);
         EXPECT_EQ(w.StateText(), L"超过最大连接线路数\n");
     });
