@@ -63,7 +63,33 @@ int CNormalTimeouter::AddTimeout(UINT id, int64_t deadline, HWND hwnd)
     data.m_tmTimeout = deadline;
     data.m_uMsg = WM_TIMEOUTNOTIFY;
     data.m_hWnd = hwnd;
-    return m_map.emplace(id, data).second ? 1 : 0;
+    if (!m_map.emplace(id, data).second)
+        return 0;
+    Changed();
+    return 1;
+}
+
+void CNormalTimeouter::Wake()
+{
+    std::lock_guard<std::mutex> lock(m_csLock);
+    Changed();
+}
+
+void CNormalTimeouter::Changed()
+{
+    ++m_changes;
+    m_changed.notify_all();
+}
+
+bool CNormalTimeouter::SleepUnlessChanged(uint64_t seen, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_csLock);
+    auto woken = [&] { return m_bStop || m_changes != seen; };
+    if (ms < 0)
+        m_changed.wait(lock, woken);
+    else
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), woken);
+    return !m_bStop;
 }
 
 int CNormalTimeouter::RemoveTimeout(UINT id)
@@ -98,6 +124,8 @@ void CNormalTimeouter::Start()
         m_bStarted = true;
     }
     m_bActive = true;
+    std::lock_guard<std::mutex> mapLock(m_csLock);
+    Changed();
 }
 
 void CNormalTimeouter::Stop()
@@ -106,6 +134,10 @@ void CNormalTimeouter::Stop()
     if (m_bStop.exchange(true))
         return;
     m_bActive = false;
+    {
+        std::lock_guard<std::mutex> mapLock(m_csLock);
+        Changed();
+    }
     // The worker takes m_csLock in every pass: the wait holds only the start lock.
     if (m_thread.joinable())
         m_thread.join();
@@ -116,11 +148,15 @@ void CNormalTimeouter::Stop()
 
 void CNormalTimeouter::TimeoutThreadProc()
 {
-    using std::chrono::milliseconds;
-    auto sleep = [](int ms) { std::this_thread::sleep_for(milliseconds(ms)); };
     while (!m_bStop) {
+        uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_csLock);
+            seen = m_changes;
+        }
+        // Idle until started again: Start and Stop wake the worker.
         if (!m_bStarted || !m_bActive) {
-            sleep(100);
+            SleepUnlessChanged(seen);
             continue;
         }
         bool expired = false;
@@ -149,7 +185,7 @@ void CNormalTimeouter::TimeoutThreadProc()
                 continue;
             }
             if (!Shell().messages->FlushSentGroupMessage())
-                sleep(100);
+                SleepUnlessChanged(seen, 100);
             continue;
         }
         bool wrote = Shell().messages->FlushSentGroupMessage();
@@ -158,11 +194,17 @@ void CNormalTimeouter::TimeoutThreadProc()
                 AppLogWrite(L"系统任务栏重启，重新显示托盘图标!");
                 Shell().tray->ShowBalloon(L"Velmor重新生成了图标", 2000, 0x1 /* information icon */);
             } else {
-                sleep(100);
+                SleepUnlessChanged(seen, 100);
             }
         }
-        if (!wrote)
-            sleep(500);
+        if (wrote)
+            continue;
+        // A record that could not be written yet is tried again half a second later; with
+        // nothing buffered, passes over the empty list would only wake the processor.
+        if (Shell().messages->HasSentGroupMessages())
+            SleepUnlessChanged(seen, 500);
+        else
+            SleepUnlessChanged(seen);
     }
 }
 

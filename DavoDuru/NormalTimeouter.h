@@ -1,7 +1,9 @@
 // The process-wide list of time-outs: a caller registers an id, a deadline in whole seconds
 // and a window; once the deadline has passed the worker posts WM_TIMEOUTNOTIFY with the id
 // to the window and forgets the entry. In its idle passes the worker writes buffered sent
-// group messages and puts back a tray icon the taskbar lost.
+// group messages and puts back a tray icon the taskbar lost. An empty list with nothing
+// buffered has nothing to look at: the worker then sleeps until an entry is added, a record
+// is buffered (Wake), or the list is started or stopped.
 #pragma once
 
 #include "mfc/afx.h"
@@ -9,6 +11,7 @@
 #include "Singleton.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +51,9 @@ public:
     void Stop();
     size_t Count();
     bool IsActive() const { return m_bActive.load(); }
+    // Work for the idle passes has come (a sent group message was buffered): a worker asleep
+    // over the empty list makes a pass now.
+    void Wake();
 
     // The clock the worker compares deadlines with (seconds since 1970); tests set their own.
     static void SetClock(std::function<int64_t()> clock);
@@ -56,9 +62,17 @@ public:
     void TimeoutThreadProc();
 
 private:
+    // Under m_csLock: a change the sleeping worker looks at.
+    void Changed();
+    // Sleeps until Changed() was called after `seen` was read, or until the time is up
+    // (nothing: without limit); false once the list is stopped.
+    bool SleepUnlessChanged(uint64_t seen, int ms = -1);
+
     std::mutex m_csLock;
     std::map<UINT, CTimeoutData> m_map;
     UINT m_nNextId = 1;
+    std::condition_variable m_changed;
+    uint64_t m_changes = 0; // under m_csLock
     std::atomic<bool> m_bStarted {false};
     std::atomic<bool> m_bActive {false};
     std::atomic<bool> m_bStop {false};

@@ -109,6 +109,8 @@ public:
     virtual int GetSMessageCount() { return 0; }
     // Writes one buffered group-message record; true when one was written.
     virtual bool FlushSentGroupMessage() { return false; }
+    // Whether group-message records wait in the buffer.
+    virtual bool HasSentGroupMessages() { return false; }
     virtual void RestartInstantMsgTimer() {}
     // Keeps an incoming short message before its push is acknowledged (on the thread of the
     // service's event): S_OK with `fresh` true when it was stored now, S_OK with `fresh`
@@ -132,6 +134,7 @@ public:
     void Initialize() override { m_next->Initialize(); }
     int GetSMessageCount() override { return m_next->GetSMessageCount(); }
     bool FlushSentGroupMessage() override { return m_next->FlushSentGroupMessage(); }
+    bool HasSentGroupMessages() override { return m_next->HasSentGroupMessages(); }
     void RestartInstantMsgTimer() override { m_next->RestartInstantMsgTimer(); }
     HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
     {

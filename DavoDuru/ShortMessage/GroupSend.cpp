@@ -1,4 +1,5 @@
 #include "GroupSend.h"
+#include "NormalTimeouter.h"
 
 #include "SMessageList.h"
 #include "SMessageText.h"
@@ -168,8 +169,12 @@ void CSaveSendMSList::Add(MoreSMessagePtr record)
 {
     if (!record)
         return;
-    std::lock_guard guard(m_lock);
-    m_list.push_back({std::move(record), 0});
+    {
+        std::lock_guard guard(m_lock);
+        m_list.push_back({std::move(record), 0});
+    }
+    // The time-out worker writes it in its idle passes.
+    CNormalTimeouter::GetInstance()->Wake();
 }
 
 bool CSaveSendMSList::WriteHead(bool* gaveUp)

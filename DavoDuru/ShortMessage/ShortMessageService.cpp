@@ -20,6 +20,7 @@ public:
     void Initialize() override { CSerMsgController::GetInstance()->Initialize(); }
     int GetSMessageCount() override { return CMAssistant::GetInstance()->GetSMessageCount(); }
     bool FlushSentGroupMessage() override { return CSaveSendMSList::GetInstance()->Flush(1) != 0; }
+    bool HasSentGroupMessages() override { return CSaveSendMSList::GetInstance()->GetCount() > 0; }
     HRESULT StoreReceivedSMessage(const tagVLMSG_SHORT_MSG& message, bool& fresh) override
     {
         return shell::StoreReceivedSMessage(message, fresh);

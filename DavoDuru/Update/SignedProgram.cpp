@@ -3,11 +3,10 @@
 #include "../AppLog.h"
 #include "UpdateHandoff.h"
 
+#include "kxhelp/Crypto.h"
 #include "win/codepage.h"
 #include "win/files.h"
 #include "win/process.h"
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -77,11 +76,10 @@ std::string ToHex(const unsigned char* data, size_t size)
 
 std::string Sha256Hex(const std::string& data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr))
+    unsigned char digest[32];
+    if (!kxhelp::crypto::Sha256(data, digest))
         return {};
-    return ToHex(digest, length);
+    return ToHex(digest, sizeof digest);
 }
 
 // A file of this user (or root) that nobody else may write.
@@ -132,17 +130,8 @@ bool VerifySignature(const std::vector<unsigned char>& publicKey, const std::str
 {
     if (publicKey.size() != kKeySize || signature.size() != kSignatureSize)
         return false;
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size());
-    if (!key)
-        return false;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1
-        && EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-               reinterpret_cast<const unsigned char*>(data.data()), data.size())
-            == 1;
-    EVP_MD_CTX_free(context);
-    EVP_PKEY_free(key);
-    return ok;
+    return kxhelp::crypto::VerifyEd25519(
+        std::string_view(reinterpret_cast<const char*>(publicKey.data()), publicKey.size()), signature, data);
 }
 
 int CompareVersions(const std::wstring& a, const std::wstring& b)
@@ -263,6 +252,11 @@ bool CheckSignedProgram(const std::wstring& path, eProgramRole role, const std::
 {
     if (key.empty()) {
         why = L"没有内置的签名公钥";
+        return false;
+    }
+    // Without the digest plug-in nothing can be checked, so nothing passes.
+    if (std::string error; !kxhelp::crypto::Available(&error)) {
+        why = L"无法加载校验组件（" + vl::Utf8ToWide(error) + L"）";
         return false;
     }
     const std::string file = vl::WideToUtf8(path);

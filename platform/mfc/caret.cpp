@@ -1,7 +1,12 @@
 // The caret: one per GUI thread, owned by a window. It is inverted onto the owner's surface
 // (so it shows over whatever lies there and a second inversion takes it off), blinks on a
 // timer of the owner's, and is taken off while the owner paints so that painting never
-// captures it. Moving it or showing it starts a blink period lit.
+// captures it. Moving it or showing it starts a blink period lit. As on the desktops, it stops
+// blinking, lit, after a while without input, and the next key, button or move of the caret
+// starts it blinking again: a window left alone does not wake the program (and the X server)
+// twice a second for ever.
+
+#include <cstdint>
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -17,6 +22,8 @@ namespace {
 
 constexpr UINT_PTR kBlinkTimer = 0xCA7E;  // among the owner's timers, with a procedure of its own
 UINT g_blinkTime = 530;
+// How long the caret blinks after the last input or caret move.
+constexpr UINT kBlinkFor = 10000;
 
 struct Caret {
     HWND owner = nullptr;
@@ -24,6 +31,7 @@ struct Caret {
     bool grey = false;
     int hidden = 1;    // HideCaret count; shown at 0
     bool lit = false;  // inverted on the surface now
+    UINT blinks = 0;   // blink steps since the blinking last started
 };
 Caret g_caret;
 
@@ -69,6 +77,9 @@ void SetLit(bool lit)
 void CALLBACK BlinkTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     BlinkCaret();
+    // Long enough without input: it stays lit until the next one.
+    if (g_caret.owner && ++g_caret.blinks * uint64_t(g_blinkTime) >= kBlinkFor && g_caret.lit)
+        KillTimer(g_caret.owner, kBlinkTimer);
 }
 
 void RestartBlink()
@@ -76,6 +87,7 @@ void RestartBlink()
     auto w = Owner();
     if (!w)
         return;
+    g_caret.blinks = 0;
     if (g_caret.hidden == 0 && g_blinkTime != UINT(-1))
         SetTimer(g_caret.owner, kBlinkTimer, g_blinkTime, BlinkTimer);
     else
@@ -94,6 +106,17 @@ void CaretBackAfterPaint(HWND hwnd)
 {
     if (g_caret.owner == hwnd && g_caret.hidden == 0 && !g_caret.lit)
         SetLit(true);
+}
+
+void CaretInput()
+{
+    if (!Owner() || g_caret.hidden != 0)
+        return;
+    // A caret that stopped blinking turns lit and blinks again; one blinking goes on.
+    if (g_caret.blinks > 0 || !g_caret.lit) {
+        SetLit(true);
+        RestartBlink();
+    }
 }
 
 bool CaretLit()

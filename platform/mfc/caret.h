@@ -14,6 +14,9 @@ void CaretOffForPaint(HWND hwnd);
 void CaretBackAfterPaint(HWND hwnd);
 // Whether the caret is on the owner's surface now (shown and in the lit half of a blink).
 bool CaretLit();
+// A key, a button or typed text reached the thread's windows: a caret that stopped blinking
+// for want of input blinks again.
+void CaretInput();
 // One blink: the caret turns off if lit, on if not.
 void BlinkCaret();
 // The caret of `hwnd` in its window coordinates (where an input method puts what is being

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "mfc/image_object.h"
+#include "mfc/caret.h"
 #include "mfc/host_widget.h"
 
 #include "mfc/control_core.h"
@@ -521,6 +522,8 @@ public:
         auto* host = dynamic_cast<HostWidget*>(obj);
         if (!host)
             return false;
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::InputMethod)
+            CaretInput();
         auto w = Peek(host->Hwnd());
         if (!w || w->destroying)
             return e->type() != QEvent::Leave && e->type() != QEvent::WindowActivate;

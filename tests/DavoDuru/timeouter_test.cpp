@@ -95,3 +95,53 @@ TEST_F(TimeouterTest, NothingIsPostedWhileInactive)
     ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return ids.size() == 1; }));
     list.Stop();
 }
+
+namespace {
+
+// The sent-group-message buffer as the worker sees it: the passes that asked it to write, and
+// whether records wait (which it then fails to write).
+class CountingBuffer : public IShortMessageHost {
+public:
+    bool FlushSentGroupMessage() override
+    {
+        ++flushes;
+        return false;
+    }
+    bool HasSentGroupMessages() override { return waiting.load(); }
+    std::atomic<int> flushes {0};
+    std::atomic<bool> waiting {false};
+};
+
+} // namespace
+
+TEST_F(TimeouterTest, AnEmptyListIsLookedAtOnlyWhenSomethingArrives)
+{
+    CountingBuffer buffer;
+    ShellHooks h;
+    h.messages = &buffer;
+    HooksGuard guard(h);
+    CNormalTimeouter list;
+    list.Start();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return buffer.flushes >= 1; }));
+    // Nothing buffered and no entry: no further pass, however long it stays so.
+    Drain(1300);
+    EXPECT_EQ(buffer.flushes.load(), 1);
+
+    // A record buffered: one pass at once, and passes half a second apart while it cannot
+    // be written.
+    buffer.waiting = true;
+    list.Wake();
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return buffer.flushes >= 3; }));
+    buffer.waiting = false;
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] {
+        const int before = buffer.flushes;
+        Drain(700);
+        return buffer.flushes == before;
+    }));
+
+    // An entry wakes the worker and is posted once due.
+    ASSERT_EQ(list.AddTimeout(7, now - 1, hwnd), 1);
+    ASSERT_TRUE(vl::mfc::test::PumpUntil([&] { return ids.size() == 1; }));
+    EXPECT_EQ(ids, (std::vector<UINT> {7}));
+    list.Stop();
+}

@@ -292,6 +292,21 @@ TEST(EditCaretTest, BlinksOnTheTimerAndIsNeverPaintedIntoTheText)
     probe = POINT{at.x, at.y + 3};
     ASSERT_TRUE(PumpUntil([&] { return !lit(); }, 2000));
     ASSERT_TRUE(PumpUntil([&] { return lit(); }, 2000));
+
+    // Ten seconds without input: it stays lit and the timer goes, until the next key.
+    auto steady = [&] {
+        for (int i = 0; i < 10; ++i) {
+            PumpMessages(30);
+            if (!lit())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(steady, 15000)) << "the caret blinks on without input";
+    TypeText(e, L"y");
+    ASSERT_TRUE(GetCaretPos(&at));
+    probe = POINT{at.x, at.y + 3};
+    ASSERT_TRUE(PumpUntil([&] { return !lit(); }, 2000)) << "a key did not start the blinking again";
     SetCaretBlinkTime(blink);
 }
 
