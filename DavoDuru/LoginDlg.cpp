@@ -5,7 +5,6 @@
 #include "SystemTipDlg.h"
 #include "Update/UpdateController.h"
 
-#include "MemDC.h"
 #include "SkinResourceManager.h"
 
 #include "com/runtime.h"

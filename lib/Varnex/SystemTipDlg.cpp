@@ -1,6 +1,5 @@
 #include "SystemTipDlg.h"
 
-#include "MemDC.h"
 #include "Painter.h"
 #include "SkinResourceManager.h"
 #include "WindowOPTHelper.h"
