@@ -3,6 +3,8 @@
 #include "SkinRecordWalk.h"
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -353,11 +355,7 @@ void CTModeArrowButton::DrawButton()
     if (rc.IsRectEmpty())
         return;
     CClientDC client(this);
-    CDC mem;
-    mem.CreateCompatibleDC(&client);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&client, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&client, rc);
 
     FillBackground(&mem, rc);
     auto* rec = RecordOf<tagTModeArrowButtonResource>();
@@ -385,7 +383,4 @@ void CTModeArrowButton::DrawButton()
     }
     if (m_bDrawText)
         DrawButtonText(&mem, &rc);
-
-    client.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
