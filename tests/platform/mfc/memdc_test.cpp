@@ -1,34 +1,14 @@
 // The off-screen DC: drawing reaches the target in one copy at the end, at the area's place,
 // and leaves no GDI object behind.
-#include "mfc/afx.h"
+#include "common/surface.h"
 #include "mfc/gdi_object.h"
 #include "mfc/memdc.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+using vltest::Surface;
 
-// A memory DC over a bitmap filled with one colour, standing for a window's paint DC.
-struct MemDcSurface {
-    CDC dc;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    MemDcSurface(int w, int h, COLORREF fill)
-    {
-        dc.Attach(CreateCompatibleDC(nullptr));
-        bitmap = ::CreateCompatibleBitmap(dc, w, h);
-        old = ::SelectObject(dc, bitmap);
-        dc.FillSolidRect(0, 0, w, h, fill);
-    }
-    ~MemDcSurface()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-    }
-    MemDcSurface(const MemDcSurface&) = delete;
-    MemDcSurface& operator=(const MemDcSurface&) = delete;
-    COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
-};
+namespace {
 
 const COLORREF kPaper = RGB(255, 255, 255);
 const COLORREF kInk = RGB(200, 0, 0);
@@ -38,7 +18,7 @@ const COLORREF kMark = RGB(0, 0, 200);
 
 TEST(MemDC, AnAreaAwayFromTheOriginIsDrawnWithTheTargetsCoordinatesAndCopiedBackAtTheEnd)
 {
-    MemDcSurface target(60, 60, kPaper);
+    Surface target(60, 60, kPaper);
     {
         CMemDC mem(&target.dc, CRect(20, 30, 40, 50));
         EXPECT_EQ(mem.GetRect(), CRect(20, 30, 40, 50));
@@ -61,7 +41,7 @@ TEST(MemDC, AnAreaAwayFromTheOriginIsDrawnWithTheTargetsCoordinatesAndCopiedBack
 // Drawn over a list control's cell: only the clip box may change.
 TEST(MemDC, CopiesBackOnlyTheClipBox)
 {
-    MemDcSurface s(50, 50, RGB(255, 255, 255));
+    Surface s(50, 50, RGB(255, 255, 255));
     s.dc.IntersectClipRect(10, 10, 30, 30);
     {
         CMemDC mem(&s.dc);
@@ -84,7 +64,7 @@ TEST(MemDC, CopiesBackOnlyTheClipBox)
 // The owner-drawn statics and buttons start from the target's corner or its background.
 TEST(MemDC, CollectsOffScreenAndCopiesBackToTheSamePlace)
 {
-    MemDcSurface target(80, 80, RGB(255, 255, 255));
+    Surface target(80, 80, RGB(255, 255, 255));
     target.dc.FillSolidRect(0, 0, 10, 10, RGB(200, 0, 0));
     {
         // An area away from (0,0) with the target copied in: the target's corner comes along.
@@ -107,7 +87,7 @@ TEST(MemDC, CollectsOffScreenAndCopiesBackToTheSamePlace)
 
 TEST(MemDC, PutsTheTargetsBitmapBackAndLeavesNoObjectBehind)
 {
-    MemDcSurface target(40, 40, kPaper);
+    Surface target(40, 40, kPaper);
     const size_t before = vl::mfc::gdi::LiveObjectCount();
     {
         CMemDC mem(&target.dc, CRect(0, 0, 40, 40));
@@ -123,7 +103,7 @@ TEST(MemDC, PutsTheTargetsBitmapBackAndLeavesNoObjectBehind)
 
 TEST(MemDC, AnEmptyAreaOrATargetWithoutADcDrawsNowhere)
 {
-    MemDcSurface target(30, 30, kPaper);
+    Surface target(30, 30, kPaper);
     const size_t before = vl::mfc::gdi::LiveObjectCount();
     for (const CRect& area : {CRect(10, 10, 10, 20), CRect(10, 10, 20, 10), CRect(20, 20, 10, 10)}) {
         CMemDC mem(&target.dc, area);
