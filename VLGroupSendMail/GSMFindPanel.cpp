@@ -4,6 +4,8 @@
 #include "MenuBase.h"
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace gsm {
 
 namespace {
@@ -69,18 +71,12 @@ void CFindLMDropDownPanel::OnPaint()
     CPaintDC dc(this);
     CRect r;
     GetClientRect(&r);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, r.Width()), std::max(1, r.Height()));
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, r);
     mem.FillSolidRect(r, m_crBkgnd);
     CRgn round;
     round.CreateRoundRectRgn(0, 0, r.Width(), r.Height(), 5, 5);
     CBrush frame(RGB(113, 177, 213));
     mem.FrameRgn(&round, &frame, 1, 1);
-    dc.BitBlt(0, 0, r.Width(), r.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL CFindLMDropDownPanel::PreTranslateMessage(MSG* msg)
@@ -264,11 +260,7 @@ void CFindLMPanel::OnPaint()
     CPaintDC dc(this);
     CRect r;
     GetClientRect(&r);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, r.Width()), std::max(1, r.Height()));
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, r);
     if (m_bBkgndCaptured) {
         CDC captured;
         captured.CreateCompatibleDC(&dc);
@@ -288,8 +280,6 @@ void CFindLMPanel::OnPaint()
     mem.RoundRect(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2, 2, 2);
     mem.SelectObject(oldPen);
     mem.SelectObject(oldBrush);
-    dc.BitBlt(0, 0, r.Width(), r.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 CString CFindLMPanel::SearchText() const
