@@ -10,6 +10,8 @@
 #include "WindowRegistries.h"
 #include "VLContactApp_records.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <cwctype>
 
@@ -307,11 +309,7 @@ void CFindLMPanel::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     const int w = rc.Width(), h = rc.Height();
-    CDC dc;
-    dc.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, w, h);
-    CBitmap* oldSurface = dc.SelectObject(&surface);
+    CMemDC dc(&paint, rc);
     m_snapshot.Paint(&dc, w, h, m_crBkgnd);
     CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
     CPen outer(PS_SOLID, 1, RGB(29, 159, 219)), inner(PS_SOLID, 1, RGB(120, 194, 228)), box(PS_SOLID, 1, m_crBoxFrame);
@@ -325,8 +323,6 @@ void CFindLMPanel::OnPaint()
     dc.RoundRect(2, 2, w - 30, h - 2, 2, 2);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
-    paint.BitBlt(0, 0, w, h, &dc, 0, 0, SRCCOPY);
-    dc.SelectObject(oldSurface);
 }
 
 std::wstring CFindLMPanel::EditText() const
