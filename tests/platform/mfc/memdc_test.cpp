@@ -8,13 +8,10 @@
 
 using vltest::Surface;
 
-namespace {
-
-const COLORREF kPaper = RGB(255, 255, 255);
-const COLORREF kInk = RGB(200, 0, 0);
-const COLORREF kMark = RGB(0, 0, 200);
-
-} // namespace
+// The target's own colour, what is drawn, and marks at the area's corners.
+constexpr COLORREF kPaper = RGB(255, 255, 255);
+constexpr COLORREF kInk = RGB(200, 0, 0);
+constexpr COLORREF kMark = RGB(0, 0, 200);
 
 TEST(MemDC, AnAreaAwayFromTheOriginIsDrawnWithTheTargetsCoordinatesAndCopiedBackAtTheEnd)
 {
