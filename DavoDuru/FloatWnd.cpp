@@ -12,6 +12,7 @@
 #include "VLServiceLayer.h"
 
 #include "mfc/clipboard.h"
+#include "mfc/memdc.h"
 #include "mfc/ole.h"
 #include "win/codepage.h"
 
@@ -236,14 +237,8 @@ void CFloatToolWindow::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, kBackground);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CFloatToolWindow::OnMouseMove(UINT flags, CPoint point)
@@ -552,11 +547,7 @@ void CFloatWnd::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, RGB(240, 248, 248));
     CBrush frame(RGB(113, 177, 213));
     ::FrameRgn(mem.GetSafeHdc(), m_hShape, static_cast<HBRUSH>(frame.GetSafeHandle()), 1, 1);
@@ -591,8 +582,6 @@ void CFloatWnd::OnPaint()
         m_lblAnswerPhone.DrawCtrl(&mem);
         m_lblOutPhone.DrawCtrl(&mem);
     }
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // ---- number and texts ---------------------------------------------------------------------------

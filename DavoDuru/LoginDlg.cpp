@@ -6,10 +6,11 @@
 #include "SystemTipDlg.h"
 #include "Update/UpdateController.h"
 
-#include "MemDC.h"
 #include "SkinResourceManager.h"
 
 #include "com/runtime.h"
+
+#include "mfc/memdc.h"
 
 namespace shell {
 
@@ -517,32 +518,29 @@ void CLoginDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    auto* image = static_cast<tagImageResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_LoginBkgndImage));
-    if (image && image->ImageInUse.GetSafeHandle())
-        image->ImageInUse.StretchDraw(&mem, &client);
-    CFont* oldFont = mem.SelectObject(&m_font);
-    mem.SetBkMode(TRANSPARENT);
-    if (m_nDisplayState == eLoginDisplay_LoggingIn) {
-        mem.SetTextColor(RGB(255, 255, 255));
-        CRect r = m_rcMessage;
-        mem.DrawText(m_strStatus.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
-    } else if (m_nDisplayState != eLoginDisplay_Input) {
-        mem.SetTextColor(RGB(255, 0, 0));
-        CRect t = m_rcTitle;
-        mem.DrawText(m_strTitle.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
-        mem.SetTextColor(RGB(255, 255, 255));
-        CRect r = m_rcMessage;
-        mem.DrawText(m_strStatus.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK);
+    {
+        CMemDC mem(&paint, client);
+        mem.FillSolidRect(&client, m_crBkgnd);
+        auto* image =
+            static_cast<tagImageResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_LoginBkgndImage));
+        if (image && image->ImageInUse.GetSafeHandle())
+            image->ImageInUse.StretchDraw(&mem, &client);
+        CFont* oldFont = mem.SelectObject(&m_font);
+        mem.SetBkMode(TRANSPARENT);
+        if (m_nDisplayState == eLoginDisplay_LoggingIn) {
+            mem.SetTextColor(RGB(255, 255, 255));
+            CRect r = m_rcMessage;
+            mem.DrawText(m_strStatus.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
+        } else if (m_nDisplayState != eLoginDisplay_Input) {
+            mem.SetTextColor(RGB(255, 0, 0));
+            CRect t = m_rcTitle;
+            mem.DrawText(m_strTitle.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+            mem.SetTextColor(RGB(255, 255, 255));
+            CRect r = m_rcMessage;
+            mem.DrawText(m_strStatus.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK);
+        }
+        mem.SelectObject(oldFont);
     }
-    mem.SelectObject(oldFont);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
     shell::ReportFirstPaint();
 }
 

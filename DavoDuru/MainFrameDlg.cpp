@@ -16,6 +16,7 @@
 #include "WindowOPTHelper.h"
 #include "kxhelp/SOperation.h"
 #include "mfc/ipc.h"
+#include "mfc/memdc.h"
 
 #include "win/program_folder.h"
 #include "win/codepage.h"
@@ -77,14 +78,8 @@ void CAboutDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 HBRUSH CAboutDlg::OnCtlColor(CDC* dc, CWnd*, UINT)
@@ -407,11 +402,7 @@ void ZAvuvEvirOdo::OnPaint()
         paint.DrawIcon(x, y, m_hIcon);
         return;
     }
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_MainFrame));
     if (frame) {
@@ -427,8 +418,6 @@ void ZAvuvEvirOdo::OnPaint()
         m_fldAnswerPhone.DrawCtrl(&mem);
         m_fldDirectLine.DrawCtrl(&mem);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL ZAvuvEvirOdo::OnEraseBkgnd(CDC*)

@@ -3,6 +3,8 @@
 #include "kxhelp/paint/Painter.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 #include <cwchar>
 
 namespace shell {
@@ -350,11 +352,7 @@ void CIMessageWndBase::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     DrawAll(&mem, client);
     DrawContent(&mem, client);
     HRGN shape = ::CreateRoundRectRgn(0, 0, client.Width() + 1, client.Height() + 1, 5, 5);
@@ -362,8 +360,6 @@ void CIMessageWndBase::OnPaint()
     ::FrameRgn(mem.GetSafeHdc(), shape, static_cast<HBRUSH>(border.GetSafeHandle()), 1, 1);
     ::DeleteObject(shape);
     DrawButtons(&mem);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CIMessageWndBase::DrawAll(CDC* dc, const CRect& c)

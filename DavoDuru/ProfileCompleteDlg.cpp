@@ -8,6 +8,8 @@
 #include "SkinResource.h"
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 #include <boost/regex.hpp>
 
 namespace shell {
@@ -260,11 +262,7 @@ void CIVRCheckMsgDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     const int f = BottomBarHeight();
     mem.FillSolidRect(&client, RGB(225, 242, 250));
     CRect panel(client.left + 3, client.top + 3, client.right - 3, client.bottom - f - 3);
@@ -280,8 +278,6 @@ void CIVRCheckMsgDlg::OnPaint()
     mem.FillSolidRect(&inside, RGB(255, 255, 255));
     if (f > 0)
         mem.FillSolidRect(CRect(client.left, client.bottom - f, client.right, client.bottom), RGB(186, 233, 249));
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 } // namespace shell

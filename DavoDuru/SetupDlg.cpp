@@ -11,6 +11,8 @@
 #include "com/runtime.h"
 #include "kxhelp/SOperation.h"
 
+#include "mfc/memdc.h"
+
 #include <cstdlib>
 #include <cwchar>
 #include <unistd.h>
@@ -266,11 +268,7 @@ void CSetupDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, RGB(213, 229, 245));
 
     CPen pen;
@@ -289,8 +287,6 @@ void CSetupDlg::OnPaint()
         CRect rc(client.left, client.bottom - band.Height(), client.right, client.bottom);
         band.DrawRangeImage(&mem, &rc, 0);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CSetupDlg::OnTimer(UINT_PTR id)

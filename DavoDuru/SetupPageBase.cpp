@@ -4,6 +4,8 @@
 
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace shell {
 
 const tagSetupPageEntry g_SetupPageTable[eSetupPage_Count] = {
@@ -83,11 +85,7 @@ void CSetupPageBase::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     if (m_bDrawTopImage) {
         auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
@@ -96,8 +94,6 @@ void CSetupPageBase::OnPaint()
             band.DrawStrtchBkgnd(&mem, CRect(client.left, client.top, client.right, client.top + band.Height()));
         }
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL CSetupPageBase::OnEraseBkgnd(CDC*)

@@ -9,6 +9,7 @@
 
 #include "SkinResourceManager.h"
 #include "mfc/commdlg.h"
+#include "mfc/memdc.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -262,19 +263,13 @@ void CSetupSetSoundPage::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
     if (frame && frame->TopBkImageInUse.GetSafeHandle()) {
         CBitmapEx& band = frame->TopBkImageInUse;
         band.DrawStrtchBkgnd(&mem, CRect(client.left, client.top, client.right, client.top + band.Height()));
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 HBRUSH CSetupSetSoundPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT type)

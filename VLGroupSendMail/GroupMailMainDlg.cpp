@@ -3,6 +3,8 @@
 #include "Painter.h"
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace gsm {
 
 namespace {
@@ -267,11 +269,7 @@ void CGroupMailMainDlg::OnPaint()
     CRect client;
     GetClientRect(&client);
     const int W = client.Width(), H = client.Height(), h = W / 2, R = W, B = H;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, W), std::max(1, H));
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     CPainter::PaintGradiantRect(&mem, client, kButtonColor, kButtonColor, 0, 1);
     mem.FillSolidRect(CRect(R - h, (H - 60) / 2 + 55, R, B - 30), RGB(255, 255, 255));
     CPen dark(PS_SOLID, 1, kLineDark), light(PS_SOLID, 1, kLineLight);
@@ -293,8 +291,6 @@ void CGroupMailMainDlg::OnPaint()
     mem.SelectObject(oldPen);
     for (int i = 0; i < 7; ++i)
         Windowless(i)->DrawCtrl(&mem);
-    dc.BitBlt(0, 0, W, H, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL CGroupMailMainDlg::PreTranslateMessage(MSG* msg)

@@ -2,6 +2,8 @@
 
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace gsm {
 
 BEGIN_MESSAGE_MAP(CHintWnd, CWnd)
@@ -84,11 +86,7 @@ void CHintWnd::OnPaint()
     round.CreateRoundRectRgn(client.left, client.top, client.right, client.bottom, 2, 2);
     SetWindowRgn(static_cast<HRGN>(round.Detach()), FALSE);
     CRect area(0, 0, std::max(0, client.Width() - 1), std::max(0, client.Height() - 1));
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, area.Width()), std::max(1, area.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, CRect(CPoint(0, 0), area.Size()));
     mem.FillSolidRect(area, m_crBkgnd);
     CString text, first, second;
     GetWindowText(text);
@@ -106,8 +104,6 @@ void CHintWnd::OnPaint()
         mem.DrawText(second, &line2, flags);
     }
     mem.SelectObject(oldFont);
-    dc.BitBlt(0, 0, area.Width(), area.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
 }
 
 BOOL CHintWnd::OnSetCursor(CWnd*, UINT, UINT)

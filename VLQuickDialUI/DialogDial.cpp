@@ -10,6 +10,8 @@
 
 #include "win/format.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace vlqd {
@@ -280,16 +282,10 @@ void CDialogDial::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, kWhite);
     mem.FillSolidRect(0, 60, rc.Width(), 2, kLine);
     mem.FillSolidRect(0, 130, rc.Width(), 1, kLine);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // ---- task and number ----------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "QuickDialLog.h"
 #include "QuickDialResource.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 BEGIN_MESSAGE_MAP(CDialogIntentionClient, CDialog)
@@ -156,14 +158,8 @@ void CDialogIntentionClient::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 } // namespace vlqd

@@ -8,6 +8,8 @@
 
 #include "win/format.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 BEGIN_MESSAGE_MAP(CDialogSendMsg, CDialog)
@@ -102,14 +104,8 @@ void CDialogSendMsg::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, RGB(255, 255, 255));
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CDialogSendMsg::OnNMClickListSmTemplate(NMHDR* pNMHDR, LRESULT* pResult)

@@ -7,6 +7,8 @@
 
 #include "win/format.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 QD_REGISTER_PAGE(QD_TAB_TASK, CDialogTask)
@@ -139,11 +141,7 @@ void CDialogTask::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, kBackground);
     if (rc.bottom > 65)
         mem.FillSolidRect(0, 65, rc.Width(), rc.bottom - 65, RGB(255, 255, 255));
@@ -154,8 +152,6 @@ void CDialogTask::OnPaint()
         mem.FillSolidRect(kTrackLeft, 27, w, 11, kTeamBar);
     if (const int w = BarWidth(m_progress.selffinishednum, total))
         mem.FillSolidRect(kTrackLeft, 10, w, 11, kPersonalBar);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // ---- the band's data ----------------------------------------------------------------------------

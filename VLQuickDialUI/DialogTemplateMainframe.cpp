@@ -6,6 +6,8 @@
 
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 namespace {
@@ -120,15 +122,9 @@ void CDialogTemplateMainframe::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     mem.FillSolidRect(80, 12, 1, 16, kSeparator);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 } // namespace vlqd

@@ -6,6 +6,8 @@
 
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 BEGIN_MESSAGE_MAP(CQDTaskPage, CQDPage)
@@ -105,14 +107,8 @@ void CQDTaskPage::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     PaintPage(&mem, client);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 bool CQDTaskPage::SwitchTask(int taskid)

@@ -10,6 +10,8 @@
 
 #include "com/runtime.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 namespace {
@@ -129,14 +131,8 @@ void CQuickDialMainframe::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, kBackground);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CQuickDialMainframe::OnTabClicked(int tab, const wchar_t* name)

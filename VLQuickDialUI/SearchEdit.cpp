@@ -3,6 +3,8 @@
 #include "QuickDialMsg.h"
 #include "QuickDialResource.h"
 
+#include "mfc/memdc.h"
+
 namespace vlqd {
 
 namespace {
@@ -87,11 +89,7 @@ void CSearchEdit::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     CRect window;
     GetWindowRect(&window);
@@ -108,8 +106,6 @@ void CSearchEdit::OnPaint()
     mem.RoundRect(client.left + 2, client.top + 2, client.right - 21, client.bottom - 2, 2, 2);
     mem.SelectObject(oldBrush);
     mem.SelectObject(oldPen);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CSearchEdit::OnEnUpdate()

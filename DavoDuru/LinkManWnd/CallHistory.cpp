@@ -8,6 +8,8 @@
 #include "VLServiceLayer.h"
 #include "WindowRegistries.h"
 
+#include "mfc/memdc.h"
+
 #include <cwchar>
 
 namespace shell {
@@ -170,11 +172,7 @@ void CCallHistoryDlg::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, RGB(255, 255, 255));
     if (!m_list.GetSafeHwnd()) {
         CFont* oldFont = mem.SelectObject(&m_font);
@@ -184,8 +182,6 @@ void CCallHistoryDlg::OnPaint()
         mem.DrawText(kEmptyText, -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         mem.SelectObject(oldFont);
     }
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CCallHistoryDlg::OnGetMinMaxInfo(MINMAXINFO* info)

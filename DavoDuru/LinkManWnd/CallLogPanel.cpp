@@ -14,6 +14,7 @@
 #include "LMShortInfoPanel.h"
 #include "com/bstr.h"
 #include "mfc/afxcoll.h"
+#include "mfc/memdc.h"
 #include "win/text_copy.h"
 
 #include <ctime>
@@ -113,14 +114,8 @@ void CCallLogPanel::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, m_crBkgnd);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL CCallLogPanel::PreTranslateMessage(MSG* msg)

@@ -12,6 +12,8 @@
 #include "WindowRegistries.h"
 #include "com/variant.h"
 
+#include "mfc/memdc.h"
+
 #include <functional>
 
 namespace shell {
@@ -158,11 +160,7 @@ void CDialPhonePanel::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&surface);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, m_crBkgnd);
     if (m_bExpanded) {
         // The skin's field picture, stretched behind the number field; its corners keep their
@@ -174,8 +172,6 @@ void CDialPhonePanel::OnPaint()
             field->ImageInUse.DrawStrtchTranparentBkgnd(&mem, &band, RGB(255, 0, 255));
         }
     }
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CDialPhonePanel::OnSetFocus(CWnd* old)

@@ -12,6 +12,8 @@
 #include "WindowRegistries.h"
 #include "com/variant.h"
 
+#include "mfc/memdc.h"
+
 #include <cwctype>
 #include <functional>
 
@@ -593,14 +595,10 @@ void CLMShortInfoPanel::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
-    Paint(mem);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    {
+        CMemDC mem(&paint, client);
+        Paint(mem);
+    }
     if (!m_rcPicture.IsRectEmpty()) {
         CRect frame = m_rcPicture;
         frame.InflateRect(2, 2);

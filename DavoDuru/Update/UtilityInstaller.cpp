@@ -12,6 +12,8 @@
 #include "win/codepage.h"
 #include "win/files.h"
 
+#include "mfc/memdc.h"
+
 #include <cstdio>
 
 namespace shell {
@@ -277,17 +279,11 @@ void CUtilityInstallDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     CPainter::PaintGradiantRect(&mem, client, RGB(212, 252, 252), RGB(248, 248, 248), FALSE, TRUE);
     CRect band = client;
     band.top = band.bottom - BottomBandHeight();
     CPainter::PaintGradiantRect(&mem, band, RGB(208, 240, 248), RGB(168, 224, 248), FALSE, TRUE);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 int CUtilityInstallDlg::BottomBandHeight()

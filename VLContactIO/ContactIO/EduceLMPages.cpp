@@ -3,6 +3,7 @@
 #include "TemplateStore_i.h"
 #include "kxhelp/paint/Painter.h"
 #include "mfc/commdlg.h"
+#include "mfc/memdc.h"
 #include "win/codepage.h"
 #include "win/program_folder.h"
 
@@ -51,14 +52,8 @@ void CEduceLMPageBase::NotifyNext(BOOL enable)
 void CEduceLMPageBase::PaintBackground(CWnd* wnd, CDC* screen, const CRect& client)
 {
     (void)wnd;
-    CDC mem;
-    mem.CreateCompatibleDC(screen);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(screen, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(screen, CRect(CPoint(0, 0), client.Size()));
     CPainter::PaintGradiantRect(&mem, client, RGB(255, 255, 255), RGB(231, 245, 250), 0, 1);
-    screen->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CEduceLMPageBase::OnPaint()
@@ -781,11 +776,7 @@ void CEduceLMPage4::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     CPainter::PaintGradiantRect(&mem, rc, RGB(255, 255, 255), RGB(231, 245, 250), 0, 1);
     if (!m_strShown.IsEmpty()) {
         CFont* oldFont = mem.SelectObject(&m_font);
@@ -796,8 +787,6 @@ void CEduceLMPage4::OnPaint()
         mem.DrawText(m_strShown, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         mem.SelectObject(oldFont);
     }
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 void CEduceLMPage4::PostNcDestroy()

@@ -4,6 +4,7 @@
 //   vlmfc_gdi_gallery [out.png]     (examples/gdi_gallery/run-xvfb.sh runs it under Xvfb)
 
 #include "mfc/afx.h"
+#include "mfc/memdc.h"
 #include "mfc/testkit/testkit.h"
 
 #include <cstdio>
@@ -335,11 +336,7 @@ protected:
         CRect client;
         GetClientRect(&client);
         // Drawn off screen in one go, as the client's windows double-buffer.
-        CDC dc;
-        dc.CreateCompatibleDC(&paint);
-        CBitmap buffer;
-        buffer.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-        CBitmap* old = dc.SelectObject(&buffer);
+        CMemDC dc(&paint, client);
         dc.FillSolidRect(&client, RGB(0xF4, 0xF6, 0xFA));
         auto cells = Cells();
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -359,8 +356,6 @@ protected:
             cells[i].draw(dc, area);
             dc.RestoreDC(saved);
         }
-        paint.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
-        dc.SelectObject(old);
     }
     void OnTimer(UINT_PTR)
     {

@@ -2,6 +2,8 @@
 
 #include "ContactRows.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CAMLinkManTabCtrl, CWnd)
 
 BEGIN_MESSAGE_MAP(CAMLinkManTabCtrl, CWnd)
@@ -222,66 +224,62 @@ void CAMLinkManTabCtrl::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(&client, m_crBkgnd);
-    m_bmpBkgnd.DrawRangeImage(&mem, &client, eFillRangeHorz);
-    CFont* oldFont = mem.SelectObject(&m_font);
-    mem.SetBkMode(TRANSPARENT);
+    {
+        CMemDC mem(&paint, client);
+        mem.FillSolidRect(&client, m_crBkgnd);
+        m_bmpBkgnd.DrawRangeImage(&mem, &client, eFillRangeHorz);
+        CFont* oldFont = mem.SelectObject(&m_font);
+        mem.SetBkMode(TRANSPARENT);
 
-    if (m_nTabType == 0) {
-        for (tagAMTabContrlPage& p : m_pages) {
-            if (p.nState == 2)
-                m_bmpSelected.DrawPosImage(&mem, p.rcTab.left, p.rcTab.top);
-            CRect r = p.rcTab;
-            mem.DrawText(p.strCaption, &r, kCaptionFormat);
-        }
-    } else {
-        CPen line(PS_SOLID, 1, kLineColour);
-        CBrush white(RGB(255, 255, 255));
-        CBrush pattern;
-        if (m_bmpBkgnd.GetSafeHandle())
-            pattern.CreatePatternBrush(&m_bmpBkgnd);
-        for (int i = m_nFirstShown; i < int(m_pages.size()); ++i) {
-            tagAMTabContrlPage& p = m_pages[size_t(i)];
-            if (p.rcTab.right > m_rcLeftArrow.left)
-                continue;
-            CRect r = p.rcTab;
-            if (p.nState == 2) {
-                r.top += 2;
-                r.bottom -= 3;
-                CPen* oldPen = mem.SelectObject(&line);
-                CBrush* oldBrush = mem.SelectObject(&white);
-                mem.RoundRect(r.left, r.top, r.right, r.bottom, 5, 5);
-                mem.SelectObject(oldBrush);
-                mem.SelectObject(oldPen);
-            } else {
-                r.top += 2;
-                if (pattern.GetSafeHandle())
-                    mem.FillRect(&r, &pattern);
+        if (m_nTabType == 0) {
+            for (tagAMTabContrlPage& p : m_pages) {
+                if (p.nState == 2)
+                    m_bmpSelected.DrawPosImage(&mem, p.rcTab.left, p.rcTab.top);
+                CRect r = p.rcTab;
+                mem.DrawText(p.strCaption, &r, kCaptionFormat);
             }
-            mem.DrawText(p.strCaption, &r, kCaptionFormat);
+        } else {
+            CPen line(PS_SOLID, 1, kLineColour);
+            CBrush white(RGB(255, 255, 255));
+            CBrush pattern;
+            if (m_bmpBkgnd.GetSafeHandle())
+                pattern.CreatePatternBrush(&m_bmpBkgnd);
+            for (int i = m_nFirstShown; i < int(m_pages.size()); ++i) {
+                tagAMTabContrlPage& p = m_pages[size_t(i)];
+                if (p.rcTab.right > m_rcLeftArrow.left)
+                    continue;
+                CRect r = p.rcTab;
+                if (p.nState == 2) {
+                    r.top += 2;
+                    r.bottom -= 3;
+                    CPen* oldPen = mem.SelectObject(&line);
+                    CBrush* oldBrush = mem.SelectObject(&white);
+                    mem.RoundRect(r.left, r.top, r.right, r.bottom, 5, 5);
+                    mem.SelectObject(oldBrush);
+                    mem.SelectObject(oldPen);
+                } else {
+                    r.top += 2;
+                    if (pattern.GetSafeHandle())
+                        mem.FillRect(&r, &pattern);
+                }
+                mem.DrawText(p.strCaption, &r, kCaptionFormat);
+            }
+            if (m_bArrowsShown) {
+                m_bmpLeft.DrawPosImage(&mem, m_rcLeftArrow.left, m_rcLeftArrow.top, kArrowSize, kArrowSize, 0, 0);
+                m_bmpRight.DrawPosImage(&mem, m_rcRightArrow.left, m_rcRightArrow.top, kArrowSize, kArrowSize, 0, 0);
+            }
+            const int y = client.bottom - 5;
+            CPen* oldPen = mem.SelectObject(&line);
+            mem.MoveTo(client.left, y);
+            mem.LineTo(client.right, y);
+            mem.SelectObject(oldPen);
+            const int sel = SelectedIndex();
+            if (sel >= m_nFirstShown && m_bSelLineShown && !m_rcSelected.IsRectEmpty())
+                mem.FillSolidRect(m_rcSelected.left + 1, y, m_rcSelected.Width() - 2, 2, RGB(255, 255, 255));
         }
-        if (m_bArrowsShown) {
-            m_bmpLeft.DrawPosImage(&mem, m_rcLeftArrow.left, m_rcLeftArrow.top, kArrowSize, kArrowSize, 0, 0);
-            m_bmpRight.DrawPosImage(&mem, m_rcRightArrow.left, m_rcRightArrow.top, kArrowSize, kArrowSize, 0, 0);
-        }
-        const int y = client.bottom - 5;
-        CPen* oldPen = mem.SelectObject(&line);
-        mem.MoveTo(client.left, y);
-        mem.LineTo(client.right, y);
-        mem.SelectObject(oldPen);
-        const int sel = SelectedIndex();
-        if (sel >= m_nFirstShown && m_bSelLineShown && !m_rcSelected.IsRectEmpty())
-            mem.FillSolidRect(m_rcSelected.left + 1, y, m_rcSelected.Width() - 2, 2, RGB(255, 255, 255));
-    }
 
-    mem.SelectObject(oldFont);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
+        mem.SelectObject(oldFont);
+    }
 
     if (m_bScrolled) {
         m_bScrolled = FALSE;

@@ -7,6 +7,8 @@
 #include "kxhelp/PhoneHelper.h"
 #include "kxhelp/SOperation.h"
 
+#include "mfc/memdc.h"
+
 #include <cwctype>
 
 namespace contactrows {
@@ -136,11 +138,7 @@ void PaintRows(CListBox& box, CDC* target, const std::function<void(CDC*, const 
 {
     CRect client;
     box.GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(target);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(target, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(target, client);
     fill(&mem, client);
     mem.SetBkMode(TRANSPARENT);
 
@@ -159,9 +157,6 @@ void PaintRows(CListBox& box, CDC* target, const std::function<void(CDC*, const 
         total += height;
     }
     ::ShowScrollBar(box.GetSafeHwnd(), SB_VERT, client.Height() < total);
-
-    target->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void FillWhite(CDC* dc, const CRect& client)

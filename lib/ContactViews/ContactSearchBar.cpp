@@ -1,6 +1,7 @@
 #include "ContactSearchBar.h"
 
 #include "EditEx.h"
+#include "mfc/memdc.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -328,11 +329,7 @@ void CContactSearchBar::OnPaint()
     CRect c;
     GetClientRect(&c);
     const int w = std::max(1, c.Width()), h = std::max(1, c.Height());
-    CDC dc;
-    dc.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, w, h);
-    CBitmap* oldSurface = dc.SelectObject(&surface);
+    CMemDC dc(&paint, c);
     m_snapshot.Paint(&dc, w, h, m_crBkgnd);
     CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
     CPen outer(PS_SOLID, 1, kBarFrame);
@@ -350,8 +347,6 @@ void CContactSearchBar::OnPaint()
     dc.RoundRect(c.left + 2, c.top + 2, BoxRight(c), c.bottom - 2, 2, 2);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
-    paint.BitBlt(0, 0, w, h, &dc, 0, 0, SRCCOPY);
-    dc.SelectObject(oldSurface);
 }
 
 bool CContactSearchBar::DropDownVisible()

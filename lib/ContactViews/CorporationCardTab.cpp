@@ -2,6 +2,8 @@
 
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CCorporationCardTab, CTabCtrl)
 
 BEGIN_MESSAGE_MAP(CCorporationCardTab, CTabCtrl)
@@ -21,17 +23,11 @@ void CCorporationCardTab::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     auto* frame = static_cast<tagFrameResource*>(CSkinResourceManager::GetAssignResourceByType(eSRT_NorFrame));
     if (frame && frame->TopBkImageInUse.GetSafeHandle()) {
         CBitmapEx& band = frame->TopBkImageInUse;
         band.DrawStrtchBkgnd(&mem, CRect(client.left, client.top, client.right, client.top + band.Height()));
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }

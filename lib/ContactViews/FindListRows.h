@@ -8,6 +8,7 @@
 
 #include "kxhelp/paint/Painter.h"
 #include "mfc/afxcmn.h"
+#include "mfc/memdc.h"
 
 #include <algorithm>
 
@@ -109,20 +110,14 @@ void PaintRows(List& list, CDC& dc, COLORREF background, CFont& font, const Draw
 {
     CRect client;
     list.GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, background);
     CFont* oldFont = mem.SelectObject(&font);
     const int n = list.GetCount();
     int drawn = 0;
     for (int i = std::max(list.GetTopIndex(), 0); i < n && drawn < client.Height(); ++i)
         drawn += drawRow(&mem, i, client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 // A row's text in black from left: as wide as it needs, never into the buttons' place nor

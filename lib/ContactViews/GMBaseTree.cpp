@@ -4,6 +4,8 @@
 #include "SBaseTree.h"
 #include "VLContactApp_i.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CGMBaseTree, CTreeCtrl)
@@ -146,11 +148,7 @@ void CGMBaseTree::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     CFont* oldFont = mem.SelectObject(&m_font);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
     mem.SetBkMode(TRANSPARENT);
@@ -173,9 +171,7 @@ void CGMBaseTree::OnPaint()
         mem.SetTextColor(RGB(0, 0, 0));
     }
 
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
 }
 
 void CGMBaseTree::DrawItem(CDC* dc, HTREEITEM item)

@@ -10,6 +10,8 @@
 #include "Painter.h"
 #include "PickerSupport.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -105,11 +107,7 @@ void CLMTreeBase::PaintTree()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, client);
     CFont* oldFont = mem.SelectObject(&m_font);
     tagLMTreeControlResource* skin = m_pLMTreeControlResource;
     mem.FillSolidRect(&client, skin ? skin->crBkgnd : RGB(255, 255, 255));
@@ -129,9 +127,7 @@ void CLMTreeBase::PaintTree()
             PaintContactRow(&mem, item, record, row, scroll);
     }
 
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 void CLMTreeBase::PaintHighlight(CDC* dc, const CRect& r, bool selected, bool groupRow, int scroll)

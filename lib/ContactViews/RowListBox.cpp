@@ -5,6 +5,8 @@
 #include "GMPMTree.h"
 #include "PickerSupport.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CRowListBox, CListBox)
@@ -76,11 +78,7 @@ void CRowListBox::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     CFont* oldFont = mem.SelectObject(&m_font);
     mem.FillSolidRect(&client, m_crBkgnd);
     mem.SetBkMode(TRANSPARENT);
@@ -97,9 +95,7 @@ void CRowListBox::OnPaint()
     ShowBarWhenRowsOverflow(this, client.Height());
     PaintOverRows(&mem, client, n);
 
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
 }
 
 void CRowListBox::TrackLeave()

@@ -2,6 +2,8 @@
 
 #include "PickerSupport.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CSBaseTree, CTreeCtrl)
@@ -259,11 +261,7 @@ void CSBaseTree::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     CFont* oldFont = mem.SelectObject(&m_font);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
     mem.SetBkMode(TRANSPARENT);
@@ -275,9 +273,7 @@ void CSBaseTree::OnPaint()
         item = GetNextVisibleItem(item);
     }
 
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
 }
 
 BOOL CSBaseTree::IsItemSelected(HTREEITEM item)

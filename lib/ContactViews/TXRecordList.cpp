@@ -7,6 +7,8 @@
 #include "Painter.h"
 #include "VLContactAppCom_i.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <new>
 
@@ -349,11 +351,7 @@ void CTXRecordList::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, m_pListBoxResource ? m_pListBoxResource->crBkgndInUse : RGB(255, 255, 255));
 
     const int n = GetCount();
@@ -361,9 +359,6 @@ void CTXRecordList::OnPaint()
     for (int i = std::max(GetTopIndex(), 0); i < n && drawn <= client.Height(); ++i)
         drawn += DrawRow(&mem, i, client);
     ShowBarWhenRowsOverflow(this, client.Height());
-
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 int CTXRecordList::DrawRow(CDC* dc, int row, const CRect& client)

@@ -1,5 +1,7 @@
 #include "Balance.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CBalance, CWnd)
 
 BEGIN_MESSAGE_MAP(CBalance, CWnd)
@@ -65,14 +67,8 @@ void CBalance::OnPaint()
     if (rc.IsRectEmpty())
         return;
     {
-        CDC mem;
-        mem.CreateCompatibleDC(&dc);
-        CBitmap bmp;
-        bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-        CBitmap* old = mem.SelectObject(&bmp);
+        CMemDC mem(&dc, rc);
         mem.FillSolidRect(&rc, m_crBkgnd);
-        dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-        mem.SelectObject(old);
     }
     const int mode = dc.SetBkMode(TRANSPARENT);
     CFont font;

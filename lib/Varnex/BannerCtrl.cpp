@@ -1,5 +1,7 @@
 #include "BannerCtrl.h"
 
+#include "mfc/memdc.h"
+
 // --- banner --------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CHBannerCtrl, CWnd)
@@ -43,11 +45,7 @@ void CHBannerCtrl::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(client, m_crBkgnd);
     if (m_bmpBkgnd.GetSafeHandle())
         m_bmpBkgnd.DrawRangeImage(&mem, &client, eFillRangeHorz);
@@ -62,8 +60,6 @@ void CHBannerCtrl::OnPaint()
         mem.DrawText(text, &rc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         mem.SelectObject(oldFont);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // --- separator -----------------------------------------------------------------------------------
@@ -106,15 +102,9 @@ void CSeparatorCtrl::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, client);
     tagSeparatorControlResource* rec = RecordOf<tagSeparatorControlResource>();
     mem.FillSolidRect(client, rec ? rec->crBkgndInUse : m_crBkgnd);
     if (rec && rec->BkImageInUse.GetSafeHandle())
         rec->BkImageInUse.DrawStrtchBkgnd(&mem, client);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }

@@ -1,6 +1,8 @@
 #include "ButtonBase.h"
 #include "ControlFrame.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 int CutStrip(int width, int height, int count, int separator, CRect* cells, int max)
@@ -126,11 +128,7 @@ void CButtonBase::PaintFaceFrom(CBitmapEx* image, const CRect& cell)
     if (rc.IsRectEmpty())
         return;
     CClientDC client(this);
-    CDC mem;
-    mem.CreateCompatibleDC(&client);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&client, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&client, rc);
 
     FillBackground(&mem, rc);
     if (image)
@@ -141,9 +139,6 @@ void CButtonBase::PaintFaceFrom(CBitmapEx* image, const CRect& cell)
     DrawOtherEffet(&mem);
     if (m_bDrawText)
         DrawButtonText(&mem, &rc);
-
-    client.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CButtonBase::DrawButton()

@@ -3,6 +3,8 @@
 
 #include "VarnexLog.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -115,16 +117,10 @@ void CButtonDPObj::Display(CDC* dc, CRect* rect, void* reserved)
 {
     if (!dc || !rect)
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(nullptr);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(dc, rect->Width(), rect->Height());
-    CBitmap* old = mem.SelectObject(&canvas);
+    CMemDC mem(dc, CRect(CPoint(0, 0), rect->Size()));
     mem.FillSolidRect(rect, dc->GetBkColor());
     for (auto& [id, obj] : m_objects)
         obj->Display(&mem, rect, reserved);
-    dc->BitBlt(0, 0, rect->Width(), rect->Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // --- adding --------------------------------------------------------------------------------------

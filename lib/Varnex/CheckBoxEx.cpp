@@ -3,6 +3,8 @@
 #include "ButtonBase.h"
 #include "ControlFrame.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -80,16 +82,10 @@ void CMarkButtonCore::DrawFace(CWnd* wnd, CDC* target, const CRect& r, UINT item
     if (!target || r.IsRectEmpty())
         return;
     const DWORD style = wnd->GetStyle();
-    CDC mem;
-    mem.CreateCompatibleDC(target);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(target, r.Width(), r.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(target, r);
     const int saved = mem.SaveDC();
     mem.SelectStockObject(NULL_BRUSH);
     mem.SelectObject(&font);
-    // Drawn in the item's own coordinates, then copied to the request's DC at R.
-    mem.SetViewportOrg(-r.left, -r.top);
 
     if (useCapture && m_bCaptured && m_capture.Saved())
         m_capture.Paint(&mem, r.Size(), r.TopLeft());
@@ -135,10 +131,7 @@ void CMarkButtonCore::DrawFace(CWnd* wnd, CDC* target, const CRect& r, UINT item
         }
     }
 
-    mem.SetViewportOrg(0, 0);
-    target->BitBlt(r.left, r.top, r.Width(), r.Height(), &mem, 0, 0, SRCCOPY);
     mem.RestoreDC(saved);
-    mem.SelectObject(oldBmp);
 }
 
 // --- the check box -------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "kxhelp/Color.h"
 #include "SkinResourceManager.h"
 
+#include "mfc/memdc.h"
+
 namespace {
 
 struct NamedColour {
@@ -159,19 +161,13 @@ void CColorWnd::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, client);
     // A strip with neither style shows its window's background colour.
     mem.FillSolidRect(client, ::GetSysColor(COLOR_BTNFACE));
     if (m_dwStyle & kHueStrip)
         DrawHueStrip(mem, client);
     else if (m_dwStyle & kLightnessStrip)
         DrawLightnessStrip(mem, client);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CColorWnd::DrawHueStrip(CDC& dc, const CRect& client)

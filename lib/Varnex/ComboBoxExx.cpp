@@ -3,6 +3,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -301,14 +303,8 @@ void CComboBoxDropWnd::OnPaint()
     CPaintDC dc(this);
     CRect r;
     GetClientRect(&r);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, r.Width(), r.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, r);
     mem.FillSolidRect(&r, m_crBkgnd);
-    dc.BitBlt(0, 0, r.Width(), r.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL CComboBoxDropWnd::OnEraseBkgnd(CDC*)
@@ -537,11 +533,7 @@ void CComboBoxExx::DrawFace()
     GetClientRect(&c);
     if (c.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, c.Width(), c.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, c);
 
     if (m_nParentBkgnd && m_bkgnd.Saved())
         m_bkgnd.Paint(&mem, c.Size());
@@ -621,8 +613,6 @@ void CComboBoxExx::DrawFace()
         mem.DrawText(text, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         mem.SelectObject(oldFont);
     }
-    dc.BitBlt(0, 0, c.Width(), c.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 void CComboBoxExx::OnMouseMove(UINT flags, CPoint point)

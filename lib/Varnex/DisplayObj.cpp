@@ -1,6 +1,8 @@
 #include "DisplayObj.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -633,17 +635,7 @@ void PassThroughMemory(CDC* dc, const CRect& area, bool fill)
 {
     if (!dc->GetSafeHdc() || area.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(dc, area.Width(), area.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    if (fill)
-        mem.FillSolidRect(0, 0, area.Width(), area.Height(), dc->GetBkColor());
-    else
-        mem.BitBlt(0, 0, area.Width(), area.Height(), dc, 0, 0, SRCCOPY);
-    dc->BitBlt(area.left, area.top, area.Width(), area.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
+    CMemDC mem(dc, area, fill ? CMemDC::Start::Background : CMemDC::Start::TargetOrigin);
 }
 
 } // namespace

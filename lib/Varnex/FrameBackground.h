@@ -12,15 +12,13 @@
 #include "SkinResourceManager.h"
 #include "kxhelp/paint/Painter.h"
 
+#include "mfc/memdc.h"
+
 inline void PaintFrameBackground(CWnd* wnd, CDC* dc, COLORREF top, COLORREF bottom, bool framed = true)
 {
     CRect client;
     wnd->GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(dc, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&bitmap);
+    CMemDC memory(dc, client);
     if (top == bottom)
         memory.FillSolidRect(&client, top);
     else
@@ -33,6 +31,4 @@ inline void PaintFrameBackground(CWnd* wnd, CDC* dc, COLORREF top, COLORREF bott
         const int h = band.Height();
         band.DrawRangeImage(&memory, 0, client.bottom - h, client.Width(), h, eFillRangeHorz);
     }
-    dc->BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
 }

@@ -1,5 +1,7 @@
 #include "GroupBox.h"
 
+#include "mfc/memdc.h"
+
 // --- group box -----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CGroupBoxCtrl, CStatic)
@@ -284,11 +286,7 @@ void CGroupStatic::OnPaint()
     CRect rc;
     GetWindowRect(&rc);
     const int w = rc.Width(), h = rc.Height();
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, w, h);
-    CBitmap* old = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, CRect(0, 0, w, h));
     if (m_bTransparent && m_bSnapshot)
         mem.BitBlt(0, 0, w, h, &m_dcSnapshot, 0, 0, SRCCOPY);
     else
@@ -313,6 +311,4 @@ void CGroupStatic::OnPaint()
         mem.DrawText(text, &textRect, DT_SINGLELINE | DT_NOPREFIX);
         mem.SelectObject(oldFont);
     }
-    paint.BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }

@@ -3,6 +3,8 @@
 
 #include "StaticEx.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -220,19 +222,13 @@ void CHMenuPageControl::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, m_crBkgnd);
     CRect inner = rc;
     inner.bottom -= 1;
     mem.FillSolidRect(&inner, kBarFill);
     for (auto& page : m_pages)
         DrawPage(&mem, page.get());
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CHMenuPageControl::DrawArrow(CDC* dc, CRect rect, int look)

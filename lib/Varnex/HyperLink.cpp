@@ -4,6 +4,8 @@
 #include "Painter.h"
 #include "win/percent.h"
 
+#include "mfc/memdc.h"
+
 #include <cwctype>
 
 BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
@@ -385,11 +387,7 @@ void CHyperLink::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     if (m_bTransBkgnd && m_bkgnd.Saved())
         m_bkgnd.Paint(&mem, rc.Size());
     else if (m_bGradiantFill)
@@ -397,8 +395,6 @@ void CHyperLink::OnPaint()
     else
         mem.FillSolidRect(&rc, m_crBkgnd);
     DrawTextExW(&mem, &rc);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CHyperLink::GetStringRect(CDC* dc, LPCWSTR text, CSize* size)

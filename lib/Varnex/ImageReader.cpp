@@ -3,6 +3,7 @@
 
 #include "kxhelp/Base64.h"
 #include "mfc/file.h"
+#include "mfc/memdc.h"
 #include "win/files.h"
 
 #include <climits>
@@ -349,11 +350,7 @@ void CImageCtrl::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC buffer;
-    buffer.CreateCompatibleDC(&dc);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* oldCanvas = buffer.SelectObject(&canvas);
+    CMemDC buffer(&dc, client);
 
     if (m_bTransBkgnd && m_bkgnd.Saved())
         m_bkgnd.Paint(&buffer, client.Size());
@@ -403,9 +400,6 @@ void CImageCtrl::OnPaint()
         ::SelectObject(buffer, oldBrush);
         buffer.SelectObject(oldPen);
     }
-
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &buffer, 0, 0, SRCCOPY);
-    buffer.SelectObject(oldCanvas);
 }
 
 BOOL CImageCtrl::OnEraseBkgnd(CDC* dc)

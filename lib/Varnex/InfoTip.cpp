@@ -3,6 +3,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CInfoTip, CStatic)
 
 BEGIN_MESSAGE_MAP(CInfoTip, CStatic)
@@ -99,11 +101,7 @@ void CInfoTip::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     if (m_bTransBkgnd && m_bkgnd.Saved())
         m_bkgnd.Paint(&mem, rc.Size());
     else
@@ -122,8 +120,6 @@ void CInfoTip::OnPaint()
     CRect text = rc;
     text.left += 5;
     DrawTextExW(&mem, &text);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CInfoTip::DrawTextExW(CDC* dc, CRect* rect)

@@ -4,6 +4,8 @@
 #include "ComboBoxExx.h"
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CListBoxEx, CListBox)
 
 BEGIN_MESSAGE_MAP(CListBoxEx, CListBox)
@@ -191,11 +193,7 @@ void CListBoxEx::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, m_crBkgnd);
 
     const int n = GetCount();
@@ -212,9 +210,6 @@ void CListBoxEx::OnPaint()
     const bool bar = painted > 0 && painted < n;
     if (bool(GetStyle() & WS_VSCROLL) != bar)
         ::ShowScrollBar(m_hWnd, SB_VERT, bar);
-
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CListBoxEx::PaintRow(CDC* dc, int index)

@@ -1,6 +1,7 @@
 #include "ListCtrlEx.h"
 
-#include "MemDC.h"
+
+#include "mfc/memdc.h"
 
 // --- the header ----------------------------------------------------------------------------------------------
 
@@ -60,11 +61,7 @@ void CHeadContrlEx::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
 
     // The plain flavour: the background colour and the texts only.
@@ -90,8 +87,6 @@ void CHeadContrlEx::OnPaint()
         mem.DrawText(text, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
     mem.SelectObject(oldFont);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
 }
 
 // --- the list ------------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "ButtonBase.h"
 #include "VarnexLog.h"
 
+#include "mfc/memdc.h"
+
 #include <new>
 
 IMPLEMENT_DYNAMIC(CMenuBase, CWnd)
@@ -370,11 +372,7 @@ void CMenuBase::PaintMenu(bool imageColumn)
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, rc);
 
     tagMeunResource* record = m_nResourceType == eSRT_Menu ? m_pMenuResource : nullptr;
     mem.FillSolidRect(&rc, record ? record->crBkgndInUse : RGB(255, 255, 255));
@@ -396,9 +394,6 @@ void CMenuBase::PaintMenu(bool imageColumn)
     }
     mem.FrameRgn(&frame, &border, 1, 1);
     DrawMenu(&mem);
-
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
 }
 
 void CMenuBase::OnPaint()

@@ -2,6 +2,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CMenuButton, CButtonBase)
 
 BEGIN_MESSAGE_MAP(CMenuButton, CButtonBase)
@@ -102,11 +104,7 @@ void CMenuButton::DrawButton()
     if (rc.IsRectEmpty())
         return;
     CClientDC client(this);
-    CDC mem;
-    mem.CreateCompatibleDC(&client);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&client, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&client, rc);
 
     FillBackground(&mem, rc);
     tagButtonResource* rec = RecordOf<tagButtonResource>();
@@ -133,6 +131,4 @@ void CMenuButton::DrawButton()
         caption.left += 20;
         DrawButtonText(&mem, &caption);
     }
-    client.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }

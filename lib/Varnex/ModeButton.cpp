@@ -4,6 +4,8 @@
 #include "Painter.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -354,11 +356,7 @@ void CTModeArrowButton::DrawButton()
     if (rc.IsRectEmpty())
         return;
     CClientDC client(this);
-    CDC mem;
-    mem.CreateCompatibleDC(&client);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&client, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&client, rc);
 
     FillBackground(&mem, rc);
     auto* rec = RecordOf<tagTModeArrowButtonResource>();
@@ -386,7 +384,4 @@ void CTModeArrowButton::DrawButton()
     }
     if (m_bDrawText)
         DrawButtonText(&mem, &rc);
-
-    client.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }

@@ -1,5 +1,7 @@
 #include "MySpinButtonCtrl.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <climits>
 #include <cwchar>
@@ -282,11 +284,7 @@ void CMySpinButtonCtrl::OnPaint()
     if (R.IsRectEmpty())
         GetClientRect(&R);
     const CRect C = R;
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, C.right, C.bottom);
-    CBitmap* oldCanvas = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, C);
     mem.FillSolidRect(C, ::GetSysColor(COLOR_BTNFACE));
 
     const bool joined = m_hBuddy && ::IsWindow(m_hBuddy) && m_nBuddySide != 0;
@@ -364,7 +362,4 @@ void CMySpinButtonCtrl::OnPaint()
             DrawPressed(mem, m_rcPressed);
         m_bPressed = false;
     }
-
-    paint.BitBlt(C.left, C.top, C.Width(), C.Height(), &mem, C.left, C.top, SRCCOPY);
-    mem.SelectObject(oldCanvas);
 }

@@ -1,5 +1,7 @@
 #include "NorToolTip.h"
 
+#include "mfc/memdc.h"
+
 BEGIN_MESSAGE_MAP(CTipWndCore, CWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()
@@ -278,11 +280,7 @@ void CTipWndCore::DrawWindow(CDC* dc)
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(dc, rc.Width(), rc.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(dc, rc);
     mem.FillSolidRect(&rc, kTipFill);
     CBrush frame(kTipFrame);
     mem.FrameRect(&rc, &frame);
@@ -292,8 +290,6 @@ void CTipWndCore::DrawWindow(CDC* dc)
     mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | varnex::PrefixFlag(m_flavour));
     mem.SelectObject(oldFont);
     mem.SetBkMode(mode);
-    dc->BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 // --- CNorToolTip ---------------------------------------------------------------------------------

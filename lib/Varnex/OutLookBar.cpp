@@ -1,6 +1,8 @@
 #include "OutLookBar.h"
 #include "ControlFrame.h"
 
+#include "mfc/memdc.h"
+
 #include <cwchar>
 
 IMPLEMENT_DYNAMIC(COutLookBar, CWnd)
@@ -309,11 +311,7 @@ void COutLookBar::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     mem.FillSolidRect(&rc, kBarBkgnd);
     for (tagOutLookbarGroup* g = m_pFirstGroup; g; g = g->pNext) {
         tagOutLookbarDrawButtonInfo button{g, &mem};
@@ -325,8 +323,6 @@ void COutLookBar::OnPaint()
             DrawItem(&item);
         }
     }
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void COutLookBar::DrawControlBtn(tagOutLookbarDrawButtonInfo* info)

@@ -2,6 +2,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <cwctype>
 
@@ -226,11 +228,7 @@ void CPPToolTip::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&paint, rc.Width(), rc.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&paint, rc);
 
     // Top to middle, then middle to bottom.
     const COLORREF top = GetColor(kColorBkTop), mid = GetColor(kColorBkMid), bottom = GetColor(kColorBkBottom);
@@ -253,7 +251,5 @@ void CPPToolTip::OnPaint()
         mem.DrawText(line, &r, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
         y += size.cy;
     }
-    paint.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }

@@ -1,5 +1,7 @@
 #include "PhoneToolTip.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CPhoneToolTip, CWnd)
 
 BEGIN_MESSAGE_MAP(CPhoneToolTip, CNorToolTip)
@@ -197,11 +199,8 @@ void CPhoneToolTip::OnPaint()
     GetClientRect(&client);
     if (client.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, client.Width() - 1, client.Height() - 1);
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    // One pixel short of the client each way: the frame's far edges stay outside.
+    CMemDC mem(&dc, CRect(0, 0, client.Width() - 1, client.Height() - 1));
 
     const bool skinned = m_nResourceType == eSRT_Static && m_pStaticResource;
     mem.FillSolidRect(&client, skinned ? m_pStaticResource->crBkgnd : RGB(255, 255, 255));
@@ -221,8 +220,6 @@ void CPhoneToolTip::OnPaint()
     for (auto& item : m_items)
         if (Laid(*item))
             DrawItem(&mem, item.get());
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 void CPhoneToolTip::DrawItem(CDC* dc, tagPhoneTipItem* item)

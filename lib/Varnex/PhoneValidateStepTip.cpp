@@ -2,6 +2,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CPhoneValidateStepTip, CWnd)
 
 BEGIN_MESSAGE_MAP(CPhoneValidateStepTip, CWnd)
@@ -118,11 +120,7 @@ void CPhoneValidateStepTip::OnPaint()
         return;
     if (m_rcLine.IsRectNull())
         Relayout();
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     CPainter::PaintGradiantRect(&mem, rc, RGB(231, 245, 250), RGB(255, 255, 255), FALSE, TRUE);
     if (m_bmpLine.GetSafeHandle()) {
         CRect line = m_rcLine;
@@ -142,6 +140,4 @@ void CPhoneValidateStepTip::OnPaint()
             marker.DrawPosImage(&mem, at.left, at.top);
     }
     mem.SetBkMode(mode);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }

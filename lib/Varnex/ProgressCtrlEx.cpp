@@ -1,6 +1,8 @@
 #include "ProgressCtrlEx.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 // --- the hatched bar ----------------------------------------------------------------------------
@@ -91,11 +93,7 @@ void CVLProgressCtrl::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&paint, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&paint, rc);
     mem.FillSolidRect(&rc, m_crBkgnd);
     if (m_bVertical)
         DrawVerticalPro(&mem, &rc);
@@ -103,8 +101,6 @@ void CVLProgressCtrl::OnPaint()
         DrawHorizPro(&mem, &rc);
     if (m_bDrawText)
         DrawTipText(&mem, &rc);
-    paint.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 int CVLProgressCtrl::FilledExtent(int extent)

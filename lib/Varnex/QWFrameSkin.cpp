@@ -1,6 +1,8 @@
 #include "QWFrameSkin.h"
 #include "ControlFrame.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace {
@@ -276,11 +278,7 @@ void CQWFrameSkin::PaintCaption(CDC& dc, int W)
     const int ch = m_nCaptionHeight;
     if (!f || ch <= 0 || W <= 0)
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, W, ch);
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, CRect(0, 0, W, ch));
     mem.FillSolidRect(0, 0, W, ch, f->crFrameBkgndInUse);
 
     const int rw = f->TitleRightInUse.Width();
@@ -346,8 +344,6 @@ void CQWFrameSkin::PaintCaption(CDC& dc, int W)
         mem.LineTo(0, ch);
         mem.SelectObject(oldPen);
     }
-    dc.BitBlt(0, 0, W, ch, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 void CQWFrameSkin::PaintFrame()

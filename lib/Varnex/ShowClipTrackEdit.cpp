@@ -1,5 +1,7 @@
 #include "ShowClipTrackEdit.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CShowClipTrackEdit, CEdit)
 
 BEGIN_MESSAGE_MAP(CShowClipTrackEdit, CEdit)
@@ -61,11 +63,7 @@ void CShowClipTrackEdit::OnPaint()
         return;
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* oldCanvas = mem.SelectObject(&canvas);
+    CMemDC mem(&dc, client);
 
     BITMAP bm{};
     m_pBkBmp->GetBitmap(&bm);
@@ -76,8 +74,6 @@ void CShowClipTrackEdit::OnPaint()
     picture.SelectObject(oldPicture);
 
     DrawWindowText(&mem, &client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldCanvas);
 }
 
 void CShowClipTrackEdit::DrawWindowText(CDC* pDC, CRect* pRect)

@@ -2,6 +2,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CStaticEx, CStatic)
 
 BEGIN_MESSAGE_MAP(CStaticEx, CStatic)
@@ -133,11 +135,7 @@ void CStaticEx::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&dc, rc);
     if (m_bkgnd.Saved() && m_bTransBkgnd) {
         m_bkgnd.Paint(&mem, rc.Size());
     } else if (m_bUseBitmap) {
@@ -150,8 +148,6 @@ void CStaticEx::OnPaint()
         mem.FillSolidRect(&rc, m_crBkgnd);
     }
     DrawTextExW(&mem, &rc);
-    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CStaticEx::DrawTextExW(CDC* dc, CRect* rect)

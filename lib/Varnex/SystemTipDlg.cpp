@@ -1,9 +1,10 @@
 #include "SystemTipDlg.h"
 
-#include "MemDC.h"
 #include "Painter.h"
 #include "SkinResourceManager.h"
 #include "WindowOPTHelper.h"
+
+#include "mfc/memdc.h"
 
 #include <algorithm>
 #include <mutex>
@@ -83,18 +84,12 @@ void CVLSystemTipDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     CRect upper(client.left, client.top, client.right, client.bottom - client.Height() / 2);
     CPainter::PaintGradiantRect(&mem, upper, RGB(213, 252, 253), RGB(255, 255, 255), 0, 1);
     CIconEx& icon = ShowsWarningIcon() ? m_iconWarning : m_iconInformation;
     icon.DrawPosIcon(&mem, m_rcIcon.left, m_rcIcon.top);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // --- CSystemTipTemplateDlg ---------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "TitleStatic.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CTitleStatic, CStatic)
 
 BEGIN_MESSAGE_MAP(CTitleStatic, CStatic)
@@ -102,11 +104,7 @@ void CTitleStatic::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(client, m_crBkgnd);
     if (m_bmpBkgnd.GetSafeHandle())
         m_bmpBkgnd.DrawStrtchBkgnd(&mem, client);
@@ -121,8 +119,6 @@ void CTitleStatic::OnPaint()
         textLeft = left + m_icon.Width() + 6;
     }
     DrawOwnerText(&mem, CRect(textLeft, client.top, client.right, client.bottom));
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CTitleStatic::DrawOwnerText(CDC* pDC, CRect rc)

@@ -2,6 +2,8 @@
 
 #include "Painter.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CToolTipCtrlEx, CToolTipCtrl)
 
 BOOL CToolTipCtrlEx::AddTool(CWnd* wnd, LPCWSTR text)
@@ -96,11 +98,7 @@ void CToolTipCtrolEx::OnPaint()
     GetClientRect(&rc);
     if (rc.IsRectEmpty())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&paint, rc.Width(), rc.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&paint, rc);
     mem.FillSolidRect(&rc, kFill);
     CBrush frame(kFrame);
     mem.FrameRect(&rc, &frame);
@@ -108,9 +106,7 @@ void CToolTipCtrolEx::OnPaint()
     CFont* oldFont = mem.SelectObject(&m_font);
     CRect text = rc;
     mem.DrawText(m_strText, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | varnex::PrefixFlag(m_flavour));
-    paint.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBmp);
 }
 
 BOOL CToolTipCtrolEx::OnEraseBkgnd(CDC*)

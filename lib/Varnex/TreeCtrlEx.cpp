@@ -4,6 +4,8 @@
 
 #include "win/files.h"
 
+#include "mfc/memdc.h"
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -301,11 +303,7 @@ void CTreeCtrlEx::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* oldCanvas = mem.SelectObject(&canvas);
+    CMemDC mem(&paint, client);
     CFont* oldFont = mem.SelectObject(&m_font);
     const tagTreeControlResource* rec = RecordOf<tagTreeControlResource>();
     mem.FillSolidRect(client, rec ? rec->crBkgnd : RGB(255, 255, 255));
@@ -317,9 +315,7 @@ void CTreeCtrlEx::OnPaint()
         else
             DrawItem(&mem, item);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldCanvas);
 }
 
 void CTreeCtrlEx::OnMouseMove(UINT nFlags, CPoint point)

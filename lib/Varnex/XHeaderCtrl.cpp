@@ -1,7 +1,8 @@
 #include "XHeaderCtrl.h"
 
-#include "MemDC.h"
 #include "Painter.h"
+
+#include "mfc/memdc.h"
 
 IMPLEMENT_DYNCREATE(CXHeaderCtrl, CHeaderCtrl)
 

@@ -4,6 +4,8 @@
 #include "PlexonDefs.h"
 #include "win/module.h"
 
+#include "mfc/memdc.h"
+
 IMPLEMENT_DYNAMIC(CBaseMsgBox, CDialog)
 
 BEGIN_MESSAGE_MAP(CBaseMsgBox, CDialog)
@@ -119,11 +121,7 @@ void CBaseMsgBox::DrawBackground(CDC* dc)
     GetClientRect(&client);
     LayoutRects();
     const int w = client.Width(), h = client.Height();
-    CDC mem;
-    mem.CreateCompatibleDC(dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(dc, w, h);
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(dc, client);
 
     CRect band(0, 0, w, kBandHeight);
     CPainter::PaintGradiantRect(&mem, &band, RGB(119, 205, 250), RGB(11, 139, 206), FALSE, TRUE);
@@ -162,9 +160,6 @@ void CBaseMsgBox::DrawBackground(CDC* dc)
     CRect left(1, h - 37, w / 2, h - 36), right(w / 2, h - 37, w - 2, h - 36);
     CPainter::PaintGradiantRect(&mem, &left, RGB(255, 255, 255), RGB(180, 200, 211), TRUE, TRUE);
     CPainter::PaintGradiantRect(&mem, &right, RGB(180, 200, 211), RGB(255, 255, 255), TRUE, TRUE);
-
-    dc->BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CBaseMsgBox::UpdateRgn()

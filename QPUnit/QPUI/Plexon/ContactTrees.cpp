@@ -5,6 +5,7 @@
 #include "Plain.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
 #include "mfc/afxole.h"
+#include "mfc/memdc.h"
 #include "win/image_cells.h"
 
 #include <algorithm>
@@ -359,11 +360,7 @@ void CBaseTree::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    CMemDC mem(&dc, client);
     CFont* oldFont = mem.SelectObject(&m_font);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
     mem.SetBkMode(TRANSPARENT);
@@ -373,9 +370,7 @@ void CBaseTree::OnPaint()
         DrawItem(&mem, item);
         item = GetNextVisibleItem(item);
     }
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
 }
 
 void CBaseTree::DrawItem(CDC* dc, HTREEITEM item)

@@ -1,6 +1,6 @@
 #include "ImageButtons.h"
 
-#include "MemDC2.h"
+#include "mfc/memdc.h"
 #include "win/image_cells.h"
 
 #include <algorithm>
@@ -345,7 +345,8 @@ void CMyBtn::DrawItem(LPDRAWITEMSTRUCT dis)
     target->SetBkColor(m_crBkgnd);
     CRect item = dis->rcItem;
     {
-        plexon::CMemDC2 mem(target, &item, FALSE);
+        CMemDC mem(target, item, CMemDC::Start::Background);
+        mem.SetBkMode(TRANSPARENT);
         CRect work(item.left + 1, item.top + 1, item.right - 1, item.bottom / 2);
         CRect below(work.left, work.bottom, work.right, work.bottom + work.Height());
         const bool disabled = (dis->itemState & ODS_DISABLED) != 0;

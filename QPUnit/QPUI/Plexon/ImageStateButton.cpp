@@ -1,6 +1,8 @@
 #include "ImageStateButton.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 namespace plexon {
 
 IMPLEMENT_DYNAMIC(CButtonBase, CButton)
@@ -277,11 +279,7 @@ void CButtonBase::DrawButton()
     CClientDC client(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&client);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&client, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&client, rc);
     if (m_bTransparent && m_bCaptured)
         mem.BitBlt(0, 0, rc.Width(), rc.Height(), &m_dcBkgnd, 0, 0, SRCCOPY);
     else
@@ -291,8 +289,6 @@ void CButtonBase::DrawButton()
     DrawOtherEffet(&mem);
     if (m_bDrawText)
         DrawButtonText(&mem, &rc);
-    client.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CButtonBase::DrawBkgndWithInternalImage(CDC* dc, CRect* rect)

@@ -3,6 +3,8 @@
 #include "win/codepage.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 #include <cstring>
 #include <string>
 
@@ -429,11 +431,7 @@ void CMCTabPageCtrl::OnPaint()
     CPaintDC paint(this);
     CRect c;
     GetClientRect(&c);
-    CDC dc;
-    dc.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, c.Width(), c.Height());
-    CBitmap* oldBitmap = dc.SelectObject(&surface);
+    CMemDC dc(&paint, c);
 
     const int L = c.left, T = c.top, R = c.right, B = c.bottom;
     dc.FillSolidRect(L, T + 37, c.Width(), B - (T + 37), kBody);
@@ -453,7 +451,4 @@ void CMCTabPageCtrl::OnPaint()
     line(RGB(118, 157, 172), R - 1, B, R - 1, T - 1);
     if (!m_bHideInfoPage)
         line(RGB(118, 157, 172), R - 200, T + 37, R - 200, B);
-
-    paint.BitBlt(0, 0, c.Width(), c.Height(), &dc, 0, 0, SRCCOPY);
-    dc.SelectObject(oldBitmap);
 }

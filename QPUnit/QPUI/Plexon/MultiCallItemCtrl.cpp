@@ -3,6 +3,8 @@
 #include "Painter.h"
 #include "win/image_cells.h"
 
+#include "mfc/memdc.h"
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -455,11 +457,7 @@ void CVLMultiCallItemCtrl::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     if (m_bmpBkgnd.GetSafeHandle()) {
         const int half = (m_bmpBkgnd.Width() - 1) / 2;
@@ -511,8 +509,6 @@ void CVLMultiCallItemCtrl::OnPaint()
         m_btnAdd.Draw(&mem);
     if (m_model.m_bHover && m_model.m_nMode == 2 && !m_model.m_bAdmin)
         m_btnClose.Draw(&mem);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 BOOL CVLMultiCallItemCtrl::OnEraseBkgnd(CDC* dc)

@@ -4,6 +4,8 @@
 #include "kxhelp/paint/Painter.h"
 #include "win/module.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -535,11 +537,7 @@ void CMulitCallLMTabCtrl::OnPaint()
     CPaintDC paint(this);
     CRect c;
     CWnd::GetClientRect(&c);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&paint, std::max(1, c.Width()), std::max(1, c.Height()));
-    CBitmap* old = mem.SelectObject(&bmp);
+    CMemDC mem(&paint, c);
     mem.FillSolidRect(&c, m_crBkgnd);
     if (auto* sel = FindPageByState(eLMTabSelected))
         mem.FillSolidRect(c.left, sel->rcHeader.bottom, c.Width(), 1, RGB(103, 201, 245));
@@ -567,8 +565,6 @@ void CMulitCallLMTabCtrl::OnPaint()
             ::DrawIconEx(mem.GetSafeHdc(), page->rcIcon.left, page->rcIcon.top, icon, cx, cy, 0, nullptr, DI_NORMAL);
     }
     mem.FillSolidRect(&m_rcPanel, RGB(255, 255, 255));
-    paint.BitBlt(0, 0, c.Width(), c.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CMulitCallLMTabCtrl::OnMouseMove(UINT flags, CPoint point)

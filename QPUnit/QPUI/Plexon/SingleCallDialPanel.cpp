@@ -2,6 +2,8 @@
 
 #include "SCallSessionList.h"
 
+#include "mfc/memdc.h"
+
 namespace dialpanel {
 
 namespace {
@@ -121,11 +123,7 @@ void CSingleCallDialPanel::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, m_crBkgnd);
     if (m_bmpPad.GetSafeHandle())
         m_bmpPad.DrawPosImage(&mem, 0, 0);
@@ -133,8 +131,6 @@ void CSingleCallDialPanel::OnPaint()
         CRect key(dialpanel::Key(m_nHilite).rect);
         m_bmpHilite.DrawPosImage(&mem, &key, &key);
     }
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CSingleCallDialPanel::RepaintKey(int index)

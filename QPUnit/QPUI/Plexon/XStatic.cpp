@@ -1,8 +1,8 @@
 #include "XStatic.h"
 
-#include "MemDC2.h"
 #include "Painter.h"
 
+#include "mfc/memdc.h"
 #include "mfc/shellapi.h"
 
 #include <algorithm>
@@ -419,7 +419,8 @@ void CxStatic::DrawItem(LPDRAWITEMSTRUCT dis)
     CDC* target = CDC::FromHandle(dis->hDC);
     target->SetBkColor(m_crBkgnd);
     CRect item = dis->rcItem;
-    plexon::CMemDC2 mem(target, &item, m_bTransparent);
+    CMemDC mem(target, item, m_bTransparent ? CMemDC::Start::TargetOrigin : CMemDC::Start::Background);
+    mem.SetBkMode(TRANSPARENT);
     CRect client;
     GetClientRect(&client);
     if (m_bBitmap && m_hBitmap) {

@@ -9,6 +9,7 @@
 #include "ToolTipEx.h"
 #include "ToolTipWnd.h"
 
+#include "mfc/memdc.h"
 #include "mfc/richedit.h"
 #include "win/text_copy.h"
 
@@ -338,16 +339,10 @@ void CMCallDlg::OnPaint()
     CPaintDC paint(this);
     CRect rc;
     GetClientRect(&rc);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, rc.Width(), rc.Height());
-    CBitmap* old = mem.SelectObject(&surface);
+    CMemDC mem(&paint, rc);
     mem.FillSolidRect(&rc, kWhite);
     DrawBands(&mem, rc);
     m_tab.DrawTab(&mem);
-    paint.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 // ---- caption buttons ------------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "win/text_copy.h"
 #include "win/program_folder.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -501,18 +503,12 @@ void CSCallBaseDlg::PaintCallWindow(
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&surface);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
     DrawBackground(&mem);
     draw(mem, client);
     if (icons.GetSafeHandle() && icon < icons.GetImageCount())
         icons.Draw(&mem, icon, CPoint(21, 5), ILD_TRANSPARENT);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CSCallBaseDlg::EndCallWindow()
@@ -911,14 +907,8 @@ void CSCallBaseDlg::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&surface);
+    CMemDC mem(&dc, client);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CSCallBaseDlg::DrawBackground(CDC* dc)

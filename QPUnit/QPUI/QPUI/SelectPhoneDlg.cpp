@@ -14,6 +14,8 @@
 #include "com/runtime.h"
 #include "win/format.h"
 
+#include "mfc/memdc.h"
+
 #include <algorithm>
 
 namespace qpui {
@@ -535,11 +537,7 @@ void CSelectPhoneDlg::OnPaint()
     CPaintDC paint(this);
     CRect c;
     GetClientRect(&c);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&paint, c.Width(), c.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    CMemDC mem(&paint, c);
     mem.FillSolidRect(c, 0xD0C200);
     // The caption's gradient, then the band the search bar and buttons sit in.
     const COLORREF top = 0xFACD77, bottom = 0xCE8B0B;
@@ -580,8 +578,6 @@ void CSelectPhoneDlg::OnPaint()
     mem.LineTo(m.x - 4, m.y + 4);
     mem.SelectObject(oldPen);
     mem.SelectObject(oldFont);
-    paint.BitBlt(0, 0, c.Width(), c.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 void CSelectPhoneDlg::OnLButtonDown(UINT flags, CPoint point)

@@ -5,6 +5,8 @@
 #include "DataProc.h"
 #include "QPUIResource.h"
 
+#include "mfc/memdc.h"
+
 namespace qpui {
 
 namespace {
@@ -405,17 +407,11 @@ void CSTalkingDlg::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     mem.FillSolidRect(&client, RGB(255, 255, 255));
     DrawBackground(&mem);
     DrawCallInfo(&mem);
     DrawPartyHead(&mem);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CSTalkingDlg::DrawCallInfo(CDC* dc)

@@ -1,8 +1,7 @@
 // The report lists' in-cell editors: the registered messages, the edit's one end notice and
 // its border, the combo's cancel and completion steps, the list window's keys and losses of
-// focus, the theme binder's answers and the memory DC's copy.
+// focus and the theme binder's answers.
 #include "DropWnd.h"
-#include "MemDC.h"
 #include "UxThemeLibrary.h"
 #include "XCombo.h"
 #include "XEdit.h"
@@ -301,26 +300,4 @@ TEST(InCellEditors, SizeRegionHitIconMarginAndListWrappersFallBackUntouched)
         EXPECT_EQ(g_uxThemeLibrary.GetThemeIntList(nullptr, 1, 1, 6000, &list), E_FAIL);
         EXPECT_EQ(list.iValueCount, 3);
     }
-}
-
-TEST(InCellEditors, MemDcCopiesBackOnlyTheClipBox)
-{
-    Surface s(50, 50, RGB(255, 255, 255));
-    s.dc.IntersectClipRect(10, 10, 30, 30);
-    {
-        CMemDC mem(&s.dc);
-        EXPECT_EQ(mem.GetClipRect(), CRect(10, 10, 30, 30));
-        // Drawn with the target's coordinates.
-        mem->FillSolidRect(0, 0, 50, 50, RGB(200, 0, 0));
-        mem->FillSolidRect(10, 10, 5, 5, RGB(0, 0, 200));
-        EXPECT_EQ(s.At(20, 20), RGB(255, 255, 255)) << "nothing reaches the target before the end";
-    }
-    s.dc.SelectClipRgn(nullptr);
-    struct Case {
-        int x, y;
-        COLORREF want;
-    } cases[] = {{12, 12, RGB(0, 0, 200)}, {20, 20, RGB(200, 0, 0)}, {29, 29, RGB(200, 0, 0)},
-                 {5, 5, RGB(255, 255, 255)}, {30, 30, RGB(255, 255, 255)}, {40, 15, RGB(255, 255, 255)}};
-    for (const Case& k : cases)
-        EXPECT_EQ(s.At(k.x, k.y), k.want) << k.x << "," << k.y;
 }

@@ -1,6 +1,5 @@
 // The painting helpers: strip gradients, solid fills, text extents, the colour cube, the
-// band gradient, the grey conversion and the off-screen DC over part of a target.
-#include "MemDC2.h"
+// band gradient and the grey conversion.
 #include "Painter.h"
 #include "plexon_test_util.h"
 
@@ -9,7 +8,6 @@
 #include <set>
 
 using namespace pxtest;
-using plexon::CMemDC2;
 
 namespace {
 
@@ -130,27 +128,4 @@ TEST(PaintHelpers, BandGradientGreyAndCube)
     EXPECT_GT(GetRValue(cube.At(15, 20)), 150) << "the two gradients meet at the first third";
     const COLORREF shadow = cube.At(36, 20);
     EXPECT_TRUE(shadow == RGB(0xAA, 0xAA, 0xAA) || shadow == RGB(0xBE, 0xBE, 0xBE)) << std::hex << shadow;
-}
-
-TEST(MemDC2, CollectsOffScreenAndCopiesBackToTheSamePlace)
-{
-    Surface target(80, 80, RGB(255, 255, 255));
-    target.dc.FillSolidRect(0, 0, 10, 10, RGB(200, 0, 0));
-    {
-        // An area away from (0,0) with the target copied in: the target's corner comes along.
-        CRect area(50, 50, 60, 60);
-        CMemDC2 mem(&target.dc, &area, TRUE);
-        EXPECT_EQ(target.At(50, 50), RGB(255, 255, 255)) << "nothing reaches the target before the end";
-        mem.SetPixel(59, 50, RGB(0, 0, 9));
-    }
-    EXPECT_EQ(target.At(50, 50), RGB(200, 0, 0));
-    EXPECT_EQ(target.At(59, 50), RGB(0, 0, 9));
-    EXPECT_EQ(target.At(49, 49), RGB(255, 255, 255));
-    {
-        target.dc.SetBkColor(RGB(0, 90, 0));
-        CRect area(20, 20, 30, 30);
-        CMemDC2 mem(&target.dc, &area, FALSE);
-    }
-    EXPECT_EQ(target.At(25, 25), RGB(0, 90, 0)) << "starts filled with the background colour";
-    EXPECT_EQ(target.At(30, 30), RGB(255, 255, 255));
 }
