@@ -183,7 +183,7 @@ bool MatchTypedPhone(IContactApp* app, LONG currentOrg, BYTE direct, const Owned
         auto* phones = info.pPhoneArray;
         for (INT i = 0; phones && phones->pPhone && i < phones->nPhoneCount; ++i) {
             const auto& p = phones->pPhone[i];
-            bool subPhone = currentOrg > 0 && org == currentOrg && p.Type == 6 && SameText(p.PhoneNumber, text);
+            bool subPhone = currentOrg > 0 && org == currentOrg && p.Type == eSYSTEM_PType_SubPhone && SameText(p.PhoneNumber, text);
             bool only = contacts.size() == 1 &&
                 (SameText(p.PhoneNumber, text) || SameText(p.PhoneNumber, searchNumber));
             if (!subPhone && !only)

@@ -551,7 +551,7 @@ bool CVLTelephoneService::CallTexts(VLSV_PHONE_INFO* callphone, VLSV_PHONE_INFO*
         utility->GetBindOutPhone(&out);
         texts[2] = ShowNumber(format, 0, out.TCountryCode, out.TAreaCode, out.TPhoneNumber, out.TExtention);
     }
-    if (shortNumbers && calledphone->nPhoneType == 6) {
+    if (shortNumbers && calledphone->nPhoneType == eSYSTEM_PType_SubPhone) {
         CComBSTR area;
         std::wstring areaText = (utility->GetAreaCode(&area) == S_OK && area && area[0]) ? std::wstring(area.m_str + 1)
                                                                                     : std::wstring(L"755");
