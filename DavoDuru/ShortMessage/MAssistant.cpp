@@ -5,6 +5,7 @@
 #include "InstantMsgController.h"
 #include "WindowRegistries.h"
 #include "kxhelp/paint/WindowOPTHelper.h"
+#include "mfc/memdc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -813,14 +814,8 @@ void CMAssistant::OnPaint()
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-    CBitmap* old = mem.SelectObject(&bitmap);
+    CMemDC mem(&paint, client);
     Paint(mem);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
 }
 
 void CMAssistant::Paint(CDC& dc)
