@@ -4,6 +4,7 @@
 
 #include "AppLog.h"
 #include "ContactAccess.h"
+#include "TreeItemKinds.h"
 #include "ServiceMAgent.h"
 #include "VLServiceLayer.h"
 #include "win/codepage.h"
@@ -374,8 +375,8 @@ SMFillResult FillSMTrees(CSPMTree& personal, CSPMTree& enterprise, const SMLoadS
 int CompareSMPersonalItems(const tagTreeItemData& a, const tagTreeItemData& b)
 {
     if (a.kind != b.kind)
-        return a.kind == 1 ? -1 : 1;
-    if (a.kind == 0) {
+        return a.kind == ePickerItem_Member ? -1 : 1;
+    if (a.kind == ePickerItem_Group) {
         std::wstring x = a.name, y = b.name;
         if (x == y)
             return 0;
@@ -394,13 +395,13 @@ int CompareSMPersonalItems(const tagTreeItemData& a, const tagTreeItemData& b)
 
 int CompareSMEnterpriseItems(const tagTreeItemData& a, const tagTreeItemData& b)
 {
-    bool ua = a.kind == 0 && std::wstring(a.name) == L"未分配部门";
-    bool ub = b.kind == 0 && std::wstring(b.name) == L"未分配部门";
+    bool ua = a.kind == ePickerItem_Group && std::wstring(a.name) == L"未分配部门";
+    bool ub = b.kind == ePickerItem_Group && std::wstring(b.name) == L"未分配部门";
     if (ua != ub)
         return ua ? 1 : -1;
     if (a.kind != b.kind)
-        return a.kind == 1 ? -1 : 1;
-    if (a.kind == 1 && a.memberData && b.memberData) {
+        return a.kind == ePickerItem_Member ? -1 : 1;
+    if (a.kind == ePickerItem_Member && a.memberData && b.memberData) {
         bool za = a.memberData->status == 0, zb = b.memberData->status == 0;
         if (za != zb)
             return za ? 1 : -1;

@@ -1,6 +1,7 @@
 #include "SMRecipients.h"
 
 #include "ContactAccess.h"
+#include "TreeItemKinds.h"
 #include "VLContactApp_records.h"
 #include "win/codepage.h"
 #include "SMessagePages.h"
@@ -64,7 +65,7 @@ void LoadPhones(tagTreeItemData& record)
     }
     for (INT i = 0; content.pPhoneArray && content.pPhoneArray->pPhone && i < content.pPhoneArray->nPhoneCount; ++i) {
         tagPhoneInfoNode node = vl::contacts::PhoneRow(content.pPhoneArray->pPhone[i]);
-        if (ext.contactType == 0) {
+        if (ext.contactType == eContactType_Stranger) {
             tagPhoneInfoNode analysed;
             if (CPhoneHelper::AnalyzePhone(node.strCountryCode + node.strAreaCode + node.strPhoneNumber, &analysed,
                     eInputFromMoreMessage))
@@ -134,7 +135,7 @@ std::wstring SMMemberNumber(tagTreeItemData& record)
     tagSTreeMemberData& ext = *record.memberData;
     if (!ext.phone)
         LoadPhones(record);
-    if (ext.contactType != 0) {
+    if (ext.contactType != eContactType_Stranger) {
         for (int i = SMPhoneCount(ext) - 1; i >= 0; --i)
             if (IsMobile(ext.phone[i]))
                 return Shown(ext.phone[i]);
@@ -219,7 +220,7 @@ void CSMRecipients::DeleteByContact(LONG orgId, LONG contactId)
 void CSMRecipients::RetickListed()
 {
     for (const Row& r : m_rows) {
-        if (r.ext->contactType == 0 && r.ext->contactId == -1)
+        if (r.ext->contactType == eContactType_Stranger && r.ext->contactId == -1)
             continue;
         if (CSPMTree* tree = TreeOf(r.ext->orgId))
             tree->SetItemSelect(r.ext->orgId, ULONG(r.ext->contactId), 1);
@@ -232,7 +233,7 @@ int CSMRecipients::TickGroup(CSPMTree* tree, HTREEITEM group)
         tagTreeItemData* r = tree->GetRecord(child);
         if (!r)
             continue;
-        if (r->kind == 0) {
+        if (r->kind == ePickerItem_Group) {
             if (!tree->GetChildItem(child))
                 tree->SetItemSelect(child, 1);
             else
@@ -268,7 +269,7 @@ void CSMRecipients::UntickGroup(CSPMTree* tree, HTREEITEM group)
         tagTreeItemData* r = tree->GetRecord(child);
         if (!r)
             continue;
-        if (r->kind == 0)
+        if (r->kind == ePickerItem_Group)
             UntickGroup(tree, child);
         else if (r->memberData)
             DeleteByContact(r->memberData->orgId, r->memberData->contactId);
@@ -288,7 +289,7 @@ int CSMRecipients::TreeClick(CSPMTree* tree, tagTreeItemData* record)
     }
     int result = Done;
     HTREEITEM item = record->hItem;
-    if (record->kind == 1 && record->memberData) {
+    if (record->kind == ePickerItem_Member && record->memberData) {
         tagSTreeMemberData& ext = *record->memberData;
         if (record->checkState) {
             std::wstring number = SMMemberNumber(*record);
@@ -312,7 +313,7 @@ int CSMRecipients::TreeClick(CSPMTree* tree, tagTreeItemData* record)
         else if (m_self == record)
             if (tagTreeItemData* next = tree->FindNextMemberById(record))
                 next->checkState = record->checkState;
-    } else if (record->kind == 0) {
+    } else if (record->kind == ePickerItem_Group) {
         int members = record->groupData ? record->groupData->memberCount : 0;
         if (record->checkState) {
             if (m_rows.size() + size_t(std::max(0, members)) > size_t(kSMMaxRecipients)) {
@@ -360,7 +361,7 @@ int CSMRecipients::AddTyped(const std::wstring& givenName, const std::wstring& n
     for (const Row& r : m_rows) {
         const tagSTreeMemberData& e = *r.ext;
         if (r.number == digits ||
-            (e.orgId == 0 && e.contactType == 0 && SMPhoneCount(e) == 1 && e.phone[0].strPhoneNumber == digits))
+            (e.orgId == 0 && e.contactType == eContactType_Stranger && SMPhoneCount(e) == 1 && e.phone[0].strPhoneNumber == digits))
             return 0;
     }
     SMMemberExtPtr ext(NewSMMemberExt());
@@ -381,7 +382,7 @@ int CSMRecipients::AddTyped(const std::wstring& givenName, const std::wstring& n
     m_rows.push_back(std::move(row));
     if (m_personal)
         for (tagTreeItemData* r : m_personal->Registry())
-            if (r && r->kind == 1 && r->memberData && r->memberData->orgId == 0 && SMPhoneCount(*r->memberData) == 1 &&
+            if (r && r->kind == ePickerItem_Member && r->memberData && r->memberData->orgId == 0 && SMPhoneCount(*r->memberData) == 1 &&
                 r->memberData->phone[0].strPhoneNumber == digits)
                 m_personal->SetItemSelect(r->hItem, 1);
     Changed();
@@ -524,12 +525,12 @@ void CSMRecipients::Delete(size_t index)
     m_rows.erase(m_rows.begin() + long(index));
     const tagSTreeMemberData& e = *row.ext;
     if (CSPMTree* tree = TreeOf(e.orgId)) {
-        if (e.contactType != 0) {
+        if (e.contactType != eContactType_Stranger) {
             tree->SetItemSelect(e.orgId, ULONG(e.contactId), 0);
         } else if (SMPhoneCount(e) > 0) {
             for (tagTreeItemData* r : tree->Registry())
-                if (r && r->kind == 1 && r->memberData && r->memberData->orgId == e.orgId &&
-                    r->memberData->contactType == 0 && SMPhoneCount(*r->memberData) > 0 &&
+                if (r && r->kind == ePickerItem_Member && r->memberData && r->memberData->orgId == e.orgId &&
+                    r->memberData->contactType == eContactType_Stranger && SMPhoneCount(*r->memberData) > 0 &&
                     r->memberData->phone[0].strPhoneNumber == e.phone[0].strPhoneNumber)
                     tree->SetItemSelect(r->hItem, 0);
         }
