@@ -42,7 +42,6 @@ constexpr COLORREF kCurrentLine = RGB(154, 223, 254);
 FindListOptions FindListOptions::CallWindows()
 {
     FindListOptions o;
-    o.maxSex = 2;
     o.givenPhonesLoaded = true;
     o.anyMobileNumber = true;
     o.hoverOffNotice = false;
@@ -139,7 +138,7 @@ tagDFLMLBItemData* CDisplyFindLMListBox::NewRow(long orgId, long departmentId, l
     data->lOrgId = orgId;
     data->lDepartmentId = departmentId;
     data->lContactId = contactId;
-    data->nSex = sex >= 0 && sex <= m_options.maxSex ? sex : 2;
+    data->nSex = sex >= 0 && sex <= 1 ? sex : 2; // 2 and anything else: the third picture
     data->strDisplay = display;
     data->PhoneList = phones;
     MarkPhones(data);

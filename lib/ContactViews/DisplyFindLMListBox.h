@@ -160,7 +160,6 @@ enum class FindListEnter {
 };
 
 struct VL_EXPORT FindListOptions {
-    int maxSex = 1;                 // sexes past it (and below 0) draw the third picture
     bool givenPhonesLoaded = false; // phones handed to AddItem count as loaded
     bool anyMobileNumber = false;   // a mobile number of any phone type makes the message button
     bool hoverOffNotice = true;     // code 3 with kFindLMHoverOff when the pointer leaves the rows
