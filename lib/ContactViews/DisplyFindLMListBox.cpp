@@ -37,9 +37,29 @@ namespace {
 
 constexpr COLORREF kCurrentLine = RGB(154, 223, 254);
 
-enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
-
 } // namespace
+
+FindListOptions FindListOptions::CallWindows()
+{
+    FindListOptions o;
+    o.givenPhonesLoaded = true;
+    o.anyMobileNumber = true;
+    o.hoverOffNotice = false;
+    o.callWindowsPointer = true;
+    o.enter = FindListEnter::Call;
+    o.plainMenus = true;
+    o.callTip = L"加入会议";
+    return o;
+}
+
+FindListOptions FindListOptions::Chooser()
+{
+    FindListOptions o = CallWindows();
+    o.enter = FindListEnter::Choose;
+    o.currentOrgOnly = true;
+    o.rowMenu = false;
+    return o;
+}
 
 tagDFLMLBItemData::~tagDFLMLBItemData()
 {
@@ -59,7 +79,10 @@ tagLMRefData::~tagLMRefData()
         pContact->Release();
 }
 
-CDisplyFindLMListBox::CDisplyFindLMListBox()
+CDisplyFindLMListBox::CDisplyFindLMListBox() : CDisplyFindLMListBox(FindListOptions{}) {}
+
+CDisplyFindLMListBox::CDisplyFindLMListBox(const FindListOptions& options)
+    : m_options(options), m_pToolTip(std::make_unique<CToolTipCtrolEx>())
 {
     m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
@@ -71,8 +94,19 @@ CDisplyFindLMListBox::~CDisplyFindLMListBox()
     DeleteMenu();
     if (m_hWnd)
         ResetContentEx();
-    if (m_ToolTip.GetSafeHwnd())
-        m_ToolTip.DestroyWindow();
+    if (m_pToolTip->GetSafeHwnd())
+        m_pToolTip->DestroyWindow();
+}
+
+void CDisplyFindLMListBox::SetToolTip(std::unique_ptr<CToolTipCtrolEx> tip)
+{
+    if (tip && !m_pToolTip->GetSafeHwnd())
+        m_pToolTip = std::move(tip);
+}
+
+int& CDisplyFindLMListBox::MenuShowing() const
+{
+    return m_options.plainMenus ? CMenuBase::s_m_bPlainMenuEnable : CMenuBase::s_m_bMenuEnable;
 }
 
 // --- rows ------------------------------------------------------------------------------------------
@@ -83,57 +117,66 @@ bool CDisplyFindLMListBox::IsMobile(const tagPhoneInfoNode& phone)
     return CPhoneHelper::IsMobilePhone(&phone, mobile) && mobile;
 }
 
-void CDisplyFindLMListBox::MarkPhones(tagDFLMLBItemData* data)
+void CDisplyFindLMListBox::MarkPhones(tagDFLMLBItemData* data) const
 {
     if (data->PhoneList.empty())
         return;
     data->bHavePhone = TRUE;
     for (const tagPhoneInfoNode& phone : data->PhoneList)
-        if (phone.nPhoneType == eSYSTEM_PType_MobilePhone && IsMobile(phone))
+        if ((m_options.anyMobileNumber || phone.nPhoneType == eSYSTEM_PType_MobilePhone) && IsMobile(phone))
             data->bHaveMobile = TRUE;
+}
+
+tagDFLMLBItemData* CDisplyFindLMListBox::NewRow(long orgId, long departmentId, long contactId, int sex,
+                                                const CString& display, const CPhoneInfoList& phones,
+                                                unsigned long flags) const
+{
+    auto* data = new (std::nothrow) tagDFLMLBItemData;
+    if (!data)
+        return nullptr;
+    data->dwFlags = DWORD(flags);
+    data->lOrgId = orgId;
+    data->lDepartmentId = departmentId;
+    data->lContactId = contactId;
+    data->nSex = sex >= 0 && sex <= 1 ? sex : 2; // 2 and anything else: the third picture
+    data->strDisplay = display;
+    data->PhoneList = phones;
+    MarkPhones(data);
+    return data;
 }
 
 int CDisplyFindLMListBox::AddRecord(int index, tagDFLMLBItemData* data)
 {
-    return findlist::AddRow(*this, index, data, data ? data->strDisplay : CString());
+    const int row = findlist::AddRow(*this, index, data, data ? data->strDisplay : CString());
+    if (row >= 0 && m_options.callWindowsPointer)
+        Invalidate(FALSE);
+    return row;
 }
 
 int CDisplyFindLMListBox::AddItem(long orgId, long departmentId, long contactId, int sex, const CString& display,
                                   const CString& name, IDispatch* contact, const CPhoneInfoList& phones,
                                   unsigned long flags)
 {
-    auto* data = new (std::nothrow) tagDFLMLBItemData;
+    if (m_options.currentOrgOnly && (m_lCurOrgId <= 0 || orgId != m_lCurOrgId))
+        return LB_ERR;
+    tagDFLMLBItemData* data = NewRow(orgId, departmentId, contactId, sex, display, phones, flags);
     if (!data)
         return LB_ERRSPACE;
-    data->dwFlags = DWORD(flags);
-    data->lOrgId = orgId;
-    data->lDepartmentId = departmentId;
-    data->lContactId = contactId;
-    data->nSex = sex >= 0 && sex <= 1 ? sex : 2;
-    data->strDisplay = display;
     data->strName = name;
     data->pContact = contact;
     if (contact)
         contact->AddRef();
-    data->PhoneList = phones;
-    MarkPhones(data);
+    data->bPhoneLoaded = m_options.givenPhonesLoaded && !phones.empty();
     return AddRecord(-1, data);
 }
 
+// Phones given here never count as loaded: the row still asks for its own when it is reached.
 int CDisplyFindLMListBox::InsertItem(int index, long orgId, long departmentId, long contactId, int sex,
                                      const CString& display, const CPhoneInfoList& phones, unsigned long flags)
 {
-    auto* data = new (std::nothrow) tagDFLMLBItemData;
+    tagDFLMLBItemData* data = NewRow(orgId, departmentId, contactId, sex, display, phones, flags);
     if (!data)
         return LB_ERRSPACE;
-    data->dwFlags = DWORD(flags);
-    data->lOrgId = orgId;
-    data->lDepartmentId = departmentId;
-    data->lContactId = contactId;
-    data->nSex = sex >= 0 && sex <= 1 ? sex : 2;
-    data->strDisplay = display;
-    data->PhoneList = phones;
-    MarkPhones(data);
     return AddRecord(std::max(index, 0), data);
 }
 
@@ -191,7 +234,7 @@ int CDisplyFindLMListBox::IsMenuPopup() const
 
 tagDFLMLBItemData* CDisplyFindLMListBox::GetItemDataWhereEnterKey() const
 {
-    if (!m_hWnd || !IsWindowVisible())
+    if (!m_hWnd || (!IsWindowVisible() && !m_options.callWindowsPointer))
         return nullptr;
     return GetRow(GetCurSel());
 }
@@ -215,8 +258,10 @@ int CDisplyFindLMListBox::OnCreate(LPCREATESTRUCT cs)
     if (CListBox::OnCreate(cs) == -1)
         return -1;
     m_hSkinWnd = m_hWnd;
-    if (!m_ToolTip.GetSafeHwnd())
-        m_ToolTip.Create(this);
+    if (!m_pToolTip->GetSafeHwnd())
+        m_pToolTip->Create(m_options.plainMenus ? nullptr : this);
+    if (m_options.callWindowsPointer)
+        SetItemHeight(0, kRowHeight);
     return 0;
 }
 
@@ -224,6 +269,8 @@ void CDisplyFindLMListBox::OnDestroy()
 {
     DeleteMenu();
     ResetContentEx();
+    if (m_pToolTip->GetSafeHwnd())
+        m_pToolTip->DestroyWindow();
     CListBox::OnDestroy();
 }
 
@@ -264,53 +311,92 @@ int CDisplyFindLMListBox::PaintRow(CDC* dc, int row, const CRect& client)
     tagDFLMLBItemData* data = GetRow(row);
     const bool current = GetCurSel() == row;
     if (current)
-        PaintHighlightedRow(dc, r, CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), kCurrentLine);
+        DrawCurrentRow(dc, r);
     else
         dc->FillSolidRect(&r, RGB(255, 255, 255));
     if (!data)
         return r.Height();
 
-    // The sex picture: a third of the strip, one frame width in from the left.
-    tagListBoxResource* skin = m_pListBoxResource;
-    CBitmapEx* sexes = skin ? &skin->SexImageListInUse : nullptr;
-    if (sexes && sexes->GetSafeHandle() && sexes->Width() >= 3) {
-        const int w = sexes->Width() / 3, h = sexes->Height();
-        data->rcItem = CRect(r.left + w, r.top + (r.Height() - h) / 2, r.left + 2 * w, r.top + (r.Height() - h) / 2 + h);
-        const int cell = std::clamp(data->nSex, 0, 2);
-        sexes->DrawTransparent(dc, data->rcItem.left, data->rcItem.top, cell * w, 0, w, h, RGB(255, 0, 255));
-    } else {
-        data->rcItem = CRect(r.left + 10, r.top + (r.Height() - 15) / 2, r.left + 20, r.top + (r.Height() - 15) / 2 + 15);
-    }
-
+    DrawPicture(dc, r, *data);
     findlist::DrawRowText(*this, dc, m_font, data->strDisplay, data->rcItem.right + 5, r, client, kRowTextFormat);
 
-    if (current && skin) {
+    if (current && m_bButtons && CanDrawButtons()) {
         using namespace findlist;
         const CSize button(kRowButtonSize, kRowButtonSize);
         if (data->bHaveMobile) {
             data->rcSMButton = CRect(CPoint(r.right - kMessageButtonFromRight, r.top + kRowButtonTop), button);
-            DrawButtonCell(dc, skin->SMImageListInUse, data->rcSMButton, 0);
+            DrawRowButton(dc, kMenuMessage, data->rcSMButton);
         }
         if (data->bHavePhone) {
             data->rcDPButton = CRect(CPoint(r.right - kCallButtonFromRight, r.top + kRowButtonTop), button);
-            DrawButtonCell(dc, skin->DPhoneImageListInUse, data->rcDPButton, 0);
+            DrawRowButton(dc, kMenuCall, data->rcDPButton);
         }
     }
     return r.Height();
 }
 
+void CDisplyFindLMListBox::DrawCurrentRow(CDC* dc, const CRect& r)
+{
+    PaintHighlightedRow(dc, r, CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), kCurrentLine);
+}
+
+// The sex picture: a third of the skin's strip, one frame width in from the left.
+void CDisplyFindLMListBox::DrawPicture(CDC* dc, const CRect& r, tagDFLMLBItemData& data)
+{
+    tagListBoxResource* skin = m_pListBoxResource;
+    CBitmapEx* sexes = skin ? &skin->SexImageListInUse : nullptr;
+    if (sexes && sexes->GetSafeHandle() && sexes->Width() >= 3) {
+        const int w = sexes->Width() / 3, h = sexes->Height();
+        data.rcItem = CRect(r.left + w, r.top + (r.Height() - h) / 2, r.left + 2 * w, r.top + (r.Height() - h) / 2 + h);
+        const int cell = std::clamp(data.nSex, 0, 2);
+        sexes->DrawTransparent(dc, data.rcItem.left, data.rcItem.top, cell * w, 0, w, h, RGB(255, 0, 255));
+    } else {
+        data.rcItem = CRect(r.left + 10, r.top + (r.Height() - 15) / 2, r.left + 20, r.top + (r.Height() - 15) / 2 + 15);
+    }
+}
+
+bool CDisplyFindLMListBox::CanDrawButtons() const
+{
+    return m_pListBoxResource != nullptr;
+}
+
+void CDisplyFindLMListBox::DrawRowButton(CDC* dc, int kind, const CRect& place)
+{
+    tagListBoxResource* skin = m_pListBoxResource;
+    DrawButtonCell(dc, kind == kMenuMessage ? skin->SMImageListInUse : skin->DPhoneImageListInUse, place, 0);
+}
+
 void CDisplyFindLMListBox::OnNcPaint()
 {
     Default();
+    DrawFrame();
+}
+
+void CDisplyFindLMListBox::DrawFrame()
+{
     DrawEdgeFrame(m_hWnd, RGB(255, 0, 0));
+}
+
+HCURSOR CDisplyFindLMListBox::HandCursor()
+{
+    return ContactViewHandCursor();
 }
 
 // --- the mouse -------------------------------------------------------------------------------------
 
 void CDisplyFindLMListBox::HideTip()
 {
-    if (m_ToolTip.GetSafeHwnd() && m_ToolTip.IsWindowVisible())
-        m_ToolTip.ShowWindow(SW_HIDE);
+    if (m_pToolTip->GetSafeHwnd() && m_pToolTip->IsWindowVisible())
+        m_pToolTip->ShowWindow(SW_HIDE);
+}
+
+void CDisplyFindLMListBox::ForgetButtons(tagDFLMLBItemData* data)
+{
+    data->nSMState = data->nDPState = 0;
+    if (m_options.callWindowsPointer) {
+        data->rcSMButton.SetRectEmpty();
+        data->rcDPButton.SetRectEmpty();
+    }
 }
 
 void CDisplyFindLMListBox::LeaveCurrent(int row, DWORD clear)
@@ -319,13 +405,22 @@ void CDisplyFindLMListBox::LeaveCurrent(int row, DWORD clear)
     if (!data)
         return;
     data->dwFlags &= ~clear;
-    data->nSMState = data->nDPState = 0;
+    ForgetButtons(data);
     InvalidateRow(row);
+}
+
+void CDisplyFindLMListBox::PointerOffRows()
+{
+    LeaveCurrent(GetCurSel(), kFindLMRowPointed);
+    HideTip();
+    m_bOverButton = FALSE;
+    if (m_options.hoverOffNotice)
+        PostHover(kFindLMHoverOff, -1);
 }
 
 void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
 {
-    if (CMenuBase::s_m_bMenuEnable)
+    if (MenuShowing())
         return;
     if (!m_pTrackMouse)
         m_pTrackMouse = TrackMouseLeave(m_hWnd);
@@ -333,7 +428,15 @@ void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
     const int row = HitTest(point);
     if (tagDFLMLBItemData* data = GetRow(row)) {
         const int current = GetCurSel();
-        if (current >= 0 && current != row) {
+        if (m_options.callWindowsPointer) {
+            if (row != current) {
+                LeaveCurrent(current, kFindLMRowCurrent);
+                data->dwFlags |= (data->dwFlags & kFindLMRowPointed) ? kFindLMRowCurrent : kFindLMRowPointed;
+                SetCurSel(row);
+                InvalidateRow(row);
+                UpdateWindow(); // the buttons' places come from the painting of the current row
+            }
+        } else if (current >= 0 && current != row) {
             LeaveCurrent(current, kFindLMRowCurrent);
             SetCurSel(row);
             data->dwFlags |= kFindLMRowCurrent;
@@ -344,10 +447,10 @@ void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
             InvalidateRow(row);
         }
         auto showTip = [&](const CRect& button, const wchar_t* tip) {
-            if (m_ToolTip.GetSafeHwnd() && !m_ToolTip.IsWindowVisible()) {
+            if (m_pToolTip->GetSafeHwnd() && !m_pToolTip->IsWindowVisible()) {
                 CPoint at(button.right, button.bottom);
                 ClientToScreen(&at);
-                m_ToolTip.ShowTipText(tip, at.x, at.y);
+                m_pToolTip->ShowTipText(tip, at.x, at.y);
             }
         };
         data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? 1 : 0;
@@ -355,7 +458,7 @@ void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
             showTip(data->rcSMButton, L"发送短信");
         data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? 1 : 0;
         if (data->nDPState == 1)
-            showTip(data->rcDPButton, L"拨打电话");
+            showTip(data->rcDPButton, m_options.callTip);
         m_bOverButton = data->nSMState == 1 || data->nDPState == 1;
         if (!m_bOverButton) {
             HideTip();
@@ -363,11 +466,8 @@ void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
         }
         if (!data->bPhoneLoaded)
             SendPhoneListRequest(row);
-    } else if (GetCount() > 0) {
-        LeaveCurrent(GetCurSel(), kFindLMRowPointed);
-        HideTip();
-        m_bOverButton = FALSE;
-        PostHover(kFindLMHoverOff, -1);
+    } else if (m_options.callWindowsPointer ? row < 0 : GetCount() > 0) {
+        PointerOffRows();
     }
     CListBox::OnMouseMove(flags, point);
 }
@@ -378,26 +478,30 @@ void CDisplyFindLMListBox::OnMouseLeave()
     m_pTrackMouse = nullptr;
     m_bOverButton = FALSE;
     HideTip();
-    if (GetCount() > 0)
+    if (GetCount() > 0 && m_options.hoverOffNotice)
         PostHover(kFindLMHoverOff, -1);
-    if (!CMenuBase::s_m_bMenuEnable && GetParent())
+    if (!MenuShowing() && GetParent())
         GetParent()->SetFocus();
 }
 
 BOOL CDisplyFindLMListBox::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
-    if (m_bOverButton) {
-        ::SetCursor(ContactViewHandCursor());
-        return TRUE;
-    }
+    if (m_bOverButton)
+        if (HCURSOR hand = HandCursor()) {
+            ::SetCursor(hand);
+            return TRUE;
+        }
     return CListBox::OnSetCursor(wnd, hitTest, message);
 }
 
 void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
 {
-    CMenuBase::s_m_bMenuEnable = 0;
-    m_bEnterMode = FALSE;
-    m_nClickItem = m_nMenuItem = -1;
+    MenuShowing() = 0;
+    const bool callWindows = m_options.callWindowsPointer;
+    if (!callWindows) {
+        m_bEnterMode = FALSE;
+        m_nClickItem = m_nMenuItem = -1;
+    }
 
     const int row = HitTest(point);
     tagDFLMLBItemData* data = GetRow(row);
@@ -408,10 +512,11 @@ void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
         m_bOverButton = data->nSMState == 2 || data->nDPState == 2;
         if (!m_bOverButton)
             PostSelect(row);
-    } else if (tagDFLMLBItemData* current = GetRow(GetCurSel())) {
+    } else if (tagDFLMLBItemData* current = row < 0 || !callWindows ? GetRow(GetCurSel()) : nullptr) {
         current->dwFlags = kFindLMRowAdded;
-        current->nSMState = current->nDPState = 0;
-        SetCurSel(-1);
+        ForgetButtons(current);
+        if (!callWindows)
+            SetCurSel(-1);
         m_bOverButton = FALSE;
     }
     CListBox::OnLButtonDown(flags, point);
@@ -422,12 +527,13 @@ void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
         else if (data->nSMState == 2)
             MessageAction(row, false);
     }
-    Invalidate(FALSE);
+    if (!callWindows)
+        Invalidate(FALSE);
 }
 
 void CDisplyFindLMListBox::ChooseRow(CPoint point)
 {
-    CMenuBase::s_m_bMenuEnable = 0;
+    MenuShowing() = 0;
     m_nClickItem = m_nMenuItem = -1;
     const int row = HitTest(point);
     tagDFLMLBItemData* data = GetRow(row);
@@ -449,19 +555,51 @@ void CDisplyFindLMListBox::ChooseRow(CPoint point)
         MessageAction(row, true);
 }
 
+int CDisplyFindLMListBox::ChooseAt(int row)
+{
+    tagDFLMLBItemData* data = GetRow(row);
+    if (!data)
+        return -1;
+    data->nSMState = data->bHaveMobile ? 2 : 0;
+    if (data->nSMState == 0)
+        PostSelect(row);
+    return data->nSMState;
+}
+
 void CDisplyFindLMListBox::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    ChooseRow(point);
-    CListBox::OnLButtonDblClk(flags, point);
+    if (!m_options.callWindowsPointer) {
+        ChooseRow(point);
+        CListBox::OnLButtonDblClk(flags, point);
+        return;
+    }
+    const int row = HitTest(point);
+    if (row < 0) {
+        if (tagDFLMLBItemData* current = GetRow(GetCurSel())) {
+            current->dwFlags = kFindLMRowAdded;
+            ForgetButtons(current);
+        }
+        return;
+    }
+    if (ChooseAt(row) >= 0)
+        PostCall(row, nullptr);
 }
 
 BOOL CDisplyFindLMListBox::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd) {
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+        (m_options.callWindowsPointer || msg->hwnd == m_hWnd)) {
         CPoint point;
         ::GetCursorPos(&point);
         ScreenToClient(&point);
-        ChooseRow(point);
+        if (!m_options.callWindowsPointer) {
+            ChooseRow(point);
+        } else {
+            const int row = HitTest(point);
+            if (ChooseAt(row) == 2)
+                MessageAction(row, true);
+            return TRUE;
+        }
     }
     return CListBox::PreTranslateMessage(msg);
 }
@@ -470,26 +608,37 @@ void CDisplyFindLMListBox::OnRButtonDown(UINT flags, CPoint point)
 {
     if (m_bIgnoreRButton)
         return;
-    if (GetCount() > 0) {
-        const int row = HitTest(point);
-        tagDFLMLBItemData* data = GetRow(row);
-        const bool onButton = data && ((data->bHaveMobile && data->rcSMButton.PtInRect(point)) ||
-                                       (data->bHavePhone && data->rcDPButton.PtInRect(point)));
-        if (data && !onButton) {
-            m_nMenuItem = row;
-            const int current = GetCurSel();
-            if (current != row)
-                LeaveCurrent(current, kFindLMRowCurrent | kFindLMRowPointed);
-            SetCurSel(row);
-            data->dwFlags |= kFindLMRowCurrent | kFindLMRowPointed;
-            InvalidateRow(row);
-            HideTip();
-            CPoint screen = point;
-            ClientToScreen(&screen);
-            OpenMenu(row, kMenuRow, screen);
-        }
+    if (!m_options.rowMenu) {
+        CListBox::OnRButtonDown(flags, point);
+        return;
     }
-    CListBox::OnRButtonDown(flags, point);
+    const bool callWindows = m_options.callWindowsPointer;
+    const int row = GetCount() > 0 ? HitTest(point) : -1;
+    tagDFLMLBItemData* data = GetRow(row);
+    const bool onButton =
+        data && (((data->bHaveMobile || callWindows) && data->rcSMButton.PtInRect(point)) ||
+                 ((data->bHavePhone || callWindows) && data->rcDPButton.PtInRect(point)));
+    if (data && !onButton) {
+        m_nMenuItem = row;
+        const int current = GetCurSel();
+        if (current != row)
+            LeaveCurrent(current, kFindLMRowCurrent | kFindLMRowPointed);
+        SetCurSel(row);
+        data->dwFlags |= kFindLMRowCurrent | kFindLMRowPointed;
+        InvalidateRow(row);
+        if (callWindows) {
+            m_nClickItem = -1;
+            if (!data->bPhoneLoaded)
+                SendPhoneListRequest(row);
+        } else {
+            HideTip();
+        }
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        OpenMenu(row, kMenuRow, screen);
+    }
+    if (!callWindows)
+        CListBox::OnRButtonDown(flags, point);
 }
 
 // --- the keyboard ----------------------------------------------------------------------------------
@@ -525,14 +674,17 @@ void CDisplyFindLMListBox::MoveCurrent(int current, int next)
         SendPhoneListRequest(next);
 }
 
-void CDisplyFindLMListBox::EnterKeySendMsg()
+void CDisplyFindLMListBox::EnterKeySendMsg(const tagPhoneInfoNode* typed)
 {
     const int row = GetCurSel();
     if (!GetRow(row))
         return;
     m_bEnterMode = TRUE;
     PostSelect(row);
-    MessageAction(row, false);
+    if (m_options.enter == FindListEnter::Message)
+        MessageAction(row, false);
+    else if (m_options.enter == FindListEnter::Call)
+        PostCall(row, typed);
 }
 
 // --- actions and notifications ---------------------------------------------------------------------
@@ -540,32 +692,46 @@ void CDisplyFindLMListBox::EnterKeySendMsg()
 void CDisplyFindLMListBox::SendPhoneListRequest(int row)
 {
     tagDFLMLBItemData* data = GetRow(row);
-    if (!m_hNotifyWnd || !data || data->bPhoneLoaded)
+    if (!m_hNotifyWnd || !::IsWindow(m_hNotifyWnd) || !data || data->bPhoneLoaded)
         return;
-    m_PhoneListRequest.lOrgId = data->lOrgId;
-    m_PhoneListRequest.lDepartmentId = data->lDepartmentId;
-    m_PhoneListRequest.lContactId = data->lContactId;
-    m_PhoneListRequest.nContactType = data->nContactType;
-    m_PhoneListRequest.pContact = data->pContact;
+    NotifyPhonesWanted(row, *data);
+}
+
+void CDisplyFindLMListBox::NotifyPhonesWanted(int row, const tagDFLMLBItemData& data)
+{
+    m_PhoneListRequest.lOrgId = data.lOrgId;
+    m_PhoneListRequest.lDepartmentId = data.lDepartmentId;
+    m_PhoneListRequest.lContactId = data.lContactId;
+    m_PhoneListRequest.nContactType = data.nContactType;
+    m_PhoneListRequest.pContact = data.pContact;
     ::SendMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_PhoneList, row),
                    reinterpret_cast<LPARAM>(&m_PhoneListRequest));
 }
 
 void CDisplyFindLMListBox::PostHover(WORD kind, int row)
 {
-    if (!m_hNotifyWnd || GetCount() == 0)
+    if (!m_hNotifyWnd || !::IsWindow(m_hNotifyWnd) || GetCount() == 0)
         return;
+    tagDFLMLBItemData* data = GetRow(row);
+    CPoint corner;
+    if (data) {
+        CRect r;
+        GetItemRect(row, &r);
+        corner = r.TopLeft();
+        ClientToScreen(&corner);
+    }
+    NotifyHover(kind, row, data, corner);
+}
+
+void CDisplyFindLMListBox::NotifyHover(WORD kind, int, const tagDFLMLBItemData* data, CPoint corner)
+{
     auto* hover = new (std::nothrow) tagLMHoverData;
     if (!hover)
         return;
-    if (tagDFLMLBItemData* data = GetRow(row)) {
+    if (data) {
         hover->lOrgId = data->lOrgId;
         hover->lDepartmentId = data->lDepartmentId;
         hover->lContactId = data->lContactId;
-        CRect r;
-        GetItemRect(row, &r);
-        CPoint corner = r.TopLeft();
-        ClientToScreen(&corner);
         hover->x = corner.x;
         hover->y = corner.y;
     }
@@ -577,32 +743,42 @@ void CDisplyFindLMListBox::PostHover(WORD kind, int row)
 void CDisplyFindLMListBox::PostSelect(int row)
 {
     tagDFLMLBItemData* data = GetRow(row);
-    if (!m_hNotifyWnd || !data)
-        return;
+    if (m_hNotifyWnd && ::IsWindow(m_hNotifyWnd) && data)
+        NotifyChosen(row, *data);
+}
+
+void CDisplyFindLMListBox::NotifyChosen(int row, const tagDFLMLBItemData& data)
+{
     auto* select = new (std::nothrow) tagSelLMData;
     if (select) {
-        select->lOrgId = data->lOrgId;
-        select->lContactId = data->lContactId;
-        select->strName = data->strName;
+        select->lOrgId = data.lOrgId;
+        select->lContactId = data.lContactId;
+        select->strName = data.strName;
     }
     if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_Select, row),
                         reinterpret_cast<LPARAM>(select)))
         delete select;
 }
 
-void CDisplyFindLMListBox::PostCall(int row, const tagPhoneInfoNode& phone)
+void CDisplyFindLMListBox::PostCall(int row, const tagPhoneInfoNode* phone)
 {
     tagDFLMLBItemData* data = GetRow(row);
-    if (!m_hNotifyWnd || !data)
+    if (m_hNotifyWnd && ::IsWindow(m_hNotifyWnd) && data)
+        NotifyCall(row, *data, phone);
+}
+
+void CDisplyFindLMListBox::NotifyCall(int row, const tagDFLMLBItemData& data, const tagPhoneInfoNode* phone)
+{
+    if (!phone)
         return;
     tagCallContact contact;
-    contact.nOrgId = data->lOrgId;
-    contact.nDepartmentId = data->lDepartmentId;
-    contact.nContactId = data->lContactId;
-    contact.nContactType = data->nContactType;
-    contact.nSex = data->nSex;
-    contact.name = std::wstring_view(data->strName.GetString(), size_t(data->strName.GetLength()));
-    tagCallRequest* request = NewContactCallRequest(contact, phone);
+    contact.nOrgId = data.lOrgId;
+    contact.nDepartmentId = data.lDepartmentId;
+    contact.nContactId = data.lContactId;
+    contact.nContactType = data.nContactType;
+    contact.nSex = data.nSex;
+    contact.name = std::wstring_view(data.strName.GetString(), size_t(data.strName.GetLength()));
+    tagCallRequest* request = NewContactCallRequest(contact, *phone);
     if (request && !::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_Call, row),
                                    reinterpret_cast<LPARAM>(request)))
         delete request;
@@ -611,13 +787,17 @@ void CDisplyFindLMListBox::PostCall(int row, const tagPhoneInfoNode& phone)
 void CDisplyFindLMListBox::PostMessageRequest(int row, const tagPhoneInfoNode& phone)
 {
     tagDFLMLBItemData* data = GetRow(row);
-    if (!m_hNotifyWnd || !data)
-        return;
+    if (m_hNotifyWnd && ::IsWindow(m_hNotifyWnd) && data)
+        NotifyMessage(row, *data, phone);
+}
+
+void CDisplyFindLMListBox::NotifyMessage(int row, const tagDFLMLBItemData& data, const tagPhoneInfoNode& phone)
+{
     auto* request = new (std::nothrow) tagLMSMessageRequest;
     if (!request)
         return;
-    request->lOrgId = data->lOrgId;
-    request->lContactId = data->lContactId;
+    request->lOrgId = data.lOrgId;
+    request->lContactId = data.lContactId;
     request->Phone = phone;
     if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(eFindLM_SendSM, row),
                         reinterpret_cast<LPARAM>(request)))
@@ -638,7 +818,7 @@ void CDisplyFindLMListBox::MessageAction(int row, bool doubleClick)
         CPoint at;
         ::GetCursorPos(&at);
         OpenMenu(row, kMenuMessage, at);
-    } else if (mobiles == 1) {
+    } else if (mobiles == 1 || (mobiles > 1 && m_options.callWindowsPointer)) {
         m_bEnterMode = FALSE;
         PostMessageRequest(row, *first);
     }
@@ -651,7 +831,7 @@ void CDisplyFindLMListBox::CallAction(int row)
         return;
     const tagPhoneInfoNode& first = data->PhoneList.front();
     if ((m_lCurOrgId > 0 && first.nPhoneType == eSYSTEM_PType_SubPhone) || data->PhoneList.size() == 1) {
-        PostCall(row, first);
+        PostCall(row, &first);
         return;
     }
     CPoint at;
@@ -671,26 +851,24 @@ void CDisplyFindLMListBox::DeleteMenu()
     delete menu;
 }
 
-void CDisplyFindLMListBox::AppendMessageItems(CMenuEx* menu, tagDFLMLBItemData* data)
+void CDisplyFindLMListBox::AppendMessageItems(std::vector<FindLMMenuEntry>& menu, tagDFLMLBItemData& data)
 {
     // Numbers past the command range are not offered: their ids would reach the call commands.
     UINT id = ID_FINDLM_SMS_FIRST;
-    for (tagPhoneInfoNode& phone : data->PhoneList) {
+    for (tagPhoneInfoNode& phone : data.PhoneList) {
         if (id > ID_FINDLM_SMS_LAST)
             break;
         if (!IsMobile(phone))
             continue;
-        CString text;
-        text.Format(L"短信 (%s%s)", phone.strAreaCode.c_str(), phone.strPhoneNumber.c_str());
         phone.dwSMMenuId = id;
-        menu->AppendMenuItem(text, id++, eMenuItemType_Item, 0, 0, 0, CString(), -1);
+        menu.push_back({L"短信 (" + phone.strAreaCode + phone.strPhoneNumber + L")", id++});
     }
 }
 
-void CDisplyFindLMListBox::AppendCallItems(CMenuEx* menu, tagDFLMLBItemData* data)
+void CDisplyFindLMListBox::AppendCallItems(std::vector<FindLMMenuEntry>& menu, tagDFLMLBItemData& data)
 {
     UINT id = ID_FINDLM_CALL_FIRST;
-    for (tagPhoneInfoNode& phone : data->PhoneList) {
+    for (tagPhoneInfoNode& phone : data.PhoneList) {
         if (id > ID_FINDLM_CALL_LAST)
             break;
         if (phone.nPhoneType == eSYSTEM_PType_MainPhone)
@@ -698,9 +876,36 @@ void CDisplyFindLMListBox::AppendCallItems(CMenuEx* menu, tagDFLMLBItemData* dat
         std::wstring shown;
         CPhoneHelper::ShowPhoneNumber(&phone, shown, eToFindLM);
         phone.dwMenuItemId = id;
-        menu->AppendMenuItem(CString(L"拨打 (") + shown.c_str() + L")", id++, eMenuItemType_Item, 0, 0, 0,
-                             CString(), -1);
+        menu.push_back({L"拨打 (" + shown + L")", id++});
     }
+}
+
+std::vector<FindLMMenuEntry> CDisplyFindLMListBox::MenuEntries(tagDFLMLBItemData& data, int kind)
+{
+    std::vector<FindLMMenuEntry> menu;
+    if (kind == kMenuMessage || kind == kMenuRow)
+        AppendMessageItems(menu, data);
+    if (kind == kMenuCall)
+        AppendCallItems(menu, data);
+    if (kind == kMenuRow) {
+        if (data.bHavePhone) {
+            AppendCallItems(menu, data);
+            menu.push_back({});
+        }
+        if (data.lOrgId == 0) {
+            menu.push_back({L"删除联系人\n", ID_FINDLM_DELETE});
+            menu.push_back({});
+        }
+        menu.push_back({L"查看资料", ID_FINDLM_DETAILS});
+        if (data.lOrgId == 0)
+            menu.push_back({L"修改资料", ID_FINDLM_MODIFY});
+    }
+    return menu;
+}
+
+CMenuEx* CDisplyFindLMListBox::NewMenu()
+{
+    return new (std::nothrow) CMenuEx;
 }
 
 void CDisplyFindLMListBox::OpenMenu(int row, int kind, CPoint screen)
@@ -709,45 +914,48 @@ void CDisplyFindLMListBox::OpenMenu(int row, int kind, CPoint screen)
     if (!data)
         return;
     DeleteMenu();
-    auto* menu = new (std::nothrow) CMenuEx;
+    m_menuEntries = MenuEntries(*data, kind);
+    if (m_menuEntries.empty() && m_options.plainMenus)
+        return;
+    CMenuEx* menu = NewMenu();
     if (!menu)
         return;
-    if (kind == kMenuMessage || kind == kMenuRow)
-        AppendMessageItems(menu, data);
-    if (kind == kMenuCall)
-        AppendCallItems(menu, data);
-    if (kind == kMenuRow) {
-        if (data->bHavePhone) {
-            AppendCallItems(menu, data);
+    for (const FindLMMenuEntry& entry : m_menuEntries) {
+        if (entry.id == 0)
             menu->AppendMenuItem(CString(), 0, eMenuItemType_Separator, 0, 0, 0, CString(), -1);
-        }
-        if (data->lOrgId == 0) {
-            menu->AppendMenuItem(L"删除联系人\n", ID_FINDLM_DELETE, eMenuItemType_Item, 0, 0, 0, CString(), -1);
-            menu->AppendMenuItem(CString(), 0, eMenuItemType_Separator, 0, 0, 0, CString(), -1);
-        }
-        menu->AppendMenuItem(L"查看资料", ID_FINDLM_DETAILS, eMenuItemType_Item, 0, 0, 0, CString(), -1);
-        if (data->lOrgId == 0)
-            menu->AppendMenuItem(L"修改资料", ID_FINDLM_MODIFY, eMenuItemType_Item, 0, 0, 0, CString(), -1);
+        else
+            menu->AppendMenuItem(entry.text.c_str(), entry.id, eMenuItemType_Item, 0, 0, 0, CString(), -1);
     }
     m_pMenu = menu;
-    menu->CreateMeun(m_hWnd, m_hWnd);
-    CSkinResourceManager::SkinControl(eSRT_Menu, menu);
+    if (!menu->CreateMeun(m_hWnd, m_hWnd) && m_options.plainMenus)
+        return;
+    if (!m_options.plainMenus)
+        CSkinResourceManager::SkinControl(eSRT_Menu, menu);
     menu->MoveToFitPosition1(screen.x, screen.y);
-    m_hMenuWnd = menu->GetSafeHwnd();
+    // The call windows' right-button menu is not counted as open: Enter still reaches the edit.
+    if (!m_options.plainMenus || kind != kMenuRow)
+        m_hMenuWnd = menu->GetSafeHwnd();
 }
 
 LRESULT CDisplyFindLMListBox::OnMenuExNotify(WPARAM, LPARAM)
 {
     if (GetParent())
         GetParent()->SetFocus();
+    if (m_options.plainMenus)
+        return 0;
     m_hMenuWnd = nullptr;
     DeleteMenu();
     return 0;
 }
 
+int CDisplyFindLMListBox::MenuRow() const
+{
+    return GetRow(m_nClickItem) ? m_nClickItem : m_nMenuItem;
+}
+
 void CDisplyFindLMListBox::OnSMCommand(UINT id)
 {
-    const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
+    const int row = MenuRow();
     if (tagDFLMLBItemData* data = GetRow(row))
         if (const auto* phone = findlist::PhoneOfMenuItem(data->PhoneList, &tagPhoneInfoNode::dwSMMenuId, id))
             PostMessageRequest(row, *phone);
@@ -755,43 +963,46 @@ void CDisplyFindLMListBox::OnSMCommand(UINT id)
 
 void CDisplyFindLMListBox::OnCallCommand(UINT id)
 {
-    const int row = m_nClickItem >= 0 ? m_nClickItem : m_nMenuItem;
+    const int row = MenuRow();
     if (tagDFLMLBItemData* data = GetRow(row))
         if (const auto* phone = findlist::PhoneOfMenuItem(data->PhoneList, &tagPhoneInfoNode::dwMenuItemId, id))
-            PostCall(row, *phone);
+            PostCall(row, phone);
+}
+
+void CDisplyFindLMListBox::PostContactCommand(WORD code)
+{
+    tagDFLMLBItemData* data = GetRow(m_nMenuItem);
+    if (m_hNotifyWnd && ::IsWindow(m_hNotifyWnd) && data)
+        NotifyCommand(code, m_nMenuItem, *data);
 }
 
 // Each notification gets a record of its own, freed by the receiver: lists of several UI
 // threads never share one, and a second notice cannot overwrite the first before it is read.
-void CDisplyFindLMListBox::PostContactCommand(WORD code)
+void CDisplyFindLMListBox::NotifyCommand(WORD code, int row, const tagDFLMLBItemData& data)
 {
-    tagDFLMLBItemData* data = GetRow(m_nMenuItem);
-    if (!m_hNotifyWnd || !data)
-        return;
     void* record = nullptr;
     if (code == eFindLM_Delete) {
         auto* del = new (std::nothrow) tagLMDelData;
         if (!del)
             return;
-        del->lOrgId = data->lOrgId;
-        del->lDepartmentId = data->lDepartmentId;
-        del->lContactId = data->lContactId;
-        del->pContact = data->pContact;
+        del->lOrgId = data.lOrgId;
+        del->lDepartmentId = data.lDepartmentId;
+        del->lContactId = data.lContactId;
+        del->pContact = data.pContact;
         record = del;
     } else {
         auto* ref = new (std::nothrow) tagLMRefData;
         if (!ref)
             return;
-        ref->lOrgId = data->lOrgId;
-        ref->lDepartmentId = data->lDepartmentId;
-        ref->lContactId = data->lContactId;
-        ref->pContact = data->pContact;
+        ref->lOrgId = data.lOrgId;
+        ref->lDepartmentId = data.lDepartmentId;
+        ref->lContactId = data.lContactId;
+        ref->pContact = data.pContact;
         record = ref;
     }
-    if (data->pContact)
-        data->pContact->AddRef();
-    if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(code, m_nMenuItem),
-                        reinterpret_cast<LPARAM>(record))) {
+    if (data.pContact)
+        data.pContact->AddRef();
+    if (!::PostMessageW(m_hNotifyWnd, WM_FINDLMLIST_NOTIFY, MAKELONG(code, row), reinterpret_cast<LPARAM>(record))) {
         if (code == eFindLM_Delete)
             delete static_cast<tagLMDelData*>(record);
         else

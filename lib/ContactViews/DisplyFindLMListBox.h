@@ -4,6 +4,9 @@
 // and sends nothing itself: every action is a WM_FINDLMLIST_NOTIFY to one notify window.
 // A row's numbers are asked for (code 8, sent) the first time the row is hovered or reached
 // by the keyboard.
+//
+// The call windows use the same list with their own options (FindListOptions) and a subclass
+// that answers the hooks below with their own records, menus and pictures.
 #pragma once
 
 #include "SkinResourceManager.h"
@@ -12,6 +15,9 @@
 #include "mfc/afxcmn.h"
 
 #include <list>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CMenuEx;
 
@@ -138,13 +144,51 @@ struct VL_EXPORT tagLMRefData {
     IDispatch* pContact = nullptr;
 };
 
+// One entry of a row menu; an empty text with id 0 is a separator.
+struct FindLMMenuEntry {
+    std::wstring text;
+    UINT id = 0;
+    bool operator==(const FindLMMenuEntry&) const = default;
+};
+
+// What the contacts' list and the call windows' list do differently; the defaults are the
+// contacts' list.
+enum class FindListEnter {
+    Message, // chosen, then the message action of the current row
+    Call,    // chosen, then a call to the phone the owner typed
+    Choose,  // chosen only
+};
+
+struct VL_EXPORT FindListOptions {
+    bool givenPhonesLoaded = false; // phones handed to AddItem count as loaded
+    bool anyMobileNumber = false;   // a mobile number of any phone type makes the message button
+    bool hoverOffNotice = true;     // code 3 with kFindLMHoverOff when the pointer leaves the rows
+    // The call windows' pointer: the current row keeps flag 2 until it is left, its buttons'
+    // places are forgotten when it stops being current, a double click calls without a phone,
+    // Enter in any window of the list chooses the row under the pointer and is eaten, the
+    // right button asks for the row's phones before its menu.
+    bool callWindowsPointer = false;
+    FindListEnter enter = FindListEnter::Message;
+    bool currentOrgOnly = false;    // rows of other organisations are refused
+    bool rowMenu = true;            // the right-button menu
+    bool plainMenus = false;        // the menus are of the plain flavour (their own "menu open" flag)
+    const wchar_t* callTip = L"拨打电话";
+
+    // The call windows' list, and their transfer chooser.
+    static FindListOptions CallWindows();
+    static FindListOptions Chooser();
+};
+
 class VL_EXPORT CDisplyFindLMListBox : public CListBox, public CSkinResourceBase {
     DECLARE_DYNAMIC(CDisplyFindLMListBox)
 public:
     static constexpr int kRowHeight = 25;
 
     CDisplyFindLMListBox();
+    explicit CDisplyFindLMListBox(const FindListOptions& options);
     ~CDisplyFindLMListBox() override;
+
+    const FindListOptions& Options() const { return m_options; }
 
     // A row at the end; the index, or the list box's negative answer (then no row is made).
     int AddItem(long orgId, long departmentId, long contactId, int sex, const CString& display, const CString& name,
@@ -160,15 +204,21 @@ public:
     void SetItemPhoneList(int row, const CPhoneInfoList& phones);
 
     void SetNotifyWnd(HWND hwnd) { m_hNotifyWnd = hwnd; }
+    HWND GetNotifyWnd() const { return m_hNotifyWnd; }
     void SetCurOrgID(long orgId) { m_lCurOrgId = orgId; }
+    long GetCurOrgID() const { return m_lCurOrgId; }
     void SetEnableMenuWhereRightButtonDown(int ignore) { m_bIgnoreRButton = ignore; }
+    // The current row's message and call buttons drawn (and so pressable).
+    void SetEnableAllPic(BOOL on) { m_bButtons = on; }
     int IsMenuPopup() const;
     tagDFLMLBItemData* GetItemDataWhereEnterKey() const;
 
-    // The owner's search edit forwards its arrow and Enter keys.
+    // The owner's search edit forwards its arrow and Enter keys; `typed` is the phone the
+    // owner's edit holds, for the lists whose Enter calls.
     void NextItem();
     void PreItem();
-    void EnterKeySendMsg();
+    void EnterKeySendMsg(const tagPhoneInfoNode* typed = nullptr);
+    static bool IsMobile(const tagPhoneInfoNode& phone);
 
     void DrawItem(LPDRAWITEMSTRUCT) override {}
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
@@ -178,12 +228,36 @@ public:
     // Read-outs for owners and tests.
     tagDFLMLBItemData* GetRow(int row) const;
     CMenuEx* GetOpenMenu() const { return m_pMenu; }
-    CToolTipCtrolEx& GetToolTip() { return m_ToolTip; }
+    const std::vector<FindLMMenuEntry>& GetMenuEntries() const { return m_menuEntries; }
+    CToolTipCtrolEx& GetToolTip() { return *m_pToolTip; }
     bool IsOverButton() const { return m_bOverButton != FALSE; }
     int GetClickedRow() const { return m_nClickItem; }
     int GetMenuRow() const { return m_nMenuItem; }
 
 protected:
+    enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
+
+    // The variant's hooks; the defaults are the contacts' list's records, menus and look.
+    // Every notice goes to the notify window, known to be set when they are called.
+    virtual void NotifyPhonesWanted(int row, const tagDFLMLBItemData& data);
+    virtual void NotifyHover(WORD kind, int row, const tagDFLMLBItemData* data, CPoint corner);
+    virtual void NotifyChosen(int row, const tagDFLMLBItemData& data);
+    virtual void NotifyCall(int row, const tagDFLMLBItemData& data, const tagPhoneInfoNode* phone);
+    virtual void NotifyMessage(int row, const tagDFLMLBItemData& data, const tagPhoneInfoNode& phone);
+    virtual void NotifyCommand(WORD code, int row, const tagDFLMLBItemData& data);
+    // The entries of menu `kind` for a row; the phones they offer keep their item ids.
+    virtual std::vector<FindLMMenuEntry> MenuEntries(tagDFLMLBItemData& data, int kind);
+    virtual CMenuEx* NewMenu();
+    virtual void DrawCurrentRow(CDC* dc, const CRect& row);
+    // Draws the row's picture and leaves its place in data.rcItem.
+    virtual void DrawPicture(CDC* dc, const CRect& row, tagDFLMLBItemData& data);
+    virtual bool CanDrawButtons() const;
+    virtual void DrawRowButton(CDC* dc, int kind, const CRect& place);
+    virtual void DrawFrame();
+    virtual HCURSOR HandCursor();
+    // A tip of another flavour, before the window is made.
+    void SetToolTip(std::unique_ptr<CToolTipCtrolEx> tip);
+
     void PreSubclassWindow() override;
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
@@ -204,12 +278,17 @@ protected:
     void OnModifyCommand();
     DECLARE_MESSAGE_MAP()
 
+    // The menus' "a menu is open" flag of this list's flavour.
+    int& MenuShowing() const;
+
 private:
     int HitTest(CPoint point);
     int PaintRow(CDC* dc, int row, const CRect& client);
     void InvalidateRow(int row);
     // Flag 4 and the button states off, repainted.
     void LeaveCurrent(int row, DWORD clear);
+    void ForgetButtons(tagDFLMLBItemData* data);
+    void PointerOffRows();
     // The keys' move of the current row from `current` (-1 for none) to `next`, its phones
     // asked for when not yet loaded.
     void MoveCurrent(int current, int next);
@@ -217,20 +296,30 @@ private:
     void SendPhoneListRequest(int row);
     void PostHover(WORD kind, int row);
     void PostSelect(int row);
-    void PostCall(int row, const tagPhoneInfoNode& phone);
+    void PostCall(int row, const tagPhoneInfoNode* phone);
     void PostMessageRequest(int row, const tagPhoneInfoNode& phone);
     void PostContactCommand(WORD code);
     void MessageAction(int row, bool doubleClick);
     void CallAction(int row);
     // The double-click and Enter path: the row at `point`, its message action.
     void ChooseRow(CPoint point);
+    // The call windows' double click and Enter: the chosen notice unless the row has a mobile
+    // number; the short-message state it leaves, -1 without a row.
+    int ChooseAt(int row);
     void OpenMenu(int row, int kind, CPoint screen);
-    void AppendMessageItems(CMenuEx* menu, tagDFLMLBItemData* data);
-    void AppendCallItems(CMenuEx* menu, tagDFLMLBItemData* data);
+    void AppendMessageItems(std::vector<FindLMMenuEntry>& menu, tagDFLMLBItemData& data);
+    void AppendCallItems(std::vector<FindLMMenuEntry>& menu, tagDFLMLBItemData& data);
     void DeleteMenu();
-    static bool IsMobile(const tagPhoneInfoNode& phone);
-    static void MarkPhones(tagDFLMLBItemData* data);
+    // The row the open menu's commands are for.
+    int MenuRow() const;
+    void MarkPhones(tagDFLMLBItemData* data) const;
+    tagDFLMLBItemData* NewRow(long orgId, long departmentId, long contactId, int sex, const CString& display,
+                              const CPhoneInfoList& phones, unsigned long flags) const;
     int AddRecord(int index, tagDFLMLBItemData* data);
+
+    FindListOptions m_options;
+    BOOL m_bButtons = TRUE;
+    std::vector<FindLMMenuEntry> m_menuEntries;
 
     HWND m_hNotifyWnd = nullptr;
     COLORREF m_crBkgnd = RGB(255, 255, 255);
@@ -242,7 +331,7 @@ private:
     BOOL m_bEnterMode = FALSE;
     int m_bIgnoreRButton = 0;
     TRACKMOUSEEVENT* m_pTrackMouse = nullptr;
-    CToolTipCtrolEx m_ToolTip;
+    std::unique_ptr<CToolTipCtrolEx> m_pToolTip;
     HWND m_hMenuWnd = nullptr;
     CMenuEx* m_pMenu = nullptr;
     long m_lCurOrgId = 0;

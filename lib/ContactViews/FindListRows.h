@@ -1,9 +1,6 @@
-// The row keeping of the two search result lists (the skin library's and the call windows'
-// library's CDisplyFindLMListBox): each row's record is the list box item's data, owned by
-// the list, freed with its row.
-//
-// Templates and constants only: each library instantiates them for its own list and record
-// types, so no symbol of them is shared between the two libraries.
+// The row keeping and painting frame of the search result list (CDisplyFindLMListBox, the
+// contacts' and the call windows' one list): each row's record is the list box item's data,
+// owned by the list, freed with its row.
 #pragma once
 
 #include "kxhelp/paint/Painter.h"

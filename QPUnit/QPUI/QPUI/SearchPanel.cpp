@@ -15,7 +15,7 @@
 
 namespace qpui {
 
-using plexon::CDisplyFindLMListBox;
+using plexon::CCallFindLMListBox;
 using plexon::CSpDisplyFindLMListBox;
 using plexon::WM_FINDLMLIST_NOTIFY;
 
@@ -120,11 +120,11 @@ CFindLMDropDownPanel::~CFindLMDropDownPanel()
 void CFindLMDropDownPanel::CreateRows()
 {
     if (!m_pList)
-        m_pList = std::make_unique<CDisplyFindLMListBox>();
+        m_pList = std::make_unique<CCallFindLMListBox>();
     CContactSearchDropDown::CreateRows();
 }
 
-void CFindLMDropDownPanel::SetListBox(std::unique_ptr<CDisplyFindLMListBox> list)
+void CFindLMDropDownPanel::SetListBox(std::unique_ptr<CCallFindLMListBox> list)
 {
     if (m_pList && m_pList->GetSafeHwnd())
         m_pList->DestroyWindow();
@@ -252,7 +252,7 @@ bool CFindLMPanelBase::EnterKey()
 }
 
 int CFindLMPanelBase::FuzzyQueryContactsToListBox(CComPtr<IVLContactService>& service, const CString& text,
-                                                  CDisplyFindLMListBox* list, const AccountFacts& account)
+                                                  CCallFindLMListBox* list, const AccountFacts& account)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (!service)
@@ -311,7 +311,7 @@ LRESULT CFindLMPanelBase::OnListNotify(WPARAM wParam, LPARAM lParam)
 
 void CFindLMPanelBase::LoadRowPhones(int row, const plexon::tagFindLMPhonesWanted* wanted)
 {
-    CDisplyFindLMListBox* list = m_pDrop ? m_pDrop->GetListBox() : nullptr;
+    CCallFindLMListBox* list = m_pDrop ? m_pDrop->GetListBox() : nullptr;
     if (!list || !wanted)
         return;
     list->SetItemPhoneList(row, ContentPhones(wanted->pContact));
@@ -345,7 +345,7 @@ CFindLMPanel::~CFindLMPanel()
         DestroyWindow();
 }
 
-std::unique_ptr<CDisplyFindLMListBox> CFindLMPanel::MakeList()
+std::unique_ptr<CCallFindLMListBox> CFindLMPanel::MakeList()
 {
     return nullptr; // the drop-down's own list
 }
@@ -530,7 +530,7 @@ CSpFindLMPanel::~CSpFindLMPanel()
         DestroyWindow();
 }
 
-std::unique_ptr<CDisplyFindLMListBox> CSpFindLMPanel::MakeList()
+std::unique_ptr<CCallFindLMListBox> CSpFindLMPanel::MakeList()
 {
     return std::make_unique<CSpDisplyFindLMListBox>();
 }
@@ -627,7 +627,7 @@ void CSpFindLMPanel::Ask(const CString& text)
     SetButtonMode(TRUE);
     m_bHasText = true;
     m_pDrop->ResetContent();
-    CDisplyFindLMListBox* list = m_pDrop->GetListBox();
+    CCallFindLMListBox* list = m_pDrop->GetListBox();
     FuzzyQueryContactsToListBox(m_service, text, list, m_account);
     const int rows = list && list->GetSafeHwnd() ? list->GetCount() : 0;
     if (rows == 1 && text.GetLength() > 2 && OnlyNumberCharacters(text)) {

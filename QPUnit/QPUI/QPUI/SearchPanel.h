@@ -47,9 +47,9 @@ public:
     CFindLMDropDownPanel();
     ~CFindLMDropDownPanel() override;
 
-    plexon::CDisplyFindLMListBox* GetListBox() const { return m_pList.get(); }
+    plexon::CCallFindLMListBox* GetListBox() const { return m_pList.get(); }
     // Destroys the current list and adopts this one, created as the drop-down's child.
-    void SetListBox(std::unique_ptr<plexon::CDisplyFindLMListBox> list);
+    void SetListBox(std::unique_ptr<plexon::CCallFindLMListBox> list);
     void ResetContent();
     void NextItem() { NextRow(); }
     void PreItem() { PreviousRow(); }
@@ -67,7 +67,7 @@ protected:
     void CreateRows() override;
 
 private:
-    std::unique_ptr<plexon::CDisplyFindLMListBox> m_pList;
+    std::unique_ptr<plexon::CCallFindLMListBox> m_pList;
 };
 
 // What both bars share beyond the one search bar: the search/delete button, the contact
@@ -98,7 +98,7 @@ public:
     void SetAccountFacts(AccountFacts facts) { m_account = std::move(facts); }
     // Fills the list with the contacts the service finds for the text; the number found.
     static int FuzzyQueryContactsToListBox(CComPtr<IVLContactService>& service, const CString& text,
-                                           plexon::CDisplyFindLMListBox* list, const AccountFacts& account);
+                                           plexon::CCallFindLMListBox* list, const AccountFacts& account);
 
 protected:
     void OnSearchButton();
@@ -119,7 +119,7 @@ protected:
     virtual void OnEnterKey() = 0;
     virtual void OnEditEnter() = 0;
     virtual LRESULT OnResult(WORD code, int row, LPARAM record) = 0;
-    virtual std::unique_ptr<plexon::CDisplyFindLMListBox> MakeList() = 0;
+    virtual std::unique_ptr<plexon::CCallFindLMListBox> MakeList() = 0;
     void PostTypedCall(const CString& text);
 
     HWND m_hNotify = nullptr;
@@ -155,7 +155,7 @@ protected:
     void OnEditEnter() override;
     LRESULT OnResult(WORD code, int row, LPARAM record) override;
     void KeepRect(CRect& rect) const override;
-    std::unique_ptr<plexon::CDisplyFindLMListBox> MakeList() override;
+    std::unique_ptr<plexon::CCallFindLMListBox> MakeList() override;
 
 private:
     plexon::CButtonSEx m_enter;
@@ -196,7 +196,7 @@ protected:
     void OnEditEnter() override;
     LRESULT OnResult(WORD code, int row, LPARAM record) override;
     void KeepRect(CRect& rect) const override;
-    std::unique_ptr<plexon::CDisplyFindLMListBox> MakeList() override;
+    std::unique_ptr<plexon::CCallFindLMListBox> MakeList() override;
 
 private:
     void PostNotice(WPARAM code);

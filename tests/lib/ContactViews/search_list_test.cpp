@@ -492,4 +492,58 @@ TEST_F(SearchList, ContactRecordsHoldTheirOwnReference)
     EXPECT_EQ(contact->References(), before);
 }
 
+// The call windows' list and their transfer chooser are this list with other options: given
+// phones count as loaded, a mobile number of any phone type makes the message button, no
+// hover-off notice, Enter chooses and calls the typed phone (the chooser: chooses only, and it
+// refuses rows of other organisations). The contacts' list keeps its own answers.
+TEST(SearchListOptions, EachVariantDiffersWhereItsOptionsSay)
+{
+    const tagPhoneInfoNode mobileAsWork = Phone(L"13812345678", eSYSTEM_PType_WorkPhone);
+    const tagPhoneInfoNode typed = Phone(L"26000009", eSYSTEM_PType_WorkPhone, L"0755");
+    const struct {
+        const char* what;
+        FindListOptions options;
+        bool refusesOtherOrganisation, loaded, mobile, hoverOff;
+        size_t calls;
+    } cases[] = {
+        {"contacts", FindListOptions{}, false, false, false, true, 0},
+        {"call windows", FindListOptions::CallWindows(), false, true, true, false, 1},
+        {"chooser", FindListOptions::Chooser(), true, true, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComScope com;
+        CRecorder owner;
+        CDisplyFindLMListBox list(c.options);
+        ASSERT_TRUE(list.Create(kListStyle, CRect(0, 0, 300, 200), &owner, 100));
+        list.SetNotifyWnd(owner.GetSafeHwnd());
+        list.SetCurOrgID(5);
+        EXPECT_EQ(list.AddItem(7, 3, 41, 1, L"乙", L"乙", nullptr, {}, 1) < 0, c.refusesOtherOrganisation);
+        list.ResetContentEx();
+        ASSERT_EQ(list.AddItem(5, 3, 40, 1, L"甲", L"甲", nullptr, {mobileAsWork}, 1), 0);
+        EXPECT_EQ(list.GetRow(0)->bPhoneLoaded != FALSE, c.loaded);
+        EXPECT_EQ(list.GetRow(0)->bHaveMobile != FALSE, c.mobile);
+
+        kit::MouseMove(list.GetSafeHwnd(), 20, 190); // below the one row
+        kit::PumpMessages(20);
+        const auto hovers = owner.Of(WM_FINDLMLIST_NOTIFY, eFindLM_Hover);
+        EXPECT_EQ(!hovers.empty() && hovers.back().high == kFindLMHoverOff, c.hoverOff);
+
+        list.NextItem();
+        kit::PumpMessages(20);
+        owner.FreeAll();
+        list.EnterKeySendMsg(&typed);
+        kit::PumpMessages(20);
+        EXPECT_EQ(owner.Of(WM_FINDLMLIST_NOTIFY, eFindLM_Select).size(), 1u);
+        EXPECT_TRUE(owner.Of(WM_FINDLMLIST_NOTIFY, eFindLM_SendSM).empty());
+        const auto calls = owner.Of(WM_FINDLMLIST_NOTIFY, eFindLM_Call);
+        ASSERT_EQ(calls.size(), c.calls);
+        if (!calls.empty())
+            EXPECT_EQ(std::wstring(reinterpret_cast<tagCallRequest*>(calls[0].lParam)->Members[0].TPhoneNumber),
+                      L"26000009");
+        owner.FreeAll();
+        list.DestroyWindow();
+    }
+}
+
 } // namespace

@@ -119,7 +119,7 @@ struct ListFixture : ::testing::Test {
     }
 };
 
-using FindList = ListFixture<CDisplyFindLMListBox>;
+using FindList = ListFixture<CCallFindLMListBox>;
 using ChooserList = ListFixture<CSpDisplyFindLMListBox>;
 
 TEST_F(FindList, RowsFollowTheSortedOrderOfTheirTexts)
@@ -133,11 +133,11 @@ TEST_F(FindList, RowsFollowTheSortedOrderOfTheirTexts)
         list.GetText(i, text);
         EXPECT_EQ(std::wstring(text.GetString()), sorted[i]);
         ASSERT_NE(list.GetRow(i), nullptr);
-        EXPECT_EQ(std::wstring(list.GetRow(i)->strText.GetString()), sorted[i]);
+        EXPECT_EQ(std::wstring(list.GetRow(i)->strDisplay.GetString()), sorted[i]);
     }
     list.DelItem(5, 11, 41); // "an" was the second added
     EXPECT_EQ(list.GetCount(), 3);
-    EXPECT_EQ(std::wstring(list.GetRow(0)->strText.GetString()), L"Bo");
+    EXPECT_EQ(std::wstring(list.GetRow(0)->strDisplay.GetString()), L"Bo");
 }
 
 TEST_F(FindList, KeysMoveTheHighlightAndPhonesAreAskedForUntilLoaded)
@@ -171,7 +171,7 @@ TEST_F(FindList, KeysMoveTheHighlightAndPhonesAreAskedForUntilLoaded)
 TEST_F(FindList, MenusLeaveOutRepeatsAndStopAtTheirCommandRanges)
 {
     tagDFLMLBItemData row;
-    row.Phones = {Phone(L"26000001"), Phone(L"26000002"), Phone(L"26000001"), Mobile(L"13800138000")};
+    row.PhoneList = {Phone(L"26000001"), Phone(L"26000002"), Phone(L"26000001"), Mobile(L"13800138000")};
     EXPECT_EQ(BuildRowMenu(row, 1, 0).size(), 3u);
     const auto menu = BuildRowMenu(row, 2, 0);
     ASSERT_EQ(menu.size(), 5u);
@@ -181,7 +181,7 @@ TEST_F(FindList, MenusLeaveOutRepeatsAndStopAtTheirCommandRanges)
 
     tagDFLMLBItemData many;
     for (int i = 0; i < 14; ++i)
-        many.Phones.push_back(Mobile(L"138001380" + std::to_wstring(10 + i)));
+        many.PhoneList.push_back(Mobile(L"138001380" + std::to_wstring(10 + i)));
     const auto sms = BuildRowMenu(many, 0, 0);
     ASSERT_EQ(sms.size(), 11u);
     EXPECT_EQ(sms.back().id, ID_FINDLM_SM_LAST);
@@ -190,12 +190,12 @@ TEST_F(FindList, MenusLeaveOutRepeatsAndStopAtTheirCommandRanges)
     ASSERT_EQ(calls.size(), 10u);
     EXPECT_EQ(calls.back().id, ID_FINDLM_CALL_LAST);
     // The ids are kept in the phones for the commands.
-    EXPECT_EQ(many.Phones.front().dwMenuItemId, ID_FINDLM_CALL_FIRST);
-    EXPECT_EQ(many.Phones.back().dwMenuItemId, 0u);
+    EXPECT_EQ(many.PhoneList.front().dwMenuItemId, ID_FINDLM_CALL_FIRST);
+    EXPECT_EQ(many.PhoneList.back().dwMenuItemId, 0u);
 
     // Extensions are left out of the right-button menu of a personal list only.
     tagDFLMLBItemData ext;
-    ext.Phones = {Phone(L"8001", eSYSTEM_PType_SubPhone, L"")};
+    ext.PhoneList = {Phone(L"8001", eSYSTEM_PType_SubPhone, L"")};
     EXPECT_EQ(BuildRowMenu(ext, 2, 0).size(), 2u);
     EXPECT_EQ(BuildRowMenu(ext, 2, 5).size(), 3u);
 }
@@ -221,8 +221,8 @@ TEST_F(FindList, TheCallButtonCallsAtOnceOrOpensTheCallMenu)
         const int row = Row(L"张三", c.phones);
         Hover(row);
         tagDFLMLBItemData* record = list.GetRow(row);
-        ASSERT_FALSE(record->rcCallButton.IsRectEmpty()) << c.what;
-        const CPoint b = record->rcCallButton.CenterPoint();
+        ASSERT_FALSE(record->rcDPButton.IsRectEmpty()) << c.what;
+        const CPoint b = record->rcDPButton.CenterPoint();
         kit::Click(list.GetSafeHwnd(), b.x, b.y);
         auto calls = Heard(eFindLMCall);
         EXPECT_EQ(calls.size(), c.atOnce ? 1u : 0u) << c.what;
@@ -245,10 +245,10 @@ TEST_F(FindList, ACallMenuItemCallsThePhoneItWasMadeFor)
     const int row = Row(L"张三", {Phone(L"26000001"), Phone(L"26000002")});
     Hover(row);
     tagDFLMLBItemData* record = list.GetRow(row);
-    const CPoint b = record->rcCallButton.CenterPoint();
+    const CPoint b = record->rcDPButton.CenterPoint();
     kit::Click(list.GetSafeHwnd(), b.x, b.y);
     ASSERT_TRUE(list.GetOpenMenu());
-    const DWORD second = std::next(record->Phones.begin())->dwMenuItemId;
+    const DWORD second = std::next(record->PhoneList.begin())->dwMenuItemId;
     ASSERT_NE(second, 0u);
     const struct {
         UINT command;
