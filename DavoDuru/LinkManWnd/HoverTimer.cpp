@@ -28,13 +28,16 @@ bool CHoverTimer::OnHover(WORD kind, const tagLMHoverInfo* record)
 
 bool CHoverTimer::OnTick()
 {
-    SYSTEMTIME now {};
-    GetLocalTime(&now);
     std::lock_guard hold(m_lock);
-    if (m_lContactId > 0 && m_lContactId == m_lSnapshotId && Earlier(m_snapshot, now) && m_bPending &&
-        m_record.contactId > 0) {
-        m_bPending = false;
-        return true;
+    // The trees tick every second even while nobody looks at them, and reading the local
+    // clock looks up the time zone each time: read it only when a hover waits for its card.
+    if (m_bPending && m_lContactId > 0 && m_lContactId == m_lSnapshotId && m_record.contactId > 0) {
+        SYSTEMTIME now {};
+        GetLocalTime(&now);
+        if (Earlier(m_snapshot, now)) {
+            m_bPending = false;
+            return true;
+        }
     }
     m_lSnapshotId = m_lContactId;
     m_snapshot = m_time;
