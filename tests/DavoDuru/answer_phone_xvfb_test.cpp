@@ -40,14 +40,7 @@ int Inked(HWND hwnd)
 {
     CRect r;
     ::GetClientRect(hwnd, &r);
-    int inked = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const COLORREF c = kit::SurfacePixel(hwnd, x, y);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 160)
-                ++inked;
-        }
-    return inked;
+    return kit::InkedPixels(hwnd, r, 3 * 160);
 }
 
 class Config : public IClientConfig {

@@ -37,14 +37,7 @@ using vltest::ThemePath;
 // How many pixels of the rectangle (page coordinates) are far from white.
 int Inked(HWND hwnd, const CRect& r)
 {
-    int inked = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const COLORREF c = kit::SurfacePixel(hwnd, x, y);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 160)
-                ++inked;
-        }
-    return inked;
+    return kit::InkedPixels(hwnd, r, 3 * 160);
 }
 
 class SoundPageOnX : public ::testing::Test {

@@ -186,6 +186,17 @@ COLORREF SurfacePixel(HWND hwnd, int x, int y)
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
+int InkedPixels(HWND hwnd, const RECT& area, int below)
+{
+    int inked = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const COLORREF c = SurfacePixel(hwnd, x, y);
+            inked += GetRValue(c) + GetGValue(c) + GetBValue(c) < below;
+        }
+    return inked;
+}
+
 bool SaveWindowPng(HWND hwnd, const std::string& path)
 {
     auto w = Peek(hwnd);

@@ -42,6 +42,9 @@ QWindow* HostWindow(HWND hwnd);
 
 // A pixel of the window's surface at client coordinates (CLR_INVALID outside).
 COLORREF SurfacePixel(HWND hwnd, int x, int y);
+// How many pixels of `area` (client coordinates) carry ink: their red, green and blue sum
+// below `below`, so a light ground does not count and grey anti-aliased text does.
+int InkedPixels(HWND hwnd, const RECT& area, int below);
 // The window as it shows, children included, saved as PNG.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
 // The whole primary screen as the display shows it (a real X server), saved as PNG.

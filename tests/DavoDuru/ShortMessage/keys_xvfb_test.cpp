@@ -50,13 +50,7 @@ int Inked(HWND hwnd)
 {
     CRect r;
     ::GetClientRect(hwnd, &r);
-    int inked = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const COLORREF c = kit::SurfacePixel(hwnd, x, y);
-            inked += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 170;
-        }
-    return inked;
+    return kit::InkedPixels(hwnd, r, 3 * 170);
 }
 
 // How many pixels of a window's client within `half` of `at` differ from `ground` by more
