@@ -47,8 +47,13 @@ TEST_F(SettingsEndToEnd, SystemSettingsAutostartAndOkWriteTheAutostartEntry)
     // "设 置" opens its submenu beside it; "系统设置" is its second item.
     const int firstItem = menu.top() + 3 + 11;
     const QImage withMenu = Screen();
-    MoveTo(menu.left() + 40, firstItem, 0);
-    const QRect submenu = WaitForChange(withMenu, QRect(menu.right() + 1, 0, withMenu.width(), withMenu.height()), 10000);
+    // The submenu opens on the pointer's motion over the item; a busy machine can drop the
+    // motion that arrived while the menu was still taking the pointer, so move again a pixel on.
+    QRect submenu;
+    for (int nudge = 0; nudge < 3 && submenu.isEmpty(); ++nudge) {
+        MoveTo(menu.left() + 40 + nudge, firstItem, 0);
+        submenu = WaitForChange(withMenu, QRect(menu.right() + 1, 0, withMenu.width(), withMenu.height()), 6000);
+    }
     ASSERT_FALSE(submenu.isEmpty()) << "the settings submenu did not open";
     ClickAt(menu.right() + 50, firstItem + 22);
 
