@@ -1,6 +1,6 @@
 #include "DownloadTasks.h"
 
-#include "../AppLog.h"
+#include "AppLog.h"
 #include "SignedProgram.h"
 
 #include "net/http.h"

@@ -1,6 +1,6 @@
 #include "SignedProgram.h"
 
-#include "../AppLog.h"
+#include "AppLog.h"
 #include "UpdateHandoff.h"
 
 #include "kxhelp/Crypto.h"

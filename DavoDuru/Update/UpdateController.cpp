@@ -2,9 +2,9 @@
 
 #include "SignedProgram.h"
 
-#include "../ClientConfig.h"
-#include "../ShellHooks.h"
-#include "../VLServiceLayer.h"
+#include "ClientConfig.h"
+#include "ShellHooks.h"
+#include "VLServiceLayer.h"
 
 #include "win/codepage.h"
 #include "win/files.h"

@@ -6,8 +6,8 @@
 
 #include "mfc/afx.h"
 
-#include "../MessageRouter.h"
-#include "../ShellHooks.h"
+#include "MessageRouter.h"
+#include "ShellHooks.h"
 #include "DownloadEngine.h"
 #include "UpdateHandoff.h"
 

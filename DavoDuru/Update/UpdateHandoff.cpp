@@ -3,7 +3,7 @@
 #include "kxhelp/Markup.h"
 #include "TitleValueFile.h"
 
-#include "../AppLog.h"
+#include "AppLog.h"
 
 #include "win/codepage.h"
 #include "win/files.h"

@@ -2,8 +2,8 @@
 
 #include "SignedProgram.h"
 
-#include "../AppLog.h"
-#include "../ShellHooks.h"
+#include "AppLog.h"
+#include "ShellHooks.h"
 
 #include "kxhelp/Registry.h"
 #include "kxhelp/SOperation.h"

@@ -5,9 +5,9 @@
 
 #include "mfc/afx.h"
 
-#include "../ClientConfig.h"
-#include "../Singleton.h"
-#include "../ShellServices.h"
+#include "ClientConfig.h"
+#include "Singleton.h"
+#include "ShellServices.h"
 #include "DownloadTasks.h"
 
 #include "ButtonBase.h"
