@@ -400,6 +400,11 @@ bool IsVisibleTree(const WindowPtr& w);
 // The ancestor at the top (itself for a top-level window).
 WindowPtr RootOf(const WindowPtr& w);
 
+// Window shapes (SetWindowRgn, layered windows; window_shape.cpp): whether a point of the
+// screen falls in the window's shape, and re-applying the shape to its host after it changed.
+bool InWindowShape(HWND hwnd, POINT screen);
+void ApplyWindowShape(HWND hwnd);
+
 // Painting (paint.cpp).
 void ResizeSurface(const WindowPtr& w);
 void Invalidate(const WindowPtr& w, const QRegion& clientRegion, bool erase, bool children);

@@ -281,8 +281,8 @@ bool HandleMouse(const WindowPtr& hostWindow, QMouseEvent* e)
         target = Peek(cap);
         captured = target != nullptr;
     }
-    if (!target && (!vl::mfc::gdi::InWindowShape(RootOf(hostWindow)->hwnd, g_lastPos) ||
-                    !vl::mfc::gdi::InWindowShape(hostWindow->hwnd, g_lastPos))) {
+    if (!target && (!InWindowShape(RootOf(hostWindow)->hwnd, g_lastPos) ||
+                    !InWindowShape(hostWindow->hwnd, g_lastPos))) {
         // Outside the window's shape the pointer is over whatever lies beneath.
         HWND beneath = WindowFromPoint(g_lastPos);
         if (!beneath)

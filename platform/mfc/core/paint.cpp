@@ -105,7 +105,7 @@ void PaintWindow(const WindowPtr& w)
     PumpOne(m, w->thread);
     // A colour-keyed layered window's holes follow what it painted.
     if (auto live = Peek(hwnd); live && (live->layerFlags & LWA_COLORKEY))
-        vl::mfc::gdi::ApplyWindowShape(hwnd);
+        ApplyWindowShape(hwnd);
     // A window that never calls BeginPaint would be asked again and again; Windows
     // would spin, the layer takes the hint.
     if (auto live = Peek(hwnd)) {
@@ -261,7 +261,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     bool erase = w->erase;
     w->update = QRegion();
     w->erase = false;
-    HDC hdc = NewWindowDc(hWnd, Dc::Target::Client, true, region);
+    HDC hdc = NewWindowDc(hWnd, Dc::Target::Client, true, region, w->font);
     QRegion stale = erase ? QRegion() : (w->staleBackdrop & region);
     w->staleBackdrop -= region;
     EndPainting(&w->surface);
@@ -309,18 +309,20 @@ HDC GetDC(HWND hWnd)
 {
     if (!hWnd)
         return NewScreenDc();
-    if (!RequireGuiThread() || !Get(hWnd))
+    if (!RequireGuiThread())
         return nullptr;
-    return NewWindowDc(hWnd, Dc::Target::Client, false, QRegion());
+    auto w = Get(hWnd);
+    return w ? NewWindowDc(hWnd, Dc::Target::Client, false, QRegion(), w->font) : nullptr;
 }
 
 HDC GetWindowDC(HWND hWnd)
 {
     if (!hWnd)
         return NewScreenDc();
-    if (!RequireGuiThread() || !Get(hWnd))
+    if (!RequireGuiThread())
         return nullptr;
-    return NewWindowDc(hWnd, Dc::Target::Window, false, QRegion());
+    auto w = Get(hWnd);
+    return w ? NewWindowDc(hWnd, Dc::Target::Window, false, QRegion(), w->font) : nullptr;
 }
 
 int ReleaseDC(HWND, HDC hDC)

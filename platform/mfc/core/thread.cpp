@@ -10,6 +10,7 @@
 
 #include "mfc/core/core.h"
 #include "mfc/dc.h"
+#include "mfc/resource.h"
 #include "mfc/thread.h"
 
 #include <memory>
@@ -533,4 +534,41 @@ BOOL VlUiPostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lPara
         return PostTo(t, m) ? TRUE : FALSE;
     }
     return KernelPostThreadMessage(idThread, Msg, wParam, lParam);
+}
+
+// --- the application's icons and cursors ---------------------------------------------------------------
+
+HICON CWinApp::LoadIcon(LPCWSTR lpszResourceName) const
+{
+    return ::LoadIconW(AfxFindResourceHandle(lpszResourceName, RT_GROUP_ICON), lpszResourceName);
+}
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const
+{
+    return LoadIcon(MAKEINTRESOURCEW(nIDResource));
+}
+
+HCURSOR CWinApp::LoadCursor(LPCWSTR lpszResourceName) const
+{
+    return ::LoadCursorW(AfxFindResourceHandle(lpszResourceName, RT_GROUP_CURSOR), lpszResourceName);
+}
+
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const
+{
+    return LoadCursor(MAKEINTRESOURCEW(nIDResource));
+}
+
+HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const
+{
+    return ::LoadCursorW(nullptr, lpszCursorName);
+}
+
+HICON CWinApp::LoadIcon(HINSTANCE hInstance, LPCWSTR lpIconName)
+{
+    return ::LoadIconW(hInstance, lpIconName);
+}
+
+HCURSOR CWinApp::LoadCursor(HINSTANCE hInstance, LPCWSTR lpCursorName)
+{
+    return ::LoadCursorW(hInstance, lpCursorName);
 }

@@ -1091,7 +1091,7 @@ HWND ChildAt(const WindowPtr& w, POINT screen, UINT skip, bool deep)
         if ((skip & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT))
             continue;
         RECT r = WindowRectOnScreen(cw);
-        if (PtInRect(&r, screen) && vl::mfc::gdi::InWindowShape(c, screen)) {
+        if (PtInRect(&r, screen) && InWindowShape(c, screen)) {
             if (!deep)
                 return c;
             HWND inner = ChildAt(cw, screen, skip, deep);
@@ -1113,7 +1113,7 @@ HWND WindowFromPoint(POINT pt)
         if ((w->exStyle & WS_EX_LAYERED) && (w->exStyle & WS_EX_TRANSPARENT))
             continue;
         RECT r = w->rect;
-        if (!PtInRect(&r, pt) || !vl::mfc::gdi::InWindowShape(h, pt))
+        if (!PtInRect(&r, pt) || !InWindowShape(h, pt))
             continue;
         HWND inner = ChildAt(w, pt, CWP_SKIPINVISIBLE, true);
         return inner ? inner : h;

@@ -1,17 +1,16 @@
 // CDC and the GDI object classes: thin members over wingdi.h, plus the maps from handles
-// to the objects that own them and to temporary wrappers.
+// to the objects that own them and to temporary wrappers. A window's DCs are the window
+// core's (core/window_dc.cpp).
 
-#include "mfc/core/core.h"
 #include "mfc/dc.h"
 #include "mfc/gdi_object.h"
 #include "mfc/image.h"
 #include "mfc/resource.h"
-#include "mfc/wnd.h"
 
 #include <mutex>
 #include <unordered_map>
 
-using vl::mfc::core::Here;
+using vl::mfc::gdi::Lent;
 
 namespace {
 
@@ -60,7 +59,7 @@ T* Wrap(HGDIOBJ h)
         return nullptr;
     if (auto* p = dynamic_cast<T*>(PermanentObjects().Find(h)))
         return p;
-    auto& temp = Here().tempObjects;
+    auto& temp = Lent().tempObjects();
     auto it = temp.find(h);
     if (it != temp.end()) {
         if (auto* p = dynamic_cast<T*>(it->second))
@@ -109,7 +108,7 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 
 void CGdiObject::DeleteTempMap()
 {
-    Here().FreeTemporaries();
+    Lent().freeTemporaries();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ h)
@@ -281,9 +280,6 @@ CSize CBitmap::GetBitmapDimension() const
 // --- CDC -------------------------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CDC, CObject)
-IMPLEMENT_DYNAMIC(CPaintDC, CDC)
-IMPLEMENT_DYNAMIC(CClientDC, CDC)
-IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
 CDC::~CDC()
 {
@@ -298,7 +294,7 @@ CDC* CDC::FromHandle(HDC hDC)
         return nullptr;
     if (CDC* p = PermanentDcs().Find(hDC))
         return p;
-    auto& temp = Here().tempDcs;
+    auto& temp = Lent().tempDcs();
     auto it = temp.find(hDC);
     if (it != temp.end())
         return it->second;
@@ -310,7 +306,7 @@ CDC* CDC::FromHandle(HDC hDC)
 
 void CDC::DeleteTempMap()
 {
-    Here().FreeTemporaries();
+    Lent().freeTemporaries();
 }
 
 BOOL CDC::Attach(HDC hDC)
@@ -341,11 +337,6 @@ BOOL CDC::DeleteDC()
 BOOL CDC::CreateCompatibleDC(CDC* pDC)
 {
     return Attach(::CreateCompatibleDC(pDC ? pDC->m_hDC : nullptr));
-}
-
-CWnd* CDC::GetWindow() const
-{
-    return CWnd::FromHandle(::WindowFromDC(m_hDC));
 }
 
 int CDC::SaveDC()
@@ -544,41 +535,6 @@ CSize CDC::GetTextExtent(LPCWSTR s, int n) const
 CSize CDC::GetTextExtent(const CString& s) const
 {
     return GetTextExtent(s, s.GetLength());
-}
-
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
-{
-    Attach(::BeginPaint(m_hWnd, &m_ps));
-}
-
-CPaintDC::~CPaintDC()
-{
-    if (m_hDC) {
-        Detach();
-        ::EndPaint(m_hWnd, &m_ps);
-    }
-}
-
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
-{
-    Attach(::GetDC(m_hWnd));
-}
-
-CClientDC::~CClientDC()
-{
-    if (m_hDC)
-        ::ReleaseDC(m_hWnd, Detach());
-}
-
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
-{
-    Attach(::GetWindowDC(m_hWnd));
-}
-
-CWindowDC::~CWindowDC()
-{
-    if (m_hDC)
-        ::ReleaseDC(m_hWnd, Detach());
 }
 
 // --- drawing: pens, brushes, bitmaps and regions -------------------------------------------------------
@@ -1048,31 +1004,4 @@ BOOL CDC::InvertRgn(CRgn* pRgn)
 BOOL CDC::PaintRgn(CRgn* pRgn)
 {
     return ::PaintRgn(m_hDC, RgnOf(pRgn));
-}
-
-// --- CWnd: shapes and update regions ------------------------------------------------------------------------
-
-int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw)
-{
-    return ::SetWindowRgn(m_hWnd, hRgn, bRedraw);
-}
-
-int CWnd::GetWindowRgn(HRGN hRgn) const
-{
-    return ::GetWindowRgn(m_hWnd, hRgn);
-}
-
-void CWnd::InvalidateRgn(CRgn* pRgn, BOOL bErase)
-{
-    ::InvalidateRgn(m_hWnd, RgnOf(pRgn), bErase);
-}
-
-void CWnd::ValidateRgn(CRgn* pRgn)
-{
-    ::ValidateRgn(m_hWnd, RgnOf(pRgn));
-}
-
-int CWnd::GetUpdateRgn(CRgn* pRgn, BOOL bErase)
-{
-    return ::GetUpdateRgn(m_hWnd, RgnOf(pRgn), bErase);
 }

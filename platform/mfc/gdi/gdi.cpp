@@ -2,7 +2,6 @@
 
 #include "mfc/gdi_object.h"
 
-#include "mfc/core/core.h"
 #include "win/handle_table.h"
 
 #include <algorithm>
@@ -412,14 +411,30 @@ COLORREF FromQRgb(QRgb rgb)
 }
 
 namespace {
-void ComposeScreen(const Dc& dc);
+
+WindowSide& LentSide()
+{
+    static WindowSide side;
+    return side;
+}
+
 } // namespace
+
+void LendWindowSide(const WindowSide& side)
+{
+    LentSide() = side;
+}
+
+const WindowSide& Lent()
+{
+    return LentSide();
+}
 
 bool Resolve(const Dc& dc, Surface& out)
 {
     if (dc.target == Dc::Target::Screen) {
-        if (dc.screen.isNull())
-            ComposeScreen(dc);
+        if (dc.screen.isNull() && Lent().screen)
+            dc.screen = Lent().screen();
         out.image = &dc.screen;
         out.origin = QPoint(0, 0);
         out.clip = QRegion(dc.screen.rect());
@@ -438,25 +453,7 @@ bool Resolve(const Dc& dc, Surface& out)
         out.mono = bmp->bitsPixel == 1;
         return true;
     }
-    auto w = vl::mfc::core::Peek(dc.hwnd);
-    if (!w || w->surface.isNull())
-        return false;
-    out.image = &w->surface;
-    out.keep = w;
-    out.hwnd = dc.hwnd;
-    if (dc.target == Dc::Target::Window) {
-        out.origin = QPoint(0, 0);
-        out.clip = QRegion(w->surface.rect());
-    } else {
-        out.origin = QPoint(w->client.left, w->client.top);
-        QRect client(out.origin, QSize(w->ClientWidth(), w->ClientHeight()));
-        out.clip = QRegion(client & w->surface.rect());
-        if (dc.paint)
-            out.clip &= dc.paintRegion.translated(out.origin);
-    }
-    if (w->shape)
-        out.clip &= *w->shape;
-    return true;
+    return Lent().resolve && Lent().resolve(dc, out);
 }
 
 QPoint ToDevice(const Dc& dc, const Surface& s, int x, int y)
@@ -484,10 +481,8 @@ void Touched(const Surface& s, const QRect& deviceRect)
 {
     if (s.bitmap && s.bitmap->bottomUp)
         s.bitmap->SyncOut(deviceRect);
-    if (!s.hwnd)
-        return;
-    if (auto w = vl::mfc::core::Peek(s.hwnd))
-        vl::mfc::core::UpdateHost(w, deviceRect);
+    if (s.hwnd && Lent().touched)
+        Lent().touched(s.hwnd, deviceRect);
 }
 
 Painter::Painter(const Dc& dc, const Surface& s)
@@ -522,7 +517,7 @@ Painter::~Painter()
     m_p->setBrushOrigin(0, 0);
 }
 
-HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRegion)
+HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRegion, HFONT font)
 {
     auto dc = std::make_shared<Dc>();
     dc->target = target;
@@ -530,8 +525,8 @@ HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRe
     dc->paint = paint;
     dc->paintRegion = paintRegion;
     Init(*dc);
-    if (auto w = vl::mfc::core::Peek(hwnd); w && w->font)
-        dc->s.font = w->font;
+    if (font)
+        dc->s.font = font;
     RetainState(dc->s);
     return static_cast<HDC>(Add(dc));
 }
@@ -544,40 +539,6 @@ HDC NewScreenDc()
     RetainState(dc->s);
     return static_cast<HDC>(Add(dc));
 }
-
-namespace {
-
-// The client's own top-level windows where they stand, bottom of the z-order first, on
-// the desktop colour: made when the screen DC is first drawn on or read, as most screen
-// DCs only answer questions about the device.
-void ComposeScreen(const Dc& dc)
-{
-    QRect desk(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    for (HWND h : vl::mfc::core::TopLevelOrder())
-        if (auto w = vl::mfc::core::Peek(h); w && (w->style & WS_VISIBLE))
-            desk |= QRect(w->rect.left, w->rect.top, w->Width(), w->Height());
-    int width = std::clamp(desk.right() + 1, 1, 16384), height = std::clamp(desk.bottom() + 1, 1, 16384);
-    dc.screen = QImage(width, height, QImage::Format_RGB32);
-    dc.screen.fill(ToQColor(GetSysColor(COLOR_DESKTOP)));
-    QPainter p(&dc.screen);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    auto order = vl::mfc::core::TopLevelOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        auto w = vl::mfc::core::Peek(*it);
-        if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->surface.isNull())
-            continue;
-        QPoint at(w->rect.left, w->rect.top);
-        QRegion shown(QRect(at, w->surface.size()));
-        if (w->shape)
-            shown &= w->shape->translated(at);
-        if (w->layerShape)
-            shown &= w->layerShape->translated(at);
-        p.setClipRegion(shown);
-        p.drawImage(at, w->surface);
-    }
-}
-
-} // namespace
 
 void FreeDc(HDC hdc)
 {
@@ -1123,13 +1084,6 @@ BOOL GetWindowOrgEx(HDC hdc, LPPOINT p)
 }
 
 namespace {
-
-int RegionKind(const QRegion& r)
-{
-    if (r.isEmpty())
-        return NULLREGION;
-    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
 
 int ChangeClip(HDC hdc, int left, int top, int right, int bottom, bool exclude)
 {

@@ -4,7 +4,6 @@
 
 #include "mfc/gdi_object.h"
 
-#include "mfc/core/core.h"
 #include "mfc/image.h"
 #include "mfc/image/image_object.h"
 

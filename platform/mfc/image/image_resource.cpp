@@ -5,7 +5,6 @@
 #include "mfc/image/image_object.h"
 
 #include "mfc/resource.h"
-#include "mfc/thread.h"
 
 #include <map>
 #include <mutex>
@@ -110,39 +109,4 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
 {
     return static_cast<HICON>(LoadImageW(hInstance, lpIconName, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-}
-
-HICON CWinApp::LoadIcon(LPCWSTR lpszResourceName) const
-{
-    return ::LoadIconW(AfxFindResourceHandle(lpszResourceName, RT_GROUP_ICON), lpszResourceName);
-}
-
-HICON CWinApp::LoadIcon(UINT nIDResource) const
-{
-    return LoadIcon(MAKEINTRESOURCEW(nIDResource));
-}
-
-HCURSOR CWinApp::LoadCursor(LPCWSTR lpszResourceName) const
-{
-    return ::LoadCursorW(AfxFindResourceHandle(lpszResourceName, RT_GROUP_CURSOR), lpszResourceName);
-}
-
-HCURSOR CWinApp::LoadCursor(UINT nIDResource) const
-{
-    return LoadCursor(MAKEINTRESOURCEW(nIDResource));
-}
-
-HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const
-{
-    return ::LoadCursorW(nullptr, lpszCursorName);
-}
-
-HICON CWinApp::LoadIcon(HINSTANCE hInstance, LPCWSTR lpIconName)
-{
-    return ::LoadIconW(hInstance, lpIconName);
-}
-
-HCURSOR CWinApp::LoadCursor(HINSTANCE hInstance, LPCWSTR lpCursorName)
-{
-    return ::LoadCursorW(hInstance, lpCursorName);
 }

@@ -10,6 +10,7 @@
 #include "mfc/wnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -835,7 +836,35 @@ HMENU MenuFromTemplate(const void* menuTemplate)
     return menu;
 }
 
+namespace {
+
+// Menu templates are read by the layer's own reader unless a caller replaces it.
+std::atomic<MenuTemplateLoader> g_menuLoader {&MenuFromTemplate};
+
+} // namespace
+
+MenuTemplateLoader SetMenuTemplateLoader(MenuTemplateLoader loader)
+{
+    return g_menuLoader.exchange(loader);
+}
+
 } // namespace vl::mfc
+
+HMENU LoadMenuIndirectW(const void* lpMenuTemplate)
+{
+    auto loader = vl::mfc::g_menuLoader.load();
+    if (!lpMenuTemplate || !loader) {
+        SetLastError(lpMenuTemplate ? ERROR_CALL_NOT_IMPLEMENTED : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return loader(lpMenuTemplate);
+}
+
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName)
+{
+    const void* t = vl::mfc::ResourceBytes(hInstance, lpMenuName, RT_MENU);
+    return t ? LoadMenuIndirectW(t) : nullptr;
+}
 
 // --- the system menu -------------------------------------------------------------------------------------
 

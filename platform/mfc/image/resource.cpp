@@ -1,7 +1,7 @@
-// The per-module resource tables and the Win32 calls that read them.
+// The per-module resource tables and the Win32 calls that read them; menus are read from
+// theirs by the menus (menu/menu.cpp).
 
 #include "mfc/resource.h"
-#include "mfc/menu.h"
 
 #include "win/codepage.h"
 #include "win/error.h"
@@ -71,7 +71,6 @@ Registry& Reg()
 }
 
 std::atomic<HINSTANCE> g_resourceHandle {nullptr};
-std::atomic<vl::mfc::MenuTemplateLoader> g_menuLoader {&vl::mfc::MenuFromTemplate};
 
 // Under the registry's lock. nullptr with the last error set when missing.
 const vl::mfc::ResourceEntry* Lookup(Registry& r, HMODULE hModule, LPCWSTR name, LPCWSTR type)
@@ -197,11 +196,6 @@ const void* ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type, DWORD* siz
     return e->data;
 }
 
-MenuTemplateLoader SetMenuTemplateLoader(MenuTemplateLoader loader)
-{
-    return g_menuLoader.exchange(loader);
-}
-
 } // namespace vl::mfc
 
 using vl::mfc::ResourceEntry;
@@ -268,22 +262,6 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
     std::wmemcpy(lpBuffer, text.data(), n);
     lpBuffer[n] = L'\0';
     return int(n);
-}
-
-HMENU LoadMenuIndirectW(const void* lpMenuTemplate)
-{
-    auto loader = g_menuLoader.load();
-    if (!lpMenuTemplate || !loader) {
-        SetLastError(lpMenuTemplate ? ERROR_CALL_NOT_IMPLEMENTED : ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return loader(lpMenuTemplate);
-}
-
-HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName)
-{
-    const void* t = vl::mfc::ResourceBytes(hInstance, lpMenuName, RT_MENU);
-    return t ? LoadMenuIndirectW(t) : nullptr;
 }
 
 HINSTANCE AfxGetInstanceHandle()
