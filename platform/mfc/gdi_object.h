@@ -13,7 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+class CDC;
+class CGdiObject;
 
 namespace vl::mfc::gdi {
 
@@ -209,15 +213,34 @@ COLORREF FromQRgb(QRgb rgb);
 QColor SurfaceColor(const Surface& s, COLORREF c);
 COLORREF MonoOf(COLORREF c);
 
-// A DC on a window's surface (GetDC, GetWindowDC, BeginPaint).
-HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRegion);
+// A DC on a window's surface (GetDC, GetWindowDC, BeginPaint), with the window's font.
+HDC NewWindowDc(HWND hwnd, Dc::Target target, bool paint, const QRegion& paintRegion, HFONT font);
 // The screen DC: a picture of the client's own top-level windows where they are.
 HDC NewScreenDc();
 void FreeDc(HDC hdc);
 
-// Window shapes (SetWindowRgn, layered windows): whether a point of the screen falls in
-// the window's shape, and re-applying the shape to its host after it changed.
-bool InWindowShape(HWND hwnd, POINT screen);
-void ApplyWindowShape(HWND hwnd);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionKind(const QRegion& r);
+
+// --- what the window core lends ------------------------------------------------------------------
+
+// GDI sits below the window core and includes nothing of it: what it needs of windows the
+// core lends it as the library loads (core/window_dc.cpp).
+struct WindowSide {
+    // A window DC's pixels: the window's surface, clipped as the DC's kind asks (the whole
+    // window, or the client area and the paint region) and to the window's shape; false
+    // when the window is gone or has no surface.
+    bool (*resolve)(const Dc& dc, Surface& out) = nullptr;
+    // The window's host shows the part of its surface that changed (device coordinates).
+    void (*touched)(HWND hwnd, const QRect& deviceRect) = nullptr;
+    // The screen DC's picture: the client's own top-level windows where they stand.
+    QImage (*screen)() = nullptr;
+    // The temporary wrappers (FromHandle) of the running stack, and freeing all of its own.
+    std::unordered_map<HGDIOBJ, CGdiObject*>& (*tempObjects)() = nullptr;
+    std::unordered_map<HDC, CDC*>& (*tempDcs)() = nullptr;
+    void (*freeTemporaries)() = nullptr;
+};
+void LendWindowSide(const WindowSide& side);
+const WindowSide& Lent();
 
 } // namespace vl::mfc::gdi

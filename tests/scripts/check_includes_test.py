@@ -79,6 +79,31 @@ class FenceTest(unittest.TestCase):
         for (name, _, expected), line in zip(sorted(cases), lines):
             self.assertTrue(line.startswith(name + ":") and expected in line, line)
 
+    def test_painting_includes_nothing_of_the_window_side(self):
+        files = {
+            # Below the windows: the SDK's headers at the top, and each other.
+            "platform/mfc/wingdi.h": "",
+            "platform/mfc/gdi_object.h": '#include "mfc/wingdi.h"\n',
+            "platform/mfc/image/image_object.h": '#include "mfc/gdi_object.h"\n',
+            "platform/mfc/gdi/shapes.cpp": '#include "mfc/gdi_object.h"\n#include "mfc/image/image_object.h"\n',
+            # The window side reads painting freely.
+            "platform/mfc/core/core.h": '#include "mfc/wingdi.h"\n',
+            "platform/mfc/core/paint.cpp": '#include "mfc/core/core.h"\n#include "mfc/gdi_object.h"\n',
+            "platform/mfc/ctl/ctl_internal.h": '#include "mfc/image/image_object.h"\n',
+            "platform/mfc/menu/menu_core.h": "",
+            # Painting reaching up.
+            "platform/mfc/gdi/gdi.cpp": '#include "mfc/core/core.h"\n',
+            "platform/mfc/image/imagelist.cpp": '#include "mfc/ctl/ctl_internal.h"\n#include "mfc/menu/menu_core.h"\n',
+        }
+        self.assertEqual(self.check(files), [
+            'platform/mfc/gdi/gdi.cpp: "mfc/core/core.h" (platform/mfc/core/core.h) is the window side of the '
+            "window layer, and painting sits below it",
+            'platform/mfc/image/imagelist.cpp: "mfc/ctl/ctl_internal.h" (platform/mfc/ctl/ctl_internal.h) is the '
+            "window side of the window layer, and painting sits below it",
+            'platform/mfc/image/imagelist.cpp: "mfc/menu/menu_core.h" (platform/mfc/menu/menu_core.h) is the '
+            "window side of the window layer, and painting sits below it",
+        ])
+
     def test_source_lists(self):
         lines = self.check({
             "other/CMakeLists.txt": """\

@@ -13,8 +13,8 @@
 
 #include "mfc/testkit/testkit.h"
 
-#include "mfc/core.h"
-#include "mfc/host_widget.h"
+#include "mfc/core/core.h"
+#include "mfc/core/host_widget.h"
 #include "mfc/wingdi.h"
 
 namespace vl::mfc::test {

@@ -4,7 +4,7 @@
 // ends the application itself.
 #include "mfc_test_util.h"
 
-#include "mfc/host_widget.h"
+#include "mfc/core/host_widget.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

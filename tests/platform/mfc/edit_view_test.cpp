@@ -3,9 +3,9 @@
 // own scroll bars, and the standard context menu.
 #include "mfc_test_util.h"
 
-#include "mfc/caret.h"
-#include "mfc/edit_menu.h"
-#include "mfc/host_widget.h"
+#include "mfc/core/caret.h"
+#include "mfc/ctl/edit_menu.h"
+#include "mfc/core/host_widget.h"
 #include "mfc/menu.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // resources the way the skin code reads them.
 #include "image_test_util.h"
 
-#include "mfc/image_object.h"
+#include "mfc/image/image_object.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "mfc_test_util.h"
-#include "mfc/edit_menu.h"
+#include "mfc/ctl/edit_menu.h"
 
 #include <gtest/gtest.h>
 
