@@ -7,11 +7,13 @@
 
 #include "mfc/core.h"
 #include "mfc/ctl_internal.h"
+#include "mfc/message_groups.h"
 #include "mfc/treeview.h"
 #include "win/merge_sort.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <vector>
 
 namespace vl::mfc::ctl {
@@ -1814,16 +1816,11 @@ LRESULT Keys(const std::shared_ptr<Tree>& tp, WPARAM vk, LPARAM lParam)
     return 0;
 }
 
-LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+// The window's life, size, look and focus.
+std::optional<LRESULT> TreeWindowMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        Trees().Create(hwnd);
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    auto tp = Trees().Find(hwnd);
-    if (!tp)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
     Tree& t = *tp;
+    HWND hwnd = tp->hwnd;
     DWORD style = StyleOf(hwnd);
     switch (msg) {
     case WM_CREATE:
@@ -1915,6 +1912,29 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         InvalidateItem(t, t.caret);
         NotifySimple(t, NM_KILLFOCUS);
         return 0;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr && t.tips && hdr->hwndFrom == t.tips && hdr->code == TTN_GETDISPINFOW) {
+            TipText(tp, reinterpret_cast<NMTTDISPINFOW*>(lParam));
+            return 0;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        // The edit's notifications stay here.
+        if (t.edit && reinterpret_cast<HWND>(lParam) == t.edit)
+            return 0;
+        break;
+    }
+    return std::nullopt;
+}
+
+// The pointer, the keyboard and the scroll bars.
+std::optional<LRESULT> TreeInputMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    HWND hwnd = tp->hwnd;
+    switch (msg) {
     case WM_VSCROLL:
         Scroll(t, LOWORD(wParam), SHORT(HIWORD(wParam)));
         return 0;
@@ -1998,21 +2018,15 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         return Keys(tp, wParam, lParam);
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && t.tips && hdr->hwndFrom == t.tips && hdr->code == TTN_GETDISPINFOW) {
-            TipText(tp, reinterpret_cast<NMTTDISPINFOW*>(lParam));
-            return 0;
-        }
-        break;
     }
-    case WM_COMMAND:
-        // The edit's notifications stay here.
-        if (t.edit && reinterpret_cast<HWND>(lParam) == t.edit)
-            return 0;
-        break;
+    return std::nullopt;
+}
 
-    // --- TVM_* ---
+// The items: adding, reading, changing and ordering them.
+std::optional<LRESULT> TreeItemMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    switch (msg) {
     case TVM_INSERTITEMW: {
         auto* is = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
         if (!is)
@@ -2030,99 +2044,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
         return i != kNil && Expand(tp, i, UINT(wParam), false);
     }
-    case TVM_GETITEMRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r)
-            return FALSE;
-        uint32_t i = IndexOf(t, *reinterpret_cast<HTREEITEM*>(lParam));
-        Flush(t);
-        if (i == kNil || !IsVisible(t, i))
-            return FALSE;
-        int row = RowFromTop(t, i);
-        RECT c = Client(t);
-        RECT out{0, row * t.itemHeight, c.right, (row + 1) * t.itemHeight};
-        if (wParam) {
-            HTREEITEM h = HandleOf(t, i);
-            RowLayout l = Layout(tp, i, nullptr);
-            if (!t.alive || IndexOf(t, h) == kNil)
-                return FALSE;
-            out.left = l.labelLeft;
-            out.right = l.labelRight;
-        }
-        *r = out;
-        return TRUE;
-    }
     case TVM_GETCOUNT:
         return t.count;
-    case TVM_GETINDENT:
-        return t.indent;
-    case TVM_SETINDENT:
-        t.indent = std::max(int(wParam), 1);
-        InvalidateAll(t);
-        return 0;
-    case TVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t.stateList : wParam == TVSIL_NORMAL ? t.normal : nullptr);
-    case TVM_SETIMAGELIST: {
-        auto list = reinterpret_cast<HIMAGELIST>(lParam);
-        HIMAGELIST old = nullptr;
-        if (wParam == TVSIL_NORMAL) {
-            old = std::exchange(t.normal, list);
-        } else if (wParam == TVSIL_STATE) {
-            old = std::exchange(t.stateList, list);
-            if (old == t.ownState)
-                old = nullptr;
-        } else {
-            return 0;
-        }
-        DefaultHeight(t);
-        InvalidateAll(t);
-        MarkDirty(t);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case TVM_GETNEXTITEM: {
-        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
-        uint32_t r = kNil;
-        switch (wParam & 0xFFu) {
-        case TVGN_ROOT: r = t.nodes[kRoot].first; break;
-        case TVGN_CARET: r = t.caret; break;
-        case TVGN_DROPHILITE: r = t.drop; break;
-        case TVGN_FIRSTVISIBLE: Flush(t); r = t.top; break;
-        case TVGN_LASTVISIBLE: r = LastVisible(t); break;
-        case TVGN_NEXT: r = i == kNil ? kNil : t.nodes[i].next; break;
-        case TVGN_PREVIOUS: r = i == kNil ? kNil : t.nodes[i].prev; break;
-        case TVGN_PARENT: r = i == kNil || t.nodes[i].parent == kRoot ? kNil : t.nodes[i].parent; break;
-        case TVGN_CHILD: {
-            uint32_t p = lParam == 0 || reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT ? kRoot : i;
-            r = p == kNil ? kNil : t.nodes[p].first;
-            break;
-        }
-        case TVGN_NEXTVISIBLE: r = i != kNil && IsVisible(t, i) ? NextVisible(t, i) : kNil; break;
-        case TVGN_PREVIOUSVISIBLE: r = i != kNil && IsVisible(t, i) ? PrevVisible(t, i) : kNil; break;
-        }
-        return reinterpret_cast<LRESULT>(HandleOf(t, r));
-    }
-    case TVM_SELECTITEM: {
-        auto h = reinterpret_cast<HTREEITEM>(lParam);
-        uint32_t i = IndexOf(t, h);
-        if (h && i == kNil)
-            return FALSE;
-        switch (wParam & 0xFFu) {
-        case TVGN_CARET: return Select(tp, i, TVC_UNKNOWN);
-        case TVGN_DROPHILITE:
-            if (t.drop != i) {
-                InvalidateItem(t, t.drop);
-                t.drop = i;
-                InvalidateItem(t, t.drop);
-            }
-            return TRUE;
-        case TVGN_FIRSTVISIBLE:
-            if (i == kNil || !IsVisible(t, i))
-                return FALSE;
-            SetTopRow(t, RowOf(t, i));
-            return TRUE;
-        }
-        return FALSE;
-    }
     case TVM_GETITEMW: {
         auto* it = reinterpret_cast<TVITEMW*>(lParam);
         uint32_t i = it ? IndexOf(t, it->hItem) : kNil;
@@ -2160,33 +2083,6 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TVM_GETITEMSTATE: {
         uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(wParam));
         return i == kNil ? 0 : LRESULT(t.nodes[i].state & UINT(lParam));
-    }
-    case TVM_EDITLABELW: {
-        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
-        return reinterpret_cast<LRESULT>(BeginEdit(tp, i));
-    }
-    case TVM_GETEDITCONTROL:
-        return reinterpret_cast<LRESULT>(t.edit);
-    case TVM_ENDEDITLABELNOW:
-        if (!t.edit)
-            return FALSE;
-        EndEdit(tp, wParam != 0);
-        return TRUE;
-    case TVM_GETVISIBLECOUNT:
-        return PageRows(t);
-    case TVM_HITTEST: {
-        auto* ht = reinterpret_cast<TVHITTESTINFO*>(lParam);
-        if (!ht)
-            return 0;
-        UINT flags = 0;
-        uint32_t i = HitTest(tp, ht->pt, flags);
-        ht->flags = flags;
-        ht->hItem = t.alive ? HandleOf(t, i) : nullptr;
-        return reinterpret_cast<LRESULT>(ht->hItem);
-    }
-    case TVM_CREATEDRAGIMAGE: {
-        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
-        return i == kNil ? 0 : reinterpret_cast<LRESULT>(CreateDragImage(tp, i));
     }
     case TVM_SORTCHILDREN:
     case TVM_SORTCHILDRENCB: {
@@ -2262,6 +2158,106 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         MarkDirty(t);
         return TRUE;
     }
+    }
+    return std::nullopt;
+}
+
+// Finding items, moving the selection to them, showing and editing them.
+std::optional<LRESULT> TreeNavigateMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    switch (msg) {
+    case TVM_GETITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r)
+            return FALSE;
+        uint32_t i = IndexOf(t, *reinterpret_cast<HTREEITEM*>(lParam));
+        Flush(t);
+        if (i == kNil || !IsVisible(t, i))
+            return FALSE;
+        int row = RowFromTop(t, i);
+        RECT c = Client(t);
+        RECT out{0, row * t.itemHeight, c.right, (row + 1) * t.itemHeight};
+        if (wParam) {
+            HTREEITEM h = HandleOf(t, i);
+            RowLayout l = Layout(tp, i, nullptr);
+            if (!t.alive || IndexOf(t, h) == kNil)
+                return FALSE;
+            out.left = l.labelLeft;
+            out.right = l.labelRight;
+        }
+        *r = out;
+        return TRUE;
+    }
+    case TVM_GETNEXTITEM: {
+        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
+        uint32_t r = kNil;
+        switch (wParam & 0xFFu) {
+        case TVGN_ROOT: r = t.nodes[kRoot].first; break;
+        case TVGN_CARET: r = t.caret; break;
+        case TVGN_DROPHILITE: r = t.drop; break;
+        case TVGN_FIRSTVISIBLE: Flush(t); r = t.top; break;
+        case TVGN_LASTVISIBLE: r = LastVisible(t); break;
+        case TVGN_NEXT: r = i == kNil ? kNil : t.nodes[i].next; break;
+        case TVGN_PREVIOUS: r = i == kNil ? kNil : t.nodes[i].prev; break;
+        case TVGN_PARENT: r = i == kNil || t.nodes[i].parent == kRoot ? kNil : t.nodes[i].parent; break;
+        case TVGN_CHILD: {
+            uint32_t p = lParam == 0 || reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT ? kRoot : i;
+            r = p == kNil ? kNil : t.nodes[p].first;
+            break;
+        }
+        case TVGN_NEXTVISIBLE: r = i != kNil && IsVisible(t, i) ? NextVisible(t, i) : kNil; break;
+        case TVGN_PREVIOUSVISIBLE: r = i != kNil && IsVisible(t, i) ? PrevVisible(t, i) : kNil; break;
+        }
+        return reinterpret_cast<LRESULT>(HandleOf(t, r));
+    }
+    case TVM_SELECTITEM: {
+        auto h = reinterpret_cast<HTREEITEM>(lParam);
+        uint32_t i = IndexOf(t, h);
+        if (h && i == kNil)
+            return FALSE;
+        switch (wParam & 0xFFu) {
+        case TVGN_CARET: return Select(tp, i, TVC_UNKNOWN);
+        case TVGN_DROPHILITE:
+            if (t.drop != i) {
+                InvalidateItem(t, t.drop);
+                t.drop = i;
+                InvalidateItem(t, t.drop);
+            }
+            return TRUE;
+        case TVGN_FIRSTVISIBLE:
+            if (i == kNil || !IsVisible(t, i))
+                return FALSE;
+            SetTopRow(t, RowOf(t, i));
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case TVM_EDITLABELW: {
+        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
+        return reinterpret_cast<LRESULT>(BeginEdit(tp, i));
+    }
+    case TVM_GETEDITCONTROL:
+        return reinterpret_cast<LRESULT>(t.edit);
+    case TVM_ENDEDITLABELNOW:
+        if (!t.edit)
+            return FALSE;
+        EndEdit(tp, wParam != 0);
+        return TRUE;
+    case TVM_HITTEST: {
+        auto* ht = reinterpret_cast<TVHITTESTINFO*>(lParam);
+        if (!ht)
+            return 0;
+        UINT flags = 0;
+        uint32_t i = HitTest(tp, ht->pt, flags);
+        ht->flags = flags;
+        ht->hItem = t.alive ? HandleOf(t, i) : nullptr;
+        return reinterpret_cast<LRESULT>(ht->hItem);
+    }
+    case TVM_CREATEDRAGIMAGE: {
+        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
+        return i == kNil ? 0 : reinterpret_cast<LRESULT>(CreateDragImage(tp, i));
+    }
     case TVM_ENSUREVISIBLE: {
         HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);
         uint32_t i = IndexOf(t, h);
@@ -2284,6 +2280,44 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ScrollToShow(t, i);
         return TRUE;
     }
+    }
+    return std::nullopt;
+}
+
+// How the tree is drawn: indent, images, tips, heights and colours.
+std::optional<LRESULT> TreeLookMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    HWND hwnd = tp->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
+    case TVM_GETINDENT:
+        return t.indent;
+    case TVM_SETINDENT:
+        t.indent = std::max(int(wParam), 1);
+        InvalidateAll(t);
+        return 0;
+    case TVM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t.stateList : wParam == TVSIL_NORMAL ? t.normal : nullptr);
+    case TVM_SETIMAGELIST: {
+        auto list = reinterpret_cast<HIMAGELIST>(lParam);
+        HIMAGELIST old = nullptr;
+        if (wParam == TVSIL_NORMAL) {
+            old = std::exchange(t.normal, list);
+        } else if (wParam == TVSIL_STATE) {
+            old = std::exchange(t.stateList, list);
+            if (old == t.ownState)
+                old = nullptr;
+        } else {
+            return 0;
+        }
+        DefaultHeight(t);
+        InvalidateAll(t);
+        MarkDirty(t);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETVISIBLECOUNT:
+        return PageRows(t);
     case TVM_SETTOOLTIPS: {
         HWND old = t.tips;
         t.tips = reinterpret_cast<HWND>(wParam);
@@ -2359,7 +2393,21 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TVM_GETEXTENDEDSTYLE:
         return 0;
     }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return std::nullopt;
+}
+
+LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        Trees().Create(hwnd);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    auto tp = Trees().Find(hwnd);
+    if (!tp)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return DispatchToGroups(tp, hwnd, msg, wParam, lParam,
+                            {TreeWindowMessage, TreeInputMessage, TreeItemMessage, TreeNavigateMessage,
+                             TreeLookMessage});
 }
 
 ClassRegistration g_tree(WC_TREEVIEWW, TreeProc, CS_DBLCLKS);
