@@ -973,7 +973,8 @@ std::optional<LRESULT> ListBoxItemMessage(const std::shared_ptr<ListBox>& lb, UI
 }
 
 // The selection, the caret and the anchor.
-std::optional<LRESULT> ListBoxSelectionMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> ListBoxSelectionMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam,
+                                               LPARAM lParam)
 {
     HWND hwnd = lb->hwnd;
     DWORD style = StyleOf(hwnd);
