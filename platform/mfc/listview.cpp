@@ -3005,7 +3005,8 @@ struct StyleChange {
     DWORD styleOld, styleNew;
 };
 
-// The window's life, size, font and focus, and what its header and editor tell it.
+// The window's life, size, style, font and focus, the label editor's timer, and what its
+// header and editor send it.
 std::optional<LRESULT> ListWindowMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     HWND hwnd = lv->hwnd;

@@ -1816,7 +1816,8 @@ LRESULT Keys(const std::shared_ptr<Tree>& tp, WPARAM vk, LPARAM lParam)
     return 0;
 }
 
-// The window's life, size, look and focus.
+// The window's life, size, style, font and focus, its timers, and what its tips and label
+// editor send it.
 std::optional<LRESULT> TreeWindowMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Tree& t = *tp;
@@ -2022,6 +2023,65 @@ std::optional<LRESULT> TreeInputMessage(const std::shared_ptr<Tree>& tp, UINT ms
     return std::nullopt;
 }
 
+// Orders the children of p (and, recursing, theirs) by text or by the caller's comparison.
+BOOL SortChildren(Tree& t, uint32_t p, PFNTVCOMPARE cmp, LPARAM sortParam, bool recurse)
+{
+    std::vector<uint32_t> parents{p};
+    while (!parents.empty()) {
+        uint32_t q = parents.back();
+        parents.pop_back();
+        std::vector<uint32_t> kids;
+        for (uint32_t c = t.nodes[q].first; c != kNil; c = t.nodes[c].next)
+            kids.push_back(c);
+        if (cmp) {
+            // The comparison may call back into the tree; the order is decided first.
+            std::vector<std::pair<LPARAM, uint32_t>> keyed;
+            for (uint32_t c : kids)
+                keyed.push_back({t.nodes[c].param, c});
+            // The callback's answers need not be consistent: a merge sort stays safe with any.
+            vl::MergeSortBy(keyed, [&](const auto& a, const auto& b) {
+                return cmp(a.first, b.first, sortParam) < 0;
+            });
+            if (!t.alive)
+                return FALSE;
+            for (size_t k = 0; k < kids.size(); ++k)
+                kids[k] = keyed[k].second;
+            // Anything deleted meanwhile is left out.
+            kids.erase(std::remove_if(kids.begin(), kids.end(),
+                                      [&](uint32_t c) { return !t.nodes[c].used || t.nodes[c].dying ||
+                                                               t.nodes[c].parent != q; }),
+                       kids.end());
+        } else {
+            std::stable_sort(kids.begin(), kids.end(), [&](uint32_t a, uint32_t b) {
+                return CompareText(t.nodes[a].text, t.nodes[b].text) < 0;
+            });
+        }
+        if (!t.nodes[q].used && q != kRoot)
+            continue;
+        uint32_t prev = kNil;
+        for (uint32_t c : kids) {
+            t.nodes[c].prev = prev;
+            if (prev != kNil)
+                t.nodes[prev].next = c;
+            else
+                t.nodes[q].first = c;
+            prev = c;
+        }
+        if (prev != kNil)
+            t.nodes[prev].next = kNil;
+        t.nodes[q].last = prev;
+        if (kids.empty())
+            t.nodes[q].first = kNil;
+        if (recurse)
+            for (uint32_t c : kids)
+                if (t.nodes[c].first != kNil)
+                    parents.push_back(c);
+    }
+    InvalidateAll(t);
+    MarkDirty(t);
+    return TRUE;
+}
+
 // The items: adding, reading, changing and ordering them.
 std::optional<LRESULT> TreeItemMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -2103,60 +2163,7 @@ std::optional<LRESULT> TreeItemMessage(const std::shared_ptr<Tree>& tp, UINT msg
         }
         if (p == kNil)
             return FALSE;
-        std::vector<uint32_t> parents{p};
-        while (!parents.empty()) {
-            uint32_t q = parents.back();
-            parents.pop_back();
-            std::vector<uint32_t> kids;
-            for (uint32_t c = t.nodes[q].first; c != kNil; c = t.nodes[c].next)
-                kids.push_back(c);
-            if (cmp) {
-                // The comparison may call back into the tree; the order is decided first.
-                std::vector<std::pair<LPARAM, uint32_t>> keyed;
-                for (uint32_t c : kids)
-                    keyed.push_back({t.nodes[c].param, c});
-                // The callback's answers need not be consistent: a merge sort stays safe with any.
-                vl::MergeSortBy(keyed, [&](const auto& a, const auto& b) {
-                    return cmp(a.first, b.first, sortParam) < 0;
-                });
-                if (!t.alive)
-                    return FALSE;
-                for (size_t k = 0; k < kids.size(); ++k)
-                    kids[k] = keyed[k].second;
-                // Anything deleted meanwhile is left out.
-                kids.erase(std::remove_if(kids.begin(), kids.end(),
-                                          [&](uint32_t c) { return !t.nodes[c].used || t.nodes[c].dying ||
-                                                                   t.nodes[c].parent != q; }),
-                           kids.end());
-            } else {
-                std::stable_sort(kids.begin(), kids.end(), [&](uint32_t a, uint32_t b) {
-                    return CompareText(t.nodes[a].text, t.nodes[b].text) < 0;
-                });
-            }
-            if (!t.nodes[q].used && q != kRoot)
-                continue;
-            uint32_t prev = kNil;
-            for (uint32_t c : kids) {
-                t.nodes[c].prev = prev;
-                if (prev != kNil)
-                    t.nodes[prev].next = c;
-                else
-                    t.nodes[q].first = c;
-                prev = c;
-            }
-            if (prev != kNil)
-                t.nodes[prev].next = kNil;
-            t.nodes[q].last = prev;
-            if (kids.empty())
-                t.nodes[q].first = kNil;
-            if (recurse)
-                for (uint32_t c : kids)
-                    if (t.nodes[c].first != kNil)
-                        parents.push_back(c);
-        }
-        InvalidateAll(t);
-        MarkDirty(t);
-        return TRUE;
+        return SortChildren(t, p, cmp, sortParam, recurse);
     }
     }
     return std::nullopt;
