@@ -5,8 +5,10 @@
 
 #include "mfc/core/core.h"
 #include "mfc/ctl/ctl_internal.h"
+#include "mfc/ctl/message_groups.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vl::mfc::ctl {
 
@@ -458,17 +460,10 @@ void CreateParts(const std::shared_ptr<Combo>& cb, const CREATESTRUCTW& cs)
         ListAttachCombo(cb->list, hwnd);
 }
 
-LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+// The window's life, size, font, focus, colours and text.
+std::optional<LRESULT> ComboWindowMessage(const std::shared_ptr<Combo>& cb, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        Combos().Create(hwnd);
-        // Scroll styles are the list's: the combo box itself has no bars.
-        SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL | WS_HSCROLL));
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    auto cb = Combos().Find(hwnd);
-    if (!cb)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    HWND hwnd = cb->hwnd;
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -553,6 +548,50 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             r |= DLGC_WANTALLKEYS;
         return r;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+        // The edit's and the list's colours are the parent's to give.
+        if (HWND parent = GetParent(hwnd))
+            if (LRESULT r = SendMessageW(parent, msg, wParam, lParam))
+                return r;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SETTEXT: {
+        if (cb->edit)
+            return SendMessageW(cb->edit, WM_SETTEXT, wParam, lParam);
+        auto* s = reinterpret_cast<LPCWSTR>(lParam);
+        int i = s ? int(ToList(*cb, LB_FINDSTRINGEXACT, WPARAM(-1), lParam)) : -1;
+        if (i < 0)
+            return CB_ERR;
+        ToList(*cb, LB_SETCURSEL, WPARAM(i));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+        if (cb->edit)
+            return SendMessageW(cb->edit, msg, wParam, lParam);
+        int sel = CurSel(*cb);
+        std::wstring s = sel >= 0 && HasStrings(hwnd) ? ItemText(*cb, sel) : std::wstring();
+        if (msg == WM_GETTEXTLENGTH)
+            return LRESULT(s.size());
+        auto* buf = reinterpret_cast<LPWSTR>(lParam);
+        if (!buf || wParam == 0)
+            return 0;
+        size_t n = std::min<size_t>(wParam - 1, s.size());
+        std::copy_n(s.begin(), n, buf);
+        buf[n] = 0;
+        return LRESULT(n);
+    }
+    }
+    return std::nullopt;
+}
+
+// The pointer, the keyboard and the wheel.
+std::optional<LRESULT> ComboInputMessage(const std::shared_ptr<Combo>& cb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = cb->hwnd;
+    switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (Kind(hwnd) == CBS_SIMPLE)
@@ -594,6 +633,15 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         return 0;
+    }
+    return std::nullopt;
+}
+
+// What the edit field tells its combo box.
+std::optional<LRESULT> ComboEditNotifyMessage(const std::shared_ptr<Combo>& cb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = cb->hwnd;
+    switch (msg) {
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == cb->edit && cb->edit) {
             switch (HIWORD(wParam)) {
@@ -636,43 +684,15 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
-        // The edit's and the list's colours are the parent's to give.
-        if (HWND parent = GetParent(hwnd))
-            if (LRESULT r = SendMessageW(parent, msg, wParam, lParam))
-                return r;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_SETTEXT: {
-        if (cb->edit)
-            return SendMessageW(cb->edit, WM_SETTEXT, wParam, lParam);
-        auto* s = reinterpret_cast<LPCWSTR>(lParam);
-        int i = s ? int(ToList(*cb, LB_FINDSTRINGEXACT, WPARAM(-1), lParam)) : -1;
-        if (i < 0)
-            return CB_ERR;
-        ToList(*cb, LB_SETCURSEL, WPARAM(i));
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
     }
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-        if (cb->edit)
-            return SendMessageW(cb->edit, msg, wParam, lParam);
-        int sel = CurSel(*cb);
-        std::wstring s = sel >= 0 && HasStrings(hwnd) ? ItemText(*cb, sel) : std::wstring();
-        if (msg == WM_GETTEXTLENGTH)
-            return LRESULT(s.size());
-        auto* buf = reinterpret_cast<LPWSTR>(lParam);
-        if (!buf || wParam == 0)
-            return 0;
-        size_t n = std::min<size_t>(wParam - 1, s.size());
-        std::copy_n(s.begin(), n, buf);
-        buf[n] = 0;
-        return LRESULT(n);
-    }
+    return std::nullopt;
+}
 
-    // --- the CB_ messages ---
+// The items, kept by the list.
+std::optional<LRESULT> ComboItemMessage(const std::shared_ptr<Combo>& cb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = cb->hwnd;
+    switch (msg) {
     case CB_ADDSTRING: {
         LRESULT r = ToList(*cb, LB_ADDSTRING, 0, lParam);
         return r;
@@ -757,6 +777,17 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (int(wParam) == -1)
             return cb->fieldHeight;
         return ToList(*cb, LB_GETITEMHEIGHT, wParam);
+    case CB_DIR:
+        return CB_ERR;
+    }
+    return std::nullopt;
+}
+
+// The drop-down list and the edit field.
+std::optional<LRESULT> ComboDropMessage(const std::shared_ptr<Combo>& cb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = cb->hwnd;
+    switch (msg) {
     case CB_SHOWDROPDOWN:
         if (wParam)
             Drop(cb);
@@ -813,10 +844,24 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         info->hwndList = cb->list;
         return TRUE;
     }
-    case CB_DIR:
-        return CB_ERR;
     }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return std::nullopt;
+}
+
+LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        Combos().Create(hwnd);
+        // Scroll styles are the list's: the combo box itself has no bars.
+        SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL | WS_HSCROLL));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    auto cb = Combos().Find(hwnd);
+    if (!cb)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return DispatchToGroups(cb, hwnd, msg, wParam, lParam,
+                            {ComboWindowMessage, ComboInputMessage, ComboEditNotifyMessage, ComboItemMessage,
+                             ComboDropMessage});
 }
 
 ClassRegistration g_combo(WC_COMBOBOXW, ComboProc, CS_DBLCLKS);

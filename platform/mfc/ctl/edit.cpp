@@ -34,14 +34,17 @@
 #include "mfc/gdi_object.h"
 #include "mfc/menu.h"
 #include "mfc/core/system_texts.h"
+#include "mfc/ctl/message_groups.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <limits>
+#include <optional>
 
 using namespace vl::mfc::core;
 using vl::mfc::SystemText;
 using vl::mfc::SystemTextOf;
+using vl::mfc::ctl::DispatchToGroups;
 
 namespace {
 
@@ -1241,12 +1244,20 @@ void ContextMenu(HWND h, POINT screen)
         SendMessageW(h, chosen, 0, 0);
 }
 
-LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
+// What each message of an edit is handled with: its window, held for the message's length,
+// and the edit's own state.
+struct EditCall {
+    HWND h;
+    WindowPtr w;
+    std::shared_ptr<EditState> s;
+};
+
+// The window's life, text, focus, size, font and painting.
+std::optional<LRESULT> EditWindowMessage(const EditCall& call, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto w = Peek(h);
-    if (!w)
-        return 0;
-    auto s = StateOf(h);
+    HWND h = call.h;
+    const WindowPtr& w = call.w;
+    const std::shared_ptr<EditState>& s = call.s;
     switch (msg) {
     case WM_CREATE:
         if (Multi(w))
@@ -1275,12 +1286,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return code;
     }
-    case WM_CHAR:
-        TypeChar(h, w, *s, wchar_t(wParam));
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(h, w, *s, wParam);
-        return 0;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
         if (auto live = Peek(h)) {
@@ -1314,18 +1319,54 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         Redraw(h);
         NotifyParent(h, EN_KILLFOCUS);
         return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint(h);
+        return 0;
+    case WM_SIZE:
+        // As on Windows, a new size gives the edit its default format rectangle again: a
+        // rectangle set while the control was still empty-sized would otherwise hide its text.
+        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
+            s->customRect = false;
+        Redraw(h);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_ENABLE:
+        Redraw(h);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_SETFONT: {
+        LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
+        if (s->line) {
+            s->line->setFont(QtFont(h));
+            s->placedSize = QSize();
+        }
+        if (s->lines)
+            SetTextFont(h, *s);
+        Redraw(h);
+        return r;
+    }
+    }
+    return std::nullopt;
+}
+
+// The keyboard, the pointer, the scroll bars and the context menu.
+std::optional<LRESULT> EditInputMessage(const EditCall& call, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = call.h;
+    WindowPtr w = call.w;  // a press looks the window up again after focusing it
+    const std::shared_ptr<EditState>& s = call.s;
+    switch (msg) {
+    case WM_CHAR:
+        TypeChar(h, w, *s, wchar_t(wParam));
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(h, w, *s, wParam);
+        return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
         if (Multi(w))
             Scroll(h, w, *s, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam), SHORT(HIWORD(wParam)));
         return 0;
-    case EM_SCROLL: {
-        if (!Multi(w) || wParam > SB_PAGEDOWN)
-            return FALSE;
-        int before = s->firstLine;
-        Scroll(h, w, *s, SB_VERT, UINT(wParam), 0);
-        return MAKELRESULT(WORD(SHORT(s->firstLine - before)), TRUE);
-    }
     case WM_MOUSEWHEEL:
         if (Multi(w)) {
             ScrollLines(h, w, *s, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA, 0);
@@ -1377,32 +1418,17 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         if (reinterpret_cast<HWND>(lParam) != h)
             s->dragging = false;
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        Paint(h);
-        return 0;
-    case WM_SIZE:
-        // As on Windows, a new size gives the edit its default format rectangle again: a
-        // rectangle set while the control was still empty-sized would otherwise hide its text.
-        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
-            s->customRect = false;
-        Redraw(h);
-        return DefWindowProcW(h, msg, wParam, lParam);
-    case WM_ENABLE:
-        Redraw(h);
-        return DefWindowProcW(h, msg, wParam, lParam);
-    case WM_SETFONT: {
-        LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
-        if (s->line) {
-            s->line->setFont(QtFont(h));
-            s->placedSize = QSize();
-        }
-        if (s->lines)
-            SetTextFont(h, *s);
-        Redraw(h);
-        return r;
     }
+    return std::nullopt;
+}
+
+// Changing the text: the clipboard, undo, the selection, the limit and the flags.
+std::optional<LRESULT> EditTextMessage(const EditCall& call, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = call.h;
+    const WindowPtr& w = call.w;
+    const std::shared_ptr<EditState>& s = call.s;
+    switch (msg) {
     case WM_COPY:
         Copy(w, *s);
         return 0;
@@ -1473,10 +1499,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         SetSel(h, w, *s, a, b);
         return 0;
     }
-    case EM_SCROLLCARET:
-        ScrollToCaret(h, w, *s);
-        Redraw(h);
-        return TRUE;
     case EM_REPLACESEL: {
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
         Replace(h, text ? text : L"", wParam != 0, false);
@@ -1487,6 +1509,47 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_GETLIMITTEXT:
         return s->limit;
+    case EM_GETMODIFY:
+        return s->modified;
+    case EM_SETMODIFY:
+        s->modified = wParam != 0;
+        return 0;
+    case EM_SETREADONLY: {
+        DWORD style = wParam ? (w->style | ES_READONLY) : (w->style & ~DWORD(ES_READONLY));
+        SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR(style));
+        Redraw(h);
+        return TRUE;
+    }
+    case EM_SETPASSWORDCHAR:
+        if (Multi(w))
+            return 0;
+        SetEcho(*s, wchar_t(wParam));
+        Redraw(h);
+        return 0;
+    case EM_GETPASSWORDCHAR:
+        return s->password;
+    }
+    return std::nullopt;
+}
+
+// The format rectangle, the margins, lines, positions and scrolling.
+std::optional<LRESULT> EditLayoutMessage(const EditCall& call, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = call.h;
+    const WindowPtr& w = call.w;
+    const std::shared_ptr<EditState>& s = call.s;
+    switch (msg) {
+    case EM_SCROLL: {
+        if (!Multi(w) || wParam > SB_PAGEDOWN)
+            return FALSE;
+        int before = s->firstLine;
+        Scroll(h, w, *s, SB_VERT, UINT(wParam), 0);
+        return MAKELRESULT(WORD(SHORT(s->firstLine - before)), TRUE);
+    }
+    case EM_SCROLLCARET:
+        ScrollToCaret(h, w, *s);
+        Redraw(h);
+        return TRUE;
     case EM_GETRECT:
         if (auto* r = reinterpret_cast<RECT*>(lParam))
             *r = FormatRect(w, *s);
@@ -1562,25 +1625,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
-    case EM_GETMODIFY:
-        return s->modified;
-    case EM_SETMODIFY:
-        s->modified = wParam != 0;
-        return 0;
-    case EM_SETREADONLY: {
-        DWORD style = wParam ? (w->style | ES_READONLY) : (w->style & ~DWORD(ES_READONLY));
-        SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR(style));
-        Redraw(h);
-        return TRUE;
-    }
-    case EM_SETPASSWORDCHAR:
-        if (Multi(w))
-            return 0;
-        SetEcho(*s, wchar_t(wParam));
-        Redraw(h);
-        return 0;
-    case EM_GETPASSWORDCHAR:
-        return s->password;
     case EM_POSFROMCHAR: {
         int pos = std::clamp(int(wParam), 0, int(w->text.size()));
         RECT fr = FormatRect(w, *s);
@@ -1599,7 +1643,16 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return MAKELRESULT(WORD(at), WORD(line));
     }
     }
-    return DefWindowProcW(h, msg, wParam, lParam);
+    return std::nullopt;
+}
+
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto w = Peek(h);
+    if (!w)
+        return 0;
+    return DispatchToGroups(EditCall{h, w, StateOf(h)}, h, msg, wParam, lParam,
+                            {EditWindowMessage, EditInputMessage, EditTextMessage, EditLayoutMessage});
 }
 
 const bool g_registered =

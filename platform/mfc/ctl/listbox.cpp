@@ -4,10 +4,12 @@
 
 #include "mfc/core/core.h"
 #include "mfc/ctl/ctl_internal.h"
+#include "mfc/ctl/message_groups.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <numeric>
+#include <optional>
 
 namespace vl::mfc::ctl {
 
@@ -675,20 +677,10 @@ void Scroll(ListBox& lb, int code, int thumb)
     }
 }
 
-LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+// The window's life, size, font, focus and painting, and scrolling.
+std::optional<LRESULT> ListBoxWindowMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        auto lb = Lists().Create(hwnd);
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        lb->bar = cs && (cs->style & WS_VSCROLL);
-        // Owner-drawn lists without LBS_HASSTRINGS keep data only; a sorted one asks.
-        if (cs && (cs->style & LBS_MULTIPLESEL) && (cs->style & LBS_EXTENDEDSEL))
-            SetWindowLongPtrW(hwnd, GWL_STYLE, cs->style & ~LONG(LBS_MULTIPLESEL));
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    auto lb = Lists().Find(hwnd);
-    if (!lb)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    HWND hwnd = lb->hwnd;
     DWORD style = StyleOf(hwnd);
     switch (msg) {
     case WM_CREATE:
@@ -749,6 +741,16 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Redraw(*lb);
         Notify(*lb, LBN_KILLFOCUS);
         return 0;
+    }
+    return std::nullopt;
+}
+
+// The pointer, in a list of its own or a combo box's.
+std::optional<LRESULT> ListBoxPointerMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = lb->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -857,6 +859,16 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         lb->tracking = false;
         return 0;
+    }
+    return std::nullopt;
+}
+
+// The keyboard: moving, asking the parent, and finding by the first letter.
+std::optional<LRESULT> ListBoxKeyMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam, LPARAM)
+{
+    HWND hwnd = lb->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
     case WM_KEYDOWN: {
         if (style & LBS_WANTKEYBOARDINPUT) {
             HWND parent = GetParent(hwnd);
@@ -890,8 +902,16 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
+    }
+    return std::nullopt;
+}
 
-    // --- the LB_ messages ---
+// The items: adding, reading, finding and their data.
+std::optional<LRESULT> ListBoxItemMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = lb->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
     case LB_ADDSTRING:
         return Insert(*lb, -1, lParam, true);
     case LB_INSERTSTRING:
@@ -929,6 +949,36 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return LB_ERR;
         lb->items[size_t(wParam)].data = ULONG_PTR(lParam);
         return LB_OKAY;
+    case LB_FINDSTRING:
+        return Find(*lb, int(wParam), lParam, false);
+    case LB_FINDSTRINGEXACT:
+        return Find(*lb, int(wParam), lParam, true);
+    case LB_SETLOCALE: {
+        LCID old = lb->locale;
+        lb->locale = LCID(wParam);
+        return LRESULT(old);
+    }
+    case LB_GETLOCALE:
+        return LRESULT(lb->locale);
+    case LB_INITSTORAGE:
+        lb->items.reserve(lb->items.size() + wParam);
+        return LRESULT(lb->items.capacity());
+    case LB_SETCOUNT:
+    case LB_DIR:
+    case LB_ADDFILE:
+        // No data-less lists and no directory listings: nothing here asks for them.
+        return LB_ERR;
+    }
+    return std::nullopt;
+}
+
+// The selection, the caret and the anchor.
+std::optional<LRESULT> ListBoxSelectionMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam,
+                                               LPARAM lParam)
+{
+    HWND hwnd = lb->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
     case LB_SETCURSEL: {
         if (Multi(style))
             return LB_ERR;
@@ -998,10 +1048,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SelectRange(*lb, last, first, false);
         return LB_OKAY;
     }
-    case LB_FINDSTRING:
-        return Find(*lb, int(wParam), lParam, false);
-    case LB_FINDSTRINGEXACT:
-        return Find(*lb, int(wParam), lParam, true);
     case LB_SELECTSTRING: {
         int i = Find(*lb, int(wParam), lParam, false);
         if (i < 0)
@@ -1015,6 +1061,32 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return i;
     }
+    case LB_GETCARETINDEX:
+        return lb->caret;
+    case LB_SETCARETINDEX:
+        if (!Valid(*lb, wParam))
+            return LB_ERR;
+        SetCaret(*lb, int(wParam));
+        if (!LOWORD(lParam))
+            MakeVisible(*lb, int(wParam));
+        return LB_OKAY;
+    case LB_GETANCHORINDEX:
+        return lb->anchor;
+    case LB_SETANCHORINDEX:
+        if (!Valid(*lb, wParam))
+            return LB_ERR;
+        lb->anchor = int(wParam);
+        return LB_OKAY;
+    }
+    return std::nullopt;
+}
+
+// Where the items are: the top item, rectangles, heights and extents.
+std::optional<LRESULT> ListBoxLayoutMessage(const std::shared_ptr<ListBox>& lb, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = lb->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
     case LB_GETTOPINDEX:
         return lb->top;
     case LB_SETTOPINDEX:
@@ -1056,22 +1128,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return lb->items[size_t(wParam)].height;
         }
         return lb->itemHeight;
-    case LB_GETCARETINDEX:
-        return lb->caret;
-    case LB_SETCARETINDEX:
-        if (!Valid(*lb, wParam))
-            return LB_ERR;
-        SetCaret(*lb, int(wParam));
-        if (!LOWORD(lParam))
-            MakeVisible(*lb, int(wParam));
-        return LB_OKAY;
-    case LB_GETANCHORINDEX:
-        return lb->anchor;
-    case LB_SETANCHORINDEX:
-        if (!Valid(*lb, wParam))
-            return LB_ERR;
-        lb->anchor = int(wParam);
-        return LB_OKAY;
     case LB_GETHORIZONTALEXTENT:
         return lb->hExtent;
     case LB_SETHORIZONTALEXTENT:
@@ -1082,25 +1138,29 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case LB_SETTABSTOPS:
         return (style & LBS_USETABSTOPS) ? TRUE : FALSE;
-    case LB_SETLOCALE: {
-        LCID old = lb->locale;
-        lb->locale = LCID(wParam);
-        return LRESULT(old);
-    }
-    case LB_GETLOCALE:
-        return LRESULT(lb->locale);
-    case LB_INITSTORAGE:
-        lb->items.reserve(lb->items.size() + wParam);
-        return LRESULT(lb->items.capacity());
     case LB_GETLISTBOXINFO:
         return PageSize(*lb);
-    case LB_SETCOUNT:
-    case LB_DIR:
-    case LB_ADDFILE:
-        // No data-less lists and no directory listings: nothing here asks for them.
-        return LB_ERR;
     }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return std::nullopt;
+}
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        auto lb = Lists().Create(hwnd);
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        lb->bar = cs && (cs->style & WS_VSCROLL);
+        // Owner-drawn lists without LBS_HASSTRINGS keep data only; a sorted one asks.
+        if (cs && (cs->style & LBS_MULTIPLESEL) && (cs->style & LBS_EXTENDEDSEL))
+            SetWindowLongPtrW(hwnd, GWL_STYLE, cs->style & ~LONG(LBS_MULTIPLESEL));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    auto lb = Lists().Find(hwnd);
+    if (!lb)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return DispatchToGroups(lb, hwnd, msg, wParam, lParam,
+                            {ListBoxWindowMessage, ListBoxPointerMessage, ListBoxKeyMessage, ListBoxItemMessage,
+                             ListBoxSelectionMessage, ListBoxLayoutMessage});
 }
 
 ClassRegistration g_listBox(WC_LISTBOXW, ListBoxProc, CS_DBLCLKS);

@@ -11,12 +11,14 @@
 #include "mfc/core/core.h"
 #include "mfc/ctl/ctl_internal.h"
 #include "mfc/ctl/listview_internal.h"
+#include "mfc/ctl/message_groups.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <span>
 #include <type_traits>
@@ -3003,25 +3005,11 @@ struct StyleChange {
     DWORD styleOld, styleNew;
 };
 
-LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+// The window's life, size, style, font and focus, the label editor's timer, and what its
+// header and editor send it.
+std::optional<LRESULT> ListWindowMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        auto lv = Lists().Create(hwnd);
-        if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam))
-            lv->style = DWORD(cs->style);
-        lv->bk = GetSysColor(COLOR_WINDOW);
-        lv->text = GetSysColor(COLOR_WINDOWTEXT);
-        lv->textBk = CLR_DEFAULT;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    auto lv = Lists().Find(hwnd);
-    if (!lv)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (lv->barsStale && !KeepsBarsStale(msg)) {
-        UpdateScroll(*lv);
-        if (!lv->alive)
-            return 0;
-    }
+    HWND hwnd = lv->hwnd;
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -3125,6 +3113,41 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Notify(*lv, NM_KILLFOCUS, &hdr);
         return 0;
     }
+    case WM_TIMER:
+        if (wParam == kEditTimer) {
+            KillTimer(hwnd, kEditTimer);
+            int i = lv->pendingEdit;
+            lv->pendingEdit = -1;
+            if (Valid(*lv, i) && GetFocus() == hwnd)
+                BeginEdit(lv, i);
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr && hdr->hwndFrom == lv->header && lv->header)
+            return HeaderNotify(lv, hdr, wParam, lParam);
+        return 0;
+    }
+    case WM_DRAWITEM: {
+        // An owner-drawn header item: the list's parent draws it.
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        HWND parent = GetParent(hwnd);
+        if (dis && dis->CtlType == ODT_HEADER && parent)
+            return SendMessageW(parent, WM_DRAWITEM, wParam, lParam);
+        return 0;
+    }
+    case WM_COMMAND:
+        return 0;  // the label editor's EN_ notifications
+    }
+    return std::nullopt;
+}
+
+// The scroll bars, the wheel, the pointer and the keyboard.
+std::optional<LRESULT> ListInputMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = lv->hwnd;
+    switch (msg) {
     case WM_VSCROLL: {
         int code = LOWORD(wParam);
         SCROLLINFO si;
@@ -3240,16 +3263,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (reinterpret_cast<HWND>(lParam) != hwnd)
             lv->pressing = false;
         return 0;
-    case WM_TIMER:
-        if (wParam == kEditTimer) {
-            KillTimer(hwnd, kEditTimer);
-            int i = lv->pendingEdit;
-            lv->pendingEdit = -1;
-            if (Valid(*lv, i) && GetFocus() == hwnd)
-                BeginEdit(lv, i);
-            return 0;
-        }
-        break;
     case WM_KEYDOWN:
         HideTip(*lv);
         KeyDown(lv, UINT(wParam));
@@ -3257,24 +3270,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         CharSearch(*lv, wchar_t(wParam));
         return 0;
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && hdr->hwndFrom == lv->header && lv->header)
-            return HeaderNotify(lv, hdr, wParam, lParam);
-        return 0;
     }
-    case WM_DRAWITEM: {
-        // An owner-drawn header item: the list's parent draws it.
-        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        HWND parent = GetParent(hwnd);
-        if (dis && dis->CtlType == ODT_HEADER && parent)
-            return SendMessageW(parent, WM_DRAWITEM, wParam, lParam);
-        return 0;
-    }
-    case WM_COMMAND:
-        return 0;  // the label editor's EN_ notifications
+    return std::nullopt;
+}
 
-    // --- the LVM_ messages ---
+// The items: adding, reading, changing, selecting, finding, sorting and editing them.
+std::optional<LRESULT> ListItemMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case LVM_GETITEMCOUNT:
         return Count(*lv);
     case LVM_INSERTITEMW:
@@ -3380,6 +3383,32 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return Sort(*lv, reinterpret_cast<PFNLVCOMPARE>(lParam), LPARAM(wParam), false);
     case LVM_SORTITEMSEX:
         return Sort(*lv, reinterpret_cast<PFNLVCOMPARE>(lParam), LPARAM(wParam), true);
+    case LVM_EDITLABELW:
+        if (int(wParam) < 0) {
+            if (lv->edit)
+                EndEdit(lv, false);
+            return 0;
+        }
+        return reinterpret_cast<LRESULT>(BeginEdit(lv, int(wParam)));
+    case LVM_GETEDITCONTROL:
+        return reinterpret_cast<LRESULT>(lv->edit);
+    case LVM_GETCALLBACKMASK:
+        return LRESULT(lv->callbackMask);
+    case LVM_SETCALLBACKMASK:
+        lv->callbackMask = UINT(wParam);
+        Invalidate(*lv);
+        return TRUE;
+    case LVM_SETITEMCOUNT:
+        SetItemCount(*lv, int(wParam), DWORD(lParam));
+        return TRUE;
+    }
+    return std::nullopt;
+}
+
+// Where the items are: rectangles, hit tests, scrolling and the view.
+std::optional<LRESULT> ListLayoutMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case LVM_GETITEMRECT:
         return ItemRect(*lv, int(wParam), reinterpret_cast<RECT*>(lParam));
     case LVM_GETSUBITEMRECT:
@@ -3445,15 +3474,34 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TopIndex(*lv);
     case LVM_GETCOUNTPERPAGE:
         return CountPerPage(*lv);
-    case LVM_EDITLABELW:
-        if (int(wParam) < 0) {
-            if (lv->edit)
-                EndEdit(lv, false);
-            return 0;
-        }
-        return reinterpret_cast<LRESULT>(BeginEdit(lv, int(wParam)));
-    case LVM_GETEDITCONTROL:
-        return reinterpret_cast<LRESULT>(lv->edit);
+    case LVM_GETSTRINGWIDTHW: {
+        auto* s = reinterpret_cast<LPCWSTR>(lParam);
+        return s ? TextWidth(*lv, s) : 0;
+    }
+    case LVM_GETITEMSPACING: {
+        SIZE cell = CellSize(*lv);
+        if (wParam)
+            return MAKELONG(WORD(std::max<LONG>(cell.cx, 1)), WORD(lv->rowHeight));
+        if (View(*lv) == LVS_ICON)
+            return MAKELONG(WORD(cell.cx), WORD(cell.cy));
+        SIZE ic = IconSize(*lv, LVSIL_NORMAL);
+        return MAKELONG(WORD(std::max<LONG>(75, ic.cx + 43)), WORD(std::max<LONG>(ic.cy, 32) + 2 * lv->textHeight + 10));
+    }
+    case LVM_GETVIEW:
+        return View(*lv);
+    case LVM_SETVIEW:
+        if (wParam > LV_VIEW_LIST)
+            return -1;
+        SetView(*lv, UINT(wParam));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The report view's columns and its header.
+std::optional<LRESULT> ListColumnMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case LVM_INSERTCOLUMNW:
         return InsertColumn(*lv, int(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
     case LVM_SETCOLUMNW:
@@ -3477,6 +3525,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return lv->header ? SendMessageW(lv->header, HDM_GETORDERARRAY, wParam, lParam) : FALSE;
     case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(lv->header);
+    }
+    return std::nullopt;
+}
+
+// How the list is drawn: image lists, colours, extended styles and tips.
+std::optional<LRESULT> ListLookMessage(const std::shared_ptr<ListView>& lv, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case LVM_SETIMAGELIST: {
         int which = int(wParam);
         if (which < 0 || which > 2)
@@ -3515,35 +3571,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetExStyle(*lv, DWORD(wParam), DWORD(lParam));
         return LRESULT(old);
     }
-    case LVM_GETCALLBACKMASK:
-        return LRESULT(lv->callbackMask);
-    case LVM_SETCALLBACKMASK:
-        lv->callbackMask = UINT(wParam);
-        Invalidate(*lv);
-        return TRUE;
-    case LVM_SETITEMCOUNT:
-        SetItemCount(*lv, int(wParam), DWORD(lParam));
-        return TRUE;
-    case LVM_GETSTRINGWIDTHW: {
-        auto* s = reinterpret_cast<LPCWSTR>(lParam);
-        return s ? TextWidth(*lv, s) : 0;
-    }
-    case LVM_GETITEMSPACING: {
-        SIZE cell = CellSize(*lv);
-        if (wParam)
-            return MAKELONG(WORD(std::max<LONG>(cell.cx, 1)), WORD(lv->rowHeight));
-        if (View(*lv) == LVS_ICON)
-            return MAKELONG(WORD(cell.cx), WORD(cell.cy));
-        SIZE ic = IconSize(*lv, LVSIL_NORMAL);
-        return MAKELONG(WORD(std::max<LONG>(75, ic.cx + 43)), WORD(std::max<LONG>(ic.cy, 32) + 2 * lv->textHeight + 10));
-    }
-    case LVM_GETVIEW:
-        return View(*lv);
-    case LVM_SETVIEW:
-        if (wParam > LV_VIEW_LIST)
-            return -1;
-        SetView(*lv, UINT(wParam));
-        return 1;
     case LVM_GETTOOLTIPS:
         return reinterpret_cast<LRESULT>(lv->tip);
     case LVM_SETTOOLTIPS: {
@@ -3552,7 +3579,31 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(old);
     }
     }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return std::nullopt;
+}
+
+LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        auto lv = Lists().Create(hwnd);
+        if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam))
+            lv->style = DWORD(cs->style);
+        lv->bk = GetSysColor(COLOR_WINDOW);
+        lv->text = GetSysColor(COLOR_WINDOWTEXT);
+        lv->textBk = CLR_DEFAULT;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    auto lv = Lists().Find(hwnd);
+    if (!lv)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (lv->barsStale && !KeepsBarsStale(msg)) {
+        UpdateScroll(*lv);
+        if (!lv->alive)
+            return 0;
+    }
+    return DispatchToGroups(lv, hwnd, msg, wParam, lParam,
+                            {ListWindowMessage, ListInputMessage, ListItemMessage, ListLayoutMessage,
+                             ListColumnMessage, ListLookMessage});
 }
 
 ClassRegistration g_listView(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS);

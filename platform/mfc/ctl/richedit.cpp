@@ -22,6 +22,7 @@
 #include "mfc/ctl/ctl_internal.h"
 #include "mfc/gdi_object.h"
 #include "mfc/image/image_object.h"
+#include "mfc/ctl/message_groups.h"
 #include "mfc/richedit.h"
 #include "win/codepage.h"
 
@@ -1581,22 +1582,10 @@ int LineHeight(Rich& r)
     return std::max(1, int(std::ceil(CaretRect(r, r.caret).height())));
 }
 
-LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
+// The window's life, text, font, focus, size and painting.
+std::optional<LRESULT> RichWindowMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        auto r = Riches().Create(h);
-        r->doc = std::make_unique<QTextDocument>();
-        r->doc->setDocumentMargin(0);
-        r->doc->setUndoRedoEnabled(true);
-        FormatFromFont(r->defaultFormat, FontOf(ControlFont(h)));
-        ApplyDefault(*r);
-        return DefWindowProcW(h, msg, wParam, lParam);
-    }
-    auto r = Riches().Find(h);
-    if (!r)
-        return DefWindowProcW(h, msg, wParam, lParam);
-    if (MsgFilter(r, msg, wParam, lParam))
-        return 0;
+    HWND h = r->hwnd;
     switch (msg) {
     case WM_NCDESTROY:
         if (r->ole)
@@ -1658,12 +1647,6 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             Redraw(*r);
         return res;
     }
-    case WM_CHAR:
-        TypeChar(r, wchar_t(wParam), wParam, lParam);
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(r, wParam, lParam);
-        return 0;
     case WM_SETFOCUS:
         r->focus = true;
         Redraw(*r);
@@ -1674,6 +1657,35 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         r->dragging = false;
         Redraw(*r);
         NotifyCommand(h, EN_KILLFOCUS);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint(r);
+        return 0;
+    case WM_SIZE:
+        Relayout(*r);
+        ClampScroll(*r);
+        UpdateScrollBar(*r);
+        Redraw(*r);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_ENABLE:
+        Redraw(*r);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    }
+    return std::nullopt;
+}
+
+// The keyboard, the pointer, links under it and the scroll bar.
+std::optional<LRESULT> RichInputMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = r->hwnd;
+    switch (msg) {
+    case WM_CHAR:
+        TypeChar(r, wchar_t(wParam), wParam, lParam);
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(r, wParam, lParam);
         return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
@@ -1747,20 +1759,15 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             Scroll(r, to - r->scrollY);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        Paint(r);
-        return 0;
-    case WM_SIZE:
-        Relayout(*r);
-        ClampScroll(*r);
-        UpdateScrollBar(*r);
-        Redraw(*r);
-        return DefWindowProcW(h, msg, wParam, lParam);
-    case WM_ENABLE:
-        Redraw(*r);
-        return DefWindowProcW(h, msg, wParam, lParam);
+    }
+    return std::nullopt;
+}
+
+// Changing the text: the clipboard, undo, replacing, the limit and the modified flag.
+std::optional<LRESULT> RichEditingMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = r->hwnd;
+    switch (msg) {
     case WM_COPY:
         CopySelection(*r);
         return 0;
@@ -1808,6 +1815,31 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_CANPASTE:
         return !ClipboardText().isEmpty();
+    case EM_REPLACESEL:
+        Replace(r, QString::fromStdWString(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""), wParam != 0,
+                Source::Caller, msg, wParam, lParam);
+        return 0;
+    case EM_LIMITTEXT:
+    case EM_EXLIMITTEXT: {
+        LONG n = msg == EM_LIMITTEXT ? LONG(wParam) : LONG(lParam);
+        r->limit = n > 0 ? n : (msg == EM_LIMITTEXT ? 0x7FFFFFFE : kDefaultLimit);
+        return 0;
+    }
+    case EM_GETLIMITTEXT:
+        return r->limit;
+    case EM_GETMODIFY:
+        return r->modified;
+    case EM_SETMODIFY:
+        r->modified = wParam != 0;
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The selection and reading the text.
+std::optional<LRESULT> RichTextMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case EM_GETSEL:
         if (wParam)
             *reinterpret_cast<DWORD*>(wParam) = DWORD(SelMin(*r));
@@ -1848,18 +1880,6 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         tr->lpstrText[t.size()] = 0;
         return LRESULT(t.size());
     }
-    case EM_REPLACESEL:
-        Replace(r, QString::fromStdWString(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""), wParam != 0,
-                Source::Caller, msg, wParam, lParam);
-        return 0;
-    case EM_LIMITTEXT:
-    case EM_EXLIMITTEXT: {
-        LONG n = msg == EM_LIMITTEXT ? LONG(wParam) : LONG(lParam);
-        r->limit = n > 0 ? n : (msg == EM_LIMITTEXT ? 0x7FFFFFFE : kDefaultLimit);
-        return 0;
-    }
-    case EM_GETLIMITTEXT:
-        return r->limit;
     case EM_GETTEXTLENGTHEX: {
         auto* gt = reinterpret_cast<GETTEXTLENGTHEX*>(wParam);
         DWORD flags = gt ? gt->flags : GTL_DEFAULT;
@@ -1889,6 +1909,20 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         buf[n] = 0;
         return LRESULT(n);
     }
+    case EM_FINDTEXT:
+    case EM_FINDTEXTW:
+    case EM_FINDTEXTEX:
+    case EM_FINDTEXTEXW:
+        return FindText(*r, wParam, lParam, msg == EM_FINDTEXTEX || msg == EM_FINDTEXTEXW);
+    }
+    return std::nullopt;
+}
+
+// Options, events, links and how the selection and background show.
+std::optional<LRESULT> RichOptionMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = r->hwnd;
+    switch (msg) {
     case EM_SETREADONLY: {
         DWORD style = wParam ? (Style(h) | ES_READONLY) : (Style(h) & ~DWORD(ES_READONLY));
         SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR(style));
@@ -1967,6 +2001,15 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         r->hideSelection = wParam != 0;
         Redraw(*r);
         return 0;
+    }
+    return std::nullopt;
+}
+
+// Character and paragraph formats, printing, streams and embedded objects.
+std::optional<LRESULT> RichFormatMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = r->hwnd;
+    switch (msg) {
     case EM_GETCHARFORMAT: {
         auto* cf = reinterpret_cast<CHARFORMATW*>(lParam);
         if (!cf)
@@ -2009,11 +2052,34 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         Redraw(*r);
         return TRUE;
     }
-    case EM_FINDTEXT:
-    case EM_FINDTEXTW:
-    case EM_FINDTEXTEX:
-    case EM_FINDTEXTEXW:
-        return FindText(*r, wParam, lParam, msg == EM_FINDTEXTEX || msg == EM_FINDTEXTEXW);
+    case EM_GETOLEINTERFACE: {
+        auto** out = reinterpret_cast<IRichEditOle**>(lParam);
+        if (!out)
+            return FALSE;
+        if (!r->ole) {
+            r->ole = new RichOle(h);
+            r->ole->AddRef();
+            *out = r->ole;
+            return TRUE;
+        }
+        r->ole->AddRef();
+        *out = r->ole;
+        return TRUE;
+    }
+    case EM_FORMATRANGE:
+        return FormatRange(*r, wParam, reinterpret_cast<const FORMATRANGE*>(lParam));
+    case EM_STREAMIN:
+        return StreamIn(r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
+    case EM_STREAMOUT:
+        return StreamOut(*r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
+    }
+    return std::nullopt;
+}
+
+// Lines, positions and scrolling.
+std::optional<LRESULT> RichLineMessage(const std::shared_ptr<Rich>& r, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case EM_GETLINECOUNT:
         return LRESULT(Lines(*r).size());
     case EM_LINEINDEX: {
@@ -2098,33 +2164,29 @@ LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         return CharFromPoint(*r, *p);
     }
-    case EM_GETMODIFY:
-        return r->modified;
-    case EM_SETMODIFY:
-        r->modified = wParam != 0;
+    }
+    return std::nullopt;
+}
+
+LRESULT CALLBACK RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        auto r = Riches().Create(h);
+        r->doc = std::make_unique<QTextDocument>();
+        r->doc->setDocumentMargin(0);
+        r->doc->setUndoRedoEnabled(true);
+        FormatFromFont(r->defaultFormat, FontOf(ControlFont(h)));
+        ApplyDefault(*r);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    }
+    auto r = Riches().Find(h);
+    if (!r)
+        return DefWindowProcW(h, msg, wParam, lParam);
+    if (MsgFilter(r, msg, wParam, lParam))
         return 0;
-    case EM_GETOLEINTERFACE: {
-        auto** out = reinterpret_cast<IRichEditOle**>(lParam);
-        if (!out)
-            return FALSE;
-        if (!r->ole) {
-            r->ole = new RichOle(h);
-            r->ole->AddRef();
-            *out = r->ole;
-            return TRUE;
-        }
-        r->ole->AddRef();
-        *out = r->ole;
-        return TRUE;
-    }
-    case EM_FORMATRANGE:
-        return FormatRange(*r, wParam, reinterpret_cast<const FORMATRANGE*>(lParam));
-    case EM_STREAMIN:
-        return StreamIn(r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
-    case EM_STREAMOUT:
-        return StreamOut(*r, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
-    }
-    return DefWindowProcW(h, msg, wParam, lParam);
+    return DispatchToGroups(r, h, msg, wParam, lParam,
+                            {RichWindowMessage, RichInputMessage, RichEditingMessage, RichTextMessage,
+                             RichOptionMessage, RichFormatMessage, RichLineMessage});
 }
 
 ClassRegistration g_richEdit(RICHEDIT_CLASSW, RichEditProc, CS_DBLCLKS);

@@ -7,11 +7,13 @@
 
 #include "mfc/core/core.h"
 #include "mfc/ctl/ctl_internal.h"
+#include "mfc/ctl/message_groups.h"
 #include "mfc/treeview.h"
 #include "win/merge_sort.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <vector>
 
 namespace vl::mfc::ctl {
@@ -1814,16 +1816,12 @@ LRESULT Keys(const std::shared_ptr<Tree>& tp, WPARAM vk, LPARAM lParam)
     return 0;
 }
 
-LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+// The window's life, size, style, font and focus, its timers, and what its tips and label
+// editor send it.
+std::optional<LRESULT> TreeWindowMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        Trees().Create(hwnd);
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    auto tp = Trees().Find(hwnd);
-    if (!tp)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
     Tree& t = *tp;
+    HWND hwnd = tp->hwnd;
     DWORD style = StyleOf(hwnd);
     switch (msg) {
     case WM_CREATE:
@@ -1915,6 +1913,29 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         InvalidateItem(t, t.caret);
         NotifySimple(t, NM_KILLFOCUS);
         return 0;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr && t.tips && hdr->hwndFrom == t.tips && hdr->code == TTN_GETDISPINFOW) {
+            TipText(tp, reinterpret_cast<NMTTDISPINFOW*>(lParam));
+            return 0;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        // The edit's notifications stay here.
+        if (t.edit && reinterpret_cast<HWND>(lParam) == t.edit)
+            return 0;
+        break;
+    }
+    return std::nullopt;
+}
+
+// The pointer, the keyboard and the scroll bars.
+std::optional<LRESULT> TreeInputMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    HWND hwnd = tp->hwnd;
+    switch (msg) {
     case WM_VSCROLL:
         Scroll(t, LOWORD(wParam), SHORT(HIWORD(wParam)));
         return 0;
@@ -1998,21 +2019,74 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         return Keys(tp, wParam, lParam);
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && t.tips && hdr->hwndFrom == t.tips && hdr->code == TTN_GETDISPINFOW) {
-            TipText(tp, reinterpret_cast<NMTTDISPINFOW*>(lParam));
-            return 0;
-        }
-        break;
     }
-    case WM_COMMAND:
-        // The edit's notifications stay here.
-        if (t.edit && reinterpret_cast<HWND>(lParam) == t.edit)
-            return 0;
-        break;
+    return std::nullopt;
+}
 
-    // --- TVM_* ---
+// Orders the children of p (and, recursing, theirs) by text or by the caller's comparison.
+BOOL SortChildren(Tree& t, uint32_t p, PFNTVCOMPARE cmp, LPARAM sortParam, bool recurse)
+{
+    std::vector<uint32_t> parents{p};
+    while (!parents.empty()) {
+        uint32_t q = parents.back();
+        parents.pop_back();
+        std::vector<uint32_t> kids;
+        for (uint32_t c = t.nodes[q].first; c != kNil; c = t.nodes[c].next)
+            kids.push_back(c);
+        if (cmp) {
+            // The comparison may call back into the tree; the order is decided first.
+            std::vector<std::pair<LPARAM, uint32_t>> keyed;
+            for (uint32_t c : kids)
+                keyed.push_back({t.nodes[c].param, c});
+            // The callback's answers need not be consistent: a merge sort stays safe with any.
+            vl::MergeSortBy(keyed, [&](const auto& a, const auto& b) {
+                return cmp(a.first, b.first, sortParam) < 0;
+            });
+            if (!t.alive)
+                return FALSE;
+            for (size_t k = 0; k < kids.size(); ++k)
+                kids[k] = keyed[k].second;
+            // Anything deleted meanwhile is left out.
+            kids.erase(std::remove_if(kids.begin(), kids.end(),
+                                      [&](uint32_t c) { return !t.nodes[c].used || t.nodes[c].dying ||
+                                                               t.nodes[c].parent != q; }),
+                       kids.end());
+        } else {
+            std::stable_sort(kids.begin(), kids.end(), [&](uint32_t a, uint32_t b) {
+                return CompareText(t.nodes[a].text, t.nodes[b].text) < 0;
+            });
+        }
+        if (!t.nodes[q].used && q != kRoot)
+            continue;
+        uint32_t prev = kNil;
+        for (uint32_t c : kids) {
+            t.nodes[c].prev = prev;
+            if (prev != kNil)
+                t.nodes[prev].next = c;
+            else
+                t.nodes[q].first = c;
+            prev = c;
+        }
+        if (prev != kNil)
+            t.nodes[prev].next = kNil;
+        t.nodes[q].last = prev;
+        if (kids.empty())
+            t.nodes[q].first = kNil;
+        if (recurse)
+            for (uint32_t c : kids)
+                if (t.nodes[c].first != kNil)
+                    parents.push_back(c);
+    }
+    InvalidateAll(t);
+    MarkDirty(t);
+    return TRUE;
+}
+
+// The items: adding, reading, changing and ordering them.
+std::optional<LRESULT> TreeItemMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    switch (msg) {
     case TVM_INSERTITEMW: {
         auto* is = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
         if (!is)
@@ -2030,6 +2104,76 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
         return i != kNil && Expand(tp, i, UINT(wParam), false);
     }
+    case TVM_GETCOUNT:
+        return t.count;
+    case TVM_GETITEMW: {
+        auto* it = reinterpret_cast<TVITEMW*>(lParam);
+        uint32_t i = it ? IndexOf(t, it->hItem) : kNil;
+        if (i == kNil)
+            return FALSE;
+        GetItem(tp, i, *it);
+        return TRUE;
+    }
+    case TVM_SETITEMW: {
+        auto* it = reinterpret_cast<TVITEMW*>(lParam);
+        uint32_t i = it ? IndexOf(t, it->hItem) : kNil;
+        if (i == kNil)
+            return FALSE;
+        bool wasExpanded = Expanded(t.nodes[i]);
+        ApplyItem(t, i, *it, false);
+        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED)) {
+            // Expansion set directly: no notifications, the rows follow.
+            bool want = it->state & TVIS_EXPANDED;
+            if (want != wasExpanded) {
+                Node& n = t.nodes[i];
+                if (want) {
+                    n.state |= TVIS_EXPANDED;
+                    AddRows(t, n.parent, n.rows);
+                } else {
+                    AddRows(t, n.parent, -n.rows);
+                    n.state &= ~TVIS_EXPANDED;
+                }
+                InvalidateAll(t);
+                MarkDirty(t);
+            }
+        }
+        InvalidateItem(t, i);
+        return TRUE;
+    }
+    case TVM_GETITEMSTATE: {
+        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(wParam));
+        return i == kNil ? 0 : LRESULT(t.nodes[i].state & UINT(lParam));
+    }
+    case TVM_SORTCHILDREN:
+    case TVM_SORTCHILDRENCB: {
+        uint32_t p;
+        PFNTVCOMPARE cmp = nullptr;
+        LPARAM sortParam = 0;
+        bool recurse = false;
+        if (msg == TVM_SORTCHILDRENCB) {
+            auto* sort = reinterpret_cast<TVSORTCB*>(lParam);
+            if (!sort || !sort->lpfnCompare)
+                return FALSE;
+            p = ParentOf(t, sort->hParent);
+            cmp = sort->lpfnCompare;
+            sortParam = sort->lParam;
+        } else {
+            p = ParentOf(t, reinterpret_cast<HTREEITEM>(lParam));
+            recurse = wParam != 0;
+        }
+        if (p == kNil)
+            return FALSE;
+        return SortChildren(t, p, cmp, sortParam, recurse);
+    }
+    }
+    return std::nullopt;
+}
+
+// Finding items, moving the selection to them, showing and editing them.
+std::optional<LRESULT> TreeNavigateMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    switch (msg) {
     case TVM_GETITEMRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r)
@@ -2051,33 +2195,6 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         *r = out;
         return TRUE;
-    }
-    case TVM_GETCOUNT:
-        return t.count;
-    case TVM_GETINDENT:
-        return t.indent;
-    case TVM_SETINDENT:
-        t.indent = std::max(int(wParam), 1);
-        InvalidateAll(t);
-        return 0;
-    case TVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t.stateList : wParam == TVSIL_NORMAL ? t.normal : nullptr);
-    case TVM_SETIMAGELIST: {
-        auto list = reinterpret_cast<HIMAGELIST>(lParam);
-        HIMAGELIST old = nullptr;
-        if (wParam == TVSIL_NORMAL) {
-            old = std::exchange(t.normal, list);
-        } else if (wParam == TVSIL_STATE) {
-            old = std::exchange(t.stateList, list);
-            if (old == t.ownState)
-                old = nullptr;
-        } else {
-            return 0;
-        }
-        DefaultHeight(t);
-        InvalidateAll(t);
-        MarkDirty(t);
-        return reinterpret_cast<LRESULT>(old);
     }
     case TVM_GETNEXTITEM: {
         uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
@@ -2123,44 +2240,6 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return FALSE;
     }
-    case TVM_GETITEMW: {
-        auto* it = reinterpret_cast<TVITEMW*>(lParam);
-        uint32_t i = it ? IndexOf(t, it->hItem) : kNil;
-        if (i == kNil)
-            return FALSE;
-        GetItem(tp, i, *it);
-        return TRUE;
-    }
-    case TVM_SETITEMW: {
-        auto* it = reinterpret_cast<TVITEMW*>(lParam);
-        uint32_t i = it ? IndexOf(t, it->hItem) : kNil;
-        if (i == kNil)
-            return FALSE;
-        bool wasExpanded = Expanded(t.nodes[i]);
-        ApplyItem(t, i, *it, false);
-        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED)) {
-            // Expansion set directly: no notifications, the rows follow.
-            bool want = it->state & TVIS_EXPANDED;
-            if (want != wasExpanded) {
-                Node& n = t.nodes[i];
-                if (want) {
-                    n.state |= TVIS_EXPANDED;
-                    AddRows(t, n.parent, n.rows);
-                } else {
-                    AddRows(t, n.parent, -n.rows);
-                    n.state &= ~TVIS_EXPANDED;
-                }
-                InvalidateAll(t);
-                MarkDirty(t);
-            }
-        }
-        InvalidateItem(t, i);
-        return TRUE;
-    }
-    case TVM_GETITEMSTATE: {
-        uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(wParam));
-        return i == kNil ? 0 : LRESULT(t.nodes[i].state & UINT(lParam));
-    }
     case TVM_EDITLABELW: {
         uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
         return reinterpret_cast<LRESULT>(BeginEdit(tp, i));
@@ -2172,8 +2251,6 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         EndEdit(tp, wParam != 0);
         return TRUE;
-    case TVM_GETVISIBLECOUNT:
-        return PageRows(t);
     case TVM_HITTEST: {
         auto* ht = reinterpret_cast<TVHITTESTINFO*>(lParam);
         if (!ht)
@@ -2187,80 +2264,6 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TVM_CREATEDRAGIMAGE: {
         uint32_t i = IndexOf(t, reinterpret_cast<HTREEITEM>(lParam));
         return i == kNil ? 0 : reinterpret_cast<LRESULT>(CreateDragImage(tp, i));
-    }
-    case TVM_SORTCHILDREN:
-    case TVM_SORTCHILDRENCB: {
-        uint32_t p;
-        PFNTVCOMPARE cmp = nullptr;
-        LPARAM sortParam = 0;
-        bool recurse = false;
-        if (msg == TVM_SORTCHILDRENCB) {
-            auto* sort = reinterpret_cast<TVSORTCB*>(lParam);
-            if (!sort || !sort->lpfnCompare)
-                return FALSE;
-            p = ParentOf(t, sort->hParent);
-            cmp = sort->lpfnCompare;
-            sortParam = sort->lParam;
-        } else {
-            p = ParentOf(t, reinterpret_cast<HTREEITEM>(lParam));
-            recurse = wParam != 0;
-        }
-        if (p == kNil)
-            return FALSE;
-        std::vector<uint32_t> parents{p};
-        while (!parents.empty()) {
-            uint32_t q = parents.back();
-            parents.pop_back();
-            std::vector<uint32_t> kids;
-            for (uint32_t c = t.nodes[q].first; c != kNil; c = t.nodes[c].next)
-                kids.push_back(c);
-            if (cmp) {
-                // The comparison may call back into the tree; the order is decided first.
-                std::vector<std::pair<LPARAM, uint32_t>> keyed;
-                for (uint32_t c : kids)
-                    keyed.push_back({t.nodes[c].param, c});
-                // The callback's answers need not be consistent: a merge sort stays safe with any.
-                vl::MergeSortBy(keyed, [&](const auto& a, const auto& b) {
-                    return cmp(a.first, b.first, sortParam) < 0;
-                });
-                if (!t.alive)
-                    return FALSE;
-                for (size_t k = 0; k < kids.size(); ++k)
-                    kids[k] = keyed[k].second;
-                // Anything deleted meanwhile is left out.
-                kids.erase(std::remove_if(kids.begin(), kids.end(),
-                                          [&](uint32_t c) { return !t.nodes[c].used || t.nodes[c].dying ||
-                                                                   t.nodes[c].parent != q; }),
-                           kids.end());
-            } else {
-                std::stable_sort(kids.begin(), kids.end(), [&](uint32_t a, uint32_t b) {
-                    return CompareText(t.nodes[a].text, t.nodes[b].text) < 0;
-                });
-            }
-            if (!t.nodes[q].used && q != kRoot)
-                continue;
-            uint32_t prev = kNil;
-            for (uint32_t c : kids) {
-                t.nodes[c].prev = prev;
-                if (prev != kNil)
-                    t.nodes[prev].next = c;
-                else
-                    t.nodes[q].first = c;
-                prev = c;
-            }
-            if (prev != kNil)
-                t.nodes[prev].next = kNil;
-            t.nodes[q].last = prev;
-            if (kids.empty())
-                t.nodes[q].first = kNil;
-            if (recurse)
-                for (uint32_t c : kids)
-                    if (t.nodes[c].first != kNil)
-                        parents.push_back(c);
-        }
-        InvalidateAll(t);
-        MarkDirty(t);
-        return TRUE;
     }
     case TVM_ENSUREVISIBLE: {
         HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);
@@ -2284,6 +2287,44 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ScrollToShow(t, i);
         return TRUE;
     }
+    }
+    return std::nullopt;
+}
+
+// How the tree is drawn: indent, images, tips, heights and colours.
+std::optional<LRESULT> TreeLookMessage(const std::shared_ptr<Tree>& tp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tree& t = *tp;
+    HWND hwnd = tp->hwnd;
+    DWORD style = StyleOf(hwnd);
+    switch (msg) {
+    case TVM_GETINDENT:
+        return t.indent;
+    case TVM_SETINDENT:
+        t.indent = std::max(int(wParam), 1);
+        InvalidateAll(t);
+        return 0;
+    case TVM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t.stateList : wParam == TVSIL_NORMAL ? t.normal : nullptr);
+    case TVM_SETIMAGELIST: {
+        auto list = reinterpret_cast<HIMAGELIST>(lParam);
+        HIMAGELIST old = nullptr;
+        if (wParam == TVSIL_NORMAL) {
+            old = std::exchange(t.normal, list);
+        } else if (wParam == TVSIL_STATE) {
+            old = std::exchange(t.stateList, list);
+            if (old == t.ownState)
+                old = nullptr;
+        } else {
+            return 0;
+        }
+        DefaultHeight(t);
+        InvalidateAll(t);
+        MarkDirty(t);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETVISIBLECOUNT:
+        return PageRows(t);
     case TVM_SETTOOLTIPS: {
         HWND old = t.tips;
         t.tips = reinterpret_cast<HWND>(wParam);
@@ -2359,7 +2400,21 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TVM_GETEXTENDEDSTYLE:
         return 0;
     }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return std::nullopt;
+}
+
+LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        Trees().Create(hwnd);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    auto tp = Trees().Find(hwnd);
+    if (!tp)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return DispatchToGroups(tp, hwnd, msg, wParam, lParam,
+                            {TreeWindowMessage, TreeInputMessage, TreeItemMessage, TreeNavigateMessage,
+                             TreeLookMessage});
 }
 
 ClassRegistration g_tree(WC_TREEVIEWW, TreeProc, CS_DBLCLKS);
