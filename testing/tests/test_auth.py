@@ -7,6 +7,7 @@ import struct
 import unittest
 
 from velmor_double import authcodec as ac
+from velmor_double import record as rec
 from velmor_double import codec
 from velmor_double.scenario import Scenario, ScenarioError
 
@@ -32,11 +33,11 @@ def access(command, record, seq=1, user_id=10086001, ask_compressed=False, compr
 
 
 def request(command, serial, body=b"", **options):
-    return access(codec.CMD_AUTH_REQUEST, ac.packet(command, serial, body), seq=serial, **options)
+    return access(codec.CMD_AUTH_REQUEST, rec.record(command, serial, body), seq=serial, **options)
 
 
 def login(account, password, serial=1):
-    record = ac.packet(0x10000001, serial, ac.fixed_text(account, 50) + ac.fixed_text(password, 32))
+    record = rec.record(0x10000001, serial, ac.fixed_text(account, 50) + ac.fixed_text(password, 32))
     return codec.build_packet(3, codec.CMD_LOGIN, record, sequence=serial, source=codec.Address(0x11),
                               destination=codec.AUTH_SERVER)
 
@@ -99,7 +100,7 @@ class ExchangeTest(AuthTestCase):
 
     def test_login_pulls_from_the_demo(self):
         self.log_in()
-        org = ac.u64(20001)
+        org = rec.u64(20001)
         cases = [
             (0x10000045, b"", lambda a: a["llOrgId"], 20001),
             (0x10000013, org, lambda a: (a["LADetail"]["pstrName"], a["LADetail"]["llOrgId"],
@@ -116,8 +117,8 @@ class ExchangeTest(AuthTestCase):
             (0x10000047, org, lambda a: [(x["pstrXrcIp"], x["uPort"]) for x in a["XrcIPArray"]],
              [("127.0.0.1", 5060), ("127.0.0.1", 5061)]),
             (0x10000007, org, lambda a: (a["llBalance"], a["llAdditionalBalance"]), (128800, 20000)),
-            (0x10000005, ac.u64(20002), lambda a: a["nState"], "2"),
-            (0x10000005, ac.u64(777), lambda a: a["nState"], "-1"),
+            (0x10000005, rec.u64(20002), lambda a: a["nState"], "2"),
+            (0x10000005, rec.u64(777), lambda a: a["nState"], "-1"),
             (0x10000043, b"", lambda a: (a["pstrAreaCode"], a["pstrQZID"]), ("0755", "QZ755001")),
             (0x10000022, b"", lambda a: a["nLongSmsMaxLength"], 350),
             (0x10000017, org, lambda a: (a["pstrAccount"], a["pstrPassword"]), ("vm10086001", "xrc-2024")),
@@ -126,16 +127,16 @@ class ExchangeTest(AuthTestCase):
              (1, 100000, 23650)),
             (0x10000023, b"13823456789", lambda a: (a["MobileDetail"]["pstrCityName"],
                                                     a["MobileDetail"]["pstrBossType"]), ("深圳", "中国移动")),
-            (0x10000026, b"\x02" + org + ac.item(0x45, b"0755") + ac.item(0x46, b"139"),
+            (0x10000026, b"\x02" + org + rec.item(0x45, b"0755") + rec.item(0x46, b"139"),
              lambda a: (a["nServiceType"], a["llBalance"], a["llPrice"], a["pstrCalledPhoneNo"]),
              (2, 128800, 12, "139")),
-            (0x10000027, ac.u64(10086001) + org + b"0755".ljust(64, b"\0") + b"139".ljust(64, b"\0") + bytes(64),
+            (0x10000027, rec.u64(10086001) + org + b"0755".ljust(64, b"\0") + b"139".ljust(64, b"\0") + bytes(64),
              lambda a: (a["llUserId"], a["llOrgId"], a["pstrCalledPhoneNo"], a["llMaxCallDur"]),
              (10086001, 20001, "139", 10733)),
             (0x10000016, b"", lambda a: a["length"], 14),
-            (0x10000015, ac.item(0x1002, org + ac.fixed_text("13912345678", 20)), lambda a: a["llUserPhoneId"],
+            (0x10000015, rec.item(0x1002, org + ac.fixed_text("13912345678", 20)), lambda a: a["llUserPhoneId"],
              800001),
-            (0x10000008, org + org + ac.u64(0) + ac.fixed_text("SM1", 32) + ac.fixed_text("139", 20),
+            (0x10000008, org + org + rec.u64(0) + ac.fixed_text("SM1", 32) + ac.fixed_text("139", 20),
              lambda a: a["pstrSendTime"], "2024-06-01 10:00:00"),
         ]
         for serial, (command, body, pick, expected) in enumerate(cases, start=10):
@@ -151,7 +152,7 @@ class ExchangeTest(AuthTestCase):
 
     def test_update_current_org_changes_the_last_org(self):
         self.assertEqual(20001, self.pull(0x10000045, 1)["llOrgId"])
-        self.assertEqual(20002, self.pull(0x10000046, 2, ac.u64(20002))["llOrgId"])
+        self.assertEqual(20002, self.pull(0x10000046, 2, rec.u64(20002))["llOrgId"])
         self.assertEqual(20002, self.pull(0x10000045, 3)["llOrgId"])
 
     def test_login_and_update_permission_as_authentication_requests(self):
@@ -163,7 +164,7 @@ class ExchangeTest(AuthTestCase):
         self.assertEqual((0x80000051, 1, 14), (answer["command"], answer["nRetCode"], answer["length"]))
 
     def test_answer_compressed_when_the_request_asks(self):
-        self.client.send(request(0x10000013, 6, ac.u64(0), ask_compressed=True, compressed=True))
+        self.client.send(request(0x10000013, 6, rec.u64(0), ask_compressed=True, compressed=True))
         raw = self.client.read_packet()
         packet = codec.decode_packet(raw)
         self.assertEqual((1, 0), packet.compression)
@@ -178,12 +179,12 @@ class ScriptTest(AuthTestCase):
 
     def test_result_code_without_data(self):
         self.set_answer("0x10000013", result=2)
-        self.client.send(request(0x10000013, 3, ac.u64(20001)))
+        self.client.send(request(0x10000013, 3, rec.u64(20001)))
         self.assertEqual(h("0000000E 80000013 00000003 0002"), self.read()[1])
 
     def test_result_code_with_data(self):
         self.set_answer("0x10000048", result=1, data=True)
-        answer = self.pull(0x10000048, 3, ac.u64(20001))
+        answer = self.pull(0x10000048, 3, rec.u64(20001))
         self.assertEqual((1, 2), (answer["nRetCode"], len(answer["XrcAccountArray"])))
 
     def test_silenced_command_is_recorded_and_not_answered(self):
@@ -197,15 +198,15 @@ class ScriptTest(AuthTestCase):
 
     def test_late_answer(self):
         self.set_answer("0x10000007", delay_ms=300)
-        self.client.send(request(0x10000007, 3, ac.u64(20001)))
+        self.client.send(request(0x10000007, 3, rec.u64(20001)))
         self.client.send(HEARTBEAT)
         self.assertEqual(0xE8, self.read()[0].cls)
         self.assertEqual(128800, self.read_auth()["llBalance"])
         self.assertEqual(300, self.control("auth_sent", command="0x80000007")["sent"][0]["delay_ms"])
 
     def test_body_cut_and_lying_length(self):
-        whole = ac.packet(0x80000007, 3, ac.answer_body(0x80000007, 0, {"llBalance": 128800,
-                                                                        "llAdditionalBalance": 20000}))
+        whole = rec.record(0x80000007, 3, ac.answer_body(0x80000007, 0, {"llBalance": 128800,
+                                                                         "llAdditionalBalance": 20000}))
         cases = [
             ("cut, length says what is there", {"cut": 20}, struct.pack(">I", 20) + whole[4:20]),
             ("length lies", {"total_length": 40}, struct.pack(">I", 40) + whole[4:]),
@@ -219,7 +220,7 @@ class ScriptTest(AuthTestCase):
         for name, script, wire in cases:
             with self.subTest(name):
                 self.set_answer("0x10000007", **script)
-                self.client.send(request(0x10000007, 3, ac.u64(20001)))
+                self.client.send(request(0x10000007, 3, rec.u64(20001)))
                 self.assertEqual(wire, self.read()[1])
 
     def test_answer_in_chunks(self):
@@ -255,7 +256,7 @@ class PushTest(AuthTestCase):
         self.assertEqual((0x10000010, 900001, 5001, "收到", "13912345678"),
                          (push["command"], push["serial"], push["llMKeyId"], push["pstrMsgContent"],
                           push["pstrSendUser"]))
-        ack = ac.packet(0x80000010, 21, struct.pack(">H", 0) + ac.u64(5001))
+        ack = rec.record(0x80000010, 21, struct.pack(">H", 0) + rec.u64(5001))
         self.assertEqual(22, len(ack))
         self.client.send(access(codec.CMD_AUTH_REQUEST, ack, seq=21))
         self.assertEqual(h("0000000E 80000010 00000015 0000"), self.read()[1])
@@ -292,7 +293,7 @@ class PushTest(AuthTestCase):
         self.assertEqual(h("0000000D 20000003") + struct.pack(">I", sent["serial"] + 1) + h("AB"), self.read()[1])
 
     def test_acknowledgement_through_0xD002_and_silenced_acknowledgement(self):
-        ack = ac.packet(0x80000029, 31, ac.u64(6001) + h("0000 0029"))
+        ack = rec.record(0x80000029, 31, rec.u64(6001) + h("0000 0029"))
         self.client.send(access(codec.CMD_PUSH_ACK, ack, seq=31))
         self.assertEqual(h("0000000E 80000029 0000001F 0000"), self.read()[1])
         self.control("set", key="auth.answer_acknowledgements", value=False)
@@ -320,11 +321,11 @@ class PushTest(AuthTestCase):
 class RobustnessTest(AuthTestCase):
     def test_requests_that_do_not_fit_are_recorded_refused_and_the_link_goes_on(self):
         bad = [
-            access(codec.CMD_AUTH_REQUEST, ac.packet(0x10000005, 1, ac.u64(1)[:3])),        # truncated
-            access(codec.CMD_AUTH_REQUEST, h("00000030 10000005 00000002") + ac.u64(1)),     # lying TotalLen
-            access(codec.CMD_AUTH_REQUEST, ac.packet(0x10000099, 3)),                         # unknown command
-            access(codec.CMD_AUTH_REQUEST, ac.packet(0x10000008, 4, bytes(76) + h("0035 000000FF 41"))),
-            access(codec.CMD_PUSH_ACK, ac.packet(0x80000010, 5, bytes(3))),                   # short acknowledgement
+            access(codec.CMD_AUTH_REQUEST, rec.record(0x10000005, 1, rec.u64(1)[:3])),        # truncated
+            access(codec.CMD_AUTH_REQUEST, h("00000030 10000005 00000002") + rec.u64(1)),     # lying TotalLen
+            access(codec.CMD_AUTH_REQUEST, rec.record(0x10000099, 3)),                         # unknown command
+            access(codec.CMD_AUTH_REQUEST, rec.record(0x10000008, 4, bytes(76) + h("0035 000000FF 41"))),
+            access(codec.CMD_PUSH_ACK, rec.record(0x80000010, 5, bytes(3))),                   # short acknowledgement
         ]
         self.client.send(b"".join(bad) + HEARTBEAT)
         self.assertEqual(0xE8, self.read()[0].cls)
@@ -335,7 +336,7 @@ class RobustnessTest(AuthTestCase):
         self.assertEqual(len(bad), len([r for r in self.control("auth_requests")["requests"] if r["error"]]))
 
     def test_records_the_gate_answers_are_only_noted(self):
-        short_check = ac.packet(0x10000051, 1)            # the gate answers any upgrade-check record
+        short_check = rec.record(0x10000051, 1)            # the gate answers any upgrade-check record
         self.client.send(codec.build_packet(3, codec.CMD_UPGRADE, short_check))
         # The demo scenario answers upgrade checks with 1: no upgrade needed.
         self.assertEqual(h("0000000E 80000051 00000001 0001"), self.read()[1])
@@ -346,7 +347,7 @@ class RobustnessTest(AuthTestCase):
     def test_data_that_do_not_encode_fail_one_answer_only(self):
         # A scenario value that slipped past the checks must not take the server down.
         self.double.scenario._data["auth"]["balances"]["20001"] = {"llBalance": "lots"}
-        self.client.send(request(0x10000007, 1, ac.u64(20001)) + HEARTBEAT)
+        self.client.send(request(0x10000007, 1, rec.u64(20001)) + HEARTBEAT)
         self.assertEqual(0xE8, self.read()[0].cls)
         self.assertEqual(20001, self.pull(0x10000045, 2)["llOrgId"])
 

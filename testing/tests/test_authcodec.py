@@ -3,6 +3,7 @@
 import unittest
 
 from velmor_double import authcodec as ac
+from velmor_double import record as rec
 
 
 def h(text):
@@ -18,10 +19,6 @@ DIGEST = b"e10adc3949ba59abbe56e057f20f883e"     # 32 characters
 
 
 class FieldKindTest(unittest.TestCase):
-    def test_u64_is_big_endian_twos_complement(self):
-        self.assertEqual(h("00 00 00 00 00 00 01 02"), ac.u64(258))
-        self.assertEqual(h("FF FF FF FF FF FF FF FF"), ac.u64(-1))
-
     def test_fixed_text_is_zero_padded_and_cut_at_its_width(self):
         self.assertEqual(h("37 35 35") + z(7), ac.fixed_text("755", 10))
         self.assertEqual(b"0755123456", ac.fixed_text("075512345678", 10))
@@ -45,15 +42,9 @@ class FieldKindTest(unittest.TestCase):
                 self.assertEqual(value, ac.atoi(wire))
 
     def test_item_is_type_length_value(self):
-        self.assertEqual(h("0033 00000003 515A31"), ac.item(0x33, b"QZ1"))
-        self.assertEqual(h("0022 00000002 3132"), ac.item(0x22, ac.item_value(ac.DEC, 12)))
-        self.assertEqual(h("0014 00000004 00000026"), ac.item(0x14, ac.item_value(ac.L4, 38)))
-
-    def test_header_and_packet(self):
-        self.assertEqual(h("0000000C 80000016 00000009"), ac.packet(0x80000016, 9))
-        self.assertEqual((12, 0x80000016, 9), ac.header(h("0000000C 80000016 00000009")))
-        with self.assertRaises(ac.CodecError):
-            ac.header(bytes(11))
+        self.assertEqual(h("0033 00000003 515A31"), rec.item(0x33, b"QZ1"))
+        self.assertEqual(h("0022 00000002 3132"), rec.item(0x22, ac.item_value(ac.DEC, 12)))
+        self.assertEqual(h("0014 00000004 00000026"), rec.item(0x14, ac.item_value(ac.L4, 38)))
 
     def test_answer_command_turns_the_top_digit_to_8(self):
         self.assertEqual(0x80000001, ac.answer_command(0x10000001))
@@ -77,7 +68,7 @@ class RequestDecodeTest(unittest.TestCase):
                          ac.decode_request(wire))
 
     def test_send_sm_sizes(self):
-        fixed = ac.u64(20001) + ac.u64(20001) + ac.u64(0) + b"SM0001".ljust(32, b"\0") + \
+        fixed = rec.u64(20001) + rec.u64(20001) + rec.u64(0) + b"SM0001".ljust(32, b"\0") + \
             b"13912345678".ljust(20, b"\0")
         plain = h("00000058 10000008 00000004") + fixed
         timed = h("0000005E 10000008 00000005") + fixed + h("00 28 00 00 00 00")
@@ -92,8 +83,8 @@ class RequestDecodeTest(unittest.TestCase):
 
     def test_send_sm_with_content_and_group_sm(self):
         content = "您好".encode("utf-8")
-        wire = ac.packet(0x10000057, 6, ac.u64(1) + ac.u64(2) + b"G1".ljust(32, b"\0") +
-                         ac.item(0x74, b"139,138") + ac.item(0x35, content))
+        wire = rec.record(0x10000057, 6, rec.u64(1) + rec.u64(2) + b"G1".ljust(32, b"\0") +
+                          rec.item(0x74, b"139,138") + rec.item(0x35, content))
         self.assertEqual(60 + 13 + 12, len(wire))
         record = ac.decode_request(wire)
         self.assertEqual(("139,138", "您好", [0x74, 0x35]),
@@ -105,12 +96,12 @@ class RequestDecodeTest(unittest.TestCase):
             ("reply SM", h("00000016 80000010 00000007 0000 0000000000001389"), 22,
              {"nRCode": 0, "llSMMessageId": 5001}),
             ("SM state: id text before server id",
-             h("00000036 80000009 00000008 0000") + message_id + ac.u64(7001), 54,
+             h("00000036 80000009 00000008 0000") + message_id + rec.u64(7001), 54,
              {"nRCode": 0, "sSMessageId": "SM20240601000001", "lServerId": 7001}),
             ("SM temporary state: server id before id text",
-             h("00000036 80000058 00000009 0001") + ac.u64(7001) + message_id, 54,
+             h("00000036 80000058 00000009 0001") + rec.u64(7001) + message_id, 54,
              {"nRCode": 1, "lServerId": 7001, "sSMessageId": "SM20240601000001"}),
-            ("internet message", h("00000036 80000059 0000000A 0000") + ac.u64(7002) + message_id, 54,
+            ("internet message", h("00000036 80000059 0000000A 0000") + rec.u64(7002) + message_id, 54,
              {"nRCode": 0, "llSMMessageId": 7002, "sSMessageId": "SM20240601000001"}),
             ("notice", h("00000018 80000029 0000000B 0000000000001771 0000 0029"), 24,
              {"llIMMsgId": 6001, "nRetCode": 0, "nType": 41}),
@@ -130,49 +121,50 @@ class RequestDecodeTest(unittest.TestCase):
     def test_fixed_size_requests(self):
         cases = [
             (0x10000004, b"", {}),
-            (0x10000013, ac.u64(20001), {"llOrgId": 20001}),
-            (0x10000046, ac.u64(-1), {"llOrgId": -1}),
+            (0x10000013, rec.u64(20001), {"llOrgId": 20001}),
+            (0x10000046, rec.u64(-1), {"llOrgId": -1}),
             (0x10000019, b"old".ljust(32, b"\0") + b"new".ljust(32, b"\0"),
              {"sOldPassword": "old", "sNewPassword": "new"}),
             (0x10000023, b"13912345678", {"sMobilePhoneNO": "13912345678"}),
-            (0x10000024, ac.u64(20001) + b"\x02", {"llOrgId": 20001, "nConsumeType": 2}),
+            (0x10000024, rec.u64(20001) + b"\x02", {"llOrgId": 20001, "nConsumeType": 2}),
             (0x10000025, "王芳".encode("utf-8").ljust(90, b"\0") + b"wf@example.com".ljust(50, b"\0"),
              {"sLName": "王芳", "sLEmail": "wf@example.com"}),
-            (0x10000027, ac.u64(10086001) + ac.u64(20001) + b"0755".ljust(64, b"\0") +
+            (0x10000027, rec.u64(10086001) + rec.u64(20001) + b"0755".ljust(64, b"\0") +
              b"139".ljust(64, b"\0") + z(64),
              {"llUserId": 10086001, "pstrCallPhoneNo": "0755", "pstrCalledPhoneNo": "139", "pstrShowPhoneNo": ""}),
             (0x10000044, b"0755".ljust(10, b"\0"), {"sAreaCode": "0755"}),
-            (0x10000050, ac.u64(20001) + ac.u64(30001), {"llSeatPhoneMainKeyId": 30001}),
+            (0x10000050, rec.u64(20001) + rec.u64(30001), {"llSeatPhoneMainKeyId": 30001}),
             (0x10000051, b"\x01" + b"2.1.0".ljust(10, b"\0") + b"20240601".ljust(10, b"\0"),
              {"bUpdateMode": 1, "sVersion": "2.1.0", "sUpdateTime": "20240601"}),
-            (0x10000052, ac.u64(20001) + b"\x01", {"nSMessageRecveType": 1}),
+            (0x10000052, rec.u64(20001) + b"\x01", {"nSMessageRecveType": 1}),
         ]
         sizes = {0x10000004: 12, 0x10000013: 20, 0x10000046: 20, 0x10000019: 76, 0x10000023: 23,
                  0x10000024: 21, 0x10000025: 152, 0x10000027: 220, 0x10000044: 22, 0x10000050: 28,
                  0x10000051: 33, 0x10000052: 21}
         for command, body, fields in cases:
             with self.subTest(command="0x%08X" % command):
-                wire = ac.packet(command, 1, body)
+                wire = rec.record(command, 1, body)
                 self.assertEqual(sizes[command], len(wire))
                 record = ac.decode_request(wire)
                 self.assertEqual(fields, {k: record[k] for k in fields})
 
     def test_balance_etc_with_and_without_numbers(self):
         self.assertEqual({"uServiceType": 1, "llOrgId": 20001, "item_order": []},
-                         {k: v for k, v in ac.decode_request(ac.packet(0x10000026, 1, b"\x01" + ac.u64(20001))).items()
+                         {k: v for k, v in
+                          ac.decode_request(rec.record(0x10000026, 1, b"\x01" + rec.u64(20001))).items()
                           if k in ("uServiceType", "llOrgId", "item_order")})
-        wire = ac.packet(0x10000026, 1, b"\x02" + ac.u64(20001) + ac.item(0x45, b"075526543210") +
-                         ac.item(0x46, b"13912345678"))
+        wire = rec.record(0x10000026, 1, b"\x02" + rec.u64(20001) + rec.item(0x45, b"075526543210") +
+                          rec.item(0x46, b"13912345678"))
         record = ac.decode_request(wire)
         self.assertEqual(("075526543210", "13912345678"), (record["pstrCallPhoneNo"], record["pstrCalledPhoneNo"]))
 
     def test_phone_item_as_the_client_writes_it(self):
         # Empty country code, area code and extension: only the eight fixed items follow the fixed part.
-        value = ac.u64(20001) + b"13912345678".ljust(20, b"\0") + \
-            ac.item(0x01, ac.u64(30002)) + ac.item(0x02, ac.u64(10086001)) + ac.item(0x22, b"1") + \
-            ac.item(0x26, b"0") + ac.item(0x27, b"1") + ac.item(0x50, b"0") + ac.item(0x51, b"0") + \
-            ac.item(0x73, b"0")
-        wire = ac.packet(0x10000015, 2, ac.item(0x1002, value))
+        value = rec.u64(20001) + b"13912345678".ljust(20, b"\0") + \
+            rec.item(0x01, rec.u64(30002)) + rec.item(0x02, rec.u64(10086001)) + rec.item(0x22, b"1") + \
+            rec.item(0x26, b"0") + rec.item(0x27, b"1") + rec.item(0x50, b"0") + rec.item(0x51, b"0") + \
+            rec.item(0x73, b"0")
+        wire = rec.record(0x10000015, 2, rec.item(0x1002, value))
         phone = ac.decode_request(wire)["PhoneNode"]
         self.assertEqual([0x01, 0x02, 0x22, 0x26, 0x27, 0x50, 0x51, 0x73], phone["item_order"])
         self.assertEqual((20001, "13912345678", 30002, 10086001, 1, 0, 1),
@@ -182,11 +174,11 @@ class RequestDecodeTest(unittest.TestCase):
         self.assertEqual(value, ac.encode(ac.PHONE, {k: v for k, v in phone.items() if k != "item_order"}))
 
     def test_update_user_detail_items(self):
-        detail = ac.u64(20001) + ac.item(0x03, "张伟".encode("utf-8")) + ac.item(0x18, "经理".encode("utf-8")) + \
-            ac.item(0x14, ac.u64(0)[:4])
-        email = ac.u64(20001) + b"0\0" + b"zw@example.com".ljust(50, b"\0") + b"1\0"
-        im = ac.u64(20001) + b"1\0" + b"88661234".ljust(50, b"\0")
-        wire = ac.packet(0x10000014, 3, ac.item(0x1001, detail) + ac.item(0x1003, email) + ac.item(0x1004, im))
+        detail = rec.u64(20001) + rec.item(0x03, "张伟".encode("utf-8")) + \
+            rec.item(0x18, "经理".encode("utf-8")) + rec.item(0x14, rec.u64(0)[:4])
+        email = rec.u64(20001) + b"0\0" + b"zw@example.com".ljust(50, b"\0") + b"1\0"
+        im = rec.u64(20001) + b"1\0" + b"88661234".ljust(50, b"\0")
+        wire = rec.record(0x10000014, 3, rec.item(0x1001, detail) + rec.item(0x1003, email) + rec.item(0x1004, im))
         record = ac.decode_request(wire)
         self.assertEqual(("张伟", "经理", 0), (record["LADetail"]["pstrName"], record["LADetail"]["pstrHeadShip"],
                                              record["LADetail"]["nAge"]))
@@ -197,29 +189,29 @@ class RequestDecodeTest(unittest.TestCase):
         self.assertEqual("88661234", record["IMArray"][0]["pstrAccount"])
 
     def test_switch_out_phone_with_and_without_its_item(self):
-        out = ac.u64(33001) + ac.u64(10086001) + ac.u64(20001) + ac.u64(1) + b"075526543200".ljust(30, b"\0") + \
-            b"1" + b"1" + b"1\0" + ac.item(0x19, b"86")
-        record = ac.decode_request(ac.packet(0x10000018, 4, ac.u64(20001) + ac.item(0x1006, out)))
+        out = rec.u64(33001) + rec.u64(10086001) + rec.u64(20001) + rec.u64(1) + b"075526543200".ljust(30, b"\0") + \
+            b"1" + b"1" + b"1\0" + rec.item(0x19, b"86")
+        record = ac.decode_request(rec.record(0x10000018, 4, rec.u64(20001) + rec.item(0x1006, out)))
         self.assertEqual(("075526543200", 1, 1, 1, "86"),
                          tuple(record["OutPhone"][k] for k in ("pstrPhoneNumber", "nType", "bBind", "nStatus",
                                                                 "pstrCountryCode")))
-        alone = ac.decode_request(ac.packet(0x10000018, 5, ac.u64(20001)))
+        alone = ac.decode_request(rec.record(0x10000018, 5, rec.u64(20001)))
         self.assertNotIn("OutPhone", alone)
 
     def test_what_does_not_fit_is_refused(self):
         cases = {
-            "fixed request one byte short": ac.packet(0x10000013, 1, ac.u64(1)[:7]),
-            "fixed request with a stray byte": ac.packet(0x10000004, 1, b"x"),
-            "TotalLen above the bytes held": h("00000014 10000013 00000001") + ac.u64(1)[:4],
-            "TotalLen below the bytes held": h("0000000C 10000013 00000001") + ac.u64(1),
-            "unknown command": ac.packet(0x10000099, 1),
-            "an answer command": ac.packet(0x80000004, 1),
+            "fixed request one byte short": rec.record(0x10000013, 1, rec.u64(1)[:7]),
+            "fixed request with a stray byte": rec.record(0x10000004, 1, b"x"),
+            "TotalLen above the bytes held": h("00000014 10000013 00000001") + rec.u64(1)[:4],
+            "TotalLen below the bytes held": h("0000000C 10000013 00000001") + rec.u64(1),
+            "unknown command": rec.record(0x10000099, 1),
+            "an answer command": rec.record(0x80000004, 1),
             "header cut": h("0000000C 1000"),
-            "item runs past the end": ac.packet(0x10000008, 1, z(76) + h("0035 00000009 41")),
-            "stray bytes after the items": ac.packet(0x10000008, 1, z(76) + h("0035")),
-            "acknowledgement one byte short": ac.packet(0x80000010, 1, z(9)),
-            "nested phone cut in its fixed part": ac.packet(0x10000012, 1, ac.item(0x1002, z(27))),
-            "8-byte item of 4 bytes": ac.packet(0x10000012, 1, ac.item(0x1002, z(28) + ac.item(0x01, z(4)))),
+            "item runs past the end": rec.record(0x10000008, 1, z(76) + h("0035 00000009 41")),
+            "stray bytes after the items": rec.record(0x10000008, 1, z(76) + h("0035")),
+            "acknowledgement one byte short": rec.record(0x80000010, 1, z(9)),
+            "nested phone cut in its fixed part": rec.record(0x10000012, 1, rec.item(0x1002, z(27))),
+            "8-byte item of 4 bytes": rec.record(0x10000012, 1, rec.item(0x1002, z(28) + rec.item(0x01, z(4)))),
             "login of 93 bytes": h("0000005D 10000001 00000001") + z(81),
         }
         for name, wire in cases.items():
@@ -228,8 +220,8 @@ class RequestDecodeTest(unittest.TestCase):
                     ac.decode_request(wire)
 
     def test_unknown_items_are_kept_and_the_next_one_still_read(self):
-        wire = ac.packet(0x10000026, 1, b"\x02" + ac.u64(1) + ac.item(0x45, b"1") + ac.item(0x99, b"\xAB") +
-                         ac.item(0x46, b"2"))
+        wire = rec.record(0x10000026, 1, b"\x02" + rec.u64(1) + rec.item(0x45, b"1") + rec.item(0x99, b"\xAB") +
+                          rec.item(0x46, b"2"))
         record = ac.decode_request(wire)
         self.assertEqual(("1", "2", [{"type": 0x99, "hex": "ab"}]),
                          (record["pstrCallPhoneNo"], record["pstrCalledPhoneNo"], record["unknown_items"]))
@@ -241,38 +233,38 @@ class AnswerEncodeTest(unittest.TestCase):
     def test_organisation_item(self):
         org = {"llOrgId": 20001, "pstrName": "维摩", "pstrShortName": "VM", "nStatus": -1, "bHasRole": 1,
                "pstrWebsite": "w", "pstrOrgAddress": "a"}
-        value = ac.u64(20001) + "维摩".encode("utf-8").ljust(270, b"\0") + b"VM".ljust(96, b"\0") + b"-1" + \
-            ac.item(0x49, b"\x01") + ac.item(0x56, b"w") + ac.item(0x70, b"a")
+        value = rec.u64(20001) + "维摩".encode("utf-8").ljust(270, b"\0") + b"VM".ljust(96, b"\0") + b"-1" + \
+            rec.item(0x49, b"\x01") + rec.item(0x56, b"w") + rec.item(0x70, b"a")
         self.assertEqual(376, len(value) - 7 * 3)
         body = ac.answer_body(0x80000004, 0, {"OrgArray": [org, {"llOrgId": 2}]})
-        second = ac.u64(2) + z(270 + 96) + b"0\0"
-        self.assertEqual(h("0000") + ac.item(0x1005, value) + ac.item(0x1005, second), body)
+        second = rec.u64(2) + z(270 + 96) + b"0\0"
+        self.assertEqual(h("0000") + rec.item(0x1005, value) + rec.item(0x1005, second), body)
 
     def test_call_server_records_are_89_and_53_bytes(self):
         account = ac.encode(ac.XRC_ACCOUNT, {"pstrAccount": "vm1", "pstrPassword": "pw", "llBelongServerId": 2,
                                              "bDefaultServer": 1})
-        self.assertEqual(b"vm1".ljust(50, b"\0") + b"pw".ljust(30, b"\0") + ac.u64(2) + b"1", account)
+        self.assertEqual(b"vm1".ljust(50, b"\0") + b"pw".ljust(30, b"\0") + rec.u64(2) + b"1", account)
         address = ac.encode(ac.XRC_ADDRESS, {"llId": 1, "pstrXrcIp": "127.0.0.1", "uPort": 5060,
                                              "llBelongServerId": 2})
-        self.assertEqual(ac.u64(1) + b"127.0.0.1".ljust(32, b"\0") + b"5060\0" + ac.u64(2), address)
+        self.assertEqual(rec.u64(1) + b"127.0.0.1".ljust(32, b"\0") + b"5060\0" + rec.u64(2), address)
         self.assertEqual((89, 53), (len(account), len(address)))
 
     def test_phone_item_of_the_server(self):
         phone = {"llOrgId": 20001, "pstrPhoneNumber": "26543210", "pstrAreaCode": "0755",
                  "pstrShowNumber": "0755-26543210", "llMainKeyId": 30001, "nType": 2, "bBind": 1}
-        expected = ac.u64(20001) + b"26543210".ljust(20, b"\0") + ac.item(0x20, b"0755") + \
-            ac.item(0x23, b"0755-26543210") + ac.item(0x01, ac.u64(30001)) + ac.item(0x22, b"2") + \
-            ac.item(0x26, b"1")
+        expected = rec.u64(20001) + b"26543210".ljust(20, b"\0") + rec.item(0x20, b"0755") + \
+            rec.item(0x23, b"0755-26543210") + rec.item(0x01, rec.u64(30001)) + rec.item(0x22, b"2") + \
+            rec.item(0x26, b"1")
         item = ac.container(ac.PHONE, phone)
-        self.assertEqual(ac.item(0x1002, expected), item)
+        self.assertEqual(rec.item(0x1002, expected), item)
         self.assertEqual(len(item) - 6, int.from_bytes(item[2:6], "big"))
 
     def test_out_phone_fixed_part(self):
         value = ac.encode(ac.OUT_PHONE, {"llMainKeyId": 1, "llUserId": 2, "llOrgId": 3, "llBelongServerId": 4,
                                          "pstrPhoneNumber": "4008001234", "nType": 12, "bBind": 1, "nStatus": -1,
                                          "pstrAreaCode": "0755"})
-        self.assertEqual(ac.u64(1) + ac.u64(2) + ac.u64(3) + ac.u64(4) + b"4008001234".ljust(30, b"\0") +
-                         b"1" + b"1" + b"-1" + ac.item(0x20, b"0755"), value)
+        self.assertEqual(rec.u64(1) + rec.u64(2) + rec.u64(3) + rec.u64(4) + b"4008001234".ljust(30, b"\0") +
+                         b"1" + b"1" + b"-1" + rec.item(0x20, b"0755"), value)
 
     def test_fixed_answers(self):
         cases = [
@@ -299,22 +291,22 @@ class AnswerEncodeTest(unittest.TestCase):
 
     def test_balance_etc_and_max_call_duration_offsets(self):
         body = ac.answer_body(0x80000026, 0, {"nServiceType": 2, "llBalance": 258, "pstrCallPhoneNo": "1"})
-        self.assertEqual(ac.u64(258), body[3:11])
-        self.assertEqual(ac.item(0x45, b"1"), body[44:])
+        self.assertEqual(rec.u64(258), body[3:11])
+        self.assertEqual(rec.item(0x45, b"1"), body[44:])
         duration = ac.answer_body(0x80000027, 0, {"llMaxCallDur": 600, "pstrCallPhoneNo": "0755"})
         self.assertEqual(195, len(duration))
         self.assertEqual(b"0755".ljust(64, b"\0"), duration[18:82])
-        self.assertEqual(ac.u64(600), duration[146:154])
+        self.assertEqual(rec.u64(600), duration[146:154])
 
     def test_push_bodies(self):
         state = ac.push_body(0x10000009, {"pstrSMessageId": "S1", "nState": 2, "lSmsServerId": 7,
                                           "pstrToMobile": "13912345678", "pstrReport": "DELIVRD"})
-        self.assertEqual(b"S1".ljust(32, b"\0") + b"2\0" + ac.u64(7) + b"13912345678" + ac.item(0x29, b"DELIVRD"),
+        self.assertEqual(b"S1".ljust(32, b"\0") + b"2\0" + rec.u64(7) + b"13912345678" + rec.item(0x29, b"DELIVRD"),
                          state)
         reply = ac.push_body(0x10000010, {"llMKeyId": 5001, "pstrSendUser": "139", "pstrMsgContent": "好"})
-        self.assertEqual(ac.item(0x36, "好".encode("utf-8")), reply[64:])
+        self.assertEqual(rec.item(0x36, "好".encode("utf-8")), reply[64:])
         internet = ac.push_body(0x10000059, {"pstrMsgContent": "x"})
-        self.assertEqual(ac.item(0x35, b"x"), internet[84:])
+        self.assertEqual(rec.item(0x35, b"x"), internet[84:])
         self.assertEqual(h("00000001 0000000000004E21 01"),
                          ac.push_body(0x10000060, {"nMessageType": 1, "llOrgId": 20001, "bResend": 1}))
         self.assertEqual(h("0000000000004E21 0000000000000007"),
@@ -322,18 +314,18 @@ class AnswerEncodeTest(unittest.TestCase):
         self.assertEqual(h("0033 00000003 515A31"), ac.push_body(0x20000001, {"pstrQZID": "QZ1"}))
         self.assertEqual(b"", ac.push_body(0x20000003, {}))
         seat = ac.push_body(0x10000037, {"llOrgId": 1, "pstrPhoneNumber": "139", "llMainKeyId": 2})
-        self.assertEqual(ac.u64(1) + b"139".ljust(20, b"\0") + ac.item(0x01, ac.u64(2)), seat)
+        self.assertEqual(rec.u64(1) + b"139".ljust(20, b"\0") + rec.item(0x01, rec.u64(2)), seat)
 
     def test_message_pushes_carry_the_0x1008_record(self):
         detail = {"llMsgId": 6001, "nType": 41, "llUserId": 1, "llOrgId": 2, "llUserDetailId": 3,
                   "pstrMsgTitle": "通知"}
-        value = ac.u64(6001) + b"41" + ac.u64(1) + ac.u64(2) + ac.u64(3) + ac.item(0x58, "通知".encode("utf-8"))
+        value = rec.u64(6001) + b"41" + rec.u64(1) + rec.u64(2) + rec.u64(3) + rec.item(0x58, "通知".encode("utf-8"))
         body = ac.push_body(0x10000029, {"pstrViewUrl": "u", "IMessageDetail": detail})
-        self.assertEqual(ac.item(0x57, b"u") + ac.item(0x1008, value), body)
+        self.assertEqual(rec.item(0x57, b"u") + rec.item(0x1008, value), body)
         change = ac.push_body(0x10000030, {"bListenPhoneFlag": 1, "pstrPhoneNO": "1", "IMessageDetail": detail})
-        self.assertEqual(ac.item(0x61, b"1") + ac.item(0x63, b"1") + ac.item(0x1008, value), change)
+        self.assertEqual(rec.item(0x61, b"1") + rec.item(0x63, b"1") + rec.item(0x1008, value), change)
         member = ac.push_body(0x10000031, {"llNewDeptId": 31, "IMessageDetail": detail})
-        self.assertEqual(ac.item(0x66, ac.u64(31)) + ac.item(0x1008, value), member)
+        self.assertEqual(rec.item(0x66, rec.u64(31)) + rec.item(0x1008, value), member)
 
     def test_extra_items_ride_along(self):
         body = ac.answer_body(0x80000043, 0, {"pstrAreaCode": "0755",
@@ -342,7 +334,7 @@ class AnswerEncodeTest(unittest.TestCase):
 
     def test_own_answers_read_back(self):
         fields = {"OrgArray": [{"llOrgId": 20001, "pstrName": "维摩", "nStatus": 1, "bHasRole": 1}]}
-        record = ac.decode_answer(ac.packet(0x80000004, 5, ac.answer_body(0x80000004, 0, fields)))
+        record = ac.decode_answer(rec.record(0x80000004, 5, ac.answer_body(0x80000004, 0, fields)))
         self.assertEqual((5, 0, 20001, "维摩", 1), (record["serial"], record["nRetCode"],
                                                     record["OrgArray"][0]["llOrgId"],
                                                     record["OrgArray"][0]["pstrName"],

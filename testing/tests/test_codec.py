@@ -4,7 +4,9 @@ import gzip
 import struct
 import unittest
 
+from velmor_double import authcodec as ac
 from velmor_double import codec
+from velmor_double import record as rec
 
 
 def h(text):
@@ -162,9 +164,9 @@ class PacketTest(unittest.TestCase):
 
 class AuthRecordTest(unittest.TestCase):
     def test_login_answer_with_items(self):
-        body = h("0000") + codec.auth_item(0x02, struct.pack(">q", 1001)) + codec.auth_item(0x33, b"QZ1") + \
-            codec.auth_item(0x20, b"0591") + codec.auth_item(0x48, b"138")
-        wire = codec.auth_record(codec.answer_command(0x10000001), 7, body)
+        body = h("0000") + rec.item(0x02, struct.pack(">q", 1001)) + rec.item(0x33, b"QZ1") + \
+            rec.item(0x20, b"0591") + rec.item(0x48, b"138")
+        wire = rec.record(ac.answer_command(0x10000001), 7, body)
         self.assertEqual(h("00000038 80000001 00000007 0000"
                            "0002 00000008 00000000000003E9"
                            "0033 00000003 515A31"
@@ -174,7 +176,7 @@ class AuthRecordTest(unittest.TestCase):
     def test_answer_commands(self):
         for request, answer in ((0x10000001, 0x80000001), (0x10000003, 0x80000003),
                                 (0x10000051, 0x80000051), (0x10000009, 0x80000009)):
-            self.assertEqual(answer, codec.answer_command(request))
+            self.assertEqual(answer, ac.answer_command(request))
 
     def test_password_digest_is_lower_case_hex(self):
         self.assertEqual("5ebe2294ecd0e0f08eab7690d2a6ee69", codec.password_md5("secret"))

@@ -6,6 +6,7 @@ import unittest
 
 from velmor_double import codec
 from velmor_double import contacts_codec as cc
+from velmor_double import record as rec
 from velmor_double.contacts_server import ContactServer
 from velmor_double.scenario import Scenario, ScenarioError
 
@@ -60,10 +61,10 @@ class CodecTest(unittest.TestCase):
     def test_answer_bytes_follow_the_tables(self):
         # Header: length = payload + 12, command, sequence; then the result word.
         self.assertEqual(cc.answer(0x81000213, 2, 0), h("00000010 81000213 00000002 00000000"))
-        self.assertEqual(cc.item(2, "张"), h("0002 00000003 E5BCA0"))
-        self.assertEqual(cc.number(37, 11), h("0025 00000004 0000000B"))
-        self.assertEqual(cc.byte(99, 1), h("0063 00000001 01"))
-        self.assertEqual(cc.head(4260), h("10A4 00000000"))
+        self.assertEqual(rec.item(2, "张"), h("0002 00000003 E5BCA0"))
+        self.assertEqual(rec.number_item(37, 11), h("0025 00000004 0000000B"))
+        self.assertEqual(rec.byte_item(99, 1), h("0063 00000001 01"))
+        self.assertEqual(rec.item_head(4260), h("10A4 00000000"))
 
     def test_requests_are_read_item_by_item_and_bad_lengths_are_refused(self):
         r = cc.parse(h("00000020 11000214 00000005 0056 00000003 353030 0041 00000005 3230323430"))

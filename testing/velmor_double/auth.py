@@ -19,6 +19,7 @@ import time
 
 from . import authcodec as ac
 from . import codec
+from . import record as rec
 from .authscenario import check_script
 from .control import ControlError
 from .scenario import ScenarioError, parse_int
@@ -164,7 +165,7 @@ class AuthServer:
         body += bytes.fromhex(script.get("append_hex") or "")
         answer_command = parse_int(script.get("command", natural))
         answer_serial = parse_int(script.get("serial", request["serial"]))
-        return ac.packet(answer_command, answer_serial, body)
+        return rec.record(answer_command, answer_serial, body)
 
     def _default_result(self, command):
         if command == 0x10000051:
@@ -303,7 +304,7 @@ class AuthServer:
         body += bytes.fromhex(options.get("append_hex") or "")
         if serial is None:
             serial = self._next("_next_push_serial", "auth.first_push_serial")
-        data = ac.packet(command, serial, body)
+        data = rec.record(command, serial, body)
         access_command = options.get("access_command", self.scenario.get("auth.push_access_command"))
         data, written = self.deliver(conn, data, options, access_command=access_command)
         if not written:
@@ -321,9 +322,9 @@ class AuthServer:
         if options.get("cut") is not None:
             data = data[:parse_int(options["cut"])]
             if len(data) >= 4:
-                data = struct.pack(">I", len(data)) + data[4:]
+                data = rec.with_total_length(data, len(data))
         if options.get("total_length") is not None and len(data) >= 4:
-            data = struct.pack(">I", parse_int(options["total_length"]) & 0xFFFFFFFF) + data[4:]
+            data = rec.with_total_length(data, parse_int(options["total_length"]))
         pieces = self._chunks(data, options.get("chunks"))
         compress = options.get("compress")
         if compress is None:
@@ -350,14 +351,14 @@ class AuthServer:
     def _chunks(data, chunks):
         if not chunks:
             return [data]
-        sizes = [ac.HEADER_SIZE] if chunks == "header" else [parse_int(size) for size in chunks]
+        sizes = [rec.HEADER_SIZE] if chunks == "header" else [parse_int(size) for size in chunks]
         return codec.split_bytes(data, sizes)
 
     def _note_sent(self, conn, data, delay_ms):
         entry = {"conn": conn.id, "time": round(time.time(), 3), "delay_ms": delay_ms, "bytes": len(data),
                  "hex": data.hex()}
-        if len(data) >= ac.HEADER_SIZE:
-            length, command, serial = ac.header(data)
+        if len(data) >= rec.HEADER_SIZE:
+            length, command, serial = rec.read_header(data)
             entry.update({"length": length, "command": command, "command_hex": "0x%08X" % command,
                           "name": ac.command_name(command), "serial": serial})
         with self._lock:

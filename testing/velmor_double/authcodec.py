@@ -1,11 +1,11 @@
 """Authentication packets, written from the packet tables of the authentication protocol.
 
-A packet is a 12-byte header {u32 TotalLen, u32 CommandID, u32 SerialNo} and a body.
-Everything is big-endian and packed. Bodies are built from four field kinds: integers
-(1, 2, 4 or 8 bytes), fixed text of width N (UTF-8, zero-padded, cut at N bytes, no
-terminator when full), decimal text of width N ("%d", cut, zero-padded) and items
-{u16 type, u32 length, value}. The container items 0x1001 to 0x1010 carry a nested
-record whose value is its own fixed part followed by items.
+A packet is a 12-byte header {u32 TotalLen, u32 CommandID, u32 SerialNo} and a body; the
+header and the items are the shared record frame (record.py). Everything is big-endian
+and packed. Bodies are built from four field kinds: integers (1, 2, 4 or 8 bytes), fixed
+text of width N (UTF-8, zero-padded, cut at N bytes, no terminator when full), decimal
+text of width N ("%d", cut, zero-padded) and items. The container items 0x1001 to 0x1010
+carry a nested record whose value is its own fixed part followed by items.
 
 One table of layouts serves both directions: the double encodes the answers and pushes
 the server sends, and decodes (strictly) every request and acknowledgement the client
@@ -15,7 +15,7 @@ sends, into plain dicts keyed by the record field names, for tests to assert on.
 import struct
 from dataclasses import dataclass
 
-HEADER_SIZE = 12
+from .record import HEADER_SIZE, CodecError, decimal, item, read_header, u32, u64, walk_items
 
 # Forms of an item's value.
 TEXT = "T"      # UTF-8 bytes, no terminator
@@ -39,17 +39,8 @@ def DECW(width):
     return ("dec", width)
 
 
-class CodecError(ValueError):
-    """Bytes that do not follow the layout."""
-
-
 # ---------------------------------------------------------------------------
 # Field kinds
-
-def u64(value):
-    """An 8-byte big-endian value; negative numbers in two's complement."""
-    return struct.pack(">Q", value & 0xFFFFFFFFFFFFFFFF)
-
 
 def text_bytes(value):
     if value is None:
@@ -95,11 +86,6 @@ def atoi(data):
     return sign * int(digits) if digits else 0
 
 
-def item(item_type, value):
-    """An item: u16 type, u32 length, value."""
-    return struct.pack(">HI", item_type, len(value)) + bytes(value)
-
-
 def item_value(form, value):
     """The value bytes of an item of the given form."""
     if form == TEXT:
@@ -107,11 +93,11 @@ def item_value(form, value):
     if form == DEC:
         if isinstance(value, (str, bytes)):
             return text_bytes(value)      # a raw text, for tests that send a non-number
-        return ("%d" % int(value)).encode("ascii")
+        return decimal(value)
     if form == L8:
         return u64(int(value))
     if form == L4:
-        return struct.pack(">I", int(value) & 0xFFFFFFFF)
+        return u32(int(value))
     if form == BYTE:
         return bytes([int(value) & 0xFF])
     raise ValueError("unknown item form %r" % form)
@@ -148,7 +134,7 @@ def write_fixed(kind, value):
     if name == "u16":
         return struct.pack(">H", int(value or 0) & 0xFFFF)
     if name == "u32":
-        return struct.pack(">I", int(value or 0) & 0xFFFFFFFF)
+        return u32(int(value or 0))
     if name == "i64":
         return u64(int(value or 0))
     if name == "text":
@@ -173,23 +159,6 @@ def read_fixed(kind, data):
     if name == "dec":
         return atoi(data)
     raise ValueError("unknown field kind %r" % (kind,))
-
-
-def walk_items(data):
-    """Every item of data as (type, value); raises CodecError when one runs past the end."""
-    items = []
-    pos = 0
-    data = bytes(data)
-    while pos < len(data):
-        if len(data) - pos < 6:
-            raise CodecError("%d stray bytes at offset %d, an item header needs 6" % (len(data) - pos, pos))
-        item_type, length = struct.unpack(">HI", data[pos:pos + 6])
-        if pos + 6 + length > len(data):
-            raise CodecError("item 0x%X at offset %d claims %d bytes, %d left" % (
-                item_type, pos, length, len(data) - pos - 6))
-        items.append((item_type, data[pos + 6:pos + 6 + length]))
-        pos += 6 + length
-    return items
 
 
 # ---------------------------------------------------------------------------
@@ -458,26 +427,13 @@ def answer_command(command):
     return (command & 0x0FFFFFFF) | 0x80000000
 
 
-def header(data):
-    """(TotalLen, CommandID, SerialNo) of a packet; raises CodecError below 12 bytes."""
-    if len(data) < HEADER_SIZE:
-        raise CodecError("authentication packet of %d bytes, the header alone is 12" % len(data))
-    return struct.unpack(">III", bytes(data[:HEADER_SIZE]))
-
-
-def packet(command, serial, body=b"", total_length=None):
-    """A whole packet; total_length, when given, is written in place of the true length."""
-    length = HEADER_SIZE + len(body) if total_length is None else total_length
-    return struct.pack(">III", length & 0xFFFFFFFF, command & 0xFFFFFFFF, serial & 0xFFFFFFFF) + bytes(body)
-
-
 def decode_request(data):
     """A client packet (request or acknowledgement) as a dict; raises CodecError when it does not fit.
 
     The dict holds length, command, command_hex, serial, method (the name of the call that
     sends it) and the body's fields by their record names.
     """
-    length, command, serial = header(data)
+    length, command, serial = read_header(data)
     record = {"length": length, "command": command, "command_hex": "0x%08X" % command, "serial": serial}
     if length != len(data):
         raise CodecError("TotalLen %d, %d bytes received" % (length, len(data)))
@@ -623,7 +579,7 @@ def push_body(command, fields=None):
 
 def decode_answer(data):
     """An answer or push as the double itself sent it (for the double's own tests): strict."""
-    length, command, serial = header(data)
+    length, command, serial = read_header(data)
     record = {"length": length, "command": command, "serial": serial}
     body = bytes(data[HEADER_SIZE:])
     if command in PUSHES:

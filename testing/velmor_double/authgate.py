@@ -9,6 +9,8 @@ import logging
 import struct
 
 from . import codec
+from . import record as rec
+from .authcodec import answer_command
 from .scenario import ScenarioError, item_value, parse_int
 
 log = logging.getLogger("velmor_double.auth")
@@ -43,7 +45,7 @@ class CannedAuthAnswers:
         body += bytes.fromhex(canned.get("body_hex", ""))
         access_command = parse_int(canned.get("access_command", codec.CMD_AUTH_ANSWER), "access_command")
         conn.answer(packet, codec.CLASS_AUTH, access_command,
-                    codec.auth_record(codec.answer_command(command), serial, body))
+                    rec.record(answer_command(command), serial, body))
 
 
 class AuthGate:
@@ -72,10 +74,11 @@ class AuthGate:
             record["login_mode"] = mode
             if error:
                 packet.errors.append(error)
-        if len(payload) < codec.AUTH_HEADER_SIZE:
-            packet.errors.append("authentication record of %d bytes, the header alone is 12" % len(payload))
+        try:
+            length, auth_command, serial = rec.read_header(payload)
+        except codec.CodecError as e:
+            packet.errors.append("authentication %s" % e)
             return
-        length, auth_command, serial = codec.parse_auth_header(payload)
         auth = {"length": length, "command": auth_command, "command_hex": "0x%08X" % auth_command,
                 "serial": serial}
         if command == codec.CMD_LOGIN:
@@ -100,7 +103,7 @@ class AuthGate:
             command(conn, packet)
 
     def _request(self, conn, packet):
-        _, auth_command, serial = codec.parse_auth_header(packet.payload)
+        _, auth_command, serial = rec.read_header(packet.payload)
         self.service.handle_request(conn, packet, auth_command, serial)
 
     def _login(self, conn, packet):
@@ -120,7 +123,7 @@ class AuthGate:
             conn.session["logged_in"] = name
         body = struct.pack(">H", result) + items
         conn.answer(packet, codec.CLASS_AUTH, codec.CMD_LOGIN_ANSWER,
-                    codec.auth_record(codec.answer_command(codec.AUTH_LOGIN), serial, body))
+                    rec.record(answer_command(codec.AUTH_LOGIN), serial, body))
 
     def login_outcome(self, name, password):
         """(result, item bytes) of a login: items only for a known account whose password matched."""
@@ -140,22 +143,22 @@ class AuthGate:
         if not self.scenario.get("logout.answer"):
             return
         record, _, _ = codec.split_login_mode(packet.payload)
-        _, _, serial = codec.parse_auth_header(record)
+        _, _, serial = rec.read_header(record)
         body = struct.pack(">H", parse_int(self.scenario.get("logout.result"), "logout.result"))
         account = self.scenario.account(conn.session.get("logged_in", "")) or {}
         if account.get("qzid"):
-            body += codec.auth_item(codec.AUTH_ITEM_QZID, account["qzid"].encode("utf-8"))
+            body += rec.item(codec.AUTH_ITEM_QZID, account["qzid"].encode("utf-8"))
         conn.session.pop("logged_in", None)
         conn.answer(packet, codec.CLASS_AUTH, codec.CMD_LOGOUT_ANSWER,
-                    codec.auth_record(codec.answer_command(codec.AUTH_LOGOUT), serial, body))
+                    rec.record(answer_command(codec.AUTH_LOGOUT), serial, body))
 
     def _upgrade(self, conn, packet):
         if not self.scenario.get("upgrade.answer"):
             return
-        _, _, serial = codec.parse_auth_header(packet.payload)
+        _, _, serial = rec.read_header(packet.payload)
         body = struct.pack(">H", parse_int(self.scenario.get("upgrade.result"), "upgrade.result"))
         conn.answer(packet, codec.CLASS_AUTH, codec.CMD_UPGRADE_ANSWER,
-                    codec.auth_record(codec.answer_command(codec.AUTH_UPDATE_PERMISSION), serial, body))
+                    rec.record(answer_command(codec.AUTH_UPDATE_PERMISSION), serial, body))
 
 
 def password_matches(account, password):
@@ -177,14 +180,13 @@ def login_items(account):
         items = account["items"]
         if not isinstance(items, list):
             raise ScenarioError("account items needs a list")
-        return b"".join(codec.auth_item(parse_int(shape.get("type"), "item type"), item_value(shape))
+        return b"".join(rec.item(parse_int(shape.get("type"), "item type"), item_value(shape))
                         for shape in items)
     out = b""
     if account.get("user_id") is not None:
-        out += codec.auth_item(codec.AUTH_ITEM_USER_ID,
-                               struct.pack(">q", parse_int(account["user_id"], "user_id")))
+        out += rec.item(codec.AUTH_ITEM_USER_ID, struct.pack(">q", parse_int(account["user_id"], "user_id")))
     for key, item_type in (("qzid", codec.AUTH_ITEM_QZID), ("area_code", codec.AUTH_ITEM_AREA_CODE),
                            ("reg_phone", codec.AUTH_ITEM_REG_PHONE)):
         if account.get(key) is not None:
-            out += codec.auth_item(item_type, str(account[key]).encode("utf-8"))
+            out += rec.item(item_type, str(account[key]).encode("utf-8"))
     return out

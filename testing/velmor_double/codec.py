@@ -11,6 +11,9 @@ import struct
 import zlib
 from dataclasses import dataclass, field
 
+from . import record as rec
+from .record import CodecError
+
 HEADER_SIZE = 20
 
 # Access classes.
@@ -50,12 +53,11 @@ ITEM_USER_ID = 1
 ITEM_ORG_ID = 2
 ITEM_COMPRESSION = 4
 
-# The login-mode item behind a login or logout record (authentication item layout).
+# The login-mode item behind a login or logout record (the record frame's item layout).
 LOGIN_MODE_TYPE = 68
 LOGIN_MODE_SIZE = 7
 
-# Authentication record header: u32 total length, u32 command, u32 serial.
-AUTH_HEADER_SIZE = 12
+# Records the access client builds itself, in the 12-byte record frame.
 AUTH_LOGIN = 0x10000001
 AUTH_LOGOUT = 0x10000003
 AUTH_UPDATE_PERMISSION = 0x10000051
@@ -76,10 +78,6 @@ LOCATOR_HOST_SIZE = 64
 LOCATOR_FLAG_LEFT_OUT = 0x40
 
 GZIP_OS_BYTE = 11
-
-
-class CodecError(ValueError):
-    """Bytes that do not follow the format."""
 
 
 @dataclass(frozen=True)
@@ -321,7 +319,7 @@ def decode_packet(raw):
 # Login-mode item and the records the access client builds itself
 
 def login_mode_item(mode):
-    return struct.pack(">HIB", LOGIN_MODE_TYPE, 1, mode)
+    return rec.byte_item(LOGIN_MODE_TYPE, mode)
 
 
 def split_login_mode(payload):
@@ -330,33 +328,18 @@ def split_login_mode(payload):
     The record's own length field says where it ends; what follows must be the
     7-byte login-mode item.
     """
-    if len(payload) < AUTH_HEADER_SIZE:
-        return payload, None, "record of %d bytes is shorter than its 12-byte header" % len(payload)
-    record_length = struct.unpack(">I", payload[:4])[0]
+    try:
+        record_length = rec.read_header(payload)[0]
+    except CodecError as e:
+        return payload, None, str(e)
     if record_length == len(payload):
         return payload, None, None
     if record_length + LOGIN_MODE_SIZE == len(payload):
-        tail = payload[record_length:]
-        item_type, length, mode = struct.unpack(">HIB", tail)
-        if item_type == LOGIN_MODE_TYPE and length == 1:
-            return payload[:record_length], mode, None
+        tail, _ = rec.read_items(payload[record_length:])
+        if len(tail) == 1 and tail[0][0] == LOGIN_MODE_TYPE and len(tail[0][1]) == 1:
+            return payload[:record_length], tail[0][1][0], None
     return payload, None, "record length field %d does not match the %d payload bytes" % (
         record_length, len(payload))
-
-
-def auth_record(command, serial, body=b""):
-    return struct.pack(">III", AUTH_HEADER_SIZE + len(body), command, serial) + body
-
-
-def parse_auth_header(data):
-    if len(data) < AUTH_HEADER_SIZE:
-        raise CodecError("authentication record needs 12 bytes, got %d" % len(data))
-    return struct.unpack(">III", data[:AUTH_HEADER_SIZE])
-
-
-def answer_command(request_command):
-    """The answer of request 0x100000xx is 0x800000xx: its top digit 1 becomes 8."""
-    return (request_command & 0x0FFFFFFF) | 0x80000000
 
 
 def fixed_text(data):
@@ -367,24 +350,19 @@ def fixed_text(data):
 
 def login_record(account, password, serial):
     """The 94-byte login record (account and password as bytes)."""
-    return auth_record(AUTH_LOGIN, serial,
-                       account[:LOGIN_ACCOUNT_SIZE].ljust(LOGIN_ACCOUNT_SIZE, b"\0") +
-                       password[:LOGIN_PASSWORD_SIZE].ljust(LOGIN_PASSWORD_SIZE, b"\0"))
+    return rec.record(AUTH_LOGIN, serial,
+                      account[:LOGIN_ACCOUNT_SIZE].ljust(LOGIN_ACCOUNT_SIZE, b"\0") +
+                      password[:LOGIN_PASSWORD_SIZE].ljust(LOGIN_PASSWORD_SIZE, b"\0"))
 
 
 def parse_login_record(record):
     """(serial, account bytes, password bytes) of a login record; raises CodecError when short."""
     if len(record) < LOGIN_RECORD_SIZE:
         raise CodecError("login record of %d bytes, 94 expected" % len(record))
-    _, _, serial = parse_auth_header(record)
+    _, _, serial = rec.read_header(record)
     account = fixed_text(record[12:12 + LOGIN_ACCOUNT_SIZE])
     password = fixed_text(record[62:62 + LOGIN_PASSWORD_SIZE])
     return serial, account, password
-
-
-def auth_item(item_type, value):
-    """An item of the authentication layout: u16 type, u32 length, value."""
-    return struct.pack(">HI", item_type, len(value)) + value
 
 
 def password_md5(password):

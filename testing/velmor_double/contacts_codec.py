@@ -1,15 +1,17 @@
 """Contact synchronisation packets, the payload of class-2 access packets (command 0x4001).
 
-Every packet is big-endian: u32 length (payload + 12), u32 command, u32 sequence, then a
-run of items (u16 tag, u32 value length, value). Tags 4116 (phone), 4117 (e-mail), 4118
-(IM), 4257-4261 are container heads: the receiver skips their 6 bytes and reads the items
-that follow, so a container head also marks where the next record starts. Numbers are u32
+Every packet is the shared record frame (record.py), big-endian: u32 length (payload + 12),
+u32 command, u32 sequence, then a run of items (u16 tag, u32 value length, value). Tags
+4116 (phone), 4117 (e-mail), 4118 (IM), 4257-4261 are container heads: the receiver skips
+their 6 bytes and reads the items that follow, so a container head also marks where the
+next record starts. Numbers are u32
 unless a field is one byte; texts are UTF-8 without a terminator.
 """
 
 import struct
 
-HEADER_SIZE = 12
+from .record import (HEADER_SIZE, CodecError, byte_item, item, item_head, number_item, read_header,
+                     read_items, record, u32)
 
 # Requests and their answers (request with top byte 0x11 -> answer with 0x81).
 ADD_GROUP = 0x11000202
@@ -51,32 +53,9 @@ def answer_command(request):
     return (request & 0x00FFFFFF) | 0x81000000
 
 
-def item(tag, value):
-    if isinstance(value, str):
-        value = value.encode("utf-8")
-    return struct.pack(">HI", tag, len(value)) + value
-
-
-def number(tag, value):
-    return item(tag, struct.pack(">I", value & 0xFFFFFFFF))
-
-
-def byte(tag, value):
-    return item(tag, bytes([value & 0xFF]))
-
-
-def head(tag, length=0):
-    """A container head; receivers do not use its length."""
-    return struct.pack(">HI", tag, length)
-
-
-def packet(command, sequence, payload=b""):
-    return struct.pack(">III", len(payload) + HEADER_SIZE, command, sequence) + payload
-
-
 def answer(command, sequence, result, body=b""):
     """An answer: the result word first, then the body."""
-    return packet(command, sequence, struct.pack(">I", result) + body)
+    return record(command, sequence, u32(result) + body)
 
 
 class Request:
@@ -117,31 +96,21 @@ def parse(data):
     """Decodes one packet; what does not fit is listed in errors (never raises). An answer
     (command 0x81......) starts with its result word."""
     errors = []
-    if len(data) < HEADER_SIZE:
-        return Request(0, 0, [], ["packet of %d bytes, the header alone is 12" % len(data)])
-    length, command, sequence = struct.unpack(">III", data[:HEADER_SIZE])
+    try:
+        length, command, sequence = read_header(data)
+    except CodecError as e:
+        return Request(0, 0, [], [str(e)])
     if length != len(data):
         errors.append("length field %d, %d bytes held" % (length, len(data)))
-    items = []
     pos = HEADER_SIZE
     result = None
     if command >> 24 == 0x81 and len(data) >= HEADER_SIZE + 4:
         result = struct.unpack(">I", data[pos:pos + 4])[0]
         pos += 4
     end = min(length, len(data)) if length >= HEADER_SIZE else len(data)
-    while end - pos >= 6:
-        tag, size = struct.unpack(">HI", data[pos:pos + 6])
-        pos += 6
-        if tag in CONTAINERS:
-            items.append((tag, b""))
-            continue
-        if pos + size > end:
-            errors.append("item %d of %d bytes runs past the packet" % (tag, size))
-            break
-        items.append((tag, bytes(data[pos:pos + size])))
-        pos += size
-    if end - pos > 0 and not errors:
-        errors.append("%d stray bytes after the items" % (end - pos))
+    items, error = read_items(data[pos:end], CONTAINERS)
+    if error:
+        errors.append(error)
     return Request(command, sequence, items, errors, result)
 
 
@@ -183,30 +152,30 @@ def contact_from_items(items):
 
 def contact_items(contact, org_id=None):
     """The items of one contact record of a page (private, or of an organisation)."""
-    out = item(2, contact.get("name", "")) + number(37, contact["id"])
+    out = item(2, contact.get("name", "")) + number_item(37, contact["id"])
     if org_id is None:
-        out += number(39, contact.get("group", 0))
+        out += number_item(39, contact.get("group", 0))
     else:
         out += item(97, str(contact.get("dept", 0))) + item(86, str(org_id))
         if contact.get("map_user"):
             out += item(513, str(contact["map_user"]))
-        out += byte(67, contact.get("status", 0))
-    out += number(57, contact.get("order", 0))
+        out += byte_item(67, contact.get("status", 0))
+    out += number_item(57, contact.get("order", 0))
     for key, tag in CONTACT_TEXTS[1:]:
         if contact.get(key):
             out += item(tag, str(contact[key]))
     for key, tag in CONTACT_BYTES:
         if key in contact:
-            out += byte(tag, contact[key])
+            out += byte_item(tag, contact[key])
     for phone in contact.get("phones", []):
-        out += head(PHONE) + item(69, str(phone.get("type", 0)))
+        out += item_head(PHONE) + item(69, str(phone.get("type", 0)))
         for key, tag in PHONE_PARTS[1:]:
             if phone.get(key):
                 out += item(tag, phone[key])
     for mail in contact.get("emails", []):
-        out += head(EMAIL) + item(69, str(mail.get("type", 0))) + item(80, mail.get("address", ""))
+        out += item_head(EMAIL) + item(69, str(mail.get("type", 0))) + item(80, mail.get("address", ""))
     for im in contact.get("ims", []):
-        out += head(IM) + item(69, str(im.get("type", 0))) + item(81, im.get("account", ""))
+        out += item_head(IM) + item(69, str(im.get("type", 0))) + item(81, im.get("account", ""))
     return out
 
 
@@ -221,15 +190,15 @@ def org_items(org):
 
 def dept_items(org_id, dept):
     out = item(2, dept.get("name", "")) + item(87, str(dept["id"])) + item(97, str(dept.get("parent", 0)))
-    out += item(86, str(org_id)) + number(57, dept.get("order", 0))
+    out += item(86, str(org_id)) + number_item(57, dept.get("order", 0))
     if dept.get("deleted"):
         out += item(85, dept["deleted"])
     return out
 
 
 def group_items(group):
-    out = item(2, group.get("name", "")) + number(39, group["id"]) + byte(41, group.get("public", 1))
-    out += byte(54, group.get("type", 0))
+    out = item(2, group.get("name", "")) + number_item(39, group["id"]) + byte_item(41, group.get("public", 1))
+    out += byte_item(54, group.get("type", 0))
     if group.get("deleted"):
         out += item(85, group["deleted"])
     return out

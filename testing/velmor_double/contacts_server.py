@@ -13,6 +13,7 @@ import threading
 
 from . import codec
 from . import contacts_codec as cc
+from . import record as rec
 from .scenario_base import parse_int
 
 log = logging.getLogger("velmor_double.contacts")
@@ -90,7 +91,7 @@ class ContactServer:
             return self._pages(request, data, org.get("contacts", []) if org else [], org, result)
         if command in (cc.RENAME_GROUP, cc.DELETE_GROUP, cc.DELETE_CONTACT, cc.MODIFY_CONTACT, cc.MOVE_CONTACT):
             self._apply_change(request)
-            body = b"" if command in (cc.DELETE_GROUP, cc.DELETE_CONTACT) else cc.item(40, data["now"])
+            body = b"" if command in (cc.DELETE_GROUP, cc.DELETE_CONTACT) else rec.item(40, data["now"])
             return [cc.answer(reply, seq, result, body)]
         if handler is None:
             return [cc.answer(reply, seq, result)]
@@ -109,27 +110,27 @@ class ContactServer:
     def _orgs(request, data, org_id):
         body = b""
         for org in data["orgs"]:
-            body += cc.head(cc.ORG_RECORD) + cc.org_items(org)
+            body += rec.item_head(cc.ORG_RECORD) + cc.org_items(org)
         return body
 
     def _departments(self, request, data, org_id):
         org = self._org(data, request.text(86))
         body = b""
         for dept in (org or {}).get("departments", []):
-            body += cc.head(cc.DEPT_RECORD) + cc.dept_items(org["id"], dept)
+            body += rec.item_head(cc.DEPT_RECORD) + cc.dept_items(org["id"], dept)
         return body
 
     @staticmethod
     def _groups(request, data, org_id):
         body = b""
         for group in data["groups"]:
-            body += cc.head(cc.GROUP_RECORD) + cc.group_items(group)
+            body += rec.item_head(cc.GROUP_RECORD) + cc.group_items(group)
         return body
 
     @staticmethod
     def _private_ids(request, data, org_id):
         group = request.number(39)
-        return b"".join(cc.number(37, c["id"]) for c in data["private_contacts"] if c.get("group") == group)
+        return b"".join(rec.number_item(37, c["id"]) for c in data["private_contacts"] if c.get("group") == group)
 
     def _org_ids(self, request, data, org_id):
         org = self._org(data, org_id or request.text(86))
@@ -137,7 +138,7 @@ class ContactServer:
         contacts = (org or {}).get("contacts", [])
         if dept_text:
             contacts = [c for c in contacts if str(c.get("dept", 0)) == dept_text]
-        return b"".join(cc.number(37, c["id"]) for c in contacts)
+        return b"".join(rec.number_item(37, c["id"]) for c in contacts)
 
     def _pages(self, request, data, contacts, org, result):
         stamp = request.text(65)
@@ -146,21 +147,21 @@ class ContactServer:
         reply = cc.answer_command(request.command)
         push = cc.ORG_PUSH if org else cc.PRIVATE_PUSH
         record_head = cc.ORG_CONTACT_RECORD if org else cc.PRIVATE_RECORD
-        out = [cc.answer(reply, request.sequence, result, cc.item(65, data["now"]))]
+        out = [cc.answer(reply, request.sequence, result, rec.item(65, data["now"]))]
         pages = [chosen[i:i + size] for i in range(0, len(chosen), size)] or [[]]
         packets = []
         for number, page in enumerate(pages, 1):
             last = number == len(pages)
             payload = b""
             if last and not data["omit_last_page"]:
-                payload += cc.byte(99, 1)
-            payload += cc.number(100, number)
-            payload += cc.head(record_head)
-            payload += cc.head(record_head).join(
+                payload += rec.byte_item(99, 1)
+            payload += rec.number_item(100, number)
+            payload += rec.item_head(record_head)
+            payload += rec.item_head(record_head).join(
                 cc.contact_items(c, org["id"] if org else None) for c in page)
             if last and data["truncate_last_item"] and page:
                 payload = payload[:-1]  # the last value is one byte short of its length
-            packets.append(cc.packet(push, request.sequence, payload))
+            packets.append(rec.record(push, request.sequence, payload))
         if data["pages_out_of_order"]:
             packets.reverse()
         return out + packets
@@ -177,14 +178,14 @@ class ContactServer:
         new_id = self._new_id()
         groups = data["groups"] + [{"id": new_id, "name": request.text(2)}]
         self.scenario.set("contacts.groups", groups)
-        return cc.number(39, new_id) + cc.item(40, data["now"])
+        return rec.number_item(39, new_id) + rec.item(40, data["now"])
 
     def _add_contact(self, request, data, org_id):
         new_id = self._new_id()
         contact = cc.contact_from_items(request.items)
         contact.update({"id": new_id, "updated": data["now"]})
         self.scenario.set("contacts.private_contacts", data["private_contacts"] + [contact])
-        return cc.number(37, new_id) + cc.item(40, data["now"])
+        return rec.number_item(37, new_id) + rec.item(40, data["now"])
 
     def _apply_change(self, request):
         data = self.scenario.get("contacts")

@@ -10,6 +10,7 @@ import struct
 import threading
 
 from . import codec
+from . import record as rec
 from .listener import TcpListener
 from .scenario import ScenarioError, item_value, parse_int
 
@@ -245,8 +246,7 @@ class ControlServer(TcpListener):
         shape = {
             "class": codec.CLASS_AUTH,
             "command": request.get("access_command", codec.CMD_AUTH_ANSWER),
-            "payload_hex": codec.auth_record(_number(request, "command"), _number(request, "serial", 0),
-                                             body).hex(),
+            "payload_hex": rec.record(_number(request, "command"), _number(request, "serial", 0), body).hex(),
             "compress": request.get("compress", False),
         }
         return self._send(request, build_from_spec(shape, self.service.sequence))
