@@ -10,6 +10,7 @@
 #include "com/atl.h"
 #include "common/auth_utility_stub.h"
 #include "common/contact_service_stub.h"
+#include "common/fake_account_service.h"
 #include "common/fake_contact.h"
 
 #include <cwchar>
@@ -66,22 +67,7 @@ public:
     HRESULT GetEngineState(SHORT* lState) override { return E_NOTIMPL; }
 };
 
-class StubAccountService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAccountService> {
-public:
-    BEGIN_COM_MAP(StubAccountService)
-        COM_INTERFACE_ENTRY(IVLAccountService)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    HRESULT SwitchIdentify(LONGLONG llOrgId, UINT ulCookies) override { return E_NOTIMPL; }
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pInfo) override { return E_NOTIMPL; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD* pCard) override { return E_NOTIMPL; }
-    HRESULT GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard) override { return E_NOTIMPL; }
-    HRESULT CheckOldPassWord(BSTR oldpassword, VARIANT_BOOL* bMatched) override { return E_NOTIMPL; }
-    HRESULT GetDefaultArea(BSTR* ppDefaultArea) override { return E_NOTIMPL; }
-    HRESULT GetAccAndPassword(BSTR* ppAccount, BSTR* ppPassword) override { return E_NOTIMPL; }
-    HRESULT EnCryption(BSTR sPlainText, BYTE enCrypType, BSTR* ppTextEnCryption) override { return E_NOTIMPL; }
-};
+using StubAccountService = vltest::FakeAccountService;
 
 class StubMsgService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
 public:

@@ -163,7 +163,7 @@ private:
 };
 
 using FakePhoneService = vltest::FakeTelephoneService;
-using vltest::FakeAccountService;
+using FakeAccountService = vltest::CallAccountService;
 
 struct SentMessage {
     LONGLONG org = 0, billOrg = 0, toUser = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/contact_object_stubs.h"
+#include "common/fake_account_service.h"
 #include "common/fake_contact.h"
 #include "common/auth_utility_stub.h"
 
@@ -250,9 +251,7 @@ inline CComPtr<ContactService> BigDirectory(int departments = 50, int members = 
 
 // The account service with the authentication utility beside it: user 1001, the identity and
 // area code a test sets.
-class Account : public CComObjectRootEx<CComMultiThreadModel>,
-                public IDispatchImpl<IVLAccountService>,
-                public AuthUtilityStub {
+class Account : public vltest::FakeAccountService, public AuthUtilityStub {
 public:
     BEGIN_COM_MAP(Account)
         COM_INTERFACE_ENTRY(IVLAccountService)
@@ -265,17 +264,15 @@ public:
         return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
     }
     LONGLONG orgId = 5;
+    Account()
+    {
+        answers = All(S_OK);
+        answers.simpleDisplayInfo = S_FALSE;
+        defaultArea = L"0755";
+    }
     HRESULT GetIdentify(LONGLONG* v) override { return *v = orgId, S_OK; }
     HRESULT GetUserId(LONGLONG* v) override { return *v = 1001, S_OK; }
     HRESULT GetAreaCode(BSTR* v) override { return *v = SysAllocString(L"0755"), S_OK; }
-    HRESULT GetDefaultArea(BSTR* v) override { return *v = SysAllocString(L"0755"), S_OK; }
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*) override { return S_FALSE; }
-    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_OK; }
-    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_OK; }
-    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_OK; }
-    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_OK; }
 };
 
 } // namespace selphonetest
