@@ -12,7 +12,7 @@
 #include "ContactApp.h"
 #include "ContactRequestManager.h"
 #include "ContactSync.h"
-#include "common/fake_contact_channel.h"
+#include "common/fake_access_channel.h"
 
 #include "VLLogFile_i.h"
 #include "common/null_log_server.h"

@@ -10,6 +10,8 @@
 #include "com/atl.h"
 #include "common/auth_utility_stub.h"
 #include "common/contact_service_stub.h"
+#include "common/fake_account_service.h"
+#include "common/fake_contact.h"
 
 #include <cwchar>
 #include <functional>
@@ -37,54 +39,16 @@ public:
     END_COM_MAP()
 };
 
-// A contact object with scripted properties; its content comes from `fillContent`.
-class FakeContact : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContact> {
+// The service layer's contacts answer their ids, name, sex and kind from the start.
+class FakeContact : public vltest::FakeContact {
 public:
-    BEGIN_COM_MAP(FakeContact)
-        COM_INTERFACE_ENTRY(IContact)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    LONG org = 0, group = 0, id = 0, mapUser = 0;
-    std::wstring name;
-    BYTE sex = 0;
-    emContactType type {};
-    std::function<void(_structVLLM_CONTACTINFO*)> fillContent;
-
-    HRESULT get_OrgServerID(LONG* p) override { *p = org; return S_OK; }
-    HRESULT put_OrgServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_GroupServerID(LONG* p) override { *p = group; return S_OK; }
-    HRESULT put_GroupServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_LMServerID(LONG* p) override { *p = id; return S_OK; }
-    HRESULT put_LMServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_MapUserID(LONG* p) override { *p = mapUser; return S_OK; }
-    HRESULT put_MapUserID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_Name(BSTR* p) override { *p = SysAllocString(name.c_str()); return S_OK; }
-    HRESULT get_Sex(BYTE* p) override { *p = sex; return S_OK; }
-    HRESULT get_SortOrder(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_ContactStatus(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_PublicFlag(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_Org(IOrg**) override { return E_NOTIMPL; }
-    HRESULT put_Org(IOrg*) override { return E_NOTIMPL; }
-    HRESULT get_Department(IDepartment**) override { return E_NOTIMPL; }
-    HRESULT put_Department(IDepartment*) override { return E_NOTIMPL; }
-    HRESULT get_ContactType(emContactType* p) override { *p = type; return S_OK; }
-    HRESULT put_ContactType(emContactType) override { return E_NOTIMPL; }
-    HRESULT get_SubPhone(BSTR*) override { return E_NOTIMPL; }
-    HRESULT Update(_structVLLM_CONTACTINFO*, LONG*) override { return E_NOTIMPL; }
-    HRESULT Remove() override { return E_NOTIMPL; }
-    HRESULT MoveToOtherDepartment(LONG) override { return E_NOTIMPL; }
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
+    FakeContact()
     {
-        if (!fillContent)
-            return E_NOTIMPL;
-        fillContent(info);
-        return S_OK;
+        org = group = id = mapUser = 0;
+        name = L"";
+        sex = 0;
+        type = emContactType {};
     }
-    HRESULT SetContactContent(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT Combine(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT HasMailBox(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultMailBox(BSTR*) override { return E_NOTIMPL; }
 };
 
 class StubTelephoneService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLTelephoneService> {
@@ -103,22 +67,7 @@ public:
     HRESULT GetEngineState(SHORT* lState) override { return E_NOTIMPL; }
 };
 
-class StubAccountService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLAccountService> {
-public:
-    BEGIN_COM_MAP(StubAccountService)
-        COM_INTERFACE_ENTRY(IVLAccountService)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    HRESULT SwitchIdentify(LONGLONG llOrgId, UINT ulCookies) override { return E_NOTIMPL; }
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pInfo) override { return E_NOTIMPL; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD* pCard) override { return E_NOTIMPL; }
-    HRESULT GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard) override { return E_NOTIMPL; }
-    HRESULT CheckOldPassWord(BSTR oldpassword, VARIANT_BOOL* bMatched) override { return E_NOTIMPL; }
-    HRESULT GetDefaultArea(BSTR* ppDefaultArea) override { return E_NOTIMPL; }
-    HRESULT GetAccAndPassword(BSTR* ppAccount, BSTR* ppPassword) override { return E_NOTIMPL; }
-    HRESULT EnCryption(BSTR sPlainText, BYTE enCrypType, BSTR* ppTextEnCryption) override { return E_NOTIMPL; }
-};
+using StubAccountService = vltest::FakeAccountService;
 
 class StubMsgService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLMsgService> {
 public:

@@ -7,6 +7,8 @@
 #include "VLServiceM_i.h"
 
 #include "com/atl.h"
+#include "common/contact_service_stub.h"
+#include "common/fake_contact.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,45 +36,17 @@ T* Make()
     return p;
 }
 
-class FakeContact : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContact> {
+// The address book's contacts answer every property the window reads from the start.
+class FakeContact : public vltest::FakeContact {
 public:
-    BEGIN_COM_MAP(FakeContact)
-        COM_INTERFACE_ENTRY(IContact)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    std::wstring name, sub, mail;
-    LONG org = 0, id = 0, status = 1, order = 0;
-    BYTE sex = 0;
-
-    HRESULT get_OrgServerID(LONG* p) override { *p = org; return S_OK; }
-    HRESULT put_OrgServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_GroupServerID(LONG* p) override { *p = 0; return S_OK; }
-    HRESULT put_GroupServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_LMServerID(LONG* p) override { *p = id; return S_OK; }
-    HRESULT put_LMServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_MapUserID(LONG* p) override { *p = 0; return S_OK; }
-    HRESULT put_MapUserID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_Name(BSTR* p) override { *p = SysAllocString(name.c_str()); return S_OK; }
-    HRESULT get_Sex(BYTE* p) override { *p = sex; return S_OK; }
-    HRESULT get_SortOrder(LONG* p) override { *p = order; return S_OK; }
-    HRESULT get_ContactStatus(LONG* p) override { *p = status; return S_OK; }
-    HRESULT get_PublicFlag(LONG* p) override { *p = 0; return S_OK; }
-    HRESULT get_Org(IOrg**) override { return E_NOTIMPL; }
-    HRESULT put_Org(IOrg*) override { return E_NOTIMPL; }
-    HRESULT get_Department(IDepartment**) override { return E_NOTIMPL; }
-    HRESULT put_Department(IDepartment*) override { return E_NOTIMPL; }
-    HRESULT get_ContactType(emContactType* p) override { *p = emContactType(2); return S_OK; }
-    HRESULT put_ContactType(emContactType) override { return E_NOTIMPL; }
-    HRESULT get_SubPhone(BSTR* p) override { *p = SysAllocString(sub.c_str()); return S_OK; }
-    HRESULT Update(_structVLLM_CONTACTINFO*, LONG*) override { return E_NOTIMPL; }
-    HRESULT Remove() override { return E_NOTIMPL; }
-    HRESULT MoveToOtherDepartment(LONG) override { return E_NOTIMPL; }
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT SetContactContent(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT Combine(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT HasMailBox(LONG* p) override { *p = mail.empty() ? 0 : 1; return S_OK; }
-    HRESULT GetDefaultMailBox(BSTR* p) override { *p = SysAllocString(mail.c_str()); return S_OK; }
+    FakeContact()
+    {
+        org = group = id = mapUser = sortOrder = publicFlag = 0;
+        status = 1;
+        name = subPhone = mailBox = L"";
+        sex = 0;
+        type = emContactType(2);
+    }
 };
 
 class FakeContactCollect : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContactCollect> {
@@ -138,7 +112,7 @@ public:
     {
         LONG n = 0;
         for (FakeContact* c : contacts)
-            n += c->mail.empty() ? 0 : 1;
+            n += c->mailBox->empty() ? 0 : 1;
         for (FakeDepartment* d : subs)
             n += d->WithMail();
         return n;
@@ -262,7 +236,7 @@ struct StoredGroup {
     std::vector<StoredEntry> entries;
 };
 
-class FakeContactService : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLContactService> {
+class FakeContactService : public CComObjectRootEx<CComMultiThreadModel>, public ContactServiceStub {
 public:
     BEGIN_COM_MAP(FakeContactService)
         COM_INTERFACE_ENTRY(IVLContactService)
@@ -308,7 +282,7 @@ public:
     {
         FakeContact* c = Make<FakeContact>();
         c->name = name;
-        c->mail = mail;
+        c->mailBox = mail;
         c->id = id;
         c->org = org;
         to.push_back(c);
@@ -369,15 +343,11 @@ public:
     {
         FakeContactCollect* c = Make<FakeContactCollect>();
         for (FakeContact* x : all)
-            if (x->name.find(text) != std::wstring::npos)
+            if (x->name->find(text) != std::wstring::npos)
                 c->items.push_back(x);
         Hand(v, static_cast<IContactCollect*>(c));
         return S_OK;
     }
-    HRESULT FindOrg(LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FindDepartment(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FindContact(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT GetEngineState(SHORT*) override { return E_NOTIMPL; }
     HRESULT GetOrgs(LONG, VARIANT* v) override
     {
         FakeOrgCollect* c = Make<FakeOrgCollect>();
@@ -385,22 +355,6 @@ public:
         Hand(v, static_cast<IOrgCollect*>(c));
         return S_OK;
     }
-    HRESULT FindContactByPhone(BYTE, VLSV_PHONE_INFO*, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FormatPhoneToContact(VLSV_PHONE_INFO*, BYTE, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT ContactExistByName(LONG, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetLMServerIDByOAInternalID(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetLMServerIDByPhone(BSTR, LONG, VARIANT*, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetAllTradeInfo(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT TradeCodeToName(LONG, BSTR*) override { return E_NOTIMPL; }
-    HRESULT TradeNameToCode(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetTradePCodeBySubCode(LONG, LONG*) override { return E_NOTIMPL; }
-    HRESULT AddStranger(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT DelStranger(BSTR) override { return E_NOTIMPL; }
-    HRESULT FindContactByInputPhone(BYTE, BSTR, VLSV_PHONE_INFO*, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FindSameNameContact(BSTR, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FindStrangerByPhone(BSTR, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FindContactByPhoneSp(VLSV_PHONE_INFO*, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT FindContactByMapID(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
     HRESULT FindContactByLMID(LONG id, VARIANT* v) override
     {
         for (FakeContact* c : all)
@@ -470,7 +424,6 @@ public:
         Hand(v, static_cast<IDepartmentCollect*>(c));
         return S_OK;
     }
-    HRESULT GetAllContactByPhone(VLSV_PHONE_INFO*, VARIANT*) override { return E_NOTIMPL; }
 };
 
 // The process's contact service while a test runs: the window's CoCreateInstance gets it.

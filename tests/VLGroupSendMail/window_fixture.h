@@ -59,7 +59,7 @@ protected:
         StoredGroup g {id, name, {}};
         int i = 0;
         for (auto [contact, state] : members)
-            g.entries.push_back({L"{E" + std::to_wstring(++i) + L"}", id, contact->name, contact->mail, contact->id, state});
+            g.entries.push_back({L"{E" + std::to_wstring(++i) + L"}", id, *contact->name, *contact->mailBox, *contact->id, state});
         service->groups.push_back(g);
     }
     // The window, made on this thread and shown modelessly.

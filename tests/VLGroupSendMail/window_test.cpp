@@ -79,7 +79,7 @@ TEST_F(Marks, PreSelectionByDepartmentOrByContactList)
 
     FakeContact* stranger = Make<FakeContact>();  // in no tree
     stranger->name = L"S";
-    stranger->mail = L"s@x.com";
+    stranger->mailBox = L"s@x.com";
     auto* list = new CPtrList();
     for (FakeContact* x : {a, stranger, c}) {
         x->AddRef();
@@ -110,7 +110,7 @@ bool IsBracedGuid(const std::wstring& text)
 
 class Groups : public WindowTest {
 protected:
-    void Pick(FakeContact* who, int column) { dlg->ContactTree().ClickItem(Contact(who->name), column, 1, 1); }
+    void Pick(FakeContact* who, int column) { dlg->ContactTree().ClickItem(Contact(*who->name), column, 1, 1); }
     void SaveAs(const std::wstring& name)
     {
         dlg->GroupNameEdit().SetWindowTextW(name.c_str());

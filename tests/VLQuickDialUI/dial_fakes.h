@@ -1,11 +1,12 @@
 // Fakes of the telephony engine and of the telephone, account and message services for the
-// dial flow's tests; their events are fired by the tests from threads of their own.
+// dial flow's tests; the engine's events are fired by the tests from a thread of its own.
 #pragma once
 
 #include "DialFlow.h"
 
 #include "common/CallWindow.h"
 #include "common/call_service_fakes.h"
+#include "common/qpui_fake_engine.h"
 
 #include <map>
 #include <mutex>
@@ -14,13 +15,6 @@
 namespace qdtest {
 
 using namespace vlqd;
-
-// Runs `f` on a thread of its own, as the engine and the service manager fire.
-template <class F>
-void OnOtherThread(F&& f)
-{
-    std::thread(std::forward<F>(f)).join();
-}
 
 struct DialCopy {
     INT makeType = -1;
@@ -37,25 +31,17 @@ struct DialCopy {
     bool areaNull = false, extensionNull = false;
 };
 
-class FakeEngine : public CComObjectRootEx<CComMultiThreadModel>,
-                   public IDispatchImpl<IQPCall>,
-                   public IConnectionPointContainerImpl<FakeEngine> {
+// The engine as the dial flow's tests script it: CreateSession answers `createResult` with session
+// `nextSession` every time, the dials and hang-ups are kept, session states come from `states`;
+// every other request is answered as the call windows' engine answers it.
+class FakeEngine : public qpuitest::FakeEngine {
 public:
-    BEGIN_COM_MAP(FakeEngine)
-        COM_INTERFACE_ENTRY(IQPCall)
-        COM_INTERFACE_ENTRY2(IDispatch, IQPCall)
-        COM_INTERFACE_ENTRY(IConnectionPointContainer)
-    END_COM_MAP()
-    BEGIN_CONNECTION_POINT_MAP(FakeEngine)
-        CONNECTION_POINT_ENTRY(events)
-    END_CONNECTION_POINT_MAP()
-
-    CConnectionPoint<_IQPCallEvents> events {this};
-    LONG createResult = 0, createDetail = 0, nextSession = 3;
-    std::map<LONG, LONG> states;
+    LONG createResult = 0, createDetail = 0;
     HRESULT stateResult = S_OK;
     // What CreateSession and StartDial answer as a call (a COM failure of the engine).
     HRESULT createHr = S_OK, dialHr = S_OK;
+
+    FakeEngine() { nextSession = 3; }
 
     std::vector<DialCopy> Dials()
     {
@@ -74,11 +60,11 @@ public:
     }
     void FireAction(LONG session, LONG result, USHORT res)
     {
-        OnOtherThread([&] { events.Fire([&](_IQPCallEvents* e) { e->OnActionReturn(session, result, res, 0); }); });
+        FireFromEngine([&](_IQPCallEvents* e) { e->OnActionReturn(session, result, res, 0); });
     }
     void FireState(LONG session, SHORT state)
     {
-        OnOtherThread([&] { events.Fire([&](_IQPCallEvents* e) { e->OnStateEvent(session, state, 0, 0, nullptr); }); });
+        FireFromEngine([&](_IQPCallEvents* e) { e->OnStateEvent(session, state, 0, 0, nullptr); });
     }
 
     HRESULT CreateSession(LONG* id, LONG* detail, LONG* ret) override
@@ -137,23 +123,6 @@ public:
         *state = it == states.end() ? -1 : it->second;
         return stateResult;
     }
-    HRESULT CloseSession(LONG) override { return S_OK; }
-    HRESULT GetMaxCallLine(LONG*) override { return S_OK; }
-    HRESULT GetFreeLine(LONG*) override { return S_OK; }
-    HRESULT Keep(LONG) override { return S_OK; }
-    HRESULT Accept(LONG) override { return S_OK; }
-    HRESULT ChangeUserTalkMode(LONG, INT) override { return S_OK; }
-    HRESULT ChangeUserConfState(LONG, INT) override { return S_OK; }
-    HRESULT TalkRecordStart(LONG) override { return S_OK; }
-    HRESULT TalkRecordStop(LONG) override { return S_OK; }
-    HRESULT ConfRecordStart() override { return S_OK; }
-    HRESULT ConfRecordStop() override { return S_OK; }
-    HRESULT PlayRecord(LONG) override { return S_OK; }
-    HRESULT SendDTMF(LONG, LPSTR) override { return S_OK; }
-    HRESULT TranslatePhoneNumber(UINT, PHONE_INFO*, VARIANT*) override { return S_OK; }
-    HRESULT GetSessionDetailInfo(LONG, CALL_TICKET*) override { return S_OK; }
-    HRESULT CallInTransfer(LONG, PHONE_INFO*, PHONE_INFO*, LPSTR) override { return S_OK; }
-    HRESULT TransferDecide(LONG, LPSTR) override { return S_OK; }
 
 private:
     std::mutex m_lock;
@@ -163,7 +132,7 @@ private:
 };
 
 using FakePhoneService = vltest::FakeTelephoneService;
-using vltest::FakeAccountService;
+using FakeAccountService = vltest::CallAccountService;
 
 struct SentMessage {
     LONGLONG org = 0, billOrg = 0, toUser = -1;

@@ -182,8 +182,8 @@ TEST_F(DialFlow, NumbersOfOneOr256CharactersFailTheAnalysis)
 TEST_F(DialFlow, AFailedDurationQueryAsksForTheBalance)
 {
     for (auto script : {std::function<void()>([&] { phone->queryResult = S_FALSE; }),
-             std::function<void()>([&] { phone->queryResult = S_OK, account->infoResult = S_FALSE; }),
-             std::function<void()>([&] { account->infoResult = E_FAIL; })}) {
+             std::function<void()>([&] { phone->queryResult = S_OK, account->answers.simpleDisplayInfo = S_FALSE; }),
+             std::function<void()>([&] { account->answers.simpleDisplayInfo = E_FAIL; })}) {
         script();
         EXPECT_EQ(flow->StartDial(L"13800138000", 1), 0);
         EXPECT_THAT(Posted(), testing::ElementsAreArray(Are({State(2, QD_KEY_DIAL_SHUTDOWN),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/CallWindow.h"
+#include "common/fake_account_service.h"
 #include "win/format.h"
 
 #include "VLServiceM_i.h"
@@ -81,35 +82,22 @@ private:
     std::vector<Query> m_queries;
 };
 
-class FakeAccountService : public CComObjectRootEx<CComMultiThreadModel>,
-                           public IDispatchImpl<IVLAccountService>,
-                           public vldemo::RegisteredInstance<FakeAccountService> {
+// Every method succeeds; the simple record names the user with a listening and a display phone in
+// organisation `orgId`.
+class CallAccountService : public FakeAccountService, public vldemo::RegisteredInstance<CallAccountService> {
 public:
-    BEGIN_COM_MAP(FakeAccountService)
-        COM_INTERFACE_ENTRY(IVLAccountService)
-        COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
-    END_COM_MAP()
-
-    HRESULT infoResult = S_OK;
     LONGLONG orgId = 0;
 
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* info) override
+    CallAccountService()
     {
-        if (infoResult != S_OK)
-            return infoResult;
-        info->curllOrgId = orgId;
-        info->Name = SysAllocString(L"张伟");
-        info->ListenPhone = {2, SysAllocString(L"86"), SysAllocString(L"0755"), SysAllocString(L"26543210"), nullptr};
-        info->DisplayPhone = {1, nullptr, nullptr, SysAllocString(L"075526543200"), nullptr};
-        return S_OK;
+        answers = All(S_OK);
+        simpleInfo = [this](tagVLAC_ACCOUNT_SIMPLE_INFO* info) {
+            info->curllOrgId = orgId;
+            info->Name = SysAllocString(L"张伟");
+            info->ListenPhone = {2, SysAllocString(L"86"), SysAllocString(L"0755"), SysAllocString(L"26543210"), nullptr};
+            info->DisplayPhone = {1, nullptr, nullptr, SysAllocString(L"075526543200"), nullptr};
+        };
     }
-    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_OK; }
-    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_OK; }
-    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT GetDefaultArea(BSTR*) override { return S_OK; }
-    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_OK; }
-    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_OK; }
 };
 
 // What reaches the bus: one line per message, "type/source/destination/cookie/payload"

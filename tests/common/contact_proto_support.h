@@ -2,7 +2,7 @@
 // hand, a callback that keeps copies of what each OnResponse handed over.
 #pragma once
 
-#include "common/fake_contact_channel.h"
+#include "common/fake_access_channel.h"
 #include "VLContactProtoDll.h"
 #include "common/fake_log_file.h"
 

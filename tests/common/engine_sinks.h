@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/CallWindow.h"
+#include "common/fake_account_service.h"
 
 #include "QPKernel_i.h"
 #include "QPUI_i.h"
@@ -39,33 +40,16 @@ using RegisteredFake = vldemo::RegisteredInstance<T>;
 
 // ---- the service manager's account service ------------------------------------------------------
 
-class FakeAccountService : public CComObjectRootEx<CComMultiThreadModel>,
-                           public IDispatchImpl<IVLAccountService>,
-                           public RegisteredFake<FakeAccountService> {
+// The default area code (0755 until a test changes it; none while empty); switching the identity
+// and the password check succeed, nothing else is available.
+class FakeAccountService : public vltest::FakeAccountService, public RegisteredFake<FakeAccountService> {
 public:
-    BEGIN_COM_MAP(FakeAccountService)
-        COM_INTERFACE_ENTRY(IVLAccountService)
-        COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
-    END_COM_MAP()
-
-    std::wstring area = L"0755";
-    std::atomic<int> asked {0};
-
-    HRESULT GetDefaultArea(BSTR* out) override
+    FakeAccountService()
     {
-        ++asked;
-        if (area.empty())
-            return S_FALSE;
-        *out = SysAllocString(area.c_str());
-        return S_OK;
+        answers = All(S_FALSE);
+        answers.switchIdentify = answers.checkOldPassword = S_OK;
+        defaultArea = L"0755";
     }
-    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*) override { return S_FALSE; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_FALSE; }
-    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_FALSE; }
-    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_FALSE; }
-    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_FALSE; }
 };
 
 // ---- the engine's event sinks -------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // An engine that records every call of its call interface as a line and fires its call
-// events from a thread of its own, for the call-window server's tests and benchmarks.
+// events from a thread of its own, for the call-window server's and the dial flow's tests and benchmarks.
 #pragma once
 
 #include "QPKernel_i.h"

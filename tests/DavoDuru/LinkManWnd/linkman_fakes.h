@@ -95,14 +95,10 @@ inline LPWSTR Dup(const wchar_t* s)
 // A contact with a department and a content the test fills.
 class ContentContact : public svctest::FakeContact {
 public:
-    std::wstring department = L"销售部", subPhone;
+    std::wstring department = L"销售部";
+    ContentContact() { subPhone = L""; }
     HRESULT get_Department(IDepartment** p) override;
     HRESULT get_Org(IOrg**) override { return E_NOTIMPL; }
-    HRESULT get_SubPhone(BSTR* p) override
-    {
-        *p = SysAllocString(subPhone.c_str());
-        return S_OK;
-    }
 };
 
 class NamedDepartment : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IDepartment> {

@@ -208,7 +208,7 @@ TEST_F(GroupWindowTest, SendToAHundredRecordsEveryRecipient)
     w->Input().SetWindowText(L"周五下午三点开会<b>");
     w->Send();
     ASSERT_EQ(messages->sent.size(), 1u) << (tips.empty() ? "" : tips.back());
-    const SentPacket& packet = messages->sent[0];
+    const SentMessage& packet = messages->sent[0];
     EXPECT_TRUE(packet.group);
     int entries = 1;
     for (wchar_t c : packet.receivers)

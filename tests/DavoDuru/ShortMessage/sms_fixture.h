@@ -72,7 +72,8 @@ public:
     }
 };
 
-struct SentPacket {
+// A short message as the message service was handed it.
+struct SentMessage {
     bool group = false;
     std::wstring id, receivers, content;
     ULONG cookie = 0;
@@ -80,7 +81,7 @@ struct SentPacket {
 
 class RecordingMsgService : public StubMsgService {
 public:
-    std::vector<SentPacket> sent;
+    std::vector<SentMessage> sent;
     HRESULT answer = S_OK;
     HRESULT SendShortMessage(tagVLMSG_SEND_SM* p, ULONG cookie) override { return Keep(false, p, cookie); }
     HRESULT SendGroupShortMessage(tagVLMSG_SEND_SM* p, ULONG cookie) override { return Keep(true, p, cookie); }

@@ -587,7 +587,7 @@ TEST_F(Engine, AnUnknownCallerIsShownAsAStrangerAfterTwoLookups)
     ASSERT_EQ(queries.size(), 2u);
     EXPECT_EQ(queries[0], "1:--075512345678");
     EXPECT_EQ(queries[1], "1:86-0755-12345678");
-    EXPECT_EQ(account->asked, 1);
+    EXPECT_EQ(account->areaAsked, 1);
 
     auto w = ui->Windows().at(0);
     ASSERT_EQ(w.parties.size(), 2u);
@@ -619,7 +619,7 @@ TEST_F(Engine, TheCallersAreaCodeComesFromTheAccountServiceWhenThereIsOne)
 {
     Connect();
     ASSERT_TRUE(WaitForState(eQPEngineConnected));
-    account->area = L"0591";
+    account->defaultArea = L"0591";
     Inject([](IEvCall* ev) { ev->EvUserIncoming(7, "26012345", "t", "075526012345", "corp", 55, 1); });
     // Without the service the last area code stays in use.
     accountReg.reset();
@@ -629,7 +629,7 @@ TEST_F(Engine, TheCallersAreaCodeComesFromTheAccountServiceWhenThereIsOne)
     ASSERT_EQ(queries.size(), 4u);
     EXPECT_EQ(queries[1], "1:86-0591-26012345");
     EXPECT_EQ(queries[3], "1:86-0591-26012346");
-    EXPECT_EQ(account->asked, 1);
+    EXPECT_EQ(account->areaAsked, 1);
 }
 
 TEST_F(Engine, AKnownCallerIsShownWithTheContactsDefaultPhone)

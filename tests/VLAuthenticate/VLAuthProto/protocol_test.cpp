@@ -8,7 +8,7 @@
 
 #include "win/codepage.h"
 
-#include "common/fake_velmor_channel.h"
+#include "common/fake_access_channel.h"
 #include "recording_sink.h"
 #include "wire_bytes.h"
 
@@ -20,6 +20,7 @@
 
 using namespace vlap;
 using namespace authtest;
+using vltest::CFakeVelmorCom;
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
         Channel()->Data(Packet(command, serial, body).v);
     }
 
-    FakeChannelRegistration m_fake;
+    CFakeVelmorCom::Registration m_fake;
     RecordingSink m_sink;
     CComPtr<IVLAuthProtocol> m_proto;
     DWORD m_cookie = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "contact_stubs.h"
+#include "common/fake_contact.h"
 
 #include "com/runtime.h"
 
@@ -228,24 +229,24 @@ CComPtr<T> MakeFake(A&&... a)
     COM_INTERFACE_ENTRY2(IDispatch, Itf) \
     END_COM_MAP()
 
-class FakeContactObj : public CComObjectRootEx<CComMultiThreadModel>, public ContactStub {
+// A contact of the book: its name and content are read from the book as it is now, and an
+// update becomes a request to the book.
+class FakeContactObj : public vltest::FakeContact {
 public:
-    FAKE_COM_MAP(FakeContactObj, IContact)
-    FakeContactObj(BookPtr b, LONG i) : book(std::move(b)), id(i) {}
+    FakeContactObj(BookPtr b, LONG i) : book(std::move(b)) { id = i; }
     BookContact* Data()
     {
         for (auto& c : book->contacts)
-            if (c.id == id)
+            if (c.id == *id)
                 return &c;
         return nullptr;
     }
-    HRESULT get_LMServerID(LONG* v) override { return *v = id, S_OK; }
     HRESULT get_Name(BSTR* v) override { return *v = SysAllocString(Data()->name.c_str()), S_OK; }
     HRESULT Update(_structVLLM_CONTACTINFO* info, LONG* cookie) override
     {
         BookRequest r;
         r.kind = BookRequest::UpdateContact;
-        r.contact = id;
+        r.contact = *id;
         r.content = CopyRecord(info);
         *cookie = LONG(book->Request(r));
         return S_OK;
@@ -295,7 +296,6 @@ public:
     }
 
     BookPtr book;
-    LONG id;
 };
 
 class FakeContactList : public CComObjectRootEx<CComMultiThreadModel>, public ContactCollectStub {

@@ -5,15 +5,9 @@
 
 #include "fakes.h"
 
-#include <cwctype>
+#include "common/fake_contact.h"
 
-struct FakePhone {
-    BYTE type;
-    const wchar_t* country;
-    const wchar_t* area;
-    const wchar_t* number;
-    const wchar_t* extension;
-};
+#include <cwctype>
 
 struct FakeContactData {
     LONG org = 0;
@@ -24,50 +18,30 @@ struct FakeContactData {
     BYTE sex = 0;
     LONG sort = 0;
     emContactType type = eContactType_Normal;
-    std::vector<FakePhone> phones;
+    std::vector<vltest::FakeContactPhone> phones;
 };
 
-class FakeContact : public CComObjectRootEx<CComMultiThreadModel>, public ContactStub {
+// The application's contacts belong to no organisation or department object.
+class BookContact : public vltest::FakeContact {
 public:
-    BEGIN_COM_MAP(FakeContact)
-        COM_INTERFACE_ENTRY(IContact)
-    END_COM_MAP()
-
-    HRESULT get_OrgServerID(LONG* v) override { return *v = data.org, S_OK; }
-    HRESULT get_GroupServerID(LONG* v) override { return *v = data.group, S_OK; }
-    HRESULT get_LMServerID(LONG* v) override { return *v = data.id, S_OK; }
-    HRESULT get_MapUserID(LONG* v) override { return *v = data.map, S_OK; }
-    HRESULT get_Name(BSTR* v) override { return *v = SysAllocString(data.name.c_str()), S_OK; }
-    HRESULT get_Sex(BYTE* v) override { return *v = data.sex, S_OK; }
-    HRESULT get_SortOrder(LONG* v) override { return *v = data.sort, S_OK; }
-    HRESULT get_ContactType(emContactType* v) override { return *v = data.type, S_OK; }
     HRESULT get_Org(IOrg** v) override { return *v = nullptr, S_FALSE; }
     HRESULT get_Department(IDepartment** v) override { return *v = nullptr, S_FALSE; }
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
-    {
-        *info = {};
-        info->pName = vl::com::TaskStrDup(data.name.c_str());
-        auto* phones = static_cast<_structVLLM_PHONEINFO_ARRAY*>(CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO_ARRAY)));
-        phones->nPhoneCount = INT(data.phones.size());
-        phones->pPhone = static_cast<_structVLLM_PHONEINFO*>(
-            CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO) * (data.phones.size() + 1)));
-        auto dup = [](const wchar_t* s) { return s ? vl::com::TaskStrDup(s) : nullptr; };
-        for (size_t i = 0; i < data.phones.size(); ++i) {
-            const auto& p = data.phones[i];
-            phones->pPhone[i] = {p.type, dup(p.country), dup(p.area), dup(p.number), dup(p.extension)};
-        }
-        info->pPhoneArray = phones;
-        return S_OK;
-    }
-
-    FakeContactData data;
 };
 
 inline CComPtr<IContact> MakeContact(FakeContactData d)
 {
-    CComObject<FakeContact>* raw = nullptr;
-    CComObject<FakeContact>::CreateInstance(&raw);
-    raw->data = std::move(d);
+    CComObject<BookContact>* raw = nullptr;
+    CComObject<BookContact>::CreateInstance(&raw);
+    raw->org = d.org;
+    raw->group = d.group;
+    raw->id = d.id;
+    raw->mapUser = d.map;
+    raw->name = d.name;
+    raw->sex = d.sex;
+    raw->sortOrder = d.sort;
+    raw->type = d.type;
+    raw->phones = std::move(d.phones);
+    raw->hasContent = true;
     return CComPtr<IContact>(static_cast<IContact*>(raw));
 }
 
@@ -147,9 +121,9 @@ public:
         CComObject<FakeContactCollect>::CreateInstance(&found);
         found->AddRef();
         for (auto& c : book) {
-            auto* fake = static_cast<FakeContact*>(static_cast<ContactStub*>(c.p));
-            for (auto& p : fake->data.phones)
-                if (p.number && phone->PhoneNumber && SameNoCase(p.number, phone->PhoneNumber) &&
+            auto* fake = static_cast<vltest::FakeContact*>(static_cast<ContactStub*>(c.p));
+            for (auto& p : fake->phones)
+                if (p.number.held && phone->PhoneNumber && SameNoCase(p.number.text.c_str(), phone->PhoneNumber) &&
                     (phone->Type != 6 || p.type == 6)) {
                     found->items.push_back(c);
                     break;
@@ -162,8 +136,8 @@ public:
     {
         *out = nullptr;
         for (auto& c : book) {
-            auto* fake = static_cast<FakeContact*>(static_cast<ContactStub*>(c.p));
-            if (fake->data.org == org && fake->data.map == map) {
+            auto* fake = static_cast<vltest::FakeContact*>(static_cast<ContactStub*>(c.p));
+            if (fake->org == org && fake->mapUser == map) {
                 *out = c;
                 c->AddRef();
                 return S_OK;

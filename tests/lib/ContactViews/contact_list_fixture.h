@@ -10,6 +10,7 @@
 #include "TXRecordList.h"
 #include "VLContactAppCom_i.h"
 #include "com/atl.h"
+#include "common/fake_contact.h"
 #include "common/skin_fake.h"
 
 #include <functional>
@@ -147,75 +148,16 @@ inline tagPhoneInfoNode Phone(const wchar_t* number, LONG type, const wchar_t* a
     return p;
 }
 
-// A contact object whose content lists the given e-mail addresses; counts its references.
-class FakeContact : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContact> {
-public:
-    BEGIN_COM_MAP(FakeContact)
-        COM_INTERFACE_ENTRY(IContact)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
+using vltest::FakeContact;
 
-    std::vector<std::wstring> mails;
-
-    static FakeContact* Make(std::vector<std::wstring> mails)
-    {
-        CComObject<FakeContact>* p = nullptr;
-        CComObject<FakeContact>::CreateInstance(&p);
-        p->AddRef();
-        p->mails = std::move(mails);
-        return p;
-    }
-    // The count after one more reference is taken and given back.
-    ULONG References()
-    {
-        AddRef();
-        return Release();
-    }
-
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
-    {
-        *info = {};
-        auto* array = static_cast<_structVLLM_EMAILINFO_ARRAY*>(CoTaskMemAlloc(sizeof(_structVLLM_EMAILINFO_ARRAY)));
-        array->nEmailCount = INT(mails.size());
-        array->pEmail = static_cast<_structVLLM_EMAILINFO*>(
-            CoTaskMemAlloc(sizeof(_structVLLM_EMAILINFO) * std::max<size_t>(1, mails.size())));
-        for (size_t i = 0; i < mails.size(); ++i) {
-            array->pEmail[i].Type = 0;
-            const size_t bytes = (mails[i].size() + 1) * sizeof(wchar_t);
-            array->pEmail[i].MailAddress = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-            std::memcpy(array->pEmail[i].MailAddress, mails[i].c_str(), bytes);
-        }
-        info->pEmailArray = array;
-        return S_OK;
-    }
-    HRESULT get_OrgServerID(LONG*) override { return E_NOTIMPL; }
-    HRESULT put_OrgServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_GroupServerID(LONG*) override { return E_NOTIMPL; }
-    HRESULT put_GroupServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_LMServerID(LONG*) override { return E_NOTIMPL; }
-    HRESULT put_LMServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_MapUserID(LONG*) override { return E_NOTIMPL; }
-    HRESULT put_MapUserID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_Sex(BYTE*) override { return E_NOTIMPL; }
-    HRESULT get_SortOrder(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_ContactStatus(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_PublicFlag(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_Org(IOrg**) override { return E_NOTIMPL; }
-    HRESULT put_Org(IOrg*) override { return E_NOTIMPL; }
-    HRESULT get_Department(IDepartment**) override { return E_NOTIMPL; }
-    HRESULT put_Department(IDepartment*) override { return E_NOTIMPL; }
-    HRESULT get_ContactType(emContactType*) override { return E_NOTIMPL; }
-    HRESULT put_ContactType(emContactType) override { return E_NOTIMPL; }
-    HRESULT get_SubPhone(BSTR*) override { return E_NOTIMPL; }
-    HRESULT Update(_structVLLM_CONTACTINFO*, LONG*) override { return E_NOTIMPL; }
-    HRESULT Remove() override { return E_NOTIMPL; }
-    HRESULT MoveToOtherDepartment(LONG) override { return E_NOTIMPL; }
-    HRESULT SetContactContent(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT Combine(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT HasMailBox(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultMailBox(BSTR*) override { return E_NOTIMPL; }
-};
+// A contact object whose content lists the given e-mail addresses.
+inline FakeContact* MailContact(std::vector<std::wstring> mails)
+{
+    FakeContact* c = FakeContact::Make();
+    c->hasContent = true;
+    c->mails = std::move(mails);
+    return c;
+}
 
 // COM on the test thread, and the phone helper's shared object let go after each test.
 class ComScope {

@@ -234,8 +234,8 @@ TEST_F(RecordList, DeletingRowsKeepsSelectionAndHoverOnTheirRows)
 TEST_F(RecordList, MenusByKindAndContact)
 {
     CComPtr<FakeContact> withMail, withoutMail;
-    withMail.Attach(FakeContact::Make({L"", L"zhang@example.com"}));
-    withoutMail.Attach(FakeContact::Make({L""}));
+    withMail.Attach(MailContact({L"", L"zhang@example.com"}));
+    withoutMail.Attach(MailContact({L""}));
     auto known = [&](LONG org, LONG kind, IContact* contact) {
         auto r = Record(kind, L"13812345678", eTXLinkman_Normal, 21, L"张三", org);
         r.pContact = contact;
@@ -310,7 +310,7 @@ TEST_F(RecordList, MemoNoticeCarriesACopyThatOutlivesItsRow)
 TEST_F(RecordList, MenuCommandsPostTheirRecords)
 {
     CComPtr<FakeContact> contact;
-    contact.Attach(FakeContact::Make({L"li@example.com"}));
+    contact.Attach(MailContact({L"li@example.com"}));
     const ULONG before = contact->References();
     auto r = Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 33, L"李四", 0);
     r.pContact = contact;

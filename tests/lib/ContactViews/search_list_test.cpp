@@ -435,7 +435,7 @@ TEST_F(SearchList, ListsOfTwoUiThreadsKeepTheirOwnRecords)
 TEST_F(SearchList, RowsOwnTheirRecordsWhereverTheyStand)
 {
     CComPtr<FakeContact> contact;
-    contact.Attach(FakeContact::Make({}));
+    contact.Attach(MailContact({}));
     const ULONG before = contact->References();
     list.AddItem(0, 3, 1, 0, L"甲", L"甲", contact, {}, 1);
     list.AddItem(0, 3, 2, 0, L"乙", L"乙", contact, {}, 1);
@@ -473,7 +473,7 @@ TEST_F(SearchList, RowsOwnTheirRecordsWhereverTheyStand)
 TEST_F(SearchList, ContactRecordsHoldTheirOwnReference)
 {
     CComPtr<FakeContact> contact;
-    contact.Attach(FakeContact::Make({}));
+    contact.Attach(MailContact({}));
     const ULONG before = contact->References();
     const int row = list.AddItem(0, 2, 9, 0, L"甲", L"甲", contact, {}, 1);
     list.SetItemPhoneList(row, {});

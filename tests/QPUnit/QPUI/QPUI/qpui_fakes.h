@@ -124,7 +124,7 @@ struct ServerFixture : ::testing::Test {
 // bus; windows found in the factory's lists.
 struct CallFixture : ServerFixture {
     CComObject<vltest::FakeTelephoneService>* tel = nullptr;
-    CComObject<vltest::FakeAccountService>* account = nullptr;
+    CComObject<vltest::CallAccountService>* account = nullptr;
     CComObject<vltest::FakeBusService>* bus = nullptr;
     CComPtr<IUnknown> telRef, accountRef, busRef;
     std::unique_ptr<vltest::ClassRegistration> regTel, regAccount, regBus;
@@ -133,16 +133,16 @@ struct CallFixture : ServerFixture {
     {
         ServerFixture::SetUp();
         CComObject<vltest::FakeTelephoneService>::CreateInstance(&tel);
-        CComObject<vltest::FakeAccountService>::CreateInstance(&account);
+        CComObject<vltest::CallAccountService>::CreateInstance(&account);
         CComObject<vltest::FakeBusService>::CreateInstance(&bus);
         tel->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&telRef));
         account->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&accountRef));
         bus->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&busRef));
         vltest::FakeTelephoneService::s_instance = tel;
-        vltest::FakeAccountService::s_instance = account;
+        vltest::CallAccountService::s_instance = account;
         vltest::FakeBusService::s_instance = bus;
         regTel = std::make_unique<vltest::ClassRegistration>(CLSID_VLTelephoneService, &vltest::FakeTelephoneService::Create);
-        regAccount = std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::FakeAccountService::Create);
+        regAccount = std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::CallAccountService::Create);
         regBus = std::make_unique<vltest::ClassRegistration>(CLSID_VLDIOBusService, &vltest::FakeBusService::Create);
     }
     void TearDown() override
@@ -152,7 +152,7 @@ struct CallFixture : ServerFixture {
         regAccount.reset();
         regBus.reset();
         vltest::FakeTelephoneService::s_instance = nullptr;
-        vltest::FakeAccountService::s_instance = nullptr;
+        vltest::CallAccountService::s_instance = nullptr;
         vltest::FakeBusService::s_instance = nullptr;
     }
 

@@ -13,6 +13,7 @@
 #include "common/manual_search_delay.h"
 #include "common/xtest.h"
 #include "common/contact_object_stubs.h"
+#include "common/fake_contact.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <QImage>
 
 #include <cstdlib>
-#include <tuple>
 #include <string>
 #include <vector>
 
@@ -42,61 +42,8 @@ T* Make()
     return p;
 }
 
-// A contact with the properties the search reads; its content holds no phones.
-class Contact : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContact> {
-public:
-    BEGIN_COM_MAP(Contact)
-        COM_INTERFACE_ENTRY(IContact)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    LONG org = 0, group = 0, id = 0;
-    BYTE sex = 0;
-    std::wstring name, sub;
-    // Phones of the content: type, area code, number.
-    std::vector<std::tuple<BYTE, std::wstring, std::wstring>> phones;
-
-    HRESULT get_OrgServerID(LONG* p) override { *p = org; return S_OK; }
-    HRESULT get_GroupServerID(LONG* p) override { *p = group; return S_OK; }
-    HRESULT get_LMServerID(LONG* p) override { *p = id; return S_OK; }
-    HRESULT get_Name(BSTR* p) override { *p = SysAllocString(name.c_str()); return S_OK; }
-    HRESULT get_Sex(BYTE* p) override { *p = sex; return S_OK; }
-    HRESULT get_SubPhone(BSTR* p) override { *p = SysAllocString(sub.c_str()); return S_OK; }
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
-    {
-        *info = {};
-        std::vector<_structVLLM_PHONEINFO> items;
-        std::wstring country = L"86", none;
-        for (auto& [type, area, number] : phones)
-            items.push_back({type, country.data(), area.data(), number.data(), none.data()});
-        _structVLLM_PHONEINFO_ARRAY array{INT(items.size()), items.data()};
-        _structVLLM_CONTACTINFO source{};
-        source.pPhoneArray = items.empty() ? nullptr : &array;
-        vl::contacts::CopyContactInfo(info, &source);
-        return S_OK;
-    }
-    HRESULT put_OrgServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT put_GroupServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT put_LMServerID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_MapUserID(LONG*) override { return E_NOTIMPL; }
-    HRESULT put_MapUserID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_SortOrder(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_ContactStatus(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_PublicFlag(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_Org(IOrg**) override { return E_NOTIMPL; }
-    HRESULT put_Org(IOrg*) override { return E_NOTIMPL; }
-    HRESULT get_Department(IDepartment**) override { return E_NOTIMPL; }
-    HRESULT put_Department(IDepartment*) override { return E_NOTIMPL; }
-    HRESULT get_ContactType(emContactType*) override { return E_NOTIMPL; }
-    HRESULT put_ContactType(emContactType) override { return E_NOTIMPL; }
-    HRESULT Update(_structVLLM_CONTACTINFO*, LONG*) override { return E_NOTIMPL; }
-    HRESULT Remove() override { return E_NOTIMPL; }
-    HRESULT MoveToOtherDepartment(LONG) override { return E_NOTIMPL; }
-    HRESULT SetContactContent(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT Combine(_structVLLM_CONTACTINFO*) override { return E_NOTIMPL; }
-    HRESULT HasMailBox(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultMailBox(BSTR*) override { return E_NOTIMPL; }
-};
+// The search reads the ids, name, sex, extension and phones of a contact.
+using Contact = vltest::FakeContact;
 
 using Collect = ContactListCollect;
 
@@ -124,10 +71,10 @@ public:
         Collect* found = Make<Collect>();
         for (auto& p : people) {
             auto* c = static_cast<Contact*>(p.p);
-            bool hit = c->name.find(text) != std::wstring::npos ||
-                       (!c->sub.empty() && c->sub.find(text) != std::wstring::npos);
+            bool hit = c->name->find(text) != std::wstring::npos ||
+                       (!c->subPhone->empty() && c->subPhone->find(text) != std::wstring::npos);
             for (auto& phone : c->phones)
-                hit = hit || std::get<2>(phone).find(text) != std::wstring::npos;
+                hit = hit || phone.number.text.find(text) != std::wstring::npos;
             if (hit)
                 found->items.push_back(p);
         }
@@ -144,7 +91,8 @@ public:
         c->group = 11;
         c->id = id;
         c->sex = 1;
-        c->sub = sub;
+        c->subPhone = sub;
+        c->hasContent = true;
         people.emplace_back();
         people.back().Attach(static_cast<IContact*>(c));
     }
@@ -412,8 +360,8 @@ TEST_F(PageBar, EnterOnAShownHitCallsItWithTheTypedNumberAsTheServerReadsIt)
 TEST_F(PageBar, MemberPhonesComeFromTheContactAndAStrangerKeepsItsFirst)
 {
     auto* person = static_cast<Contact*>(directory->people[0].p);
-    person->phones = {{BYTE(eSYSTEM_PType_WorkPhone), L"0755", L"26000001"},
-                      {BYTE(eSYSTEM_PType_MobilePhone), L"", L"13800138000"}};
+    person->phones = {{BYTE(eSYSTEM_PType_WorkPhone), L"86", L"0755", L"26000001", L""},
+                      {BYTE(eSYSTEM_PType_MobilePhone), L"86", L"", L"13800138000", L""}};
     for (LONG type : {1, 0}) {
         owner.heard.clear();
         tagTreeItemMemberPart member;
@@ -464,7 +412,7 @@ TEST_F(ChooserBar, AUniqueExtensionIsChosenWithTheExtensionType)
 TEST_F(ChooserBar, ATypedNumberMatchesAnExclusivePhoneOnly)
 {
     auto* desk = static_cast<Contact*>(directory->people[0].p);
-    desk->phones = {{BYTE(eSYSTEM_PType_Exclusive), L"0755", L"26000001"}, {BYTE(eSYSTEM_PType_WorkPhone), L"0755", L"26000002"}};
+    desk->phones = {{BYTE(eSYSTEM_PType_Exclusive), L"86", L"0755", L"26000001", L""}, {BYTE(eSYSTEM_PType_WorkPhone), L"86", L"0755", L"26000002", L""}};
     Type(L"26000001");
     delay.Advance(100);
     kit::PumpMessages(30);

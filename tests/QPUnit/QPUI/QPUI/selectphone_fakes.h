@@ -5,6 +5,8 @@
 #pragma once
 
 #include "common/contact_object_stubs.h"
+#include "common/fake_account_service.h"
+#include "common/fake_contact.h"
 #include "common/auth_utility_stub.h"
 
 #include "VLAuthUtilityLayer_i.h"
@@ -35,47 +37,7 @@ inline std::atomic<int> g_memberDelayMs {0};
 // While set, every member read waits: a load that cannot end by itself, whatever the machine's speed.
 inline std::atomic<bool> g_holdMembers {false};
 
-class Contact : public CComObjectRootEx<CComMultiThreadModel>, public ContactStub {
-public:
-    BEGIN_COM_MAP(Contact)
-        COM_INTERFACE_ENTRY(IContact)
-        COM_INTERFACE_ENTRY2(IDispatch, IContact)
-    END_COM_MAP()
-    LONG id = 0, org = 0;
-    std::wstring name, extension;
-    BYTE sex = 0;
-    // (type, area, number) of the contact's phones
-    std::vector<std::tuple<BYTE, std::wstring, std::wstring>> phones;
-
-    HRESULT get_LMServerID(LONG* v) override { return *v = id, S_OK; }
-    HRESULT get_OrgServerID(LONG* v) override { return *v = org, S_OK; }
-    HRESULT get_Name(BSTR* v) override
-    {
-        if (int ms = g_memberDelayMs.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        while (g_holdMembers.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return *v = SysAllocString(name.c_str()), S_OK;
-    }
-    HRESULT get_Sex(BYTE* v) override { return *v = sex, S_OK; }
-    HRESULT get_ContactType(emContactType* v) override { return *v = emContactType(1), S_OK; }
-    HRESULT get_SubPhone(BSTR* v) override { return *v = SysAllocString(extension.c_str()), S_OK; }
-    HRESULT GetContactContent(_structVLLM_CONTACTINFO* info) override
-    {
-        *info = {};
-        info->pName = vl::com::TaskStrDup(name);
-        auto* array = static_cast<_structVLLM_PHONEINFO_ARRAY*>(CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO_ARRAY)));
-        array->nPhoneCount = INT(phones.size());
-        array->pPhone = static_cast<_structVLLM_PHONEINFO*>(CoTaskMemAlloc(sizeof(_structVLLM_PHONEINFO) * (phones.size() + 1)));
-        for (size_t i = 0; i < phones.size(); ++i) {
-            const auto& [type, area, number] = phones[i];
-            array->pPhone[i] = {type, vl::com::TaskStrDup(L"86"), vl::com::TaskStrDup(area), vl::com::TaskStrDup(number),
-                nullptr};
-        }
-        info->pPhoneArray = array;
-        return S_OK;
-    }
-};
+using Contact = vltest::FakeContact;
 
 class Contacts : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IContactCollect> {
 public:
@@ -186,7 +148,7 @@ public:
         CComPtr<Contacts> found = Make<Contacts>();
         auto take = [&](const Contacts& from) {
             for (const auto& c : from.items)
-                if (!text.empty() && (c->name.find(text) != std::wstring::npos || c->extension.find(text) != std::wstring::npos))
+                if (!text.empty() && (c->name->find(text) != std::wstring::npos || c->subPhone->find(text) != std::wstring::npos))
                     found->items.push_back(c);
         };
         std::function<void(const Departments&)> walk = [&](const Departments& departments) {
@@ -213,8 +175,18 @@ inline CComPtr<Contact> Member(LONG id, LONG org, const wchar_t* name, const wch
     c->id = id;
     c->org = org;
     c->name = name;
-    c->extension = extension;
-    c->phones = std::move(phones);
+    c->sex = 0;
+    c->type = emContactType(1);
+    c->subPhone = extension;
+    c->hasContent = true;
+    for (auto& [type, area, number] : phones)
+        c->phones.push_back({type, L"86", area, number, nullptr});
+    c->onRead = [] {
+        if (int ms = g_memberDelayMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        while (g_holdMembers.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     return c;
 }
 
@@ -279,9 +251,7 @@ inline CComPtr<ContactService> BigDirectory(int departments = 50, int members = 
 
 // The account service with the authentication utility beside it: user 1001, the identity and
 // area code a test sets.
-class Account : public CComObjectRootEx<CComMultiThreadModel>,
-                public IDispatchImpl<IVLAccountService>,
-                public AuthUtilityStub {
+class Account : public vltest::FakeAccountService, public AuthUtilityStub {
 public:
     BEGIN_COM_MAP(Account)
         COM_INTERFACE_ENTRY(IVLAccountService)
@@ -294,17 +264,15 @@ public:
         return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
     }
     LONGLONG orgId = 5;
+    Account()
+    {
+        answers = All(S_OK);
+        answers.simpleDisplayInfo = S_FALSE;
+        defaultArea = L"0755";
+    }
     HRESULT GetIdentify(LONGLONG* v) override { return *v = orgId, S_OK; }
     HRESULT GetUserId(LONGLONG* v) override { return *v = 1001, S_OK; }
     HRESULT GetAreaCode(BSTR* v) override { return *v = SysAllocString(L"0755"), S_OK; }
-    HRESULT GetDefaultArea(BSTR* v) override { return *v = SysAllocString(L"0755"), S_OK; }
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*) override { return S_FALSE; }
-    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_OK; }
-    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_OK; }
-    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_OK; }
-    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_OK; }
 };
 
 } // namespace selphonetest

@@ -11,6 +11,7 @@
 
 #include "VLServiceM_i.h"
 #include "common/class_registration.h"
+#include "common/fake_account_service.h"
 
 #include <QTimer>
 
@@ -83,26 +84,13 @@ tagSCallMember* Member(LONG session, const wchar_t* name, const char* area, cons
 time_t g_now = 1000000;
 
 // The account as the keypad asks it: the default area code only.
-class FakeAccount : public CComObjectRootEx<CComMultiThreadModel>,
-                    public CComCoClass<FakeAccount, &CLSID_VLAccountService>,
-                    public IDispatchImpl<IVLAccountService> {
+class FakeAccount : public vltest::FakeAccountService, public CComCoClass<FakeAccount, &CLSID_VLAccountService> {
 public:
-    BEGIN_COM_MAP(FakeAccount)
-        COM_INTERFACE_ENTRY(IVLAccountService)
-        COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
-    END_COM_MAP()
-    HRESULT GetDefaultArea(BSTR* area) override
+    FakeAccount()
     {
-        *area = SysAllocString(L"0755");
-        return S_OK;
+        answers = All(S_OK);
+        defaultArea = L"0755";
     }
-    HRESULT GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO*) override { return S_OK; }
-    HRESULT SwitchIdentify(LONGLONG, UINT) override { return S_OK; }
-    HRESULT GetPersonCard(tagVLAC_PERSON_CARD*) override { return S_OK; }
-    HRESULT GetEnterpriseCard(LONGLONG, tagVLAC_ENTERPRISE_CARD*) override { return S_OK; }
-    HRESULT CheckOldPassWord(BSTR, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT GetAccAndPassword(BSTR*, BSTR*) override { return S_OK; }
-    HRESULT EnCryption(BSTR, BYTE, BSTR*) override { return S_OK; }
 };
 
 class Window : public CSTalkingDlg {

@@ -2,7 +2,7 @@
 // and sanitizers, so every seed stays a regression test without clang.
 #include "contact_fuzz_entry.h"
 
-#include "common/fake_contact_channel.h"
+#include "common/fake_access_channel.h"
 
 #include <gtest/gtest.h>
 
