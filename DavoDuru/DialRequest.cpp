@@ -18,12 +18,6 @@ namespace shell {
 
 namespace {
 
-void FreeDetail(tagVLALayerLADetail& d)
-{
-    FreeVLALayerLADetail(&d);
-    d = {};
-}
-
 // The contact content GetContactContent hands out belongs to the caller.
 void FreeContactContent(_structVLLM_CONTACTINFO& info)
 {
@@ -69,11 +63,10 @@ std::wstring CVLServiceMAgent::GetUserNameByOrg(LONGLONG orgId)
     IVLAuthUtility* u = CVLServiceLayer::GetInstance()->m_pUtility;
     if (!u)
         return {};
-    tagVLALayerLADetail detail {};
+    vlau::CLayerDetail detail;
     std::wstring name;
-    if (ThrowIfFailed(u->GetUserDetail(orgId, &detail)) != S_FALSE && detail.pstrName)
-        name = detail.pstrName;
-    FreeDetail(detail);
+    if (ThrowIfFailed(u->GetUserDetail(orgId, detail.get())) != S_FALSE && detail->pstrName)
+        name = detail->pstrName;
     return name;
 }
 
@@ -82,11 +75,10 @@ INT CVLServiceMAgent::GetUserDetailSex(LONGLONG orgId)
     IVLAuthUtility* u = CVLServiceLayer::GetInstance()->m_pUtility;
     if (!u)
         return 0;
-    tagVLALayerLADetail detail {};
+    vlau::CLayerDetail detail;
     INT sex = 0;
-    if (ThrowIfFailed(u->GetUserDetail(orgId, &detail)) != S_FALSE)
-        sex = detail.nSex;
-    FreeDetail(detail);
+    if (ThrowIfFailed(u->GetUserDetail(orgId, detail.get())) != S_FALSE)
+        sex = detail->nSex;
     return sex;
 }
 
@@ -190,11 +182,9 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
         }
         p.nHeadImage = GetHeadImageId(p.nOrgId, p.nContactType, p.nSex);
         if (!p.TOrgName[0]) {
-            tagVLALayerOrgDetail org {};
-            if (GetOrgDetail(LONGLONG(p.nOrgId), &org) && org.pstrName)
-                CopyText(p.TOrgName, org.pstrName);
-            for (LPWSTR text : {org.pstrName, org.pstrShortName, org.pstrWebsite, org.pstrOrgAddress})
-                CoTaskMemFree(text);
+            vlau::COrgDetail org;
+            if (GetOrgDetail(LONGLONG(p.nOrgId), org.get()) && org->pstrName)
+                CopyText(p.TOrgName, org->pstrName);
         }
         if (!p.TDepartment[0] && p.nContactId > 0 && p.nContactType >= 0 && p.nContactType <= 2) {
             VARIANT v;
@@ -280,16 +270,15 @@ int CVLServiceMAgent::PlaceCall(tagDialRecord* record)
             Shell().prompts->BringMainWindowForward();
         return 0;
     }
-    tagVLALayerPhoneArray seats {};
-    if (!GetSeatPhoneList(GetIdentify(), &seats)) {
+    vlau::CPhoneArray seats;
+    if (!GetSeatPhoneList(GetIdentify(), seats.get())) {
         AppLogWrite(L"[Velmor]DialRequest.GetSeatPhoneArray Result Equal False.");
-        CoTaskMemFree(seats.pArray);
         return 0;
     }
     INT count = 0;
     record->nOwnDefaultPhone = 0;
-    for (INT i = 0; seats.pArray && i < seats.nSize && count < 15; ++i, ++count) {
-        const tagVLALayerPhoneNode& s = seats.pArray[i];
+    for (INT i = 0; seats->pArray && i < seats->nSize && count < 15; ++i, ++count) {
+        const tagVLALayerPhoneNode& s = seats->pArray[i];
         tagDialPhone& own = record->OwnPhones[count];
         own = {};
         CopyText(own.TCountryCode, s.TCountryCode);
@@ -300,7 +289,6 @@ int CVLServiceMAgent::PlaceCall(tagDialRecord* record)
             record->nOwnDefaultPhone = count;
     }
     record->nOwnPhoneCount = count;
-    CoTaskMemFree(seats.pArray);
     return SubmitCall(record);
 }
 

@@ -699,11 +699,9 @@ void CVLServiceLayer::OnOrgMessage(const tagVLALayerIMNoticeMessage* notice)
     const tagVLALayerIMessageDetail& d = notice->IMessageDetail;
     CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
     if ((!d.pstrShortName || !*d.pstrShortName) && d.llOrgId > 0) {
-        tagVLALayerOrgDetail org {};
-        if (agent->GetOrgDetail(d.llOrgId, &org) && org.pstrShortName)
-            CopyText(detail->TOrgShortName, org.pstrShortName);
-        for (LPWSTR text : {org.pstrName, org.pstrShortName, org.pstrWebsite, org.pstrOrgAddress})
-            CoTaskMemFree(text);
+        vlau::COrgDetail org;
+        if (agent->GetOrgDetail(d.llOrgId, org.get()) && org->pstrShortName)
+            CopyText(detail->TOrgShortName, org->pstrShortName);
     }
     // Stored for the user; the instant-message controller shows it from the store.
     if (DataBase_INSTANTMESSAGE_AddRecord(agent->FormatUserId(), detail.get()))
@@ -1023,15 +1021,13 @@ void MatchSubPhone(std::wstring& dialled, INT& phoneType, INT& contactType, LONG
         return;
     if (hasSub)
         dialled.erase(0, bar + 1);
-    VLSV_PHONE_INFO formatted {};
+    vlsm::CServicePhone formatted;
     VARIANT found;
     VariantInit(&found);
-    ContactService_FindContactByInputPhone(dialled, &formatted, &found);
+    ContactService_FindContactByInputPhone(dialled, formatted.get(), &found);
     CComPtr<IContact> contact;
     contact.Attach(static_cast<IContact*>(VariantPointer(&found)));
-    for (LPWSTR text : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
-        CoTaskMemFree(text);
-    if (!contact || formatted.nPhoneType != eSYSTEM_PType_SubPhone)
+    if (!contact || formatted->nPhoneType != eSYSTEM_PType_SubPhone)
         return;
     LONG org = 0, id = 0;
     emContactType type {};

@@ -3,6 +3,7 @@
 #include "DialFlow.h"
 
 #include "QPKernel_records.h"
+#include "VLPhoneFormat_records.h"
 #include "QuickDialData.h"
 #include "QuickDialLog.h"
 
@@ -343,16 +344,11 @@ bool CDialFlow::AnalyseDestNum()
         LogPrint(L"func %s deal failed at %d", L"CDialFlow::AnalyseDestNum", 1);
         return false;
     }
-    VLPhoneInfo info;
-    BOOL ok = CPhoneHelper::AnalyzePhone(number, L"", eAddNewAnswerPhoneNumber, &info);
-    auto take = [](LPWSTR& s) {
-        std::wstring text = s ? s : L"";
-        CoTaskMemFree(s);
-        s = nullptr;
-        return text;
-    };
-    QDAnalysedNumber analysed {info.nPhoneType, take(info.pCountryCode), take(info.pAreacode),
-        take(info.pPhoneNumber), take(info.pExtention)};
+    vlpf::CPhoneInfo info;
+    BOOL ok = CPhoneHelper::AnalyzePhone(number, L"", eAddNewAnswerPhoneNumber, info.get());
+    auto text = [](LPCWSTR s) { return std::wstring(s ? s : L""); };
+    QDAnalysedNumber analysed {info->nPhoneType, text(info->pCountryCode), text(info->pAreacode),
+        text(info->pPhoneNumber), text(info->pExtention)};
     if (!ok) {
         LogPrint(L"func %s deal failed at %d", L"CDialFlow::AnalyseDestNum", 2);
         return false;

@@ -60,17 +60,15 @@ void ResolveByNumber(tagTXLogDetail& row, bool keepObject)
     IVLContactService* service = CVLServiceLayer::GetInstance()->m_pContact;
     if (!service)
         return;
-    VLPhoneInfo info;
-    if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, &info))
+    vlpf::CPhoneInfo info;
+    if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, info.get()))
         return;
     // A mobile number of the mainland is asked for as a plain mobile.
-    const INT type = info.nPhoneType == 1 ? 0 : INT(info.nPhoneType);
-    VLSV_PHONE_INFO phone {type, info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention};
+    const INT type = info->nPhoneType == eChineMobile ? eSYSTEM_PType_MobilePhone : INT(info->nPhoneType);
+    VLSV_PHONE_INFO phone {type, info->pCountryCode, info->pAreacode, info->pPhoneNumber, info->pExtention};
     VARIANT all;
     VariantInit(&all);
     const HRESULT hr = service->GetAllContactByPhone(&phone, &all);
-    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-        CoTaskMemFree(t);
     if (FAILED(hr) || all.vt != VT_BYREF || !all.byref)
         return;
     CComPtr<IContactCollect> contacts;
