@@ -209,13 +209,13 @@ void CVLServiceMAgent::GetEditablePhoneTypes(std::vector<std::wstring>& types, i
 {
     types.clear();
     SeatKinds k = CountKinds(*this);
-    if (k.mobile < 3 || kind == 0)
+    if (k.mobile < 3 || kind == eSYSTEM_PType_MobilePhone)
         types.push_back(L"手机号码");
-    if (k.office < 3 || kind > 0)
+    if (k.office < 3 || kind > eSYSTEM_PType_MobilePhone)
         types.push_back(L"办公电话");
-    if (k.home == 0 || kind > 0)
+    if (k.home == 0 || kind > eSYSTEM_PType_MobilePhone)
         types.push_back(L"家庭电话");
-    if (k.other == 0 || kind > 0)
+    if (k.other == 0 || kind > eSYSTEM_PType_MobilePhone)
         types.push_back(L"其它电话");
 }
 

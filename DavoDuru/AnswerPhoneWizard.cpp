@@ -440,7 +440,7 @@ BOOL CSetCallInPhone::OnInitDialog()
     m_nStep = 0;
     FillNumberPage();
     if (GetKind() == eAnswerPhoneModify && GetPhone() && CVLServiceMAgent::GetInstance()->HasSingleSeatPhone() &&
-        GetPhone()->nPhoneType == 0)
+        GetPhone()->nPhoneType == eSYSTEM_PType_MobilePhone)
         m_page1.m_cmbKind.EnableWindow(FALSE);
     Layout();
     CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
@@ -611,7 +611,7 @@ void CSetCallInPhone::SaveSeatPhone()
     node.bIsHardSeatPhone = BYTE(phone->bIsHardSeatPhone != 0);
     node.bIsAnswerPhone = BYTE(phone->bIsAnswerPhone != 0);
     node.bUPSMessageRecver = BYTE(phone->bUPSMessageRecver != 0);
-    if (!add && phone->nPhoneType != 0)
+    if (!add && phone->nPhoneType != eSYSTEM_PType_MobilePhone)
         node.bUPSMessageRecver = 0;
     HRESULT hr = S_FALSE;
     try {
@@ -679,7 +679,7 @@ void CSetCallInPhone::FillResultPage()
         first = L"恭喜您，修改成功！";
         CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
         const bool onlyClient = agent->GetOrgUPSMRecvStrategy(agent->GetIdentify()) == eALayer_UPSMRecvType_OnlyCient;
-        const bool receiverMobile = phone->bUPSMessageRecver && phone->nPhoneType == 0;
+        const bool receiverMobile = phone->bUPSMessageRecver && phone->nPhoneType == eSYSTEM_PType_MobilePhone;
         if (!receiverMobile)
             second = n + (phone->bBind ? L" 已为当前接听话机！" : L" 接听话机修改成功！");
         else if (phone->bBind)

@@ -84,7 +84,8 @@ INT CVLServiceMAgent::GetUserDetailSex(LONGLONG orgId)
 
 INT CVLServiceMAgent::GetHeadImageId(INT orgId, INT contactType, INT sex)
 {
-    bool bySex = orgId != 0 ? (contactType == 1 || contactType == 2) : contactType == 2;
+    bool bySex = orgId != 0 ? (contactType == eContactType_Register || contactType == eContactType_Normal)
+                            : contactType == eContactType_Normal;
     if (!bySex)
         return 0;
     return sex == 0 ? 1 : sex == 1 ? 2 : 0;
@@ -165,7 +166,7 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
         p.nPhoneCount = 1;
         p.nDefaultPhone = 0;
 
-        if (p.nContactType == 3) {
+        if (p.nContactType == eContactType_Other) {
             std::wstring c = m.TCountryCode, a = m.TAreaCode, n = m.TPhoneNumber, e = m.TExtention;
             VLSV_PHONE_INFO phone {0, c.data(), a.data(), n.data(), e.data()};
             CONTACT_PERSON person {};
@@ -202,9 +203,9 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
                 }
             }
         }
-        if (p.nContactType == 0)
+        if (p.nContactType == eContactType_Stranger)
             CopyText(p.TName, L"未命名");
-        if (p.nContactId > 0 && (p.nContactType == 1 || p.nContactType == 2)) {
+        if (p.nContactId > 0 && (p.nContactType == eContactType_Register || p.nContactType == eContactType_Normal)) {
             VARIANT v;
             VariantInit(&v);
             HRESULT hr = contacts->FindContact(p.nOrgId, p.nContactId, &v);
@@ -226,7 +227,8 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
                         CopyText(dp.TPhoneNumber, cp.PhoneNumber);
                         CopyText(dp.TExtention, cp.Extension);
                         bool same = cp.PhoneNumber && wcscmp(cp.PhoneNumber, m.TPhoneNumber) == 0;
-                        bool area = cp.Type == 0 || !cp.AreaCode || wcscmp(cp.AreaCode, m.TAreaCode) == 0;
+                        bool area = cp.Type == eSYSTEM_PType_MobilePhone || !cp.AreaCode ||
+                                    wcscmp(cp.AreaCode, m.TAreaCode) == 0;
                         if (same && area)
                             chosen = k;
                     }
@@ -240,7 +242,7 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
         }
         for (INT k = 0; k < p.nPhoneCount; ++k) {
             tagDialPhone& dp = p.Phones[k];
-            if (dp.TPhoneNumber[0] && !dp.TCountryCode[0] && !dp.TAreaCode[0] && dp.nType != 6)
+            if (dp.TPhoneNumber[0] && !dp.TCountryCode[0] && !dp.TAreaCode[0] && dp.nType != eSYSTEM_PType_SubPhone)
                 AnalyzePhoneToRecord(dp.TPhoneNumber, &dp);
         }
     }

@@ -78,9 +78,9 @@ CSetupLAMessageSetup::~CSetupLAMessageSetup() = default;
 UINT CSetupLAMessageSetup::RadioOf(int strategy)
 {
     switch (strategy) {
-    case 1: return IDC_MSG_RECV_CLIENT;
-    case 3: return IDC_MSG_RECV_MOBILE;
-    case 4: return IDC_MSG_RECV_BOTH;
+    case eALayer_UPSMRecvType_OnlyCient: return IDC_MSG_RECV_CLIENT;
+    case eALayer_UPSMRecvType_OnlyMobile: return IDC_MSG_RECV_MOBILE;
+    case eALayer_UPSMRecvType_BothOnMobileAndClient: return IDC_MSG_RECV_BOTH;
     default: return IDC_MSG_RECV_OFFLINE;
     }
 }

@@ -959,24 +959,24 @@ HRESULT CVLSerMessageSink::OnInternalMessage(LONG type, VARIANT* msg, ULONG cook
     void* payload = VariantPointer(msg);
     LONG_PTR value = LONG_PTR(cookies);
     switch (type) {
-    case 6:
+    case eVLMSG_MESSAGE_INTER_SMS_POP:
         Post(eRouterMsg_SMPopRequest, 0, value, 0, -1, payload);
         break;
-    case 7:
+    case eVLMSG_MESSAGE_INTER_ADDLM_POP:
         Post(eRouterMsg_AddContactPopRequest, 0, value, 0, -1, payload);
         break;
-    case 8: {
+    case eVLMSG_MESSAGE_INTER_RECHARGE: {
         CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
         agent->OpenPayPage(agent->GetIdentify());
         break;
     }
-    case 9:
+    case eVLMSG_MESSAGE_INTER_MEMO:
         Post(eRouterMsg_MemoRequest, 0, value, 0, -1, payload);
         break;
-    case 10:
+    case eVLMSG_MESSAGE_INTER_MCR:
         Post(eRouterMsg_McrRequest, 0, value, 0, -1, payload);
         break;
-    case 11:
+    case eVLMSG_MESSAGE_INTER_LKMINFO_POP:
         Post(eRouterMsg_ContactPopRequest, 0, value, 0, payload ? INT(sizeof(tagVLMSG_INTER_POP_REQUEST)) : 0,
             payload);
         break;
@@ -986,7 +986,7 @@ HRESULT CVLSerMessageSink::OnInternalMessage(LONG type, VARIANT* msg, ULONG cook
     case 19:
         Post(eRouterMsg_ContactAdded, 0, value, 0, 0, payload);
         break;
-    case 20:
+    case eVLMSG_MESSAGE_INTER_PULL_LASTORG:
         Post(eRouterMsg_PullLastOrg, INT(cookies));
         break;
     default:
@@ -1061,7 +1061,7 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
     std::wstring called = FormatKernelPhoneText(ticket->Phone);
     UINT contactId = ticket->uContactPersonID;
-    if (ticket->nContactType == 0 && ticket->cDirect == 'I')
+    if (ticket->nContactType == eContactType_Stranger && ticket->cDirect == 'I')
         contactId = UINT(ContactService_AddStranger(called));
     // The engine's record stays the engine's: the match works on copies of its values.
     std::wstring dialled = Widen(ticket->Phone.pstrPhone);
@@ -1094,7 +1094,8 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     record.pBeginDateTime = begin.data();
     record.nTalkingTime = ticket->pstrCallDur ? LONG(strtol(ticket->pstrCallDur, nullptr, 10)) : 0;
     record.pLocalDateTime = now.data();
-    bool namesContact = (record.nLMServerID != 0 || record.nOrgServerID != 0) && record.eLinkmanType != 0;
+    bool namesContact =
+        (record.nLMServerID != 0 || record.nOrgServerID != 0) && record.eLinkmanType != eLinkmanType_Stranger;
     if (phoneText.empty() && !namesContact)
         return S_FALSE;
     CComPtr<IDataBase> db = layer->GetDataBase();

@@ -113,11 +113,11 @@ void tagLinkManInfo::BuildDisplayNumbers(tagLinkManInfo* record, const wchar_t* 
                 record->strMobileShow = text;
             }
             break;
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
+        case eSYSTEM_PType_WorkPhone:
+        case eSYSTEM_PType_FamilyPhone:
+        case eSYSTEM_PType_OtherPhone:
+        case eSYSTEM_PType_FaxPhone:
+        case eSYSTEM_PType_Exclusive:
             if (displays[phone.nPhoneType]->empty())
                 *displays[phone.nPhoneType] = text;
             break;

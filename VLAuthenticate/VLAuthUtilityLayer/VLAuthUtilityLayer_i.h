@@ -135,6 +135,8 @@ enum tagEVLALayerUPSMRecvType : INT {
 #define ALAYER_ERROR_UNKNOWNRESULT 273      // an answer result the layer does not know
 #define ALAYER_ERROR_SERVERERROR 274        // the server's internal error (result 10)
 #define ALAYER_ERROR_LOCATEFAILED 275       // locating the access link failed
+#define ALAYER_ERROR_LOGINNOTCARRIED 276    // the access link would not carry the login
+#define ALAYER_ERROR_CONNECTFAILED4 277     // a login answer passed on unchanged: connection failure 0x00004
 #define ALAYER_ERROR_IVRREGISTER 512        // login accepted, IVR registration data missing
 #define ALAYER_ERROR_HARDSEATREGISTER 513   // hard-seat registration to complete on the web
 #define ALAYER_ERROR_PASSWORD 514           // wrong account or password

@@ -345,28 +345,28 @@ HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRIS
             if (!mobileSet)
                 pCard->Mobile = CardText(p.TPhoneNumber), mobileSet = true;
             break;
-        case 1:
+        case eSYSTEM_PType_WorkPhone:
             if (last != Kind::Work || phone.empty())
                 phone = CardNumber(format, p);
             last = Kind::Work;
             seenFixed = true;
             break;
-        case 2:
+        case eSYSTEM_PType_FamilyPhone:
             if (last == Kind::None || phone.empty())
                 phone = CardNumber(format, p);
             last = Kind::Home;
             seenFixed = true;
             break;
-        case 3:
+        case eSYSTEM_PType_OtherPhone:
             if (!seenFixed)
                 phone = p.TPhoneNumber;
             seenFixed = true;
             break;
-        case 4:
+        case eSYSTEM_PType_FaxPhone:
             if (!faxSet)
                 pCard->Fax = CardText(CardNumber(format, p)), faxSet = true;
             break;
-        case 6:
+        case eSYSTEM_PType_SubPhone:
             SysFreeString(pCard->SubNumber);
             pCard->SubNumber = CardText(p.TPhoneNumber);
             break;
