@@ -3,6 +3,7 @@
 #include "DialFlow.h"
 
 #include "QPKernel_records.h"
+#include "VLPhoneFormat_records.h"
 #include "QuickDialData.h"
 #include "QuickDialLog.h"
 
@@ -295,14 +296,14 @@ void CDialFlow::PostMsgUpdateState(int state)
 
 void CDialFlow::Fail(const std::wstring& text)
 {
-    m_dialState = 1;
+    m_dialState = QD_DIAL_READY;
     PostErrorMsg(text);
 }
 
 bool CDialFlow::IsDialing() const
 {
     const int state = m_dialState;
-    return state == 2 || state == 3;
+    return state == QD_DIAL_CALLING || state == QD_DIAL_TALKING;
 }
 
 int CDialFlow::StartDial(const std::wstring& number, int pageStatus)
@@ -312,14 +313,14 @@ int CDialFlow::StartDial(const std::wstring& number, int pageStatus)
         PostErrorMsg(L"已有呼叫进行中，无法开始另一通呼叫");
         return 0;
     }
-    m_dialState = 2;
+    m_dialState = QD_DIAL_CALLING;
     {
         std::lock_guard lock(m_lock);
         m_number = number;
     }
     ++m_dialCookie;
     m_pageStatus = pageStatus;
-    PostMsgUpdateState(2);
+    PostMsgUpdateState(QD_DIAL_CALLING);
     if (!AnalyseDestNum()) {
         Fail(L"号码分析失败，请检查号码是否正确");
         return 0;
@@ -343,16 +344,11 @@ bool CDialFlow::AnalyseDestNum()
         LogPrint(L"func %s deal failed at %d", L"CDialFlow::AnalyseDestNum", 1);
         return false;
     }
-    VLPhoneInfo info;
-    BOOL ok = CPhoneHelper::AnalyzePhone(number, L"", eAddNewAnswerPhoneNumber, &info);
-    auto take = [](LPWSTR& s) {
-        std::wstring text = s ? s : L"";
-        CoTaskMemFree(s);
-        s = nullptr;
-        return text;
-    };
-    QDAnalysedNumber analysed {info.nPhoneType, take(info.pCountryCode), take(info.pAreacode),
-        take(info.pPhoneNumber), take(info.pExtention)};
+    vlpf::CPhoneInfo info;
+    BOOL ok = CPhoneHelper::AnalyzePhone(number, L"", eAddNewAnswerPhoneNumber, info.get());
+    auto text = [](LPCWSTR s) { return std::wstring(s ? s : L""); };
+    QDAnalysedNumber analysed {info->nPhoneType, text(info->pCountryCode), text(info->pAreacode),
+        text(info->pPhoneNumber), text(info->pExtention)};
     if (!ok) {
         LogPrint(L"func %s deal failed at %d", L"CDialFlow::AnalyseDestNum", 2);
         return false;
@@ -424,18 +420,18 @@ void CDialFlow::OnQueryMaxCallDur(SHORT retCode, VARIANT* pMaxCallDur, ULONG ulC
     }
     const LONG duration = pMaxCallDur && pMaxCallDur->vt == VT_I4 ? pMaxCallDur->lVal : 0;
     switch (retCode) {
-    case 1:
+    case eVLTS_MaxCallDur_Unlimited:
         m_maxDuration = 0;
         CallOut();
         break;
-    case 2:
+    case eVLTS_MaxCallDur_Limited:
         m_maxDuration = duration;
         CallOut();
         break;
-    case 3: Fail(L"无法呼叫，超出消费限额"); break;
-    case 4: Fail(L"无法呼叫，余额不足"); break;
-    case 5: Fail(L"无法呼叫，未找到计费策略"); break;
-    case 8: Fail(L"无法呼叫，号码已停用"); break;
+    case eVLTS_MaxCallDur_OverConsumeLimit: Fail(L"无法呼叫，超出消费限额"); break;
+    case eVLTS_MaxCallDur_BalanceTooLow: Fail(L"无法呼叫，余额不足"); break;
+    case eVLTS_MaxCallDur_NoChargePolicy: Fail(L"无法呼叫，未找到计费策略"); break;
+    case eVLTS_MaxCallDur_PhoneDisabled: Fail(L"无法呼叫，号码已停用"); break;
     default: Fail(vl::FormatW(L"无法呼叫，未知错误(%d)", int(retCode))); break;
     }
 }
@@ -571,7 +567,7 @@ void CDialFlow::OnStateEvent(LONG aSessionID, SHORT aState)
     const wchar_t* name = L"CDialFlow::OnStateEvent";
     LogPrint(L"enter func %s aSessionID = %d, aState = %d", name, aSessionID, int(aState));
     if ((aSessionID != m_sessionId && aSessionID != 0) || !IsDialing() ||
-        (aState == eQPEnded && aSessionID == 0 && m_dialState == 2)) {
+        (aState == eQPEnded && aSessionID == 0 && m_dialState == QD_DIAL_CALLING)) {
         LogPrint(L"func %s deal failed at %d", name, 1);
         return;
     }
@@ -579,8 +575,8 @@ void CDialFlow::OnStateEvent(LONG aSessionID, SHORT aState)
     case eQPInComing:
     case eQPOutCalling:
     case eQPRingBack:
-        m_dialState = 2;
-        PostMsgUpdateState(2);
+        m_dialState = QD_DIAL_CALLING;
+        PostMsgUpdateState(QD_DIAL_CALLING);
         break;
     case eQPTalking: {
         CComPtr<IQPCall> engine = Engine();
@@ -592,15 +588,15 @@ void CDialFlow::OnStateEvent(LONG aSessionID, SHORT aState)
         ThrowIfFailed(engine->GetSessionState(0, &seat));
         ThrowIfFailed(engine->GetSessionState(m_sessionId, &call));
         if (seat == eQPTalking && call == eQPTalking) {
-            m_dialState = 3;
-            PostMsgUpdateState(3);
+            m_dialState = QD_DIAL_TALKING;
+            PostMsgUpdateState(QD_DIAL_TALKING);
         }
         break;
     }
     case eQPHook:
     case eQPEnded:
-        m_dialState = 4;
-        PostMsgUpdateState(4);
+        m_dialState = QD_DIAL_ENDED;
+        PostMsgUpdateState(QD_DIAL_ENDED);
         break;
     default:
         break;
@@ -615,8 +611,8 @@ void CDialFlow::OnOtherEvent(ULONG source, ULONG event, LONG value)
 int CDialFlow::CancelDial()
 {
     LogPrint(L"enter func %s", L"CDialFlow::CancelDial");
-    m_dialState = 4;
-    PostMsgUpdateState(4);
+    m_dialState = QD_DIAL_ENDED;
+    PostMsgUpdateState(QD_DIAL_ENDED);
     if (CComPtr<IQPCall> engine = Engine()) {
         HRESULT hr = engine->Hook(m_sessionId);
         if (FAILED(hr))

@@ -13,6 +13,7 @@
 // page's next submission.
 #pragma once
 
+#include "QuickDialMsg.h"
 #include "QuickDialRecords.h"
 #include "WebLink_i.h"
 
@@ -53,7 +54,14 @@ public:
     void RefreshClientData();
 
     // ---- what the page shows and holds (its owners and tests read it) ----
-    enum CallState : int { kNoNumber = 0, kReady = 1, kCalling = 2, kTalking = 3, kEnded = 4 };
+    // The dial flow's states, and the page's own before a number is shown.
+    enum CallState : int {
+        kNoNumber = vlqd::QD_DIAL_IDLE,
+        kReady = vlqd::QD_DIAL_READY,
+        kCalling = vlqd::QD_DIAL_CALLING,
+        kTalking = vlqd::QD_DIAL_TALKING,
+        kEnded = vlqd::QD_DIAL_ENDED,
+    };
     int GetTaskId() const { return m_nTaskId; }
     int GetPageStatus() const { return m_nPageStatus; }
     int GetCallState() const { return m_nCallState; }

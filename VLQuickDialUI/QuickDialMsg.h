@@ -64,7 +64,16 @@ constexpr UINT WM_QD_SEARCH_KEY_CHANGED = 1692;  // from the search box to its n
 
 // Messages of the dial flow.
 constexpr UINT WM_QD_DIAL_ERROR_MSG = 1690;    // lParam: QDDialErrorMsg*, owned by the receiver
-constexpr UINT WM_QD_DIAL_UPDATE_STATE = 1691; // lParam: the new dial state 2, 3 or 4
+constexpr UINT WM_QD_DIAL_UPDATE_STATE = 1691; // lParam: the new dial state (calling, talking or ended)
+
+// The dial flow's state. Only calling and talking count as dialling.
+enum QDDialState : int {
+    QD_DIAL_IDLE = 0,
+    QD_DIAL_READY = 1, // a failure ended the attempt
+    QD_DIAL_CALLING = 2,
+    QD_DIAL_TALKING = 3, // the seat and the called party both talk
+    QD_DIAL_ENDED = 4,
+};
 
 // The record of WM_QD_DIAL_ERROR_MSG: the receiving window deletes it.
 struct QDDialErrorMsg {

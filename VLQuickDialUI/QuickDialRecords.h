@@ -1,6 +1,8 @@
 // The records of the quick-dial task cache. The getters of CQuickDialData hand out copies.
 #pragma once
 
+#include "WebLink_i.h"
+
 #include "win/types.h"
 
 #include <string>
@@ -105,12 +107,12 @@ struct QDTemplateItem {
 inline int QDPhoneListPosition(int status)
 {
     switch (status) {
-    case 0: return 0;
-    case 5: return 1;
-    case 7: return 2;
-    case 1: return 3;
-    case 2: return 4;
-    case 3: return 5;
+    case EN_QD_PHONE_STATUS_UNDIAL: return 0;
+    case EN_QD_PHONE_STATUS_HAVE_INTENTION: return 1;
+    case EN_QD_PHONE_STATUS_UNCONVENIENCE: return 2;
+    case EN_QD_PHONE_STATUS_SHUTDOWN: return 3;
+    case EN_QD_PHONE_STATUS_BUSY: return 4;
+    case EN_QD_PHONE_STATUS_NOANSWER: return 5;
     default: return -1;
     }
 }

@@ -54,14 +54,6 @@ std::wstring Text(LPCWSTR text)
     return text ? std::wstring(text) : std::wstring();
 }
 
-void FreePhoneInfo(VLPhoneInfo& info)
-{
-    for (LPWSTR* t : {&info.pCountryCode, &info.pAreacode, &info.pPhoneNumber, &info.pExtention}) {
-        CoTaskMemFree(*t);
-        *t = nullptr;
-    }
-}
-
 // Whether every part fits its array in a seat-phone record, terminator included.
 bool FitsSeatPhone(const VLPhoneInfo& info)
 {
@@ -448,7 +440,7 @@ BOOL CSetCallInPhone::OnInitDialog()
     m_nStep = 0;
     FillNumberPage();
     if (GetKind() == eAnswerPhoneModify && GetPhone() && CVLServiceMAgent::GetInstance()->HasSingleSeatPhone() &&
-        GetPhone()->nPhoneType == 0)
+        GetPhone()->nPhoneType == eSYSTEM_PType_MobilePhone)
         m_page1.m_cmbKind.EnableWindow(FALSE);
     Layout();
     CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
@@ -497,13 +489,13 @@ void CSetCallInPhone::CheckNumber()
     CString typed;
     m_page1.m_edtNumber.GetWindowText(typed);
     const std::wstring areaCode = CVLServiceMAgent::GetInstance()->GetAreaCode();
-    VLPhoneInfo info;
+    vlpf::CPhoneInfo info;
     emPHONE_NUMBER_TYPE numberClass {};
-    const bool analysed = CPhoneHelper::AnalyzePhone(typed.GetString(), areaCode, eAddNewAnswerPhoneNumber, &info) &&
-                          CPhoneHelper::GetPhoneType(&info, numberClass);
+    const bool analysed =
+        CPhoneHelper::AnalyzePhone(typed.GetString(), areaCode, eAddNewAnswerPhoneNumber, info.get()) &&
+        CPhoneHelper::GetPhoneType(info.get(), numberClass);
     // A number whose parts would not fit the seat-phone record is no number here either.
-    if (!analysed || !FitsSeatPhone(info)) {
-        FreePhoneInfo(info);
+    if (!analysed || !FitsSeatPhone(*info)) {
         Box(this,
             L"请输入有效的电话号码！\n\n手机格式：13912345678\n\n固话格式：区号-号码\n\n例如：0755-26888888！",
             0x40, 200);
@@ -513,24 +505,20 @@ void CSetCallInPhone::CheckNumber()
     m_page1.m_cmbKind.GetWindowText(kindText);
     const int kind = CPhoneHelper::GetPhoneTypeByString(kindText.GetString());
     if (kind < 0) {
-        FreePhoneInfo(info);
         Box(this, L"请选择话机类型", 0x30);
         return;
     }
-    if (kind == 0 && numberClass != 1) {
-        FreePhoneInfo(info);
+    if (kind == eSYSTEM_PType_MobilePhone && numberClass != eChineMobile) {
         Box(this, L"请输入正确的手机号码！", 0x30);
         return;
     }
-    if (kind != 0 && numberClass == 1) {
-        FreePhoneInfo(info);
+    if (kind != eSYSTEM_PType_MobilePhone && numberClass == eChineMobile) {
         Box(this, L"请输入正确的固定电话号码！", 0x30);
         return;
     }
     phone->nPhoneType = kind;
-    VLPhoneInfoToPhoneInfoNode(&info, phone);
-    FreePhoneInfo(info);
-    if (phone->bUPSMessageRecver && kind != 0 &&
+    VLPhoneInfoToPhoneInfoNode(info.get(), phone);
+    if (phone->bUPSMessageRecver && kind != eSYSTEM_PType_MobilePhone &&
         Box(this, L"您确认要修改接听话机？您需要重新设置短信接收手机", 0x34) != IDYES)
         return;
     tagVLALayerPhoneNode existing {};
@@ -623,7 +611,7 @@ void CSetCallInPhone::SaveSeatPhone()
     node.bIsHardSeatPhone = BYTE(phone->bIsHardSeatPhone != 0);
     node.bIsAnswerPhone = BYTE(phone->bIsAnswerPhone != 0);
     node.bUPSMessageRecver = BYTE(phone->bUPSMessageRecver != 0);
-    if (!add && phone->nPhoneType != 0)
+    if (!add && phone->nPhoneType != eSYSTEM_PType_MobilePhone)
         node.bUPSMessageRecver = 0;
     HRESULT hr = S_FALSE;
     try {
@@ -691,7 +679,7 @@ void CSetCallInPhone::FillResultPage()
         first = L"恭喜您，修改成功！";
         CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
         const bool onlyClient = agent->GetOrgUPSMRecvStrategy(agent->GetIdentify()) == eALayer_UPSMRecvType_OnlyCient;
-        const bool receiverMobile = phone->bUPSMessageRecver && phone->nPhoneType == 0;
+        const bool receiverMobile = phone->bUPSMessageRecver && phone->nPhoneType == eSYSTEM_PType_MobilePhone;
         if (!receiverMobile)
             second = n + (phone->bBind ? L" 已为当前接听话机！" : L" 接听话机修改成功！");
         else if (phone->bBind)

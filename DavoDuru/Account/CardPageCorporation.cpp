@@ -38,18 +38,17 @@ CString Text(LPCWSTR text)
 }
 
 // The organisation's detail; false (nothing to free) when the layer has none.
-bool ReadOrgDetail(LONGLONG org, tagVLALayerOrgDetail& detail)
+bool ReadOrgDetail(LONGLONG org, vlau::COrgDetail& detail)
 {
-    detail = {};
     IVLAuthUtility* utility = Utility();
-    return utility && Checked(utility->GetOrgDetail(org, &detail), L"GetOrgDetail") == S_OK;
+    return utility && Checked(utility->GetOrgDetail(org, detail.Receive()), L"GetOrgDetail") == S_OK;
 }
 
-void ReadUserDetail(LONGLONG org, tagVLALayerLADetail& detail)
+void ReadUserDetail(LONGLONG org, vlau::CLayerDetail& detail)
 {
-    detail = {};
+    tagVLALayerLADetail* filled = detail.Receive();
     if (IVLAuthUtility* utility = Utility())
-        Checked(utility->GetUserDetail(org, &detail), L"GetUserDetail");
+        Checked(utility->GetUserDetail(org, filled), L"GetUserDetail");
 }
 
 } // namespace
@@ -71,24 +70,21 @@ BOOL CSetupLACorporationCardInfoPage::OnInitDialog()
     if (m_tabCtrl.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kTabId)) {
         m_tabCtrl.SetNotifyWnd(m_hWnd);
         m_tabCtrl.m_bTabsClickable = TRUE;
-        tagVLALayerOrgArray orgs {};
+        vlau::COrgArray orgs;
         if (IVLAuthUtility* utility = Utility())
-            Checked(utility->GetOrgList(&orgs), L"GetOrgList");
-        for (INT i = 0; i < orgs.nSize && orgs.pArray; ++i) {
-            const LONGLONG org = orgs.pArray[i].llOrgId;
-            FreeVLALayerOrgDetail(&orgs.pArray[i]);
+            Checked(utility->GetOrgList(orgs.get()), L"GetOrgList");
+        for (INT i = 0; i < orgs->nSize && orgs->pArray; ++i) {
+            const LONGLONG org = orgs->pArray[i].llOrgId;
             if (org == 0)
                 continue;
             // One tab per organisation whose short name can be read, and the map keeps the
             // tab's own organisation: a missing name never shifts the later tabs.
-            tagVLALayerOrgDetail detail {};
-            if (ReadOrgDetail(org, detail) && detail.pstrShortName) {
-                m_tabCtrl.AddPage(detail.pstrShortName, m_tabOrgIds.empty() ? 2 : 1);
+            vlau::COrgDetail detail;
+            if (ReadOrgDetail(org, detail) && detail->pstrShortName) {
+                m_tabCtrl.AddPage(detail->pstrShortName, m_tabOrgIds.empty() ? 2 : 1);
                 m_tabOrgIds.push_back(org);
             }
-            FreeVLALayerOrgDetail(&detail);
         }
-        CoTaskMemFree(orgs.pArray);
         m_tabCtrl.SetTabType(1);
         m_tabCtrl.SetBkngdBitmap(IDB_MSG_TAB_BKGND);
         SetTimer(kTimerFirstCard, 1000, nullptr);
@@ -149,13 +145,11 @@ void CSetupLACorporationCardInfoPage::ShowCard(int tab)
     const LONGLONG org = OrgOfTab(tab);
     if (org == 0)
         return;
-    tagVLALayerLADetail user {};
+    vlau::CLayerDetail user;
     ReadUserDetail(org, user);
-    tagVLALayerOrgDetail detail {};
+    vlau::COrgDetail detail;
     if (g_nSetupPageIndex == eSetupPage_CorpCard && ReadOrgDetail(org, detail))
-        FillCard(user, detail);
-    FreeVLALayerOrgDetail(&detail);
-    FreeVLALayerLADetail(&user);
+        FillCard(*user, *detail);
 }
 
 void CSetupLACorporationCardInfoPage::ReloadCard()
@@ -163,14 +157,12 @@ void CSetupLACorporationCardInfoPage::ReloadCard()
     const LONGLONG org = OrgOfTab(m_nCurrentTab);
     if (org == 0)
         return;
-    tagVLALayerOrgDetail detail {};
+    vlau::COrgDetail detail;
     if (ReadOrgDetail(org, detail)) {
-        tagVLALayerLADetail user {};
+        vlau::CLayerDetail user;
         ReadUserDetail(org, user);
-        FillCard(user, detail);
-        FreeVLALayerLADetail(&user);
+        FillCard(*user, *detail);
     }
-    FreeVLALayerOrgDetail(&detail);
 }
 
 void CSetupLACorporationCardInfoPage::FillCard(const tagVLALayerLADetail& user, const tagVLALayerOrgDetail& org)
@@ -182,11 +174,11 @@ void CSetupLACorporationCardInfoPage::FillCard(const tagVLALayerLADetail& user, 
     m_lstCard.SetLACorporationNameInfo(Text(org.pstrName));
     m_lstCard.SetLACorporationAddressInfo(Text(org.pstrOrgAddress));
 
-    tagVLALayerOutPhoneArray outs {};
+    vlau::COutPhoneArray outs;
     if (IVLAuthUtility* utility = Utility())
-        Checked(utility->GetOutPhoneList(user.llOrgId, &outs), L"GetOutPhoneList");
+        Checked(utility->GetOutPhoneList(user.llOrgId, outs.get()), L"GetOutPhoneList");
     std::list<tagOutPhoneInfoNode*> outPhones;
-    LayerOutPhoneArrayToList(&outs, &outPhones);
+    LayerOutPhoneArrayToList(outs.get(), &outPhones);
     std::list<tagPhoneInfoNode*> phones;
     LayerPhoneArrayToList(&user.PhoneArray, &phones);
     tagPhoneInfoNode* extension = nullptr;
@@ -202,7 +194,6 @@ void CSetupLACorporationCardInfoPage::FillCard(const tagVLALayerLADetail& user, 
     m_lstCard.SetLADLinkPhone(outPhones, phones, extension);
     FreePhoneInfoList(&phones);
     FreePointerList(&outPhones);
-    CoTaskMemFree(outs.pArray);
 
     std::list<tagIMInfoNode*> ims;
     LayerIMArrayToList(&user.IMArray, &ims);

@@ -250,19 +250,16 @@ void CSetupLAPersonCardInfoPage::FillPersonCard(const tagVLALayerLADetail* detai
     m_lstCard.SetLAPersonBirthday(birthday.kind.c_str(), birthday.year.c_str(), birthday.month.c_str(),
                                   birthday.day.c_str());
 
-    tagVLALayerOutPhoneArray outs {};
+    vlau::COutPhoneArray outs;
     IVLAuthUtility* utility = Utility();
-    if (!utility || Checked(utility->GetOutPhoneList(detail->llOrgId, &outs), L"GetOutPhoneList") != S_OK) {
-        CoTaskMemFree(outs.pArray);
+    if (!utility || Checked(utility->GetOutPhoneList(detail->llOrgId, outs.get()), L"GetOutPhoneList") != S_OK)
         return;
-    }
-    if (outs.nSize > 0) {
+    if (outs->nSize > 0) {
         std::list<tagOutPhoneInfoNode*> list;
-        LayerOutPhoneArrayToList(&outs, &list);
+        LayerOutPhoneArrayToList(outs.get(), &list);
         m_lstCard.SetOutPhoneInfoList(L"Velmor直线号", list);
         FreePointerList(&list);
     }
-    CoTaskMemFree(outs.pArray);
     // Filled even without numbers, so that those an earlier fill kept without a row go.
     {
         std::list<tagPhoneInfoNode*> list;

@@ -826,15 +826,15 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
     m.nOrgId = INT(CVLServiceMAgent::GetInstance()->GetIdentify());
     m.nContactType = 3;
     m.nSex = 2;
-    VLSV_PHONE_INFO formatted {};
+    vlsm::CServicePhone formatted;
     VARIANT contact;
     VariantInit(&contact);
-    const HRESULT found = ContactService_FindContactByInputPhone(text, &formatted, &contact);
+    const HRESULT found = ContactService_FindContactByInputPhone(text, formatted.get(), &contact);
     // The contact is answered by reference with one reference that is ours to release.
     CComPtr<IContact> person;
     if (void* object = vl::com::ByRefAddress(&contact))
         person.Attach(static_cast<IContact*>(object));
-    if (found == S_OK && formatted.pstrPhone) {
+    if (found == S_OK && formatted->pstrPhone) {
         if (person) {
             LONG org = 0, id = 0;
             BYTE sex = 2;
@@ -851,11 +851,11 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
             if (SUCCEEDED(person->get_ContactType(&type)))
                 m.nContactType = INT(type);
         }
-        m.nPhoneType = formatted.nPhoneType;
-        vl::CopyText(m.TCountryCode, formatted.pstrCountry ? formatted.pstrCountry : L"");
-        vl::CopyText(m.TAreaCode, formatted.pstrArea ? formatted.pstrArea : L"");
-        vl::CopyText(m.TPhoneNumber, formatted.pstrPhone);
-        vl::CopyText(m.TExtention, formatted.pstrExtend ? formatted.pstrExtend : L"");
+        m.nPhoneType = formatted->nPhoneType;
+        vl::CopyText(m.TCountryCode, formatted->pstrCountry ? formatted->pstrCountry : L"");
+        vl::CopyText(m.TAreaCode, formatted->pstrArea ? formatted->pstrArea : L"");
+        vl::CopyText(m.TPhoneNumber, formatted->pstrPhone);
+        vl::CopyText(m.TExtention, formatted->pstrExtend ? formatted->pstrExtend : L"");
     } else {
         tagDialPhone phone {};
         if (AnalyzePhoneToRecord(text, &phone)) {
@@ -872,8 +872,6 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
             m.nPhoneType = 0;
         MarkStrangerUnlessKnown(m);
     }
-    for (LPWSTR t : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
-        CoTaskMemFree(t);
 }
 
 void CFloatWnd::MarkStrangerUnlessKnown(tagCallMember& m)
@@ -1026,15 +1024,14 @@ void CFloatWnd::ShowPhoneTip(UINT label, int action, CPoint at)
         m_PhoneTip.AppendTipItem(label == IDC_FW_ANSWER_PHONE ? L"接听话机" : L"去电号码", 0, eMenuTipCaption, -1);
         show = true;
     } else if (label == IDC_FW_ANSWER_PHONE) {
-        tagVLALayerPhoneArray list {};
-        if (!agent->GetSeatPhoneList(identity, &list))
+        vlau::CPhoneArray list;
+        if (!agent->GetSeatPhoneList(identity, list.get()))
             return;
-        std::unique_ptr<tagVLALayerPhoneNode, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
-        if (list.nSize > 0 && list.pArray) {
+        if (list->nSize > 0 && list->pArray) {
             m_PhoneTip.AppendTipItem(L"当前接听来电号码", 0, eMenuTipHeader, -1);
             std::wstring receiver;
-            for (int i = 0; i < list.nSize; ++i) {
-                const tagVLALayerPhoneNode& p = list.pArray[i];
+            for (int i = 0; i < list->nSize; ++i) {
+                const tagVLALayerPhoneNode& p = list->pArray[i];
                 if (p.bBind)
                     m_PhoneTip.AppendTipItem(FormatSeatPhoneText(p).c_str(), 0, eMenuTipItem, p.nType);
                 if (p.bUPSMessageRecver)
@@ -1047,13 +1044,12 @@ void CFloatWnd::ShowPhoneTip(UINT label, int action, CPoint at)
             show = true;
         }
     } else {
-        tagVLALayerOutPhoneArray list {};
-        agent->GetOutPhoneList(identity, &list);
-        std::unique_ptr<tagVLALayerOutPhone, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
-        if (list.nSize > 1 && list.pArray) {
+        vlau::COutPhoneArray list;
+        agent->GetOutPhoneList(identity, list.get());
+        if (list->nSize > 1 && list->pArray) {
             m_PhoneTip.AppendTipItem(L"当前去电号码", 0, eMenuTipHeader, -1);
-            for (int i = 0; i < list.nSize; ++i) {
-                const tagVLALayerOutPhone& p = list.pArray[i];
+            for (int i = 0; i < list->nSize; ++i) {
+                const tagVLALayerOutPhone& p = list->pArray[i];
                 if (!p.bBind || p.eType == eALayer_OPhoneType_Hide)
                     continue;
                 int mobile = 0;
@@ -1154,13 +1150,10 @@ void CFloatWnd::OnSwitchOutPhone(UINT id)
     const LONGLONG identity = agent->GetIdentify();
     IVLAuthUtility* utility = Utility();
     if (id == ID_MENU_OUTPHONE_BUY) {
-        tagVLALayerOrgDetail detail {};
-        if (!utility || ThrowIfFailed(utility->GetOrgDetail(identity, &detail)) != S_OK) {
-            FreeVLALayerOrgDetail(&detail);
+        vlau::COrgDetail detail;
+        if (!utility || ThrowIfFailed(utility->GetOrgDetail(identity, detail.get())) != S_OK)
             return;
-        }
-        const bool role = detail.bHasRole != 0;
-        FreeVLALayerOrgDetail(&detail);
+        const bool role = detail->bHasRole != 0;
         if (identity == 0)
             agent->OpenPhoneNumberManagePage(0);
         else if (role)
@@ -1181,28 +1174,23 @@ void CFloatWnd::OnSwitchOutPhone(UINT id)
     }
     bool found = false;
     const LONGLONG key = MenuItemData(m_pOutMenu.get(), id, found);
-    tagVLALayerOutPhoneArray list {};
-    if (!utility || !found || !agent->GetOutPhoneList(identity, &list) || list.nSize <= 0) {
-        CoTaskMemFree(list.pArray);
+    vlau::COutPhoneArray list;
+    if (!utility || !found || !agent->GetOutPhoneList(identity, list.get()) || list->nSize <= 0) {
         Box(kOutPhoneFailed);
         return;
     }
-    if (list.nSize == 1) {
-        CoTaskMemFree(list.pArray);
+    if (list->nSize == 1)
         return;
-    }
     const tagVLALayerOutPhone* entry = nullptr;
-    for (INT i = 0; i < list.nSize; ++i)
-        if (list.pArray[i].llMainKeyId == key)
-            entry = &list.pArray[i];
+    for (INT i = 0; i < list->nSize; ++i)
+        if (list->pArray[i].llMainKeyId == key)
+            entry = &list->pArray[i];
     if (!entry) {
-        CoTaskMemFree(list.pArray);
         Box(kOutPhoneFailed);
         return;
     }
     const bool bound = entry->bBind != 0;
     const bool hide = entry->eType == eALayer_OPhoneType_Hide;
-    CoTaskMemFree(list.pArray);
     if (bound)
         return;
     m_bOutSwitchAllowed = false;

@@ -272,15 +272,13 @@ LRESULT CCallLogPanel::OnListNotify(WPARAM wParam, LPARAM lParam)
         const std::wstring number = sms->Phone.strPhoneNumber.empty() ? sms->Phone.strShowNumber
                                                                        : sms->Phone.strCountryCode +
                 sms->Phone.strAreaCode + sms->Phone.strPhoneNumber + sms->Phone.strExtention;
-        VLPhoneInfo info;
-        if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, &info))
+        vlpf::CPhoneInfo info;
+        if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, info.get()))
             break;
         int mobile = 0;
         std::wstring shown;
-        if (CPhoneHelper::IsMobilePhone(&info, mobile) && mobile)
-            CPhoneHelper::ShowPhoneNumber(&info, shown, eToTelrecords);
-        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-            CoTaskMemFree(t);
+        if (CPhoneHelper::IsMobilePhone(info.get(), mobile) && mobile)
+            CPhoneHelper::ShowPhoneNumber(info.get(), shown, eToTelrecords);
         if (mobile)
             host.OpenSMessageConversation(sms->lOrgId, sms->nContactType, shown, 0, -1, sms->lContactId);
         break;
@@ -388,16 +386,14 @@ void CCallLogPanel::ConferenceRedial(LONGLONG conferenceId)
             m.nContactId = INT(r.nLMServerID);
             m.nContactType = INT(r.eLinkmanType);
             vl::CopyText(m.TName, r.pLinkmanName ? r.pLinkmanName : L"");
-            VLPhoneInfo info;
+            vlpf::CPhoneInfo info;
             const std::wstring number = r.pCalledPhone ? r.pCalledPhone : L"";
-            if (!number.empty() && CPhoneHelper::AnalyzePhone(number, area, eAddNewAnswerPhoneNumber, &info)) {
-                m.nPhoneType = INT(info.nPhoneType);
-                vl::CopyText(m.TCountryCode, info.pCountryCode ? info.pCountryCode : L"");
-                vl::CopyText(m.TAreaCode, info.pAreacode ? info.pAreacode : L"");
-                vl::CopyText(m.TPhoneNumber, info.pPhoneNumber ? info.pPhoneNumber : L"");
-                vl::CopyText(m.TExtention, info.pExtention ? info.pExtention : L"");
-                for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-                    CoTaskMemFree(t);
+            if (!number.empty() && CPhoneHelper::AnalyzePhone(number, area, eAddNewAnswerPhoneNumber, info.get())) {
+                m.nPhoneType = INT(info->nPhoneType);
+                vl::CopyText(m.TCountryCode, info->pCountryCode ? info->pCountryCode : L"");
+                vl::CopyText(m.TAreaCode, info->pAreacode ? info->pAreacode : L"");
+                vl::CopyText(m.TPhoneNumber, info->pPhoneNumber ? info->pPhoneNumber : L"");
+                vl::CopyText(m.TExtention, info->pExtention ? info->pExtention : L"");
             } else {
                 vl::CopyText(m.TPhoneNumber, number);
             }

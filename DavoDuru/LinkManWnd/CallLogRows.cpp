@@ -60,17 +60,15 @@ void ResolveByNumber(tagTXLogDetail& row, bool keepObject)
     IVLContactService* service = CVLServiceLayer::GetInstance()->m_pContact;
     if (!service)
         return;
-    VLPhoneInfo info;
-    if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, &info))
+    vlpf::CPhoneInfo info;
+    if (!CPhoneHelper::AnalyzePhone(number, std::wstring_view(), eInputFromMoreMessage, info.get()))
         return;
     // A mobile number of the mainland is asked for as a plain mobile.
-    const INT type = info.nPhoneType == 1 ? 0 : INT(info.nPhoneType);
-    VLSV_PHONE_INFO phone {type, info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention};
+    const INT type = info->nPhoneType == eChineMobile ? eSYSTEM_PType_MobilePhone : INT(info->nPhoneType);
+    VLSV_PHONE_INFO phone {type, info->pCountryCode, info->pAreacode, info->pPhoneNumber, info->pExtention};
     VARIANT all;
     VariantInit(&all);
     const HRESULT hr = service->GetAllContactByPhone(&phone, &all);
-    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-        CoTaskMemFree(t);
     if (FAILED(hr) || all.vt != VT_BYREF || !all.byref)
         return;
     CComPtr<IContactCollect> contacts;
@@ -89,7 +87,7 @@ void ResolveByNumber(tagTXLogDetail& row, bool keepObject)
 std::wstring CallRowNumber(LPCWSTR number, LONG phoneType)
 {
     std::wstring text = Text(number);
-    if (phoneType != 6 && text.size() >= 2 && text.compare(0, 2, L"86") == 0)
+    if (phoneType != eSYSTEM_PType_SubPhone && text.size() >= 2 && text.compare(0, 2, L"86") == 0)
         text.erase(0, 2);
     return text;
 }
@@ -153,7 +151,7 @@ bool MakeCallRow(const tagCommRecord& record, eCallRowMode mode, tagTXLogDetail&
         if (strange)
             ResolveByNumber(row, keepObject);
     }
-    if (!row.strPhone.IsEmpty() || ((row.lOrgId || row.lContactId) && row.nContactType != 0))
+    if (!row.strPhone.IsEmpty() || ((row.lOrgId || row.lContactId) && row.nContactType != eLinkmanType_Stranger))
         return true;
     if (row.pContact) {
         row.pContact->Release();
@@ -174,7 +172,7 @@ void CheckRedialMember(tagCallMember& member)
     if (SUCCEEDED(contact->GetContactContent(&content)) && content.pPhoneArray) {
         for (INT i = 0; i < content.pPhoneArray->nPhoneCount && !matched; ++i) {
             const _structVLLM_PHONEINFO& p = content.pPhoneArray->pPhone[i];
-            if (p.Type == 0 && Text(p.PhoneNumber) == member.TPhoneNumber)
+            if (p.Type == eSYSTEM_PType_MobilePhone && Text(p.PhoneNumber) == member.TPhoneNumber)
                 matched = true;
             // A phone without an area code is compared by its number alone.
             else if (Text(p.AreaCode) == member.TAreaCode && Text(p.PhoneNumber) == member.TPhoneNumber)

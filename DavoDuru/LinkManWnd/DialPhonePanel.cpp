@@ -20,13 +20,6 @@ namespace shell {
 
 namespace {
 
-void FreePhoneTexts(VLSV_PHONE_INFO& p)
-{
-    for (LPWSTR t : {p.pstrCountry, p.pstrArea, p.pstrPhone, p.pstrExtend})
-        CoTaskMemFree(t);
-    p = {};
-}
-
 std::wstring Text(LPCWSTR t)
 {
     return t ? t : L"";
@@ -312,14 +305,10 @@ void CDialPhonePanel::Call()
     }
     CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
     tagPhoneInfo analysed;
-    {
-        VLPhoneInfo info;
-        if (!CPhoneHelper::AnalyzePhone(text, agent->GetAreaCode(), eAddNewAnswerPhoneNumber, &info)) {
-            host.ShowTip(L"您输入的号码无效，请重新输入！", 0x30);
-            return;
-        }
-        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-            CoTaskMemFree(t);
+    if (vlpf::CPhoneInfo info;
+        !CPhoneHelper::AnalyzePhone(text, agent->GetAreaCode(), eAddNewAnswerPhoneNumber, info.get())) {
+        host.ShowTip(L"您输入的号码无效，请重新输入！", 0x30);
+        return;
     }
 
     tagCallRequest request;
@@ -329,10 +318,10 @@ void CDialPhonePanel::Call()
     tagCallMember& m = request.Members[0];
     m.nOrgId = INT(agent->GetIdentify());
     m.nSex = 2;
-    VLSV_PHONE_INFO formatted {};
+    vlsm::CServicePhone formatted;
     VARIANT found;
     VariantInit(&found);
-    const HRESULT hr = ContactService_FindContactByInputPhone(text, &formatted, &found);
+    const HRESULT hr = ContactService_FindContactByInputPhone(text, formatted.get(), &found);
     if (hr == S_OK && found.vt == VT_BYREF) {
         if (found.byref) {
             CComPtr<IContact> contact;
@@ -347,11 +336,11 @@ void CDialPhonePanel::Call()
             else if (CComPtr<IOrg> org = lmcall::Org(contact))
                 vl::CopyText(m.TDepartment, lmcall::OrgName(org));
         }
-        m.nPhoneType = formatted.nPhoneType;
-        vl::CopyText(m.TCountryCode, Text(formatted.pstrCountry));
-        vl::CopyText(m.TAreaCode, Text(formatted.pstrArea));
-        vl::CopyText(m.TPhoneNumber, Text(formatted.pstrPhone));
-        vl::CopyText(m.TExtention, Text(formatted.pstrExtend));
+        m.nPhoneType = formatted->nPhoneType;
+        vl::CopyText(m.TCountryCode, Text(formatted->pstrCountry));
+        vl::CopyText(m.TAreaCode, Text(formatted->pstrArea));
+        vl::CopyText(m.TPhoneNumber, Text(formatted->pstrPhone));
+        vl::CopyText(m.TExtention, Text(formatted->pstrExtend));
     } else {
         tagDialPhone phone {};
         if (AnalyzePhoneToRecord(text, &phone)) {
@@ -380,7 +369,6 @@ void CDialPhonePanel::Call()
             }
         }
     }
-    FreePhoneTexts(formatted);
     if (host.DialRequest(&request))
         SetNumber(L"");
 }

@@ -113,16 +113,14 @@ void CCheckLMDetailPage2::Fill(IContact* contact, const _structVLLM_CONTACTINFO&
     if (orgId != 0) {
         Set(IDC_DETAIL_LBL_COMPANY, L"企业名称:");
         Set(IDC_DETAIL_LBL_COMADDR, L"企业地址:");
-        tagVLALayerOrgDetail detail {};
+        vlau::COrgDetail detail;
         try {
-            if (CVLServiceMAgent::GetInstance()->GetOrgDetail(orgId, &detail)) {
-                Set(IDC_DETAIL_COMPANY, Or(detail.pstrName));
-                Set(IDC_DETAIL_COMADDR, Or(detail.pstrOrgAddress));
+            if (CVLServiceMAgent::GetInstance()->GetOrgDetail(orgId, detail.get())) {
+                Set(IDC_DETAIL_COMPANY, Or(detail->pstrName));
+                Set(IDC_DETAIL_COMADDR, Or(detail->pstrOrgAddress));
             }
         } catch (const _com_error&) {
         }
-        for (LPWSTR text : {detail.pstrName, detail.pstrShortName, detail.pstrWebsite, detail.pstrOrgAddress})
-            CoTaskMemFree(text);
         Set(IDC_DETAIL_DEPARTMENT, groupName);
     } else {
         Set(IDC_DETAIL_LBL_COMPANY, L"公司名称:");

@@ -60,10 +60,10 @@ Array* NewArray(size_t count, INT Array::*size, Item* Array::*items)
 const wchar_t* ConflictFormat(LONG kind)
 {
     switch (kind) {
-    case 0: return L"手机号码（%s）\r\n已经被联系人 %s 占用，请确认！";
-    case 1: return L"办公电话（%s）\r\n已经被联系人 %s 占用，请确认！";
-    case 2: return L"家庭电话（%s）\r\n已经被联系人 %s 占用，请确认！";
-    case 3: return L"其它电话（%s）\r\n已经被联系人 %s 占用，请确认！";
+    case eSYSTEM_PType_MobilePhone: return L"手机号码（%s）\r\n已经被联系人 %s 占用，请确认！";
+    case eSYSTEM_PType_WorkPhone: return L"办公电话（%s）\r\n已经被联系人 %s 占用，请确认！";
+    case eSYSTEM_PType_FamilyPhone: return L"家庭电话（%s）\r\n已经被联系人 %s 占用，请确认！";
+    case eSYSTEM_PType_OtherPhone: return L"其它电话（%s）\r\n已经被联系人 %s 占用，请确认！";
     default: return L"号码（%s）\r\n已经被联系人 %s 占用，请确认！";
     }
 }
@@ -288,7 +288,7 @@ bool CAMLinkManDlg::KindMatches(const tagPhoneInfoNode& phone)
     int mobile = 0, fixed = 0;
     CPhoneHelper::IsMobilePhone(phone, mobile);
     const bool china = CPhoneHelper::JudgeCountryNuberIsChina(phone.strCountryCode, 1) != FALSE;
-    if (phone.nPhoneType != 0)
+    if (phone.nPhoneType != eSYSTEM_PType_MobilePhone)
         return !(mobile && china);
     CPhoneHelper::IsFixPhone(&phone, fixed);
     return !fixed && china;
@@ -403,7 +403,7 @@ int CAMLinkManDlg::CheckConflicts()
         std::wstring owner;
         if (ContactService_FindContactByPhone(&query, service, mine, owner) <= 0)
             continue;
-        if (p.Type != 0 && !entered.empty() && owner != entered)
+        if (p.Type != eSYSTEM_PType_MobilePhone && !entered.empty() && owner != entered)
             continue;
         tagPhoneInfoNode node;
         node.strCountryCode = p.CountryCode ? p.CountryCode : L"";

@@ -60,17 +60,15 @@ void ILinkManHost::OpenMoreSMessageWindow(const std::wstring&, LONG, LONG orgId)
 }
 bool OpenConversationWithNumber(const std::wstring& text)
 {
-    VLPhoneInfo info;
+    vlpf::CPhoneInfo info;
     if (!CPhoneHelper::AnalyzePhone(text, CVLServiceMAgent::GetInstance()->GetAreaCode(), eInputFromMoreMessage,
-            &info))
+            info.get()))
         return false;
     int mobile = 0;
-    const bool isMobile = CPhoneHelper::IsMobilePhone(&info, mobile) && mobile;
+    const bool isMobile = CPhoneHelper::IsMobilePhone(info.get(), mobile) && mobile;
     std::wstring shown;
     if (isMobile)
-        CPhoneHelper::ShowPhoneNumber(&info, shown, eToTelrecords);
-    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-        CoTaskMemFree(t);
+        CPhoneHelper::ShowPhoneNumber(info.get(), shown, eToTelrecords);
     if (!isMobile)
         return false;
     tagPhoneOwnerInfo owner {};

@@ -2,7 +2,7 @@
 
 #include "ShellHooks.h"
 #include "VLAuthUtilityLayer_i.h"
-#include "VLPhoneFormat_i.h"
+#include "VLPhoneFormat_records.h"
 #include "win/kernel.h"
 
 #include <cwctype>
@@ -49,16 +49,6 @@ void tagLinkManInfo::Clear()
 
 namespace {
 
-// The phone-format server's texts are task memory of the caller's.
-struct PhoneInfoHolder {
-    VLPhoneInfo info;
-    ~PhoneInfoHolder()
-    {
-        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-            CoTaskMemFree(t);
-    }
-};
-
 // The user's area code, "0755" when the account service gives no utility interface.
 std::wstring LocalAreaCode()
 {
@@ -96,29 +86,25 @@ void tagLinkManInfo::BuildDisplayNumbers(tagLinkManInfo* record, const wchar_t* 
         return;
     const std::wstring area = LocalAreaCode();
     const std::wstring wanted = preferred ? preferred : L"";
-    PhoneInfoHolder wantedInfo;
+    vlpf::CPhoneInfo wantedInfo;
     // An empty preferred number counts as none.
     if (!wanted.empty()) {
         CComBSTR number(preferred), areaCode(area.c_str());
-        ThrowIfFailed(format->AnalyzePhone(number, areaCode, eInputFromMoreMessage, &wantedInfo.info));
+        ThrowIfFailed(format->AnalyzePhone(number, areaCode, eInputFromMoreMessage, wantedInfo.get()));
     }
 
     for (const tagPhoneInfoNode& phone : record->Phones) {
-        VLPhoneInfo info;
-        info.nPhoneType = phone.nPhoneType;
-        info.pCountryCode = const_cast<LPWSTR>(phone.strCountryCode.c_str());
-        info.pAreacode = const_cast<LPWSTR>(phone.strAreaCode.c_str());
-        info.pPhoneNumber = const_cast<LPWSTR>(phone.strPhoneNumber.c_str());
-        info.pExtention = const_cast<LPWSTR>(phone.strExtention.c_str());
+        VLPhoneInfo info = vlpf::PhoneView(phone.nPhoneType, phone.strCountryCode.c_str(), phone.strAreaCode.c_str(),
+            phone.strPhoneNumber.c_str(), phone.strExtention.c_str());
         LPWSTR shown = nullptr;
         ThrowIfFailed(format->GetPhoneShowNumber(&info, eToOnlyOneTel, &shown));
         std::wstring text = shown ? shown : L"";
         CoTaskMemFree(shown);
         switch (phone.nPhoneType) {
-        case 0:
+        case eSYSTEM_PType_MobilePhone:
             if (!wanted.empty()) {
                 VARIANT_BOOL same = VARIANT_FALSE;
-                HRESULT hr = ThrowIfFailed(format->CmpPhone(&wantedInfo.info, &info, &same));
+                HRESULT hr = ThrowIfFailed(format->CmpPhone(wantedInfo.get(), &info, &same));
                 if (hr == S_OK && same == VARIANT_TRUE)
                     record->strMobileShow = text;
                 else if (record->strMobileShow.empty() && text.find(wanted) != std::wstring::npos)
@@ -127,11 +113,11 @@ void tagLinkManInfo::BuildDisplayNumbers(tagLinkManInfo* record, const wchar_t* 
                 record->strMobileShow = text;
             }
             break;
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
+        case eSYSTEM_PType_WorkPhone:
+        case eSYSTEM_PType_FamilyPhone:
+        case eSYSTEM_PType_OtherPhone:
+        case eSYSTEM_PType_FaxPhone:
+        case eSYSTEM_PType_Exclusive:
             if (displays[phone.nPhoneType]->empty())
                 *displays[phone.nPhoneType] = text;
             break;

@@ -527,11 +527,11 @@ void CMFMidPanel::ShowPageMenu(const tagHMenuPageControlPage* page)
     } else if (page->dwType == eView_Enterprise) {
         CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
         const LONGLONG identity = agent->GetIdentify();
-        tagVLALayerOrgDetail detail {};
-        if (!agent->GetOrgDetail(identity, &detail))
+        vlau::COrgDetail detail;
+        if (!agent->GetOrgDetail(identity, detail.get()))
             return;
         menu->AppendMenuItem(L"创建新组织", ID_CREATE_ORG, eMenuItemType_Item, 0, 0, 0, L"", -1);
-        if (identity > 0 && detail.bHasRole)
+        if (identity > 0 && detail->bHasRole)
             menu->AppendMenuItem(L"管理组织", ID_MANAGE_ORG, eMenuItemType_Item, 0, 0, 0, L"", -1);
     } else {
         return;

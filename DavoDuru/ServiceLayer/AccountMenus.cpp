@@ -47,13 +47,6 @@ bool OutPhoneTip(int kind, const wchar_t*& tip)
     }
 }
 
-// Frees a list block of the authentication layer when the builder leaves, also by an error.
-struct TaskBlock {
-    void operator()(void* block) const { CoTaskMemFree(block); }
-};
-template <class T>
-using ListHold = std::unique_ptr<T, TaskBlock>;
-
 void LogLeftOut(const wchar_t* menu, int count)
 {
     if (count > 0)
@@ -67,12 +60,8 @@ int CVLServiceMAgent::BuildIdentityMenu(CMenuEx* menu)
     IVLAuthUtility* u = Utility();
     if (!u || !menu)
         return 0;
-    tagVLALayerOrgArray list {};
-    struct Hold {
-        tagVLALayerOrgArray& list;
-        ~Hold() { FreeVLALayerOrgArray(&list); }
-    } hold {list};
-    if (ThrowIfFailed(u->GetOrgList(&list)) == S_FALSE || list.nSize <= 0 || !list.pArray)
+    vlau::COrgArray list;
+    if (ThrowIfFailed(u->GetOrgList(list.get())) == S_FALSE || list->nSize <= 0 || !list->pArray)
         return 0;
     const LONGLONG current = GetIdentify();
     UINT id = ID_MENU_IDENTITY_FIRST;
@@ -89,12 +78,12 @@ int CVLServiceMAgent::BuildIdentityMenu(CMenuEx* menu)
         menu->SetMenuItemData(id, org.llOrgId);
         ++id;
     };
-    for (INT i = 0; i < list.nSize; ++i)
-        if (list.pArray[i].llOrgId == current)
-            append(list.pArray[i], kMenuItemChecked);
-    for (INT i = 0; i < list.nSize; ++i)
-        if (list.pArray[i].llOrgId != current && list.pArray[i].nStatus != -1)
-            append(list.pArray[i], 0);
+    for (INT i = 0; i < list->nSize; ++i)
+        if (list->pArray[i].llOrgId == current)
+            append(list->pArray[i], kMenuItemChecked);
+    for (INT i = 0; i < list->nSize; ++i)
+        if (list->pArray[i].llOrgId != current && list->pArray[i].nStatus != -1)
+            append(list->pArray[i], 0);
     LogLeftOut(L"identity menu", leftOut);
     return 1;
 }
@@ -107,12 +96,11 @@ int CVLServiceMAgent::BuildSeatPhoneMenu(CSetPhoneMenu* menu, BOOL canSelect, HW
     const LONGLONG identity = GetIdentify();
     tagVLALayerPhoneNode bound {};
     const bool hasBound = GetBindSeatPhone(&bound) != 0;
-    tagVLALayerPhoneArray list {};
-    const int listed = GetSeatPhoneList(identity, &list);
-    ListHold<tagVLALayerPhoneNode> hold(list.pArray);
+    vlau::CPhoneArray list;
+    const int listed = GetSeatPhoneList(identity, list.get());
     if (!listed)
         return 0;
-    const INT count = list.pArray ? list.nSize : 0;
+    const INT count = list->pArray ? list->nSize : 0;
     const bool single = count <= 1;
     const bool clientOnly = GetOrgUPSMRecvStrategy(identity) == 1;
 
@@ -129,7 +117,7 @@ int CVLServiceMAgent::BuildSeatPhoneMenu(CSetPhoneMenu* menu, BOOL canSelect, HW
     }
     int leftOut = 0;
     for (INT i = 0; i < count; ++i) {
-        const tagVLALayerPhoneNode& phone = list.pArray[i];
+        const tagVLALayerPhoneNode& phone = list->pArray[i];
         if (phone.bBind)
             continue;
         const CString text = Trimmed(FormatSeatPhoneText(phone)).c_str();
@@ -155,7 +143,6 @@ int CVLServiceMAgent::BuildSeatPhoneMenu(CSetPhoneMenu* menu, BOOL canSelect, HW
         menu->SetMenuItemData(id, phone.llMainKeyId);
         ++id;
     }
-    hold.reset();
     LogLeftOut(L"answer-phone menu", leftOut);
 
     if (count < 8)
@@ -180,15 +167,14 @@ int CVLServiceMAgent::BuildOutPhoneMenu(CDOutPhoneMenu* menu, HWND owner)
 {
     if (!Utility() || !menu)
         return 0;
-    tagVLALayerOutPhoneArray list {};
-    const int listed = GetOutPhoneList(GetIdentify(), &list);
-    ListHold<tagVLALayerOutPhone> hold(list.pArray);
+    vlau::COutPhoneArray list;
+    const int listed = GetOutPhoneList(GetIdentify(), list.get());
     if (!listed)
         return 0;
     UINT id = ID_MENU_OUTPHONE_FIRST;
     int leftOut = 0;
-    for (INT i = 0; list.pArray && i < list.nSize; ++i) {
-        const tagVLALayerOutPhone& phone = list.pArray[i];
+    for (INT i = 0; list->pArray && i < list->nSize; ++i) {
+        const tagVLALayerOutPhone& phone = list->pArray[i];
         const wchar_t* tip = L"";
         if (!OutPhoneTip(int(phone.eType), tip))
             continue;
@@ -204,7 +190,6 @@ int CVLServiceMAgent::BuildOutPhoneMenu(CDOutPhoneMenu* menu, HWND owner)
             menu->SetMenuItemChecked(id, true);
         ++id;
     }
-    hold.reset();
     LogLeftOut(L"outgoing-number menu", leftOut);
 
     menu->AppendMenuItem(L"购买Velmor号", ID_MENU_OUTPHONE_BUY, eMenuItemType_Item, 0, 0, 0, L"", 1, -1, -1, 0);
@@ -229,11 +214,10 @@ LONGLONG MenuItemData(CMenuBase* menu, UINT id, bool& found)
 
 std::wstring OrgSwitchRefusal(IVLAuthUtility* utility, LONGLONG orgId, bool& readable)
 {
-    tagVLALayerOrgDetail detail {};
-    readable = utility && ThrowIfFailed(utility->GetOrgDetail(orgId, &detail)) == S_OK;
-    const std::wstring name = detail.pstrShortName ? detail.pstrShortName : L"";
-    const SHORT status = detail.nStatus;
-    FreeVLALayerOrgDetail(&detail);
+    vlau::COrgDetail detail;
+    readable = utility && ThrowIfFailed(utility->GetOrgDetail(orgId, detail.get())) == S_OK;
+    const std::wstring name = detail->pstrShortName ? detail->pstrShortName : L"";
+    const SHORT status = detail->nStatus;
     if (!readable)
         return {};
     const wchar_t* format = status == -1 ? L"您所选择的企业 %s 已经解散!"

@@ -28,12 +28,7 @@ bool SimpleInfo(vlsm::CAccountSimpleInfo& info)
 
 std::wstring ShowForm(const VLSV_PHONE_INFO& phone, bool& shown)
 {
-    VLPhoneInfo info;
-    info.nPhoneType = 0;
-    info.pCountryCode = phone.pstrCountry;
-    info.pAreacode = phone.pstrArea;
-    info.pPhoneNumber = phone.pstrPhone;
-    info.pExtention = phone.pstrExtend;
+    VLPhoneInfo info = vlpf::PhoneView(0, phone.pstrCountry, phone.pstrArea, phone.pstrPhone, phone.pstrExtend);
     std::wstring text;
     shown = CPhoneHelper::ShowPhoneNumber(&info, text, eToOnlyOneTel) != FALSE;
     return shown ? text : std::wstring();
@@ -118,11 +113,10 @@ int CVLServiceMAgent::GetOrgUPSMRecvMobile(LONGLONG orgId, tagVLALayerPhoneNode*
     IVLAuthUtility* u = Utility();
     if (!u)
         return 0;
-    tagVLALayerPhoneArray list {};
-    HRESULT hr = ThrowIfFailed(u->GetOrgUPSMRecvMobile(orgId, &list));
-    if (list.nSize > 0 && list.pArray && phone)
-        *phone = list.pArray[0];
-    CoTaskMemFree(list.pArray);
+    vlau::CPhoneArray list;
+    HRESULT hr = ThrowIfFailed(u->GetOrgUPSMRecvMobile(orgId, list.get()));
+    if (list->nSize > 0 && list->pArray && phone)
+        *phone = list->pArray[0];
     return hr == S_FALSE ? 0 : 1;
 }
 
@@ -183,19 +177,18 @@ std::wstring CVLServiceMAgent::GetDisplayName()
 void CVLServiceMAgent::CountSeatPhoneKinds(int& mobile, int& office, int& home, int& other)
 {
     mobile = office = home = other = 0;
-    tagVLALayerPhoneArray list {};
-    if (GetSeatPhoneList(GetIdentify(), &list)) {
-        for (INT i = 0; list.pArray && i < list.nSize; ++i) {
-            switch (list.pArray[i].nType) {
-            case 0: ++mobile; break;
-            case 1: ++office; break;
-            case 2: ++home; break;
-            case 3: ++other; break;
+    vlau::CPhoneArray list;
+    if (GetSeatPhoneList(GetIdentify(), list.get())) {
+        for (INT i = 0; list->pArray && i < list->nSize; ++i) {
+            switch (list->pArray[i].nType) {
+            case eSYSTEM_PType_MobilePhone: ++mobile; break;
+            case eSYSTEM_PType_WorkPhone: ++office; break;
+            case eSYSTEM_PType_FamilyPhone: ++home; break;
+            case eSYSTEM_PType_OtherPhone: ++other; break;
             default: break;
             }
         }
     }
-    CoTaskMemFree(list.pArray);
 }
 
 void CVLServiceMAgent::GetAddablePhoneTypes(std::vector<std::wstring>& types)
@@ -216,24 +209,23 @@ void CVLServiceMAgent::GetEditablePhoneTypes(std::vector<std::wstring>& types, i
 {
     types.clear();
     SeatKinds k = CountKinds(*this);
-    if (k.mobile < 3 || kind == 0)
+    if (k.mobile < 3 || kind == eSYSTEM_PType_MobilePhone)
         types.push_back(L"手机号码");
-    if (k.office < 3 || kind > 0)
+    if (k.office < 3 || kind > eSYSTEM_PType_MobilePhone)
         types.push_back(L"办公电话");
-    if (k.home == 0 || kind > 0)
+    if (k.home == 0 || kind > eSYSTEM_PType_MobilePhone)
         types.push_back(L"家庭电话");
-    if (k.other == 0 || kind > 0)
+    if (k.other == 0 || kind > eSYSTEM_PType_MobilePhone)
         types.push_back(L"其它电话");
 }
 
 int CVLServiceMAgent::HasSingleSeatPhone()
 {
-    tagVLALayerPhoneArray list {};
+    vlau::CPhoneArray list;
     int mobiles = 0;
-    if (GetSeatPhoneList(GetIdentify(), &list))
-        for (INT i = 0; list.pArray && i < list.nSize; ++i)
-            mobiles += list.pArray[i].nType == 0 ? 1 : 0;
-    CoTaskMemFree(list.pArray);
+    if (GetSeatPhoneList(GetIdentify(), list.get()))
+        for (INT i = 0; list->pArray && i < list->nSize; ++i)
+            mobiles += list->pArray[i].nType == eSYSTEM_PType_MobilePhone ? 1 : 0;
     return mobiles == 1 ? 1 : 0;
 }
 
@@ -241,11 +233,11 @@ bool CVLServiceMAgent::FindSeatPhone(const tagPhoneInfoNode& node, tagVLALayerPh
 {
     if (!Utility())
         return false;
-    tagVLALayerPhoneArray list {};
+    vlau::CPhoneArray list;
     bool hit = false;
-    if (GetSeatPhoneList(GetIdentify(), &list)) {
-        for (INT i = 0; list.pArray && i < list.nSize && !hit; ++i) {
-            const tagVLALayerPhoneNode& s = list.pArray[i];
+    if (GetSeatPhoneList(GetIdentify(), list.get())) {
+        for (INT i = 0; list->pArray && i < list->nSize && !hit; ++i) {
+            const tagVLALayerPhoneNode& s = list->pArray[i];
             if (SameNoCase(s.TCountryCode, node.strCountryCode) && SameNoCase(s.TAreaCode, node.strAreaCode) &&
                 SameNoCase(s.TPhoneNumber, node.strPhoneNumber) && SameNoCase(s.TExtention, node.strExtention)) {
                 found = s;
@@ -253,7 +245,6 @@ bool CVLServiceMAgent::FindSeatPhone(const tagPhoneInfoNode& node, tagVLALayerPh
             }
         }
     }
-    CoTaskMemFree(list.pArray);
     return hit;
 }
 

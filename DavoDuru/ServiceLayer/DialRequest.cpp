@@ -18,12 +18,6 @@ namespace shell {
 
 namespace {
 
-void FreeDetail(tagVLALayerLADetail& d)
-{
-    FreeVLALayerLADetail(&d);
-    d = {};
-}
-
 // The contact content GetContactContent hands out belongs to the caller.
 void FreeContactContent(_structVLLM_CONTACTINFO& info)
 {
@@ -69,11 +63,10 @@ std::wstring CVLServiceMAgent::GetUserNameByOrg(LONGLONG orgId)
     IVLAuthUtility* u = CVLServiceLayer::GetInstance()->m_pUtility;
     if (!u)
         return {};
-    tagVLALayerLADetail detail {};
+    vlau::CLayerDetail detail;
     std::wstring name;
-    if (ThrowIfFailed(u->GetUserDetail(orgId, &detail)) != S_FALSE && detail.pstrName)
-        name = detail.pstrName;
-    FreeDetail(detail);
+    if (ThrowIfFailed(u->GetUserDetail(orgId, detail.get())) != S_FALSE && detail->pstrName)
+        name = detail->pstrName;
     return name;
 }
 
@@ -82,17 +75,17 @@ INT CVLServiceMAgent::GetUserDetailSex(LONGLONG orgId)
     IVLAuthUtility* u = CVLServiceLayer::GetInstance()->m_pUtility;
     if (!u)
         return 0;
-    tagVLALayerLADetail detail {};
+    vlau::CLayerDetail detail;
     INT sex = 0;
-    if (ThrowIfFailed(u->GetUserDetail(orgId, &detail)) != S_FALSE)
-        sex = detail.nSex;
-    FreeDetail(detail);
+    if (ThrowIfFailed(u->GetUserDetail(orgId, detail.get())) != S_FALSE)
+        sex = detail->nSex;
     return sex;
 }
 
 INT CVLServiceMAgent::GetHeadImageId(INT orgId, INT contactType, INT sex)
 {
-    bool bySex = orgId != 0 ? (contactType == 1 || contactType == 2) : contactType == 2;
+    bool bySex = orgId != 0 ? (contactType == eContactType_Register || contactType == eContactType_Normal)
+                            : contactType == eContactType_Normal;
     if (!bySex)
         return 0;
     return sex == 0 ? 1 : sex == 1 ? 2 : 0;
@@ -173,7 +166,7 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
         p.nPhoneCount = 1;
         p.nDefaultPhone = 0;
 
-        if (p.nContactType == 3) {
+        if (p.nContactType == eContactType_Other) {
             std::wstring c = m.TCountryCode, a = m.TAreaCode, n = m.TPhoneNumber, e = m.TExtention;
             VLSV_PHONE_INFO phone {0, c.data(), a.data(), n.data(), e.data()};
             CONTACT_PERSON person {};
@@ -190,11 +183,9 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
         }
         p.nHeadImage = GetHeadImageId(p.nOrgId, p.nContactType, p.nSex);
         if (!p.TOrgName[0]) {
-            tagVLALayerOrgDetail org {};
-            if (GetOrgDetail(LONGLONG(p.nOrgId), &org) && org.pstrName)
-                CopyText(p.TOrgName, org.pstrName);
-            for (LPWSTR text : {org.pstrName, org.pstrShortName, org.pstrWebsite, org.pstrOrgAddress})
-                CoTaskMemFree(text);
+            vlau::COrgDetail org;
+            if (GetOrgDetail(LONGLONG(p.nOrgId), org.get()) && org->pstrName)
+                CopyText(p.TOrgName, org->pstrName);
         }
         if (!p.TDepartment[0] && p.nContactId > 0 && p.nContactType >= 0 && p.nContactType <= 2) {
             VARIANT v;
@@ -212,9 +203,9 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
                 }
             }
         }
-        if (p.nContactType == 0)
+        if (p.nContactType == eContactType_Stranger)
             CopyText(p.TName, L"未命名");
-        if (p.nContactId > 0 && (p.nContactType == 1 || p.nContactType == 2)) {
+        if (p.nContactId > 0 && (p.nContactType == eContactType_Register || p.nContactType == eContactType_Normal)) {
             VARIANT v;
             VariantInit(&v);
             HRESULT hr = contacts->FindContact(p.nOrgId, p.nContactId, &v);
@@ -236,7 +227,8 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
                         CopyText(dp.TPhoneNumber, cp.PhoneNumber);
                         CopyText(dp.TExtention, cp.Extension);
                         bool same = cp.PhoneNumber && wcscmp(cp.PhoneNumber, m.TPhoneNumber) == 0;
-                        bool area = cp.Type == 0 || !cp.AreaCode || wcscmp(cp.AreaCode, m.TAreaCode) == 0;
+                        bool area = cp.Type == eSYSTEM_PType_MobilePhone || !cp.AreaCode ||
+                                    wcscmp(cp.AreaCode, m.TAreaCode) == 0;
                         if (same && area)
                             chosen = k;
                     }
@@ -250,7 +242,7 @@ int CVLServiceMAgent::DialRequest(const tagCallRequest* request)
         }
         for (INT k = 0; k < p.nPhoneCount; ++k) {
             tagDialPhone& dp = p.Phones[k];
-            if (dp.TPhoneNumber[0] && !dp.TCountryCode[0] && !dp.TAreaCode[0] && dp.nType != 6)
+            if (dp.TPhoneNumber[0] && !dp.TCountryCode[0] && !dp.TAreaCode[0] && dp.nType != eSYSTEM_PType_SubPhone)
                 AnalyzePhoneToRecord(dp.TPhoneNumber, &dp);
         }
     }
@@ -280,16 +272,15 @@ int CVLServiceMAgent::PlaceCall(tagDialRecord* record)
             Shell().prompts->BringMainWindowForward();
         return 0;
     }
-    tagVLALayerPhoneArray seats {};
-    if (!GetSeatPhoneList(GetIdentify(), &seats)) {
+    vlau::CPhoneArray seats;
+    if (!GetSeatPhoneList(GetIdentify(), seats.get())) {
         AppLogWrite(L"[Velmor]DialRequest.GetSeatPhoneArray Result Equal False.");
-        CoTaskMemFree(seats.pArray);
         return 0;
     }
     INT count = 0;
     record->nOwnDefaultPhone = 0;
-    for (INT i = 0; seats.pArray && i < seats.nSize && count < 15; ++i, ++count) {
-        const tagVLALayerPhoneNode& s = seats.pArray[i];
+    for (INT i = 0; seats->pArray && i < seats->nSize && count < 15; ++i, ++count) {
+        const tagVLALayerPhoneNode& s = seats->pArray[i];
         tagDialPhone& own = record->OwnPhones[count];
         own = {};
         CopyText(own.TCountryCode, s.TCountryCode);
@@ -300,7 +291,6 @@ int CVLServiceMAgent::PlaceCall(tagDialRecord* record)
             record->nOwnDefaultPhone = count;
     }
     record->nOwnPhoneCount = count;
-    CoTaskMemFree(seats.pArray);
     return SubmitCall(record);
 }
 

@@ -30,12 +30,7 @@ std::wstring FormatVLPhoneInfoText(const VLPhoneInfo* info)
 std::wstring FormatPhoneNumberText(const std::wstring& country, const std::wstring& area, const std::wstring& number,
     const std::wstring& extension)
 {
-    std::wstring c = country, a = area, n = number, e = extension;
-    VLPhoneInfo info;
-    info.pCountryCode = c.data();
-    info.pAreacode = a.data();
-    info.pPhoneNumber = n.data();
-    info.pExtention = e.data();
+    const VLPhoneInfo info = vlpf::PhoneView(0, country.c_str(), area.c_str(), number.c_str(), extension.c_str());
     return FormatVLPhoneInfoText(&info);
 }
 
@@ -53,12 +48,9 @@ std::wstring FormatKernelPhoneText(const PHONE_INFO& phone)
 {
     std::wstring country = Widen(phone.pstrCountry), area = Widen(phone.pstrArea), number = Widen(phone.pstrPhone),
                  ext = Widen(phone.pstrExtend);
-    VLPhoneInfo info;
-    info.nPhoneType = phone.nPhoneType;
-    info.pCountryCode = phone.pstrCountry ? country.data() : nullptr;
-    info.pAreacode = phone.pstrArea ? area.data() : nullptr;
-    info.pPhoneNumber = phone.pstrPhone ? number.data() : nullptr;
-    info.pExtention = phone.pstrExtend ? ext.data() : nullptr;
+    const VLPhoneInfo info = vlpf::PhoneView(phone.nPhoneType, phone.pstrCountry ? country.c_str() : nullptr,
+        phone.pstrArea ? area.c_str() : nullptr, phone.pstrPhone ? number.c_str() : nullptr,
+        phone.pstrExtend ? ext.c_str() : nullptr);
     return FormatVLPhoneInfoText(&info);
 }
 
@@ -79,12 +71,7 @@ int AnalyzePhoneToRecord(const std::wstring& text, tagDialPhone* phone)
 
 int GetDialPhoneType(const tagDialPhone& phone, emPHONE_NUMBER_TYPE& type)
 {
-    std::wstring c = phone.TCountryCode, a = phone.TAreaCode, n = phone.TPhoneNumber, e = phone.TExtention;
-    VLPhoneInfo info;
-    info.pCountryCode = c.data();
-    info.pAreacode = a.data();
-    info.pPhoneNumber = n.data();
-    info.pExtention = e.data();
+    VLPhoneInfo info = vlpf::PhoneView(0, phone.TCountryCode, phone.TAreaCode, phone.TPhoneNumber, phone.TExtention);
     return CPhoneHelper::GetPhoneType(&info, type);
 }
 
@@ -113,12 +100,8 @@ int AnalyzePhoneToNode(const std::wstring& text, tagPhoneInfoNode* node)
 
 int GetPhoneNodeType(const tagPhoneInfoNode& node, emPHONE_NUMBER_TYPE& type)
 {
-    std::wstring c = node.strCountryCode, a = node.strAreaCode, n = node.strPhoneNumber, e = node.strExtention;
-    VLPhoneInfo info;
-    info.pCountryCode = c.data();
-    info.pAreacode = a.data();
-    info.pPhoneNumber = n.data();
-    info.pExtention = e.data();
+    VLPhoneInfo info = vlpf::PhoneView(0, node.strCountryCode.c_str(), node.strAreaCode.c_str(),
+        node.strPhoneNumber.c_str(), node.strExtention.c_str());
     return CPhoneHelper::GetPhoneType(&info, type);
 }
 
@@ -180,13 +163,11 @@ int IsMobilePhoneNumber(const std::wstring& text)
         }
     }
     CComBSTR number(text.c_str()), areaCode(area.c_str());
-    VLPhoneInfo info;
-    ThrowIfFailed(format->AnalyzePhone(number, areaCode, eInputFromMoreMessage, &info));
-    emPHONE_NUMBER_TYPE type = emPHONE_NUMBER_TYPE(0);
-    ThrowIfFailed(format->GetPhoneType(&info, &type));
-    for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-        CoTaskMemFree(t);
-    return type == emPHONE_NUMBER_TYPE(1) ? 1 : 0;
+    vlpf::CPhoneInfo info;
+    ThrowIfFailed(format->AnalyzePhone(number, areaCode, eInputFromMoreMessage, info.get()));
+    emPHONE_NUMBER_TYPE type = eUnknowPhone;
+    ThrowIfFailed(format->GetPhoneType(info.get(), &type));
+    return type == eChineMobile ? 1 : 0;
 }
 
 } // namespace shell

@@ -4,7 +4,7 @@
 
 #include "QPKernel_i.h"
 #include "VLAuthUtilityLayer_i.h"
-#include "VLPhoneFormat_i.h"
+#include "VLPhoneFormat_records.h"
 #include "kxhelp/PhoneHelper.h"
 #include "win/text_copy.h"
 

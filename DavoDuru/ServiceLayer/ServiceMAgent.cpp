@@ -190,16 +190,14 @@ void CVLServiceMAgent::LoadKnownOrgs()
 
 USHORT CVLServiceMAgent::FindNewOrgs()
 {
-    tagVLALayerOrgArray list {};
+    vlau::COrgArray list;
     if (IVLAuthUtility* u = Utility())
-        ThrowIfFailed(u->GetOrgList(&list));
-    if (list.nSize <= 1) {
-        FreeVLALayerOrgArray(&list);
+        ThrowIfFailed(u->GetOrgList(list.get()));
+    if (list->nSize <= 1)
         return 0;
-    }
     USHORT added = 0;
-    for (INT i = 0; i < list.nSize; ++i) {
-        const tagVLALayerOrgDetail& o = list.pArray[i];
+    for (INT i = 0; i < list->nSize; ++i) {
+        const tagVLALayerOrgDetail& o = list->pArray[i];
         if (o.llOrgId == 0)
             continue;
         bool known = false;
@@ -211,7 +209,6 @@ USHORT CVLServiceMAgent::FindNewOrgs()
             ++added;
         }
     }
-    FreeVLALayerOrgArray(&list);
     return added;
 }
 
@@ -220,24 +217,21 @@ void CVLServiceMAgent::StoreOrgList()
     CComPtr<IDataBase> db = CVLServiceLayer::GetInstance()->GetDataBase();
     if (!db)
         return;
-    tagVLALayerOrgArray list {};
+    vlau::COrgArray list;
     if (IVLAuthUtility* u = Utility())
-        ThrowIfFailed(u->GetOrgList(&list));
-    if (list.nSize < 2) {
-        FreeVLALayerOrgArray(&list);
+        ThrowIfFailed(u->GetOrgList(list.get()));
+    if (list->nSize < 2)
         return;
-    }
     std::vector<tagVLOrgDetail> orgs;
-    for (INT i = 0; i < list.nSize; ++i)
-        if (list.pArray[i].llOrgId != 0)
-            orgs.push_back(CopyOrg(list.pArray[i]));
+    for (INT i = 0; i < list->nSize; ++i)
+        if (list->pArray[i].llOrgId != 0)
+            orgs.push_back(CopyOrg(list->pArray[i]));
     tagVLOrgArray array {USHORT(orgs.size()), orgs.data()};
     CComBSTR id(GetUserIdString().c_str());
     db->ORGT_Del(id);
     db->ORGT_AddRecordArray(id, &array);
     for (tagVLOrgDetail& d : orgs)
         vldb::FreeOrgDetail(&d);
-    FreeVLALayerOrgArray(&list);
 }
 
 std::wstring CVLServiceMAgent::GetOrgMembershipText()

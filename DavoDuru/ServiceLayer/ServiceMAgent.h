@@ -11,7 +11,7 @@
 #include "MessageRecords.h"
 #include "PhoneText.h"
 #include "kxhelp/PhoneHelper.h"
-#include "VLAuthUtilityLayer_i.h"
+#include "VLAuthUtilityLayer_records.h"
 #include "CallRequest.h"
 
 #include <string>

@@ -81,11 +81,11 @@ int ContactService_FormatPhoneToContact(IVLContactService* service, const std::w
 {
     if (!service || !owner)
         return 0;
-    VLPhoneInfo analysed;
-    if (!AnalyzePhoneWithAreaCode(phone, &analysed))
+    vlpf::CPhoneInfo analysed;
+    if (!AnalyzePhoneWithAreaCode(phone, analysed.get()))
         return 0;
-    VLSV_PHONE_INFO record {0, analysed.pCountryCode, analysed.pAreacode, analysed.pPhoneNumber,
-        analysed.pExtention};
+    VLSV_PHONE_INFO record {0, analysed->pCountryCode, analysed->pAreacode, analysed->pPhoneNumber,
+        analysed->pExtention};
     CONTACT_PERSON person {};
     VARIANT v = vl::com::ByRefVariant(&person);
     int result = 0;
@@ -99,8 +99,6 @@ int ContactService_FormatPhoneToContact(IVLContactService* service, const std::w
     }
     // The analysed texts and everything the service filled are released here.
     vlqp::FreeContactPerson(&person);
-    for (LPWSTR text : {analysed.pCountryCode, analysed.pAreacode, analysed.pPhoneNumber, analysed.pExtention})
-        CoTaskMemFree(text);
     ThrowIfFailed(hr);
     return result;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DataBase_i.h"
-#include "VLServiceM_i.h"
+#include "VLServiceM_records.h"
 
 #include <string>
 

@@ -699,11 +699,9 @@ void CVLServiceLayer::OnOrgMessage(const tagVLALayerIMNoticeMessage* notice)
     const tagVLALayerIMessageDetail& d = notice->IMessageDetail;
     CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
     if ((!d.pstrShortName || !*d.pstrShortName) && d.llOrgId > 0) {
-        tagVLALayerOrgDetail org {};
-        if (agent->GetOrgDetail(d.llOrgId, &org) && org.pstrShortName)
-            CopyText(detail->TOrgShortName, org.pstrShortName);
-        for (LPWSTR text : {org.pstrName, org.pstrShortName, org.pstrWebsite, org.pstrOrgAddress})
-            CoTaskMemFree(text);
+        vlau::COrgDetail org;
+        if (agent->GetOrgDetail(d.llOrgId, org.get()) && org->pstrShortName)
+            CopyText(detail->TOrgShortName, org->pstrShortName);
     }
     // Stored for the user; the instant-message controller shows it from the store.
     if (DataBase_INSTANTMESSAGE_AddRecord(agent->FormatUserId(), detail.get()))
@@ -961,24 +959,24 @@ HRESULT CVLSerMessageSink::OnInternalMessage(LONG type, VARIANT* msg, ULONG cook
     void* payload = VariantPointer(msg);
     LONG_PTR value = LONG_PTR(cookies);
     switch (type) {
-    case 6:
+    case eVLMSG_MESSAGE_INTER_SMS_POP:
         Post(eRouterMsg_SMPopRequest, 0, value, 0, -1, payload);
         break;
-    case 7:
+    case eVLMSG_MESSAGE_INTER_ADDLM_POP:
         Post(eRouterMsg_AddContactPopRequest, 0, value, 0, -1, payload);
         break;
-    case 8: {
+    case eVLMSG_MESSAGE_INTER_RECHARGE: {
         CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
         agent->OpenPayPage(agent->GetIdentify());
         break;
     }
-    case 9:
+    case eVLMSG_MESSAGE_INTER_MEMO:
         Post(eRouterMsg_MemoRequest, 0, value, 0, -1, payload);
         break;
-    case 10:
+    case eVLMSG_MESSAGE_INTER_MCR:
         Post(eRouterMsg_McrRequest, 0, value, 0, -1, payload);
         break;
-    case 11:
+    case eVLMSG_MESSAGE_INTER_LKMINFO_POP:
         Post(eRouterMsg_ContactPopRequest, 0, value, 0, payload ? INT(sizeof(tagVLMSG_INTER_POP_REQUEST)) : 0,
             payload);
         break;
@@ -988,7 +986,7 @@ HRESULT CVLSerMessageSink::OnInternalMessage(LONG type, VARIANT* msg, ULONG cook
     case 19:
         Post(eRouterMsg_ContactAdded, 0, value, 0, 0, payload);
         break;
-    case 20:
+    case eVLMSG_MESSAGE_INTER_PULL_LASTORG:
         Post(eRouterMsg_PullLastOrg, INT(cookies));
         break;
     default:
@@ -1023,15 +1021,13 @@ void MatchSubPhone(std::wstring& dialled, INT& phoneType, INT& contactType, LONG
         return;
     if (hasSub)
         dialled.erase(0, bar + 1);
-    VLSV_PHONE_INFO formatted {};
+    vlsm::CServicePhone formatted;
     VARIANT found;
     VariantInit(&found);
-    ContactService_FindContactByInputPhone(dialled, &formatted, &found);
+    ContactService_FindContactByInputPhone(dialled, formatted.get(), &found);
     CComPtr<IContact> contact;
     contact.Attach(static_cast<IContact*>(VariantPointer(&found)));
-    for (LPWSTR text : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
-        CoTaskMemFree(text);
-    if (!contact || formatted.nPhoneType != eSYSTEM_PType_SubPhone)
+    if (!contact || formatted->nPhoneType != eSYSTEM_PType_SubPhone)
         return;
     LONG org = 0, id = 0;
     emContactType type {};
@@ -1065,7 +1061,7 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
     std::wstring called = FormatKernelPhoneText(ticket->Phone);
     UINT contactId = ticket->uContactPersonID;
-    if (ticket->nContactType == 0 && ticket->cDirect == 'I')
+    if (ticket->nContactType == eContactType_Stranger && ticket->cDirect == 'I')
         contactId = UINT(ContactService_AddStranger(called));
     // The engine's record stays the engine's: the match works on copies of its values.
     std::wstring dialled = Widen(ticket->Phone.pstrPhone);
@@ -1098,7 +1094,8 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     record.pBeginDateTime = begin.data();
     record.nTalkingTime = ticket->pstrCallDur ? LONG(strtol(ticket->pstrCallDur, nullptr, 10)) : 0;
     record.pLocalDateTime = now.data();
-    bool namesContact = (record.nLMServerID != 0 || record.nOrgServerID != 0) && record.eLinkmanType != 0;
+    bool namesContact =
+        (record.nLMServerID != 0 || record.nOrgServerID != 0) && record.eLinkmanType != eLinkmanType_Stranger;
     if (phoneText.empty() && !namesContact)
         return S_FALSE;
     CComPtr<IDataBase> db = layer->GetDataBase();

@@ -35,15 +35,6 @@ UINT Cookie(HWND hwnd)
     return UINT(reinterpret_cast<uintptr_t>(hwnd));
 }
 
-LPWSTR TaskCopy(const std::wstring& text)
-{
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (copy)
-        std::wmemcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 template <class T>
 T* TaskZeroed()
 {
@@ -51,28 +42,6 @@ T* TaskZeroed()
     if (p)
         *p = T {};
     return p;
-}
-
-void FreeUpdateRecord(tagVLALayerUpdateUDetailAndConfigure* r)
-{
-    if (!r)
-        return;
-    if (r->pUserDetail) {
-        FreeVLALayerLADetail(r->pUserDetail);
-        CoTaskMemFree(r->pUserDetail);
-    }
-    CoTaskMemFree(r->pstrOldPassword);
-    CoTaskMemFree(r->pstrNewPassword);
-    CoTaskMemFree(r->pstrDefaultAreaCode);
-    if (r->pSMSReciveTypeArray) {
-        CoTaskMemFree(r->pSMSReciveTypeArray->pArray);
-        CoTaskMemFree(r->pSMSReciveTypeArray);
-    }
-    if (r->pSMSReciveMobileArray) {
-        CoTaskMemFree(r->pSMSReciveMobileArray->pArray);
-        CoTaskMemFree(r->pSMSReciveMobileArray);
-    }
-    CoTaskMemFree(r);
 }
 
 // The descriptor a measuring harness passes (VELMOR_SETTINGS_PAINT_FD) to hear when a
@@ -316,19 +285,15 @@ void CSetupDlg::LoadAccountInfo()
             AppLogWriteF(L"读取帐号信息失败(0x%08X)。", unsigned(hr));
         return;
     }
-    auto* detail = TaskZeroed<tagVLALayerLADetail>();
-    hr = detail ? layer->m_pUtility->GetUserDetail(0, detail) : E_OUTOFMEMORY;
+    vlau::CLayerDetail detail;
+    hr = layer->m_pUtility->GetUserDetail(0, detail.get());
     if (hr == S_OK) {
         if (m_pageBaseInfo.GetSafeHwnd())
             m_pageBaseInfo.FillAccountInfo(info.get());
         if (m_pagePersonCard.GetSafeHwnd())
-            m_pagePersonCard.FillPersonCard(detail);
+            m_pagePersonCard.FillPersonCard(detail.get());
     } else if (FAILED(hr)) {
         AppLogWriteF(L"读取个人资料失败(0x%08X)。", unsigned(hr));
-    }
-    if (detail) {
-        FreeVLALayerLADetail(detail);
-        CoTaskMemFree(detail);
     }
 }
 
@@ -449,14 +414,14 @@ void CSetupDlg::ApplySettings()
         return;
     }
 
-    auto* request = TaskZeroed<tagVLALayerUpdateUDetailAndConfigure>();
+    vlau::UpdateRequestPtr request(TaskZeroed<tagVLALayerUpdateUDetailAndConfigure>());
     if (!request) {
         ResetPageStates();
         ShowFailure();
         return;
     }
     if (m_pageAreaCode.IsModified()) {
-        request->pstrDefaultAreaCode = TaskCopy(m_pageAreaCode.GetAreaCode());
+        request->pstrDefaultAreaCode = vl::com::TaskStrDup(m_pageAreaCode.GetAreaCode());
         m_uChangeFlags |= eSetupChange_AreaCode;
     }
     if (m_pagePersonCard.IsModified()) {
@@ -469,19 +434,19 @@ void CSetupDlg::ApplySettings()
     try {
         if (m_pagePassword.IsModified()) {
             CVLServiceMAgent* agent = CVLServiceMAgent::GetInstance();
-            request->pstrOldPassword = TaskCopy(agent->EnCryption(m_pagePassword.GetOldPassword()));
-            request->pstrNewPassword = TaskCopy(agent->EnCryption(m_pagePassword.GetNewPassword()));
+            request->pstrOldPassword = vl::com::TaskStrDup(agent->EnCryption(m_pagePassword.GetOldPassword()));
+            request->pstrNewPassword = vl::com::TaskStrDup(agent->EnCryption(m_pagePassword.GetNewPassword()));
             m_uChangeFlags |= eSetupChange_Password;
         }
         if (m_pageMessage.IsModified()) {
             m_pageMessage.BuildUpdateArrays(&request->pSMSReciveTypeArray, &request->pSMSReciveMobileArray);
             m_uChangeFlags |= eSetupChange_Message;
         }
-        hr = layer->m_pUtility->UpdateUserDetailAndConfigure(request, Cookie(m_hWnd));
+        hr = layer->m_pUtility->UpdateUserDetailAndConfigure(request.get(), Cookie(m_hWnd));
     } catch (const _com_error& e) {
         hr = e.Error();
     }
-    FreeUpdateRecord(request);
+    request.reset();
     if (hr != S_OK) {
         if (FAILED(hr))
             AppLogWriteF(L"修改资料请求失败(0x%08X)。", unsigned(hr));

@@ -38,11 +38,8 @@ PhoneList ToPhones(const tagVLALayerPhoneArray& array)
 
 bool IsMobile(const tagPhoneInfoNode& phone)
 {
-    VLPhoneInfo info;
-    info.pCountryCode = const_cast<LPWSTR>(phone.strCountryCode.c_str());
-    info.pAreacode = const_cast<LPWSTR>(phone.strAreaCode.c_str());
-    info.pPhoneNumber = const_cast<LPWSTR>(phone.strPhoneNumber.c_str());
-    info.pExtention = const_cast<LPWSTR>(phone.strExtention.c_str());
+    VLPhoneInfo info = vlpf::PhoneView(0, phone.strCountryCode.c_str(), phone.strAreaCode.c_str(),
+        phone.strPhoneNumber.c_str(), phone.strExtention.c_str());
     emPHONE_NUMBER_TYPE type = eUnknowPhone;
     return CPhoneHelper::GetPhoneType(&info, type) && type == eChineMobile;
 }
@@ -81,9 +78,9 @@ CSetupLAMessageSetup::~CSetupLAMessageSetup() = default;
 UINT CSetupLAMessageSetup::RadioOf(int strategy)
 {
     switch (strategy) {
-    case 1: return IDC_MSG_RECV_CLIENT;
-    case 3: return IDC_MSG_RECV_MOBILE;
-    case 4: return IDC_MSG_RECV_BOTH;
+    case eALayer_UPSMRecvType_OnlyCient: return IDC_MSG_RECV_CLIENT;
+    case eALayer_UPSMRecvType_OnlyMobile: return IDC_MSG_RECV_MOBILE;
+    case eALayer_UPSMRecvType_BothOnMobileAndClient: return IDC_MSG_RECV_BOTH;
     default: return IDC_MSG_RECV_OFFLINE;
     }
 }
@@ -145,13 +142,11 @@ void CSetupLAMessageSetup::LoadOrganizations()
     USHORT count = 0;
     if (utility->GetOrgSize(&count) != S_OK || count == 0)
         return;
-    tagVLALayerOrgArray orgs {};
-    if (utility->GetOrgList(&orgs) != S_OK) {
-        CoTaskMemFree(orgs.pArray);
+    vlau::COrgArray orgs;
+    if (utility->GetOrgList(orgs.get()) != S_OK)
         return;
-    }
-    for (INT i = 0; orgs.pArray && i < orgs.nSize; ++i) {
-        const tagVLALayerOrgDetail& org = orgs.pArray[i];
+    for (INT i = 0; orgs->pArray && i < orgs->nSize; ++i) {
+        const tagVLALayerOrgDetail& org = orgs->pArray[i];
         USHORT strategy = 0;
         if (utility->GetOrgUPSMRecvStrategy(org.llOrgId, &strategy) != S_OK)
             strategy = 0;
@@ -168,7 +163,6 @@ void CSetupLAMessageSetup::LoadOrganizations()
         }
         AddOrgEntry(org, strategy);
     }
-    FreeVLALayerOrgArray(&orgs);
 }
 
 LONGLONG CSetupLAMessageSetup::FindReceiverKey(const tagSMRecvOrgEntry& entry)
@@ -188,16 +182,15 @@ void CSetupLAMessageSetup::AddOrgEntry(const tagVLALayerOrgDetail& org, int stra
     entry->nTabIndex = int(m_entries.size());
     entry->llOrgId = org.llOrgId;
     entry->nStrategy = entry->nOrigStrategy = strategy >= 1 && strategy <= 4 ? strategy : 2;
-    tagVLALayerPhoneArray phones {};
-    if (Utility()->GetSeatPhoneList(org.llOrgId, &phones) == S_OK) {
-        entry->phones = ToPhones(phones);
+    vlau::CPhoneArray phones;
+    if (Utility()->GetSeatPhoneList(org.llOrgId, phones.get()) == S_OK) {
+        entry->phones = ToPhones(*phones);
         if (strategy != 1)
             entry->llReceiverKey = entry->llOrigReceiverKey = FindReceiverKey(*entry);
     } else {
         AppLogWriteF(L"读取组织(%lld)的话机列表失败。", (long long)org.llOrgId);
         entry->bPhonesUnread = true;
     }
-    CoTaskMemFree(phones.pArray);
     m_entries.push_back(std::move(entry));
 }
 
@@ -213,17 +206,12 @@ void CSetupLAMessageSetup::LoadCurrentMobiles()
     USHORT current = 0;
     utility->GetOrgUPSMRecvStrategy(m_llFirstOrgId, &current);
     const bool disable = current == 1;
-    tagVLALayerPhoneArray phones {};
-    if (utility->GetSeatPhoneList(m_llCurOrgId, &phones) != S_OK) {
-        CoTaskMemFree(phones.pArray);
-        phones = {};
-        utility->GetSeatPhoneList(m_llCurOrgId, &phones);
-        CoTaskMemFree(phones.pArray);
+    vlau::CPhoneArray phones;
+    if (utility->GetSeatPhoneList(m_llCurOrgId, phones.get()) != S_OK) {
+        utility->GetSeatPhoneList(m_llCurOrgId, phones.Receive());
         return;
     }
-    const PhoneList list = ToPhones(phones);
-    CoTaskMemFree(phones.pArray);
-    FillMobileChooser(list, disable);
+    FillMobileChooser(ToPhones(*phones), disable);
 }
 
 void CSetupLAMessageSetup::FillMobileChooser(const PhoneList& phones, bool disable)
@@ -377,19 +365,18 @@ bool CSetupLAMessageSetup::ValidateInput()
     }
     if (!failing)
         return true;
-    tagVLALayerOrgDetail detail {};
+    vlau::COrgDetail detail;
     int found = 0;
     try {
-        found = CVLServiceMAgent::GetInstance()->GetOrgDetail(failing->llOrgId, &detail);
+        found = CVLServiceMAgent::GetInstance()->GetOrgDetail(failing->llOrgId, detail.get());
     } catch (const _com_error& e) {
         AppLogWriteF(L"读取组织资料失败(0x%08X)。", unsigned(e.Error()));
     }
     if (found) {
-        Shell().prompts->MessageBox(std::wstring(L"您的") + (detail.pstrShortName ? detail.pstrShortName : L"")
+        Shell().prompts->MessageBox(std::wstring(L"您的") + (detail->pstrShortName ? detail->pstrShortName : L"")
                 + L"身份短信接收手机为空，请选择一个短信接收手机！",
             0x40);
     }
-    FreeVLALayerOrgDetail(&detail);
     return false;
 }
 
@@ -403,8 +390,8 @@ void CSetupLAMessageSetup::BuildUpdateArrays(tagVLALayerSMTransferArray** types,
     const int n = int(m_entries.size());
     if (n == 0)
         return;
-    auto* typeArray = TaskArray<tagVLALayerSMTransferArray>(1);
-    auto* mobileArray = TaskArray<tagVLALayerSMRecveMobileArray>(1);
+    vlau::ListBlockPtr<tagVLALayerSMTransferArray> typeArray(TaskArray<tagVLALayerSMTransferArray>(1));
+    vlau::ListBlockPtr<tagVLALayerSMRecveMobileArray> mobileArray(TaskArray<tagVLALayerSMRecveMobileArray>(1));
     if (typeArray)
         typeArray->pArray = TaskArray<tagVLALayerSMTransferType>(n);
     if (mobileArray)
@@ -428,19 +415,12 @@ void CSetupLAMessageSetup::BuildUpdateArrays(tagVLALayerSMTransferArray** types,
             ++written;
         }
     }
-    if (written == 0) {
-        if (typeArray)
-            CoTaskMemFree(typeArray->pArray);
-        if (mobileArray)
-            CoTaskMemFree(mobileArray->pArray);
-        CoTaskMemFree(typeArray);
-        CoTaskMemFree(mobileArray);
+    if (written == 0)
         return;
-    }
     typeArray->nSize = written;
     mobileArray->nSize = written;
-    *types = typeArray;
-    *mobiles = mobileArray;
+    *types = typeArray.release();
+    *mobiles = mobileArray.release();
 }
 
 void CSetupLAMessageSetup::CommitChanges()

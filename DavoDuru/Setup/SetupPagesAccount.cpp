@@ -384,14 +384,12 @@ void CSetupLABaseInfoPage::FillAccountInfo(const tagVLAC_ACCOUNT_SIMPLE_INFO* in
     IVLAuthUtility* utility = Utility();
     if (!utility)
         return;
-    tagVLALayerEmailArray emails {};
-    if (utility->GetUserEmailList(info->curllOrgId, &emails) == S_FALSE) {
-        CoTaskMemFree(emails.pArray);
+    vlau::CEmailArray emails;
+    if (utility->GetUserEmailList(info->curllOrgId, emails.get()) == S_FALSE)
         return;
-    }
     m_edtEmail.SetWindowText(L"");
-    for (INT i = 0; emails.pArray && i < emails.nSize; ++i) {
-        const tagVLALayerEmailNode& email = emails.pArray[i];
+    for (INT i = 0; emails->pArray && i < emails->nSize; ++i) {
+        const tagVLALayerEmailNode& email = emails->pArray[i];
         if (email.nType != 0)
             continue;
         m_edtEmail.SetWindowText(email.TEmail);
@@ -400,7 +398,6 @@ void CSetupLABaseInfoPage::FillAccountInfo(const tagVLAC_ACCOUNT_SIMPLE_INFO* in
             m_bEmailActivated = 1;
         }
     }
-    CoTaskMemFree(emails.pArray);
 }
 
 void CSetupLABaseInfoPage::OnChangeMobile()

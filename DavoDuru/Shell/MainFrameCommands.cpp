@@ -570,10 +570,9 @@ void ZAvuvEvirOdo::OutPhoneItem(UINT id)
         if (!utility)
             return;
         const LONGLONG org = agent->GetIdentify();
-        tagVLALayerOrgDetail detail {};
-        const HRESULT hr = ThrowIfFailed(utility->GetOrgDetail(org, &detail));
-        const bool role = detail.bHasRole != 0;
-        FreeVLALayerOrgDetail(&detail);
+        vlau::COrgDetail detail;
+        const HRESULT hr = ThrowIfFailed(utility->GetOrgDetail(org, detail.get()));
+        const bool role = detail->bHasRole != 0;
         if (hr != S_OK)
             return;
         if (org != 0 && !role) {
@@ -599,19 +598,18 @@ void ZAvuvEvirOdo::OutPhoneItem(UINT id)
         Box(this, kOutPhoneFailed, 0x30);
         return;
     }
-    tagVLALayerOutPhoneArray list {};
-    const HRESULT hr = ThrowIfFailed(utility->GetOutPhoneList(agent->GetIdentify(), &list));
-    std::unique_ptr<tagVLALayerOutPhone, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
-    if (hr == S_FALSE || list.nSize <= 0 || !list.pArray) {
+    vlau::COutPhoneArray list;
+    const HRESULT hr = ThrowIfFailed(utility->GetOutPhoneList(agent->GetIdentify(), list.get()));
+    if (hr == S_FALSE || list->nSize <= 0 || !list->pArray) {
         Box(this, kOutPhoneFailed, 0x30);
         return;
     }
-    if (list.nSize == 1)
+    if (list->nSize == 1)
         return;
     const tagVLALayerOutPhone* chosen = nullptr;
-    for (int i = 0; i < list.nSize; ++i)
-        if (list.pArray[i].llMainKeyId == key)
-            chosen = &list.pArray[i];
+    for (int i = 0; i < list->nSize; ++i)
+        if (list->pArray[i].llMainKeyId == key)
+            chosen = &list->pArray[i];
     if (!chosen) {
         Box(this, kOutPhoneFailed, 0x30);
         return;

@@ -513,14 +513,13 @@ void ZAvuvEvirOdo::ShowFieldTip(UINT field, int action, CPoint at)
         m_PhoneTip.AppendTipItem(field == IDC_MF_ANSWER_PHONE ? L"接听话机" : L"去电号码", 0, eMenuTipCaption, -1);
         show = true;
     } else if (field == IDC_MF_ANSWER_PHONE) {
-        tagVLALayerPhoneArray list {};
-        agent->GetSeatPhoneList(org, &list);
-        std::unique_ptr<tagVLALayerPhoneNode, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
-        if (list.nSize > 0 && list.pArray) {
+        vlau::CPhoneArray list;
+        agent->GetSeatPhoneList(org, list.get());
+        if (list->nSize > 0 && list->pArray) {
             m_PhoneTip.AppendTipItem(L"当前接听来电号码", 0, eMenuTipHeader, -1);
             const tagVLALayerPhoneNode* receiver = nullptr;
-            for (int i = 0; i < list.nSize; ++i) {
-                const tagVLALayerPhoneNode& p = list.pArray[i];
+            for (int i = 0; i < list->nSize; ++i) {
+                const tagVLALayerPhoneNode& p = list->pArray[i];
                 if (p.bBind)
                     m_PhoneTip.AppendTipItem(FormatSeatPhoneText(p).c_str(), 0, eMenuTipItem, p.nType);
                 if (p.bUPSMessageRecver)
@@ -533,16 +532,16 @@ void ZAvuvEvirOdo::ShowFieldTip(UINT field, int action, CPoint at)
             show = true;
         }
     } else {
-        tagVLALayerOutPhoneArray list {};
-        agent->GetOutPhoneList(org, &list);
-        std::unique_ptr<tagVLALayerOutPhone, decltype(&CoTaskMemFree)> hold(list.pArray, &CoTaskMemFree);
-        if (list.nSize > 1 && list.pArray) {
+        vlau::COutPhoneArray list;
+        agent->GetOutPhoneList(org, list.get());
+        if (list->nSize > 1 && list->pArray) {
             m_PhoneTip.AppendTipItem(L"当前去电号码", 0, eMenuTipHeader, -1);
-            for (int i = 0; i < list.nSize; ++i) {
-                const tagVLALayerOutPhone& p = list.pArray[i];
-                if (!p.bBind || p.eType == 0)
+            for (int i = 0; i < list->nSize; ++i) {
+                const tagVLALayerOutPhone& p = list->pArray[i];
+                if (!p.bBind || p.eType == eALayer_OPhoneType_Hide)
                     continue;
-                m_PhoneTip.AppendTipItem(FormatOutPhoneText(p).c_str(), 0, eMenuTipItem, p.eType == 2 ? 0 : 1);
+                m_PhoneTip.AppendTipItem(FormatOutPhoneText(p).c_str(), 0, eMenuTipItem,
+                    p.eType == eALayer_OPhoneType_Mobile ? 0 : 1);
                 show = true;
             }
         }

@@ -206,7 +206,8 @@ std::wstring CMACallData::GetTitle() const
     if (m_info.nMemberCount >= 1) {
         name = m_info.Members[0].TName;
         number = FirstNumber();
-        named = m_info.Members[0].nContactType == 1 || m_info.Members[0].nContactType == 2;
+        named = m_info.Members[0].nContactType == eContactType_Register ||
+                m_info.Members[0].nContactType == eContactType_Normal;
     }
     switch (m_info.nCallType) {
     case 0:

@@ -86,15 +86,15 @@ void ReadDepartments(IDepartmentCollect* departments, std::vector<SMLoadGroup>& 
 void ReadSelf(SMLoadSnapshot& snap, LONGLONG org, const std::wstring& userId)
 {
     auto* agent = CVLServiceMAgent::GetInstance();
-    tagVLALayerLADetail detail {};
-    if (!SMessageAsk([&] { return agent->GetCurrentUserDetail(&detail); }, 0))
+    vlau::CLayerDetail detail;
+    if (!SMessageAsk([&] { return agent->GetCurrentUserDetail(detail.get()); }, 0))
         return;
     SMLoadSelf& self = snap.self;
     self.present = true;
-    self.name = detail.pstrName ? detail.pstrName : L"";
-    self.sex = detail.nSex;
-    self.orgId = LONG(detail.llOrgId);
-    self.mapUserId = LONG(detail.llUserId);
+    self.name = detail->pstrName ? detail->pstrName : L"";
+    self.sex = detail->nSex;
+    self.orgId = LONG(detail->llOrgId);
+    self.mapUserId = LONG(detail->llUserId);
     if (org != 0) {
         LONG found = QueryLMServerIdByOAInternalId(userId, LONG(org));
         if (found != -1) {
@@ -103,11 +103,11 @@ void ReadSelf(SMLoadSnapshot& snap, LONGLONG org, const std::wstring& userId)
         }
     }
     std::vector<tagPhoneInfoNode> seats;
-    tagVLALayerPhoneArray list {};
+    vlau::CPhoneArray list;
     int receiver = -1;
-    if (SMessageAsk([&] { return agent->GetSeatPhoneList(org, &list); }, 0)) {
-        for (INT i = 0; i < list.nSize && list.pArray; ++i) {
-            const tagVLALayerPhoneNode& s = list.pArray[i];
+    if (SMessageAsk([&] { return agent->GetSeatPhoneList(org, list.get()); }, 0)) {
+        for (INT i = 0; i < list->nSize && list->pArray; ++i) {
+            const tagVLALayerPhoneNode& s = list->pArray[i];
             tagPhoneInfoNode p;
             p.nPhoneType = s.nType;
             p.strCountryCode = s.TCountryCode;
@@ -119,11 +119,10 @@ void ReadSelf(SMLoadSnapshot& snap, LONGLONG org, const std::wstring& userId)
                 receiver = int(self.phones.size());
             self.phones.push_back(p);
         }
-        CoTaskMemFree(list.pArray);
     }
     size_t seatCount = self.phones.size();
-    for (INT i = 0; i < detail.PhoneArray.nSize && detail.PhoneArray.pArray; ++i) {
-        const tagVLALayerPhoneNode& s = detail.PhoneArray.pArray[i];
+    for (INT i = 0; i < detail->PhoneArray.nSize && detail->PhoneArray.pArray; ++i) {
+        const tagVLALayerPhoneNode& s = detail->PhoneArray.pArray[i];
         tagPhoneInfoNode p;
         p.nPhoneType = s.nType;
         p.strCountryCode = s.TCountryCode;
@@ -132,7 +131,6 @@ void ReadSelf(SMLoadSnapshot& snap, LONGLONG org, const std::wstring& userId)
         p.strExtention = s.TExtention;
         self.phones.push_back(p);
     }
-    FreeVLALayerLADetail(&detail);
     USHORT strategy = SMessageAsk([&] { return agent->GetOrgUPSMRecvStrategy(org); }, USHORT(0));
     if (strategy != 1 && receiver >= 0) {
         self.number = ShownNumber(self.phones[size_t(receiver)]);

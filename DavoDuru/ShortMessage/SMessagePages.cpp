@@ -341,22 +341,21 @@ BOOL CSendShortMessagePage2::OnInitDialog()
     auto* agent = CVLServiceMAgent::GetInstance();
     LONGLONG identity = SMessageAsk([&] { return agent->GetIdentify(); }, LONGLONG(0));
     m_detail.orgId = LONG(identity);
-    tagVLALayerLADetail detail {};
-    if (SMessageAsk([&] { return agent->GetUserDetail(identity, &detail); }, 0)) {
+    vlau::CLayerDetail detail;
+    if (SMessageAsk([&] { return agent->GetUserDetail(identity, detail.get()); }, 0)) {
         auto text = [](LPCWSTR t) { return std::wstring(t ? t : L""); };
-        m_detail.name = text(detail.pstrName);
-        m_detail.position = text(detail.pstrPosition);
-        m_detail.company = text(detail.pstrCompanyName);
-        m_detail.sex = detail.nSex;
+        m_detail.name = text(detail->pstrName);
+        m_detail.position = text(detail->pstrPosition);
+        m_detail.company = text(detail->pstrCompanyName);
+        m_detail.sex = detail->nSex;
         // The first phone of each kind: mobile, office, home.
         std::wstring* byKind[] = {&m_detail.mobile, &m_detail.office, &m_detail.home};
-        for (INT i = 0; i < detail.PhoneArray.nSize && detail.PhoneArray.pArray; ++i) {
-            const tagVLALayerPhoneNode& phone = detail.PhoneArray.pArray[i];
+        for (INT i = 0; i < detail->PhoneArray.nSize && detail->PhoneArray.pArray; ++i) {
+            const tagVLALayerPhoneNode& phone = detail->PhoneArray.pArray[i];
             if (phone.nType >= 0 && phone.nType <= 2 && byKind[phone.nType]->empty())
                 *byKind[phone.nType] = FormatSeatPhoneText(phone);
         }
     }
-    FreeVLALayerLADetail(&detail);
     m_nPicture = SMessageCardPicture(m_detail.orgId, m_detail.sex);
     PlacePicture(m_picture, this, IDC_SMS_OWN_PICTURE, m_nPicture);
     return TRUE;

@@ -87,10 +87,12 @@ SendShortMessageDlg::~SendShortMessageDlg() = default;
 std::wstring SendShortMessageDlg::BannerText(USHORT strategy, const std::wstring& mobile)
 {
     switch (strategy) {
-    case 1: return L"您当前只通过客户端接收回复短信";
-    case 2: return L"客户端不在线时，您将通过手机" + mobile + L"接收短信";
-    case 3: return L"您将通过手机" + mobile + L"接收回复短信";
-    case 4: return L"您将在客户端和手机" + mobile + L"同时收到回复的短信";
+    case eALayer_UPSMRecvType_OnlyCient: return L"您当前只通过客户端接收回复短信";
+    case eALayer_UPSMRecvType_RecvbyMobileOnCientOffLine:
+        return L"客户端不在线时，您将通过手机" + mobile + L"接收短信";
+    case eALayer_UPSMRecvType_OnlyMobile: return L"您将通过手机" + mobile + L"接收回复短信";
+    case eALayer_UPSMRecvType_BothOnMobileAndClient:
+        return L"您将在客户端和手机" + mobile + L"同时收到回复的短信";
     default: return {};
     }
 }
@@ -415,7 +417,7 @@ void SendShortMessageDlg::ShowQueued()
     if (!m_pContact)
         return;
     for (tagPhoneInfoNode& phone : m_pContact->Phones)
-        if (phone.nPhoneType == 0 && phone.strPhoneNumber.empty()) {
+        if (phone.nPhoneType == eSYSTEM_PType_MobilePhone && phone.strPhoneNumber.empty()) {
             phone.strPhoneNumber = m_strNumber;
             phone.strPhoneFullDescription = phone.strPhoneFullDescriptionWithoutFlag = m_strNumber;
         }
@@ -424,7 +426,7 @@ void SendShortMessageDlg::ShowQueued()
     CSMessageList unread;
     std::wstring owner = SMessageAsk([] { return CVLServiceMAgent::GetInstance()->FormatUserId(); }, std::wstring());
     for (tagPhoneInfoNode& phone : m_pContact->Phones) {
-        if (phone.nPhoneType != 0)
+        if (phone.nPhoneType != eSYSTEM_PType_MobilePhone)
             continue;
         if (phone.strPhoneFullDescriptionWithoutFlag.empty())
             phone.strPhoneFullDescriptionWithoutFlag = phone.strPhoneNumber;
@@ -535,7 +537,7 @@ void SendShortMessageDlg::OnRouterMsg(tagRouterMessage* msg)
 
 void SendShortMessageDlg::AdoptContactType(INT type, LONG orgId, LONG contactId)
 {
-    if (m_nContactType != 3)
+    if (m_nContactType != eContactType_Other)
         return;
     if (m_pContact) {
         m_pContact->lOrgServerId = orgId;

@@ -150,12 +150,10 @@ bool ISMessageContacts::FindContactForNumber(LONG orgId, LONG contactId, const s
                 }
             }
         }
-        VLSV_PHONE_INFO formatted {};
+        vlsm::CServicePhone formatted;
         VARIANT v;
         VariantInit(&v);
-        ContactService_FindContactByInputPhone(number, &formatted, &v);
-        for (LPWSTR text : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
-            CoTaskMemFree(text);
+        ContactService_FindContactByInputPhone(number, formatted.get(), &v);
         CComPtr<IContact> found;
         found.Attach(static_cast<IContact*>(vl::com::ByRefAddress(&v)));
         if (found) {

@@ -152,7 +152,7 @@ void CAuthProtoEventSink::Finish(ULONG uCookies, const Report& report)
     record.reset();
     if (flow <= 0)
         return;
-    const bool failed = report.code != 0;
+    const bool failed = report.code != ALAYER_ERROR_SUCCESS;
     if (report.engine == Report::Engine::Step)
         CProcessEngine::GetInstance().OnStepResult(report.step, failed, report.code);
     else if (report.engine == Report::Engine::Update)
@@ -296,7 +296,7 @@ HRESULT CAuthProtoEventSink::OnLoginResponse(VARIANT v, ULONG)
         storeLogin();
         dc.OrState(VLPROTOLAY_WORKMODE_AUTHENTICATED);
         failed = false;
-        code = 0;
+        code = ALAYER_ERROR_SUCCESS;
         break;
     case 5:
         storeLogin();
@@ -342,7 +342,7 @@ HRESULT CAuthProtoEventSink::OnPullOrgListResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::OrgList(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0) {
+    if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         if (!dc.Orgs.FindOrg(0)) {
@@ -367,7 +367,7 @@ HRESULT CAuthProtoEventSink::OnPullLastLoginOrgResponse(VARIANT v, ULONG uCookie
     const USHORT code = MapCode(r->nRetCode,
         {{0, 0}, {1, ALAYER_ERROR_LASTORG}, {2, ALAYER_ERROR_FAILED}, {258, 258}, {272, 272}},
         ALAYER_ERROR_UNKNOWNRESULT);
-    if (code == 0) {
+    if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         dc.llCurOrgId = r->llOrgId;
@@ -402,7 +402,7 @@ HRESULT CAuthProtoEventSink::OnPullUserDetailResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::UserDetail(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0) {
+    if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         if (COrgData* org = dc.Orgs.FindOrg(r->llOrgId)) {
@@ -425,7 +425,7 @@ HRESULT CAuthProtoEventSink::OnPullSeatPhoneListResponse(VARIANT v, ULONG uCooki
         return S_FALSE;
     dump::SeatPhoneList(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             org.SetSeatPhones(&r->SeatPhoneArray);
             org.seatPull.bLoaded = TRUE;
@@ -441,7 +441,7 @@ HRESULT CAuthProtoEventSink::OnPullOrgOutPhoneListResponse(VARIANT v, ULONG uCoo
         return S_FALSE;
     dump::OutPhoneList(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0) {
+    if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         if (COrgData* org = dc.Orgs.FindOrg(r->llOrgId)) {
@@ -470,7 +470,7 @@ HRESULT CAuthProtoEventSink::OnPullXrcDistributeAccountResponse(VARIANT v, ULONG
         return S_FALSE;
     dump::XrcAccounts(r);
     const USHORT code = MapCode(r->nRetCode, {{0, 0}, {1, 0}, {258, 258}, {272, 272}}, ALAYER_ERROR_UNKNOWNRESULT);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             org.SetXrcAccounts(&r->XrcAccountArray);
             org.xrcAccountPull.bLoaded = TRUE;
@@ -487,7 +487,7 @@ HRESULT CAuthProtoEventSink::OnPullXrcDistributeIPResponse(VARIANT v, ULONG uCoo
     dump::XrcServers(r);
     const USHORT code = MapCode(r->nRetCode, {{0, 0}, {1, 0}, {2, ALAYER_ERROR_FAILED}, {258, 258}, {272, 272}},
         ALAYER_ERROR_UNKNOWNRESULT);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             org.SetXrcServers(&r->XrcIPArray);
             org.xrcServerPull.bLoaded = TRUE;
@@ -503,7 +503,7 @@ HRESULT CAuthProtoEventSink::OnPullOrgBalanceResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::Balance(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [](COrgData& org) { org.billing.bLoaded = TRUE; });
     tagVLALayBalanceResponse out {r->nRetCode, r->llBalance, r->llAdditionalBalance, r->llOrgId};
     Finish(uCookies, Report {code}.Result(eALayer_Action_PullOrgBalance, &out).Step(eALayer_Action_PullOrgBalance));
@@ -520,7 +520,7 @@ HRESULT CAuthProtoEventSink::OnIVRInfoCompleteResponse(VARIANT v, ULONG uCookies
     CSyncInvokeAssitant::GetInstance().SetIVRResult(code);
     Finish(uCookies, Report::None());
     // Whoever waits or not: the answer resumes a login parked for the IVR data.
-    CProcessEngine::GetInstance().OnStepResult(eALayer_Action_Login, code != 0, code);
+    CProcessEngine::GetInstance().OnStepResult(eALayer_Action_Login, code != ALAYER_ERROR_SUCCESS, code);
     return S_OK;
 }
 
@@ -571,7 +571,7 @@ HRESULT CAuthProtoEventSink::OnSwitchSeatPhoneResponse(VARIANT v, ULONG uCookies
         return S_FALSE;
     dump::SwitchSeatPhone(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.BindSeatPhone(r->llSeatPhoneMainKeyId); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_SwitchSeatPhone));
     return S_OK;
@@ -584,7 +584,7 @@ HRESULT CAuthProtoEventSink::OnUpdateUserDetailResponse(VARIANT v, ULONG uCookie
         return S_FALSE;
     dump::UpdateUserDetail(r);
     const USHORT code = CommonWith(r->nRetCode, {{2, 529}});
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.detail.SetFromProtoDetail(r->LADetail); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_UpdateLADetail).Update(eALayer_Action_UpdateLADetail));
     return S_OK;
@@ -597,7 +597,7 @@ HRESULT CAuthProtoEventSink::OnAddSeatPhoneResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::AddSeatPhone(r);
     const USHORT code = CommonWith(r->nRetCode, {{2, 549}, {3, 550}, {4, 551}});
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             tagVLAPPhoneNode phone = r->SeatPhone;
             phone.llMainKeyId = r->llUserPhoneId;
@@ -631,7 +631,7 @@ HRESULT CAuthProtoEventSink::OnSwtichOutPhoneResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::SwitchOutPhone(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.BindOutPhoneByNumber(r->OutPhone.pstrPhoneNumber); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_SwitchOutPhone));
     return S_OK;
@@ -655,7 +655,7 @@ HRESULT CAuthProtoEventSink::OnModifySeatPhoneResponse(VARIANT v, ULONG uCookies
         return S_FALSE;
     dump::ModifySeatPhone(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.UpdateSeatPhone(r->SeatPhone); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_ModifySeatPhone));
     return S_OK;
@@ -668,7 +668,7 @@ HRESULT CAuthProtoEventSink::OnCancelOutPhoneBindResponse(VARIANT v, ULONG uCook
         return S_FALSE;
     dump::CancelOutPhoneBind(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [](COrgData& org) { org.BindHiddenOutPhone(); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_ResetOutBindPhone));
     return S_OK;
@@ -699,7 +699,7 @@ HRESULT CAuthProtoEventSink::OnPullMobileDetailResponse(VARIANT v, ULONG uCookie
         return S_FALSE;
     dump::MobileDetail(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0) {
+    if (code == ALAYER_ERROR_SUCCESS) {
         auto& assistant = CSyncInvokeAssitant::GetInstance();
         assistant.StoreMobileDetail(r->MobileDetail);
         assistant.SetMobileDetailResult(0);
@@ -730,7 +730,7 @@ HRESULT CAuthProtoEventSink::OnPullBalanceETCResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::BalanceEtc(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [](COrgData& org) { org.billing.bLoaded = TRUE; });
     tagVLALayerPullBalanceEtcResponse out {r->nRetCode, r->nServiceType, r->llBalance, r->llAdditionalBalance,
         r->llPrice, r->bIsLimit, r->llConsumeLimit, r->llConsumeed, r->llOrgId};
@@ -746,7 +746,7 @@ HRESULT CAuthProtoEventSink::OnPullMaxCallDurResponse(VARIANT v, ULONG uCookies)
     dump::MaxCallDur(r);
     // Every result but the three failures counts as an answer with figures.
     const USHORT code = MapCode(r->nRetCode, {{10, ALAYER_ERROR_SERVERERROR}, {258, 258}, {272, 272}}, 0);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [](COrgData& org) { org.billing.bLoaded = TRUE; });
     tagVLALayerPullMaxCallDurResponse out {r->nRetCode, r->llMaxCallDur, r->llBalance, r->llAdditionalBalance,
         r->llPrice, r->bIsLimit, r->llConsumeLimit, r->llConsumeed, r->llOrgId};
@@ -761,7 +761,7 @@ HRESULT CAuthProtoEventSink::OnDelSeatPhoneResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::DelSeatPhone(r);
     const USHORT code = Common(r->nRetCode);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.RemoveSeatPhone(r->llMainKeyId); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_DelSeatPhone));
     return S_OK;
@@ -805,7 +805,7 @@ HRESULT CAuthProtoEventSink::OnUpdateAreaCodeResponse(VARIANT v, ULONG uCookies)
     dump::UpdateAreaCode(r);
     const USHORT code = MapCode(r->nRetCode, {{0, 0}, {1, ALAYER_ERROR_FAILED}, {3, 532}, {258, 258}, {272, 272}},
         ALAYER_ERROR_UNKNOWNRESULT);
-    if (code == 0) {
+    if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         dc.SetAreaCode(r->pstrAreaCode);
@@ -824,7 +824,7 @@ HRESULT CAuthProtoEventSink::OnUpdateUPSMRecvMobileResponse(VARIANT v, ULONG uCo
     const USHORT code = MapCode(r->nRetCode,
         {{0, 0}, {1, 533}, {2, ALAYER_ERROR_FAILED}, {4, 534}, {5, 535}, {258, 258}, {272, 272}},
         ALAYER_ERROR_UNKNOWNRESULT);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.SetUPSMReceiver(r->llSeatMainkeyId); });
     Finish(uCookies,
         Report {code}.Result(eALayer_Action_UpdateSMSRecvMobile).Update(eALayer_Action_UpdateSMSRecvMobile));
@@ -839,7 +839,7 @@ HRESULT CAuthProtoEventSink::OnUpdateUPSMRecvStrategyResponse(VARIANT v, ULONG u
     dump::UpdateUPSMRecvStrategy(r);
     const USHORT code = MapCode(r->nRetCode, {{0, 0}, {2, ALAYER_ERROR_FAILED}, {258, 258}, {272, 272}},
         ALAYER_ERROR_UNKNOWNRESULT);
-    if (code == 0)
+    if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.settings.nUPSMRecvStrategy = r->bSMessageRecveType; });
     Finish(uCookies, Report {code}.Result(eALayer_Action_UpdateSMSRecvType).Update(eALayer_Action_UpdateSMSRecvType));
     return S_OK;

@@ -245,3 +245,53 @@ void FreeNoticeMessage(tagVLALayerIMNoticeMessage* notice)
 }
 
 } // namespace vlau
+
+namespace vlau {
+
+void FreeLayerDetail(tagVLALayerLADetail* d)
+{
+    if (!d)
+        return;
+    vl::FreeTexts(std::array {&d->pstrName, &d->pstrBirthdayDT, &d->pstrFamilyAddr, &d->pstrFamilyPostCode,
+        &d->pstrCompanyName, &d->pstrCompanyNameAbbreciation, &d->pstrCompanyAddr, &d->pstrCompanyPostCode,
+        &d->pstrDepartment, &d->pstrHeadShip, &d->pstrPosition, &d->pstrProfession, &d->pstrRemark});
+    FreeList(&d->PhoneArray);
+    FreeList(&d->IMArray);
+    FreeList(&d->EmailArray);
+}
+
+void FreeOrgDetail(tagVLALayerOrgDetail* d)
+{
+    if (d)
+        vl::FreeTexts(std::array {&d->pstrName, &d->pstrShortName, &d->pstrWebsite, &d->pstrOrgAddress});
+}
+
+void FreeOrgArray(tagVLALayerOrgArray* list)
+{
+    if (!list)
+        return;
+    for (INT i = 0; i < list->nSize && list->pArray; ++i)
+        FreeOrgDetail(&list->pArray[i]);
+    CoTaskMemFree(list->pArray);
+    *list = {};
+}
+
+void FreeMobileDetail(tagVLALayerMobileDetail* d)
+{
+    if (d)
+        vl::FreeTexts(std::array {&d->pstrProvinceName, &d->pstrCityName, &d->pstrBossType, &d->pstrMobileType});
+}
+
+void FreeUpdateRequest(tagVLALayerUpdateUDetailAndConfigure* request)
+{
+    if (!request)
+        return;
+    FreeLayerDetail(request->pUserDetail);
+    CoTaskMemFree(request->pUserDetail);
+    vl::FreeTexts(std::array {&request->pstrOldPassword, &request->pstrNewPassword, &request->pstrDefaultAreaCode});
+    FreeListBlock(request->pSMSReciveTypeArray);
+    FreeListBlock(request->pSMSReciveMobileArray);
+    CoTaskMemFree(request);
+}
+
+} // namespace vlau

@@ -108,9 +108,10 @@ void CProcessEngine::FireLoginEvent(tagEALayerAction eAction, USHORT uRetCode)
     VARIANT w;
     {
         auto lock = dc.Lock();
-        if (eAction == eALayer_Action_Login && (uRetCode == 0 || uRetCode == ALAYER_ERROR_IVRREGISTER))
+        if (eAction == eALayer_Action_Login &&
+            (uRetCode == ALAYER_ERROR_SUCCESS || uRetCode == ALAYER_ERROR_IVRREGISTER))
             w = I8(dc.llUserId);
-        else if (eAction == eALayer_Action_PullLastOrg && uRetCode == 0)
+        else if (eAction == eALayer_Action_PullLastOrg && uRetCode == ALAYER_ERROR_SUCCESS)
             w = I8(dc.llCurOrgId);
     }
     FireProcessEvent(eALayer_Event_LoginProcess, &w, eAction, uRetCode);

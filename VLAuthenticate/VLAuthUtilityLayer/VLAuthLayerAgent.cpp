@@ -178,7 +178,7 @@ HRESULT CVLAuthLayerAgent::CompleteIVRInfo(BSTR sLName, BSTR sLEmail, USHORT* pu
     }
     if (puRetCode)
         *puRetCode = code;
-    return code == 0 ? S_OK : S_FALSE;
+    return code == ALAYER_ERROR_SUCCESS ? S_OK : S_FALSE;
 }
 
 HRESULT CVLAuthLayerAgent::ClientInitReady()

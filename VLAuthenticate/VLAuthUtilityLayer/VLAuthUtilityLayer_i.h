@@ -3,9 +3,10 @@
 // Callers include this header only.
 //
 // Ownership: every text and array the layer writes into a caller's record is allocated with
-// CoTaskMemAlloc (arrays as one block) and belongs to the caller; an empty text is handed out
-// as a null pointer. Records carried by events belong to the layer and are valid only during
-// the call, the texts inside them included: a receiver copies what it keeps.
+// CoTaskMemAlloc (arrays as one block) and belongs to the caller, who frees it with the
+// routines of VLAuthUtilityLayer_records.h; an empty text is handed out as a null pointer.
+// Records carried by events belong to the layer and are valid only during the call, the texts
+// inside them included: a receiver copies what it keeps.
 #pragma once
 
 #include "com/com.h"
@@ -134,6 +135,8 @@ enum tagEVLALayerUPSMRecvType : INT {
 #define ALAYER_ERROR_UNKNOWNRESULT 273      // an answer result the layer does not know
 #define ALAYER_ERROR_SERVERERROR 274        // the server's internal error (result 10)
 #define ALAYER_ERROR_LOCATEFAILED 275       // locating the access link failed
+#define ALAYER_ERROR_LOGINNOTCARRIED 276    // the access link would not carry the login
+#define ALAYER_ERROR_CONNECTFAILED4 277     // a login answer passed on unchanged: connection failure 0x00004
 #define ALAYER_ERROR_IVRREGISTER 512        // login accepted, IVR registration data missing
 #define ALAYER_ERROR_HARDSEATREGISTER 513   // hard-seat registration to complete on the web
 #define ALAYER_ERROR_PASSWORD 514           // wrong account or password
@@ -453,50 +456,6 @@ struct tagVLALayerLADetail {
     tagVLALayerIMArray IMArray;
     tagVLALayerEmailArray EmailArray;
 };
-
-// The one release of a user detail the layer filled: its texts and the blocks of its three
-// arrays are task memory. They are freed and cleared; the numbers stay, and the record itself
-// is the caller's.
-inline void FreeVLALayerLADetail(tagVLALayerLADetail* d)
-{
-    if (!d)
-        return;
-    for (LPWSTR* text : {&d->pstrName, &d->pstrBirthdayDT, &d->pstrFamilyAddr, &d->pstrFamilyPostCode,
-             &d->pstrCompanyName, &d->pstrCompanyNameAbbreciation, &d->pstrCompanyAddr, &d->pstrCompanyPostCode,
-             &d->pstrDepartment, &d->pstrHeadShip, &d->pstrPosition, &d->pstrProfession, &d->pstrRemark}) {
-        CoTaskMemFree(*text);
-        *text = nullptr;
-    }
-    CoTaskMemFree(d->PhoneArray.pArray);
-    CoTaskMemFree(d->IMArray.pArray);
-    CoTaskMemFree(d->EmailArray.pArray);
-    d->PhoneArray = {};
-    d->IMArray = {};
-    d->EmailArray = {};
-}
-
-// The one release of an organisation detail the layer filled: its four texts are task memory,
-// freed and cleared; the numbers stay, and the record itself is the caller's.
-inline void FreeVLALayerOrgDetail(tagVLALayerOrgDetail* d)
-{
-    if (!d)
-        return;
-    for (LPWSTR* text : {&d->pstrName, &d->pstrShortName, &d->pstrWebsite, &d->pstrOrgAddress}) {
-        CoTaskMemFree(*text);
-        *text = nullptr;
-    }
-}
-
-// And of an organisation list: each entry's texts, then the block; the list is left empty.
-inline void FreeVLALayerOrgArray(tagVLALayerOrgArray* list)
-{
-    if (!list)
-        return;
-    for (INT i = 0; i < list->nSize && list->pArray; ++i)
-        FreeVLALayerOrgDetail(&list->pArray[i]);
-    CoTaskMemFree(list->pArray);
-    *list = {};
-}
 
 struct tagVLALayerOutPhone {
     LONGLONG llOrgId;

@@ -215,14 +215,10 @@ std::optional<TypedPhoneMatch> FindTypedPhone(IContactApp* app, LONG currentOrg,
         if (!utility || utility->GetAreaCode(&area) != S_OK || !area)
             area = L"0755";
         CComBSTR number(typed.c_str());
-        VLPhoneInfo info;
-        format->AnalyzePhone(number, area, eInputFromTelPhoneDial, &info);
-        second = OwnedPhone::From(BYTE(info.nPhoneType == 1 ? 0 : info.nPhoneType), info.pCountryCode,
-            info.pAreacode, info.pPhoneNumber, nullptr);
-        CoTaskMemFree(info.pCountryCode);
-        CoTaskMemFree(info.pAreacode);
-        CoTaskMemFree(info.pPhoneNumber);
-        CoTaskMemFree(info.pExtention);
+        vlpf::CPhoneInfo info;
+        format->AnalyzePhone(number, area, eInputFromTelPhoneDial, info.get());
+        second = OwnedPhone::From(BYTE(info->nPhoneType == eChineMobile ? 0 : info->nPhoneType), info->pCountryCode,
+            info->pAreacode, info->pPhoneNumber, nullptr);
     } else {
         second = OwnedPhone::From(0, L"86", nullptr, typed.c_str(), nullptr);
     }

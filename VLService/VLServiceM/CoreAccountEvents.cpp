@@ -24,8 +24,8 @@ namespace {
 
 const wchar_t* kOffline = L"连接服务器超时，请重试！\r\n（错误码：0x00001）";
 
-// The layer's login failures that have a text of their own; 276 and 277 are the second
-// and third ways a connection fails, which the layer does not name.
+// The layer's login failures that have a text of their own; a login the link would not carry
+// and the login answer 277 are the second and third ways a connection fails.
 const wchar_t* LoginFailureText(USHORT code)
 {
     switch (code) {
@@ -37,9 +37,9 @@ const wchar_t* LoginFailureText(USHORT code)
         return L"服务器内部错误";
     case ALAYER_ERROR_LOCATEFAILED:
         return L"连接服务器失败，请重试！\r\n（错误码：0x00002）";
-    case 276:
+    case ALAYER_ERROR_LOGINNOTCARRIED:
         return L"连接服务器失败，请重试！\r\n（错误码：0x00003）";
-    case 277:
+    case ALAYER_ERROR_CONNECTFAILED4:
         return L"连接服务器失败，请重试！\r\n（错误码：0x00004）";
     case ALAYER_ERROR_PASSWORD:
         return L"用户名或密码错误";

@@ -154,29 +154,28 @@ HRESULT EngineSink::TranslatePhoneNumber(ULONG aTo, VARIANT pPhone, VARIANT* pSt
         if (!format)
             return S_FALSE;
         CComBSTR number(text.c_str()), area(L"0755");
-        VLPhoneInfo info;
-        HRESULT hr = format->AnalyzePhone(number, area, aTo == 0 ? eInputFromMoreManCall : eFromXrcCallPhone, &info);
+        vlpf::CPhoneInfo info;
+        HRESULT hr =
+            format->AnalyzePhone(number, area, aTo == 0 ? eInputFromMoreManCall : eFromXrcCallPhone, info.get());
         if (FAILED(hr))
             return hr;
         auto stored = std::make_unique<StoredPhone>();
         auto narrow = [](LPWSTR s) { return s ? vl::WideToGbk(s) : std::string(); };
-        stored->country = narrow(info.pCountryCode);
-        stored->area = narrow(info.pAreacode);
-        stored->number = narrow(info.pPhoneNumber);
-        stored->extension = narrow(info.pExtention);
+        stored->country = narrow(info->pCountryCode);
+        stored->area = narrow(info->pAreacode);
+        stored->number = narrow(info->pPhoneNumber);
+        stored->extension = narrow(info->pExtention);
         // A part the analysis left out stays null: a text that could not be split has no number.
         PHONE_INFO view = stored->View();
-        view.nPhoneType = INT(info.nPhoneType);
-        if (!info.pCountryCode)
+        view.nPhoneType = INT(info->nPhoneType);
+        if (!info->pCountryCode)
             view.pstrCountry = nullptr;
-        if (!info.pAreacode)
+        if (!info->pAreacode)
             view.pstrArea = nullptr;
-        if (!info.pPhoneNumber)
+        if (!info->pPhoneNumber)
             view.pstrPhone = nullptr;
-        if (!info.pExtention)
+        if (!info->pExtention)
             view.pstrExtend = nullptr;
-        for (LPWSTR t : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-            CoTaskMemFree(t);
         {
             // The thread's previous parts go only now: the engine copied them after that call.
             std::lock_guard<std::mutex> g(m_lock);
@@ -191,12 +190,9 @@ HRESULT EngineSink::TranslatePhoneNumber(ULONG aTo, VARIANT pPhone, VARIANT* pSt
     auto wide = [](const char* s) { return s ? vl::GbkToWide(s) : std::wstring(); };
     std::wstring country = wide(phone->pstrCountry), area = wide(phone->pstrArea), number = wide(phone->pstrPhone),
                  extension = wide(phone->pstrExtend);
-    VLPhoneInfo info;
-    info.nPhoneType = phone->nPhoneType;
-    info.pCountryCode = phone->pstrCountry ? country.data() : nullptr;
-    info.pAreacode = phone->pstrArea ? area.data() : nullptr;
-    info.pPhoneNumber = phone->pstrPhone ? number.data() : nullptr;
-    info.pExtention = phone->pstrExtend ? extension.data() : nullptr;
+    VLPhoneInfo info = vlpf::PhoneView(phone->nPhoneType, phone->pstrCountry ? country.c_str() : nullptr,
+        phone->pstrArea ? area.c_str() : nullptr, phone->pstrPhone ? number.c_str() : nullptr,
+        phone->pstrExtend ? extension.c_str() : nullptr);
     LPWSTR shown = nullptr;
     HRESULT hr = format->GetPhoneShowNumber(&info, eToXRCService, &shown);
     if (FAILED(hr))

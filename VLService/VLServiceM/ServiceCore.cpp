@@ -576,15 +576,16 @@ void ServiceCore::StartConnectXRCTask()
         m_seatPhone = seatPhone;
         m_outPhone = outPhone;
     }
-    tagVLALayerXrcDistAccountArray accounts {};
-    agent->GetXrcDistributeAccountAndPsw(&accounts);
-    if (accounts.nSize <= 0 || !accounts.pArray) {
-        CoTaskMemFree(accounts.pArray);
-        m_log->Write(L"StartConnectXRCTask:XrcDistributeAccountArray is Empty ,Don't ReConnect XRC .");
-        return;
+    tagVLALayerXrcDistAccountDetail first {};
+    {
+        vlau::CXrcAccountArray accounts;
+        agent->GetXrcDistributeAccountAndPsw(accounts.get());
+        if (accounts->nSize <= 0 || !accounts->pArray) {
+            m_log->Write(L"StartConnectXRCTask:XrcDistributeAccountArray is Empty ,Don't ReConnect XRC .");
+            return;
+        }
+        first = accounts->pArray[0];
     }
-    tagVLALayerXrcDistAccountDetail first = accounts.pArray[0];
-    CoTaskMemFree(accounts.pArray);
     first.TAccount[63] = 0;
     first.TPassword[63] = 0;
     bool same;

@@ -6,9 +6,9 @@
 #include "VLServiceM_i.h"
 
 #include "QPKernel_i.h"
-#include "VLAuthUtilityLayer_i.h"
+#include "VLAuthUtilityLayer_records.h"
 #include "VLContactAppCom_i.h"
-#include "VLPhoneFormat_i.h"
+#include "VLPhoneFormat_records.h"
 
 #include "com/atl.h"
 #include "win/log_file.h"

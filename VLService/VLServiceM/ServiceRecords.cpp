@@ -27,6 +27,14 @@ void FreeBstr(void* text)
 
 } // namespace
 
+void FreeServicePhone(VLSV_PHONE_INFO* phone)
+{
+    if (!phone)
+        return;
+    vl::FreeTexts(PhoneTexts(*phone));
+    *phone = {};
+}
+
 tagVLMSG_INTER_POP_REQUEST* CopyPopRequest(const tagVLMSG_INTER_POP_REQUEST* source)
 {
     auto* copy = vl::NewRecordCopy(source);

@@ -3,7 +3,7 @@
 #include "win/codepage.h"
 
 #include "DataBase_i.h"
-#include "VLPhoneFormat_i.h"
+#include "VLPhoneFormat_records.h"
 
 namespace {
 
@@ -20,12 +20,7 @@ std::wstring ShowNumber(IPhoneFormat* format, INT type, const wchar_t* country, 
     const wchar_t* number, const wchar_t* extension,
     emPHONE_NUMBER_SHOWDESTINATION_TYPE destination = eToDatabase)
 {
-    VLPhoneInfo info;
-    info.nPhoneType = type;
-    info.pCountryCode = const_cast<LPWSTR>(country);
-    info.pAreacode = const_cast<LPWSTR>(area);
-    info.pPhoneNumber = const_cast<LPWSTR>(number);
-    info.pExtention = const_cast<LPWSTR>(extension);
+    VLPhoneInfo info = vlpf::PhoneView(type, country, area, number, extension);
     LPWSTR text = nullptr;
     format->GetPhoneShowNumber(&info, destination, &text);
     std::wstring out = text ? text : L"";
@@ -217,17 +212,15 @@ HRESULT CVLAccountService::GetSimpleDisplayInfo(tagVLAC_ACCOUNT_SIMPLE_INFO* pIn
         return S_OK;
     m_utility->GetUserId(&pInfo->llUserId);
     m_utility->GetIdentify(&pInfo->curllOrgId);
-    tagVLALayerOrgDetail org {};
-    if (m_utility->GetOrgDetail(pInfo->curllOrgId, &org) == S_OK && org.pstrShortName)
-        pInfo->Identity = SysAllocString(org.pstrShortName);
-    FreeVLALayerOrgDetail(&org);
-    tagVLALayerLADetail user {};
-    if (m_utility->GetUserDetail(pInfo->curllOrgId, &user) == S_OK) {
-        pInfo->lSex = BYTE(user.nSex);
-        if (user.pstrName)
-            pInfo->Name = SysAllocString(user.pstrName);
+    vlau::COrgDetail org;
+    if (m_utility->GetOrgDetail(pInfo->curllOrgId, org.get()) == S_OK && org->pstrShortName)
+        pInfo->Identity = SysAllocString(org->pstrShortName);
+    vlau::CLayerDetail user;
+    if (m_utility->GetUserDetail(pInfo->curllOrgId, user.get()) == S_OK) {
+        pInfo->lSex = BYTE(user->nSex);
+        if (user->pstrName)
+            pInfo->Name = SysAllocString(user->pstrName);
     }
-    FreeVLALayerLADetail(&user);
     BSTR mobile = nullptr;
     m_utility->GetUserRegisteMobilePhone(&mobile);
     pInfo->RegistMobile = mobile;
@@ -275,7 +268,7 @@ const tagVLALayerPhoneNode* FirstPhone(const tagVLALayerLADetail& d, INT type)
 // What both cards start from: a phone-number format object, the user's detail in the current
 // organisation, and the fields they share.
 template <class Card>
-HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user,
+HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, vlau::CLayerDetail& user,
     LONGLONG& org)
 {
     if (!card || !m_utility)
@@ -287,12 +280,10 @@ HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, 
         return E_FAIL;
     org = 0;
     m_utility->GetIdentify(&org);
-    if (m_utility->GetUserDetail(org, &user) != S_OK) {
-        FreeVLALayerLADetail(&user);
+    if (m_utility->GetUserDetail(org, user.Receive()) != S_OK)
         return S_FALSE;
-    }
-    card->lSex = BYTE(user.nSex);
-    card->Name = CardText(user.pstrName);
+    card->lSex = BYTE(user->nSex);
+    card->Name = CardText(user->pstrName);
     tagVLALayerOutPhone out {};
     m_utility->GetBindOutPhone(&out);
     card->VLNumber = CardText(CardNumber(format, out));
@@ -302,46 +293,44 @@ HRESULT CVLAccountService::BeginCard(Card* card, CComPtr<IPhoneFormat>& format, 
 HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD* pCard)
 {
     CComPtr<IPhoneFormat> format;
-    tagVLALayerLADetail user {};
+    vlau::CLayerDetail user;
     LONGLONG org = 0;
     HRESULT hr = BeginCard(pCard, format, user, org);
     if (hr != S_OK)
         return hr;
-    for (INT i = 0; user.EmailArray.pArray && i < user.EmailArray.nSize; ++i) {
-        if (user.EmailArray.pArray[i].nType == 0) {
-            pCard->Email = CardText(user.EmailArray.pArray[i].TEmail);
+    for (INT i = 0; user->EmailArray.pArray && i < user->EmailArray.nSize; ++i) {
+        if (user->EmailArray.pArray[i].nType == 0) {
+            pCard->Email = CardText(user->EmailArray.pArray[i].TEmail);
             break;
         }
     }
-    pCard->Address = CardText(user.pstrFamilyAddr);
-    pCard->AddressCode = user.llLocation;
-    if (auto* mobile = FirstPhone(user, 0))
+    pCard->Address = CardText(user->pstrFamilyAddr);
+    pCard->AddressCode = user->llLocation;
+    if (auto* mobile = FirstPhone(*user, eSYSTEM_PType_MobilePhone))
         pCard->Mobile = CardText(mobile->TPhoneNumber);
-    if (auto* office = FirstPhone(user, 1))
+    if (auto* office = FirstPhone(*user, eSYSTEM_PType_WorkPhone))
         pCard->OfficePhone = CardText(CardNumber(format, *office));
-    if (auto* home = FirstPhone(user, 2))
+    if (auto* home = FirstPhone(*user, eSYSTEM_PType_FamilyPhone))
         pCard->HomePhone = CardText(CardNumber(format, *home));
-    FreeVLALayerLADetail(&user);
     return S_OK;
 }
 
 HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRISE_CARD* pCard)
 {
     CComPtr<IPhoneFormat> format;
-    tagVLALayerLADetail user {};
+    vlau::CLayerDetail user;
     LONGLONG org = 0;
     HRESULT hr = BeginCard(pCard, format, user, org);
     if (hr != S_OK)
         return hr;
-    pCard->Department = CardText(user.pstrDepartment);
-    pCard->Situation = CardText(user.pstrPosition);
-    tagVLALayerOrgDetail detail {};
-    if (m_utility->GetOrgDetail(org, &detail) == S_OK) {
-        pCard->OrgName = CardText(detail.pstrName);
-        pCard->WebSite = CardText(detail.pstrWebsite);
-        pCard->AddressDetail = CardText(detail.pstrOrgAddress);
+    pCard->Department = CardText(user->pstrDepartment);
+    pCard->Situation = CardText(user->pstrPosition);
+    vlau::COrgDetail detail;
+    if (m_utility->GetOrgDetail(org, detail.get()) == S_OK) {
+        pCard->OrgName = CardText(detail->pstrName);
+        pCard->WebSite = CardText(detail->pstrWebsite);
+        pCard->AddressDetail = CardText(detail->pstrOrgAddress);
     }
-    FreeVLALayerOrgDetail(&detail);
 
     // The card's one phone: a work phone wins over a home phone, a later work phone over an
     // earlier one once a home phone came between; an "other" phone only when it came first.
@@ -349,35 +338,35 @@ HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRIS
     bool seenFixed = false;
     std::wstring phone;
     bool mobileSet = false, faxSet = false;
-    for (INT i = 0; user.PhoneArray.pArray && i < user.PhoneArray.nSize; ++i) {
-        const auto& p = user.PhoneArray.pArray[i];
+    for (INT i = 0; user->PhoneArray.pArray && i < user->PhoneArray.nSize; ++i) {
+        const auto& p = user->PhoneArray.pArray[i];
         switch (p.nType) {
-        case 0:
+        case eSYSTEM_PType_MobilePhone:
             if (!mobileSet)
                 pCard->Mobile = CardText(p.TPhoneNumber), mobileSet = true;
             break;
-        case 1:
+        case eSYSTEM_PType_WorkPhone:
             if (last != Kind::Work || phone.empty())
                 phone = CardNumber(format, p);
             last = Kind::Work;
             seenFixed = true;
             break;
-        case 2:
+        case eSYSTEM_PType_FamilyPhone:
             if (last == Kind::None || phone.empty())
                 phone = CardNumber(format, p);
             last = Kind::Home;
             seenFixed = true;
             break;
-        case 3:
+        case eSYSTEM_PType_OtherPhone:
             if (!seenFixed)
                 phone = p.TPhoneNumber;
             seenFixed = true;
             break;
-        case 4:
+        case eSYSTEM_PType_FaxPhone:
             if (!faxSet)
                 pCard->Fax = CardText(CardNumber(format, p)), faxSet = true;
             break;
-        case 6:
+        case eSYSTEM_PType_SubPhone:
             SysFreeString(pCard->SubNumber);
             pCard->SubNumber = CardText(p.TPhoneNumber);
             break;
@@ -387,25 +376,23 @@ HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRIS
     }
     if (!phone.empty() || seenFixed)
         pCard->Phone = CardText(phone);
-    for (INT i = 0; user.IMArray.pArray && i < user.IMArray.nSize; ++i) {
-        if (user.IMArray.pArray[i].nType != 0) {
-            pCard->IM = CardText(user.IMArray.pArray[i].TIM);
-            pCard->imType = user.IMArray.pArray[i].nType;
+    for (INT i = 0; user->IMArray.pArray && i < user->IMArray.nSize; ++i) {
+        if (user->IMArray.pArray[i].nType != 0) {
+            pCard->IM = CardText(user->IMArray.pArray[i].TIM);
+            pCard->imType = user->IMArray.pArray[i].nType;
             break;
         }
     }
-    if (user.EmailArray.pArray && user.EmailArray.nSize > 0)
-        pCard->Email = CardText(user.EmailArray.pArray[0].TEmail);
-    tagVLALayerOutPhoneArray outs {};
-    m_utility->GetOutPhoneList(llOrgId, &outs);
-    for (INT i = 0; outs.pArray && i < outs.nSize; ++i) {
-        if (outs.pArray[i].eType == eALayer_OPhoneType_Fix) {
-            pCard->MainNumber = CardText(CardNumber(format, outs.pArray[i]));
+    if (user->EmailArray.pArray && user->EmailArray.nSize > 0)
+        pCard->Email = CardText(user->EmailArray.pArray[0].TEmail);
+    vlau::COutPhoneArray outs;
+    m_utility->GetOutPhoneList(llOrgId, outs.get());
+    for (INT i = 0; outs->pArray && i < outs->nSize; ++i) {
+        if (outs->pArray[i].eType == eALayer_OPhoneType_Fix) {
+            pCard->MainNumber = CardText(CardNumber(format, outs->pArray[i]));
             break;
         }
     }
-    CoTaskMemFree(outs.pArray);
-    FreeVLALayerLADetail(&user);
     return S_OK;
 }
 
@@ -660,15 +647,6 @@ std::wstring NameBefore(const wchar_t* name, wchar_t cut)
     return at == std::wstring::npos ? s : s.substr(0, at);
 }
 
-void FreePhoneInfo(VLPhoneInfo& p)
-{
-    CoTaskMemFree(p.pCountryCode);
-    CoTaskMemFree(p.pAreacode);
-    CoTaskMemFree(p.pPhoneNumber);
-    CoTaskMemFree(p.pExtention);
-    p = {};
-}
-
 } // namespace
 
 HRESULT CVLPNLocaleService::FinalConstruct()
@@ -689,13 +667,10 @@ void CVLPNLocaleService::MobileLocale(BSTR number, BSTR* ppLocale)
 {
     if (!m_agent)
         return;
-    tagVLALayerMobileDetail detail {};
-    m_agent->GetMobilePhoneDetail(number, &detail);
-    std::wstring locale = NameBefore(detail.pstrProvinceName, L'省') + L"-" + NameBefore(detail.pstrCityName, L'市');
-    CoTaskMemFree(detail.pstrProvinceName);
-    CoTaskMemFree(detail.pstrCityName);
-    CoTaskMemFree(detail.pstrBossType);
-    CoTaskMemFree(detail.pstrMobileType);
+    vlau::CMobileDetail detail;
+    m_agent->GetMobilePhoneDetail(number, detail.get());
+    std::wstring locale =
+        NameBefore(detail->pstrProvinceName, L'省') + L"-" + NameBefore(detail->pstrCityName, L'市');
     if (ppLocale)
         *ppLocale = SysAllocString(locale.c_str());
 }
@@ -715,7 +690,7 @@ HRESULT CVLPNLocaleService::GetPhoneLocale(BSTR sPhoneNumber, BSTR* ppLocale, BY
     vl::com::CreateInstance<IPhoneFormat>(CLSID_PhoneFormat, &format);
     if (!m_agent || !m_core)
         return S_OK;
-    VLPhoneInfo info;
+    vlpf::CPhoneInfo info;
     emPHONE_NUMBER_TYPE type = eUnknowPhone;
     if (format) {
         CComBSTR area;
@@ -723,16 +698,15 @@ HRESULT CVLPNLocaleService::GetPhoneLocale(BSTR sPhoneNumber, BSTR* ppLocale, BY
         utility.p = m_core->GetUtility();
         if (!utility || utility->GetAreaCode(&area) != S_OK || !area)
             area = L"0755";
-        format->AnalyzePhone(sPhoneNumber, area, eInputFromTelPhoneDial, &info);
-        format->GetPhoneType(&info, &type);
+        format->AnalyzePhone(sPhoneNumber, area, eInputFromTelPhoneDial, info.get());
+        format->GetPhoneType(info.get(), &type);
     }
     if (bAsync)
         *bAsync = 0;
     if (type == eChineMobile)
         MobileLocale(sPhoneNumber, ppLocale);
     else
-        FixedLocale(info.pCountryCode, info.pAreacode, ppLocale);
-    FreePhoneInfo(info);
+        FixedLocale(info->pCountryCode, info->pAreacode, ppLocale);
     return S_OK;
 }
 

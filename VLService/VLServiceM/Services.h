@@ -193,7 +193,7 @@ class CVLAccountService : public CComObjectRootEx<CComSingleThreadModel>,
 
 private:
     template <class Card>
-    HRESULT BeginCard(Card* card, CComPtr<IPhoneFormat>& format, tagVLALayerLADetail& user, LONGLONG& org);
+    HRESULT BeginCard(Card* card, CComPtr<IPhoneFormat>& format, vlau::CLayerDetail& user, LONGLONG& org);
 
     vlsm::ServiceCore* m_core = nullptr;
     vlsm::ServiceLog* m_log = nullptr;

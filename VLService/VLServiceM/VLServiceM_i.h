@@ -384,6 +384,18 @@ struct IVLTelephoneService : IDispatch {
 };
 VL_DEFINE_IID(IVLTelephoneService, "{8C11E693-3644-499E-85F8-D87929E0E6DA}");
 
+// retCode of OnQueryMaxCallDur: whether the call may be made, and why not. Other codes count
+// as no answer.
+enum emVLTS_MAXCALLDUR_RESULT : SHORT {
+    eVLTS_MaxCallDur_Unlimited = 1,        // allowed without a limit
+    eVLTS_MaxCallDur_Limited = 2,          // allowed for the duration given
+    eVLTS_MaxCallDur_OverConsumeLimit = 3, // the monthly spending limit is used up
+    eVLTS_MaxCallDur_BalanceTooLow = 4,    // personal or organisation account
+    eVLTS_MaxCallDur_NoChargePolicy = 5,
+    eVLTS_MaxCallDur_PhoneDisabled = 8,    // the answering phone or the outgoing number
+    eVLTS_MaxCallDur_QueryFailed = 10,
+};
+
 struct _IVLTelephoneServiceEvents : IUnknown {
     virtual HRESULT OnQueryPhoneMoney(SHORT retCode, VARIANT* pMoney, ULONG ulCookies) = 0;
     virtual HRESULT OnQueryMaxCallDur(SHORT retCode, VARIANT* pMaxCallDur, ULONG ulCookies) = 0;

@@ -12,6 +12,12 @@
 
 namespace vlsm {
 
+// A phone the contact service wrote (FindContactByInputPhone): its four texts are task memory,
+// freed and cleared; the record itself is the caller's (null is fine).
+void FreeServicePhone(VLSV_PHONE_INFO* phone);
+
+using CServicePhone = vl::COwnedRecord<VLSV_PHONE_INFO, &FreeServicePhone>;
+
 // A heap copy of the record with everything it points to; null for a null source or when
 // memory runs out (nothing half-made is left behind). A copied phone carries no phone type:
 // the requests' copies always have phone type 0.

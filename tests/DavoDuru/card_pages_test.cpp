@@ -8,6 +8,7 @@
 #include "SetupDlg.h"
 #include "SystemTipDlg.h"
 #include "VLServiceLayer.h"
+#include "VLAuthUtilityLayer_records.h"
 
 #include "mfc/testkit/testkit.h"
 #include "win/codepage.h"
@@ -262,7 +263,7 @@ TEST_F(CardPagesTest, SavingTheCardKeepsTheFaxAndTheNinthNumber)
     EXPECT_EQ(std::wstring(written.pstrName), L"李雷");
     EXPECT_EQ(std::wstring(written.pstrBirthdayDT).substr(0, 10), L"1985-01-31");
     EXPECT_EQ(written.llLocation, 225);
-    FreeVLALayerLADetail(&written);
+    vlau::FreeLayerDetail(&written);
 }
 
 TEST_F(CardPagesTest, EnterpriseCardsOneTabPerOrganisationWithTheMainNumbersFirst)

@@ -4,6 +4,7 @@
 #include "common/scenario_file.h"
 #include "layer_log.h"
 #include "layer_sink.h"
+#include "VLAuthUtilityLayer_records.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST(AuthLayerDoubleLogin, LogsInOverTheAccessLinkAndHandlesPushes)
     EXPECT_STREQ(detail.pstrName, L"张伟");
     EXPECT_STREQ(detail.pstrPosition, L"销售经理");
     EXPECT_EQ(detail.PhoneArray.nSize, 1);
-    FreeVLALayerLADetail(&detail);
+    vlau::FreeLayerDetail(&detail);
     tagVLALayerPhoneNode seat {};
     ASSERT_EQ(utility->GetBindSeatPhone(&seat), S_OK);
     EXPECT_EQ(seat.llMainKeyId, 30001);

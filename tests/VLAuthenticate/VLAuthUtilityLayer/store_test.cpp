@@ -2,6 +2,7 @@
 // with no agent object recorded (so no layer event is raised).
 #include "AuthProtoAgent.h"
 #include "DataCenter.h"
+#include "VLAuthUtilityLayer_records.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,7 @@ TEST_F(StoreTest, PersonalUserDetailGivesTheRegisteredEmailAndTheReceiveStrategy
     EXPECT_EQ(out.pstrRemark, nullptr) << "an empty text is handed out as null";
     EXPECT_EQ(out.EmailArray.nSize, 2);
     EXPECT_EQ(out.PhoneArray.pArray, nullptr);
-    FreeVLALayerLADetail(&out);
+    vlau::FreeLayerDetail(&out);
 }
 
 TEST_F(StoreTest, AnswersForAnUncachedOrgStoreNothing)

@@ -1,5 +1,6 @@
 // Waited calls, asynchronous requests and the account's data through IVLAuthUtility.
 #include "layer_fixture.h"
+#include "VLAuthUtilityLayer_records.h"
 
 using namespace vlautest;
 
@@ -88,7 +89,7 @@ TEST_F(UtilityTest, GettersThatLoadTheirItem)
     EXPECT_EQ(detail.llOrgId, 20002);
     EXPECT_EQ(detail.llUserId, 10086001);
     EXPECT_STREQ(detail.pstrName, L"张伟");
-    FreeVLALayerLADetail(&detail);
+    vlau::FreeLayerDetail(&detail);
     tagVLALayerPhoneArray seats {};
     ASSERT_EQ(m_utility->GetSeatPhoneList(20002, &seats), S_OK);
     EXPECT_EQ(seats.nSize, 2);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,33 @@ TEST(ServiceRecords, AccountAnswersFreeEveryBstrAndClearTheRecord)
     vlsm::FreeAccountSimpleInfo(nullptr);
     vlsm::FreePersonCard(nullptr);
     vlsm::FreeEnterpriseCard(nullptr);
+}
+
+// A phone the contact service formatted: every task-memory text freed, whichever are null, and
+// the owner hands its texts on when it moves.
+TEST(ServiceRecords, FormattedPhonesFreeEveryTextAndMoveWithTheirOwner)
+{
+    auto formatted = [](const wchar_t* country, const wchar_t* area, const wchar_t* phone, const wchar_t* ext) {
+        auto dup = [](const wchar_t* s) { return s ? vl::com::TaskStrDup(s) : nullptr; };
+        return VLSV_PHONE_INFO {2, dup(country), dup(area), dup(phone), dup(ext)};
+    };
+    for (VLSV_PHONE_INFO phone : {formatted(L"86", L"0755", L"26000000", L"8"),
+             formatted(nullptr, nullptr, L"13800138000", nullptr), formatted(nullptr, nullptr, nullptr, nullptr)}) {
+        vlsm::FreeServicePhone(&phone);
+        EXPECT_EQ(phone.nPhoneType, 0);
+        EXPECT_EQ(phone.pstrCountry, nullptr);
+        EXPECT_EQ(phone.pstrPhone, nullptr);
+        EXPECT_EQ(phone.pstrExtend, nullptr);
+    }
+    vlsm::FreeServicePhone(nullptr);
+
+    vlsm::CServicePhone first;
+    *first.Receive() = formatted(L"86", nullptr, L"13800138000", nullptr);
+    vlsm::CServicePhone second(std::move(first));
+    EXPECT_EQ(first->pstrPhone, nullptr);
+    EXPECT_EQ(W(second->pstrPhone), L"13800138000");
+    *second.Receive() = formatted(nullptr, L"0755", L"26000000", nullptr); // the first texts go
+    EXPECT_EQ(W(second->pstrArea), L"0755");
 }
 
 } // namespace
