@@ -7,10 +7,7 @@
 #include "QPUILog.h"
 #include "QPUIResource.h"
 #include "QPUIWindowState.h"
-#include "SCallInDlg.h"
-#include "SCallOutDlg.h"
 #include "Plain.h"
-#include "TalkingDlg.h"
 
 #include "ToolTipEx.h"
 #include "VLServiceM_i.h"
@@ -655,10 +652,6 @@ void CSCallBaseDlg::OnDestroy()
     MSG msg;
     while (::PeekMessage(&msg, m_hWnd, WM_SCALL_SERVER_EVENT, WM_SCALL_SERVER_EVENT, PM_REMOVE))
         delete reinterpret_cast<tagServerEventCopy*>(msg.lParam);
-    // So do the state events the talking window hands on to itself.
-    if (dynamic_cast<CSTalkingDlg*>(this))
-        while (::PeekMessage(&msg, m_hWnd, WM_TALK_STATE_EVENT, WM_TALK_STATE_EVENT, PM_REMOVE))
-            delete reinterpret_cast<tagTalkStateEvent*>(msg.lParam);
 }
 
 BOOL CSCallBaseDlg::OnInitDialog()
@@ -715,25 +708,7 @@ LRESULT CSCallBaseDlg::OnReadState(WPARAM, LPARAM lParam)
     if (party && party->pstrLocate)
         vl::CopyText(state->szPlace, std::size(state->szPlace), party->pstrLocate);
     state->lSessionID = m_pCall ? m_pCall->lSessionID : 0;
-    if (auto* out = dynamic_cast<const CSCallOutDlg*>(this)) {
-        state->nKind = 1;
-        state->nStatus = out->GetStatus();
-        state->bLingering = out->Lingering();
-        vl::CopyText(state->szText, std::size(state->szText), out->GetBaseText());
-    } else if (auto* in = dynamic_cast<const CSCallInDlg*>(this)) {
-        state->nKind = 0;
-        state->bLingering = in->Lingering();
-        state->bAnswerEnabled = in->AnswerEnabled();
-        state->bRinging = in->IsRinging();
-        vl::CopyText(state->szText, std::size(state->szText), in->Lingering() ? in->FinalText() : in->CallerLine());
-    } else if (auto* talking = dynamic_cast<const CSTalkingDlg*>(this)) {
-        state->nKind = 2;
-        state->nStatus = talking->StateCode();
-        state->bLingering = talking->Lingering();
-        state->lSessionID = talking->ShownSession();
-        vl::CopyText(state->szText, std::size(state->szText),
-            talking->Lingering() ? talking->FinalText() : talking->StateText());
-    }
+    FillWindowState(*state);
     return 1;
 }
 

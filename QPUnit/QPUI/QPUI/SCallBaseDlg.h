@@ -8,6 +8,7 @@
 
 #include "QPUI_i.h"
 #include "QPUIRecords.h"
+#include "QPUIWindowState.h"
 #include "ShadowWnd.h"
 
 #include "com/atl.h"
@@ -133,6 +134,9 @@ protected:
     virtual void OnStateEvent(long, short, long, long, VARIANT*) {}
     virtual void OnOtherEvent(long, long, VARIANT*) {}
     virtual void OnMainEvent(long, long, VARIANT*) {}
+    // What this kind of window shows beyond the base's visibility, number, place and call
+    // session, for the read-out; the base leaves the rest of `state` as cleared.
+    virtual void FillWindowState(tagSCallWindowState& /*state*/) const {}
 
     // Runs `box` modally as the window's open message box (closed with the window).
     INT_PTR RunMsgBox(CNormalMsgBox& box);

@@ -12,8 +12,10 @@
 #include "VLServiceM_i.h"
 
 #include "win/format.h"
+#include "win/text_copy.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace qpui {
 
@@ -322,6 +324,15 @@ void CSCallInDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 void CSCallInDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
     MainEventRaise(L"呼入弹屏", session, msgType, msg);
+}
+
+void CSCallInDlg::FillWindowState(tagSCallWindowState& state) const
+{
+    state.nKind = eSCallWindowIncoming;
+    state.bLingering = Lingering();
+    state.bAnswerEnabled = AnswerEnabled();
+    state.bRinging = IsRinging();
+    vl::CopyText(state.szText, std::size(state.szText), Lingering() ? FinalText() : CallerLine());
 }
 
 // ---- timers and link loss --------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "VLServiceM_i.h"
 
 #include "win/format.h"
+#include "win/text_copy.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace qpui {
 
@@ -550,6 +552,14 @@ void CSCallOutDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 void CSCallOutDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
     MainEventRaise(L"呼出弹屏", session, msgType, msg);
+}
+
+void CSCallOutDlg::FillWindowState(tagSCallWindowState& state) const
+{
+    state.nKind = eSCallWindowOutgoing;
+    state.nStatus = GetStatus();
+    state.bLingering = Lingering();
+    vl::CopyText(state.szText, std::size(state.szText), GetBaseText());
 }
 
 // ---- timers and link loss --------------------------------------------------------------------------

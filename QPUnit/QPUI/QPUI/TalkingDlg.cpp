@@ -10,8 +10,10 @@
 
 #include "com/variant.h"
 #include "win/format.h"
+#include "win/text_copy.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace qpui {
 
@@ -211,6 +213,15 @@ void CSTalkingDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
     m_actions.RemoveSession(m_nodes.GetSessionByMainSession(session));
     if (msgType == 5 && msg->byref && *static_cast<LONG*>(msg->byref) == 3)
         ShowWindow(SW_SHOWNORMAL);
+}
+
+void CSTalkingDlg::FillWindowState(tagSCallWindowState& state) const
+{
+    state.nKind = eSCallWindowTalking;
+    state.nStatus = StateCode();
+    state.bLingering = Lingering();
+    state.lSessionID = ShownSession();
+    vl::CopyText(state.szText, std::size(state.szText), Lingering() ? FinalText() : StateText());
 }
 
 void CSTalkingDlg::OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT*)
@@ -635,6 +646,10 @@ void CSTalkingDlg::OnDestroy()
     KillTimer(kStateTimer);
     KillTimer(kLingerTimer);
     CSCallBaseDlg::OnDestroy();
+    // State events handed on to the window itself but not handled carry copies it owns.
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_TALK_STATE_EVENT, WM_TALK_STATE_EVENT, PM_REMOVE))
+        delete reinterpret_cast<tagTalkStateEvent*>(msg.lParam);
     CloseChooser();
 }
 

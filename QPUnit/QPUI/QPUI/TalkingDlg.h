@@ -170,6 +170,7 @@ protected:
     void OnActionReturn(long session, long result, short res, long reserved) override;
     void OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT* callRes) override;
     void OnMainEvent(long session, long msgType, VARIANT* msg) override;
+    void FillWindowState(tagSCallWindowState& state) const override;
 
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);

@@ -6,6 +6,7 @@
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIResource.h"
+#include "QPUIWindowState.h"
 #include "SCallBaseDlg.h"
 
 #include "VLServiceM_i.h"
@@ -141,6 +142,7 @@ public:
     std::function<void(Probe&)> onClose;
     LONG mainValue = 0;
     LONGLONG detail = 0;
+    std::function<void(tagSCallWindowState&)> fill;
 
     BOOL OnInitDialog() override
     {
@@ -185,6 +187,11 @@ protected:
         if (m && m->vt == VT_BYREF && m->byref)
             mainValue = *static_cast<LONG*>(m->byref);
         seen.push_back(vl::FormatA("ME(%ld,%ld)", s, t));
+    }
+    void FillWindowState(tagSCallWindowState& state) const override
+    {
+        if (fill)
+            fill(state);
     }
 };
 
@@ -264,6 +271,47 @@ TEST(CallWindowBase, ExtraHeightMakesTheWindowTallerAndShorterAgain)
     dlg.DoModal();
     const std::vector<int> expected = {236, 236, 206, 196};
     EXPECT_EQ(heights, expected);
+}
+
+// The read-out is the base's part (visibility, session) and then whatever the window's kind adds;
+// a kind that adds nothing answers with no kind.
+TEST(CallWindowBase, TheReadOutAsksTheWindowForWhatItsKindShows)
+{
+    const struct {
+        const char* name;
+        bool fills;
+        INT kind;
+        INT status;
+        LONG session;
+        const wchar_t* text;
+    } cases[] = {
+        {"a kind that adds nothing", false, eSCallWindowNone, 0, 0, L""},
+        {"a talking window's own fields", true, eSCallWindowTalking, 7, 42, L"通话中"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe dlg;
+        if (c.fills)
+            dlg.fill = [&c](tagSCallWindowState& state) {
+                state.nKind = c.kind;
+                state.nStatus = c.status;
+                state.lSessionID = c.session;
+                wcscpy(state.szText, c.text);
+            };
+        tagSCallWindowState state;
+        LRESULT answered = 0;
+        dlg.drive = [&](Probe& d) {
+            answered = ::SendMessage(d.GetSafeHwnd(), WM_SCALL_READ_STATE, 0, reinterpret_cast<LPARAM>(&state));
+            d.EndDialog(IDCANCEL);
+        };
+        dlg.DoModal();
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(state.bVisible);
+        EXPECT_EQ(state.nKind, c.kind);
+        EXPECT_EQ(state.nStatus, c.status);
+        EXPECT_EQ(state.lSessionID, c.session);
+        EXPECT_EQ(std::wstring(state.szText), c.text);
+    }
 }
 
 TEST(CallWindowBase, ClosingTheWindowClosesItsOpenBox)
