@@ -7,6 +7,7 @@
 #include "VLServiceM_i.h"
 
 #include "com/com.h"
+#include "com/runtime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,20 +41,6 @@ void CopyField(WCHAR (&field)[N], const wchar_t* text)
         return;
     wcsncpy(field, text, N - 1);
     field[N - 1] = 0;
-}
-
-wchar_t* Dup(const std::wstring& s)
-{
-    return wcsdup(s.c_str());
-}
-
-void FreePhone(VLSV_PHONE_INFO& p)
-{
-    free(p.pstrCountry);
-    free(p.pstrArea);
-    free(p.pstrPhone);
-    free(p.pstrExtend);
-    p = VLSV_PHONE_INFO {};
 }
 
 // The engine splits a typed number into its parts; false when it gave no number.
@@ -1982,14 +1969,16 @@ CString CMCConference::MemberNames(bool forRecord) const
     return names;
 }
 
-void CMCConference::FillPopPhone(tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const
+vlsm::CServicePhone CMCConference::PopPhone(const tagPhoneInfo* phone)
 {
+    vlsm::CServicePhone made;
     if (!phone)
-        return;
-    request.PhoneDetail.pstrCountry = Dup(phone->strCountryCode);
-    request.PhoneDetail.pstrArea = Dup(phone->strAreaCode);
-    request.PhoneDetail.pstrPhone = Dup(phone->strPhoneNumber);
-    request.PhoneDetail.pstrExtend = Dup(phone->strExtention);
+        return made;
+    made->pstrCountry = vl::com::TaskStrDup(phone->strCountryCode);
+    made->pstrArea = vl::com::TaskStrDup(phone->strAreaCode);
+    made->pstrPhone = vl::com::TaskStrDup(phone->strPhoneNumber);
+    made->pstrExtend = vl::com::TaskStrDup(phone->strExtention);
+    return made;
 }
 
 void CMCConference::SendRaised()
@@ -2017,9 +2006,9 @@ void CMCConference::SendSms(LONG orgId, LONG contactId, LONG contactType, const 
     record.lOrgServerId = orgId;
     record.lLMServerId = contactId;
     record.nLMType = contactType;
-    FillPopPhone(record, phone);
+    vlsm::CServicePhone detail = PopPhone(phone);
+    record.PhoneDetail = *detail;
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_SMS_POP, &record, ULONG(m_lMainSession));
-    FreePhone(record.PhoneDetail);
 }
 
 void CMCConference::SendAddContact(int card)
@@ -2027,9 +2016,9 @@ void CMCConference::SendAddContact(int card)
     if (!m_pHost)
         return;
     tagVLMSG_INTER_POP_REQUEST record {};
-    FillPopPhone(record, DefaultPhone(card));
+    vlsm::CServicePhone detail = PopPhone(DefaultPhone(card));
+    record.PhoneDetail = *detail;
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_ADDLM_POP, &record, ULONG(m_lMainSession));
-    FreePhone(record.PhoneDetail);
 }
 
 void CMCConference::SendContactCard(int card)
@@ -2066,6 +2055,7 @@ void CMCConference::SendMemo()
     if (!m_pHost || !m_pParties || m_pParties->nCount < 1 || !m_pParties->pMembers)
         return;
     const tagSCallMember& first = m_pParties->pMembers[0];
+    vlsm::CServicePhone phone = CDataProc::ServicePhoneOf(first.pCallParty ? first.pCallParty->pPhone : nullptr, 0);
     tagVLMSG_INTER_MEMO_REQUEST record {};
     record.eType = 2;
     record.nLMType = 4;
@@ -2076,16 +2066,9 @@ void CMCConference::SendMemo()
         record.lLMId = LONG(party->uContactPersonID);
         CopyField(record.TOrgName, party->pstrOrgName);
         CopyField(record.TDepartment, party->pstrDepartment);
-        if (const PHONE_INFO* p = party->pPhone) {
-            auto part = [](const char* s) { return s ? Dup(CDataProc::AnsiToWide(s)) : nullptr; };
-            record.PhoneItem.pstrCountry = part(p->pstrCountry);
-            record.PhoneItem.pstrArea = part(p->pstrArea);
-            record.PhoneItem.pstrPhone = part(p->pstrPhone);
-            record.PhoneItem.pstrExtend = part(p->pstrExtend);
-        }
     }
+    record.PhoneItem = *phone;
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_MEMO, &record, ULONG(first.lSessionID));
-    FreePhone(record.PhoneItem);
 }
 
 void CMCConference::SendCallRecord()

@@ -21,6 +21,7 @@
 #include "MCEvent.h"
 #include "QPUIRecords.h"
 #include "QPUI_i.h"
+#include "VLServiceM_records.h"
 
 #include "MultiCallCard.h"
 
@@ -328,7 +329,8 @@ private:
     tagTreeItemPMData* TreeMemberById(LONG contactId, LONG orgId) const;
     bool SameDefaultPhone(int a, int b) const;
     const tagPhoneInfo* DefaultPhone(int card) const;
-    void FillPopPhone(tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const;
+    // A pop request's phone of a card's phone, its texts the sender's.
+    static vlsm::CServicePhone PopPhone(const tagPhoneInfo* phone);
 
     IQPSUI* m_pServer;
     IMCConferenceHost* m_pHost;

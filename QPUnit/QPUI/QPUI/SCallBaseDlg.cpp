@@ -77,19 +77,6 @@ std::wstring Cut(const char* part, size_t chars)
     return text;
 }
 
-LPWSTR HeapText(const std::wstring& text)
-{
-    auto* copy = static_cast<LPWSTR>(malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (copy)
-        wcscpy(copy, text.c_str());
-    return copy;
-}
-
-LPWSTR HeapCopy(const char* part)
-{
-    return part ? HeapText(CDataProc::AnsiToWide(part)) : nullptr;
-}
-
 } // namespace
 
 // Copies what the event arguments point to and posts it to the window, in order; the window
@@ -310,21 +297,13 @@ BOOL CSCallBaseDlg::NotifyMainApp(int value, BYTE flag, const tagSCallMember* in
         msg.nHeadImage = INT(party->uHeadImageID);
         if (party->pstrUsr)
             wcsncpy(msg.TLMName, party->pstrUsr, CDataProc::kNameChars);
-        if (const PHONE_INFO* phone = party->pPhone) {
-            msg.PhoneItem.pstrCountry = HeapCopy(phone->pstrCountry);
-            msg.PhoneItem.pstrArea = HeapCopy(phone->pstrArea);
-            msg.PhoneItem.pstrPhone = HeapCopy(phone->pstrPhone);
-            msg.PhoneItem.pstrExtend = HeapCopy(phone->pstrExtend);
-        }
     }
+    // The receivers have read the record by the time the call returns; its texts are the sender's.
+    vlsm::CServicePhone phone = CDataProc::ServicePhoneOf(info->pCallParty ? info->pCallParty->pPhone : nullptr, 0);
+    msg.PhoneItem = *phone;
     VARIANT v = vl::com::ByRefVariant(&msg);
     LONG res = 0;
     bus->BroadCastMsg(eVLSV_MODEL_QPUICOM, eVLSV_MODEL_MAINAPP, 5, &v, ULONG(info->nMainSessionID), &res);
-    // The receivers have read the record by now; its strings are the sender's.
-    free(msg.PhoneItem.pstrCountry);
-    free(msg.PhoneItem.pstrArea);
-    free(msg.PhoneItem.pstrPhone);
-    free(msg.PhoneItem.pstrExtend);
     return TRUE;
 }
 
@@ -391,33 +370,6 @@ void CSCallBaseDlg::MakeFont(CFont& font, int height, int weight)
     font.CreateFontIndirect(&lf);
 }
 
-VLSV_PHONE_INFO CSCallBaseDlg::ServicePhone(const PHONE_INFO* phone, INT type)
-{
-    VLSV_PHONE_INFO info {};
-    info.nPhoneType = type;
-    if (!phone)
-        return info;
-    auto copy = [](const char* part) -> LPWSTR {
-        if (!part)
-            return nullptr;
-        return SysAllocString(CDataProc::AnsiToWide(part).c_str());
-    };
-    info.pstrCountry = copy(phone->pstrCountry);
-    info.pstrArea = copy(phone->pstrArea);
-    info.pstrPhone = copy(phone->pstrPhone);
-    info.pstrExtend = copy(phone->pstrExtend);
-    return info;
-}
-
-void CSCallBaseDlg::FreeServicePhone(VLSV_PHONE_INFO& info)
-{
-    SysFreeString(info.pstrCountry);
-    SysFreeString(info.pstrArea);
-    SysFreeString(info.pstrPhone);
-    SysFreeString(info.pstrExtend);
-    info = VLSV_PHONE_INFO {};
-}
-
 void CSCallBaseDlg::LocateCallParty()
 {
     CALL_PARTY_INFO* party = m_pCall ? m_pCall->pCallParty : nullptr;
@@ -425,23 +377,18 @@ void CSCallBaseDlg::LocateCallParty()
     if (!phone)
         return;
     if (phone->nPhoneType == eSYSTEM_PType_SubPhone) {
-        free(party->pstrLocate);
-        party->pstrLocate = HeapText(L"分机号");
+        vlqp::ReplaceText(party->pstrLocate, L"分机号");
         return;
     }
     CComPtr<IVLPNLocaleService> locale;
     if (FAILED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) || !locale)
         return;
-    VLSV_PHONE_INFO plain = ServicePhone(phone, 0);
-    BSTR text = nullptr;
+    vlsm::CServicePhone plain = CDataProc::ServicePhoneOf(phone, 0);
+    CComBSTR text;
     BYTE async = 0;
-    if (SUCCEEDED(locale->GetPhoneLocale2(&plain, &text, &async, ULONG(m_pCall->nMainSessionID))) && !async && text
-        && *text) {
-        free(party->pstrLocate);
-        party->pstrLocate = HeapText(text);
-    }
-    SysFreeString(text);
-    FreeServicePhone(plain);
+    if (SUCCEEDED(locale->GetPhoneLocale2(plain.get(), &text, &async, ULONG(m_pCall->nMainSessionID))) && !async
+        && text && *text)
+        vlqp::ReplaceText(party->pstrLocate, text);
 }
 
 void CSCallBaseDlg::LoadStatusIcons(CImageList& icons)

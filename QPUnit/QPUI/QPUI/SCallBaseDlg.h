@@ -25,7 +25,6 @@ class CToolTipCtrlEx;
 namespace plexon {
 class CButtonSEx;
 }
-struct VLSV_PHONE_INFO;
 
 namespace qpui {
 
@@ -144,9 +143,6 @@ protected:
     // What the single-call windows share of their set-up, painting and ending.
     // A Tahoma face of the windows' texts.
     static void MakeFont(CFont& font, int height, int weight);
-    // A service's phone record of a kernel phone: wide copies, freed by FreeServicePhone.
-    static VLSV_PHONE_INFO ServicePhone(const PHONE_INFO* phone, INT type);
-    static void FreeServicePhone(VLSV_PHONE_INFO& info);
     // Where the shown call's number is, when the locale service knows it at once.
     void LocateCallParty();
     // The party icons of bitmap 228 into `icons`, 48 by 48.

@@ -206,7 +206,7 @@ void CSCallOutDlg::ChargeCheck()
         return;
     CALL_PARTY_INFO* party = m_pCall->pCallParty;
     const PHONE_INFO* phone = party ? party->pPhone : nullptr;
-    VLSV_PHONE_INFO called = ServicePhone(phone, phone ? phone->nPhoneType : 0);
+    vlsm::CServicePhone called = CDataProc::ServicePhoneOf(phone, phone ? phone->nPhoneType : 0);
 
     CComPtr<IVLAccountService> account;
     tagVLAC_ACCOUNT_SIMPLE_INFO info {};
@@ -216,7 +216,7 @@ void CSCallOutDlg::ChargeCheck()
             m_llOrgId = info.curllOrgId;
             asked = true;
             if (m_pTelService
-                && m_pTelService->GetMaxCallDur2(&info.ListenPhone, &called, &info.DisplayPhone,
+                && m_pTelService->GetMaxCallDur2(&info.ListenPhone, called.get(), &info.DisplayPhone,
                        ULONG(m_pCall->lSessionID))
                     == S_FALSE)
                 PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 1);
@@ -228,7 +228,6 @@ void CSCallOutDlg::ChargeCheck()
 
     // Where the number is, when the locale service knows it at once.
     LocateCallParty();
-    FreeServicePhone(called);
 }
 
 LRESULT CSCallOutDlg::OnMaxCallDur(WPARAM wParam, LPARAM lParam)

@@ -20,24 +20,11 @@ namespace qpui {
 
 namespace {
 
-struct WidePhone {
-    std::wstring country, area, number, extension;
-    VLSV_PHONE_INFO info {};
-    explicit WidePhone(const PHONE_INFO* p)
-    {
-        if (p) {
-            info.nPhoneType = p->nPhoneType;
-            country = CDataProc::AnsiToWide(p->pstrCountry);
-            area = CDataProc::AnsiToWide(p->pstrArea);
-            number = CDataProc::AnsiToWide(p->pstrPhone);
-            extension = CDataProc::AnsiToWide(p->pstrExtend);
-        }
-        info.pstrCountry = country.data();
-        info.pstrArea = area.data();
-        info.pstrPhone = number.data();
-        info.pstrExtend = extension.data();
-    }
-};
+// The charge and locale services read every part of the called phone.
+vlsm::CServicePhone WidePhone(const PHONE_INFO* p)
+{
+    return CDataProc::ServicePhoneOf(p, p ? p->nPhoneType : 0, CDataProc::eAbsentEmpty);
+}
 
 char* NarrowDup(LPCWSTR text)
 {
@@ -304,7 +291,7 @@ void CSTalkingDlg::CheckChargeAndLocale(tagSCallMember* member)
 {
     if (!m_pTelephone || !member || !member->pCallParty)
         return;
-    WidePhone called(member->pCallParty->pPhone);
+    vlsm::CServicePhone called = WidePhone(member->pCallParty->pPhone);
     CComPtr<IVLAccountService> account;
     if (FAILED(vl::com::CreateInstance(CLSID_VLAccountService, &account)) || !account)
         return;
@@ -315,7 +302,7 @@ void CSTalkingDlg::CheckChargeAndLocale(tagSCallMember* member)
         return;
     }
     m_llOrgId = info.curllOrgId;
-    if (m_pTelephone->GetMaxCallDur2(&info.ListenPhone, &called.info, &info.DisplayPhone, ULONG(member->lSessionID))
+    if (m_pTelephone->GetMaxCallDur2(&info.ListenPhone, called.get(), &info.DisplayPhone, ULONG(member->lSessionID))
         == S_FALSE)
         PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 0);
     vlsm::FreeAccountSimpleInfo(&info);
@@ -328,22 +315,18 @@ void CSTalkingDlg::FillPartyLocale(tagSCallMember* member)
         return;
     CALL_PARTY_INFO* party = member->pCallParty;
     if (party->pPhone->nPhoneType == eSYSTEM_PType_SubPhone) {
-        free(party->pstrLocate);
-        party->pstrLocate = wcsdup(L"分机号");
+        vlqp::ReplaceText(party->pstrLocate, L"分机号");
         return;
     }
     CComPtr<IVLPNLocaleService> locale;
     if (FAILED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) || !locale)
         return;
-    WidePhone phone(party->pPhone);
-    BSTR text = nullptr;
+    vlsm::CServicePhone phone = WidePhone(party->pPhone);
+    CComBSTR text;
     BYTE async = 0;
-    if (SUCCEEDED(locale->GetPhoneLocale2(&phone.info, &text, &async, ULONG(member->nMainSessionID))) && !async && text
-        && *text) {
-        free(party->pstrLocate);
-        party->pstrLocate = wcsdup(text);
-    }
-    SysFreeString(text);
+    if (SUCCEEDED(locale->GetPhoneLocale2(phone.get(), &text, &async, ULONG(member->nMainSessionID))) && !async
+        && text && *text)
+        vlqp::ReplaceText(party->pstrLocate, text);
 }
 
 LRESULT CSTalkingDlg::OnMaxCallDurReturn(WPARAM wParam, LPARAM lParam)
@@ -575,21 +558,19 @@ void CSTalkingDlg::DialFromKeypad()
     bool found = false;
     CComPtr<IVLContactService> contacts;
     if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLContactService, &contacts)) && contacts) {
-        VLSV_PHONE_INFO formatted {};
+        vlsm::CServicePhone formatted;
         VARIANT contact;
         VariantInit(&contact);
         BSTR text = SysAllocString(LPCWSTR(number));
-        if (SUCCEEDED(contacts->FindContactByInputPhone(0, text, &formatted, &contact)) && contact.vt == VT_BYREF
-            && formatted.pstrPhone && *formatted.pstrPhone) {
-            SetPartyPhone(member->pCallParty, formatted.nPhoneType, formatted.pstrCountry, formatted.pstrArea,
-                formatted.pstrPhone, formatted.pstrExtend);
+        if (SUCCEEDED(contacts->FindContactByInputPhone(0, text, formatted.get(), &contact)) && contact.vt == VT_BYREF
+            && formatted->pstrPhone && *formatted->pstrPhone) {
+            SetPartyPhone(member->pCallParty, formatted->nPhoneType, formatted->pstrCountry, formatted->pstrArea,
+                formatted->pstrPhone, formatted->pstrExtend);
             // The contact's name and place come the engine's way, as for a typed number.
             QueryPartyContact(member);
             found = true;
         }
         SysFreeString(text);
-        for (LPWSTR s : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
-            CoTaskMemFree(s);
         if (contact.vt != VT_BYREF)
             VariantClear(&contact);
     }
@@ -643,13 +624,9 @@ void CSTalkingDlg::QueryPartyContact(tagSCallMember* member)
     VARIANT phone = vl::com::ByRefVariant(party->pPhone);
     VARIANT answer = vl::com::ByRefVariant(&person);
     Srv()->QueryContactPersonFromPhone(&phone, &answer, GetMainSession());
-    free(party->pstrUsr);
-    free(party->pstrDepartment);
-    party->pstrUsr = nullptr;
-    party->pstrDepartment = nullptr;
+    vlqp::ReplaceText(party->pstrUsr, person.pstrUsr);
+    vlqp::ReplaceText(party->pstrDepartment, person.pstrUsr ? person.pstrDepartment : nullptr);
     if (person.pstrUsr) {
-        party->pstrUsr = wcsdup(person.pstrUsr);
-        party->pstrDepartment = person.pstrDepartment ? wcsdup(person.pstrDepartment) : nullptr;
         party->uContactPersonID = person.uContactPersonID;
         party->uOrgID = person.uOrgID;
         party->nContactType = person.nContactType;
