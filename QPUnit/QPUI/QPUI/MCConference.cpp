@@ -138,7 +138,7 @@ void CMCConference::SetParties(const CALL_PARTY_ARRAY* parties)
 
 bool CMCConference::Start()
 {
-    SetConferenceMode(0);
+    SetConferenceMode(kMCConfNotStarted);
     const int count = m_pParties ? m_pParties->nCount : 0;
     CDataProc& proc = CDataProc::Instance();
     for (int i = 0; i < count && i < kCards; ++i) {
@@ -206,7 +206,7 @@ MCCloseResult CMCConference::RequestClose()
 {
     const bool busy = AnyMode(0, 5, kMCConnecting, kMCConnected);
     const bool loading = m_pHost && m_pHost->IsLoading();
-    if (m_nConfMode == 0 || m_nConfMode == 1) {
+    if (m_nConfMode == kMCConfNotStarted || m_nConfMode == kMCConfEnded) {
         if (loading) {
             m_pHost->MessageBox(MCBox::Kind1, L"多方通话", L"正在获取联系人数据，请稍后进行关闭操作", false);
             return MCCloseResult::Stay;
@@ -214,7 +214,7 @@ MCCloseResult CMCConference::RequestClose()
         if (!busy)
             return MCCloseResult::Close;
     }
-    if (m_nConfMode != 2 && !busy)
+    if (m_nConfMode != kMCConfRunning && !busy)
         return MCCloseResult::Stay;
     if (loading) {
         m_pHost->MessageBox(MCBox::Kind1, L"多方通话", L"正在获取联系人数据，请稍后进行关闭操作", false);
@@ -263,10 +263,10 @@ void CMCConference::SinkOtherEvent(LONG event, LONG value, VARIANT* detail)
 
 void CMCConference::SinkMainEvent(LONG session, LONG type, VARIANT* message)
 {
-    if (m_bClosing || !m_pHost || session != m_lMainSession || type != 5 || !message)
+    if (m_bClosing || !m_pHost || session != m_lMainSession || type != eVLMSG_MESSAGE_INTER_MASSISTANT || !message)
         return;
     auto* value = static_cast<const LONG*>(vl::com::ByRefAddress(message));
-    if (value && *value == 3)
+    if (value && *value == eAssistantRaise)
         m_pHost->PostPage(WM_MC_RAISE, 0, 0);
 }
 
@@ -326,7 +326,7 @@ void CMCConference::OnTimer(UINT id)
         break;
     case kMCTimerClock:
         if (m_pHost)
-            m_pHost->ReportProgress(WPARAM(m_nElapsed), 0);
+            m_pHost->ReportProgress(WPARAM(m_nElapsed), kMCClockTick);
         ++m_nElapsed;
         break;
     case kMCTimerNextMember:
@@ -476,7 +476,7 @@ void CMCConference::StartClock()
     m_nElapsed = 0;
     if (!m_pHost)
         return;
-    m_pHost->ReportProgress(0, 2);
+    m_pHost->ReportProgress(0, kMCClockStarted);
     m_pHost->StartTimer(kMCTimerClock, 1000, true);
 }
 
@@ -498,11 +498,11 @@ void CMCConference::ConferenceEnded()
     } else {
         SetStatus(L"多方通话未发起...");
     }
-    SetConferenceMode(1);
+    SetConferenceMode(kMCConfEnded);
     if (m_pHost) {
         m_pHost->MemoEnabled(false);
         m_pHost->StopTimer(kMCTimerClock);
-        m_pHost->ReportProgress(WPARAM(m_nElapsed), 1);
+        m_pHost->ReportProgress(WPARAM(m_nElapsed), kMCClockEnded);
     }
     m_nElapsed = 0;
 }
@@ -526,7 +526,7 @@ void CMCConference::AllDown()
 
 void CMCConference::MarkOver()
 {
-    SetConferenceMode(1);
+    SetConferenceMode(kMCConfEnded);
     if (m_nElapsed != 0)
         ConferenceEnded();
     SetStatus(L"多方通话结束");
@@ -552,7 +552,7 @@ void CMCConference::OnAllDown()
 
 void CMCConference::UpdateGroupButton(bool afterHook)
 {
-    if (m_nConfMode != 2)
+    if (m_nConfMode != kMCConfRunning)
         return;
     bool allSpeak = true, noneSpeak = true;
     for (int i = 1; i < kCards; ++i)
@@ -570,7 +570,7 @@ void CMCConference::UpdateGroupButton(bool afterHook)
 
 void CMCConference::SeatHungUp(int card)
 {
-    if ((m_nConfMode == 2 || m_nElapsed > 0) && Card(card).m_nMode != kMCIdle) {
+    if ((m_nConfMode == kMCConfRunning || m_nElapsed > 0) && Card(card).m_nMode != kMCIdle) {
         Log(kMCGrey, L"您 已经挂机!");
         SetCardMode(card, kMCIdle);
         SetCardTip(card, L"已挂断", kMCTipRed);
@@ -644,13 +644,13 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
                 c.m_bAddContact = TRUE;
             if (Card(0).m_nMode != kMCConnected)
                 SetCardMode(0, kMCConnected);
-            SetConferenceMode(2);
+            SetConferenceMode(kMCConfRunning);
             m_bSeatLeft = false;
-            PostProgress(card, 0);
+            PostProgress(card, kMCStepOver);
         } else {
             SetCardMode(card, kMCConnected);
-            if (m_nConfMode != 2)
-                SetConferenceMode(2);
+            if (m_nConfMode != kMCConfRunning)
+                SetConferenceMode(kMCConfRunning);
             if (AnyMode(1, 5, kMCConnected) && m_bSeatLeft)
                 Log(kMCTipRed, L"您回到了会议!");
             m_bSeatLeft = false;
@@ -666,7 +666,7 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
         for (int i = 1; i < kCards; ++i)
             if (Card(i).m_nMode == kMCConnected && Card(i).m_nAllowSpeak)
                 allMuted = false;
-        if (allMuted && m_nConfMode == 2)
+        if (allMuted && m_nConfMode == kMCConfRunning)
             SetGroupMode(3);
         break;
     }
@@ -704,7 +704,7 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
     const CString name = DisplayName(card);
     if (r.lResult > 0) {
         if (action == kMCActionDial)
-            PostProgress(card, 0);
+            PostProgress(card, kMCStepOver);
         if (m_bConfOver)
             return;
         if (session != 0)
@@ -719,13 +719,13 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
     SetCardMode(card, kMCIdle);
     SetCardTip(card, text, kMCTipRed);
     Log(kMCGrey, text);
-    PostProgress(card, 0);
+    PostProgress(card, kMCStepOver);
 }
 
 void CMCConference::OnOtherEvent(int, const MCEventRecord& r)
 {
     switch (r.lEvent) {
-    case 32: {
+    case eQPOtherNetInterrupt: {
         Log(kMCRed, L"网络已中断！");
         // Without the network no leg can still be up: every connecting or connected card is
         // shown down and the clock stops, so the window can close without asking.
@@ -740,14 +740,14 @@ void CMCConference::OnOtherEvent(int, const MCEventRecord& r)
         if (m_pHost) {
             m_pHost->StopTimer(kMCTimerClock);
             m_pHost->StopTimer(kMCTimerNextMember);
-            m_pHost->ReportProgress(WPARAM(m_nElapsed), 1);
+            m_pHost->ReportProgress(WPARAM(m_nElapsed), kMCClockEnded);
         }
-        SetConferenceMode(1);
+        SetConferenceMode(kMCConfEnded);
         m_bWaitSeat = false;
         m_bConfOver = true;
         break;
     }
-    case 1: {
+    case eQPOtherRecordId: {
         bool held = false;
         for (int i = 0; i < kCards; ++i)
             held = held || CardSession(i) == r.lActionOrValue;
@@ -760,7 +760,7 @@ void CMCConference::OnOtherEvent(int, const MCEventRecord& r)
             SendCallRecord();
         break;
     }
-    case 26:
+    case eQPOtherConfClose:
         if (m_pHost)
             m_pHost->PostPage(WM_MC_ALLDOWN, 0, 0);
         break;
@@ -1134,40 +1134,40 @@ void CMCConference::OnMaxCallDurReturn(LONG cookie, int code, ULONG seconds)
     if (cookie != m_lMainSession)
         return;
     switch (code) {
-    case 1:
+    case eMaxDurUnlimited:
         m_bLastOk = true;
         m_uMaxDur = 0;
         break;
-    case 2:
+    case eMaxDurLimited:
         m_bLastOk = true;
         if (m_uMaxDur == 0 || seconds < m_uMaxDur)
             m_uMaxDur = seconds;
         break;
-    case 3:
-        m_nRefusal = 35;
+    case eMaxDurOverLimit:
+        m_nRefusal = eChargeOverLimit;
         break;
-    case 4:
-        m_nRefusal = m_llCurOrg != 0 ? 33 : 32;
+    case eMaxDurLowBalance:
+        m_nRefusal = m_llCurOrg != 0 ? eChargeEnterpriseBalance : eChargePersonalBalance;
         break;
-    case 5:
-        m_nRefusal = 34;
+    case eMaxDurNoPolicy:
+        m_nRefusal = eChargeNoPolicy;
         break;
     default:
         break;
     }
-    if (code == 3 || code == 4 || code == 5 || code == 10)
+    if (code == eMaxDurOverLimit || code == eMaxDurLowBalance || code == eMaxDurNoPolicy || code == eMaxDurQueryFailed)
         m_bLastOk = m_bAllOk = false;
     m_timeOuts.Feed(1, MCEventRecord {});
 }
 
 void CMCConference::Refusal()
 {
-    const bool balance = m_nRefusal != 34 && m_nRefusal != 35;
-    const CString text = m_nRefusal == 34   ? CString(L"找不到计费策略，请联系企业管理员！")
-                         : m_nRefusal == 35 ? CString(L"您本月的消费额度已用完，请联系企业管理员！")
-                                            : CString(L"余额不足，马上充值？");
-    if (m_nConfMode == 0)
-        SetConferenceMode(1);
+    const bool balance = m_nRefusal != eChargeNoPolicy && m_nRefusal != eChargeOverLimit;
+    const CString text = m_nRefusal == eChargeNoPolicy    ? CString(L"找不到计费策略，请联系企业管理员！")
+                         : m_nRefusal == eChargeOverLimit ? CString(L"您本月的消费额度已用完，请联系企业管理员！")
+                                                          : CString(L"余额不足，马上充值？");
+    if (m_nConfMode == kMCConfNotStarted)
+        SetConferenceMode(kMCConfEnded);
     Log(kMCTipRed, balance ? CString(L"您的余额已不足，请尽快充值！") : text);
     if (m_pHost && m_pHost->MessageBox(MCBox::Kind1, L"提示", text, balance) == IDOK && balance)
         SendRecharge();
@@ -1176,7 +1176,7 @@ void CMCConference::Refusal()
 void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
 {
     const int w = int(wParam);
-    if (kind == 2) {
+    if (kind == kMCQuerySeveralIn) {
         if (m_bMultiTimedOut) {
             AllDown();
             Log(kMCRed, L"查询余额失败！");
@@ -1203,8 +1203,8 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
             QueuePushBack(i);
         }
         if (taken > 1) {
-            if (m_nConfMode == 0 || m_nConfMode == 1) {
-                SetConferenceMode(2);
+            if (m_nConfMode == kMCConfNotStarted || m_nConfMode == kMCConfEnded) {
+                SetConferenceMode(kMCConfRunning);
                 SetStatus(L"正在接通中...");
             }
             if (w >= 0 && w < kCards) {
@@ -1216,7 +1216,7 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
         }
         return;
     }
-    if (kind == 3) {
+    if (kind == kMCQueryOneIn) {
         if (w < 0 || w >= kCards)
             return;
         if (!m_bSingleTimedOut) {
@@ -1231,8 +1231,8 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
             }
             SetCardMode(w, kMCConnecting);
             SetCardTip(w, L"等待接通...", kMCTipBlue);
-            if (m_nConfMode == 0 || m_nConfMode == 1) {
-                SetConferenceMode(2);
+            if (m_nConfMode == kMCConfNotStarted || m_nConfMode == kMCConfEnded) {
+                SetConferenceMode(kMCConfRunning);
                 SetStatus(L"正在接通中...");
             }
             DialCard(w);
@@ -1244,8 +1244,8 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
         }
         return;
     }
-    if (kind == 4) {
-        if (w == 7) {
+    if (kind == kMCQueryTimedOut) {
+        if (w == kMCQueryEveryCard) {
             m_bMultiTimedOut = true;
             AllDown();
             Log(kMCRed, L"查询余额失败！");
@@ -1275,7 +1275,7 @@ void CMCConference::DialCard(int card)
         } else if (QueueContains(card)) {
             // A queued member whose dial cannot start has had its step: the next one goes on
             // rather than waiting behind it for good.
-            PostProgress(card, 0);
+            PostProgress(card, kMCStepOver);
         }
         const wchar_t* text = result == eQPCreateSession_NotConnected && detail == eQPEngineIVRInUse          ? L"IVR正在使用,呼叫失败"
                               : result == eQPCreateSession_NotConnected && detail == eQPEngineNetInterrupted ? L"网络中断,呼叫失败"
@@ -1372,7 +1372,7 @@ void CMCConference::OnProgress(int card, int code)
 {
     if (card < 0 || card >= kCards)
         return;
-    if (code == 0) {
+    if (code == kMCStepOver) {
         // A member's step is reported both by its event and by its dial's notification; the
         // second report finds it gone from the queue and must not dial the next member again.
         if (card != 0 && !QueueContains(card) && QueueSize() != 0)
@@ -1423,7 +1423,7 @@ void CMCConference::OnProgress(int card, int code)
         DialFront();
         return;
     }
-    if (code == 1) {
+    if (code == kMCHangUpEnded) {
         if (m_pServer)
             m_pServer->HangUp(CardSession(card));
         if (card == 0) {
@@ -1437,7 +1437,7 @@ void CMCConference::OnProgress(int card, int code)
         OverCheck();
         return;
     }
-    if (code == 2) {
+    if (code == kMCDialEnded) {
         const LONG session = CardSession(card);
         const bool hadSession = session > 0;
         if (hadSession) {
@@ -1556,7 +1556,7 @@ int CMCConference::AddMemberFromRecord(tagTreeItemPMData* record, const tagPhone
     const tagPhoneInfo* def = DefaultPhone(card);
     if (def && DefaultPhoneTaken(card, *def)) {
         ResetCard(card);
-        if (!preferred && (m->nContactType != 0 || source == MCAddSource::DoubleClick))
+        if (!preferred && (m->nContactType != eContactType_Stranger || source == MCAddSource::DoubleClick))
             record->nMark = 0;
         if (m_pHost)
             m_pHost->MessageBox(MCBox::Kind2, L"提示", L"已有相同号码存在于列表中，添加失败！", false);
@@ -1566,12 +1566,12 @@ int CMCConference::AddMemberFromRecord(tagTreeItemPMData* record, const tagPhone
     c.m_data.nOrgId = m->lOrgId;
     c.m_data.nContactType = m->nContactType;
     c.m_data.nHeadPicture = m->nHeadImage;
-    c.m_data.nCallerKind = 1;
+    c.m_data.nCallerKind = eQPRemoteParty;
     TakeContact(card, m->pContact);
     record->nMark = 1;
     if (m_pHost)
         m_pHost->TreesChanged();
-    if (m->nContactType != 0) {
+    if (m->nContactType != eContactType_Stranger) {
         c.m_strName = record->szName;
         c.m_strNumber = c.m_phones.GetCount() ? ShowText(*c.m_phones.GetAt(0)) : CString();
     } else {
@@ -1675,7 +1675,7 @@ int CMCConference::AddFromCallRequest(const tagCallRequest& request)
             return card;
         }
     bool valid = true;
-    if (first.nContactType == 0 && phone.strCountryCode.empty() && phone.strAreaCode.empty() &&
+    if (first.nContactType == eContactType_Stranger && phone.strCountryCode.empty() && phone.strAreaCode.empty() &&
         phone.strPhoneNumber.empty() && phone.strExtention.empty())
         valid = Translate(m_pServer, first.TName, phone);
     const std::vector<tagTreeItemPMData*>* personal = m_pHost ? m_pHost->TreeRecords(0) : nullptr;
@@ -1804,7 +1804,7 @@ void CMCConference::LookUpCardNumber(int card)
         return;
     }
     tagTreeItemMemberPart* m = member->pMember;
-    if (m->nContactType != 0) {
+    if (m->nContactType != eContactType_Stranger) {
         c.m_strName = member->szName;
         c.m_strNumber = (phone.strCountryCode + phone.strAreaCode + phone.strPhoneNumber + phone.strExtention).c_str();
         c.m_data.nMemberId = m->lContactId;
@@ -1870,7 +1870,7 @@ void CMCConference::RemoveMember(int card)
                 auto* contact = static_cast<const IDispatch*>(c.m_data.pContact);
                 const std::vector<tagTreeItemPMData*>* tree = c.m_data.nOrgId > 0 ? enterprise : personal;
                 record = tree ? lmtree::FindMemberByLMObject(*tree, contact) : nullptr;
-            } else if (c.m_data.nContactType != 0) {
+            } else if (c.m_data.nContactType != eContactType_Stranger) {
                 record = TreeMemberById(c.m_data.nMemberId, c.m_data.nOrgId);
             } else if (personal) {
                 record = lmtree::FindStrangerByName(*personal, LPCWSTR(DisplayName(card)));
@@ -1945,7 +1945,7 @@ std::vector<MCMenuItem> CMCConference::CardMenu(int card) const
     int mobile = 0;
     if (phone && phone->strPhoneNumber.size() > 10 && CPhoneHelper::IsMobilePhone(phone, mobile) && mobile)
         add(L"发送短信", kMCCmdSms);
-    if (!c.m_strName.IsEmpty() && c.m_data.nContactType != 0)
+    if (!c.m_strName.IsEmpty() && c.m_data.nContactType != eContactType_Stranger)
         add(L"查看个人名片", kMCCmdContactCard);
     return menu;
 }
@@ -1957,7 +1957,7 @@ CString CMCConference::MemberNames(bool forRecord) const
     CString names;
     for (int i = 0; i < kCards; ++i) {
         const CVLMultiCallCardModel& c = Card(i);
-        if (c.m_nMode == kMCEmpty || c.m_nMode == kMCTyping || c.m_data.nCallerKind == 0)
+        if (c.m_nMode == kMCEmpty || c.m_nMode == kMCTyping || c.m_data.nCallerKind == eQPOwnSide)
             continue;
         CString name = c.m_strName.IsEmpty() ? c.m_strNumber : c.m_strName;
         if (name.IsEmpty() && forRecord)

@@ -1,6 +1,7 @@
 #include "SCallBaseDlg.h"
 
 #include "ButtonSEx.h"
+#include "CallCodes.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
@@ -217,32 +218,32 @@ CRect CSCallBaseDlg::GetButtonRect(TitleButton b) const
 std::wstring CSCallBaseDlg::GetCallStateText(int code)
 {
     switch (code) {
-    case 0:
-    case 1:
-    case 15: return L"正在接通您的接听话机\n";
-    case 2: return L"已断开\n";
-    case 3: return L"您已进入留言信箱\n";
-    case 4: return L"无法接通对方号码\n";
-    case 5: return L"对方号码为空\n";
-    case 6: return L"正在挂断";
-    case 7: return L"挂机失败";
-    case 8: return L"余额不足";
-    case 9: return L"正在获取账户信息";
-    case 10: return L"获取余额失败";
-    case 11: return L"通话中";
-    case 12: return L"保持失败";
-    case 13: return L"恢复通话失败";
-    case 14: return L"保持";
-    case 16: return L"被叫振铃";
-    case 17: return L"接听话机振铃中";
-    case 23: return L"呼叫超时\n";
-    case 28: return L"超过最大连接线路数\n";
-    case 29: return L"已接通接听话机，正在接通对方\n";
-    case 30: return L"已接通对方，正在接通接听话机\n";
-    case 31: return L"请求超时\n";
-    case 36: return L"接听话机或者去电号码已经停用";
-    case 38: return L"新呼叫\n";
-    case 39: return L"切换线路\n";
+    case eCallConnectingSeat:
+    case eCallDiallingSeat:
+    case eCallReconnectingSeat: return L"正在接通您的接听话机\n";
+    case eCallDisconnected: return L"已断开\n";
+    case eCallVoiceMail: return L"您已进入留言信箱\n";
+    case eCallUnreachable: return L"无法接通对方号码\n";
+    case eCallNoNumber: return L"对方号码为空\n";
+    case eCallHangingUp: return L"正在挂断";
+    case eCallHangUpFailed: return L"挂机失败";
+    case eCallNoBalance: return L"余额不足";
+    case eCallReadingAccount: return L"正在获取账户信息";
+    case eCallBalanceFailed: return L"获取余额失败";
+    case eCallTalking: return L"通话中";
+    case eCallHoldFailed: return L"保持失败";
+    case eCallResumeFailed: return L"恢复通话失败";
+    case eCallOnHold: return L"保持";
+    case eCallCalleeRinging: return L"被叫振铃";
+    case eCallSeatRinging: return L"接听话机振铃中";
+    case eCallTimedOut: return L"呼叫超时\n";
+    case eCallLinesFull: return L"超过最大连接线路数\n";
+    case eCallSeatUpDiallingPeer: return L"已接通接听话机，正在接通对方\n";
+    case eCallPeerUpDiallingSeat: return L"已接通对方，正在接通接听话机\n";
+    case eCallRequestTimedOut: return L"请求超时\n";
+    case eCallNumberDisabled: return L"接听话机或者去电号码已经停用";
+    case eCallNew: return L"新呼叫\n";
+    case eCallSwitchLine: return L"切换线路\n";
     default: return L"呼叫失败\n";
     }
 }
@@ -250,18 +251,27 @@ std::wstring CSCallBaseDlg::GetCallStateText(int code)
 std::wstring CSCallBaseDlg::GetServiceStateText(int code)
 {
     switch (code) {
-    case 3: return L"没有登陆服务器\n";
-    case 4: return L"正在登陆服务器\n";
-    case 5: return L"登陆服务器失败\n";
-    case 6: return L"登陆冲突\n";
-    case 7: return L"IVR使用中\n";
-    case 8: return L"网络中断\n";
-    case 32: return L"个人账户余额不足\n";
-    case 33: return L"企业账户余额不足\n";
-    case 34: return L"未找到计费策略\n";
-    case 35: return L"超过消费限额\n";
+    case eQPEngineStarted: return L"没有登陆服务器\n";
+    case eQPEngineConnecting: return L"正在登陆服务器\n";
+    case eQPEngineConnectFailed: return L"登陆服务器失败\n";
+    case eQPEngineLoginConflict: return L"登陆冲突\n";
+    case eQPEngineIVRInUse: return L"IVR使用中\n";
+    case eQPEngineNetInterrupted: return L"网络中断\n";
+    case eChargePersonalBalance: return L"个人账户余额不足\n";
+    case eChargeEnterpriseBalance: return L"企业账户余额不足\n";
+    case eChargeNoPolicy: return L"未找到计费策略\n";
+    case eChargeOverLimit: return L"超过消费限额\n";
     default: return L"呼叫失败\n";
     }
+}
+
+std::wstring CSCallBaseDlg::LinkLostReason(long event)
+{
+    if (event == eQPOtherNetInterrupt)
+        return GetServiceStateText(eQPEngineNetInterrupted);
+    if (event == eQPOtherLoginConflict)
+        return GetServiceStateText(eQPEngineLoginConflict);
+    return {};
 }
 
 std::wstring CSCallBaseDlg::GetPhoneShowText(const PHONE_INFO* phone)
@@ -892,14 +902,14 @@ void CSCallBaseDlg::OnClose()
 
 void CSCallBaseDlg::TakeRecordId(long event, long value, const VARIANT* detail)
 {
-    if (event == 1 && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
+    if (event == eQPOtherRecordId && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
         m_pCall->llRID = detail->llVal;
 }
 
 bool CSCallBaseDlg::IsRaiseRequest(long session, long msgType, const VARIANT* msg) const
 {
-    return msgType == 5 && msg && msg->vt == VT_BYREF && msg->byref && m_pCall
-        && session == m_pCall->nMainSessionID && *static_cast<const LONG*>(msg->byref) == 3;
+    return msgType == eVLMSG_MESSAGE_INTER_MASSISTANT && msg && msg->vt == VT_BYREF && msg->byref && m_pCall
+        && session == m_pCall->nMainSessionID && *static_cast<const LONG*>(msg->byref) == eAssistantRaise;
 }
 
 void CSCallBaseDlg::DestroyShadow()

@@ -6,6 +6,7 @@
 // codes into texts, formats numbers for display and tells the main program about its call.
 #pragma once
 
+#include "CallCodes.h"
 #include "QPUI_i.h"
 #include "QPUIRecords.h"
 #include "QPUIWindowState.h"
@@ -59,6 +60,9 @@ public:
 
     static std::wstring GetCallStateText(int code);
     static std::wstring GetServiceStateText(int code);
+    // Why the link went, for the events the engine sends after letting the windows go; empty
+    // for any other event.
+    static std::wstring LinkLostReason(long event);
     // The number for display; an extension as stored, others by the phone-number formatter.
     static std::wstring GetPhoneShowText(const PHONE_INFO* phone);
     // Message type 5 to the main program about `info`'s call; 0 without a record or a bus.
@@ -166,7 +170,7 @@ protected:
 
     // Event 1 brings the engine's record id of a call; kept when it is the shown call's.
     void TakeRecordId(long event, long value, const VARIANT* detail);
-    // The main program's type-5 message with value 3 asks this main session's window forward.
+    // The main program's window message with eAssistantRaise asks this main session's window forward.
     // The integer stays the sender's: every subscribed window reads the same one.
     bool IsRaiseRequest(long session, long msgType, const VARIANT* msg) const;
     void DestroyShadow();

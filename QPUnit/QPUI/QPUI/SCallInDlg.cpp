@@ -1,6 +1,7 @@
 #include "SCallInDlg.h"
 
 #include "DataBase_records.h"
+#include "CallCodes.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace qpui {
 
@@ -278,7 +280,7 @@ void CSCallInDlg::OnStateEvent(long session, short state, long eventType, long s
     if (IsIconic())
         ShowWindow(SW_RESTORE);
     if (!IsWindowVisible()) {
-        NotifyMainApp(2, 1, m_pCall);
+        NotifyMainApp(eAssistantShown, 1, m_pCall);
         ShowWindow(SW_SHOWNORMAL);
     }
     if (state == eQPTalking) {
@@ -288,7 +290,7 @@ void CSCallInDlg::OnStateEvent(long session, short state, long eventType, long s
             LONG seatState = 0;
             server->GetSessionState(0, &seatState);
             if (seatState == eQPTalking && m_bActive) {
-                NotifyMainApp(2, 1, m_pCall);
+                NotifyMainApp(eAssistantShown, 1, m_pCall);
                 HandOver();
             }
         }
@@ -312,8 +314,8 @@ void CSCallInDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 {
     if (m_bLinkLost) {
         // Why the link went, as the engine says after letting the windows go.
-        if (event == 31 || event == 32) {
-            m_strFinal = GetServiceStateText(event == 32 ? 8 : 6);
+        if (std::wstring why = LinkLostReason(event); !why.empty()) {
+            m_strFinal = std::move(why);
             Invalidate(FALSE);
         }
         return;
@@ -389,7 +391,7 @@ void CSCallInDlg::LinkLost()
         KillTimer(t);
     m_actions.RemoveAll();
     EnableButtons(FALSE);
-    m_strFinal = GetCallStateText(2);
+    m_strFinal = GetCallStateText(eCallDisconnected);
     Invalidate(FALSE);
     SetTimer(kLingerTimer, kLingerMs, nullptr);
 }

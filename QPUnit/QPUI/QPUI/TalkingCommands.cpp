@@ -76,7 +76,7 @@ void CSTalkingDlg::HangUpSession(LONG session)
 {
     tagTalkDetailNode node;
     if (m_nodes.FindNodeBySession(session, &node)) {
-        SetCode(6);
+        SetCode(eCallHangingUp);
         if (Srv())
             Srv()->HangUp(node.lSessionID);
         return;
@@ -225,15 +225,15 @@ CSTalkingDlg::MenuState CSTalkingDlg::SessionMenuState()
     if (!node)
         return m;
     switch (node->nState) {
-    case 2:
-    case 3:
+    case eQPOutCalling:
+    case eQPRingBack:
         m.answer = MF_ENABLED;
         break;
-    case 4:
+    case eQPTalking:
         m.answer = MF_GRAYED | MF_CHECKED;
         m.hold = MF_ENABLED;
         break;
-    case 5:
+    case eQPUserHold:
         m.hold = MF_GRAYED | MF_CHECKED;
         m.resume = MF_ENABLED;
         break;
@@ -336,36 +336,36 @@ LRESULT CSTalkingDlg::OnMaxCallDurReturn(WPARAM wParam, LPARAM lParam)
     if (!m_nodes.GetMember(session))
         return 0;
     switch (MaxCallDurCode(lParam)) {
-    case 1:
+    case eMaxDurUnlimited:
         KillTimer(kStateTimer);
         m_nodes.SetMaxCallDur(session, 0);
         BeginDial(session);
         break;
-    case 2:
+    case eMaxDurLimited:
         KillTimer(kStateTimer);
         m_nodes.SetMaxCallDur(session, MaxCallDurSeconds(lParam));
         BeginDial(session);
         break;
-    case 3:
+    case eMaxDurOverLimit:
         SaveShownState();
-        SetCode(35);
+        SetCode(eChargeOverLimit);
         m_bRestorePending = true;
-        AbortDial(session, 3);
+        AbortDial(session, eMaxDurOverLimit);
         break;
-    case 4:
+    case eMaxDurLowBalance:
         SaveShownState();
-        SetCode(GetCurrentOrgId() != 0 ? 33 : 32);
+        SetCode(GetCurrentOrgId() != 0 ? eChargeEnterpriseBalance : eChargePersonalBalance);
         m_bRestorePending = true;
-        AbortDial(session, 4);
+        AbortDial(session, eMaxDurLowBalance);
         break;
-    case 5:
+    case eMaxDurNoPolicy:
         SaveShownState();
-        SetCode(34);
+        SetCode(eChargeNoPolicy);
         m_bRestorePending = true;
         break;
-    case 10:
+    case eMaxDurQueryFailed:
         KillTimer(kStateTimer);
-        AbortDial(session, 10);
+        AbortDial(session, eMaxDurQueryFailed);
         break;
     default:
         break;
@@ -376,7 +376,7 @@ LRESULT CSTalkingDlg::OnMaxCallDurReturn(WPARAM wParam, LPARAM lParam)
 void CSTalkingDlg::BeginDial(LONG session)
 {
     SaveShownState();
-    SetCode(15);
+    SetCode(eCallReconnectingSeat);
     m_bRestorePending = true;
     if (tagSCallMember* member = m_nodes.GetMember(session))
         DialMember(member);
@@ -392,20 +392,20 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
         return;
     switch (result) {
     case eQPCreateSession_LinesFull:
-        SetCode(28);
+        SetCode(eCallLinesFull);
         return;
     case eQPCreateSession_NotConnected:
         SaveShownState();
-        m_nStateCode = 2;
-        m_strStatus = GetCallStateText(2);
+        m_nStateCode = eCallDisconnected;
+        m_strStatus = GetCallStateText(eCallDisconnected);
         ShowHangupOrRedial(m_nSavedState);
         return;
     case eQPCreateSession_Busy:
         SaveShownState();
-        m_nStateCode = 18;
-        m_strStatus = L"呼叫失败\n";
+        m_nStateCode = eCallFailed;
+        m_strStatus = GetServiceStateText(eCallFailed);
         m_bRestorePending = true;
-        ShowHangupOrRedial(18);
+        ShowHangupOrRedial(eCallFailed);
         return;
     default:
         break;
@@ -431,7 +431,7 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
 
 void CSTalkingDlg::AbortDial(LONG session, int reason)
 {
-    if (m_nStateCode == 2)
+    if (m_nStateCode == eCallDisconnected)
         return;
     m_nodes.SetState(session, reason);
     SaveShownState();
@@ -451,9 +451,9 @@ LRESULT CSTalkingDlg::OnChargePrompt(WPARAM wParam, LPARAM)
         return 0;
     CNormalMsgBox box(eMsgBoxInfo, this);
     box.SetCaption(L"提示");
-    box.SetMessage(wParam == 34   ? L"找不到计费策略，请联系企业管理员！"
-                   : wParam == 35 ? L"您本月的消费额度已用完，请联系企业管理员！"
-                                  : L"余额不足，马上充值？");
+    box.SetMessage(wParam == eChargeNoPolicy    ? L"找不到计费策略，请联系企业管理员！"
+                   : wParam == eChargeOverLimit ? L"您本月的消费额度已用完，请联系企业管理员！"
+                                                : L"余额不足，马上充值？");
     if (RunMsgBox(box) == IDOK)
         RequestRecharge();
     return 0;
@@ -646,10 +646,11 @@ void CSTalkingDlg::AddMember(BYTE kind, tagSCallMember* member)
         return;
     // A call another window hands over already has its session; a number asked for while
     // this window is open has none yet and is dialled from here after its charge check.
-    if (member->lSessionID == 0 && kind == 1)
-        AddCall(1, 0, member->pCallParty);
-    else if (member->lSessionID > 0 && !member->pSelfPhone && kind == 2 && !m_nodes.HasSession(member->lSessionID))
-        AddCall(2, member->lSessionID, member->pCallParty);
+    if (member->lSessionID == 0 && kind == eSCallDlgOut)
+        AddCall(eSCallDlgOut, 0, member->pCallParty);
+    else if (member->lSessionID > 0 && !member->pSelfPhone && kind == eSCallDlgIn
+        && !m_nodes.HasSession(member->lSessionID))
+        AddCall(eSCallDlgIn, member->lSessionID, member->pCallParty);
     else
         AddCallFromPopup(kind, member);
     CDataProc::Instance().FreeSCallMember(member);
@@ -665,7 +666,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
             return;
     }
     LONG mainSession = 0;
-    if (kind == 1 && party) {
+    if (kind == eSCallDlgOut && party) {
         LogPrint(L"QPUI.dll 非弹屏合并AddCall, ThreadId[0x%x] 用户[%s] 号码[%s] ", unsigned(GetCurrentThreadId()),
             party->pstrUsr ? party->pstrUsr : L"",
             party->pPhone ? CDataProc::AnsiToWide(party->pPhone->pstrPhone).c_str() : L"");
@@ -685,9 +686,9 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
     if (!member)
         return;
     proc.MakeMemberFromParty(member, party);
-    if (kind == 2)
+    if (kind == eSCallDlgIn)
         member->lSessionID = session;
-    if (kind == 1) {
+    if (kind == eSCallDlgOut) {
         member->nMainSessionID = mainSession;
         // Every call waiting for its charge answer has a key of its own until the engine
         // gives it a session.
@@ -696,7 +697,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
     AddNodeFor(member, kind);
     AskPhoneId(member);
     if (tagSCallMember* held = m_nodes.GetMember(member->lSessionID)) {
-        if (kind == 1)
+        if (kind == eSCallDlgOut)
             CheckChargeAndLocale(held);
         else
             FillPartyLocale(held);
@@ -735,7 +736,7 @@ void CSTalkingDlg::RaiseWindow()
     if (IsIconic())
         ShowWindow(SW_RESTORE);
     if (!IsWindowVisible()) {
-        NotifyMainApp(2, 2, m_pShown);
+        NotifyMainApp(eAssistantShown, 2, m_pShown);
         ShowWindow(SW_SHOWNORMAL);
     }
     SetForegroundWindow();
@@ -832,7 +833,7 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
         }
         if (m_nodes.Count() > 1)
             return TRUE;
-        if (m_nExtraCode == 254 && !m_bKeypad) {
+        if (m_nExtraCode == kListBandExtra && !m_bKeypad) {
             m_nExtraCode = 0;
             SetWindowHeight(m_bTransferBox ? 244 : 196);
             PostResizeSkin(0);
@@ -843,11 +844,11 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
         if (m_pShown) {
             const LONG state = SessionState(ShownSession());
             if (state == eQPTalking)
-                SetCode(11);
+                SetCode(eCallTalking);
             else if (state == eQPUserHold)
-                SetCode(14);
+                SetCode(eCallOnHold);
             else if (state == eQPHook)
-                SetCode(2);
+                SetCode(eCallDisconnected);
         }
         return FALSE;
     }
@@ -859,8 +860,8 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
                 w->ShowWindow(SW_HIDE);
         return FALSE;
     }
-    m_nListShownMarker = 254;
-    m_nExtraCode = m_bTransferBox ? 302 : 254;
+    m_nListShownMarker = kListBandExtra;
+    m_nExtraCode = m_bTransferBox ? kListAndTransferExtra : kListBandExtra;
     SetWindowHeight(m_bTransferBox ? 498 : 450);
     m_bKeypad = false;
     PostResizeSkin(m_nExtraCode);
@@ -879,19 +880,19 @@ LRESULT CSTalkingDlg::OnSessionListNotify(WPARAM wParam, LPARAM)
     m_nSelRow = int(wParam >> 16);
     m_nRowAction = int(wParam & 0xFFFF);
     switch (m_nRowAction) {
-    case 0:
+    case eSLAnswer:
         OnMenuAnswer();
         break;
-    case 1:
+    case eSLResume:
         OnMenuResume();
         break;
-    case 2:
+    case eSLHangUp:
         OnMenuHangUp();
         break;
-    case 3:
-        ShowSessionMenu(m_nSelRow, 3);
+    case eSLRightClick:
+        ShowSessionMenu(m_nSelRow, eSLRightClick);
         break;
-    case 4: {
+    case eSLDoubleClick: {
         if (CheckTransferBusy())
             break;
         std::unique_ptr<tagTalkDetailNode> node(GetSelectedNode());
@@ -968,7 +969,7 @@ void CSTalkingDlg::CheckPendingTimeouts()
     EnableCallButtons(TRUE);
     m_actions.RemoveSession(session);
     if (session == ShownSession()) {
-        SetCode(31);
+        SetCode(eCallRequestTimedOut);
         if (m_btnHangup.GetSafeHwnd() && m_btnRedial.GetSafeHwnd()) {
             bool alive = true;
             if (Srv() && m_pShown) {

@@ -63,6 +63,11 @@ public:
         ID_MENU_ANSWER = 32772, ID_MENU_HANGUP = 32773, ID_MENU_HOLD = 32774, ID_MENU_RESUME = 32777,
     };
     enum : UINT_PTR { kTalkTimer = 501, kStateTimer = 1000, kLingerTimer = 502 };
+    // The extra heights below the window's 196 rows: the transfer box, the session list or keypad
+    // band, and both.
+    static constexpr int kTransferBoxExtra = 48;
+    static constexpr int kListBandExtra = 254;
+    static constexpr int kListAndTransferExtra = kListBandExtra + kTransferBoxExtra;
     static constexpr UINT kLingerMs = 3000;
 
     // Takes the member (freed here).
@@ -278,7 +283,7 @@ private:
     CSTalkingLmNodeManage m_nodes;
     INT m_nNodeSerial = 0;
     CActionTimeoutList m_actions;
-    int m_nStateCode = 11;
+    int m_nStateCode = eCallTalking;
     std::wstring m_strStatus;
     int m_nSavedState = 11;
     bool m_bRestorePending = false;

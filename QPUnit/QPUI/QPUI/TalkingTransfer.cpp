@@ -85,7 +85,7 @@ void CSTalkingDlg::OnTransferButton()
             for (CWnd* w : std::initializer_list<CWnd*> {&m_btnOk, &m_btnCancel})
                 if (w->GetSafeHwnd())
                     w->EnableWindow(FALSE);
-            m_bDirect = target.nType == 0;
+            m_bDirect = target.nType == eTransferAtOnce;
             FreeTransferRecord();
             auto& proc = CDataProc::Instance();
             m_pTransfer = CDataProc::New<tagTransferRecord>();
@@ -328,7 +328,7 @@ LRESULT CSTalkingDlg::OnGetPhoneIdResult(WPARAM, LPARAM lParam)
 void CSTalkingDlg::AddQuickDialInfo(const tagQDPhoneIdInfo& answer)
 {
     LogPrint(L"enter func %s", L"CSTalkingDlg::AddQuickDialInfo");
-    if (answer.nResult == 0) {
+    if (answer.nResult == kQDNoAnswer) {
         LogPrint(L"func %s deal failed at %d", L"CSTalkingDlg::AddQuickDialInfo", 388);
         return;
     }

@@ -48,6 +48,30 @@ TEST(CallWindowBase, StateAndServiceTexts)
         EXPECT_EQ(std::wstring(c.text), CSCallBaseDlg::GetServiceStateText(c.code)) << c.code;
 }
 
+// An outgoing call's action answer as a state code: the platform's answer by its result, each
+// library failure by a code of its own, anything else leaving the code as it was.
+TEST(CallWindowBase, ActionAnswersBecomeStateCodes)
+{
+    const int unchanged = 15;
+    const struct {
+        LONG result;
+        USHORT res;
+        int code;
+    } answers[] = {{0, 1, unchanged}, {0, 2, 28}, {0, 3, 18}, {0, 9, unchanged}, {1, 0, 18}, {2, 0, 19}, {5, 0, 22},
+        {6, 0, 23}, {7, 0, 24}, {100, 0, 25}, {101, 0, 26}, {998, 0, 27}, {8, 0, unchanged}, {-1, 0, unchanged}};
+    for (const auto& a : answers)
+        EXPECT_EQ(a.code, ActionReturnCode(a.result, a.res, unchanged)) << a.result << "/" << a.res;
+}
+
+// Why the link went, for the engine's events after it let the windows go; nothing for others.
+TEST(CallWindowBase, LinkLostReasons)
+{
+    EXPECT_EQ(std::wstring(L"登陆冲突\n"), CSCallBaseDlg::LinkLostReason(31));
+    EXPECT_EQ(std::wstring(L"网络中断\n"), CSCallBaseDlg::LinkLostReason(32));
+    for (long other : {1L, 26L, 33L, 0L})
+        EXPECT_EQ(std::wstring(), CSCallBaseDlg::LinkLostReason(other)) << other;
+}
+
 TEST(CallWindowBase, PhoneShowText)
 {
     EXPECT_EQ(L"", CSCallBaseDlg::GetPhoneShowText(nullptr));
