@@ -278,11 +278,11 @@ void CMCConference::OnEventMessage(int card, UINT message, std::unique_ptr<MCEve
         return;
     switch (message) {
     case WM_MCEVENT_STATE:
-        m_timeOuts.Feed(0, *record);
+        m_timeOuts.Feed(kMCWaitAction, *record);
         OnStateEvent(card, *record);
         break;
     case WM_MCEVENT_ACTION:
-        m_timeOuts.Feed(0, *record);
+        m_timeOuts.Feed(kMCWaitAction, *record);
         OnActionReturn(card, *record);
         break;
     case WM_MCEVENT_OTHER:
@@ -1047,7 +1047,7 @@ void CMCConference::CallAgain()
     }
     if (!CheckNumbers(0))
         return;
-    if (!m_timeOuts.AnyPending(1)) {
+    if (!m_timeOuts.AnyPending(kMCWaitQuery)) {
         SetCardSession(0, 0);
         QueueClear();
         int idle = 0;
@@ -1076,8 +1076,8 @@ void CMCConference::DialOne(int card)
     if (!CheckNumbers(0))
         return;
     if (!AnyMode(0, 5, kMCConnecting, kMCConnected)) {
-        m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionDial));
-        m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionHangUp));
+        m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionDial));
+        m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionHangUp));
     }
     if (!StartQueries(card))
         Log(kMCRed, L"正在查询余额,请稍后呼叫...");
@@ -1085,7 +1085,7 @@ void CMCConference::DialOne(int card)
 
 bool CMCConference::StartQueries(int single)
 {
-    if (m_timeOuts.AnyPending(1))
+    if (m_timeOuts.AnyPending(kMCWaitQuery))
         return false;
     if (single >= 0) {
         if (!DefaultPhone(single))
@@ -1157,7 +1157,7 @@ void CMCConference::OnMaxCallDurReturn(LONG cookie, int code, ULONG seconds)
     }
     if (code == eMaxDurOverLimit || code == eMaxDurLowBalance || code == eMaxDurNoPolicy || code == eMaxDurQueryFailed)
         m_bLastOk = m_bAllOk = false;
-    m_timeOuts.Feed(1, MCEventRecord {});
+    m_timeOuts.Feed(kMCWaitQuery, MCEventRecord {});
 }
 
 void CMCConference::Refusal()
@@ -1195,8 +1195,8 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
             SetCardMode(i, kMCConnecting);
             SetCardTip(i, L"等待接通...", kMCTipBlue);
             if (++taken == 2) {
-                m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionDial));
-                m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionHangUp));
+                m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionDial));
+                m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionHangUp));
                 if (m_pServer)
                     m_pServer->CloseSession(0);
             }

@@ -95,7 +95,7 @@ CMCPmTimeOutNotify::CMCPmTimeOutNotify(CMCConference* page, int card, LONG actio
 {
     m_nAction = action;
     m_nTicks = ticks;
-    m_nListKind = 0;
+    m_nListKind = kMCWaitAction;
 }
 
 int CMCPmTimeOutNotify::OnTick()
@@ -187,7 +187,7 @@ CMCQMTimeOutNotify::CMCQMTimeOutNotify(CMCConference* page, int expected, int ca
 {
     m_nAction = kMCActionQuery;
     m_nTicks = ticks;
-    m_nListKind = 1;
+    m_nListKind = kMCWaitQuery;
 }
 
 int CMCQMTimeOutNotify::OnEvent(const MCEventRecord&)
