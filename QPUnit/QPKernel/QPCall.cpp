@@ -419,7 +419,7 @@ HRESULT CQPEngine::StartDial(MAKE_CALL_ARRAY a)
         } else {
             s->m_nMultiMark = eSingleCall;
         }
-        s->m_bQuickDial = a.usDialType == 1 ? 1 : 0;
+        s->m_bQuickDial = a.usDialType == eQPDialQuick ? 1 : 0;
         if (!first) {
             first = s;
             firstInfo = &info;

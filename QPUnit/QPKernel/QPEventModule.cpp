@@ -45,7 +45,7 @@ void FillCallEnd(QP_EVENT& e, const CallEnd& c, size_t callResBytes, size_t call
 QP_EVENT MakeEvent(INT code, USHORT callId)
 {
     QP_EVENT e;
-    e.kind = 1;
+    e.kind = eQPRecordEvent;
     e.code = code;
     e.callId = callId;
     return e;

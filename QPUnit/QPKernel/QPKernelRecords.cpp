@@ -49,6 +49,15 @@ LPWSTR CopyText(const wchar_t* s, size_t maxChars, bool& ok)
     return d;
 }
 
+bool ReplaceText(LPWSTR& field, const wchar_t* text)
+{
+    bool ok = true;
+    LPWSTR copy = CopyText(text, size_t(-1) / sizeof(wchar_t) / 2, ok);
+    std::free(field);
+    field = copy;
+    return ok;
+}
+
 bool CopyPhoneInfo(PHONE_INFO* target, const PHONE_INFO* source, const CopyLimits& limits)
 {
     if (!StartCopy(target, source))

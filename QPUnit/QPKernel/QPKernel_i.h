@@ -71,6 +71,29 @@ enum emQPActionType : INT {
     eActTransferDecide = 25,
 };
 
+// OnActionReturn's nActionResult: the engine's library result of the action. 0 the platform
+// answered (its result in nRes); 6 no answer in time; the others the library's failures.
+enum emQPActionResult : LONG {
+    eQPAction_Answered = 0,
+    eQPAction_TimedOut = 6,
+    eQPAction_SessionUnknown = 100, // the platform no longer knows the seat's session
+};
+
+// OnStateEvent's aEventType: the platform's event that moved the state (the windows read one).
+enum emQPStateEventType : INT {
+    eQPStateEvent_SeatRingBack = 20,
+};
+
+// OnOtherEvent's events as the call windows read them (their source dropped): the platform's
+// record id of a call (value the session, detail the id), and the platform's news.
+enum emQPOtherEvent : LONG {
+    eQPOtherRecordId = 1,
+    eQPOtherConfClose = 26,
+    eQPOtherLoginConflict = 31,
+    eQPOtherNetInterrupt = 32,
+    eQPOtherIVRStateChange = 33,
+};
+
 // OnActionReturn's nRes when nActionResult is 0 (the platform answered); any other value is
 // a failure.
 enum emQPPlatformResult : USHORT {
@@ -102,12 +125,18 @@ struct PHONE_ARRAY {
     PHONE_INFO* pPhone = nullptr;
 };
 
+// Which side of a call a party is.
+enum emQPWhoIsCall : UINT {
+    eQPOwnSide = 0, // the seat
+    eQPRemoteParty = 1, // as is any other value
+};
+
 // One party of a call as the call windows show it.
 struct CALL_PARTY_INFO {
     UINT uContactPersonID = 0;
     LONGLONG uOrgID = 0;
     UINT uHeadImageID = 0;
-    UINT uWhoIsCall = 0; // 0 the own side (the seat), otherwise the remote party
+    UINT uWhoIsCall = 0; // an emQPWhoIsCall
     INT nContactType = 0; // 0 a stranger
     LPWSTR pstrOrgName = nullptr;
     LPWSTR pstrDepartment = nullptr;
@@ -136,9 +165,14 @@ struct MAKE_CALL_INFO {
     PHONE_INFO* pPhone = nullptr;
 };
 
+enum emQPDialType : USHORT {
+    eQPDialNormal = 0,
+    eQPDialQuick = 1, // a quick-dial task's call
+};
+
 struct MAKE_CALL_ARRAY {
     INT iMakeType = 0;     // non-zero: callees are dialled one after the other into a conference
-    USHORT usDialType = 0; // 1 a quick-dial call
+    USHORT usDialType = 0; // an emQPDialType
     INT nMakeCallCount = 0;
     MAKE_CALL_INFO* pMakeCallInfo = nullptr;
 };

@@ -93,6 +93,9 @@ void FreeEach(T* items, INT count, ClearOne clearOne)
 // A text of its own from malloc, at most `maxChars` characters; null for null. A failed
 // allocation reports through `ok`.
 LPWSTR CopyText(const wchar_t* text, size_t maxChars, bool& ok);
+// A kept record's text replaced by a copy of its own of `text` (null clears it), the old one
+// freed; false when memory runs out, the field then null.
+bool ReplaceText(LPWSTR& field, const wchar_t* text);
 
 void ClearPhoneInfo(PHONE_INFO* phone);
 void FreePhoneInfo(PHONE_INFO* phone);

@@ -224,7 +224,7 @@ DWORD CQPProto::Run()
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         VARIANT var = vl::com::ByRefVariant(&result);
         engine->ProcessActionResponse(&var);
-        if (result.R == 100) {
+        if (result.R == eQPAction_SessionUnknown) {
             // The platform no longer knows the seat's session: as good as a broken link.
             QP_EVENT event;
             event.code = eEvNetInterrupt;
@@ -244,7 +244,7 @@ DWORD CQPProto::Run()
 QP_ACTION_RESULT ExecuteAction(ICallCtrl& ctrl, const QP_ACTION& a)
 {
     QP_ACTION_RESULT r;
-    r.kind = 0;
+    r.kind = eQPRecordActionResult;
     r.type = a.type;
     r.sessionId = a.sessionId;
     USHORT res = 0, state = 0, callId = 0;

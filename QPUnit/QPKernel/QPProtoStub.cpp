@@ -4,6 +4,7 @@
 #include "QPEngine.h"
 
 #include "QPKernel_records.h"
+#include "VLContactApp_i.h"
 #include "win/codepage.h"
 #include "win/kernel.h"
 
@@ -100,7 +101,7 @@ void LogActionResult(CQPLog& log, const QP_ACTION_RESULT& r)
 HRESULT CQPEngine::ProcessActionResponse(VARIANT* pvar)
 {
     auto* result = static_cast<const QP_ACTION_RESULT*>(vl::com::ByRefAddress(pvar));
-    if (!result || result->kind != 0)
+    if (!result || result->kind != eQPRecordActionResult)
         return S_FALSE;
     const QP_ACTION_RESULT& r = *result;
     ComScope com;
@@ -113,9 +114,9 @@ HRESULT CQPEngine::ProcessActionResponse(VARIANT* pvar)
         if (s)
             s->m_bDialling = false;
         if (s && s->m_nMultiMark == eSingleCall)
-            PostOtherEvent(0, 1, sid, LONGLONG(r.W));
+            PostOtherEvent(0, eQPOtherRecordId, sid, LONGLONG(r.W));
     } else if (r.type == eActUserJoinConf) {
-        PostOtherEvent(0, 1, sid, r.confId);
+        PostOtherEvent(0, eQPOtherRecordId, sid, r.confId);
     }
 
     if (r.type == eActLoginXrc) {
@@ -267,7 +268,7 @@ void CQPEngine::LogEvent(const QP_EVENT& e)
 HRESULT CQPEngine::ProcessEvent(VARIANT* pvar)
 {
     auto* event = static_cast<const QP_EVENT*>(vl::com::ByRefAddress(pvar));
-    if (!event || event->kind != 1)
+    if (!event || event->kind != eQPRecordEvent)
         return S_FALSE;
     const QP_EVENT& e = *event;
     ComScope com;
@@ -428,7 +429,7 @@ HRESULT CQPEngine::ProcessIncomingCall(const QP_EVENT& e)
         HRESULT hr = FireServer([&](_IQPServerEvents* s) {
             return s->QueryContactPersonFromPhone(1, vl::com::ByRefVariant(&view), vl::com::ByRefVariant(&contact), 0);
         });
-        if (hr == S_OK && contact.nContactType != 0)
+        if (hr == S_OK && contact.nContactType != eContactType_Stranger)
             found = ContactCopy::From(contact);
         vlqp::FreeContactPerson(&contact);
     };
@@ -454,13 +455,13 @@ HRESULT CQPEngine::ProcessIncomingCall(const QP_EVENT& e)
     parties->array.iMakeType = 0;
     parties->array.nReserved = s->m_nSessionID;
     CALL_PARTY_INFO own;
-    own.uWhoIsCall = 0;
+    own.uWhoIsCall = eQPOwnSide;
     PHONE_INFO seatView = m_seatPhone.View();
     own.pPhone = &seatView;
     parties->Add(own);
 
     CALL_PARTY_INFO remote;
-    remote.uWhoIsCall = 1;
+    remote.uWhoIsCall = eQPRemoteParty;
     PHONE_INFO callerView = caller.View();
     remote.pPhone = &callerView;
     PHONE_ARRAY contactPhones;
@@ -507,7 +508,7 @@ HRESULT CQPEngine::ProcessIncomingCall(const QP_EVENT& e)
     m_log.Write(L"[QPKernel]打开呼入界面:对方电话号码:%S 对外号码:%S 接听号码:%S 用户状态:%d 会话ID(%d)", e.userPhone,
         e.seatPhone, m_seatPhone.Number().c_str(), int(e.state), s->m_nSessionID);
     PostOpenSCall(2, parties);
-    PostOtherEvent(0, 1, s->m_nSessionID, LONGLONG(e.rid));
+    PostOtherEvent(0, eQPOtherRecordId, s->m_nSessionID, LONGLONG(e.rid));
     return S_OK;
 }
 

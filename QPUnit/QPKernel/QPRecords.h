@@ -44,9 +44,12 @@ struct QP_ACTION {
     USHORT confType = 0;
 };
 
-// What the action thread hands the engine for each action (kind 0).
+// What the engine's protocol thread hands it: an action's result or a platform event.
+enum QPRecordKind : INT { eQPRecordActionResult = 0, eQPRecordEvent = 1 };
+
+// What the action thread hands the engine for each action.
 struct QP_ACTION_RESULT {
-    INT kind = 0;
+    INT kind = eQPRecordActionResult;
     INT type = 0;
     INT sessionId = 0;
     INT R = 0;     // the library's result
@@ -91,7 +94,7 @@ constexpr size_t Utf8Bytes(size_t ansiBytes)
 // One platform event (kind 1), built on the caller's stack and valid during ProcessEvent.
 // Each code uses the fields it needs; texts are cut to the size its code gives them.
 struct QP_EVENT {
-    INT kind = 1;
+    INT kind = eQPRecordEvent;
     USHORT callId = 0xFFFF;
     INT code = 0;
     USHORT state = 0;    // the user or seat state the event carries

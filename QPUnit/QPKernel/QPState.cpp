@@ -504,7 +504,7 @@ void CQPTalkingState::OnEvent(CQPSession& s, const QP_EVENT& e)
         UserHook(s, e);
         break;
     case eEvSeatHook:
-        SeatHook(s, e, s.m_nSessionID == 0 && (e.state == 8 || e.state == 9), eQPHook);
+        SeatHook(s, e, s.m_nSessionID == 0 && (e.state == eQPHook || e.state == eQPEnded), eQPHook);
         break;
     default:
         break;

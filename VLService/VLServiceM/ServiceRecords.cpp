@@ -92,11 +92,19 @@ tagVLQD_NEW_TASK* CopyQuickDialTask(const tagVLQD_NEW_TASK* source)
     return vl::NewRecordCopy(source);
 }
 
+void ClearServicePhone(VLSV_PHONE_INFO* phone)
+{
+    if (!phone)
+        return;
+    vl::FreeTexts(PhoneTexts(*phone));
+    *phone = {};
+}
+
 void FreePopRequest(tagVLMSG_INTER_POP_REQUEST* request)
 {
     if (!request)
         return;
-    vl::FreeTexts(PhoneTexts(request->PhoneDetail));
+    ClearServicePhone(&request->PhoneDetail);
     if (request->pObject)
         request->pObject->Release();
     delete request;
@@ -106,7 +114,7 @@ void FreeMemoRequest(tagVLMSG_INTER_MEMO_REQUEST* request)
 {
     if (!request)
         return;
-    vl::FreeTexts(PhoneTexts(request->PhoneItem));
+    ClearServicePhone(&request->PhoneItem);
     delete request;
 }
 

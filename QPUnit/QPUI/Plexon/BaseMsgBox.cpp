@@ -220,7 +220,7 @@ void CBaseMsgBox::OnLButtonDown(UINT flags, CPoint point)
         ClientToScreen(&screen);
         PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
     }
-    m_nCloseState = inside ? 2 : 0;
+    m_nCloseState = inside ? eClosePressed : eCloseNormal;
     RedrawClose();
     CDialog::OnLButtonDown(flags, point);
 }
@@ -230,7 +230,7 @@ void CBaseMsgBox::OnLButtonUp(UINT flags, CPoint point)
     LayoutRects();
     if (m_rcClose.PtInRect(point))
         PostMessage(WM_CLOSE);
-    m_nCloseState = 0;
+    m_nCloseState = eCloseNormal;
     RedrawClose();
     CDialog::OnLButtonUp(flags, point);
 }
@@ -242,7 +242,9 @@ void CBaseMsgBox::OnMouseMove(UINT flags, CPoint point)
         m_bTracking = ::TrackMouseEvent(&track);
     }
     LayoutRects();
-    const int state = !m_rcClose.PtInRect(point) ? 0 : (m_nCloseState == 2 ? 2 : 1);
+    const int state = !m_rcClose.PtInRect(point) ? eCloseNormal
+        : m_nCloseState == eClosePressed          ? eClosePressed
+                                                  : eCloseHover;
     if (state != m_nCloseState) {
         m_nCloseState = state;
         RedrawClose();
@@ -252,7 +254,7 @@ void CBaseMsgBox::OnMouseMove(UINT flags, CPoint point)
 
 void CBaseMsgBox::OnMouseLeave()
 {
-    m_nCloseState = 0;
+    m_nCloseState = eCloseNormal;
     RedrawClose();
     m_bTracking = FALSE;
 }

@@ -58,7 +58,9 @@ protected:
     CString m_strCaption;
     CRect m_rcTitle;
     CRect m_rcClose;
-    int m_nCloseState = 0;
+    // The close button's look, also its picture's cell.
+    enum CloseState : int { eCloseNormal = 0, eCloseHover = 1, eClosePressed = 2 };
+    int m_nCloseState = eCloseNormal;
     enumMsgBoxType m_eType;
     HICON m_hTypeIcon = nullptr;
     BOOL m_bTracking = FALSE;

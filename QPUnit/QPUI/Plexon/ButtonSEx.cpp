@@ -273,16 +273,16 @@ BOOL CButtonSEx::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
         CPoint cursor;
         ::GetCursorPos(&cursor);
         ScreenToClient(&cursor);
-        bool show = m_byCursorMode == 4;
-        for (int i = 0; !show && m_byCursorMode < 4; ++i) {
+        bool show = m_byCursorMode == eCursorEverywhere;
+        for (int i = 0; !show && m_byCursorMode < eCursorEverywhere; ++i) {
             const CRect r = m_dpObj.GetClickRectEx(cursor, i);
             if (r == CRect(-1, -1, -1, -1))
                 break;
             switch (m_byCursorMode) {
-            case 0: show = r.left > m_nCursorSplit; break;
-            case 1: show = r.left < m_nCursorSplit; break;
-            case 2: show = r.top > m_nCursorSplit; break;
-            case 3: show = r.top < m_nCursorSplit; break;
+            case eCursorRightOf: show = r.left > m_nCursorSplit; break;
+            case eCursorLeftOf: show = r.left < m_nCursorSplit; break;
+            case eCursorBelow: show = r.top > m_nCursorSplit; break;
+            case eCursorAbove: show = r.top < m_nCursorSplit; break;
             }
         }
         if (show) {
@@ -331,12 +331,12 @@ DWORD CButtonSEx::SetBtnCursor(int cursorId, CRect area, BOOL repaint)
         m_hCursor = ::LoadCursorW(nullptr, IDC_HAND);
     if (area.right >= 0) {
         m_nCursorSplit = area.left;
-        m_byCursorMode = area.right > 0 ? 0 : 1;
+        m_byCursorMode = area.right > 0 ? eCursorRightOf : eCursorLeftOf;
     } else if (area.bottom >= 0) {
         m_nCursorSplit = area.top;
-        m_byCursorMode = area.bottom > 0 ? 2 : 3;
+        m_byCursorMode = area.bottom > 0 ? eCursorBelow : eCursorAbove;
     } else {
-        m_byCursorMode = 4;
+        m_byCursorMode = eCursorEverywhere;
     }
     if (repaint && GetSafeHwnd())
         Invalidate();

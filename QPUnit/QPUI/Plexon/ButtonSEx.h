@@ -157,7 +157,16 @@ protected:
     int m_nCheck = 0;
     wchar_t m_szURL[kUrlChars] = {};
     int m_nCursorSplit = 0;
-    BYTE m_byCursorMode = 4;
+    // Where in the click area the hand cursor shows: right of, left of, below or above the split,
+    // or everywhere.
+    enum CursorMode : BYTE {
+        eCursorRightOf = 0,
+        eCursorLeftOf = 1,
+        eCursorBelow = 2,
+        eCursorAbove = 3,
+        eCursorEverywhere = 4,
+    };
+    BYTE m_byCursorMode = eCursorEverywhere;
     HCURSOR m_hCursor = nullptr;
     HWND m_hMenuCallback = nullptr;
     UINT m_nMenuCallbackMsg = 0;

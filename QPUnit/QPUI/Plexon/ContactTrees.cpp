@@ -4,6 +4,7 @@
 #include "PickerSupport.h"
 #include "Plain.h"
 #include "SCallSessionList.h" // PlexonLoadBitmap
+#include "VLContactApp_i.h"
 #include "mfc/afxole.h"
 #include "mfc/memdc.h"
 #include "win/image_cells.h"
@@ -104,7 +105,8 @@ tagTreeItemPMData* FindMemberById(const std::vector<tagTreeItemPMData*>& records
 tagTreeItemPMData* FindStrangerByName(const std::vector<tagTreeItemPMData*>& records, std::wstring_view name)
 {
     for (tagTreeItemPMData* r : records)
-        if (r && r->pMember && r->pMember->nContactType == 0 && std::wstring_view(r->szName) == name)
+        if (r && r->pMember && r->pMember->nContactType == eContactType_Stranger
+            && std::wstring_view(r->szName) == name)
             return r;
     return nullptr;
 }
@@ -145,7 +147,7 @@ tagTreeItemPMData* FindMemberByPhone(const std::vector<tagTreeItemPMData*>& reco
             held.strCountryCode = Stripped(held.strCountryCode);
             if (!CmpPhone(held, given))
                 continue;
-            if (r->pMember->nContactType != 0) {
+            if (r->pMember->nContactType != eContactType_Stranger) {
                 contact = r;
                 ++contacts;
             } else {

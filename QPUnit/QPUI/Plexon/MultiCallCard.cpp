@@ -1,5 +1,6 @@
 #include "MultiCallCard.h"
 
+#include "VLContactApp_i.h"
 #include "com/unknown.h"
 
 void CPhonePtrList::RemoveAllPhone()
@@ -76,7 +77,7 @@ void CVLMultiCallCardModel::SetTipText(const CString& text)
 
 void CVLMultiCallCardModel::Reset()
 {
-    m_nMode = 0;
+    m_nMode = kMCEmpty;
     m_bTipShown = FALSE;
     m_strTip.Empty();
     m_strNumber.Empty();
@@ -101,8 +102,8 @@ void CVLMultiCallCardModel::EditFocusLost(const CString& text)
     }
     m_strNumber = text;
     m_strCaption = text;
-    if (m_nMode < 2) {
-        m_nMode = 2;
+    if (m_nMode < kMCIdle) {
+        m_nMode = kMCIdle;
         m_bSizePosted = TRUE;
     }
     Send(MCN_NUMBER);
@@ -110,8 +111,8 @@ void CVLMultiCallCardModel::EditFocusLost(const CString& text)
 
 void CVLMultiCallCardModel::EditEnter()
 {
-    if (m_nMode < 2) {
-        m_nMode = 2;
+    if (m_nMode < kMCIdle) {
+        m_nMode = kMCIdle;
         m_bSizePosted = TRUE;
     }
 }
@@ -126,7 +127,7 @@ BOOL CVLMultiCallCardModel::EditChanged(const CString& text)
         return FALSE;
     }
     if (IsNumberText(text)) {
-        if (text != m_strNumber && m_data.nContactType == 0 && m_data.pContact) {
+        if (text != m_strNumber && m_data.nContactType == eContactType_Stranger && m_data.pContact) {
             Send(MCN_CLOSE);
             Reset();
         }
@@ -141,9 +142,9 @@ BOOL CVLMultiCallCardModel::EditChanged(const CString& text)
 
 CVLMultiCallCardModel::CaptionAction CVLMultiCallCardModel::CaptionClick(CString& editText, BOOL& dialShown)
 {
-    if (m_nMode == 0) {
+    if (m_nMode == kMCEmpty) {
         editText.Empty();
-    } else if (m_nMode == 2) {
+    } else if (m_nMode == kMCIdle) {
         if (!m_strName.IsEmpty()) {
             Send(MCN_CHANGE_NUMBER);
             return CaptionNotified;
@@ -152,15 +153,15 @@ CVLMultiCallCardModel::CaptionAction CVLMultiCallCardModel::CaptionClick(CString
     } else {
         return CaptionNothing;
     }
-    dialShown = m_nMode == 2 ? !m_strNumber.IsEmpty() : FALSE;
-    m_nMode = 1;
+    dialShown = m_nMode == kMCIdle ? !m_strNumber.IsEmpty() : FALSE;
+    m_nMode = kMCTyping;
     m_bSizePosted = TRUE;
     return CaptionOpensEdit;
 }
 
 void CVLMultiCallCardModel::Dial(const CString& editText)
 {
-    if (m_nMode == 1) {
+    if (m_nMode == kMCTyping) {
         if (editText.IsEmpty() || !IsNumberText(editText)) {
             SetTipText(editText.IsEmpty() ? L"请输入电话号码" : L"号码输入不正确");
             m_crTip = RGB(255, 0, 0);
@@ -183,7 +184,7 @@ CMCItemLayout CVLMultiCallCardModel::Layout(const CRect& c) const
     if (m_bAddContact)
         l.tools[MCT_ADD] = L"添加联系人";
     l.close.SetRect(l.inner.right - 12, l.inner.top + 5, l.inner.right - 5, l.inner.top + 12);
-    l.closeShown = m_bHover && m_nMode == 2 && !m_bAdmin;
+    l.closeShown = m_bHover && m_nMode == kMCIdle && !m_bAdmin;
     if (l.closeShown)
         l.tools[MCT_CLOSE] = L"关闭";
     const int row = l.inner.bottom + 4;
@@ -197,11 +198,11 @@ CMCItemLayout CVLMultiCallCardModel::Layout(const CRect& c) const
     l.captionShown = TRUE;
     if (m_bAdmin) {
         switch (m_nMode) {
-        case 0:
+        case kMCEmpty:
             break;
-        case 1:
+        case kMCTyping:
             break;
-        case 2:
+        case kMCIdle:
             l.caption.SetRect(l.admin.right, row, R - 23, B - 4);
             break;
         default:  // 3 and 4
@@ -214,11 +215,11 @@ CMCItemLayout CVLMultiCallCardModel::Layout(const CRect& c) const
         return l;
     }
     switch (m_nMode) {
-    case 0:
+    case kMCEmpty:
         l.caption.SetRect(L + 8, row, R - 7, B - 4);
         l.tools[MCT_CAPTION] = L"号码输入";
         break;
-    case 1:
+    case kMCTyping:
         l.edit.SetRect(L + 8, row, R - 30, B - 4);
         l.editShown = TRUE;
         l.captionShown = FALSE;
@@ -227,21 +228,21 @@ CMCItemLayout CVLMultiCallCardModel::Layout(const CRect& c) const
         l.dialShown = TRUE;
         l.tools[MCT_DIAL] = L"发起呼叫";
         break;
-    case 2:
+    case kMCIdle:
         l.dial = right;
         l.dialShown = TRUE;
         l.tools[MCT_DIAL] = L"发起呼叫";
         l.caption.SetRect(L + 8, row, R - 30, B - 4);
         l.tools[MCT_CAPTION] = L"更改呼叫号码";
         break;
-    case 3:
+    case kMCConnecting:
         l.caption.SetRect(L + 8, row, R - 30, B - 4);
         l.tools[MCT_CAPTION] = L"参会方";
         l.hangup = right;
         l.hangupShown = TRUE;
         l.tools[MCT_HANGUP] = L"挂断通话";
         break;
-    case 4:
+    case kMCConnected:
         l.hangup = second;
         l.hangupShown = TRUE;
         l.tools[MCT_HANGUP] = L"挂断通话";

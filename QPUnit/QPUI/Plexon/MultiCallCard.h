@@ -78,6 +78,9 @@ struct VL_EXPORT CMCItemLayout {
     BOOL captionCleared = FALSE;  // the caption's text emptied (number entry)
 };
 
+// A card's work mode: empty, a number being typed, idle with a party, connecting, connected.
+enum MCCardMode : UINT { kMCEmpty = 0, kMCTyping = 1, kMCIdle = 2, kMCConnecting = 3, kMCConnected = 4 };
+
 class VL_EXPORT CVLMultiCallCardModel {
 public:
     static constexpr int kNumberChars = 63;
@@ -94,7 +97,7 @@ public:
     std::function<void(UINT code)> notify;
 
     // --- state ---
-    UINT m_nMode = 0;
+    UINT m_nMode = kMCEmpty;
     BOOL m_bAdmin = FALSE;
     BOOL m_bHover = FALSE;
     BOOL m_bAddContact = FALSE;

@@ -45,7 +45,7 @@ void CVLMultiCallItemButton::SetShowState(int show)
     if (show == m_nShowState)
         return;
     m_nShowState = show;
-    m_nMouseState = 0;
+    m_nMouseState = eMouseOut;
     Repaint();
 }
 
@@ -80,11 +80,11 @@ void CVLMultiCallItemButton::HandleMouseMessage(MSG* msg)
     case WM_MOUSEMOVE: {
         TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hHost, 1};
         ::TrackMouseEvent(&track);
-        if (inside && m_nMouseState != 1) {
-            m_nMouseState = 1;
+        if (inside && m_nMouseState != eMouseOver) {
+            m_nMouseState = eMouseOver;
             Repaint();
-        } else if (!inside && m_nMouseState != 0) {
-            m_nMouseState = 0;
+        } else if (!inside && m_nMouseState != eMouseOut) {
+            m_nMouseState = eMouseOut;
             Repaint();
         }
         break;
@@ -92,14 +92,14 @@ void CVLMultiCallItemButton::HandleMouseMessage(MSG* msg)
     case WM_LBUTTONDOWN:
         if (inside) {
             // The command goes out on the press; a second press takes the pressed look off.
-            m_nMouseState = m_nMouseState == 2 ? 0 : 2;
+            m_nMouseState = m_nMouseState == eMouseDown ? eMouseOut : eMouseDown;
             Repaint();
             ::PostMessageW(m_hHost, WM_COMMAND, m_nCommand, 0);
         }
         break;
     case WM_MOUSELEAVE:
-        if (m_nMouseState != 0) {
-            m_nMouseState = 0;
+        if (m_nMouseState != eMouseOut) {
+            m_nMouseState = eMouseOut;
             Repaint();
         }
         break;
@@ -113,10 +113,10 @@ void CVLMultiCallItemButton::Draw(CDC* dc)
     if (!dc || m_rect.IsRectEmpty() || m_nShowState == SW_HIDE)
         return;
     if (m_image.GetSafeHandle()) {
-        CRect src = m_rcSource[std::clamp(m_nMouseState, 0, 2)];
+        CRect src = m_rcSource[std::clamp(m_nMouseState, int(eMouseOut), int(eMouseDown))];
         CRect dst(m_rect.TopLeft(), src.Size());
         m_image.DrawTransparent(dc, &dst, &src, kKey);
-    } else if (m_nMouseState == 1) {
+    } else if (m_nMouseState == eMouseOver) {
         CRect frame = m_rect;
         CRect fill = m_rect;
         if (m_nFrameMode) {
@@ -166,7 +166,7 @@ void CVLMultiCallManualButton::Draw(CDC* dc)
 {
     if (!dc || m_rect.IsRectEmpty() || m_nShowState == SW_HIDE || !m_image.GetSafeHandle())
         return;
-    CRect src = m_rcRows[std::clamp(m_nMouseState, 0, 2) + 4 * (m_nRow ? 1 : 0)];
+    CRect src = m_rcRows[std::clamp(m_nMouseState, int(eMouseOut), int(eMouseDown)) + 4 * (m_nRow ? 1 : 0)];
     CRect dst(m_rect.TopLeft(), src.Size());
     m_image.DrawTransparent(dc, &dst, &src, kKey);
 }
@@ -316,19 +316,19 @@ void CVLMultiCallItemCtrl::ReLayout()
     m_btnClose.MoveTo(m_layout.close);
     m_btnAdmin.MoveTo(m_layout.admin);
     const bool ordinary = !m_model.m_bAdmin;
-    if (ordinary || m_model.m_nMode >= 2) {
-        if (ordinary && m_model.m_nMode <= 4)
-            m_model.m_bTipShown = m_model.m_nMode >= 2 ? m_model.m_bTipShown : FALSE;
+    if (ordinary || m_model.m_nMode >= kMCIdle) {
+        if (ordinary && m_model.m_nMode <= kMCConnected)
+            m_model.m_bTipShown = m_model.m_nMode >= kMCIdle ? m_model.m_bTipShown : FALSE;
         m_btnCaption.MoveTo(m_layout.caption);
         m_btnCaption.SetShowState(m_layout.captionShown ? SW_SHOW : SW_HIDE);
         if (m_layout.captionCleared)
             m_btnCaption.SetText(L"");
-        else if (m_model.m_nMode == 0 && ordinary)
+        else if (m_model.m_nMode == kMCEmpty && ordinary)
             m_btnCaption.SetText(L"点击输入号码");
         else
             m_btnCaption.SetText(m_model.CaptionText());
         m_btnDial.MoveTo(m_layout.dial);
-        if (m_model.m_nMode != 1)
+        if (m_model.m_nMode != kMCTyping)
             m_btnDial.SetShowState(m_layout.dialShown ? SW_SHOW : SW_HIDE);
         m_btnHangup.MoveTo(m_layout.hangup);
         m_btnHangup.SetShowState(m_layout.hangupShown ? SW_SHOW : SW_HIDE);
@@ -469,24 +469,24 @@ void CVLMultiCallItemCtrl::OnPaint()
     m_btnCaption.m_nFormat &= ~UINT(DT_CENTER);
     const CPoint figure = m_layout.inner.TopLeft();
     switch (m_model.m_nMode) {
-    case 0:
+    case kMCEmpty:
         m_btnCaption.m_nFormat |= DT_CENTER;
         m_btnCaption.Draw(&mem);
         break;
-    case 1:
+    case kMCTyping:
         m_btnDial.Draw(&mem);
         break;
-    case 2:
+    case kMCIdle:
         m_bmpFigure.DrawPosImage(&mem, figure.x, figure.y);
         m_btnCaption.Draw(&mem);
         m_btnDial.Draw(&mem);
         break;
-    case 3:
+    case kMCConnecting:
         m_bmpFigure.DrawPosImage(&mem, figure.x, figure.y);
         m_btnCaption.Draw(&mem);
         m_btnHangup.Draw(&mem);
         break;
-    case 4:
+    case kMCConnected:
         m_bmpFigure.DrawTransparent(&mem, figure.x, figure.y, kKey);
         m_btnCaption.Draw(&mem);
         m_btnHangup.Draw(&mem);
@@ -507,7 +507,7 @@ void CVLMultiCallItemCtrl::OnPaint()
     }
     if (m_model.m_bAddContact)
         m_btnAdd.Draw(&mem);
-    if (m_model.m_bHover && m_model.m_nMode == 2 && !m_model.m_bAdmin)
+    if (m_model.m_bHover && m_model.m_nMode == kMCIdle && !m_model.m_bAdmin)
         m_btnClose.Draw(&mem);
 }
 

@@ -25,7 +25,9 @@ public:
     BOOL LoadStateImages(UINT id);
 
     HWND m_hHost = nullptr;
-    int m_nMouseState = 0;
+    // The mouse over the item, also the cell of its three-state picture.
+    enum MouseState : int { eMouseOut = 0, eMouseOver = 1, eMouseDown = 2 };
+    int m_nMouseState = eMouseOut;
     int m_nShowState = SW_SHOW;
     CRect m_rect;
     UINT m_nCommand = 0;

@@ -40,7 +40,7 @@ int CToolTipWnd::OnCreate(LPCREATESTRUCT cs)
     m_rcText.SetRect(b / 2 - rx + 10, h / 2 - ry, b / 2 + rx + 10, h / 2 + ry);
     m_rgnBody.DeleteObject();
     m_rgnPointer.DeleteObject();
-    if (m_nRectType == 1)
+    if (m_nRectType == eTipRoundRect)
         m_rgnBody.CreateRoundRectRgn(20, 15, b, h - 15, 5, 5);
     else
         m_rgnBody.CreateEllipticRgn(20, 10, w - 20, h - 10);
@@ -146,7 +146,7 @@ void CToolTipWnd::OnPaint()
     CRgn shape;
     shape.CreateRectRgn(0, 0, 0, 0);
     shape.CombineRgn(&m_rgnBody, &m_rgnPointer, RGN_OR);
-    if (m_nRectType == 0) {
+    if (m_nRectType == eTipEllipse) {
         const int h = std::max(1, client.Height());
         for (int y = 0; y < client.Height(); ++y) {
             const int step = y * 191 / h;

@@ -19,7 +19,9 @@ public:
     ~CToolTipWnd() override;
 
     // A popup at (0, 0) in the set size, owned by `owner`, shaped by its regions.
-    BOOL Create(CWnd* owner, int rectType = 0);
+    // The tip's body: an ellipse with a gradient, or a rounded rectangle.
+    enum RectType : int { eTipEllipse = 0, eTipRoundRect = 1 };
+    BOOL Create(CWnd* owner, int rectType = eTipEllipse);
     void SetRectType(int type) { m_nRectType = type; }
     // Registers the window once; every call makes its (first) text the one shown.
     void AddTool(CWnd* wnd, CString text, COLORREF colour = 0);
@@ -67,7 +69,7 @@ protected:
     int m_nFontHeight = 14;
     CString m_strFontName = L"Tohoma";
     HWND m_hCurrentTool = nullptr;
-    int m_nRectType = 0;
+    int m_nRectType = eTipEllipse;
     HWND m_hOwner = nullptr;
     std::map<CWnd*, Tool*> m_tools;
     CRgn m_rgnBody;

@@ -306,21 +306,21 @@ void CxStatic::DrawArrow(CDC* dc, CRect rect, int state)
     CRect inner = rect;
     inner.DeflateRect(1, 1);
     switch (state) {
-    case 16:
+    case eArrowDown:
         down(0, 0, m_crArrow);
         break;
-    case 32:
+    case eArrowDownLit:
         CPainter::PaintGradiantRect(dc, &inner, 0xFFF9E8, 0xF3E1C0, FALSE, TRUE);
         down(0, 0, 0x5F5519);
         break;
-    case 64:
+    case eArrowDownPressed:
         CPainter::PaintGradiantRect(dc, &inner, 0xF3E1C0, 0xFFF9E8, FALSE, TRUE);
         down(2, 2, 0x5F5519);
         break;
-    case 80:
+    case eArrowRight:
         across([](int y, int i) { return y - 2 + i; }, m_crArrow);
         break;
-    case 96:
+    case eArrowLeft:
         across([](int y, int i) { return y + 1 - i; }, m_crArrow);
         break;
     default:

@@ -47,6 +47,14 @@ public:
     int GetFontPointSize(int height);
     int GetFontHeight(int points);
     BOOL RedrawWindow();
+    // The arrow's states: down, down over a light or a pressed gradient, right, left.
+    enum ArrowState : int {
+        eArrowDown = 16,
+        eArrowDownLit = 32,
+        eArrowDownPressed = 64,
+        eArrowRight = 80,
+        eArrowLeft = 96,
+    };
     void DrawArrow(CDC* dc, CRect rect, int state);
 
     // The lines the text breaks into at `width` pixels in the DC's font.

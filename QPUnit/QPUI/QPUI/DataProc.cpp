@@ -1,5 +1,6 @@
 #include "DataProc.h"
 
+#include "com/runtime.h"
 #include "com/variant.h"
 #include "win/codepage.h"
 #include "win/utf8.h"
@@ -136,6 +137,25 @@ int CDataProc::MemberListToMakeCallArray(MAKE_CALL_ARRAY* target, const tagSCall
 std::wstring CDataProc::AnsiToWide(const char* text)
 {
     return text ? vl::Utf8ToWide(text) : std::wstring();
+}
+
+vlsm::CServicePhone CDataProc::ServicePhoneOf(const PHONE_INFO* phone, INT type, AbsentParts absent)
+{
+    vlsm::CServicePhone made;
+    made->nPhoneType = type;
+    auto part = [absent](const char* text) -> LPWSTR {
+        return text || absent == eAbsentEmpty ? vl::com::TaskStrDup(AnsiToWide(text)) : nullptr;
+    };
+    const PHONE_INFO none {};
+    if (!phone && absent == eAbsentNull)
+        return made;
+    if (!phone)
+        phone = &none;
+    made->pstrCountry = part(phone->pstrCountry);
+    made->pstrArea = part(phone->pstrArea);
+    made->pstrPhone = part(phone->pstrPhone);
+    made->pstrExtend = part(phone->pstrExtend);
+    return made;
 }
 
 std::string CDataProc::WideToAnsi(const wchar_t* text)

@@ -58,6 +58,12 @@ public:
     static std::wstring AnsiToWide(const char* text);
     static std::string WideToAnsi(const wchar_t* text);
 
+    // A service's phone of an engine phone, for a bus record or a service call: wide copies of
+    // the parts that are the holder's own. Absent parts (and all four without a phone) stay
+    // null, or are empty texts for the services that read every part.
+    enum AbsentParts { eAbsentNull, eAbsentEmpty };
+    static vlsm::CServicePhone ServicePhoneOf(const PHONE_INFO* phone, INT type, AbsentParts absent = eAbsentNull);
+
     // One node per phone; an extension (type 6) goes to the head, every other to the tail.
     void PhoneArrayToList(std::list<tagPhoneInfoNode>& list, const PHONE_ARRAY* phones);
     // Of equal numbers the last stays; the first extension met is moved to the head, keeping

@@ -7,6 +7,7 @@
 #include "VLServiceM_i.h"
 
 #include "com/com.h"
+#include "com/runtime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,20 +41,6 @@ void CopyField(WCHAR (&field)[N], const wchar_t* text)
         return;
     wcsncpy(field, text, N - 1);
     field[N - 1] = 0;
-}
-
-wchar_t* Dup(const std::wstring& s)
-{
-    return wcsdup(s.c_str());
-}
-
-void FreePhone(VLSV_PHONE_INFO& p)
-{
-    free(p.pstrCountry);
-    free(p.pstrArea);
-    free(p.pstrPhone);
-    free(p.pstrExtend);
-    p = VLSV_PHONE_INFO {};
 }
 
 // The engine splits a typed number into its parts; false when it gave no number.
@@ -151,7 +138,7 @@ void CMCConference::SetParties(const CALL_PARTY_ARRAY* parties)
 
 bool CMCConference::Start()
 {
-    SetConferenceMode(0);
+    SetConferenceMode(kMCConfNotStarted);
     const int count = m_pParties ? m_pParties->nCount : 0;
     CDataProc& proc = CDataProc::Instance();
     for (int i = 0; i < count && i < kCards; ++i) {
@@ -219,7 +206,7 @@ MCCloseResult CMCConference::RequestClose()
 {
     const bool busy = AnyMode(0, 5, kMCConnecting, kMCConnected);
     const bool loading = m_pHost && m_pHost->IsLoading();
-    if (m_nConfMode == 0 || m_nConfMode == 1) {
+    if (m_nConfMode == kMCConfNotStarted || m_nConfMode == kMCConfEnded) {
         if (loading) {
             m_pHost->MessageBox(MCBox::Kind1, L"多方通话", L"正在获取联系人数据，请稍后进行关闭操作", false);
             return MCCloseResult::Stay;
@@ -227,7 +214,7 @@ MCCloseResult CMCConference::RequestClose()
         if (!busy)
             return MCCloseResult::Close;
     }
-    if (m_nConfMode != 2 && !busy)
+    if (m_nConfMode != kMCConfRunning && !busy)
         return MCCloseResult::Stay;
     if (loading) {
         m_pHost->MessageBox(MCBox::Kind1, L"多方通话", L"正在获取联系人数据，请稍后进行关闭操作", false);
@@ -276,10 +263,10 @@ void CMCConference::SinkOtherEvent(LONG event, LONG value, VARIANT* detail)
 
 void CMCConference::SinkMainEvent(LONG session, LONG type, VARIANT* message)
 {
-    if (m_bClosing || !m_pHost || session != m_lMainSession || type != 5 || !message)
+    if (m_bClosing || !m_pHost || session != m_lMainSession || type != eVLMSG_MESSAGE_INTER_MASSISTANT || !message)
         return;
     auto* value = static_cast<const LONG*>(vl::com::ByRefAddress(message));
-    if (value && *value == 3)
+    if (value && *value == eAssistantRaise)
         m_pHost->PostPage(WM_MC_RAISE, 0, 0);
 }
 
@@ -291,11 +278,11 @@ void CMCConference::OnEventMessage(int card, UINT message, std::unique_ptr<MCEve
         return;
     switch (message) {
     case WM_MCEVENT_STATE:
-        m_timeOuts.Feed(0, *record);
+        m_timeOuts.Feed(kMCWaitAction, *record);
         OnStateEvent(card, *record);
         break;
     case WM_MCEVENT_ACTION:
-        m_timeOuts.Feed(0, *record);
+        m_timeOuts.Feed(kMCWaitAction, *record);
         OnActionReturn(card, *record);
         break;
     case WM_MCEVENT_OTHER:
@@ -339,7 +326,7 @@ void CMCConference::OnTimer(UINT id)
         break;
     case kMCTimerClock:
         if (m_pHost)
-            m_pHost->ReportProgress(WPARAM(m_nElapsed), 0);
+            m_pHost->ReportProgress(WPARAM(m_nElapsed), kMCClockTick);
         ++m_nElapsed;
         break;
     case kMCTimerNextMember:
@@ -489,7 +476,7 @@ void CMCConference::StartClock()
     m_nElapsed = 0;
     if (!m_pHost)
         return;
-    m_pHost->ReportProgress(0, 2);
+    m_pHost->ReportProgress(0, kMCClockStarted);
     m_pHost->StartTimer(kMCTimerClock, 1000, true);
 }
 
@@ -511,11 +498,11 @@ void CMCConference::ConferenceEnded()
     } else {
         SetStatus(L"多方通话未发起...");
     }
-    SetConferenceMode(1);
+    SetConferenceMode(kMCConfEnded);
     if (m_pHost) {
         m_pHost->MemoEnabled(false);
         m_pHost->StopTimer(kMCTimerClock);
-        m_pHost->ReportProgress(WPARAM(m_nElapsed), 1);
+        m_pHost->ReportProgress(WPARAM(m_nElapsed), kMCClockEnded);
     }
     m_nElapsed = 0;
 }
@@ -539,7 +526,7 @@ void CMCConference::AllDown()
 
 void CMCConference::MarkOver()
 {
-    SetConferenceMode(1);
+    SetConferenceMode(kMCConfEnded);
     if (m_nElapsed != 0)
         ConferenceEnded();
     SetStatus(L"多方通话结束");
@@ -565,7 +552,7 @@ void CMCConference::OnAllDown()
 
 void CMCConference::UpdateGroupButton(bool afterHook)
 {
-    if (m_nConfMode != 2)
+    if (m_nConfMode != kMCConfRunning)
         return;
     bool allSpeak = true, noneSpeak = true;
     for (int i = 1; i < kCards; ++i)
@@ -583,7 +570,7 @@ void CMCConference::UpdateGroupButton(bool afterHook)
 
 void CMCConference::SeatHungUp(int card)
 {
-    if ((m_nConfMode == 2 || m_nElapsed > 0) && Card(card).m_nMode != kMCIdle) {
+    if ((m_nConfMode == kMCConfRunning || m_nElapsed > 0) && Card(card).m_nMode != kMCIdle) {
         Log(kMCGrey, L"您 已经挂机!");
         SetCardMode(card, kMCIdle);
         SetCardTip(card, L"已挂断", kMCTipRed);
@@ -657,13 +644,13 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
                 c.m_bAddContact = TRUE;
             if (Card(0).m_nMode != kMCConnected)
                 SetCardMode(0, kMCConnected);
-            SetConferenceMode(2);
+            SetConferenceMode(kMCConfRunning);
             m_bSeatLeft = false;
-            PostProgress(card, 0);
+            PostProgress(card, kMCStepOver);
         } else {
             SetCardMode(card, kMCConnected);
-            if (m_nConfMode != 2)
-                SetConferenceMode(2);
+            if (m_nConfMode != kMCConfRunning)
+                SetConferenceMode(kMCConfRunning);
             if (AnyMode(1, 5, kMCConnected) && m_bSeatLeft)
                 Log(kMCTipRed, L"您回到了会议!");
             m_bSeatLeft = false;
@@ -679,7 +666,7 @@ void CMCConference::OnStateEvent(int card, const MCEventRecord& r)
         for (int i = 1; i < kCards; ++i)
             if (Card(i).m_nMode == kMCConnected && Card(i).m_nAllowSpeak)
                 allMuted = false;
-        if (allMuted && m_nConfMode == 2)
+        if (allMuted && m_nConfMode == kMCConfRunning)
             SetGroupMode(3);
         break;
     }
@@ -717,7 +704,7 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
     const CString name = DisplayName(card);
     if (r.lResult > 0) {
         if (action == kMCActionDial)
-            PostProgress(card, 0);
+            PostProgress(card, kMCStepOver);
         if (m_bConfOver)
             return;
         if (session != 0)
@@ -732,13 +719,13 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
     SetCardMode(card, kMCIdle);
     SetCardTip(card, text, kMCTipRed);
     Log(kMCGrey, text);
-    PostProgress(card, 0);
+    PostProgress(card, kMCStepOver);
 }
 
 void CMCConference::OnOtherEvent(int, const MCEventRecord& r)
 {
     switch (r.lEvent) {
-    case 32: {
+    case eQPOtherNetInterrupt: {
         Log(kMCRed, L"网络已中断！");
         // Without the network no leg can still be up: every connecting or connected card is
         // shown down and the clock stops, so the window can close without asking.
@@ -753,14 +740,14 @@ void CMCConference::OnOtherEvent(int, const MCEventRecord& r)
         if (m_pHost) {
             m_pHost->StopTimer(kMCTimerClock);
             m_pHost->StopTimer(kMCTimerNextMember);
-            m_pHost->ReportProgress(WPARAM(m_nElapsed), 1);
+            m_pHost->ReportProgress(WPARAM(m_nElapsed), kMCClockEnded);
         }
-        SetConferenceMode(1);
+        SetConferenceMode(kMCConfEnded);
         m_bWaitSeat = false;
         m_bConfOver = true;
         break;
     }
-    case 1: {
+    case eQPOtherRecordId: {
         bool held = false;
         for (int i = 0; i < kCards; ++i)
             held = held || CardSession(i) == r.lActionOrValue;
@@ -773,7 +760,7 @@ void CMCConference::OnOtherEvent(int, const MCEventRecord& r)
             SendCallRecord();
         break;
     }
-    case 26:
+    case eQPOtherConfClose:
         if (m_pHost)
             m_pHost->PostPage(WM_MC_ALLDOWN, 0, 0);
         break;
@@ -1060,7 +1047,7 @@ void CMCConference::CallAgain()
     }
     if (!CheckNumbers(0))
         return;
-    if (!m_timeOuts.AnyPending(1)) {
+    if (!m_timeOuts.AnyPending(kMCWaitQuery)) {
         SetCardSession(0, 0);
         QueueClear();
         int idle = 0;
@@ -1089,8 +1076,8 @@ void CMCConference::DialOne(int card)
     if (!CheckNumbers(0))
         return;
     if (!AnyMode(0, 5, kMCConnecting, kMCConnected)) {
-        m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionDial));
-        m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionHangUp));
+        m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionDial));
+        m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionHangUp));
     }
     if (!StartQueries(card))
         Log(kMCRed, L"正在查询余额,请稍后呼叫...");
@@ -1098,7 +1085,7 @@ void CMCConference::DialOne(int card)
 
 bool CMCConference::StartQueries(int single)
 {
-    if (m_timeOuts.AnyPending(1))
+    if (m_timeOuts.AnyPending(kMCWaitQuery))
         return false;
     if (single >= 0) {
         if (!DefaultPhone(single))
@@ -1147,40 +1134,40 @@ void CMCConference::OnMaxCallDurReturn(LONG cookie, int code, ULONG seconds)
     if (cookie != m_lMainSession)
         return;
     switch (code) {
-    case 1:
+    case eMaxDurUnlimited:
         m_bLastOk = true;
         m_uMaxDur = 0;
         break;
-    case 2:
+    case eMaxDurLimited:
         m_bLastOk = true;
         if (m_uMaxDur == 0 || seconds < m_uMaxDur)
             m_uMaxDur = seconds;
         break;
-    case 3:
-        m_nRefusal = 35;
+    case eMaxDurOverLimit:
+        m_nRefusal = eChargeOverLimit;
         break;
-    case 4:
-        m_nRefusal = m_llCurOrg != 0 ? 33 : 32;
+    case eMaxDurLowBalance:
+        m_nRefusal = m_llCurOrg != 0 ? eChargeEnterpriseBalance : eChargePersonalBalance;
         break;
-    case 5:
-        m_nRefusal = 34;
+    case eMaxDurNoPolicy:
+        m_nRefusal = eChargeNoPolicy;
         break;
     default:
         break;
     }
-    if (code == 3 || code == 4 || code == 5 || code == 10)
+    if (code == eMaxDurOverLimit || code == eMaxDurLowBalance || code == eMaxDurNoPolicy || code == eMaxDurQueryFailed)
         m_bLastOk = m_bAllOk = false;
-    m_timeOuts.Feed(1, MCEventRecord {});
+    m_timeOuts.Feed(kMCWaitQuery, MCEventRecord {});
 }
 
 void CMCConference::Refusal()
 {
-    const bool balance = m_nRefusal != 34 && m_nRefusal != 35;
-    const CString text = m_nRefusal == 34   ? CString(L"找不到计费策略，请联系企业管理员！")
-                         : m_nRefusal == 35 ? CString(L"您本月的消费额度已用完，请联系企业管理员！")
-                                            : CString(L"余额不足，马上充值？");
-    if (m_nConfMode == 0)
-        SetConferenceMode(1);
+    const bool balance = m_nRefusal != eChargeNoPolicy && m_nRefusal != eChargeOverLimit;
+    const CString text = m_nRefusal == eChargeNoPolicy    ? CString(L"找不到计费策略，请联系企业管理员！")
+                         : m_nRefusal == eChargeOverLimit ? CString(L"您本月的消费额度已用完，请联系企业管理员！")
+                                                          : CString(L"余额不足，马上充值？");
+    if (m_nConfMode == kMCConfNotStarted)
+        SetConferenceMode(kMCConfEnded);
     Log(kMCTipRed, balance ? CString(L"您的余额已不足，请尽快充值！") : text);
     if (m_pHost && m_pHost->MessageBox(MCBox::Kind1, L"提示", text, balance) == IDOK && balance)
         SendRecharge();
@@ -1189,7 +1176,7 @@ void CMCConference::Refusal()
 void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
 {
     const int w = int(wParam);
-    if (kind == 2) {
+    if (kind == kMCQuerySeveralIn) {
         if (m_bMultiTimedOut) {
             AllDown();
             Log(kMCRed, L"查询余额失败！");
@@ -1208,16 +1195,16 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
             SetCardMode(i, kMCConnecting);
             SetCardTip(i, L"等待接通...", kMCTipBlue);
             if (++taken == 2) {
-                m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionDial));
-                m_timeOuts.Reset(0, MCEventRecord::ResetProbe(kMCActionHangUp));
+                m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionDial));
+                m_timeOuts.Reset(kMCWaitAction, MCEventRecord::ResetProbe(kMCActionHangUp));
                 if (m_pServer)
                     m_pServer->CloseSession(0);
             }
             QueuePushBack(i);
         }
         if (taken > 1) {
-            if (m_nConfMode == 0 || m_nConfMode == 1) {
-                SetConferenceMode(2);
+            if (m_nConfMode == kMCConfNotStarted || m_nConfMode == kMCConfEnded) {
+                SetConferenceMode(kMCConfRunning);
                 SetStatus(L"正在接通中...");
             }
             if (w >= 0 && w < kCards) {
@@ -1229,7 +1216,7 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
         }
         return;
     }
-    if (kind == 3) {
+    if (kind == kMCQueryOneIn) {
         if (w < 0 || w >= kCards)
             return;
         if (!m_bSingleTimedOut) {
@@ -1244,8 +1231,8 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
             }
             SetCardMode(w, kMCConnecting);
             SetCardTip(w, L"等待接通...", kMCTipBlue);
-            if (m_nConfMode == 0 || m_nConfMode == 1) {
-                SetConferenceMode(2);
+            if (m_nConfMode == kMCConfNotStarted || m_nConfMode == kMCConfEnded) {
+                SetConferenceMode(kMCConfRunning);
                 SetStatus(L"正在接通中...");
             }
             DialCard(w);
@@ -1257,8 +1244,8 @@ void CMCConference::OnQueryDone(WPARAM wParam, LPARAM kind)
         }
         return;
     }
-    if (kind == 4) {
-        if (w == 7) {
+    if (kind == kMCQueryTimedOut) {
+        if (w == kMCQueryEveryCard) {
             m_bMultiTimedOut = true;
             AllDown();
             Log(kMCRed, L"查询余额失败！");
@@ -1288,7 +1275,7 @@ void CMCConference::DialCard(int card)
         } else if (QueueContains(card)) {
             // A queued member whose dial cannot start has had its step: the next one goes on
             // rather than waiting behind it for good.
-            PostProgress(card, 0);
+            PostProgress(card, kMCStepOver);
         }
         const wchar_t* text = result == eQPCreateSession_NotConnected && detail == eQPEngineIVRInUse          ? L"IVR正在使用,呼叫失败"
                               : result == eQPCreateSession_NotConnected && detail == eQPEngineNetInterrupted ? L"网络中断,呼叫失败"
@@ -1385,7 +1372,7 @@ void CMCConference::OnProgress(int card, int code)
 {
     if (card < 0 || card >= kCards)
         return;
-    if (code == 0) {
+    if (code == kMCStepOver) {
         // A member's step is reported both by its event and by its dial's notification; the
         // second report finds it gone from the queue and must not dial the next member again.
         if (card != 0 && !QueueContains(card) && QueueSize() != 0)
@@ -1436,7 +1423,7 @@ void CMCConference::OnProgress(int card, int code)
         DialFront();
         return;
     }
-    if (code == 1) {
+    if (code == kMCHangUpEnded) {
         if (m_pServer)
             m_pServer->HangUp(CardSession(card));
         if (card == 0) {
@@ -1450,7 +1437,7 @@ void CMCConference::OnProgress(int card, int code)
         OverCheck();
         return;
     }
-    if (code == 2) {
+    if (code == kMCDialEnded) {
         const LONG session = CardSession(card);
         const bool hadSession = session > 0;
         if (hadSession) {
@@ -1569,7 +1556,7 @@ int CMCConference::AddMemberFromRecord(tagTreeItemPMData* record, const tagPhone
     const tagPhoneInfo* def = DefaultPhone(card);
     if (def && DefaultPhoneTaken(card, *def)) {
         ResetCard(card);
-        if (!preferred && (m->nContactType != 0 || source == MCAddSource::DoubleClick))
+        if (!preferred && (m->nContactType != eContactType_Stranger || source == MCAddSource::DoubleClick))
             record->nMark = 0;
         if (m_pHost)
             m_pHost->MessageBox(MCBox::Kind2, L"提示", L"已有相同号码存在于列表中，添加失败！", false);
@@ -1579,12 +1566,12 @@ int CMCConference::AddMemberFromRecord(tagTreeItemPMData* record, const tagPhone
     c.m_data.nOrgId = m->lOrgId;
     c.m_data.nContactType = m->nContactType;
     c.m_data.nHeadPicture = m->nHeadImage;
-    c.m_data.nCallerKind = 1;
+    c.m_data.nCallerKind = eQPRemoteParty;
     TakeContact(card, m->pContact);
     record->nMark = 1;
     if (m_pHost)
         m_pHost->TreesChanged();
-    if (m->nContactType != 0) {
+    if (m->nContactType != eContactType_Stranger) {
         c.m_strName = record->szName;
         c.m_strNumber = c.m_phones.GetCount() ? ShowText(*c.m_phones.GetAt(0)) : CString();
     } else {
@@ -1688,7 +1675,7 @@ int CMCConference::AddFromCallRequest(const tagCallRequest& request)
             return card;
         }
     bool valid = true;
-    if (first.nContactType == 0 && phone.strCountryCode.empty() && phone.strAreaCode.empty() &&
+    if (first.nContactType == eContactType_Stranger && phone.strCountryCode.empty() && phone.strAreaCode.empty() &&
         phone.strPhoneNumber.empty() && phone.strExtention.empty())
         valid = Translate(m_pServer, first.TName, phone);
     const std::vector<tagTreeItemPMData*>* personal = m_pHost ? m_pHost->TreeRecords(0) : nullptr;
@@ -1817,7 +1804,7 @@ void CMCConference::LookUpCardNumber(int card)
         return;
     }
     tagTreeItemMemberPart* m = member->pMember;
-    if (m->nContactType != 0) {
+    if (m->nContactType != eContactType_Stranger) {
         c.m_strName = member->szName;
         c.m_strNumber = (phone.strCountryCode + phone.strAreaCode + phone.strPhoneNumber + phone.strExtention).c_str();
         c.m_data.nMemberId = m->lContactId;
@@ -1883,7 +1870,7 @@ void CMCConference::RemoveMember(int card)
                 auto* contact = static_cast<const IDispatch*>(c.m_data.pContact);
                 const std::vector<tagTreeItemPMData*>* tree = c.m_data.nOrgId > 0 ? enterprise : personal;
                 record = tree ? lmtree::FindMemberByLMObject(*tree, contact) : nullptr;
-            } else if (c.m_data.nContactType != 0) {
+            } else if (c.m_data.nContactType != eContactType_Stranger) {
                 record = TreeMemberById(c.m_data.nMemberId, c.m_data.nOrgId);
             } else if (personal) {
                 record = lmtree::FindStrangerByName(*personal, LPCWSTR(DisplayName(card)));
@@ -1958,7 +1945,7 @@ std::vector<MCMenuItem> CMCConference::CardMenu(int card) const
     int mobile = 0;
     if (phone && phone->strPhoneNumber.size() > 10 && CPhoneHelper::IsMobilePhone(phone, mobile) && mobile)
         add(L"发送短信", kMCCmdSms);
-    if (!c.m_strName.IsEmpty() && c.m_data.nContactType != 0)
+    if (!c.m_strName.IsEmpty() && c.m_data.nContactType != eContactType_Stranger)
         add(L"查看个人名片", kMCCmdContactCard);
     return menu;
 }
@@ -1970,7 +1957,7 @@ CString CMCConference::MemberNames(bool forRecord) const
     CString names;
     for (int i = 0; i < kCards; ++i) {
         const CVLMultiCallCardModel& c = Card(i);
-        if (c.m_nMode == kMCEmpty || c.m_nMode == kMCTyping || c.m_data.nCallerKind == 0)
+        if (c.m_nMode == kMCEmpty || c.m_nMode == kMCTyping || c.m_data.nCallerKind == eQPOwnSide)
             continue;
         CString name = c.m_strName.IsEmpty() ? c.m_strNumber : c.m_strName;
         if (name.IsEmpty() && forRecord)
@@ -1982,14 +1969,16 @@ CString CMCConference::MemberNames(bool forRecord) const
     return names;
 }
 
-void CMCConference::FillPopPhone(tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const
+vlsm::CServicePhone CMCConference::PopPhone(const tagPhoneInfo* phone)
 {
+    vlsm::CServicePhone made;
     if (!phone)
-        return;
-    request.PhoneDetail.pstrCountry = Dup(phone->strCountryCode);
-    request.PhoneDetail.pstrArea = Dup(phone->strAreaCode);
-    request.PhoneDetail.pstrPhone = Dup(phone->strPhoneNumber);
-    request.PhoneDetail.pstrExtend = Dup(phone->strExtention);
+        return made;
+    made->pstrCountry = vl::com::TaskStrDup(phone->strCountryCode);
+    made->pstrArea = vl::com::TaskStrDup(phone->strAreaCode);
+    made->pstrPhone = vl::com::TaskStrDup(phone->strPhoneNumber);
+    made->pstrExtend = vl::com::TaskStrDup(phone->strExtention);
+    return made;
 }
 
 void CMCConference::SendRaised()
@@ -2017,9 +2006,9 @@ void CMCConference::SendSms(LONG orgId, LONG contactId, LONG contactType, const 
     record.lOrgServerId = orgId;
     record.lLMServerId = contactId;
     record.nLMType = contactType;
-    FillPopPhone(record, phone);
+    vlsm::CServicePhone detail = PopPhone(phone);
+    record.PhoneDetail = *detail;
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_SMS_POP, &record, ULONG(m_lMainSession));
-    FreePhone(record.PhoneDetail);
 }
 
 void CMCConference::SendAddContact(int card)
@@ -2027,9 +2016,9 @@ void CMCConference::SendAddContact(int card)
     if (!m_pHost)
         return;
     tagVLMSG_INTER_POP_REQUEST record {};
-    FillPopPhone(record, DefaultPhone(card));
+    vlsm::CServicePhone detail = PopPhone(DefaultPhone(card));
+    record.PhoneDetail = *detail;
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_ADDLM_POP, &record, ULONG(m_lMainSession));
-    FreePhone(record.PhoneDetail);
 }
 
 void CMCConference::SendContactCard(int card)
@@ -2066,6 +2055,7 @@ void CMCConference::SendMemo()
     if (!m_pHost || !m_pParties || m_pParties->nCount < 1 || !m_pParties->pMembers)
         return;
     const tagSCallMember& first = m_pParties->pMembers[0];
+    vlsm::CServicePhone phone = CDataProc::ServicePhoneOf(first.pCallParty ? first.pCallParty->pPhone : nullptr, 0);
     tagVLMSG_INTER_MEMO_REQUEST record {};
     record.eType = 2;
     record.nLMType = 4;
@@ -2076,16 +2066,9 @@ void CMCConference::SendMemo()
         record.lLMId = LONG(party->uContactPersonID);
         CopyField(record.TOrgName, party->pstrOrgName);
         CopyField(record.TDepartment, party->pstrDepartment);
-        if (const PHONE_INFO* p = party->pPhone) {
-            auto part = [](const char* s) { return s ? Dup(CDataProc::AnsiToWide(s)) : nullptr; };
-            record.PhoneItem.pstrCountry = part(p->pstrCountry);
-            record.PhoneItem.pstrArea = part(p->pstrArea);
-            record.PhoneItem.pstrPhone = part(p->pstrPhone);
-            record.PhoneItem.pstrExtend = part(p->pstrExtend);
-        }
     }
+    record.PhoneItem = *phone;
     m_pHost->Broadcast(eVLMSG_MESSAGE_INTER_MEMO, &record, ULONG(first.lSessionID));
-    FreePhone(record.PhoneItem);
 }
 
 void CMCConference::SendCallRecord()

@@ -18,9 +18,11 @@
 // RequestClose, and call SetClosing before the window goes.
 #pragma once
 
+#include "CallCodes.h"
 #include "MCEvent.h"
 #include "QPUIRecords.h"
 #include "QPUI_i.h"
+#include "VLServiceM_records.h"
 
 #include "MultiCallCard.h"
 
@@ -47,6 +49,19 @@ constexpr UINT WM_MC_ALLDOWN = 0x46F;
 // The page's own: the main program asked to raise the window (from the firing thread).
 constexpr UINT WM_MC_RAISE = 0x470;
 
+// WM_MC_PROGRESS's code to the page, and to the window.
+enum MCPageProgress : int { kMCStepOver = 0, kMCHangUpEnded = 1, kMCDialEnded = 2 };
+enum MCWindowProgress : int {
+    kMCClockTick = 0,
+    kMCClockEnded = 1,
+    kMCClockStarted = 2,
+    kMCStatusText = 3, // wParam a std::wstring* the window frees
+    kMCPhoneLabel = 10, // wParam a std::wstring* the window frees
+};
+// WM_MC_QUERYDONE's kind, and its wParam when a time-out is about every card.
+enum MCQueryDone : int { kMCQuerySeveralIn = 2, kMCQueryOneIn = 3, kMCQueryTimedOut = 4 };
+constexpr int kMCQueryEveryCard = 7;
+
 // Timers the host runs for the page; it calls OnTimer with the id.
 constexpr UINT kMCTimerTimeOuts = 2000;  // every 1000 ms: the time-out list
 constexpr UINT kMCTimerClock = 2002;     // every 1000 ms: the conference clock
@@ -59,8 +74,9 @@ constexpr COLORREF kMCRed = 0x0000FF;
 constexpr COLORREF kMCDarkGrey = 0x717171;
 constexpr COLORREF kMCTipBlue = 0x965A5D;
 
-// Card work modes.
-enum MCCardMode : UINT { kMCEmpty = 0, kMCTyping = 1, kMCIdle = 2, kMCConnecting = 3, kMCConnected = 4 };
+// The conference as the page and the window show it. (The cards' work modes are the card's own,
+// MCCardMode beside it.)
+enum MCConfMode : int { kMCConfNotStarted = 0, kMCConfEnded = 1, kMCConfRunning = 2 };
 
 // Page commands and buttons.
 enum MCCommand : UINT {
@@ -328,7 +344,8 @@ private:
     tagTreeItemPMData* TreeMemberById(LONG contactId, LONG orgId) const;
     bool SameDefaultPhone(int a, int b) const;
     const tagPhoneInfo* DefaultPhone(int card) const;
-    void FillPopPhone(tagVLMSG_INTER_POP_REQUEST& request, const tagPhoneInfo* phone) const;
+    // A pop request's phone of a card's phone, its texts the sender's.
+    static vlsm::CServicePhone PopPhone(const tagPhoneInfo* phone);
 
     IQPSUI* m_pServer;
     IMCConferenceHost* m_pHost;
@@ -349,7 +366,7 @@ private:
     mutable std::mutex m_sessionsLock;
     bool m_bLastOk = false;
     bool m_bAllOk = true;
-    int m_nConfMode = 0;
+    int m_nConfMode = kMCConfNotStarted;
     int m_nGroupMode = 3;
     int m_nElapsed = 0;
     std::atomic<LONGLONG> m_llCurOrg {0};
@@ -359,7 +376,7 @@ private:
     bool m_bWaitSeat = true;
     bool m_bConfOver = false;
     std::atomic<bool> m_bClosing {false};
-    int m_nRefusal = 32;
+    int m_nRefusal = eChargePersonalBalance;
     bool m_bLinkLost = false;
 };
 

@@ -95,7 +95,7 @@ CMCPmTimeOutNotify::CMCPmTimeOutNotify(CMCConference* page, int card, LONG actio
 {
     m_nAction = action;
     m_nTicks = ticks;
-    m_nListKind = 0;
+    m_nListKind = kMCWaitAction;
 }
 
 int CMCPmTimeOutNotify::OnTick()
@@ -129,7 +129,7 @@ void CMCPmTimeOutNotify::TimedOut()
             return;
         m_pPage->SetCardMode(m_nCard, kMCIdle);
         m_pPage->SetCardTip(m_nCard, m_nCard == 0 ? L"主叫无响应" : L"呼叫超时", kMCTipRed);
-        m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 2);
+        m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), kMCDialEnded);
     } else if (m_nAction == kMCActionHangUp) {
         if (mode == kMCConnecting || mode == kMCConnected) {
             m_pPage->SetCardMode(m_nCard, kMCIdle);
@@ -140,7 +140,7 @@ void CMCPmTimeOutNotify::TimedOut()
             m_pPage->SetCardSession(m_nCard, -1);
             m_pPage->Host()->CardChanged(m_nCard);
         }
-        m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 1);
+        m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), kMCHangUpEnded);
     }
 }
 
@@ -152,13 +152,13 @@ int CMCPmTimeOutNotify::OnEvent(const MCEventRecord& probe)
     if (m_nAction == kMCActionDial) {
         if (state == eQPTalking && m_lSession == 0) {
             m_bDone = 1;
-            m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 0);
+            m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), kMCStepOver);
         } else if (state == eQPConfTalk && m_lSession != 0) {
             m_bDone = 1;
-            m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 0);
+            m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), kMCStepOver);
         } else if ((state == eQPHook || state == eQPEnded) && m_lSession != 0) {
             m_bDone = 1;
-            m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), 2);
+            m_pPage->Host()->PostPage(WM_MC_PROGRESS, WPARAM(m_nCard), kMCDialEnded);
         }
     } else if (m_nAction == kMCActionHangUp) {
         if (state == eQPHook || state == eQPEnded)
@@ -187,7 +187,7 @@ CMCQMTimeOutNotify::CMCQMTimeOutNotify(CMCConference* page, int expected, int ca
 {
     m_nAction = kMCActionQuery;
     m_nTicks = ticks;
-    m_nListKind = 1;
+    m_nListKind = kMCWaitQuery;
 }
 
 int CMCQMTimeOutNotify::OnEvent(const MCEventRecord&)
@@ -196,7 +196,8 @@ int CMCQMTimeOutNotify::OnEvent(const MCEventRecord&)
         return 0;
     if (--m_nOutstanding <= 0) {
         m_bDone = 1;
-        m_pPage->Host()->PostPage(WM_MC_QUERYDONE, WPARAM(m_nCard), m_nExpected == 1 ? 3 : 2);
+        m_pPage->Host()->PostPage(
+            WM_MC_QUERYDONE, WPARAM(m_nCard), m_nExpected == 1 ? kMCQueryOneIn : kMCQuerySeveralIn);
     }
     return 0;
 }
@@ -209,7 +210,8 @@ int CMCQMTimeOutNotify::OnTick()
     // The single query's wait names the card it asked for, so its time-out resets that card
     // rather than whichever card the answer count would point at.
     if (!m_bDone && m_pPage && m_nAction == kMCActionQuery)
-        m_pPage->Host()->PostPage(WM_MC_QUERYDONE, m_nExpected < 2 ? WPARAM(m_nCard) : 7, 4);
+        m_pPage->Host()->PostPage(
+            WM_MC_QUERYDONE, m_nExpected < 2 ? WPARAM(m_nCard) : kMCQueryEveryCard, kMCQueryTimedOut);
     return 1;
 }
 

@@ -13,6 +13,9 @@
 
 namespace qpui {
 
+// What a time-out list entry waits for: a member's dial or hang-up, or a charge query.
+enum MCWaitKind : BYTE { kMCWaitAction = 0, kMCWaitQuery = 1 };
+
 class CMCConference;
 
 // Messages of the hidden event windows (wParam: the record, deleted after the call).
@@ -59,7 +62,7 @@ public:
     LONG m_nAction = -1;
     int m_bDone = 0;
     LONG m_nTicks = 5;
-    BYTE m_nListKind = 0; // 0 a member's dial or hang-up, 1 a query wait
+    BYTE m_nListKind = kMCWaitAction;
 };
 
 // A dial (action 4) or hang-up (action 5) of one card.

@@ -356,7 +356,7 @@ void CMCOutTabPageCtrl::SetStatus(const CString& text)
     if (!window)
         return;
     auto* copy = new std::wstring(text.GetString());
-    if (!window->PostMessage(WM_MC_PROGRESS, reinterpret_cast<WPARAM>(copy), 3))
+    if (!window->PostMessage(WM_MC_PROGRESS, reinterpret_cast<WPARAM>(copy), kMCStatusText))
         delete copy;
 }
 
@@ -366,7 +366,7 @@ void CMCOutTabPageCtrl::SetPhoneLabel(const CString& text)
     if (!window)
         return;
     auto* copy = new std::wstring(text.GetString());
-    if (!window->PostMessage(WM_MC_PROGRESS, reinterpret_cast<WPARAM>(copy), 10))
+    if (!window->PostMessage(WM_MC_PROGRESS, reinterpret_cast<WPARAM>(copy), kMCPhoneLabel))
         delete copy;
 }
 
@@ -406,13 +406,13 @@ void CMCOutTabPageCtrl::ConferenceModeChanged(int mode, int previous)
 {
     m_nButtonsMode = mode;
     switch (mode) {
-    case 2:
+    case kMCConfRunning:
         if (m_ActionLog.GetSafeHwnd())
             m_ActionLog.ShowWindow(SW_SHOW);
         SetButtonImage(m_btnMain, 265, kMCBtnEnd, L"结束通话", true);
         SetButtonImage(m_btnGroup, 266, kMCBtnMuteAll, L"全部禁言", true);
         break;
-    case 1:
+    case kMCConfEnded:
         if (m_ActionLog.GetSafeHwnd())
             m_ActionLog.ShowWindow(SW_SHOW);
         SetButtonImage(m_btnMain, 267, kMCBtnCallAgain, L"重新呼叫", true);

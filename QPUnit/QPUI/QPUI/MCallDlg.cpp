@@ -201,7 +201,7 @@ LRESULT CMCallDlg::OnInfoPage(WPARAM wParam, LPARAM)
 LRESULT CMCallDlg::OnProgress(WPARAM wParam, LPARAM lParam)
 {
     switch (lParam) {
-    case 0: {
+    case kMCClockTick: {
         const long long s = static_cast<long long>(static_cast<INT_PTR>(wParam));
         wchar_t text[32];
         swprintf(text, 32, L"%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
@@ -209,20 +209,20 @@ LRESULT CMCallDlg::OnProgress(WPARAM wParam, LPARAM lParam)
             m_stTime.SetWindowText(text);
         break;
     }
-    case 1:
+    case kMCClockEnded:
         m_strStatus = L"多方通话已结束";
         if (m_stTime.GetSafeHwnd())
             m_stTime.SetWindowText(L"");
         break;
-    case 2:
+    case kMCClockStarted:
         m_strStatus = L"通话时间：";
         break;
-    case 3: {
+    case kMCStatusText: {
         std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
         m_strStatus = text ? *text : std::wstring();
         break;
     }
-    case 10: {
+    case kMCPhoneLabel: {
         std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
         if (m_stPhone.GetSafeHwnd())
             m_stPhone.SetWindowText((std::wstring(kPhoneLabel) + (text ? *text : std::wstring())).c_str());

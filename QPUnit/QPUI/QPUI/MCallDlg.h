@@ -63,7 +63,7 @@ public:
     bool Lingering() const { return m_bLinkLost; }
     static constexpr UINT kLingerMs = 3000;
     // Its kind in the call windows' common read-out (tagSCallWindowState).
-    static constexpr INT kReadKind = 3;
+    static constexpr INT kReadKind = eSCallWindowMultiParty;
 
     // Read-outs for the tests and the roads.
     CMCOutTabPageCtrl* GetPage() const { return m_pages.empty() ? nullptr : m_pages.front().get(); }

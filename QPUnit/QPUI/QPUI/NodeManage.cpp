@@ -287,7 +287,7 @@ int CSTalkingLmNodeManage::FindTalkDetailNodeByPhoneNum(const std::wstring& numb
 int CSTalkingLmNodeManage::UpdateQuickDialInfo(const tagQDPhoneIdInfo& answer)
 {
     LogPrint(L"enter func %s", L"CSTalkingLmNodeManage::UpdateQuickDialInfo");
-    if (answer.nResult == 0)
+    if (answer.nResult == kQDNoAnswer)
         return 0;
     std::lock_guard guard(m_lock);
     for (auto& n : m_nodes)

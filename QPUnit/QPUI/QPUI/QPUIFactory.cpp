@@ -205,12 +205,12 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
             unsigned(GetCurrentThreadId()), static_cast<void*>(array), array ? static_cast<void*>(array->pCallPartyInfo) : nullptr);
         return 0;
     }
-    if (type == 2 && !array) {
+    if (type == eSCallDlgIn && !array) {
         // An incoming window needs its session and caller, which only the party array carries.
         LogPrint(L"QPUI.dll 呼入弹屏请求没有来电信息，弹屏调用退出！ ThreadId[0x%x]", unsigned(GetCurrentThreadId()));
         return 0;
     }
-    if (type == 4) {
+    if (type == eSCallDlgMultiParty) {
         // The multi-party window: one at most, in no list; it takes a copy of its parties.
         if (array) {
             request->parties = CDataProc::New<CALL_PARTY_ARRAY>();
@@ -223,7 +223,7 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
         Queue(request);
         return 0;
     }
-    if (type < 1 || type > 3)
+    if (type < eSCallDlgOut || type > eSCallDlgTalking)
         return 0;
     if (array) {
         if (array->nCallPartyCount != 2)
@@ -231,7 +231,7 @@ int CQPUIFactory::CreateSCallDlg(BYTE type, VARIANT* parties)
         request->session = array->nReserved;
         for (INT i = 0; i < 2; ++i) {
             const CALL_PARTY_INFO& p = array->pCallPartyInfo[i];
-            if (p.uWhoIsCall == 0) {
+            if (p.uWhoIsCall == eQPOwnSide) {
                 vlqp::FreePhoneInfo(request->self);
                 request->self = CDataProc::New<PHONE_INFO>();
                 if (request->self)
@@ -315,7 +315,7 @@ void CQPUIFactory::Run(Request& r)
 {
     switch (r.kind) {
     case Request::Open:
-        if (r.type == 4) {
+        if (r.type == eSCallDlgMultiParty) {
             OpenMultiCall(r);
             --m_nMultiPending;
             break;
@@ -413,7 +413,7 @@ void CQPUIFactory::Open(Request& r)
         StartNode(node);
         return;
     }
-    if (r.type == 1 || r.type == 2) {
+    if (r.type == eSCallDlgOut || r.type == eSCallDlgIn) {
         if (r.party && FindExistingCallDlg(r.party->pPhone)) {
             LogPrint(L"QPUI.dll 弹屏窗口已存在,弹屏调用退出！ ThreadId[0x%x] 用户[%s] 号码[%s]", unsigned(GetCurrentThreadId()),
                 r.party->pstrUsr ? r.party->pstrUsr : L"",
@@ -425,12 +425,14 @@ void CQPUIFactory::Open(Request& r)
             if (member && r.party)
                 proc.MakeMemberFromParty(member, r.party);
             if (member)
-                member->lSessionID = r.type == 2 ? r.session : 0;
+                member->lSessionID = r.type == eSCallDlgIn ? r.session : 0;
             CallWindow(talking)->AddMember(r.type, member);
             return;
         }
     }
-    const int kind = r.type == 1 ? eSUINodeCallOut : r.type == 2 ? eSUINodeCallIn : eSUINodeTalking;
+    const int kind = r.type == eSCallDlgOut ? eSUINodeCallOut
+        : r.type == eSCallDlgIn            ? eSUINodeCallIn
+                                           : eSUINodeTalking;
     auto* node = new CSUINode(this, m_pServer, kind);
     node->m_lSessionID = r.session;
     if (kind == eSUINodeTalking) {

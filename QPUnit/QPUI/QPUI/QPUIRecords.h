@@ -31,9 +31,12 @@ struct tagActionReturn {
     LONG lReserved;
 };
 
+// A web service answer's result when it knows nothing.
+inline constexpr LONG kQDNoAnswer = 0;
+
 // The quick-dial server's answer for one number: its phone id and what it knows of it.
 struct tagQDPhoneIdInfo {
-    LONG nResult = 0;    // 0: no answer
+    LONG nResult = kQDNoAnswer;
     ULONG uPhoneId = 0;  // the web service's id of the number
     BYTE bHasFollow = 0; // follow-up records exist
     std::wstring strUserName;

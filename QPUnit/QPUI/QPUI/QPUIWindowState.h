@@ -7,8 +7,17 @@
 
 constexpr UINT WM_SCALL_READ_STATE = 0x6A71;
 
+// Which call window answered.
+enum SCallWindowKind : INT {
+    eSCallWindowNone = -1,
+    eSCallWindowIncoming = 0,
+    eSCallWindowOutgoing = 1,
+    eSCallWindowTalking = 2,
+    eSCallWindowMultiParty = 3,
+};
+
 struct tagSCallWindowState {
-    INT nKind = -1;            // 0 incoming, 1 outgoing, 2 talking, 3 multi-party
+    INT nKind = eSCallWindowNone; // a SCallWindowKind
     INT nStatus = 0;           // the window's state code
     BOOL bVisible = FALSE;     // shown (an outgoing window stays hidden until its charge answer)
     BOOL bLingering = FALSE;   // the link went: the window closes by itself

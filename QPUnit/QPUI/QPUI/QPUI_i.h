@@ -12,6 +12,14 @@ VL_DEFINE_GUID(APPID_QPUI, "{09D49C5B-0DA4-4C83-94C7-71AB92569E58}");
 // The component category QPUICom is registered as implementing.
 VL_DEFINE_GUID(CATID_QPUICallWindows, "{E70E77BF-A6E7-4909-8017-D8B4F9ABA205}");
 
+// OpenSCall's window type; OpenTalkingDlg's and a talking window's added call take the first two.
+enum emSCallDlgType : BYTE {
+    eSCallDlgOut = 1,
+    eSCallDlgIn = 2,
+    eSCallDlgTalking = 3,
+    eSCallDlgMultiParty = 4,
+};
+
 // Every method answers S_OK unless it says otherwise.
 struct IQPSUI : IDispatch {
     // Keeps the engine's IQPCall for the process, connects the windows' sink to the engine's
@@ -19,7 +27,7 @@ struct IQPSUI : IDispatch {
     virtual HRESULT InitSCallUI(IDispatch* dspQPKernel) = 0;
     // Closes every call window.
     virtual HRESULT CloseSCallUI() = 0;
-    // 1 outgoing, 2 incoming, 3 talking, 4 multi-party; pvarUserInfoArray is a pointer VARIANT
+    // bDialogType an emSCallDlgType; pvarUserInfoArray is a pointer VARIANT
     // (type 0x4000) to a CALL_PARTY_ARRAY that is valid only during the call.
     virtual HRESULT OpenSCall(BYTE bDialogType, VARIANT* pvarUserInfoArray) = 0;
     virtual HRESULT OpenTalkingDlg(BYTE bDlgType, VARIANT* pvarUserInfo) = 0;

@@ -222,7 +222,7 @@ void CQuickDialInfoData::ThreadGetPhoneId(const std::wstring& number)
         Failed(kData, L"ThreadGetPhoneId", 184);
         return;
     }
-    if (answer.result == 0) {
+    if (answer.result == kQDNoAnswer) {
         Failed(kData, L"ThreadGetPhoneId", 190);
         return;
     }
@@ -245,7 +245,7 @@ void CQuickDialInfoData::ThreadGetFollowList(HWND wnd, ULONG phoneId)
         hr = link->GetDialedInfoList(INT(phoneId), ULONGLONG(GetUserId()), 0, ULONGLONG(GetOrgId()),
             EN_QD_PHONE_STATUS_UNKNOWN, owned.get());
     }
-    if (hr == S_FALSE || answer.result == 0) {
+    if (hr == S_FALSE || answer.result == kQDNoAnswer) {
         Failed(kData, L"ThreadGetFollowList", hr == S_FALSE ? 245 : 251);
         return;
     }

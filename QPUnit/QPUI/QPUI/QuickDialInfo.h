@@ -168,7 +168,9 @@ public:
 
 class CDialogQuickDialInfo : public CDialog {
 public:
-    // opener: 1 the outgoing window, 2 the incoming window.
+    // The call's type as the customer's records keep it.
+    enum CallTypeCode : LONG { eQDCallOther = -1, eQDCallOut = 0, eQDCallIn = 1 };
+    // opener: eSCallDlgOut or eSCallDlgIn, the window that opened it.
     CDialogQuickDialInfo(BYTE opener, const tagQDPhoneIdInfo& info, CWnd* parent = nullptr,
         std::unique_ptr<CQDContactBook> contacts = nullptr);
     ~CDialogQuickDialInfo() override;

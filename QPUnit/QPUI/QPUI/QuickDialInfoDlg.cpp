@@ -2,6 +2,7 @@
 
 #include "DataProc.h"
 #include "QPUILog.h"
+#include "QPUI_i.h"
 
 #include "com/variant.h"
 
@@ -146,7 +147,8 @@ END_MESSAGE_MAP()
 
 CDialogQuickDialInfo::CDialogQuickDialInfo(BYTE opener, const tagQDPhoneIdInfo& info, CWnd* parent,
     std::unique_ptr<CQDContactBook> contacts)
-    : CDialog(IDD_QUICKDIAL_INFO, parent), m_nCallType(opener == 1 ? 0 : opener == 2 ? 1 : -1), m_info(info),
+    : CDialog(IDD_QUICKDIAL_INFO, parent),
+      m_nCallType(opener == eSCallDlgOut ? eQDCallOut : opener == eSCallDlgIn ? eQDCallIn : eQDCallOther), m_info(info),
       m_contacts(std::move(contacts))
 {
     if (!m_contacts)
@@ -366,7 +368,7 @@ LRESULT CDialogQuickDialInfo::OnGetFollowList(WPARAM, LPARAM lParam)
 
 const wchar_t* CDialogQuickDialInfo::CallTypeText(LONG callType)
 {
-    return callType == 0 ? L"去电" : callType == 1 ? L"来电" : L"其他";
+    return callType == eQDCallOut ? L"去电" : callType == eQDCallIn ? L"来电" : L"其他";
 }
 
 const wchar_t* CDialogQuickDialInfo::DialedStatusText(ULONG status)

@@ -1,16 +1,14 @@
 #include "SCallBaseDlg.h"
 
 #include "ButtonSEx.h"
+#include "CallCodes.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
 #include "QPUILog.h"
 #include "QPUIResource.h"
 #include "QPUIWindowState.h"
-#include "SCallInDlg.h"
-#include "SCallOutDlg.h"
 #include "Plain.h"
-#include "TalkingDlg.h"
 
 #include "ToolTipEx.h"
 #include "VLServiceM_i.h"
@@ -78,19 +76,6 @@ std::wstring Cut(const char* part, size_t chars)
     if (text.size() > chars)
         text.resize(chars);
     return text;
-}
-
-LPWSTR HeapText(const std::wstring& text)
-{
-    auto* copy = static_cast<LPWSTR>(malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (copy)
-        wcscpy(copy, text.c_str());
-    return copy;
-}
-
-LPWSTR HeapCopy(const char* part)
-{
-    return part ? HeapText(CDataProc::AnsiToWide(part)) : nullptr;
 }
 
 } // namespace
@@ -233,32 +218,32 @@ CRect CSCallBaseDlg::GetButtonRect(TitleButton b) const
 std::wstring CSCallBaseDlg::GetCallStateText(int code)
 {
     switch (code) {
-    case 0:
-    case 1:
-    case 15: return L"正在接通您的接听话机\n";
-    case 2: return L"已断开\n";
-    case 3: return L"您已进入留言信箱\n";
-    case 4: return L"无法接通对方号码\n";
-    case 5: return L"对方号码为空\n";
-    case 6: return L"正在挂断";
-    case 7: return L"挂机失败";
-    case 8: return L"余额不足";
-    case 9: return L"正在获取账户信息";
-    case 10: return L"获取余额失败";
-    case 11: return L"通话中";
-    case 12: return L"保持失败";
-    case 13: return L"恢复通话失败";
-    case 14: return L"保持";
-    case 16: return L"被叫振铃";
-    case 17: return L"接听话机振铃中";
-    case 23: return L"呼叫超时\n";
-    case 28: return L"超过最大连接线路数\n";
-    case 29: return L"已接通接听话机，正在接通对方\n";
-    case 30: return L"已接通对方，正在接通接听话机\n";
-    case 31: return L"请求超时\n";
-    case 36: return L"接听话机或者去电号码已经停用";
-    case 38: return L"新呼叫\n";
-    case 39: return L"切换线路\n";
+    case eCallConnectingSeat:
+    case eCallDiallingSeat:
+    case eCallReconnectingSeat: return L"正在接通您的接听话机\n";
+    case eCallDisconnected: return L"已断开\n";
+    case eCallVoiceMail: return L"您已进入留言信箱\n";
+    case eCallUnreachable: return L"无法接通对方号码\n";
+    case eCallNoNumber: return L"对方号码为空\n";
+    case eCallHangingUp: return L"正在挂断";
+    case eCallHangUpFailed: return L"挂机失败";
+    case eCallNoBalance: return L"余额不足";
+    case eCallReadingAccount: return L"正在获取账户信息";
+    case eCallBalanceFailed: return L"获取余额失败";
+    case eCallTalking: return L"通话中";
+    case eCallHoldFailed: return L"保持失败";
+    case eCallResumeFailed: return L"恢复通话失败";
+    case eCallOnHold: return L"保持";
+    case eCallCalleeRinging: return L"被叫振铃";
+    case eCallSeatRinging: return L"接听话机振铃中";
+    case eCallTimedOut: return L"呼叫超时\n";
+    case eCallLinesFull: return L"超过最大连接线路数\n";
+    case eCallSeatUpDiallingPeer: return L"已接通接听话机，正在接通对方\n";
+    case eCallPeerUpDiallingSeat: return L"已接通对方，正在接通接听话机\n";
+    case eCallRequestTimedOut: return L"请求超时\n";
+    case eCallNumberDisabled: return L"接听话机或者去电号码已经停用";
+    case eCallNew: return L"新呼叫\n";
+    case eCallSwitchLine: return L"切换线路\n";
     default: return L"呼叫失败\n";
     }
 }
@@ -266,18 +251,27 @@ std::wstring CSCallBaseDlg::GetCallStateText(int code)
 std::wstring CSCallBaseDlg::GetServiceStateText(int code)
 {
     switch (code) {
-    case 3: return L"没有登陆服务器\n";
-    case 4: return L"正在登陆服务器\n";
-    case 5: return L"登陆服务器失败\n";
-    case 6: return L"登陆冲突\n";
-    case 7: return L"IVR使用中\n";
-    case 8: return L"网络中断\n";
-    case 32: return L"个人账户余额不足\n";
-    case 33: return L"企业账户余额不足\n";
-    case 34: return L"未找到计费策略\n";
-    case 35: return L"超过消费限额\n";
+    case eQPEngineStarted: return L"没有登陆服务器\n";
+    case eQPEngineConnecting: return L"正在登陆服务器\n";
+    case eQPEngineConnectFailed: return L"登陆服务器失败\n";
+    case eQPEngineLoginConflict: return L"登陆冲突\n";
+    case eQPEngineIVRInUse: return L"IVR使用中\n";
+    case eQPEngineNetInterrupted: return L"网络中断\n";
+    case eChargePersonalBalance: return L"个人账户余额不足\n";
+    case eChargeEnterpriseBalance: return L"企业账户余额不足\n";
+    case eChargeNoPolicy: return L"未找到计费策略\n";
+    case eChargeOverLimit: return L"超过消费限额\n";
     default: return L"呼叫失败\n";
     }
+}
+
+std::wstring CSCallBaseDlg::LinkLostReason(long event)
+{
+    if (event == eQPOtherNetInterrupt)
+        return GetServiceStateText(eQPEngineNetInterrupted);
+    if (event == eQPOtherLoginConflict)
+        return GetServiceStateText(eQPEngineLoginConflict);
+    return {};
 }
 
 std::wstring CSCallBaseDlg::GetPhoneShowText(const PHONE_INFO* phone)
@@ -313,21 +307,13 @@ BOOL CSCallBaseDlg::NotifyMainApp(int value, BYTE flag, const tagSCallMember* in
         msg.nHeadImage = INT(party->uHeadImageID);
         if (party->pstrUsr)
             wcsncpy(msg.TLMName, party->pstrUsr, CDataProc::kNameChars);
-        if (const PHONE_INFO* phone = party->pPhone) {
-            msg.PhoneItem.pstrCountry = HeapCopy(phone->pstrCountry);
-            msg.PhoneItem.pstrArea = HeapCopy(phone->pstrArea);
-            msg.PhoneItem.pstrPhone = HeapCopy(phone->pstrPhone);
-            msg.PhoneItem.pstrExtend = HeapCopy(phone->pstrExtend);
-        }
     }
+    // The receivers have read the record by the time the call returns; its texts are the sender's.
+    vlsm::CServicePhone phone = CDataProc::ServicePhoneOf(info->pCallParty ? info->pCallParty->pPhone : nullptr, 0);
+    msg.PhoneItem = *phone;
     VARIANT v = vl::com::ByRefVariant(&msg);
     LONG res = 0;
     bus->BroadCastMsg(eVLSV_MODEL_QPUICOM, eVLSV_MODEL_MAINAPP, 5, &v, ULONG(info->nMainSessionID), &res);
-    // The receivers have read the record by now; its strings are the sender's.
-    free(msg.PhoneItem.pstrCountry);
-    free(msg.PhoneItem.pstrArea);
-    free(msg.PhoneItem.pstrPhone);
-    free(msg.PhoneItem.pstrExtend);
     return TRUE;
 }
 
@@ -394,33 +380,6 @@ void CSCallBaseDlg::MakeFont(CFont& font, int height, int weight)
     font.CreateFontIndirect(&lf);
 }
 
-VLSV_PHONE_INFO CSCallBaseDlg::ServicePhone(const PHONE_INFO* phone, INT type)
-{
-    VLSV_PHONE_INFO info {};
-    info.nPhoneType = type;
-    if (!phone)
-        return info;
-    auto copy = [](const char* part) -> LPWSTR {
-        if (!part)
-            return nullptr;
-        return SysAllocString(CDataProc::AnsiToWide(part).c_str());
-    };
-    info.pstrCountry = copy(phone->pstrCountry);
-    info.pstrArea = copy(phone->pstrArea);
-    info.pstrPhone = copy(phone->pstrPhone);
-    info.pstrExtend = copy(phone->pstrExtend);
-    return info;
-}
-
-void CSCallBaseDlg::FreeServicePhone(VLSV_PHONE_INFO& info)
-{
-    SysFreeString(info.pstrCountry);
-    SysFreeString(info.pstrArea);
-    SysFreeString(info.pstrPhone);
-    SysFreeString(info.pstrExtend);
-    info = VLSV_PHONE_INFO {};
-}
-
 void CSCallBaseDlg::LocateCallParty()
 {
     CALL_PARTY_INFO* party = m_pCall ? m_pCall->pCallParty : nullptr;
@@ -428,23 +387,18 @@ void CSCallBaseDlg::LocateCallParty()
     if (!phone)
         return;
     if (phone->nPhoneType == eSYSTEM_PType_SubPhone) {
-        free(party->pstrLocate);
-        party->pstrLocate = HeapText(L"分机号");
+        vlqp::ReplaceText(party->pstrLocate, L"分机号");
         return;
     }
     CComPtr<IVLPNLocaleService> locale;
     if (FAILED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) || !locale)
         return;
-    VLSV_PHONE_INFO plain = ServicePhone(phone, 0);
-    BSTR text = nullptr;
+    vlsm::CServicePhone plain = CDataProc::ServicePhoneOf(phone, 0);
+    CComBSTR text;
     BYTE async = 0;
-    if (SUCCEEDED(locale->GetPhoneLocale2(&plain, &text, &async, ULONG(m_pCall->nMainSessionID))) && !async && text
-        && *text) {
-        free(party->pstrLocate);
-        party->pstrLocate = HeapText(text);
-    }
-    SysFreeString(text);
-    FreeServicePhone(plain);
+    if (SUCCEEDED(locale->GetPhoneLocale2(plain.get(), &text, &async, ULONG(m_pCall->nMainSessionID))) && !async
+        && text && *text)
+        vlqp::ReplaceText(party->pstrLocate, text);
 }
 
 void CSCallBaseDlg::LoadStatusIcons(CImageList& icons)
@@ -655,10 +609,6 @@ void CSCallBaseDlg::OnDestroy()
     MSG msg;
     while (::PeekMessage(&msg, m_hWnd, WM_SCALL_SERVER_EVENT, WM_SCALL_SERVER_EVENT, PM_REMOVE))
         delete reinterpret_cast<tagServerEventCopy*>(msg.lParam);
-    // So do the state events the talking window hands on to itself.
-    if (dynamic_cast<CSTalkingDlg*>(this))
-        while (::PeekMessage(&msg, m_hWnd, WM_TALK_STATE_EVENT, WM_TALK_STATE_EVENT, PM_REMOVE))
-            delete reinterpret_cast<tagTalkStateEvent*>(msg.lParam);
 }
 
 BOOL CSCallBaseDlg::OnInitDialog()
@@ -715,25 +665,7 @@ LRESULT CSCallBaseDlg::OnReadState(WPARAM, LPARAM lParam)
     if (party && party->pstrLocate)
         vl::CopyText(state->szPlace, std::size(state->szPlace), party->pstrLocate);
     state->lSessionID = m_pCall ? m_pCall->lSessionID : 0;
-    if (auto* out = dynamic_cast<const CSCallOutDlg*>(this)) {
-        state->nKind = 1;
-        state->nStatus = out->GetStatus();
-        state->bLingering = out->Lingering();
-        vl::CopyText(state->szText, std::size(state->szText), out->GetBaseText());
-    } else if (auto* in = dynamic_cast<const CSCallInDlg*>(this)) {
-        state->nKind = 0;
-        state->bLingering = in->Lingering();
-        state->bAnswerEnabled = in->AnswerEnabled();
-        state->bRinging = in->IsRinging();
-        vl::CopyText(state->szText, std::size(state->szText), in->Lingering() ? in->FinalText() : in->CallerLine());
-    } else if (auto* talking = dynamic_cast<const CSTalkingDlg*>(this)) {
-        state->nKind = 2;
-        state->nStatus = talking->StateCode();
-        state->bLingering = talking->Lingering();
-        state->lSessionID = talking->ShownSession();
-        vl::CopyText(state->szText, std::size(state->szText),
-            talking->Lingering() ? talking->FinalText() : talking->StateText());
-    }
+    FillWindowState(*state);
     return 1;
 }
 
@@ -970,14 +902,14 @@ void CSCallBaseDlg::OnClose()
 
 void CSCallBaseDlg::TakeRecordId(long event, long value, const VARIANT* detail)
 {
-    if (event == 1 && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
+    if (event == eQPOtherRecordId && m_pCall && value == m_pCall->lSessionID && detail && detail->vt == VT_I8)
         m_pCall->llRID = detail->llVal;
 }
 
 bool CSCallBaseDlg::IsRaiseRequest(long session, long msgType, const VARIANT* msg) const
 {
-    return msgType == 5 && msg && msg->vt == VT_BYREF && msg->byref && m_pCall
-        && session == m_pCall->nMainSessionID && *static_cast<const LONG*>(msg->byref) == 3;
+    return msgType == eVLMSG_MESSAGE_INTER_MASSISTANT && msg && msg->vt == VT_BYREF && msg->byref && m_pCall
+        && session == m_pCall->nMainSessionID && *static_cast<const LONG*>(msg->byref) == eAssistantRaise;
 }
 
 void CSCallBaseDlg::DestroyShadow()

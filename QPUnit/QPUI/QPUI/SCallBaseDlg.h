@@ -6,8 +6,10 @@
 // codes into texts, formats numbers for display and tells the main program about its call.
 #pragma once
 
+#include "CallCodes.h"
 #include "QPUI_i.h"
 #include "QPUIRecords.h"
+#include "QPUIWindowState.h"
 #include "ShadowWnd.h"
 
 #include "com/atl.h"
@@ -24,7 +26,6 @@ class CToolTipCtrlEx;
 namespace plexon {
 class CButtonSEx;
 }
-struct VLSV_PHONE_INFO;
 
 namespace qpui {
 
@@ -59,6 +60,9 @@ public:
 
     static std::wstring GetCallStateText(int code);
     static std::wstring GetServiceStateText(int code);
+    // Why the link went, for the events the engine sends after letting the windows go; empty
+    // for any other event.
+    static std::wstring LinkLostReason(long event);
     // The number for display; an extension as stored, others by the phone-number formatter.
     static std::wstring GetPhoneShowText(const PHONE_INFO* phone);
     // Message type 5 to the main program about `info`'s call; 0 without a record or a bus.
@@ -133,6 +137,9 @@ protected:
     virtual void OnStateEvent(long, short, long, long, VARIANT*) {}
     virtual void OnOtherEvent(long, long, VARIANT*) {}
     virtual void OnMainEvent(long, long, VARIANT*) {}
+    // What this kind of window shows beyond the base's visibility, number, place and call
+    // session, for the read-out; the base leaves the rest of `state` as cleared.
+    virtual void FillWindowState(tagSCallWindowState& /*state*/) const {}
 
     // Runs `box` modally as the window's open message box (closed with the window).
     INT_PTR RunMsgBox(CNormalMsgBox& box);
@@ -140,9 +147,6 @@ protected:
     // What the single-call windows share of their set-up, painting and ending.
     // A Tahoma face of the windows' texts.
     static void MakeFont(CFont& font, int height, int weight);
-    // A service's phone record of a kernel phone: wide copies, freed by FreeServicePhone.
-    static VLSV_PHONE_INFO ServicePhone(const PHONE_INFO* phone, INT type);
-    static void FreeServicePhone(VLSV_PHONE_INFO& info);
     // Where the shown call's number is, when the locale service knows it at once.
     void LocateCallParty();
     // The party icons of bitmap 228 into `icons`, 48 by 48.
@@ -166,7 +170,7 @@ protected:
 
     // Event 1 brings the engine's record id of a call; kept when it is the shown call's.
     void TakeRecordId(long event, long value, const VARIANT* detail);
-    // The main program's type-5 message with value 3 asks this main session's window forward.
+    // The main program's window message with eAssistantRaise asks this main session's window forward.
     // The integer stays the sender's: every subscribed window reads the same one.
     bool IsRaiseRequest(long session, long msgType, const VARIANT* msg) const;
     void DestroyShadow();

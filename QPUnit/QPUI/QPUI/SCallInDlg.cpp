@@ -1,6 +1,7 @@
 #include "SCallInDlg.h"
 
 #include "DataBase_records.h"
+#include "CallCodes.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
@@ -12,8 +13,11 @@
 #include "VLServiceM_i.h"
 
 #include "win/format.h"
+#include "win/text_copy.h"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace qpui {
 
@@ -276,7 +280,7 @@ void CSCallInDlg::OnStateEvent(long session, short state, long eventType, long s
     if (IsIconic())
         ShowWindow(SW_RESTORE);
     if (!IsWindowVisible()) {
-        NotifyMainApp(2, 1, m_pCall);
+        NotifyMainApp(eAssistantShown, 1, m_pCall);
         ShowWindow(SW_SHOWNORMAL);
     }
     if (state == eQPTalking) {
@@ -286,7 +290,7 @@ void CSCallInDlg::OnStateEvent(long session, short state, long eventType, long s
             LONG seatState = 0;
             server->GetSessionState(0, &seatState);
             if (seatState == eQPTalking && m_bActive) {
-                NotifyMainApp(2, 1, m_pCall);
+                NotifyMainApp(eAssistantShown, 1, m_pCall);
                 HandOver();
             }
         }
@@ -310,8 +314,8 @@ void CSCallInDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 {
     if (m_bLinkLost) {
         // Why the link went, as the engine says after letting the windows go.
-        if (event == 31 || event == 32) {
-            m_strFinal = GetServiceStateText(event == 32 ? 8 : 6);
+        if (std::wstring why = LinkLostReason(event); !why.empty()) {
+            m_strFinal = std::move(why);
             Invalidate(FALSE);
         }
         return;
@@ -322,6 +326,15 @@ void CSCallInDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 void CSCallInDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
     MainEventRaise(L"呼入弹屏", session, msgType, msg);
+}
+
+void CSCallInDlg::FillWindowState(tagSCallWindowState& state) const
+{
+    state.nKind = eSCallWindowIncoming;
+    state.bLingering = Lingering();
+    state.bAnswerEnabled = AnswerEnabled();
+    state.bRinging = IsRinging();
+    vl::CopyText(state.szText, std::size(state.szText), Lingering() ? FinalText() : CallerLine());
 }
 
 // ---- timers and link loss --------------------------------------------------------------------------
@@ -378,7 +391,7 @@ void CSCallInDlg::LinkLost()
         KillTimer(t);
     m_actions.RemoveAll();
     EnableButtons(FALSE);
-    m_strFinal = GetCallStateText(2);
+    m_strFinal = GetCallStateText(eCallDisconnected);
     Invalidate(FALSE);
     SetTimer(kLingerTimer, kLingerMs, nullptr);
 }

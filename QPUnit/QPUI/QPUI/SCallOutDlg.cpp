@@ -1,5 +1,6 @@
 #include "SCallOutDlg.h"
 
+#include "CallCodes.h"
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIFactory.h"
@@ -9,8 +10,10 @@
 #include "VLServiceM_i.h"
 
 #include "win/format.h"
+#include "win/text_copy.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace qpui {
 
@@ -105,7 +108,7 @@ BOOL CSCallOutDlg::OnInitDialog()
     LoadStatusIcons(m_ilStatus);
     m_nIcon = StatusIconIndex(m_pCall ? m_pCall->pCallParty : nullptr);
     Layout();
-    SetStatus(9);
+    SetStatus(eCallReadingAccount);
 
     if (Server() && m_pCall) {
         if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLTelephoneService, &m_pTelService)) && m_pTelService) {
@@ -171,7 +174,8 @@ void CSCallOutDlg::ButtonsByStatus()
 {
     if (!m_btnRedial.GetSafeHwnd() || !m_btnHangUp.GetSafeHwnd())
         return;
-    const bool calling = m_nStatus == 0 || m_nStatus == 1 || m_nStatus == 15;
+    const bool calling =
+        m_nStatus == eCallConnectingSeat || m_nStatus == eCallDiallingSeat || m_nStatus == eCallReconnectingSeat;
     m_btnHangUp.ShowWindow(calling ? SW_SHOW : SW_HIDE);
     m_btnRedial.ShowWindow(calling ? SW_HIDE : SW_SHOW);
     (calling ? m_btnHangUp : m_btnRedial).EnableWindow(TRUE);
@@ -204,7 +208,7 @@ void CSCallOutDlg::ChargeCheck()
         return;
     CALL_PARTY_INFO* party = m_pCall->pCallParty;
     const PHONE_INFO* phone = party ? party->pPhone : nullptr;
-    VLSV_PHONE_INFO called = ServicePhone(phone, phone ? phone->nPhoneType : 0);
+    vlsm::CServicePhone called = CDataProc::ServicePhoneOf(phone, phone ? phone->nPhoneType : 0);
 
     CComPtr<IVLAccountService> account;
     tagVLAC_ACCOUNT_SIMPLE_INFO info {};
@@ -214,7 +218,7 @@ void CSCallOutDlg::ChargeCheck()
             m_llOrgId = info.curllOrgId;
             asked = true;
             if (m_pTelService
-                && m_pTelService->GetMaxCallDur2(&info.ListenPhone, &called, &info.DisplayPhone,
+                && m_pTelService->GetMaxCallDur2(&info.ListenPhone, called.get(), &info.DisplayPhone,
                        ULONG(m_pCall->lSessionID))
                     == S_FALSE)
                 PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 1);
@@ -226,7 +230,6 @@ void CSCallOutDlg::ChargeCheck()
 
     // Where the number is, when the locale service knows it at once.
     LocateCallParty();
-    FreeServicePhone(called);
 }
 
 LRESULT CSCallOutDlg::OnMaxCallDur(WPARAM wParam, LPARAM lParam)
@@ -239,36 +242,36 @@ LRESULT CSCallOutDlg::OnMaxCallDur(WPARAM wParam, LPARAM lParam)
     EnableCallButtons();
     auto chargeEnd = [this](int status) {
         SetStatus(status);
-        if (status != 2)
+        if (status != eCallDisconnected)
             ButtonsByStatus();
         // The box first; the window closes once it is answered.
         PostMessage(WM_SCALL_CHARGE_NOTICE, WPARAM(status), 1);
     };
     switch (code) {
-    case 1:
-    case 2:
-        m_pCall->uMaxDur = code == 2 ? seconds : 0;
+    case eMaxDurUnlimited:
+    case eMaxDurLimited:
+        m_pCall->uMaxDur = code == eMaxDurLimited ? seconds : 0;
         Release(true);
         KillTimer(kStatusTimer);
         EnableCallButtons();
         Dial();
         break;
-    case 3: chargeEnd(35); break;
-    case 4: chargeEnd(m_llOrgId != 0 ? 33 : 32); break;
-    case 5:
-        SetStatus(34);
+    case eMaxDurOverLimit: chargeEnd(eChargeOverLimit); break;
+    case eMaxDurLowBalance: chargeEnd(m_llOrgId != 0 ? eChargeEnterpriseBalance : eChargePersonalBalance); break;
+    case eMaxDurNoPolicy:
+        SetStatus(eChargeNoPolicy);
         ButtonsByStatus();
         Release(true);
         EnableCallButtons();
         break;
-    case 8:
-        SetStatus(36);
+    case eMaxDurNumberDisabled:
+        SetStatus(eCallNumberDisabled);
         ButtonsByStatus();
         Release(false);
         break;
-    case 10: chargeEnd(37); break;
+    case eMaxDurQueryFailed: chargeEnd(eChargeSystemError); break;
     default:
-        SetStatus(31);
+        SetStatus(eCallRequestTimedOut);
         ButtonsByStatus();
         Release(false);
         break;
@@ -279,11 +282,11 @@ LRESULT CSCallOutDlg::OnMaxCallDur(WPARAM wParam, LPARAM lParam)
 LRESULT CSCallOutDlg::OnChargeNotice(WPARAM wParam, LPARAM lParam)
 {
     const int code = int(wParam);
-    const wchar_t* text = code == 34 ? L"找不到计费策略，请联系企业管理员！"
-        : code == 35                 ? L"您本月的消费额度已用完，请联系企业管理员！"
-        : code == 37                 ? L"系统异常，请稍后重试！"
-                                     : L"余额不足，马上充值？";
-    const bool topUp = code != 34 && code != 35 && code != 37;
+    const wchar_t* text = code == eChargeNoPolicy ? L"找不到计费策略，请联系企业管理员！"
+        : code == eChargeOverLimit                ? L"您本月的消费额度已用完，请联系企业管理员！"
+        : code == eChargeSystemError              ? L"系统异常，请稍后重试！"
+                                                  : L"余额不足，马上充值？";
+    const bool topUp = code != eChargeNoPolicy && code != eChargeOverLimit && code != eChargeSystemError;
     CNormalMsgBox box(eMsgBoxInfo, this);
     box.SetCaption(L"提示");
     box.SetMessage(text);
@@ -311,11 +314,11 @@ void CSCallOutDlg::Dial()
     LONG detail = 0, result = 0;
     server->CreateSession(&m_pCall->lSessionID, &detail, &result);
     if (result == eQPCreateSession_LinesFull) {
-        SetStatus(28);
+        SetStatus(eCallLinesFull);
         return;
     }
     if (result == eQPCreateSession_NotConnected) {
-        SetStatus(18, GetServiceStateText(18));
+        SetStatus(eCallFailed, GetServiceStateText(eCallFailed));
         if (m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
             m_btnRedial.ShowWindow(SW_SHOW);
             m_btnHangUp.ShowWindow(SW_HIDE);
@@ -324,7 +327,7 @@ void CSCallOutDlg::Dial()
         return;
     }
     if (result == eQPCreateSession_Busy) {
-        SetStatus(18);
+        SetStatus(eCallFailed);
         ButtonsByStatus();
         return;
     }
@@ -332,10 +335,10 @@ void CSCallOutDlg::Dial()
     server->GetSessionState(0, &seat);
     if (seat == eQPTalking || seat == eQPConfTalk) {
         // The line already talks: the other party is reached first.
-        SetStatus(40, L"正在接通对方");
-        SetStatus(15, {}, false);
+        SetStatus(eCallConnectingPeer, L"正在接通对方");
+        SetStatus(eCallReconnectingSeat, {}, false);
     } else {
-        SetStatus(15);
+        SetStatus(eCallReconnectingSeat);
     }
     ButtonsByStatus();
 
@@ -381,7 +384,7 @@ void CSCallOutDlg::HangUpCall()
         m_btnRedial.EnableWindow(FALSE);
         m_btnHangUp.EnableWindow(FALSE);
         server->HangUp(session);
-        SetStatus(6);
+        SetStatus(eCallHangingUp);
         if (m_bQdShown)
             return;
     }
@@ -416,7 +419,7 @@ void CSCallOutDlg::HandOver()
     IQPSUI* server = Server();
     if (!m_bActive || !server || !m_pCall)
         return;
-    NotifyMainApp(2, 0, m_pCall);
+    NotifyMainApp(eAssistantShown, 0, m_pCall);
     m_bActive = FALSE;
     VARIANT v = vl::com::ByRefVariant(m_pCall);
     server->OpenTalkingDlg(1, &v);
@@ -453,28 +456,28 @@ void CSCallOutDlg::OnStateEvent(long session, short state, long eventType, long 
     if (IsIconic())
         ShowWindow(SW_RESTORE);
     if (!IsWindowVisible()) {
-        NotifyMainApp(2, 0, m_pCall);
+        NotifyMainApp(eAssistantShown, 0, m_pCall);
         m_bHidden = FALSE;
         ShowWindow(SW_SHOWNORMAL);
     }
     IQPSUI* server = Server();
     switch (state) {
     case kSeatRinging:
-        if (session == 0 && eventType == 20 && seatHook == own)
-            SetStatus(17);
+        if (session == 0 && eventType == eQPStateEvent_SeatRingBack && seatHook == own)
+            SetStatus(eCallSeatRinging);
         break;
     case kRinging:
-        SetStatus(16);
+        SetStatus(eCallCalleeRinging);
         break;
     case eQPTalking: {
         LONG other = 0;
         if (server)
             server->GetSessionState(session == 0 ? own : 0, &other);
         if (other == eQPTalking && m_bActive && server) {
-            SetStatus(11);
+            SetStatus(eCallTalking);
             HandOver();
         } else if (other != eQPTalking) {
-            SetStatus(session == 0 ? 29 : 30);
+            SetStatus(session == 0 ? eCallSeatUpDiallingPeer : eCallPeerUpDiallingSeat);
         }
         break;
     }
@@ -490,7 +493,7 @@ void CSCallOutDlg::OnStateEvent(long session, short state, long eventType, long 
 void CSCallOutDlg::EndOfCall(const char* keyword)
 {
     const std::wstring result = CDataProc::GetCallResultText(keyword);
-    SetStatus(2, result.empty() ? GetCallStateText(2) : result);
+    SetStatus(eCallDisconnected, result.empty() ? GetCallStateText(eCallDisconnected) : result);
     if (!result.empty() && m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
         m_btnRedial.ShowWindow(SW_SHOW);
         m_btnRedial.EnableWindow(TRUE);
@@ -514,23 +517,9 @@ void CSCallOutDlg::OnActionReturn(long session, long result, short res, long res
         return;
     if (m_btnHangUp.GetSafeHwnd())
         m_btnHangUp.EnableWindow(TRUE);
-    int code = m_nStatus;
-    switch (result) {
-    case 0: code = res == eQPPlatform_LinesFull ? 28 : res == 3 ? 18 : code; break;
-    case 1: code = 18; break;
-    case 2: code = 19; break;
-    case 3: code = 20; break;
-    case 4: code = 21; break;
-    case 5: code = 22; break;
-    case 6: code = 23; break;
-    case 7: code = 24; break;
-    case 100: code = 25; break;
-    case 101: code = 26; break;
-    case 998: code = 27; break;
-    default: break;
-    }
+    const int code = ActionReturnCode(result, res, m_nStatus);
     m_nodes.SetState(m_pCall->lSessionID, INT(result));
-    if (!(result == 0 && res == eQPPlatform_Succeeded)) {
+    if (!(result == eQPAction_Answered && res == eQPPlatform_Succeeded)) {
         SetStatus(code);
         ButtonsByStatus();
     }
@@ -540,8 +529,8 @@ void CSCallOutDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 {
     if (m_bLinkLost) {
         // Why the link went, as the engine says after letting the windows go.
-        if (event == 31 || event == 32)
-            SetStatus(2, GetServiceStateText(event == 32 ? 8 : 6));
+        if (const std::wstring why = LinkLostReason(event); !why.empty())
+            SetStatus(eCallDisconnected, why);
         return;
     }
     TakeRecordId(event, value, detail);
@@ -550,6 +539,14 @@ void CSCallOutDlg::OnOtherEvent(long event, long value, VARIANT* detail)
 void CSCallOutDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
 {
     MainEventRaise(L"呼出弹屏", session, msgType, msg);
+}
+
+void CSCallOutDlg::FillWindowState(tagSCallWindowState& state) const
+{
+    state.nKind = eSCallWindowOutgoing;
+    state.nStatus = GetStatus();
+    state.bLingering = Lingering();
+    vl::CopyText(state.szText, std::size(state.szText), GetBaseText());
 }
 
 // ---- timers and link loss --------------------------------------------------------------------------
@@ -574,7 +571,7 @@ void CSCallOutDlg::OnTimer(UINT_PTR id)
     const LONG expired = m_actions.FirstExpired();
     if (expired != -1) {
         m_actions.RemoveSession(expired);
-        SetStatus(31);
+        SetStatus(eCallRequestTimedOut);
         if (m_btnRedial.GetSafeHwnd() && m_btnHangUp.GetSafeHwnd()) {
             EnableCallButtons();
             m_btnRedial.ShowWindow(SW_SHOW);
@@ -601,7 +598,7 @@ void CSCallOutDlg::LinkLost()
         m_btnRedial.EnableWindow(FALSE);
         m_btnHangUp.EnableWindow(FALSE);
     }
-    SetStatus(2);
+    SetStatus(eCallDisconnected);
     KillTimer(kStatusTimer);
     // A window that was still waiting for its charge answer shows how its call ended too.
     m_bHidden = FALSE;
@@ -754,7 +751,8 @@ void CSCallOutDlg::OnPaint()
                 DrawLine(&mem, locate, CRect(15, 70, 85, 85), &m_font, dark);
                 DrawLine(&mem, number, CRect(15, 95, R - 10, 115), &m_fontBig, dark);
             }
-            const bool calling = m_nStatus == 0 || m_nStatus == 1 || m_nStatus == 4 || m_nStatus == 15;
+            const bool calling = m_nStatus == eCallConnectingSeat || m_nStatus == eCallDiallingSeat
+                || m_nStatus == eCallUnreachable || m_nStatus == eCallReconnectingSeat;
             DrawLine(&mem, m_strShown, CRect(15, 125, R - 70, 140), calling ? &m_fontBold : &m_font,
                 calling ? COLORREF(0xED7500) : COLORREF(0x0000F0));
             DrawLine(&mem, L"接听话机:", CRect(30, B - 25, 90, B - 9), &m_fontBold, blueText);

@@ -53,6 +53,7 @@ protected:
     void OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT* callRes) override;
     void OnOtherEvent(long event, long value, VARIANT* detail) override;
     void OnMainEvent(long session, long msgType, VARIANT* msg) override;
+    void FillWindowState(tagSCallWindowState& state) const override;
 
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);

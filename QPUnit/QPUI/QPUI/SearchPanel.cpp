@@ -501,7 +501,7 @@ void CFindLMPanel::LoadMemberPhones(tagTreeItemPMData* record)
     plexon::CPhoneInfoList phones = ContentPhones(member.pContact);
     if (phones.empty())
         return;
-    const size_t keep = member.nContactType != 0 ? phones.size() : 1;
+    const size_t keep = member.nContactType != eContactType_Stranger ? phones.size() : 1;
     auto* array = new tagPhoneInfo[keep];
     size_t i = 0;
     for (const tagPhoneInfoNode& p : phones) {
@@ -517,7 +517,7 @@ void CFindLMPanel::LoadMemberPhones(tagTreeItemPMData* record)
     // The array becomes the owner's with the record, as the tree's owner frees its records.
     member.pPhones = array;
     member.nPhoneCount = int(keep);
-    if (member.nContactType == 0 && m_hNotify && ::IsWindow(m_hNotify))
+    if (member.nContactType == eContactType_Stranger && m_hNotify && ::IsWindow(m_hNotify))
         ::SendMessageW(m_hNotify, WM_FINDLMLIST_NOTIFY, 9, reinterpret_cast<LPARAM>(&array[0]));
 }
 
@@ -577,7 +577,7 @@ void CSpFindLMPanel::OnDelete(bool)
 
 void CSpFindLMPanel::ResetChosenContact()
 {
-    m_chosen.nKind = 0;
+    m_chosen.nKind = kSpChosenNone;
     m_chosen.lOrgId = -1;
     m_chosen.lContactId = 0;
     m_chosen.strText.Empty();
@@ -669,7 +669,7 @@ void CSpFindLMPanel::OnEnterKey()
 void CSpFindLMPanel::OnEditEnter()
 {
     if (!IsWindowVisible() || DropDownVisible()) {
-        if (m_chosen.nKind != 0)
+        if (m_chosen.nKind != kSpChosenNone)
             PostNotice(kFindPanelAct);
         return;
     }
@@ -681,7 +681,7 @@ LRESULT CSpFindLMPanel::OnResult(WORD code, int, LPARAM record)
     const bool notify = m_hNotify && ::IsWindow(m_hNotify);
     switch (code) {
     case plexon::eFindLMCall:
-        if (m_chosen.nKind != 0)
+        if (m_chosen.nKind != kSpChosenNone)
             PostNotice(kFindPanelAct);
         delete reinterpret_cast<tagCallRequest*>(record);
         break;

@@ -163,8 +163,9 @@ private:
 };
 
 // The chooser's choice: the contact and, for a typed number, its phone.
+enum : LONG { kSpChosenNone = 0, kSpChosenContact = 4 };
 struct tagSpFindChosen {
-    LONG nKind = 0; // 0 none, 4 chosen
+    LONG nKind = kSpChosenNone;
     LONG lOrgId = -1;
     LONG lContactId = 0;
     CString strText;

@@ -148,8 +148,9 @@ void CSelectPhoneDlg::SetTransferTypeButton(int type)
     m_btnTransfer.DeleteAllObj();
     m_btnTransfer.SetBMPImages(282, 3, 4, kKey);
     m_btnTransfer.AddBKTransColor(kBand);
-    const wchar_t* text = type == 1 ? L"请示转接" : L"立即转接";
-    const COLORREF colour = type == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    const bool asking = type == eTransferAfterAsking;
+    const wchar_t* text = asking ? L"请示转接" : L"立即转接";
+    const COLORREF colour = asking ? RGB(0, 0, 0) : RGB(255, 255, 255);
     m_btnTransfer.SetTooltipText(text);
     m_btnTransfer.SetWindowText(text);
     m_btnTransfer.AddTextObj(4);
@@ -282,7 +283,7 @@ void CSelectPhoneDlg::ChooseItem(const tagTreeItemPMData* item, bool doubleClick
     if (!doubleClick) {
         if (m_panel.GetSafeHwnd()) {
             plexon::tagFindLMChosen chosen;
-            chosen.nKind = 4;
+            chosen.nKind = kSpChosenContact;
             chosen.lOrgId = item->pMember->lOrgId;
             chosen.lContactId = item->pMember->lContactId;
             chosen.strText = item->szName;
@@ -337,11 +338,11 @@ LRESULT CSelectPhoneDlg::OnFindListNotify(WPARAM wParam, LPARAM lParam)
 LRESULT CSelectPhoneDlg::OnFindPanelNotify(WPARAM wParam, LPARAM)
 {
     const int code = LOWORD(wParam);
-    if (code == 2) {
+    if (code == LOWORD(kFindPanelDisable)) {
         const BOOL enable = HIWORD(wParam) >= 1;
         if (m_btnTransfer.GetSafeHwnd() && (m_btnTransfer.IsWindowEnabled() != FALSE) != (enable != FALSE))
             m_btnTransfer.EnableWindow(enable);
-    } else if (code == 3 || code == 4) {
+    } else if (code == kFindPanelAct || code == 4) { // 4 is acted on too, though no bar posts it
         OnTransferButton();
     }
     return 0;
@@ -378,7 +379,7 @@ void CSelectPhoneDlg::OnTransferButton()
                 number = CDataProc::WideToAnsi(typed.strPhoneNumber.c_str()),
                 extension = CDataProc::WideToAnsi(typed.strExtention.c_str());
     const PHONE_INFO phone {INT(typed.nPhoneType), country.data(), area.data(), number.data(), extension.data()};
-    if (chosen.nKind != 0 && SetTransferTarget(chosen.contact, LPCWSTR(chosen.strText), &phone)) {
+    if (chosen.nKind != kSpChosenNone && SetTransferTarget(chosen.contact, LPCWSTR(chosen.strText), &phone)) {
         EndWhenLoaded(IDOK);
         return;
     }
@@ -389,8 +390,8 @@ void CSelectPhoneDlg::OnTransferTypeButton()
 {
     CMenu menu;
     menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING | (m_nType == 0 ? MF_CHECKED : 0), ID_TYPE_DIRECT, L"立即转接");
-    menu.AppendMenu(MF_STRING | (m_nType == 1 ? MF_CHECKED : 0), ID_TYPE_APPLY, L"请示转接");
+    menu.AppendMenu(MF_STRING | (m_nType == eTransferAtOnce ? MF_CHECKED : 0), ID_TYPE_DIRECT, L"立即转接");
+    menu.AppendMenu(MF_STRING | (m_nType == eTransferAfterAsking ? MF_CHECKED : 0), ID_TYPE_APPLY, L"请示转接");
     CRect rc;
     m_btnType.GetWindowRect(&rc);
     const int width = 90;
@@ -406,7 +407,7 @@ void CSelectPhoneDlg::OnTransferTypeMenu(UINT id)
 {
     if (id != ID_TYPE_DIRECT && id != ID_TYPE_APPLY)
         return;
-    const int type = id == ID_TYPE_DIRECT ? 0 : 1;
+    const int type = id == ID_TYPE_DIRECT ? eTransferAtOnce : eTransferAfterAsking;
     if (type != m_nType) {
         StoreTransferType(m_db, m_strUserId, type);
         m_nType = type;
@@ -568,7 +569,7 @@ void CSelectPhoneDlg::OnPaint()
     // The close button: a cross, lighter when hovered, darker when pressed.
     const CRect close = CloseRect();
     const COLORREF face[] = {0xCE8B0B, 0xE0A030, 0x905008};
-    mem.FillSolidRect(close, face[std::clamp(m_nCloseState, 0, 2)]);
+    mem.FillSolidRect(close, face[std::clamp(m_nCloseState, int(eCloseNormal), int(eClosePressed))]);
     CPen pen(PS_SOLID, 2, RGB(255, 255, 255));
     CPen* oldPen = mem.SelectObject(&pen);
     const CPoint m = close.CenterPoint();
@@ -590,7 +591,7 @@ void CSelectPhoneDlg::OnLButtonDown(UINT flags, CPoint point)
         return;
     }
     if (CloseRect().PtInRect(point)) {
-        m_nCloseState = 2;
+        m_nCloseState = eClosePressed;
         InvalidateRect(CloseRect(), FALSE);
     }
     CDialog::OnLButtonDown(flags, point);
@@ -598,8 +599,8 @@ void CSelectPhoneDlg::OnLButtonDown(UINT flags, CPoint point)
 
 void CSelectPhoneDlg::OnLButtonUp(UINT flags, CPoint point)
 {
-    const bool pressed = m_nCloseState == 2;
-    m_nCloseState = 0;
+    const bool pressed = m_nCloseState == eClosePressed;
+    m_nCloseState = eCloseNormal;
     InvalidateRect(CloseRect(), FALSE);
     if (pressed && CloseRect().PtInRect(point)) {
         CloseByButton();
@@ -610,7 +611,9 @@ void CSelectPhoneDlg::OnLButtonUp(UINT flags, CPoint point)
 
 void CSelectPhoneDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    const int state = CloseRect().PtInRect(point) ? (m_nCloseState == 2 ? 2 : 1) : 0;
+    const int state = !CloseRect().PtInRect(point) ? eCloseNormal
+        : m_nCloseState == eClosePressed           ? eClosePressed
+                                                   : eCloseHover;
     if (state != m_nCloseState) {
         m_nCloseState = state;
         InvalidateRect(CloseRect(), FALSE);

@@ -112,7 +112,11 @@ private:
 
 };
 
-// The account's transfer type in the database server: 0 at once, 1 after asking.
+// The account's transfer type in the database server (its change-call mode).
+enum emTransferType : int {
+    eTransferAtOnce = 0,
+    eTransferAfterAsking = 1,
+};
 int ReadTransferType(IDataBase* db, const std::wstring& userId);
 void StoreTransferType(IDataBase* db, const std::wstring& userId, int type);
 
@@ -212,7 +216,9 @@ private:
     qpui::CSpFindLMPanel m_panel;
     plexon::CButtonSEx m_btnTransfer, m_btnType;
     CFont m_titleFont;
-    int m_nCloseState = 0;
+    // The close button's look, also its face colour's index.
+    enum CloseState : int { eCloseNormal = 0, eCloseHover = 1, eClosePressed = 2 };
+    int m_nCloseState = eCloseNormal;
     CWnd* m_pBox = nullptr;
     std::wstring m_strLastBox;
 };

@@ -47,9 +47,7 @@ std::wstring Cut(std::wstring s)
 
 void CTransferTarget::ClearPhone()
 {
-    for (char* s : {phone.pstrCountry, phone.pstrArea, phone.pstrPhone, phone.pstrExtend})
-        free(s);
-    phone = {};
+    vlqp::ClearPhoneInfo(&phone);
 }
 
 int CTransferTarget::Set(IContact* contact, const std::wstring& name, const PHONE_INFO* given, int type)

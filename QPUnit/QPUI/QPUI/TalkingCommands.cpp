@@ -20,24 +20,11 @@ namespace qpui {
 
 namespace {
 
-struct WidePhone {
-    std::wstring country, area, number, extension;
-    VLSV_PHONE_INFO info {};
-    explicit WidePhone(const PHONE_INFO* p)
-    {
-        if (p) {
-            info.nPhoneType = p->nPhoneType;
-            country = CDataProc::AnsiToWide(p->pstrCountry);
-            area = CDataProc::AnsiToWide(p->pstrArea);
-            number = CDataProc::AnsiToWide(p->pstrPhone);
-            extension = CDataProc::AnsiToWide(p->pstrExtend);
-        }
-        info.pstrCountry = country.data();
-        info.pstrArea = area.data();
-        info.pstrPhone = number.data();
-        info.pstrExtend = extension.data();
-    }
-};
+// The charge and locale services read every part of the called phone.
+vlsm::CServicePhone WidePhone(const PHONE_INFO* p)
+{
+    return CDataProc::ServicePhoneOf(p, p ? p->nPhoneType : 0, CDataProc::eAbsentEmpty);
+}
 
 char* NarrowDup(LPCWSTR text)
 {
@@ -89,7 +76,7 @@ void CSTalkingDlg::HangUpSession(LONG session)
 {
     tagTalkDetailNode node;
     if (m_nodes.FindNodeBySession(session, &node)) {
-        SetCode(6);
+        SetCode(eCallHangingUp);
         if (Srv())
             Srv()->HangUp(node.lSessionID);
         return;
@@ -238,15 +225,15 @@ CSTalkingDlg::MenuState CSTalkingDlg::SessionMenuState()
     if (!node)
         return m;
     switch (node->nState) {
-    case 2:
-    case 3:
+    case eQPOutCalling:
+    case eQPRingBack:
         m.answer = MF_ENABLED;
         break;
-    case 4:
+    case eQPTalking:
         m.answer = MF_GRAYED | MF_CHECKED;
         m.hold = MF_ENABLED;
         break;
-    case 5:
+    case eQPUserHold:
         m.hold = MF_GRAYED | MF_CHECKED;
         m.resume = MF_ENABLED;
         break;
@@ -304,7 +291,7 @@ void CSTalkingDlg::CheckChargeAndLocale(tagSCallMember* member)
 {
     if (!m_pTelephone || !member || !member->pCallParty)
         return;
-    WidePhone called(member->pCallParty->pPhone);
+    vlsm::CServicePhone called = WidePhone(member->pCallParty->pPhone);
     CComPtr<IVLAccountService> account;
     if (FAILED(vl::com::CreateInstance(CLSID_VLAccountService, &account)) || !account)
         return;
@@ -315,7 +302,7 @@ void CSTalkingDlg::CheckChargeAndLocale(tagSCallMember* member)
         return;
     }
     m_llOrgId = info.curllOrgId;
-    if (m_pTelephone->GetMaxCallDur2(&info.ListenPhone, &called.info, &info.DisplayPhone, ULONG(member->lSessionID))
+    if (m_pTelephone->GetMaxCallDur2(&info.ListenPhone, called.get(), &info.DisplayPhone, ULONG(member->lSessionID))
         == S_FALSE)
         PostMessage(WM_SCALL_CHARGE_NOTICE, 0, 0);
     vlsm::FreeAccountSimpleInfo(&info);
@@ -328,22 +315,18 @@ void CSTalkingDlg::FillPartyLocale(tagSCallMember* member)
         return;
     CALL_PARTY_INFO* party = member->pCallParty;
     if (party->pPhone->nPhoneType == eSYSTEM_PType_SubPhone) {
-        free(party->pstrLocate);
-        party->pstrLocate = wcsdup(L"分机号");
+        vlqp::ReplaceText(party->pstrLocate, L"分机号");
         return;
     }
     CComPtr<IVLPNLocaleService> locale;
     if (FAILED(vl::com::CreateInstance(CLSID_VLPNLocaleService, &locale)) || !locale)
         return;
-    WidePhone phone(party->pPhone);
-    BSTR text = nullptr;
+    vlsm::CServicePhone phone = WidePhone(party->pPhone);
+    CComBSTR text;
     BYTE async = 0;
-    if (SUCCEEDED(locale->GetPhoneLocale2(&phone.info, &text, &async, ULONG(member->nMainSessionID))) && !async && text
-        && *text) {
-        free(party->pstrLocate);
-        party->pstrLocate = wcsdup(text);
-    }
-    SysFreeString(text);
+    if (SUCCEEDED(locale->GetPhoneLocale2(phone.get(), &text, &async, ULONG(member->nMainSessionID))) && !async
+        && text && *text)
+        vlqp::ReplaceText(party->pstrLocate, text);
 }
 
 LRESULT CSTalkingDlg::OnMaxCallDurReturn(WPARAM wParam, LPARAM lParam)
@@ -353,36 +336,36 @@ LRESULT CSTalkingDlg::OnMaxCallDurReturn(WPARAM wParam, LPARAM lParam)
     if (!m_nodes.GetMember(session))
         return 0;
     switch (MaxCallDurCode(lParam)) {
-    case 1:
+    case eMaxDurUnlimited:
         KillTimer(kStateTimer);
         m_nodes.SetMaxCallDur(session, 0);
         BeginDial(session);
         break;
-    case 2:
+    case eMaxDurLimited:
         KillTimer(kStateTimer);
         m_nodes.SetMaxCallDur(session, MaxCallDurSeconds(lParam));
         BeginDial(session);
         break;
-    case 3:
+    case eMaxDurOverLimit:
         SaveShownState();
-        SetCode(35);
+        SetCode(eChargeOverLimit);
         m_bRestorePending = true;
-        AbortDial(session, 3);
+        AbortDial(session, eMaxDurOverLimit);
         break;
-    case 4:
+    case eMaxDurLowBalance:
         SaveShownState();
-        SetCode(GetCurrentOrgId() != 0 ? 33 : 32);
+        SetCode(GetCurrentOrgId() != 0 ? eChargeEnterpriseBalance : eChargePersonalBalance);
         m_bRestorePending = true;
-        AbortDial(session, 4);
+        AbortDial(session, eMaxDurLowBalance);
         break;
-    case 5:
+    case eMaxDurNoPolicy:
         SaveShownState();
-        SetCode(34);
+        SetCode(eChargeNoPolicy);
         m_bRestorePending = true;
         break;
-    case 10:
+    case eMaxDurQueryFailed:
         KillTimer(kStateTimer);
-        AbortDial(session, 10);
+        AbortDial(session, eMaxDurQueryFailed);
         break;
     default:
         break;
@@ -393,7 +376,7 @@ LRESULT CSTalkingDlg::OnMaxCallDurReturn(WPARAM wParam, LPARAM lParam)
 void CSTalkingDlg::BeginDial(LONG session)
 {
     SaveShownState();
-    SetCode(15);
+    SetCode(eCallReconnectingSeat);
     m_bRestorePending = true;
     if (tagSCallMember* member = m_nodes.GetMember(session))
         DialMember(member);
@@ -409,20 +392,20 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
         return;
     switch (result) {
     case eQPCreateSession_LinesFull:
-        SetCode(28);
+        SetCode(eCallLinesFull);
         return;
     case eQPCreateSession_NotConnected:
         SaveShownState();
-        m_nStateCode = 2;
-        m_strStatus = GetCallStateText(2);
+        m_nStateCode = eCallDisconnected;
+        m_strStatus = GetCallStateText(eCallDisconnected);
         ShowHangupOrRedial(m_nSavedState);
         return;
     case eQPCreateSession_Busy:
         SaveShownState();
-        m_nStateCode = 18;
-        m_strStatus = L"呼叫失败\n";
+        m_nStateCode = eCallFailed;
+        m_strStatus = GetServiceStateText(eCallFailed);
         m_bRestorePending = true;
-        ShowHangupOrRedial(18);
+        ShowHangupOrRedial(eCallFailed);
         return;
     default:
         break;
@@ -448,7 +431,7 @@ void CSTalkingDlg::DialMember(tagSCallMember* member)
 
 void CSTalkingDlg::AbortDial(LONG session, int reason)
 {
-    if (m_nStateCode == 2)
+    if (m_nStateCode == eCallDisconnected)
         return;
     m_nodes.SetState(session, reason);
     SaveShownState();
@@ -468,9 +451,9 @@ LRESULT CSTalkingDlg::OnChargePrompt(WPARAM wParam, LPARAM)
         return 0;
     CNormalMsgBox box(eMsgBoxInfo, this);
     box.SetCaption(L"提示");
-    box.SetMessage(wParam == 34   ? L"找不到计费策略，请联系企业管理员！"
-                   : wParam == 35 ? L"您本月的消费额度已用完，请联系企业管理员！"
-                                  : L"余额不足，马上充值？");
+    box.SetMessage(wParam == eChargeNoPolicy    ? L"找不到计费策略，请联系企业管理员！"
+                   : wParam == eChargeOverLimit ? L"您本月的消费额度已用完，请联系企业管理员！"
+                                                : L"余额不足，马上充值？");
     if (RunMsgBox(box) == IDOK)
         RequestRecharge();
     return 0;
@@ -575,21 +558,19 @@ void CSTalkingDlg::DialFromKeypad()
     bool found = false;
     CComPtr<IVLContactService> contacts;
     if (SUCCEEDED(vl::com::CreateInstance(CLSID_VLContactService, &contacts)) && contacts) {
-        VLSV_PHONE_INFO formatted {};
+        vlsm::CServicePhone formatted;
         VARIANT contact;
         VariantInit(&contact);
         BSTR text = SysAllocString(LPCWSTR(number));
-        if (SUCCEEDED(contacts->FindContactByInputPhone(0, text, &formatted, &contact)) && contact.vt == VT_BYREF
-            && formatted.pstrPhone && *formatted.pstrPhone) {
-            SetPartyPhone(member->pCallParty, formatted.nPhoneType, formatted.pstrCountry, formatted.pstrArea,
-                formatted.pstrPhone, formatted.pstrExtend);
+        if (SUCCEEDED(contacts->FindContactByInputPhone(0, text, formatted.get(), &contact)) && contact.vt == VT_BYREF
+            && formatted->pstrPhone && *formatted->pstrPhone) {
+            SetPartyPhone(member->pCallParty, formatted->nPhoneType, formatted->pstrCountry, formatted->pstrArea,
+                formatted->pstrPhone, formatted->pstrExtend);
             // The contact's name and place come the engine's way, as for a typed number.
             QueryPartyContact(member);
             found = true;
         }
         SysFreeString(text);
-        for (LPWSTR s : {formatted.pstrCountry, formatted.pstrArea, formatted.pstrPhone, formatted.pstrExtend})
-            CoTaskMemFree(s);
         if (contact.vt != VT_BYREF)
             VariantClear(&contact);
     }
@@ -643,13 +624,9 @@ void CSTalkingDlg::QueryPartyContact(tagSCallMember* member)
     VARIANT phone = vl::com::ByRefVariant(party->pPhone);
     VARIANT answer = vl::com::ByRefVariant(&person);
     Srv()->QueryContactPersonFromPhone(&phone, &answer, GetMainSession());
-    free(party->pstrUsr);
-    free(party->pstrDepartment);
-    party->pstrUsr = nullptr;
-    party->pstrDepartment = nullptr;
+    vlqp::ReplaceText(party->pstrUsr, person.pstrUsr);
+    vlqp::ReplaceText(party->pstrDepartment, person.pstrUsr ? person.pstrDepartment : nullptr);
     if (person.pstrUsr) {
-        party->pstrUsr = wcsdup(person.pstrUsr);
-        party->pstrDepartment = person.pstrDepartment ? wcsdup(person.pstrDepartment) : nullptr;
         party->uContactPersonID = person.uContactPersonID;
         party->uOrgID = person.uOrgID;
         party->nContactType = person.nContactType;
@@ -669,10 +646,11 @@ void CSTalkingDlg::AddMember(BYTE kind, tagSCallMember* member)
         return;
     // A call another window hands over already has its session; a number asked for while
     // this window is open has none yet and is dialled from here after its charge check.
-    if (member->lSessionID == 0 && kind == 1)
-        AddCall(1, 0, member->pCallParty);
-    else if (member->lSessionID > 0 && !member->pSelfPhone && kind == 2 && !m_nodes.HasSession(member->lSessionID))
-        AddCall(2, member->lSessionID, member->pCallParty);
+    if (member->lSessionID == 0 && kind == eSCallDlgOut)
+        AddCall(eSCallDlgOut, 0, member->pCallParty);
+    else if (member->lSessionID > 0 && !member->pSelfPhone && kind == eSCallDlgIn
+        && !m_nodes.HasSession(member->lSessionID))
+        AddCall(eSCallDlgIn, member->lSessionID, member->pCallParty);
     else
         AddCallFromPopup(kind, member);
     CDataProc::Instance().FreeSCallMember(member);
@@ -688,7 +666,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
             return;
     }
     LONG mainSession = 0;
-    if (kind == 1 && party) {
+    if (kind == eSCallDlgOut && party) {
         LogPrint(L"QPUI.dll 非弹屏合并AddCall, ThreadId[0x%x] 用户[%s] 号码[%s] ", unsigned(GetCurrentThreadId()),
             party->pstrUsr ? party->pstrUsr : L"",
             party->pPhone ? CDataProc::AnsiToWide(party->pPhone->pstrPhone).c_str() : L"");
@@ -708,9 +686,9 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
     if (!member)
         return;
     proc.MakeMemberFromParty(member, party);
-    if (kind == 2)
+    if (kind == eSCallDlgIn)
         member->lSessionID = session;
-    if (kind == 1) {
+    if (kind == eSCallDlgOut) {
         member->nMainSessionID = mainSession;
         // Every call waiting for its charge answer has a key of its own until the engine
         // gives it a session.
@@ -719,7 +697,7 @@ void CSTalkingDlg::AddCall(BYTE kind, LONG session, const CALL_PARTY_INFO* party
     AddNodeFor(member, kind);
     AskPhoneId(member);
     if (tagSCallMember* held = m_nodes.GetMember(member->lSessionID)) {
-        if (kind == 1)
+        if (kind == eSCallDlgOut)
             CheckChargeAndLocale(held);
         else
             FillPartyLocale(held);
@@ -758,7 +736,7 @@ void CSTalkingDlg::RaiseWindow()
     if (IsIconic())
         ShowWindow(SW_RESTORE);
     if (!IsWindowVisible()) {
-        NotifyMainApp(2, 2, m_pShown);
+        NotifyMainApp(eAssistantShown, 2, m_pShown);
         ShowWindow(SW_SHOWNORMAL);
     }
     SetForegroundWindow();
@@ -855,7 +833,7 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
         }
         if (m_nodes.Count() > 1)
             return TRUE;
-        if (m_nExtraCode == 254 && !m_bKeypad) {
+        if (m_nExtraCode == kListBandExtra && !m_bKeypad) {
             m_nExtraCode = 0;
             SetWindowHeight(m_bTransferBox ? 244 : 196);
             PostResizeSkin(0);
@@ -866,11 +844,11 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
         if (m_pShown) {
             const LONG state = SessionState(ShownSession());
             if (state == eQPTalking)
-                SetCode(11);
+                SetCode(eCallTalking);
             else if (state == eQPUserHold)
-                SetCode(14);
+                SetCode(eCallOnHold);
             else if (state == eQPHook)
-                SetCode(2);
+                SetCode(eCallDisconnected);
         }
         return FALSE;
     }
@@ -882,8 +860,8 @@ BOOL CSTalkingDlg::UpdateListArea(int phase)
                 w->ShowWindow(SW_HIDE);
         return FALSE;
     }
-    m_nListShownMarker = 254;
-    m_nExtraCode = m_bTransferBox ? 302 : 254;
+    m_nListShownMarker = kListBandExtra;
+    m_nExtraCode = m_bTransferBox ? kListAndTransferExtra : kListBandExtra;
     SetWindowHeight(m_bTransferBox ? 498 : 450);
     m_bKeypad = false;
     PostResizeSkin(m_nExtraCode);
@@ -902,19 +880,19 @@ LRESULT CSTalkingDlg::OnSessionListNotify(WPARAM wParam, LPARAM)
     m_nSelRow = int(wParam >> 16);
     m_nRowAction = int(wParam & 0xFFFF);
     switch (m_nRowAction) {
-    case 0:
+    case eSLAnswer:
         OnMenuAnswer();
         break;
-    case 1:
+    case eSLResume:
         OnMenuResume();
         break;
-    case 2:
+    case eSLHangUp:
         OnMenuHangUp();
         break;
-    case 3:
-        ShowSessionMenu(m_nSelRow, 3);
+    case eSLRightClick:
+        ShowSessionMenu(m_nSelRow, eSLRightClick);
         break;
-    case 4: {
+    case eSLDoubleClick: {
         if (CheckTransferBusy())
             break;
         std::unique_ptr<tagTalkDetailNode> node(GetSelectedNode());
@@ -991,7 +969,7 @@ void CSTalkingDlg::CheckPendingTimeouts()
     EnableCallButtons(TRUE);
     m_actions.RemoveSession(session);
     if (session == ShownSession()) {
-        SetCode(31);
+        SetCode(eCallRequestTimedOut);
         if (m_btnHangup.GetSafeHwnd() && m_btnRedial.GetSafeHwnd()) {
             bool alive = true;
             if (Srv() && m_pShown) {

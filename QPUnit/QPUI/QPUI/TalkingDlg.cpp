@@ -10,8 +10,10 @@
 
 #include "com/variant.h"
 #include "win/format.h"
+#include "win/text_copy.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace qpui {
 
@@ -187,14 +189,17 @@ void CSTalkingDlg::OnActionReturn(long session, long result, short res, long res
         return;
     m_actions.RemoveSession(session);
     const bool colleague = session != 0 && session == TransferSession();
-    if (session == ShownSession() || (result == 0 && res == eQPPlatform_Succeeded) || reserved != eActDialUser) {
+    if (session == ShownSession() || (result == eQPAction_Answered && res == eQPPlatform_Succeeded)
+        || reserved != eActDialUser) {
         if (colleague && m_btnCancel.GetSafeHwnd())
             m_btnCancel.EnableWindow(TRUE);
         return;
     }
     // A dial of another call failed. The list shrinks first, so that its refresh of the state
     // line does not hide why the call went.
-    const int code = result == 6 ? 23 : res == eQPPlatform_LinesFull ? 28 : 4;
+    const int code = result == eQPAction_TimedOut ? eCallTimedOut
+        : res == eQPPlatform_LinesFull         ? eCallLinesFull
+                                               : eCallUnreachable;
     CloseNodeQuickDialInfo(session);
     m_nodes.RemoveSession(session);
     RefreshSessionList();
@@ -209,8 +214,17 @@ void CSTalkingDlg::OnMainEvent(long session, long msgType, VARIANT* msg)
     if (m_bLinkLost || !msg || msg->vt != VT_BYREF || !m_nodes.HasMainSession(session))
         return;
     m_actions.RemoveSession(m_nodes.GetSessionByMainSession(session));
-    if (msgType == 5 && msg->byref && *static_cast<LONG*>(msg->byref) == 3)
+    if (msgType == eVLMSG_MESSAGE_INTER_MASSISTANT && msg->byref && *static_cast<LONG*>(msg->byref) == eAssistantRaise)
         ShowWindow(SW_SHOWNORMAL);
+}
+
+void CSTalkingDlg::FillWindowState(tagSCallWindowState& state) const
+{
+    state.nKind = eSCallWindowTalking;
+    state.nStatus = StateCode();
+    state.bLingering = Lingering();
+    state.lSessionID = ShownSession();
+    vl::CopyText(state.szText, std::size(state.szText), Lingering() ? FinalText() : StateText());
 }
 
 void CSTalkingDlg::OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT*)
@@ -266,7 +280,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         if (IsIconic())
             ShowWindow(SW_RESTORE);
         if (!IsWindowVisible()) {
-            NotifyMainApp(2, 2, m_pShown);
+            NotifyMainApp(eAssistantShown, 2, m_pShown);
             ShowWindow(SW_SHOWNORMAL);
         }
     }
@@ -275,10 +289,10 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
     case eQPOutCalling:
     case eQPRingBack:
         SaveShownState();
-        SetCode(38);
+        SetCode(eCallNew);
         m_bRestorePending = true;
         if (session == shown)
-            ShowHangupOrRedial(38);
+            ShowHangupOrRedial(eCallNew);
         m_nTalkSeconds = UINT(std::max(0, m_nodes.GetSeconds(shown)));
         Flash();
         RefreshSessionList();
@@ -325,7 +339,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             m_nTalkSeconds = UINT(std::max(0, node.nSeconds));
             m_strTalkTime = FormatTalkTime(m_nTalkSeconds);
             SaveShownState();
-            SetCode(39);
+            SetCode(eCallSwitchLine);
             m_bRestorePending = true;
             UpdateWindowTitle();
             // The customer window follows the shown call.
@@ -341,8 +355,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
                 m_btnQuickDial.ShowWindow(SW_HIDE);
             }
         }
-        SetCode(11);
-        ShowHangupOrRedial(11);
+        SetCode(eCallTalking);
+        ShowHangupOrRedial(eCallTalking);
         Flash();
         RefreshSessionList();
         break;
@@ -356,8 +370,8 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
                 m_btnTransfer.EnableWindow(FALSE);
                 m_btnTransfer.Invalidate();
             }
-            SetCode(14);
-            ShowHangupOrRedial(14);
+            SetCode(eCallOnHold);
+            ShowHangupOrRedial(eCallOnHold);
         }
         RefreshSessionList();
         break;
@@ -403,7 +417,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             break;
         if (session == shown) {
             SaveShownState();
-            SetCode(2);
+            SetCode(eCallDisconnected);
             OnSessionEnded(session, state);
             m_bRestorePending = true;
             for (CButtonDown* b : {&m_btnMemo, &m_btnHold, &m_btnTransfer})
@@ -418,11 +432,11 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         } else {
             const LONG shownState = SessionState(shown);
             if (shownState == eQPTalking)
-                SetCode(11);
+                SetCode(eCallTalking);
             else if (shownState == eQPUserHold)
-                SetCode(14);
+                SetCode(eCallOnHold);
             else if (shownState == eQPHook)
-                SetCode(2);
+                SetCode(eCallDisconnected);
             CloseNodeQuickDialInfo(session);
             m_nodes.RemoveSession(session);
             // The shown call's own hang-up event counts too, whatever the engine still says.
@@ -490,7 +504,7 @@ void CSTalkingDlg::RestoreStateText()
     m_nRestoreTicks = 0;
     m_bRestorePending = false;
     if (m_nSavedState == eQPTalking) {
-        SetCode(11);
+        SetCode(eCallTalking);
     } else if (m_nSavedState == eQPUserHold && m_btnHold.GetSafeHwnd()) {
         CString text;
         m_btnHold.GetNowStateText(text);
@@ -635,6 +649,10 @@ void CSTalkingDlg::OnDestroy()
     KillTimer(kStateTimer);
     KillTimer(kLingerTimer);
     CSCallBaseDlg::OnDestroy();
+    // State events handed on to the window itself but not handled carry copies it owns.
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_TALK_STATE_EVENT, WM_TALK_STATE_EVENT, PM_REMOVE))
+        delete reinterpret_cast<tagTalkStateEvent*>(msg.lParam);
     CloseChooser();
 }
 

@@ -63,6 +63,11 @@ public:
         ID_MENU_ANSWER = 32772, ID_MENU_HANGUP = 32773, ID_MENU_HOLD = 32774, ID_MENU_RESUME = 32777,
     };
     enum : UINT_PTR { kTalkTimer = 501, kStateTimer = 1000, kLingerTimer = 502 };
+    // The extra heights below the window's 196 rows: the transfer box, the session list or keypad
+    // band, and both.
+    static constexpr int kTransferBoxExtra = 48;
+    static constexpr int kListBandExtra = 254;
+    static constexpr int kListAndTransferExtra = kListBandExtra + kTransferBoxExtra;
     static constexpr UINT kLingerMs = 3000;
 
     // Takes the member (freed here).
@@ -170,6 +175,7 @@ protected:
     void OnActionReturn(long session, long result, short res, long reserved) override;
     void OnStateEvent(long session, short state, long eventType, long seatHook, VARIANT* callRes) override;
     void OnMainEvent(long session, long msgType, VARIANT* msg) override;
+    void FillWindowState(tagSCallWindowState& state) const override;
 
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);
@@ -277,7 +283,7 @@ private:
     CSTalkingLmNodeManage m_nodes;
     INT m_nNodeSerial = 0;
     CActionTimeoutList m_actions;
-    int m_nStateCode = 11;
+    int m_nStateCode = eCallTalking;
     std::wstring m_strStatus;
     int m_nSavedState = 11;
     bool m_bRestorePending = false;

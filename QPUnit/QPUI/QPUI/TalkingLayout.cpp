@@ -48,7 +48,7 @@ int CSTalkingDlg::HeadImageIndex(LONGLONG orgId, UINT headImageId)
 void CSTalkingDlg::CreateControls()
 {
     ModifyStyle(0, WS_CLIPCHILDREN);
-    m_tipWnd.Create(this, 1);
+    m_tipWnd.Create(this, CToolTipWnd::eTipRoundRect);
 
     Place(m_btnRedial, this, IDC_REDIAL, L"重拨", BS_PUSHBUTTON);
     m_btnRedial.SetBMPImages(234, 3, 4, kKey);
@@ -128,7 +128,7 @@ void CSTalkingDlg::CreateControls()
 
     ShowHangupOrRedial(m_nStateCode);
     m_strTalkTime = FormatTalkTime(m_nTalkSeconds);
-    if (m_nStateCode != 0)
+    if (m_nStateCode != eCallConnectingSeat)
         ++m_nLineSpacing;
 
     m_list.CreateCtrl(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_SESSION_LIST);
@@ -171,13 +171,15 @@ void CSTalkingDlg::LayoutControls(int code)
     GetClientRect(&c);
     const int L = c.left, T = c.top, R = c.right, B = c.bottom;
     const int s = m_nLineSpacing;
-    const int n = code != 0 ? 2 * s : s + 3;
+    // The first state (the answering phone being connected) shows no department line.
+    const bool first = code == eCallConnectingSeat;
+    const int n = !first ? 2 * s : s + 3;
     m_rcTitle.SetRect(L + 127, T + 28, L + 197, T + 44);
-    const int deptBottom = code == 0 ? T + 62 : T + 77;
+    const int deptBottom = first ? T + 62 : T + 77;
     m_rcDepartment.SetRect(L + 15, T + 62, L + 90, deptBottom);
     m_rcName.SetRect(L + 105, T + 62, R - 65, deptBottom);
     m_rcLocation.SetRect(L + 15, deptBottom + s, L + 90, deptBottom + s + 15);
-    if (code == 0)
+    if (first)
         m_rcNumber.SetRect(L + 15, deptBottom + 2 * s + 12, R - 10, deptBottom + 2 * s + 32);
     else
         m_rcNumber.SetRect(L + 105, m_rcLocation.top, R - 10, m_rcLocation.top + 15);
@@ -231,7 +233,8 @@ void CSTalkingDlg::ShowHangupOrRedial(int code)
         known = state != eQPIdle && state != eQPHook ? 1 : 2;
     }
     bool hangup;
-    if (code == 0 || code == 1 || code == 11 || code == 15 || code == 38)
+    if (code == eCallConnectingSeat || code == eCallDiallingSeat || code == eCallTalking || code == eCallReconnectingSeat
+        || code == eCallNew)
         hangup = known == 1;
     else
         hangup = known != 2;
@@ -297,14 +300,14 @@ LRESULT CSTalkingDlg::OnResizeSkin(WPARAM, LPARAM lParam)
     m_bResizing = true;
     int code = int(lParam);
     // A code posted before the transfer box came or went would size the window without it.
-    if (m_bTransferBox && (code == 0 || code == 254))
-        code += 48;
-    else if (!m_bTransferBox && (code == 48 || code == 302))
-        code -= 48;
+    if (m_bTransferBox && (code == 0 || code == kListBandExtra))
+        code += kTransferBoxExtra;
+    else if (!m_bTransferBox && (code == kTransferBoxExtra || code == kListAndTransferExtra))
+        code -= kTransferBoxExtra;
     m_nExtraCode = code;
     if (code == 0)
         ApplyShadowImage(m_bTransferBox ? L"QPSUITalking3Dlg.tga" : L"QPSUIDlg.tga");
-    else if (code == 254)
+    else if (code == kListBandExtra)
         ApplyShadowImage(m_bTransferBox ? L"QPSUITalking3Dlg.tga" : L"QPSUITalkingDlg.tga");
     // The base grows the window by the change of the extra height: start it from the height
     // that goes with the old one, so that the window ends at 196 + code whatever was set.
@@ -333,12 +336,12 @@ void CSTalkingDlg::ToggleKeypad()
     m_bKeypad = !m_bKeypad;
     int code = m_nExtraCode;
     if (m_bKeypad && m_nExtraCode == 0) {
-        code = m_bTransferBox ? 302 : 254;
+        code = m_bTransferBox ? kListAndTransferExtra : kListBandExtra;
         m_nExtraCode = code;
         SetWindowHeight(code + 196);
     } else if (!m_bKeypad) {
-        if (m_nListShownMarker != 254 || m_nodes.Count() <= 1) {
-            code = m_nListShownMarker != 254 && m_bTransferBox ? 48 : 0;
+        if (m_nListShownMarker != kListBandExtra || m_nodes.Count() <= 1) {
+            code = m_nListShownMarker != kListBandExtra && m_bTransferBox ? kTransferBoxExtra : 0;
             m_nExtraCode = code;
             SetWindowHeight(196);
         }
@@ -438,17 +441,17 @@ void CSTalkingDlg::DrawCallInfo(CDC* dc)
     step(700, 14);
     if (party && party->pstrUsr)
         dc->DrawText(party->pstrUsr, &m_rcName, format);
-    if (m_nStateCode == 0)
+    if (m_nStateCode == eCallConnectingSeat)
         step(700, 20);
     const std::wstring number = party ? GetPhoneShowText(party->pPhone) : std::wstring();
     dc->DrawText(number.c_str(), &m_rcNumber, format);
     step(400, 14);
-    const std::wstring talking = GetCallStateText(11);
+    const std::wstring talking = GetCallStateText(eCallTalking);
     if (m_bLinkLost) {
         dc->SetTextColor(0x0000F0);
         dc->DrawText(m_strFinal.c_str(), &m_rcStateLine, format);
     } else {
-        dc->SetTextColor(m_nStateCode == 11 && m_strStatus == talking ? 0x808080 : 0x0000F0);
+        dc->SetTextColor(m_nStateCode == eCallTalking && m_strStatus == talking ? 0x808080 : 0x0000F0);
         dc->DrawText(GetCallStateText(m_nStateCode).c_str(), &m_rcStateLine, format);
     }
     step(700, 14);

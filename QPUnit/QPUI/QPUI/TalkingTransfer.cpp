@@ -22,11 +22,6 @@ namespace qpui {
 
 namespace {
 
-char* NarrowDup(const char* text)
-{
-    return text ? strdup(text) : nullptr;
-}
-
 // Copies at most the array's characters less one and ends the text; an unset or empty source
 // leaves the zeros.
 template <size_t N>
@@ -37,13 +32,6 @@ void CopyBounded(WCHAR (&target)[N], LPCWSTR source)
     const size_t n = std::min(wcslen(source), N - 1);
     std::copy(source, source + n, target);
     target[n] = 0;
-}
-
-LPWSTR WideDup(const char* narrow)
-{
-    if (!narrow)
-        return nullptr;
-    return wcsdup(CDataProc::AnsiToWide(narrow).c_str());
 }
 
 } // namespace
@@ -97,7 +85,7 @@ void CSTalkingDlg::OnTransferButton()
             for (CWnd* w : std::initializer_list<CWnd*> {&m_btnOk, &m_btnCancel})
                 if (w->GetSafeHwnd())
                     w->EnableWindow(FALSE);
-            m_bDirect = target.nType == 0;
+            m_bDirect = target.nType == eTransferAtOnce;
             FreeTransferRecord();
             auto& proc = CDataProc::Instance();
             m_pTransfer = CDataProc::New<tagTransferRecord>();
@@ -163,17 +151,11 @@ void CSTalkingDlg::DialTransferTarget(tagTransferRecord* record)
         return;
     vlqp::FreePhoneInfo(party->pPhone);
     party->pPhone = CDataProc::New<PHONE_INFO>();
-    free(party->pstrUsr);
-    party->pstrUsr = wcsdup(target.strName.c_str());
+    vlqp::ReplaceText(party->pstrUsr, target.strName.c_str());
     party->uContactPersonID = UINT(target.lContactId);
     party->uOrgID = LONGLONG(target.lOrgId);
-    if (party->pPhone) {
-        party->pPhone->nPhoneType = target.phone.nPhoneType;
-        party->pPhone->pstrCountry = NarrowDup(target.phone.pstrCountry);
-        party->pPhone->pstrArea = NarrowDup(target.phone.pstrArea);
-        party->pPhone->pstrPhone = NarrowDup(target.phone.pstrPhone);
-        party->pPhone->pstrExtend = NarrowDup(target.phone.pstrExtend);
-    }
+    if (party->pPhone)
+        vlqp::CopyPhoneInfo(party->pPhone, &target.phone);
     record->pMember->lSessionID = -1;
     DialMember(record->pMember);
 }
@@ -296,6 +278,10 @@ void CSTalkingDlg::OnMemoButton()
     tagVLMSG_INTER_MEMO_REQUEST request {};
     request.eType = 1;
     const CALL_PARTY_INFO* party = m_pShown ? m_pShown->pCallParty : nullptr;
+    // The bus copies what it keeps: the texts are the window's, freed once the call returns.
+    const PHONE_INFO* shownPhone = party ? party->pPhone : nullptr;
+    vlsm::CServicePhone phone = CDataProc::ServicePhoneOf(shownPhone, shownPhone ? shownPhone->nPhoneType : 0);
+    request.PhoneItem = *phone;
     if (m_pShown)
         request.llSessionId = m_pShown->llRID;
     if (party) {
@@ -305,21 +291,10 @@ void CSTalkingDlg::OnMemoButton()
         CopyBounded(request.TLMName, party->pstrUsr);
         CopyBounded(request.TOrgName, party->pstrOrgName);
         CopyBounded(request.TDepartment, party->pstrDepartment);
-        if (const PHONE_INFO* p = party->pPhone) {
-            request.PhoneItem.nPhoneType = p->nPhoneType;
-            request.PhoneItem.pstrCountry = WideDup(p->pstrCountry);
-            request.PhoneItem.pstrArea = WideDup(p->pstrArea);
-            request.PhoneItem.pstrPhone = WideDup(p->pstrPhone);
-            request.PhoneItem.pstrExtend = WideDup(p->pstrExtend);
-        }
     }
     VARIANT v = vl::com::ByRefVariant(&request);
     LONG res = 0;
     bus->BroadCastMsg(eVLSV_MODEL_QPUICOM, eVLSV_MODEL_MAINAPP, 9, &v, ULONG(ShownSession()), &res);
-    // The bus copies what it keeps: the texts are the window's to free once the call returns.
-    for (LPWSTR s : {request.PhoneItem.pstrCountry, request.PhoneItem.pstrArea, request.PhoneItem.pstrPhone,
-             request.PhoneItem.pstrExtend})
-        free(s);
 }
 
 // ---- the quick-dial customer window -------------------------------------------------------------------
@@ -353,7 +328,7 @@ LRESULT CSTalkingDlg::OnGetPhoneIdResult(WPARAM, LPARAM lParam)
 void CSTalkingDlg::AddQuickDialInfo(const tagQDPhoneIdInfo& answer)
 {
     LogPrint(L"enter func %s", L"CSTalkingDlg::AddQuickDialInfo");
-    if (answer.nResult == 0) {
+    if (answer.nResult == kQDNoAnswer) {
         LogPrint(L"func %s deal failed at %d", L"CSTalkingDlg::AddQuickDialInfo", 388);
         return;
     }

@@ -127,6 +127,25 @@ TEST(QPKernelRecords, PartyCopiesAreDeepAndBoundedOnlyWhenTold)
 }
 
 // A dial record built by hand from malloc'd parts goes back with one call.
+// A kept party's place or name changes in place: the old text goes, the new one is the record's own.
+TEST(QPKernelRecords, ReplacedTextsAreTheRecordsOwnAndTheOldOnesFreed)
+{
+    vlqp::CCallPartyInfo party;
+    std::wstring place = L"广东深圳";
+    EXPECT_TRUE(vlqp::ReplaceText(party->pstrLocate, place.c_str()));
+    place.assign(place.size(), L'x');
+    ASSERT_NE(party->pstrLocate, nullptr);
+    EXPECT_EQ(std::wstring(party->pstrLocate), L"广东深圳");
+    EXPECT_TRUE(vlqp::ReplaceText(party->pstrLocate, L"分机号"));
+    EXPECT_EQ(std::wstring(party->pstrLocate), L"分机号");
+    EXPECT_TRUE(vlqp::ReplaceText(party->pstrLocate, L""));
+    ASSERT_NE(party->pstrLocate, nullptr); // an empty text stays a text
+    EXPECT_EQ(std::wstring(party->pstrLocate), L"");
+    party->pstrUsr = WideText(L"张伟");
+    EXPECT_TRUE(vlqp::ReplaceText(party->pstrUsr, nullptr));
+    EXPECT_EQ(party->pstrUsr, nullptr);
+}
+
 TEST(QPKernelRecords, DialRecordsFreeEveryCallee)
 {
     auto* callees = vlqp::NewRecord<MAKE_CALL_ARRAY>();

@@ -127,6 +127,34 @@ TEST(ServiceRecords, PartlyFilledRecordsAreFreedWithWhatTheyHold)
     vlsm::FreePopRequest(request);
 }
 
+// A phone a sender filled for a bus record or a service answered with, in place: its texts go
+// with the holder, a phone given back keeps them, and a holder that receives again frees first.
+TEST(ServiceRecords, ServicePhonesInPlaceFreeTheirTextsAndClearTheRecord)
+{
+    VLSV_PHONE_INFO filled {6, vl::com::TaskStrDup(L"86"), nullptr, vl::com::TaskStrDup(L"8001"), nullptr};
+    vlsm::ClearServicePhone(&filled);
+    EXPECT_EQ(filled.nPhoneType, 0);
+    EXPECT_EQ(filled.pstrCountry, nullptr);
+    EXPECT_EQ(filled.pstrPhone, nullptr);
+    vlsm::ClearServicePhone(nullptr);
+
+    LPWSTR kept = nullptr;
+    {
+        vlsm::CServicePhone phone;
+        phone->pstrArea = vl::com::TaskStrDup(L"0755");
+        phone.Receive()->pstrPhone = vl::com::TaskStrDup(L"26000000"); // the area is freed first
+        EXPECT_EQ(phone->pstrArea, nullptr);
+        phone->pstrExtend = vl::com::TaskStrDup(L"12");
+        VLSV_PHONE_INFO given = phone.Detach();
+        EXPECT_EQ(phone->pstrPhone, nullptr);
+        kept = given.pstrPhone;
+        EXPECT_EQ(W(kept), L"26000000");
+        CoTaskMemFree(given.pstrExtend);
+    }
+    EXPECT_EQ(W(kept), L"26000000");
+    CoTaskMemFree(kept);
+}
+
 TEST(ServiceRecords, AccountAnswersFreeEveryBstrAndClearTheRecord)
 {
     vlsm::CAccountSimpleInfo info;

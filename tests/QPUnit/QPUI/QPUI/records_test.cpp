@@ -95,6 +95,43 @@ TEST(Records, NullSourcesAndTargets)
     vlqp::FreeMakeCallArray(nullptr);
 }
 
+std::wstring W(const wchar_t* s)
+{
+    return s ? s : L"<null>";
+}
+
+// An engine phone as the services and the bus take it: wide parts of the holder's own, with the
+// type asked for; absent parts null, or empty for the services that read every part.
+TEST(Records, ServicePhonesOfEnginePhones)
+{
+    PHONE_INFO phone = Phone(6, "0755", "26000000");
+    phone.pstrCountry = const_cast<char*>("86");
+    const struct {
+        const char* name;
+        const PHONE_INFO* phone;
+        INT type;
+        CDataProc::AbsentParts absent;
+        const wchar_t* country;
+        const wchar_t* area;
+        const wchar_t* number;
+        const wchar_t* extension;
+    } cases[] = {
+        {"parts copied, the type as asked", &phone, 0, CDataProc::eAbsentNull, L"86", L"0755", L"26000000", L"<null>"},
+        {"an absent part empty", &phone, 6, CDataProc::eAbsentEmpty, L"86", L"0755", L"26000000", L""},
+        {"no phone, no parts", nullptr, 3, CDataProc::eAbsentNull, L"<null>", L"<null>", L"<null>", L"<null>"},
+        {"no phone, four empty parts", nullptr, 0, CDataProc::eAbsentEmpty, L"", L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlsm::CServicePhone made = CDataProc::ServicePhoneOf(c.phone, c.type, c.absent);
+        EXPECT_EQ(made->nPhoneType, c.type);
+        EXPECT_EQ(W(made->pstrCountry), c.country);
+        EXPECT_EQ(W(made->pstrArea), c.area);
+        EXPECT_EQ(W(made->pstrPhone), c.number);
+        EXPECT_EQ(W(made->pstrExtend), c.extension);
+    }
+}
+
 TEST(Records, MemberListBecomesTheDialRecord)
 {
     PHONE_INFO phone = Phone(0, "010", "12345678");

@@ -6,6 +6,7 @@
 #include "DataProc.h"
 #include "MsgBoxes.h"
 #include "QPUIResource.h"
+#include "QPUIWindowState.h"
 #include "SCallBaseDlg.h"
 
 #include "VLServiceM_i.h"
@@ -45,6 +46,30 @@ TEST(CallWindowBase, StateAndServiceTexts)
     } services[] = {{8, L"网络中断\n"}, {6, L"登陆冲突\n"}, {33, L"企业账户余额不足\n"}, {99, L"呼叫失败\n"}};
     for (const auto& c : services)
         EXPECT_EQ(std::wstring(c.text), CSCallBaseDlg::GetServiceStateText(c.code)) << c.code;
+}
+
+// An outgoing call's action answer as a state code: the platform's answer by its result, each
+// library failure by a code of its own, anything else leaving the code as it was.
+TEST(CallWindowBase, ActionAnswersBecomeStateCodes)
+{
+    const int unchanged = 15;
+    const struct {
+        LONG result;
+        USHORT res;
+        int code;
+    } answers[] = {{0, 1, unchanged}, {0, 2, 28}, {0, 3, 18}, {0, 9, unchanged}, {1, 0, 18}, {2, 0, 19}, {5, 0, 22},
+        {6, 0, 23}, {7, 0, 24}, {100, 0, 25}, {101, 0, 26}, {998, 0, 27}, {8, 0, unchanged}, {-1, 0, unchanged}};
+    for (const auto& a : answers)
+        EXPECT_EQ(a.code, ActionReturnCode(a.result, a.res, unchanged)) << a.result << "/" << a.res;
+}
+
+// Why the link went, for the engine's events after it let the windows go; nothing for others.
+TEST(CallWindowBase, LinkLostReasons)
+{
+    EXPECT_EQ(std::wstring(L"登陆冲突\n"), CSCallBaseDlg::LinkLostReason(31));
+    EXPECT_EQ(std::wstring(L"网络中断\n"), CSCallBaseDlg::LinkLostReason(32));
+    for (long other : {1L, 26L, 33L, 0L})
+        EXPECT_EQ(std::wstring(), CSCallBaseDlg::LinkLostReason(other)) << other;
 }
 
 TEST(CallWindowBase, PhoneShowText)
@@ -141,6 +166,7 @@ public:
     std::function<void(Probe&)> onClose;
     LONG mainValue = 0;
     LONGLONG detail = 0;
+    std::function<void(tagSCallWindowState&)> fill;
 
     BOOL OnInitDialog() override
     {
@@ -185,6 +211,11 @@ protected:
         if (m && m->vt == VT_BYREF && m->byref)
             mainValue = *static_cast<LONG*>(m->byref);
         seen.push_back(vl::FormatA("ME(%ld,%ld)", s, t));
+    }
+    void FillWindowState(tagSCallWindowState& state) const override
+    {
+        if (fill)
+            fill(state);
     }
 };
 
@@ -264,6 +295,47 @@ TEST(CallWindowBase, ExtraHeightMakesTheWindowTallerAndShorterAgain)
     dlg.DoModal();
     const std::vector<int> expected = {236, 236, 206, 196};
     EXPECT_EQ(heights, expected);
+}
+
+// The read-out is the base's part (visibility, session) and then whatever the window's kind adds;
+// a kind that adds nothing answers with no kind.
+TEST(CallWindowBase, TheReadOutAsksTheWindowForWhatItsKindShows)
+{
+    const struct {
+        const char* name;
+        bool fills;
+        INT kind;
+        INT status;
+        LONG session;
+        const wchar_t* text;
+    } cases[] = {
+        {"a kind that adds nothing", false, eSCallWindowNone, 0, 0, L""},
+        {"a talking window's own fields", true, eSCallWindowTalking, 7, 42, L"通话中"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe dlg;
+        if (c.fills)
+            dlg.fill = [&c](tagSCallWindowState& state) {
+                state.nKind = c.kind;
+                state.nStatus = c.status;
+                state.lSessionID = c.session;
+                wcscpy(state.szText, c.text);
+            };
+        tagSCallWindowState state;
+        LRESULT answered = 0;
+        dlg.drive = [&](Probe& d) {
+            answered = ::SendMessage(d.GetSafeHwnd(), WM_SCALL_READ_STATE, 0, reinterpret_cast<LPARAM>(&state));
+            d.EndDialog(IDCANCEL);
+        };
+        dlg.DoModal();
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(state.bVisible);
+        EXPECT_EQ(state.nKind, c.kind);
+        EXPECT_EQ(state.nStatus, c.status);
+        EXPECT_EQ(state.lSessionID, c.session);
+        EXPECT_EQ(std::wstring(state.szText), c.text);
+    }
 }
 
 TEST(CallWindowBase, ClosingTheWindowClosesItsOpenBox)
