@@ -459,7 +459,7 @@ void CTXRecordList::SetHover(int row)
         return;
     if (tagTXRecordLBIData* old = GetRow(m_nHoverItem)) {
         old->dwState &= ~kRowHovered;
-        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = 0;
+        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = eBtnNormal;
         InvalidateRow(m_nHoverItem);
     }
     m_nHoverItem = -1;
@@ -477,7 +477,7 @@ void CTXRecordList::Select(int row)
         return;
     if (tagTXRecordLBIData* old = GetRow(m_nSelItem)) {
         old->dwState = kRowNormal | (old->dwState & kRowHovered);
-        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = 0;
+        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = eBtnNormal;
         InvalidateRow(m_nSelItem);
     }
     data->dwState |= kRowSelected;
@@ -511,8 +511,8 @@ void CTXRecordList::OnMouseMove(UINT flags, CPoint point)
         }
         bool hot = false;
         auto follow = [&](tagTXRecordLBIData::Button& button, const wchar_t* tip) {
-            button.nState = button.bShow && button.rc.PtInRect(point) ? 1 : 0;
-            if (button.nState != 1)
+            button.nState = button.bShow && button.rc.PtInRect(point) ? eBtnHover : eBtnNormal;
+            if (button.nState != eBtnHover)
                 return;
             hot = true;
             if (m_ToolTip.GetSafeHwnd() && !m_ToolTip.IsWindowVisible()) {
@@ -567,7 +567,7 @@ void CTXRecordList::OnLButtonDown(UINT flags, CPoint point)
         auto press = [&](tagTXRecordLBIData::Button& button, WORD code) {
             if (!button.bShow || !button.rc.PtInRect(point))
                 return false;
-            button.nState = 2;
+            button.nState = eBtnPressed;
             PostCode(row, code);
             return true;
         };

@@ -6,6 +6,7 @@
 // the receiver deletes (code 8 excepted).
 #pragma once
 
+#include "ButtonStates.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
 #include "kxhelp/PhoneHelper.h"
@@ -78,7 +79,7 @@ struct VL_EXPORT tagTXRecordLBIData {
     struct Button {
         BOOL bShow = FALSE;
         CRect rc;
-        int nState = 0;  // 0 normal, 1 hot, 2 pressed
+        int nState = eBtnNormal;  // eBtnNormal, eBtnHover or eBtnPressed
     };
 
     LONG nLocalSequence = 0;
