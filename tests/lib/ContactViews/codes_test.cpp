@@ -3,6 +3,8 @@
 // and pass them to the controls, and the state strips are cut in this order.
 #include "AMLinkManTabCtrl.h"
 #include "ButtonStates.h"
+#include "CardRecords.h"
+#include "kxhelp/ContactOPT.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,18 @@ TEST(ContactViewCodes, TheOwnersNumbersForTabsPickersCardsAndAddresses)
         {"tab page selected", eAMTabPage_Selected, 2},
         {"page tabs", eAMTabType_Pages, 0},
         {"settings header", eAMTabType_Header, 1},
+        // The outgoing numbers' types as the account's records carry them.
+        {"direct line", eALayer_OPhoneType_Short, 1},
+        {"trial number", eALayer_OPhoneType_Mobile, 2},
+        {"main number", eALayer_OPhoneType_Fix, 3},
+        {"further main number", eOutPhoneType_MoreMain, 4},
+        {"service main number", eOutPhoneType_ServiceMain, 6},
+        // The contact records' address kinds.
+        {"common address", eEmailKind_Common, 0},
+        {"other address", eEmailKind_Other, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.name, c.number) << c.what;
+    EXPECT_EQ(CEmailOPT::GetEmailDescriptionByType(eEmailKind_Common), L"常用邮箱");
+    EXPECT_EQ(CEmailOPT::GetEmailDescriptionByType(eEmailKind_Other), L"其他邮箱");
 }
