@@ -4,6 +4,7 @@
 #include "AMLinkManTabCtrl.h"
 #include "ButtonStates.h"
 #include "CardRecords.h"
+#include "TreeItemKinds.h"
 #include "kxhelp/ContactOPT.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ TEST(ContactViewCodes, TheOwnersNumbersForTabsPickersCardsAndAddresses)
         {"tab page selected", eAMTabPage_Selected, 2},
         {"page tabs", eAMTabType_Pages, 0},
         {"settings header", eAMTabType_Header, 1},
+        // The pickers' records, which the short-message windows fill.
+        {"picker box empty", ePickerCheck_Empty, 0},
+        {"picker box full", ePickerCheck_Full, 1},
         // The outgoing numbers' types as the account's records carry them.
         {"direct line", eALayer_OPhoneType_Short, 1},
         {"trial number", eALayer_OPhoneType_Mobile, 2},
