@@ -7,6 +7,7 @@
 #include "MySpinButtonCtrl.h"
 #include "QWFrameSkin.h"
 #include "ShowEidt.h"
+#include "XListCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,9 @@ TEST(VarnexCodes, TheNumbersOwnersPassAndReadBack)
         {"plain message", eMonitorMsg_Plain, 0},
         {"warning message", eMonitorMsg_Warning, 1},
         {"fatal message", eMonitorMsg_Fatal, 2},
+        {"cell without a check box", eXCellNoCheckBox, -1},
+        {"cell unchecked", eXCellUnchecked, 0},
+        {"cell checked", eXCellChecked, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.name, c.number) << c.what;
