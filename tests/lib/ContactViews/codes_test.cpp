@@ -5,48 +5,37 @@
 #include "ButtonStates.h"
 #include "CardRecords.h"
 #include "TreeItemKinds.h"
+#include "common/fixed_codes.h"
 #include "kxhelp/ContactOPT.h"
 
 #include <gtest/gtest.h>
 
-TEST(ContactViewCodes, TheRowButtonsStatesAreTheCellsOfTheirStrips)
+TEST(ContactViewCodes, TheNumbersOwnersWriteIntoRecordsAndPass)
 {
-    // The lists' windowless buttons and check boxes, and the buttons' strips: 0 normal,
-    // 1 hover, 2 pressed, 3 disabled.
-    EXPECT_EQ(eBtnNormal, 0);
-    EXPECT_EQ(eBtnHover, 1);
-    EXPECT_EQ(eBtnPressed, 2);
-    EXPECT_EQ(eBtnDisabled, 3);
-}
-
-TEST(ContactViewCodes, TheOwnersNumbersForTabsPickersCardsAndAddresses)
-{
-    struct Case {
-        const char* what;
-        long name;
-        long number;
-    };
-    const Case cases[] = {
+    vltest::ExpectFixedCodes({
+        // The lists' windowless buttons and check boxes: the cells of their strips.
+        VL_FIXED_CODE(eBtnNormal, 0),
+        VL_FIXED_CODE(eBtnHover, 1),
+        VL_FIXED_CODE(eBtnPressed, 2),
+        VL_FIXED_CODE(eBtnDisabled, 3),
         // AddPage's state and SetTabType's type, as the editor and settings windows pass them.
-        {"tab page normal", eAMTabPage_Normal, 1},
-        {"tab page selected", eAMTabPage_Selected, 2},
-        {"page tabs", eAMTabType_Pages, 0},
-        {"settings header", eAMTabType_Header, 1},
+        VL_FIXED_CODE(eAMTabPage_Normal, 1),
+        VL_FIXED_CODE(eAMTabPage_Selected, 2),
+        VL_FIXED_CODE(eAMTabType_Pages, 0),
+        VL_FIXED_CODE(eAMTabType_Header, 1),
         // The pickers' records, which the short-message windows fill.
-        {"picker box empty", ePickerCheck_Empty, 0},
-        {"picker box full", ePickerCheck_Full, 1},
+        VL_FIXED_CODE(ePickerCheck_Empty, 0),
+        VL_FIXED_CODE(ePickerCheck_Full, 1),
         // The outgoing numbers' types as the account's records carry them.
-        {"direct line", eALayer_OPhoneType_Short, 1},
-        {"trial number", eALayer_OPhoneType_Mobile, 2},
-        {"main number", eALayer_OPhoneType_Fix, 3},
-        {"further main number", eOutPhoneType_MoreMain, 4},
-        {"service main number", eOutPhoneType_ServiceMain, 6},
+        VL_FIXED_CODE(eALayer_OPhoneType_Short, 1),
+        VL_FIXED_CODE(eALayer_OPhoneType_Mobile, 2),
+        VL_FIXED_CODE(eALayer_OPhoneType_Fix, 3),
+        VL_FIXED_CODE(eOutPhoneType_MoreMain, 4),
+        VL_FIXED_CODE(eOutPhoneType_ServiceMain, 6),
         // The contact records' address kinds.
-        {"common address", eEmailKind_Common, 0},
-        {"other address", eEmailKind_Other, 1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.name, c.number) << c.what;
+        VL_FIXED_CODE(eEmailKind_Common, 0),
+        VL_FIXED_CODE(eEmailKind_Other, 1),
+    });
     EXPECT_EQ(CEmailOPT::GetEmailDescriptionByType(eEmailKind_Common), L"常用邮箱");
     EXPECT_EQ(CEmailOPT::GetEmailDescriptionByType(eEmailKind_Other), L"其他邮箱");
 }
