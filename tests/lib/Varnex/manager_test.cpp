@@ -2,6 +2,7 @@
 // look, re-tinting, going back, who owns which bitmap, and skinning windows by type id.
 #include "SkinResourceManager.h"
 #include "common/scrollbar_recorder.h"
+#include "common/skin_fake.h"
 #include "common/varnex_test_util.h"
 
 #include "kxhelp/Color.h"
@@ -330,15 +331,6 @@ TEST(SkinManager, NamesAreRegisteredWhenTheLibraryLoads)
 
 namespace {
 
-int g_ncPaints = 0;
-
-LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCPAINT)
-        ++g_ncPaints;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 // Whether the type id is within the closed ranges.
 bool In(int type, std::initializer_list<std::pair<int, int>> ranges)
 {
@@ -354,13 +346,8 @@ bool In(int type, std::initializer_list<std::pair<int, int>> ranges)
 // id a theme could carry: the three tables the base works from, written out as plain numbers.
 TEST(SkinManager, TheBaseKeepsAndRedrawsByTheTablesOfTypeIds)
 {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = CountingProc;
-    wc.lpszClassName = L"VarnexTypeIdProbe";
-    RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr,
-                                nullptr, nullptr);
-    ASSERT_TRUE(hwnd);
+    Spy spy(40, 30, {WM_NCPAINT});
+    const HWND hwnd = spy.hwnd();
     // Records of the classes the base reads for the types with scroll bars; any record will
     // do for the others.
     tagTreeControlResource tree;
@@ -402,15 +389,14 @@ TEST(SkinManager, TheBaseKeepsAndRedrawsByTheTablesOfTypeIds)
         part.m_hSkinWnd = hwnd;
         vl::mfc::test::PumpMessages(1);
         ValidateRect(hwnd, nullptr);
-        g_ncPaints = 0;
+        spy.heard.clear();
         part.RedrawSkinWindow();
         RECT r{};
         EXPECT_EQ(GetUpdateRect(hwnd, &r, FALSE) != 0, frame || client);
-        EXPECT_EQ(g_ncPaints > 0, frame);
+        EXPECT_EQ(!spy.heard.empty(), frame);
         part.m_hSkinWnd = nullptr;
         part.m_pResource = nullptr;
     }
-    DestroyWindow(hwnd);
 }
 
 // The class of record each type id of a theme is read into, over every id, as plain numbers:
