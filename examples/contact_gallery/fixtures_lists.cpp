@@ -93,12 +93,12 @@ std::unique_ptr<CWnd> BuildRecordList(CWnd* card, const CRect& place)
     list->EnableDialPhoneOPeration(1);
     list->EnableDealWithLMOPeration(1);
     tagTXLogDetail records[] = {
-        Record(1, eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 101, L"张伟", 9, 12, 3725),
-        Record(2, eTXComm_CallIn, L"13698765432", eTXLinkman_Stranger, 0, L"", 10, 3, 95),
-        Record(3, eTXComm_Missed, L"01088886666", eTXLinkman_Register, 103, L"王强", 11, 40, 0),
-        Record(4, eTXComm_SendSM, L"13987654321", eTXLinkman_Normal, 102, L"李娜", 13, 5, 0),
-        Record(5, eTXComm_ReceiveSM, L"15011112222", eTXLinkman_Stranger, 0, L"", 14, 18, 0),
-        Record(6, eTXComm_MultiCall, L"", eTXLinkman_Stranger, 0, L"", 15, 30, 0),
+        Record(1, eCommType_CallOut, L"13812345678", eLinkmanType_Normal, 101, L"张伟", 9, 12, 3725),
+        Record(2, eCommType_CallIn, L"13698765432", eLinkmanType_Stranger, 0, L"", 10, 3, 95),
+        Record(3, eCommType_UnknowCall, L"01088886666", eLinkmanType_Register, 103, L"王强", 11, 40, 0),
+        Record(4, eCommType_SendSM, L"13987654321", eLinkmanType_Normal, 102, L"李娜", 13, 5, 0),
+        Record(5, eCommType_ReceiveSM, L"15011112222", eLinkmanType_Stranger, 0, L"", 14, 18, 0),
+        Record(6, eCommType_MultipCall, L"", eLinkmanType_Stranger, 0, L"", 15, 30, 0),
     };
     records[5].strMultiTitle = L"项目例会 (张伟, 李娜, 王强)";
     records[5].llGroupId = 12;

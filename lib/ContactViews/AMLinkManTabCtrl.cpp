@@ -79,7 +79,7 @@ void CAMLinkManTabCtrl::AddPage(const CString& caption, int state)
     page.nIndex = int(m_pages.size());
     page.strCaption = caption;
     page.nState = state;
-    if (state == 2)
+    if (state == eAMTabPage_Selected)
         m_strSelCaption = caption;
     if (GetSafeHwnd()) {
         CClientDC dc(this);
@@ -99,7 +99,7 @@ void CAMLinkManTabCtrl::AddPage(const CString& caption, int state)
 tagAMTabContrlPage* CAMLinkManTabCtrl::FindDownItem()
 {
     for (tagAMTabContrlPage& p : m_pages)
-        if (p.nState == 2)
+        if (p.nState == eAMTabPage_Selected)
             return &p;
     return nullptr;
 }
@@ -107,7 +107,7 @@ tagAMTabContrlPage* CAMLinkManTabCtrl::FindDownItem()
 int CAMLinkManTabCtrl::SelectedIndex() const
 {
     for (size_t i = 0; i < m_pages.size(); ++i)
-        if (m_pages[i].nState == 2)
+        if (m_pages[i].nState == eAMTabPage_Selected)
             return int(i);
     return -1;
 }
@@ -124,18 +124,18 @@ void CAMLinkManTabCtrl::SetCurrentSelPage(int index)
     for (int i = 0; i < int(m_pages.size()); ++i) {
         tagAMTabContrlPage& p = m_pages[size_t(i)];
         if (i == index) {
-            wasSelected = p.nState == 2;
+            wasSelected = p.nState == eAMTabPage_Selected;
             continue;
         }
-        if (p.nState != 1) {
-            p.nState = 1;
+        if (p.nState != eAMTabPage_Normal) {
+            p.nState = eAMTabPage_Normal;
             RepaintTab(i);
         }
     }
     if (index < 0 || index >= int(m_pages.size()) || wasSelected)
         return;
     tagAMTabContrlPage& page = m_pages[size_t(index)];
-    page.nState = 2;
+    page.nState = eAMTabPage_Selected;
     m_strSelCaption = page.strCaption;
     m_nDownPos = index;
     m_rcSelected = page.rcTab;
@@ -190,7 +190,7 @@ void CAMLinkManTabCtrl::Layout()
 {
     if (!GetSafeHwnd())
         return;
-    if (m_nTabType == 0) {
+    if (m_nTabType == eAMTabType_Pages) {
         CRect client;
         GetClientRect(&client);
         for (int i = 0; i < int(m_pages.size()); ++i)
@@ -231,9 +231,9 @@ void CAMLinkManTabCtrl::OnPaint()
         CFont* oldFont = mem.SelectObject(&m_font);
         mem.SetBkMode(TRANSPARENT);
 
-        if (m_nTabType == 0) {
+        if (m_nTabType == eAMTabType_Pages) {
             for (tagAMTabContrlPage& p : m_pages) {
-                if (p.nState == 2)
+                if (p.nState == eAMTabPage_Selected)
                     m_bmpSelected.DrawPosImage(&mem, p.rcTab.left, p.rcTab.top);
                 CRect r = p.rcTab;
                 mem.DrawText(p.strCaption, &r, kCaptionFormat);
@@ -249,7 +249,7 @@ void CAMLinkManTabCtrl::OnPaint()
                 if (p.rcTab.right > m_rcLeftArrow.left)
                     continue;
                 CRect r = p.rcTab;
-                if (p.nState == 2) {
+                if (p.nState == eAMTabPage_Selected) {
                     r.top += 2;
                     r.bottom -= 3;
                     CPen* oldPen = mem.SelectObject(&line);
@@ -294,11 +294,11 @@ void CAMLinkManTabCtrl::Select(int index, UINT message)
 {
     const int old = SelectedIndex();
     if (old >= 0) {
-        m_pages[size_t(old)].nState = 1;
+        m_pages[size_t(old)].nState = eAMTabPage_Normal;
         RepaintTab(old);
     }
     tagAMTabContrlPage& page = m_pages[size_t(index)];
-    page.nState = 2;
+    page.nState = eAMTabPage_Selected;
     m_strSelCaption = page.strCaption;
     m_rcSelected = page.rcTab;
     m_nDownPos = index;
@@ -311,10 +311,10 @@ void CAMLinkManTabCtrl::Select(int index, UINT message)
 void CAMLinkManTabCtrl::OnLButtonDown(UINT flags, CPoint point)
 {
     CWnd::OnLButtonDown(flags, point);
-    if (m_nTabType == 0) {
+    if (m_nTabType == eAMTabType_Pages) {
         for (int i = 0; i < int(m_pages.size()); ++i)
             if (m_pages[size_t(i)].rcTab.PtInRect(point)) {
-                if (m_pages[size_t(i)].nState != 2)
+                if (m_pages[size_t(i)].nState != eAMTabPage_Selected)
                     Select(i, WM_AMTAB_SELCHANGE);
                 return;
             }
@@ -338,7 +338,7 @@ void CAMLinkManTabCtrl::OnLButtonDown(UINT flags, CPoint point)
         return;
     for (int i = m_nFirstShown; i < int(m_pages.size()); ++i)
         if (m_pages[size_t(i)].rcTab.PtInRect(point)) {
-            if (m_pages[size_t(i)].nState != 2)
+            if (m_pages[size_t(i)].nState != eAMTabPage_Selected)
                 Select(i, WM_AMTAB_SELCHANGE2);
             return;
         }
@@ -346,7 +346,7 @@ void CAMLinkManTabCtrl::OnLButtonDown(UINT flags, CPoint point)
 
 BOOL CAMLinkManTabCtrl::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
-    if (m_nTabType != 0 && m_bArrowsShown) {
+    if (m_nTabType != eAMTabType_Pages && m_bArrowsShown) {
         CPoint p;
         ::GetCursorPos(&p);
         ScreenToClient(&p);

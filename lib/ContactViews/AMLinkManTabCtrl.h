@@ -21,11 +21,16 @@ constexpr UINT IDB_AMTAB_SELECTED = 1016;
 constexpr UINT IDB_AMTAB_LEFTARROW = 1032;
 constexpr UINT IDB_AMTAB_RIGHTARROW = 1033;
 
+// A page's state, as owners pass it to AddPage.
+enum emAMTabPageState : int { eAMTabPage_Normal = 1, eAMTabPage_Selected = 2 };
+// SetTabType: the editor windows' page tabs, or the settings window's scrolling header.
+enum emAMTabType : int { eAMTabType_Pages = 0, eAMTabType_Header = 1 };
+
 struct tagAMTabContrlPage {
     int nIndex = 0;
     CString strCaption;
     CRect rcTab;
-    int nState = 1; // 1 normal, 2 selected
+    int nState = eAMTabPage_Normal;
 };
 
 class VL_EXPORT CAMLinkManTabCtrl : public CWnd {
@@ -104,5 +109,5 @@ private:
     BOOL m_bSelLineShown = TRUE;
     int m_bPlaceSelected = 0;
     CString m_strSelCaption;
-    int m_nTabType = 0;
+    int m_nTabType = eAMTabType_Pages;
 };

@@ -2,12 +2,20 @@
 // of an organisation, and the pages' display attributes.
 #pragma once
 
+#include "VLAuthUtilityLayer_i.h"
 #include "win/types.h"
+
+// Two outgoing-number types the server hands out beyond the authentication layer's
+// tagEVLALayerOutPhoneType, which the card lists label too: a further main number and the
+// service main number.
+enum emOutPhoneMoreType : LONG { eOutPhoneType_MoreMain = 4, eOutPhoneType_ServiceMain = 6 };
 
 // One outgoing number of an organisation, filled by the main program from the account's
 // records. A new record is all zero.
 struct tagOutPhoneInfoNode {
-    LONG nType = 0; // 1 direct line, 2 trial number, 3 and 4 main number, 6 service main number
+    // tagEVLALayerOutPhoneType or emOutPhoneMoreType: the card lists show 1 as the direct line,
+    // 2 as the trial number, 3 and 4 as main numbers and 6 as the service main number.
+    LONG nType = 0;
     LONGLONG llMainKeyId = 0;
     LONGLONG llUserId = 0;
     LONGLONG llOrgId = 0;

@@ -392,7 +392,7 @@ void CDisplyFindLMListBox::HideTip()
 
 void CDisplyFindLMListBox::ForgetButtons(tagDFLMLBItemData* data)
 {
-    data->nSMState = data->nDPState = 0;
+    data->nSMState = data->nDPState = eBtnNormal;
     if (m_options.callWindowsPointer) {
         data->rcSMButton.SetRectEmpty();
         data->rcDPButton.SetRectEmpty();
@@ -453,13 +453,13 @@ void CDisplyFindLMListBox::OnMouseMove(UINT flags, CPoint point)
                 m_pToolTip->ShowTipText(tip, at.x, at.y);
             }
         };
-        data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? 1 : 0;
-        if (data->nSMState == 1)
+        data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? eBtnHover : eBtnNormal;
+        if (data->nSMState == eBtnHover)
             showTip(data->rcSMButton, L"发送短信");
-        data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? 1 : 0;
-        if (data->nDPState == 1)
+        data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? eBtnHover : eBtnNormal;
+        if (data->nDPState == eBtnHover)
             showTip(data->rcDPButton, m_options.callTip);
-        m_bOverButton = data->nSMState == 1 || data->nDPState == 1;
+        m_bOverButton = data->nSMState == eBtnHover || data->nDPState == eBtnHover;
         if (!m_bOverButton) {
             HideTip();
             PostHover(kFindLMHoverOnRow, row);
@@ -507,9 +507,9 @@ void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
     tagDFLMLBItemData* data = GetRow(row);
     if (data) {
         m_nClickItem = row;
-        data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? 2 : 0;
-        data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? 2 : 0;
-        m_bOverButton = data->nSMState == 2 || data->nDPState == 2;
+        data->nSMState = data->bHaveMobile && data->rcSMButton.PtInRect(point) ? eBtnPressed : eBtnNormal;
+        data->nDPState = data->bHavePhone && data->rcDPButton.PtInRect(point) ? eBtnPressed : eBtnNormal;
+        m_bOverButton = data->nSMState == eBtnPressed || data->nDPState == eBtnPressed;
         if (!m_bOverButton)
             PostSelect(row);
     } else if (tagDFLMLBItemData* current = row < 0 || !callWindows ? GetRow(GetCurSel()) : nullptr) {
@@ -522,9 +522,9 @@ void CDisplyFindLMListBox::OnLButtonDown(UINT flags, CPoint point)
     CListBox::OnLButtonDown(flags, point);
     if (data && GetRow(row) == data) {
         HideTip();
-        if (data->nDPState == 2)
+        if (data->nDPState == eBtnPressed)
             CallAction(row);
-        else if (data->nSMState == 2)
+        else if (data->nSMState == eBtnPressed)
             MessageAction(row, false);
     }
     if (!callWindows)
@@ -540,7 +540,7 @@ void CDisplyFindLMListBox::ChooseRow(CPoint point)
     if (!data) {
         if (tagDFLMLBItemData* current = GetRow(GetCurSel())) {
             current->dwFlags = kFindLMRowAdded;
-            current->nSMState = current->nDPState = 0;
+            current->nSMState = current->nDPState = eBtnNormal;
             SetCurSel(-1);
             m_bOverButton = FALSE;
             Invalidate(FALSE);
@@ -548,10 +548,10 @@ void CDisplyFindLMListBox::ChooseRow(CPoint point)
         return;
     }
     if (data->bHaveMobile)
-        data->nSMState = 2;
+        data->nSMState = eBtnPressed;
     else
         PostSelect(row);
-    if (data->nSMState == 2)
+    if (data->nSMState == eBtnPressed)
         MessageAction(row, true);
 }
 
@@ -560,8 +560,8 @@ int CDisplyFindLMListBox::ChooseAt(int row)
     tagDFLMLBItemData* data = GetRow(row);
     if (!data)
         return -1;
-    data->nSMState = data->bHaveMobile ? 2 : 0;
-    if (data->nSMState == 0)
+    data->nSMState = data->bHaveMobile ? eBtnPressed : eBtnNormal;
+    if (data->nSMState == eBtnNormal)
         PostSelect(row);
     return data->nSMState;
 }

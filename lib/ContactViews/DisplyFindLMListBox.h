@@ -9,6 +9,7 @@
 // that answers the hooks below with their own records, menus and pictures.
 #pragma once
 
+#include "ButtonStates.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
 #include "kxhelp/PhoneHelper.h"
@@ -70,10 +71,10 @@ struct VL_EXPORT tagDFLMLBItemData {
     CPhoneInfoList PhoneList;
     BOOL bHaveMobile = FALSE;
     CRect rcSMButton;
-    int nSMState = 0;  // 0 normal, 1 pointer on it, 2 pressed
+    int nSMState = eBtnNormal;  // eBtnNormal, eBtnHover (pointer on it) or eBtnPressed
     BOOL bHavePhone = FALSE;
     CRect rcDPButton;
-    int nDPState = 0;
+    int nDPState = eBtnNormal;
 };
 
 // Notification records. Every posted one is new: the receiver deletes it after handling.

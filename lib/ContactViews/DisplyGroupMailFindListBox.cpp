@@ -22,7 +22,7 @@ constexpr COLORREF kRowLine = RGB(154, 223, 254);
 
 bool Usable(const tagGMCheckBox& box)
 {
-    return box.shown && box.state != 3;
+    return box.shown && box.state != eBtnDisabled;
 }
 
 } // namespace
@@ -101,16 +101,16 @@ int CDisplyGroupMailFindListBox::EnableItemCheckBox(int row, int box, int flag)
     tagGroupMailFindLBItemData* record = GetItemData(row);
     if (!record || box < 0 || box > 2)
         return 0;
-    record->box[box].state = flag ? 0 : 3;
+    record->box[box].state = flag ? eBtnNormal : eBtnDisabled;
     return 1;
 }
 
 void CDisplyGroupMailFindListBox::ResetBox(int row, int box)
 {
     tagGroupMailFindLBItemData* record = GetItemData(row);
-    if (!record || record->box[box].state == 0)
+    if (!record || record->box[box].state == eBtnNormal)
         return;
-    record->box[box].state = 0;
+    record->box[box].state = eBtnNormal;
     InvalidateRow(row);
 }
 
@@ -246,11 +246,11 @@ void CDisplyGroupMailFindListBox::OnLButtonDown(UINT flags, CPoint point)
             if (p.box[i].PtInRect(point)) {
                 hit = true;
                 b.checked = b.checked ? 0 : 1;
-                b.state = 2;
+                b.state = eBtnPressed;
                 InvalidateRow(row);
                 Notify(b.checked ? eGMFind_Ticked : eGMFind_Cleared, i, record);
             } else {
-                b.state = 0;
+                b.state = eBtnNormal;
             }
         }
         if (!hit && m_hWnd)
@@ -272,7 +272,7 @@ void CDisplyGroupMailFindListBox::LeaveRow(int row)
     record->flags &= ~kGMFindRowHover;
     for (tagGMCheckBox& b : record->box)
         if (Usable(b))
-            b.state = 0;
+            b.state = eBtnNormal;
     InvalidateRow(row);
 }
 
@@ -288,7 +288,7 @@ void CDisplyGroupMailFindListBox::OnMouseMove(UINT flags, CPoint point)
             tagGMCheckBox& b = record->box[i];
             if (!Usable(b))
                 continue;
-            const int state = p.box[i].PtInRect(point) ? 1 : 0;
+            const int state = p.box[i].PtInRect(point) ? eBtnHover : eBtnNormal;
             if (b.state != state) {
                 b.state = state;
                 InvalidateRow(row);
@@ -302,7 +302,7 @@ void CDisplyGroupMailFindListBox::OnMouseMove(UINT flags, CPoint point)
             // The hover picture of a box shows from the next move on.
             for (tagGMCheckBox& b : record->box)
                 if (Usable(b))
-                    b.state = 0;
+                    b.state = eBtnNormal;
             InvalidateRow(row);
         }
     } else if (row < 0 && m_nHover >= 0) {

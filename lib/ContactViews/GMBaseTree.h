@@ -5,6 +5,7 @@
 // record per item and registers it with SetItemData; the tree never frees records.
 #pragma once
 
+#include "ButtonStates.h"
 #include "SkinResourceManager.h"
 #include "TreeItemKinds.h"
 #include "mfc/afxcmn.h"
@@ -37,11 +38,10 @@ struct tagGMTreeGroupData {
     CRect labelRect;
 };
 
-// One recipient column's box of a row: shown, visual state (0 normal, 1 hover, 2 pressed,
-// 3 disabled) and checked.
+// One recipient column's box of a row: shown, visual state (EBTNSTATUS) and checked.
 struct tagGMCheckBox {
     INT shown = 1;
-    INT state = 0;
+    INT state = eBtnNormal;
     INT checked = 0;
 };
 

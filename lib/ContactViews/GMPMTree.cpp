@@ -28,7 +28,7 @@ constexpr int kBox = 15;
 
 bool Usable(const tagGMCheckBox& box)
 {
-    return box.shown && box.state != 3;
+    return box.shown && box.state != eBtnDisabled;
 }
 
 } // namespace
@@ -139,7 +139,7 @@ int CGMPMTree::GetAddTextRight()
 
 int CGMPMTree::SetCheckWithMsg(tagGMTreeItemPMData* record, int box, int value, int notify)
 {
-    if (!record || box < 0 || box > 2 || record->checkBox[box].state == 3)
+    if (!record || box < 0 || box > 2 || record->checkBox[box].state == eBtnDisabled)
         return 0;
     record->checkBox[box].checked = value;
     if (notify)
@@ -152,7 +152,7 @@ void CGMPMTree::SetCheckEnable(tagGMTreeItemPMData* record, int flag)
     if (!record)
         return;
     for (tagGMCheckBox& b : record->checkBox)
-        b.state = flag ? 0 : 3;
+        b.state = flag ? eBtnNormal : eBtnDisabled;
 }
 
 int CGMPMTree::SetItemAndChildrenFull(HTREEITEM item, int box, int notify)
@@ -193,7 +193,7 @@ BOOL CGMPMTree::IsAllChildFull(HTREEITEM item, int box)
         tagGMTreeItemPMData* record = GetRecord(child);
         if (!record)
             return TRUE;
-        if (record->checkBox[box].checked || record->checkBox[box].state == 3)
+        if (record->checkBox[box].checked || record->checkBox[box].state == eBtnDisabled)
             continue;
         return FALSE;
     }
@@ -229,7 +229,7 @@ void CGMPMTree::VerifEnableChildren(HTREEITEM item, int enable)
         return;
     const bool emptyGroup = record->kind == ePickerItem_Group && !GetChildItem(item);
     for (tagGMCheckBox& b : record->checkBox)
-        b.state = enable && !emptyGroup ? 0 : 3;
+        b.state = enable && !emptyGroup ? eBtnNormal : eBtnDisabled;
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
         VerifEnableChildren(child, enable);
 }
@@ -238,7 +238,7 @@ BOOL CGMPMTree::IsAllChildDisable(HTREEITEM item)
 {
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
         tagGMTreeItemPMData* record = GetRecord(child);
-        if (record && record->checkBox[0].state != 3)
+        if (record && record->checkBox[0].state != eBtnDisabled)
             return FALSE;
     }
     return TRUE;
@@ -250,7 +250,7 @@ void CGMPMTree::VerifEnableParents(HTREEITEM item)
         tagGMTreeItemPMData* record = GetRecord(up);
         if (!record)
             break;
-        const int state = IsAllChildDisable(up) ? 3 : 0;
+        const int state = IsAllChildDisable(up) ? eBtnDisabled : eBtnNormal;
         for (tagGMCheckBox& b : record->checkBox)
             b.state = state;
     }
@@ -294,7 +294,7 @@ void CGMPMTree::ResetBoxes(HTREEITEM item)
         return;
     for (tagGMCheckBox& b : record->checkBox)
         if (Usable(b))
-            b.state = 0;
+            b.state = eBtnNormal;
     RepaintRow(item);
 }
 
@@ -318,8 +318,8 @@ void CGMPMTree::OnLButtonDown(UINT flags, CPoint point)
                     CTreeCtrl::OnLButtonDown(flags, point);
                 return;
             }
-            if (b.state != 0) {
-                b.state = 0;
+            if (b.state != eBtnNormal) {
+                b.state = eBtnNormal;
                 InvalidateRect(&box, FALSE);
             }
         }
@@ -357,7 +357,7 @@ void CGMPMTree::OnMouseMove(UINT flags, CPoint point)
             CRect box;
             if (!Usable(b) || !GetBoxRect(item, i, box))
                 continue;
-            const int state = box.PtInRect(point) ? 1 : 0;
+            const int state = box.PtInRect(point) ? eBtnHover : eBtnNormal;
             if (b.state != state) {
                 b.state = state;
                 InvalidateRect(&box, FALSE);

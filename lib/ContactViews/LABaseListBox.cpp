@@ -763,9 +763,9 @@ void CLABaseListBox::SetLADLinkEmail(const std::list<tagEmailInfoNode*>& emails)
     m_bNotifyEnabled = FALSE;
     m_bFilling = true;
     for (const tagEmailInfoNode* email : emails) {
-        if (!email || (email->nType != 0 && email->nType != 1))
+        if (!email || (email->nType != eEmailKind_Common && email->nType != eEmailKind_Other))
             continue;
-        tagLALBItemData* row = FindDataFreeEmailItem(email->nType == 0);
+        tagLALBItemData* row = FindDataFreeEmailItem(email->nType == eEmailKind_Common);
         if (!row || !row->pEmailNode)
             continue;
         SetChooser(row->pTypeCombo, CEmailOPT::GetEmailDescriptionByType(email->nType, 1).c_str());

@@ -360,7 +360,7 @@ void CLACorporationCardListBox::SetLACorporationMailInfo(const std::list<tagEmai
     if (!m_pCorporationEmailItemData)
         return;
     for (const tagEmailInfoNode* e : emails)
-        if (e && e->nType == 0)
+        if (e && e->nType == eEmailKind_Common)
             SetText(m_pCorporationEmailItemData->pCorporationEmailEdit, e->strEmail.c_str());
 }
 
@@ -406,21 +406,21 @@ void CLACorporationCardListBox::SetLADLinkPhone(const std::list<tagOutPhoneInfoN
             if (!row)
                 continue;
             switch (out->nType) {
-            case 1: row->strLabel = L"Velmor直线号"; break;
-            case 2: row->strLabel = L"体验号码"; break;
-            case 3:
-            case 4:
+            case eALayer_OPhoneType_Short: row->strLabel = L"Velmor直线号"; break;
+            case eALayer_OPhoneType_Mobile: row->strLabel = L"体验号码"; break;
+            case eALayer_OPhoneType_Fix:
+            case eOutPhoneType_MoreMain:
                 if (mains <= 1)
                     row->strLabel = L"总机";
                 else
                     row->strLabel.Format(L"总机%d", shown + 1);
                 ++shown;
                 break;
-            case 6: row->strLabel = L"客服总机"; break;
+            case eOutPhoneType_ServiceMain: row->strLabel = L"客服总机"; break;
             default: row->strLabel = L"未知号码"; break;
             }
             const CString text(out->TShowNumber);
-            if (out->nType == 3 || !text.IsEmpty())
+            if (out->nType == eALayer_OPhoneType_Fix || !text.IsEmpty())
                 SetText(row->pInfoEdit, text);
             row->bDataFree = FALSE;
             if (row->bFree)
@@ -484,7 +484,7 @@ int CLACorporationCardListBox::GetMainPhoneAmount(const std::list<tagOutPhoneInf
 {
     int n = 0;
     for (const tagOutPhoneInfoNode* out : outPhones)
-        n += out && (out->nType == 3 || out->nType == 4) ? 1 : 0;
+        n += out && (out->nType == eALayer_OPhoneType_Fix || out->nType == eOutPhoneType_MoreMain) ? 1 : 0;
     return n;
 }
 

@@ -185,7 +185,7 @@ BOOL CSBaseTree::IsAllChildFull(HTREEITEM item)
         tagTreeItemData* record = GetRecord(child);
         if (!record)
             return TRUE;
-        if (record->checkState != 1)
+        if (record->checkState != ePickerCheck_Full)
             return FALSE;
     }
     return TRUE;
@@ -199,7 +199,7 @@ void CSBaseTree::VerifFullParents(HTREEITEM item)
         tagTreeItemData* record = GetRecord(parent);
         if (!record)
             break;
-        record->checkState = IsAllChildFull(parent) ? 1 : 0;
+        record->checkState = IsAllChildFull(parent) ? ePickerCheck_Full : ePickerCheck_Empty;
     }
 }
 
@@ -480,7 +480,7 @@ void CSBaseTree::LButtonDown(CPoint point)
             record->memberData->hItem = item;
         else if (record->kind == ePickerItem_Group && record->groupData)
             record->groupData->hItem = item;
-        record->checkState = record->checkState ? 0 : 1;
+        record->checkState = record->checkState ? ePickerCheck_Empty : ePickerCheck_Full;
         ClickItem(item, record->checkState);
         VerifFullParents(item);
         if (m_hNotifyWnd)

@@ -56,7 +56,7 @@ struct tagTreeItemData {
     HTREEITEM hItem = nullptr;
     INT sortOrder = 0;   // the owner's
     WCHAR name[50] = {};
-    INT checkState = 0;  // 0 empty, 1 full
+    INT checkState = ePickerCheck_Empty;  // emPickerCheckState
     INT truncated = 0;   // the name did not fit at the last paint: only then a tooltip
     INT checkLeft = 0;   // left of the check image at the last paint, client coordinates
     IDispatch* object = nullptr;  // the owner holds its reference

@@ -277,7 +277,7 @@ int CSelectEditListBox::EnableItemCheckBox(int row, int flag)
     tagSelectEdtLBItemDetailData* record = GetItemData(row);
     if (!record)
         return 0;
-    record->checkState = flag ? 0 : 3;
+    record->checkState = flag ? eBtnNormal : eBtnDisabled;
     return 1;
 }
 
@@ -286,7 +286,7 @@ int CSelectEditListBox::EnableItemEdtBtn(int row, int flag)
     tagSelectEdtLBItemDetailData* record = GetItemData(row);
     if (!record)
         return 0;
-    record->editState = flag ? 0 : 3;
+    record->editState = flag ? eBtnNormal : eBtnDisabled;
     return 1;
 }
 
@@ -295,7 +295,7 @@ int CSelectEditListBox::EnableItemDelBtn(int row, int flag)
     tagSelectEdtLBItemDetailData* record = GetItemData(row);
     if (!record)
         return 0;
-    record->delState = flag ? 0 : 3;
+    record->delState = flag ? eBtnNormal : eBtnDisabled;
     return 1;
 }
 
@@ -432,8 +432,8 @@ void CSelectEditListBox::LeaveRow(int row)
     if (!(record->flags & kSelEditRowTicked))
         InvalidateArea(p.hover);
     auto settle = [&](INT& state, const CRect& place) {
-        if (state != 0 && state != 3) {
-            state = 0;
+        if (state != eBtnNormal && state != eBtnDisabled) {
+            state = eBtnNormal;
             InvalidateArea(place);
         }
     };
@@ -451,9 +451,9 @@ void CSelectEditListBox::OnMouseMove(UINT flags, CPoint point)
     if (record && GetItemRect(row, &r) != LB_ERR) {
         const RowParts p = Layout(*record, r);
         auto hover = [&](INT shown, INT& state, const CRect& place) {
-            if (!shown || state == 3)
+            if (!shown || state == eBtnDisabled)
                 return;
-            const int now = place.PtInRect(point) ? 1 : 0;
+            const int now = place.PtInRect(point) ? eBtnHover : eBtnNormal;
             if (state != now) {
                 state = now;
                 InvalidateArea(place);
@@ -495,9 +495,9 @@ void CSelectEditListBox::OnLButtonDown(UINT flags, CPoint point)
         return;
     }
     const RowParts p = Layout(*record, r);
-    if (record->delShown && record->delState != 3) {
+    if (record->delShown && record->delState != eBtnDisabled) {
         if (p.del.PtInRect(point)) {
-            record->delState = 2;
+            record->delState = eBtnPressed;
             InvalidateArea(p.del);
             Notify(eSelEdit_Removing, record);
             if (!m_hWnd)
@@ -508,20 +508,20 @@ void CSelectEditListBox::OnLButtonDown(UINT flags, CPoint point)
             CListBox::OnLButtonDown(flags, point);
             return;
         }
-        record->delState = 0;
+        record->delState = eBtnNormal;
     }
-    if (record->editShown && record->editState != 3) {
+    if (record->editShown && record->editState != eBtnDisabled) {
         if (p.edit.PtInRect(point)) {
-            record->editState = 2;
+            record->editState = eBtnPressed;
             InvalidateArea(p.edit);
             Notify(eSelEdit_Edit, record);
             if (!m_hWnd)
                 return;
         } else {
-            record->editState = 0;
+            record->editState = eBtnNormal;
         }
     }
-    if (RowOf(record) >= 0 && record->checkShown && record->checkState != 3) {
+    if (RowOf(record) >= 0 && record->checkShown && record->checkState != eBtnDisabled) {
         if (p.check.PtInRect(point)) {
             record->checkTicked = record->checkTicked ? 0 : 1;
             if (record->checkTicked)
@@ -529,13 +529,13 @@ void CSelectEditListBox::OnLButtonDown(UINT flags, CPoint point)
             else
                 record->flags &= ~kSelEditRowTicked;
             InvalidateArea(p.hover);
-            record->checkState = 2;
+            record->checkState = eBtnPressed;
             InvalidateArea(p.check);
             Notify(record->checkTicked ? eSelEdit_Ticked : eSelEdit_Cleared, record);
             if (!m_hWnd)
                 return;
         } else {
-            record->checkState = 0;
+            record->checkState = eBtnNormal;
         }
     }
     CListBox::OnLButtonDown(flags, point);

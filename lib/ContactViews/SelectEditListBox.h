@@ -6,6 +6,7 @@
 // removed rows wait in a released-later list and are destroyed with the list.
 #pragma once
 
+#include "ButtonStates.h"
 #include "RowListBox.h"
 
 #include <memory>
@@ -29,17 +30,17 @@ constexpr UINT IDB_LIST_DELETE = 1054;  // four 14 x 14
 // Row flags: 1 set by the owner on every row, 2 the mouse is over the row, 4 ticked.
 constexpr DWORD kSelEditRowOwned = 1, kSelEditRowHover = 2, kSelEditRowTicked = 4;
 
-// A row; visual states 0 normal, 1 hover, 2 pressed, 3 disabled (ignores the mouse).
+// A row; its three buttons' visual states are EBTNSTATUS values (a disabled one ignores the mouse).
 struct VL_EXPORT tagSelectEdtLBItemData {
     virtual ~tagSelectEdtLBItemData() = default;
     INT index = -1;
     DWORD flags = kSelEditRowOwned;
     INT owner = 0;
     INT ctrlId = 0;
-    INT checkShown = 1, checkState = 0, checkTicked = 0;
+    INT checkShown = 1, checkState = eBtnNormal, checkTicked = 0;
     CString text;
-    INT editShown = 1, editState = 0;
-    INT delShown = 1, delState = 0;
+    INT editShown = 1, editState = eBtnNormal;
+    INT delShown = 1, delState = eBtnNormal;
 };
 
 // What the group-mail window hands the list: the row and the recipient's address, contact

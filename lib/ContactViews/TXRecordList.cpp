@@ -46,12 +46,12 @@ constexpr LONG kPhoneTypedAsIs = 6;
 int IconIndexOf(LONG kind)
 {
     switch (kind) {
-    case eTXComm_CallOut: return 0;
-    case eTXComm_CallIn: return 1;
-    case eTXComm_SendSM: return 3;
-    case eTXComm_ReceiveSM: return 4;
-    case eTXComm_Missed: return 2;
-    case eTXComm_MultiCall: return 5;
+    case eCommType_CallOut: return 0;
+    case eCommType_CallIn: return 1;
+    case eCommType_SendSM: return 3;
+    case eCommType_ReceiveSM: return 4;
+    case eCommType_UnknowCall: return 2;
+    case eCommType_MultipCall: return 5;
     default: return 0;
     }
 }
@@ -116,11 +116,11 @@ CString CTXRecordList::FormatDuration(ULONG seconds)
 CString CTXRecordList::MakeItemText(const tagTXLogDetail& record, const tagPhoneInfoNode& phone)
 {
     CString text;
-    if (record.nCommType >= eTXComm_CallOut && record.nCommType <= eTXComm_Missed) {
-        if (!record.strName.IsEmpty() && record.lContactId > 0 && record.nContactType >= eTXLinkman_Register &&
-            record.nContactType <= eTXLinkman_Other)
+    if (record.nCommType >= eCommType_CallOut && record.nCommType <= eCommType_UnknowCall) {
+        if (!record.strName.IsEmpty() && record.lContactId > 0 && record.nContactType >= eLinkmanType_Register &&
+            record.nContactType <= eLinkmanType_Other)
             text.Format(L"%s(%s)", record.strName.GetString(), record.strPhone.GetString());
-    } else if (record.nCommType == eTXComm_MultiCall) {
+    } else if (record.nCommType == eCommType_MultipCall) {
         text = record.strMultiTitle;
     }
     if (text.IsEmpty())
@@ -167,12 +167,12 @@ int CTXRecordList::InsertItem(const tagTXLogDetail* record)
     data->stTime = record->stTime;
     data->ulDuration = record->ulDuration;
     if (m_eFromShow == eTXFromShow_All) {
-        data->AddLinkMan.bShow = record->nContactType == eTXLinkman_Stranger;
+        data->AddLinkMan.bShow = record->nContactType == eLinkmanType_Stranger;
         // An analysed number carries its kind already; asking the format server again would
         // analyse it a second time.
         const bool mobile =
             phone.nPhoneType == kPhoneTypedAsIs ? IsMobile(phone) : phone.nPhoneType == eChineMobile;
-        data->SendSM.bShow = mobile && record->nContactType != eTXLinkman_Self;
+        data->SendSM.bShow = mobile && record->nContactType != eLinkmanType_Self;
     }
     data->Call.bShow = !phone.strPhoneNumber.empty();
     phone.nPhoneType = record->nPhoneType;
@@ -408,7 +408,7 @@ int CTXRecordList::DrawRow(CDC* dc, int row, const CRect& client)
     CPainter::GetStringRect(this, dc, static_cast<HFONT>(m_fontTime.GetSafeHandle()), when, whenExt);
     CRect second(CPoint(data->rcText.left, data->rcText.bottom + 5), whenExt);
     dc->DrawText(when, &second, kRowTextFormat);
-    if (data->nCommType == eTXComm_CallOut || data->nCommType == eTXComm_CallIn) {
+    if (data->nCommType == eCommType_CallOut || data->nCommType == eCommType_CallIn) {
         dc->SelectObject(&m_fontDuration);
         const CString duration = FormatDuration(data->ulDuration);
         CSize durationExt;
@@ -459,7 +459,7 @@ void CTXRecordList::SetHover(int row)
         return;
     if (tagTXRecordLBIData* old = GetRow(m_nHoverItem)) {
         old->dwState &= ~kRowHovered;
-        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = 0;
+        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = eBtnNormal;
         InvalidateRow(m_nHoverItem);
     }
     m_nHoverItem = -1;
@@ -477,7 +477,7 @@ void CTXRecordList::Select(int row)
         return;
     if (tagTXRecordLBIData* old = GetRow(m_nSelItem)) {
         old->dwState = kRowNormal | (old->dwState & kRowHovered);
-        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = 0;
+        old->AddLinkMan.nState = old->SendSM.nState = old->Call.nState = eBtnNormal;
         InvalidateRow(m_nSelItem);
     }
     data->dwState |= kRowSelected;
@@ -511,8 +511,8 @@ void CTXRecordList::OnMouseMove(UINT flags, CPoint point)
         }
         bool hot = false;
         auto follow = [&](tagTXRecordLBIData::Button& button, const wchar_t* tip) {
-            button.nState = button.bShow && button.rc.PtInRect(point) ? 1 : 0;
-            if (button.nState != 1)
+            button.nState = button.bShow && button.rc.PtInRect(point) ? eBtnHover : eBtnNormal;
+            if (button.nState != eBtnHover)
                 return;
             hot = true;
             if (m_ToolTip.GetSafeHwnd() && !m_ToolTip.IsWindowVisible()) {
@@ -567,7 +567,7 @@ void CTXRecordList::OnLButtonDown(UINT flags, CPoint point)
         auto press = [&](tagTXRecordLBIData::Button& button, WORD code) {
             if (!button.bShow || !button.rc.PtInRect(point))
                 return false;
-            button.nState = 2;
+            button.nState = eBtnPressed;
             PostCode(row, code);
             return true;
         };
@@ -585,7 +585,7 @@ void CTXRecordList::OnLButtonDblClk(UINT flags, CPoint point)
     const int row = HitTest(point);
     if (tagTXRecordLBIData* data = GetRow(row)) {
         Select(row);
-        const bool message = data->nCommType == eTXComm_SendSM || data->nCommType == eTXComm_ReceiveSM;
+        const bool message = data->nCommType == eCommType_SendSM || data->nCommType == eCommType_ReceiveSM;
         PostCode(row, message ? eTXNotify_SendSM : eTXNotify_Call);
     }
     CListBox::OnLButtonDblClk(flags, point);
@@ -635,7 +635,7 @@ void CTXRecordList::OnKillFocus(CWnd* newWnd)
 
 bool CTXRecordList::IsHaveMail(tagTXRecordLBIData* data) const
 {
-    if (data->nCommType == eTXComm_MultiCall)
+    if (data->nCommType == eCommType_MultipCall)
         return data->llGroupId > 0;
     if (!data->pContact)
         return false;
@@ -696,7 +696,7 @@ void CTXRecordList::OnRButtonDownMenuAll(int row, CPoint screen)
     CString sms;
     sms.Format(L"短信 (%s)", data->Phone.strPhoneNumber.c_str());
     auto contactItems = [&] {
-        if (data->lContactId > 0 && data->nContactType != eTXLinkman_Stranger && data->nContactType != eTXLinkman_Other) {
+        if (data->lContactId > 0 && data->nContactType != eLinkmanType_Stranger && data->nContactType != eLinkmanType_Other) {
             item(L"查看资料", ID_TXLIST_DETAILS);
             if (data->lOrgId == 0)
                 item(L"修改资料", ID_TXLIST_MODIFY, deal);
@@ -706,8 +706,8 @@ void CTXRecordList::OnRButtonDownMenuAll(int row, CPoint screen)
     };
     const bool mail = IsHaveMail(data);
     switch (data->nCommType) {
-    case eTXComm_SendSM:
-    case eTXComm_ReceiveSM:
+    case eCommType_SendSM:
+    case eCommType_ReceiveSM:
         if (data->SendSM.bShow)
             item(sms, ID_TXLIST_SENDSM);
         if (data->Call.bShow)
@@ -719,7 +719,7 @@ void CTXRecordList::OnRButtonDownMenuAll(int row, CPoint screen)
         separator();
         contactItems();
         break;
-    case eTXComm_MultiCall:
+    case eCommType_MultipCall:
         item(L"发送多人短信", ID_TXLIST_GROUPSM);
         item(L"发起多方通话", ID_TXLIST_GROUPCALL);
         separator();
@@ -754,8 +754,8 @@ void CTXRecordList::OnRButtonDownMenuOnlyCall(int row, CPoint screen)
     NewMenu();
     if (!m_pMenu)
         return;
-    const bool call = data->nCommType == eTXComm_CallOut || data->nCommType == eTXComm_CallIn ||
-                      data->nCommType == eTXComm_Missed;
+    const bool call = data->nCommType == eCommType_CallOut || data->nCommType == eCommType_CallIn ||
+                      data->nCommType == eCommType_UnknowCall;
     if (call && data->Call.bShow)
         m_pMenu->AppendMenuItem(CallItemText(data), ID_TXLIST_CALL, eMenuItemType_Item,
                                 m_bDialPhone ? 0 : kMenuItemDisabled, 0, 0, CString(), -1);
@@ -891,7 +891,7 @@ void CTXRecordList::PostCode(int row, WORD code)
     if (!m_hNotifyWnd || !data)
         return;
     const HWND to = m_hNotifyWnd;
-    const bool multi = data->nCommType == eTXComm_MultiCall;
+    const bool multi = data->nCommType == eCommType_MultipCall;
     switch (code) {
     case eTXNotify_Call: {
         tagCallContact contact;
@@ -911,7 +911,7 @@ void CTXRecordList::PostCode(int row, WORD code)
             add->strSerial = data->strSerial;
             add->nLocalSequence = data->nLocalSequence;
             add->Phone = data->Phone;
-            add->bStranger = data->nContactType == eTXLinkman_Stranger ? 1 : 0;
+            add->bStranger = data->nContactType == eLinkmanType_Stranger ? 1 : 0;
             if (add->bStranger) {
                 add->lStrangerOrgId = data->lOrgId;
                 add->lStrangerContactId = data->lContactId;

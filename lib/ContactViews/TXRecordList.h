@@ -6,6 +6,8 @@
 // the receiver deletes (code 8 excepted).
 #pragma once
 
+#include "ButtonStates.h"
+#include "DataBase_i.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
 #include "kxhelp/PhoneHelper.h"
@@ -40,11 +42,6 @@ constexpr UINT ID_TXLIST_CALL = 33960, ID_TXLIST_SENDSM = 33961, ID_TXLIST_DELET
                ID_TXLIST_SENDMAIL = 33966, ID_TXLIST_HISTORY = 33967, ID_TXLIST_GROUPSM = 33968,
                ID_TXLIST_GROUPCALL = 33969, ID_TXLIST_MEMO = 32843;
 
-// Kinds of a record (emCommType) and of its contact (emLinkmanType).
-enum emTXCommType { eTXComm_CallOut = 0, eTXComm_CallIn = 1, eTXComm_SendSM = 2, eTXComm_ReceiveSM = 3,
-                    eTXComm_Missed = 4, eTXComm_MultiCall = 5 };
-enum emTXLinkmanType { eTXLinkman_Stranger = 0, eTXLinkman_Register = 1, eTXLinkman_Normal = 2,
-                       eTXLinkman_Other = 3, eTXLinkman_Self = 4 };
 
 // 1 call-only (no add-contact or message buttons, no hover notices, a call-only menu), 2 full.
 enum eTXFromShow { eTXFromShow_OnlyCall = 1, eTXFromShow_All = 2 };
@@ -78,7 +75,7 @@ struct VL_EXPORT tagTXRecordLBIData {
     struct Button {
         BOOL bShow = FALSE;
         CRect rc;
-        int nState = 0;  // 0 normal, 1 hot, 2 pressed
+        int nState = eBtnNormal;  // eBtnNormal, eBtnHover or eBtnPressed
     };
 
     LONG nLocalSequence = 0;

@@ -16,3 +16,9 @@ enum emPickerItemKind : INT {
     ePickerItem_Group = 0,
     ePickerItem_Member = 1,
 };
+
+// checkState of tagTreeItemData: the check box of a picker item.
+enum emPickerCheckState : INT {
+    ePickerCheck_Empty = 0,
+    ePickerCheck_Full = 1,
+};

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "BitmapEx.h"
+#include "ButtonStates.h"
 #include "SavedBackground.h"
 #include "SkinResourceManager.h"
 #include "ToolTipEx.h"
 
-enum EBTNSTATUS { eBtnNormal = 0, eBtnHover = 1, eBtnPressed = 2, eBtnDisabled = 3 };
 // Where the icon and the caption go: centred, left, right, or at a point the owner gives.
 enum BDRAWICONPOS { eIconCenter = 0, eIconLeft = 1, eIconRight = 2, eIconAtPoint = 3 };
 enum BDRAWTEXTPOS { eTextCenter = 0, eTextLeft = 1, eTextRight = 2, eTextAtPoint = 3 };

@@ -241,7 +241,7 @@ void CButtonDPObj::AfterImage(BYTE align, int width, const std::function<void()>
 {
     for (CTextObj* t : m_texts) {
         CRect shown = m_rect;
-        if (align == 0)
+        if (align == eDPAlignLeft)
             shown.left += width;
         t->SetDisplayRect(shown);
     }
@@ -287,9 +287,9 @@ void CButtonDPObj::InitBitmap(CBitmapObj* bitmap)
     const int w = bitmap->GetImageSize().cx;
     AfterImage(bitmap->GetAlign(), w, [bitmap] { bitmap->FitWindowToImage(); });
     if (m_byMode == 1 || m_byMode == 2) {
-        if (bitmap->GetAlign() == 0)
+        if (bitmap->GetAlign() == eDPAlignLeft)
             bitmap->SetOffsetRect(CRect(0, 0, w, 0));
-        else if (bitmap->GetAlign() == 2)
+        else if (bitmap->GetAlign() == eDPAlignRight)
             bitmap->SetOffsetRect(CRect(w, 0, 0, 0));
     }
 }
@@ -531,16 +531,16 @@ void CButtonDPObj::SetSpecialMode(BYTE mode)
     CRect M = B, A = B;
     int lw = 0, rw = 0;
     for (CIconObj* i : m_icons) {
-        if (i->GetAlign() == 0) {
+        if (i->GetAlign() == eDPAlignLeft) {
             lw = i->GetIconSize(1).cx;
-        } else if (i->GetAlign() == 2) {
+        } else if (i->GetAlign() == eDPAlignRight) {
             rw = i->GetIconSize(1).cx;
             A.left = B.right - 2 * rw + 2;
             i->SetRect(A);
         }
     }
     for (CIconObj* i : m_icons) {
-        if (i->GetAlign() == 0) {
+        if (i->GetAlign() == eDPAlignLeft) {
             M.right = A.left;
             i->SetRect(M);
         }

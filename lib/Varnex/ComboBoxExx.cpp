@@ -509,15 +509,15 @@ void CComboBoxExx::RecalcRects()
 
 void CComboBoxExx::DrawItem(LPDRAWITEMSTRUCT dis)
 {
-    m_nState = 0;
+    m_nState = eBtnNormal;
     if (dis->itemState & ODS_FOCUS) {
         if (dis->itemState & ODS_SELECTED)
-            m_nState = 2;
+            m_nState = eBtnPressed;
         else if (m_bHover)
-            m_nState = 1;
+            m_nState = eBtnHover;
     }
     if (dis->itemState & ODS_DISABLED) {
-        m_nState = 3;
+        m_nState = eBtnDisabled;
         m_bEnabled = false;
     }
     DrawFace();
@@ -567,7 +567,7 @@ void CComboBoxExx::DrawFace()
         corners();
         line(RGB(255, 255, 255), c.left + 1, c.top + 1, c.left + 1, c.bottom - 1);
         line(RGB(255, 255, 255), c.left + 1, c.top + 1, c.right - 1, c.top + 1);
-    } else if (m_nState == 1 || m_nState == 2) {
+    } else if (m_nState == eBtnHover || m_nState == eBtnPressed) {
         frame(RGB(133, 228, 255), c);
         CRect inner = c;
         inner.DeflateRect(1, 1);
@@ -575,7 +575,7 @@ void CComboBoxExx::DrawFace()
         line(kCorner, c.left + 2, c.top + 2, c.left + 2, c.bottom - 2);
         line(kCorner, c.left + 2, c.top + 2, c.right - 2, c.top + 2);
     } else {
-        frame(m_nState == 3 ? RGB(158, 158, 158) : kBlue, c);
+        frame(m_nState == eBtnDisabled ? RGB(158, 158, 158) : kBlue, c);
         corners();
         line(kCorner, c.left + 1, c.top + 1, c.left + 1, c.bottom - 1);
         line(kCorner, c.left + 1, c.top + 1, c.right - 1, c.top + 1);
@@ -584,18 +584,18 @@ void CComboBoxExx::DrawFace()
     // The arrow: four pixel rows 7, 5, 3 and 1 wide, a downward triangle.
     const CRect& a = m_rcArrow;
     int dx = 0, dy = 0;
-    if (m_nState == 1 || m_nState == 2) {
+    if (m_nState == eBtnHover || m_nState == eBtnPressed) {
         frame(kBlue, a);
         CRect g = a;
         g.DeflateRect(1, 1);
-        if (m_nState == 1)
+        if (m_nState == eBtnHover)
             CPainter::PaintGradiantRect(&mem, g, RGB(232, 249, 255), RGB(192, 225, 243), 0, 1);
         else
             CPainter::PaintGradiantRect(&mem, g, RGB(192, 225, 243), RGB(232, 249, 255), 0, 1);
-        if (m_nState == 2)
+        if (m_nState == eBtnPressed)
             dx = dy = 2;
     }
-    if (m_nState != 3) {
+    if (m_nState != eBtnDisabled) {
         const int x0 = a.left + (a.Width() - 7) / 2 + dx;
         const int y0 = a.top + (a.Height() - 4) / 2 + dy;
         for (int r = 0; r < 4; ++r)
@@ -608,7 +608,7 @@ void CComboBoxExx::DrawFace()
     if (!text.IsEmpty()) {
         CFont* oldFont = mem.SelectObject(&m_font);
         mem.SetBkMode(TRANSPARENT);
-        mem.SetTextColor(m_nState == 3 ? RGB(158, 158, 158) : m_crText);
+        mem.SetTextColor(m_nState == eBtnDisabled ? RGB(158, 158, 158) : m_crText);
         CRect t = m_rcText;
         mem.DrawText(text, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         mem.SelectObject(oldFont);
@@ -619,7 +619,7 @@ void CComboBoxExx::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_bHover) {
         m_bHover = true;
-        m_nState = 1;
+        m_nState = eBtnHover;
         delete m_pTrack;
         m_pTrack = TrackMouseLeave(m_hWnd);
         DrawFace();
@@ -632,7 +632,7 @@ void CComboBoxExx::OnMouseLeave()
 {
     if (!m_bHover)
         return;
-    m_nState = 0;
+    m_nState = eBtnNormal;
     m_bHover = false;
     delete m_pTrack;
     m_pTrack = nullptr;

@@ -3,6 +3,7 @@
 // optional object) and answers every lookup on them.
 #pragma once
 
+#include "ButtonStates.h"
 #include "ListBoxEx.h"
 #include "SavedBackground.h"
 #include "com/unknown.h"
@@ -149,7 +150,7 @@ private:
 
     HWND m_hNotifyWnd = nullptr;
     int m_nNotify = 1;
-    int m_nState = 0;
+    int m_nState = eBtnNormal;
     TRACKMOUSEEVENT* m_pTrack = nullptr;
     bool m_bHover = false;
     bool m_bEnabled = true;

@@ -159,15 +159,15 @@ CPoint CDisplayObj::PlaceImage(const CRect& d, CSize size, BYTE align, int mx, i
     CPoint p = d.TopLeft();
     fit = false;
     switch (align) {
-    case 0:
+    case eDPAlignLeft:
         p.x = hasCaption ? d.left + mx : d.left + (d.Width() - w) / 2;
         p.y = d.top + (d.Height() - h) / 2;
         break;
-    case 1:
-    case 4:
+    case eDPAlignAbove:
+    case eDPAlignAboveFitted:
         p.x = d.left + (d.Width() - w) / 2;
         p.y = hasCaption ? my : d.top + (d.Height() - h) / 2;
-        if (align == 4) {
+        if (align == eDPAlignAboveFitted) {
             CRect client;
             if (m_pTarget)
                 m_pTarget->GetClientRect(&client);
@@ -175,7 +175,7 @@ CPoint CDisplayObj::PlaceImage(const CRect& d, CSize size, BYTE align, int mx, i
             fit = std::abs(placed.Height() - client.Height()) > 4 || std::abs(placed.Width() - client.Width()) > 4;
         }
         break;
-    case 2:
+    case eDPAlignRight:
         if (hasCaption) {
             CRect client;
             if (m_pTarget)
@@ -201,13 +201,13 @@ CPoint CDisplayObj::PlaceImage(const CRect& d, CSize size, BYTE align, int mx, i
 DWORD VarnexPressedOffset(BYTE style, CPoint& offset)
 {
     switch (style) {
-    case 0:
+    case eDPOffsetDiagonal:
         offset = CPoint(1, 1);
         return eDPDone;
-    case 1:
+    case eDPOffsetVertical:
         offset = CPoint(0, 2);
         return eDPDone;
-    case 2:
+    case eDPOffsetNone:
         offset = CPoint(0, 0);
         return eDPDone;
     default:
@@ -221,14 +221,14 @@ namespace {
 DWORD HoverOffset(BYTE style, CPoint& hover, CPoint& pressed)
 {
     switch (style) {
-    case 0:
+    case eDPOffsetDiagonal:
         hover = CPoint(-1, -1);
         pressed += CPoint(1, 1);
         return eDPDone;
-    case 1:
+    case eDPOffsetVertical:
         hover = CPoint(0, -2);
         return eDPDone;
-    case 2:
+    case eDPOffsetNone:
         hover = CPoint(0, 0);
         return eDPDone;
     default:

@@ -50,6 +50,18 @@ private:
 // Object kinds (the style byte).
 enum : BYTE { eDPText = 0, eDPColor = 1, eDPIcon = 2, eDPBitmap = 3, eDPShape = 4 };
 
+// Where a bitmap or icon sits against the button's caption (SetAlign).
+enum : BYTE {
+    eDPAlignLeft = 0,
+    eDPAlignAbove = 1,
+    eDPAlignRight = 2,
+    eDPAlignCorner = 3,      // the drawing rectangle's top-left
+    eDPAlignAboveFitted = 4, // above, the window fitted to the image when it does not match
+};
+
+// How far an image or text moves when pressed or hovered (SetPressedStyle, SetMouseOnStyle).
+enum : BYTE { eDPOffsetDiagonal = 0, eDPOffsetVertical = 1, eDPOffsetNone = 2 };
+
 // Setter results.
 enum : DWORD {
     eDPDone = 0,

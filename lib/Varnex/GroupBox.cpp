@@ -119,7 +119,7 @@ void CGroupBoxCtrl::SetTextOffset(int x, int y)
 
 void CGroupBoxCtrl::SetLineStyle(int nStyle)
 {
-    m_nLineStyle = (nStyle == 11 || nStyle == 12 || nStyle == 0x8000) ? nStyle : 11;
+    m_nLineStyle = (nStyle == eGroupBoxRounded || nStyle == eGroupBoxDouble || nStyle == eGroupBoxSingle) ? nStyle : eGroupBoxRounded;
 }
 
 void CGroupBoxCtrl::SetLineThickness(int nThickness, bool bRedraw)
@@ -171,9 +171,9 @@ void CGroupBoxCtrl::OnPaint()
         dc.LineTo(m_rcBox.right + out, lineY - out);
         dc.LineTo(right, lineY - out);
     };
-    if (m_nLineStyle == 0x8000) {
+    if (m_nLineStyle == eGroupBoxSingle) {
         boxPath(0);
-    } else if (m_nLineStyle == 12) {
+    } else if (m_nLineStyle == eGroupBoxDouble) {
         boxPath(0);
         dc.SelectObject(&pen2);
         boxPath(t);

@@ -5,6 +5,9 @@
 
 #include "mfc/afx.h"
 
+// The box's line styles (SetLineStyle).
+enum : int { eGroupBoxRounded = 11, eGroupBoxDouble = 12, eGroupBoxSingle = 0x8000 };
+
 class VL_EXPORT CGroupBoxCtrl : public CStatic {
     DECLARE_DYNAMIC(CGroupBoxCtrl)
 public:
@@ -46,7 +49,7 @@ private:
     int m_nAlign = 256;
     int m_nOffsetX = 8;
     int m_nOffsetY = 0;
-    int m_nLineStyle = 11;
+    int m_nLineStyle = eGroupBoxRounded;
     CRect m_rcBox;
 };
 

@@ -248,15 +248,15 @@ void CHMenuPageControl::DrawPage(CDC* dc, tagHMenuPageControlPage* page)
     CIconEx* highlighted = nullptr;
     if (record) {
         switch (page->dwType) {
-        case 1:
+        case eHMPagePersonal:
             normal = &record->PersonalLinkManIconNormal;
             highlighted = &record->PersonalLinkManIconDown;
             break;
-        case 2:
+        case eHMPageEnterprise:
             normal = &record->EnterpriseLinkManIconNormal;
             highlighted = &record->EnterpriseLinkManIconDown;
             break;
-        case 3:
+        case eHMPageRecent:
             normal = &record->RecentlyLinkManIconNormal;
             highlighted = &record->RecentlyLinkManIconDown;
             break;

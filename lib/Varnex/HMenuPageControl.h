@@ -22,6 +22,9 @@ enum : DWORD {
     eHMPageArrowPressed = 0x40,
 };
 
+// The page types whose icons the skin record holds; the owner may add pages of other types.
+enum : DWORD { eHMPagePersonal = 1, eHMPageEnterprise = 2, eHMPageRecent = 3 };
+
 struct VL_EXPORT tagHMenuPageControlPage {
     CString strCaption;
     DWORD dwType = 0;

@@ -169,7 +169,7 @@ void CLGStatic::RelayEvent(MSG* msg)
     const CPoint pt = ParentPoint(msg);
     const bool inside = m_rect.PtInRect(pt);
     auto leave = [this] {
-        if (m_nState != 1 && m_nState != 2)
+        if (m_nState != eBtnHover && m_nState != eBtnPressed)
             return;
         if (m_bInTip) {
             m_bInTip = FALSE;
@@ -180,7 +180,7 @@ void CLGStatic::RelayEvent(MSG* msg)
             PostAction(eLGStaticMouseLeaveText, m_rcText);
         }
         PostAction(eLGStaticMouseLeave, m_rect);
-        m_nState = 0;
+        m_nState = eBtnNormal;
         Repaint();
     };
     switch (msg->message) {
@@ -189,12 +189,12 @@ void CLGStatic::RelayEvent(MSG* msg)
             leave();
             break;
         }
-        if (m_nState != 1) {
+        if (m_nState != eBtnHover) {
             if (m_hParent) {
                 TRACKMOUSEEVENT track;
                 TrackMouseLeave(m_hParent, track);
             }
-            m_nState = 1;
+            m_nState = eBtnHover;
             Repaint();
             PostAction(eLGStaticMouseEnter, m_rect);
         }
@@ -223,7 +223,7 @@ void CLGStatic::RelayEvent(MSG* msg)
         break;
     case WM_LBUTTONDOWN:
         if (inside) {
-            m_nState = m_nState == 2 ? 0 : 2;
+            m_nState = m_nState == eBtnPressed ? eBtnNormal : eBtnPressed;
             Repaint();
             if (m_rcText.PtInRect(pt) && m_hParent)
                 ::PostMessageW(m_hParent, WM_COMMAND, WPARAM(LOWORD(m_nCtrlId)), 0);
@@ -241,7 +241,7 @@ void CLGStatic::DrawCtrl(CDC* dc)
     DrawFrameShape(dc);
     if (m_pBkImage)
         DrawFrame(dc, m_pBkImage, m_rcBkFrames, m_nState, m_rect, m_bStretch);
-    else if (m_nState == 1 && m_bHoverDraw)
+    else if (m_nState == eBtnHover && m_bHoverDraw)
         CXLGButton::DrawHoverBkgnd(dc, m_rect, m_bFitText, m_hParent, m_font, m_strText);
     if (varnex::HasImage(m_pTipImage)) {
         const CSize f = m_szTipFrame;

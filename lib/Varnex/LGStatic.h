@@ -77,7 +77,7 @@ protected:
     virtual void DrawExtra(CDC*) {}
     virtual void DrawFrameShape(CDC*) {}
 
-    int m_nState = 0;
+    int m_nState = eBtnNormal;
     COLORREF m_crBkgnd = RGB(255, 255, 255);
     BOOL m_bDrawText = TRUE;
     CString m_strText;

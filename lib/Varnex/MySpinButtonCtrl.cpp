@@ -91,7 +91,7 @@ void CMySpinButtonCtrl::UpdateSpinState()
     m_nPos = int(SendMessage(UDM_GETPOS32));
     if (m_nPos < m_nLower || m_nPos > m_nUpper)
         m_nPos = m_nLower;
-    m_nLimitState = m_nPos == m_nLower ? 2 : (m_nPos == m_nUpper ? 1 : 0);
+    m_nLimitState = m_nPos == m_nLower ? eSpinLimit_Lower : (m_nPos == m_nUpper ? eSpinLimit_Upper : eSpinLimit_Inside);
 
     if (m_hBuddy && ::IsWindow(m_hBuddy)) {
         // Four characters compared: "Edit" and any longer class name that starts so.
@@ -189,12 +189,12 @@ BOOL CMySpinButtonCtrl::OnDeltaPos(NMHDR* pNMHDR, LRESULT* pResult)
     if (nm->iDelta != 0)
         m_bPressed = true;
     if (next > m_nLower && next < m_nUpper) {
-        m_nLimitState = 0;
+        m_nLimitState = eSpinLimit_Inside;
     } else if (next == m_nUpper) {
-        m_nLimitState = m_nUpper == m_nLower ? 3 : 1;
+        m_nLimitState = m_nUpper == m_nLower ? eSpinLimit_Both : eSpinLimit_Upper;
         m_bPressed = false;
     } else {
-        m_nLimitState = 2;
+        m_nLimitState = eSpinLimit_Lower;
         m_bPressed = false;
     }
     m_nPos = next;
@@ -343,9 +343,9 @@ void CMySpinButtonCtrl::OnPaint()
     const CRect* lower = m_bVertical ? &B : &A;
     if (m_bReversed)
         std::swap(upper, lower);
-    if (m_nLimitState == 1)
+    if (m_nLimitState == eSpinLimit_Upper)
         GreyArrow(mem, *upper);
-    else if (m_nLimitState == 2)
+    else if (m_nLimitState == eSpinLimit_Lower)
         GreyArrow(mem, *lower);
 
     if (m_bPressed) {

@@ -8,6 +8,9 @@
 
 #include <map>
 
+// Which end of its range the spin button's position has reached.
+enum emSpinLimitState : int { eSpinLimit_Inside = 0, eSpinLimit_Upper = 1, eSpinLimit_Lower = 2, eSpinLimit_Both = 3 };
+
 class CMySpinButtonCtrl : public CSpinButtonCtrl {
     DECLARE_DYNAMIC(CMySpinButtonCtrl)
 public:
@@ -62,7 +65,7 @@ private:
     int m_nLower = 0;
     int m_nUpper = 0;
     int m_nBuddySide = 0;
-    int m_nLimitState = 0;
+    int m_nLimitState = eSpinLimit_Inside;  // emSpinLimitState
 
     static std::map<HWND, HWND> s_mapBuddy;
     static HHOOK s_hHook;

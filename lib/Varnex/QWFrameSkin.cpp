@@ -84,7 +84,7 @@ BOOL CQWFrameSkin::SkinWindow(CWnd* pWnd, int type)
     ReadWindowStyle(hwnd);
     if (hwnd) {
         LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-        style &= type == 117 ? ~LONG_PTR(WS_CAPTION) : ~LONG_PTR(WS_SYSMENU);
+        style &= type == eSRT_NorFrame ? ~LONG_PTR(WS_CAPTION) : ~LONG_PTR(WS_SYSMENU);
         SetWindowLongPtrW(hwnd, GWL_STYLE, style);
     }
     return TRUE;
@@ -166,7 +166,7 @@ int CQWFrameSkin::HitTest(CPoint pt)
     if (m_rcIcon.PtInRect(pt))
         return HTSYSMENU;
     const int lb = m_sizeLeftBorder.cx, rb = m_sizeRightBorder.cx, bh = m_sizeBottom.cy, ch = m_nCaptionHeight;
-    if (m_bSizable && m_nWindowState != 1) {
+    if (m_bSizable && m_nWindowState != eFrameWindow_Maximized) {
         const struct {
             CRect r;
             int hit;
@@ -310,7 +310,7 @@ void CQWFrameSkin::PaintCaption(CDC& dc, int W)
     if (m_bHasMinBox)
         button(HTMINBUTTON, m_rcMinButton, f->rcMinButton);
     if (m_bHasMaxBox) {
-        if (m_nWindowState == 1)
+        if (m_nWindowState == eFrameWindow_Maximized)
             button(HTMAXBUTTON, m_rcRestoreButton, f->rcRestoreButton);
         else
             button(HTMAXBUTTON, m_rcMaxButton, f->rcMaxButton);
@@ -371,14 +371,14 @@ LRESULT CQWFrameSkin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         CallDefault();
         if (wParam == SIZE_RESTORED) {
-            m_nWindowState = 0;
-            m_nPrevWindowState = 0;
+            m_nWindowState = eFrameWindow_Normal;
+            m_nPrevWindowState = eFrameWindow_Normal;
         } else if (wParam == SIZE_MINIMIZED) {
             m_nPrevWindowState = m_nWindowState;
-            m_nWindowState = 2;
+            m_nWindowState = eFrameWindow_Minimized;
         } else if (wParam == SIZE_MAXIMIZED) {
             m_nPrevWindowState = m_nWindowState;
-            m_nWindowState = 1;
+            m_nWindowState = eFrameWindow_Maximized;
         }
         if (m_pFrameResource && m_pFrameResource->bEnableRundleFrame && IsWindow(hwnd))
             RenewRegion();
@@ -450,7 +450,7 @@ LRESULT CQWFrameSkin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDOWN: {
         const int hit = int(wParam);
         m_nPressedHit = m_nHoverHit = hit;
-        if ((IsEdgeHit(hit) || hit == HTCAPTION) && m_nWindowState != 1 && !IsFillWorkArea())
+        if ((IsEdgeHit(hit) || hit == HTCAPTION) && m_nWindowState != eFrameWindow_Maximized && !IsFillWorkArea())
             CallDefault();
         else if (hit != HTSYSMENU)
             PaintFrame();
@@ -465,7 +465,7 @@ LRESULT CQWFrameSkin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             SysCommand(SC_MINIMIZE);
             break;
         case HTMAXBUTTON:
-            SysCommand(m_nWindowState == 1 ? SC_RESTORE : SC_MAXIMIZE);
+            SysCommand(m_nWindowState == eFrameWindow_Maximized ? SC_RESTORE : SC_MAXIMIZE);
             break;
         default:
             return 0;
@@ -477,7 +477,7 @@ LRESULT CQWFrameSkin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTCAPTION && (m_bHasMaxBox || m_bSizable)) {
-            SysCommand(m_nWindowState == 1 ? SC_RESTORE : SC_MAXIMIZE);
+            SysCommand(m_nWindowState == eFrameWindow_Maximized ? SC_RESTORE : SC_MAXIMIZE);
             if (HookOf(hwnd) == this)
                 m_nPressedHit = m_nHoverHit = 0;
         }

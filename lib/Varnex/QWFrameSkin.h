@@ -9,6 +9,9 @@
 
 #include <memory>
 
+// The framed window's state, as the frame skin follows it.
+enum emFrameWindowState : int { eFrameWindow_Normal = 0, eFrameWindow_Maximized = 1, eFrameWindow_Minimized = 2 };
+
 class VL_EXPORT CQWFrameSkin : public CSubclassWnd, public CSkinResourceBase {
     DECLARE_DYNAMIC(CQWFrameSkin)
 public:
@@ -43,8 +46,8 @@ public:
     int m_nLastHoverHit = 0;
     int m_nHoverHit = 0;
     int m_nPressedHit = 0;
-    int m_nWindowState = 0;  // 0 normal, 1 maximized, 2 minimized
-    int m_nPrevWindowState = 0;
+    int m_nWindowState = eFrameWindow_Normal;  // emFrameWindowState, from WM_SIZE
+    int m_nPrevWindowState = eFrameWindow_Normal;
     TRACKMOUSEEVENT* m_pTrackMouse = nullptr;
 
 private:

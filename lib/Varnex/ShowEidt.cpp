@@ -152,10 +152,10 @@ void CShowEidt::ShowChatNickAndSendTimeAndMessageType(BOOL local, LPCWSTR nick, 
     const CString name = (nick && *nick) ? CString(nick) : CString(local ? L"本地用户" : L"远端用户");
     LPCWSTR tag = L"<普通消息>";
     COLORREF colour = RGB(0, 128, 0);
-    if (type == 1) {
+    if (type == eMonitorMsg_Warning) {
         tag = L"<预警消息>";
         colour = RGB(197, 153, 25);
-    } else if (type == 2) {
+    } else if (type == eMonitorMsg_Fatal) {
         tag = L"<致命消息>";
         colour = RGB(163, 21, 21);
     }

@@ -7,6 +7,9 @@
 #include "RichEditCtrlEx.h"
 #include "RichEditCommands.h"
 
+// The message type that tags a typed head line; any other value is a plain message.
+enum emMonitorMessageType : int { eMonitorMsg_Plain = 0, eMonitorMsg_Warning = 1, eMonitorMsg_Fatal = 2 };
+
 class VL_EXPORT CShowEidt : public CRichEditCtrlEx {
     DECLARE_DYNCREATE(CShowEidt)
 public:
@@ -22,7 +25,7 @@ public:
     // One message: head line, then the content indented. The number and text are not used.
     void InsertText(int number, LPCWSTR text, LPCWSTR nick, LPCWSTR time, LPCWSTR content, BOOL local);
     void InsertImageText(int number, LPCWSTR text, LPCWSTR nick, LPCWSTR time, LPCWSTR content, BOOL local);
-    // One message whose head line carries the tag of `type` (1 warning, 2 fatal, else plain).
+    // One message whose head line carries the tag of `type` (emMonitorMessageType).
     void InsertMonitorText(int type, LPCWSTR text, LPCWSTR nick, LPCWSTR time, LPCWSTR content, BOOL local);
     // System lines: "first$second*third..." gives one line each, after the system picture.
     void InsertSystemText(int number, LPCWSTR text, LPCWSTR systemText);

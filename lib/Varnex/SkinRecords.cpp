@@ -57,37 +57,40 @@ namespace varnex {
 RecordClass RecordClassOf(int type)
 {
     switch (type) {
-    case 1: return RecordClass::Static;
-    case 3: return RecordClass::CheckBox;
-    case 4: return RecordClass::ComboBox;
-    case 5: return RecordClass::Menu;
-    case 6: return RecordClass::RadioBox;
-    case 7: return RecordClass::HeadControl;
-    case 8: return RecordClass::TreeControl;
-    case 9: return RecordClass::ListControl;
-    case 10: return RecordClass::EditControl;
-    case 11: return RecordClass::RichEditControl;
-    case 12: return RecordClass::ProgressControl;
-    case 13: return RecordClass::SeparatorControl;
-    case 14:
-    case 150:
-    case 201:
-    case 250: return RecordClass::Image;
-    case 60:
-    case 117: return RecordClass::Frame;
-    case 180: return RecordClass::OptionControlPanel;
-    case 181:
-    case 280:
-    case 300:
-    case 320: return RecordClass::ListBox;
-    case 200: return RecordClass::LMTreeControl;
-    case 220: return RecordClass::TModeButton;
-    case 330: return RecordClass::HMenuPageControl;
-    case 331: return RecordClass::TModeArrowButton;
+    case eSRT_Static: return RecordClass::Static;
+    case eSRT_CheckBox: return RecordClass::CheckBox;
+    case eSRT_CombBox: return RecordClass::ComboBox;
+    case eSRT_Menu: return RecordClass::Menu;
+    case eSRT_RadioBox: return RecordClass::RadioBox;
+    case eSRT_HeadControl: return RecordClass::HeadControl;
+    case eSRT_TreeControl: return RecordClass::TreeControl;
+    case eSRT_ListControl: return RecordClass::ListControl;
+    case eSRT_EditControl: return RecordClass::EditControl;
+    case eSRT_RichEditControl: return RecordClass::RichEditControl;
+    case eSRT_ProgressControl: return RecordClass::ProgressControl;
+    case eSRT_SeparatorControl: return RecordClass::SeparatorControl;
+    case eSRT_ScrollBarControl:
+    case eSRT_LoginBkgndImage:
+    case eSRT_EnterpriseLMBkgndImage:
+    case eSRT_NumberEditBkImage: return RecordClass::Image;
+    case eSRT_MainFrame:
+    case eSRT_NorFrame: return RecordClass::Frame;
+    case eSRT_PageControl: return RecordClass::OptionControlPanel;
+    case eSRT_LADetailListBox:
+    case eSRT_TXRecordListBox:
+    case eSRT_SearchLMResultListBox:
+    case eSRT_AMLinkManListBox: return RecordClass::ListBox;
+    case eSRT_LMTree: return RecordClass::LMTreeControl;
+    case eSRT_SearchButton: return RecordClass::TModeButton;
+    case eSRT_HMenuPageControl: return RecordClass::HMenuPageControl;
+    case eSRT_TModeArrowButton: return RecordClass::TModeArrowButton;
     default: break;
     }
-    if (type == 2 || (type >= 50 && type <= 53) || (type >= 100 && type <= 116) || type == 151 || type == 202 ||
-        type == 221 || (type >= 251 && type <= 266) || (type >= 400 && type <= 405))
+    auto within = [type](int first, int last) { return type >= first && type <= last; };
+    if (type == eSRT_Button || within(eSRT_DialPhoneButton, eSRT_LBDelItemBtn) ||
+        within(eSRT_MFMainMenuButton, eSRT_MFShortMessageButton) || type == eSRT_LoginButton ||
+        type == eSRT_EnterpriseLinkButton || type == eSRT_OperationButton || within(eSRT_NumButton0, eSRT_SMessageButton) ||
+        within(eSRT_QDBtnTemplateManage, eSRT_QDBtnSaveRecord))
         return RecordClass::Button;
     return RecordClass::None;
 }

@@ -32,13 +32,40 @@ COLORREF DefaultBaseColour()
     return CColor::Hls2Rgb(217, 105, 200);
 }
 
+// Ids beside the named ones that no theme element produces; the skinned-window base still
+// keeps and redraws them like their neighbours.
+enum : int { kSRT_Unnamed20 = 20, kSRT_UnnamedListBox281 = 281, kSRT_UnnamedQDButton406 = 406 };
+
+bool Within(int type, int first, int last)
+{
+    return type >= first && type <= last;
+}
+
 // Type ids whose record the skinned-window base keeps.
 bool StoresRecord(int type)
 {
-    return (type >= 1 && type <= 13) || type == 20 || (type >= 50 && type <= 53) || type == 60 ||
-           (type >= 100 && type <= 117) || type == 151 || type == 180 || type == 181 || type == 200 || type == 202 ||
-           type == 220 || type == 221 || (type >= 251 && type <= 266) || type == 280 || type == 281 || type == 300 ||
-           type == 320 || type == 330 || type == 331 || (type >= 400 && type <= 406);
+    switch (type) {
+    case kSRT_Unnamed20:
+    case eSRT_MainFrame:
+    case eSRT_LoginButton:
+    case eSRT_PageControl:
+    case eSRT_LADetailListBox:
+    case eSRT_LMTree:
+    case eSRT_EnterpriseLinkButton:
+    case eSRT_SearchButton:
+    case eSRT_OperationButton:
+    case eSRT_TXRecordListBox:
+    case kSRT_UnnamedListBox281:
+    case eSRT_SearchLMResultListBox:
+    case eSRT_AMLinkManListBox:
+    case eSRT_HMenuPageControl:
+    case eSRT_TModeArrowButton: return true;
+    default:
+        return Within(type, eSRT_Static, eSRT_SeparatorControl) ||
+               Within(type, eSRT_DialPhoneButton, eSRT_LBDelItemBtn) ||
+               Within(type, eSRT_MFMainMenuButton, eSRT_NorFrame) || Within(type, eSRT_NumButton0, eSRT_SMessageButton) ||
+               Within(type, eSRT_QDBtnTemplateManage, kSRT_UnnamedQDButton406);
+    }
 }
 
 // The record's wish for skinned scroll bars, for the types whose controls have them.
@@ -46,31 +73,53 @@ bool WantsSkinnedBars(int type, void* record, bool& hasBars)
 {
     hasBars = true;
     switch (type) {
-    case 8: return static_cast<tagTreeControlResource*>(record)->bNeedSkinScrollBar;
-    case 9: return static_cast<tagListControlResource*>(record)->bNeedSkinScrollBar;
-    case 10: return static_cast<tagEditControlResource*>(record)->bNeedSkinScrollBar;
-    case 11: return static_cast<tagRichEditControlResource*>(record)->bNeedSkinScrollBar;
-    case 181:
-    case 280:
-    case 300:
-    case 320: return static_cast<tagListBoxResource*>(record)->bNeedSkinScrollBar;
-    case 200: return static_cast<tagLMTreeControlResource*>(record)->bNeedSkinScrollBar;
+    case eSRT_TreeControl: return static_cast<tagTreeControlResource*>(record)->bNeedSkinScrollBar;
+    case eSRT_ListControl: return static_cast<tagListControlResource*>(record)->bNeedSkinScrollBar;
+    case eSRT_EditControl: return static_cast<tagEditControlResource*>(record)->bNeedSkinScrollBar;
+    case eSRT_RichEditControl: return static_cast<tagRichEditControlResource*>(record)->bNeedSkinScrollBar;
+    case eSRT_LADetailListBox:
+    case eSRT_TXRecordListBox:
+    case eSRT_SearchLMResultListBox:
+    case eSRT_AMLinkManListBox: return static_cast<tagListBoxResource*>(record)->bNeedSkinScrollBar;
+    case eSRT_LMTree: return static_cast<tagLMTreeControlResource*>(record)->bNeedSkinScrollBar;
     default: hasBars = false; return false;
     }
 }
 
 bool RedrawsFrame(int type)
 {
-    return (type >= 8 && type <= 11) || type == 60 || type == 181 || type == 200 || type == 280 || type == 300 ||
-           type == 320;
+    switch (type) {
+    case eSRT_MainFrame:
+    case eSRT_LADetailListBox:
+    case eSRT_LMTree:
+    case eSRT_TXRecordListBox:
+    case eSRT_SearchLMResultListBox:
+    case eSRT_AMLinkManListBox: return true;
+    default: return Within(type, eSRT_TreeControl, eSRT_RichEditControl);
+    }
 }
 
 bool RedrawsClient(int type)
 {
-    return (type >= 1 && type <= 7) || (type >= 12 && type <= 14) || type == 20 || (type >= 50 && type <= 53) ||
-           (type >= 100 && type <= 117) || type == 150 || type == 151 || type == 180 || type == 201 || type == 202 ||
-           type == 220 || type == 221 || (type >= 250 && type <= 266) || type == 281 || type == 330 || type == 331 ||
-           (type >= 400 && type <= 406);
+    switch (type) {
+    case kSRT_Unnamed20:
+    case eSRT_LoginBkgndImage:
+    case eSRT_LoginButton:
+    case eSRT_PageControl:
+    case eSRT_EnterpriseLMBkgndImage:
+    case eSRT_EnterpriseLinkButton:
+    case eSRT_SearchButton:
+    case eSRT_OperationButton:
+    case kSRT_UnnamedListBox281:
+    case eSRT_HMenuPageControl:
+    case eSRT_TModeArrowButton: return true;
+    default:
+        return Within(type, eSRT_Static, eSRT_HeadControl) || Within(type, eSRT_ProgressControl, eSRT_ScrollBarControl) ||
+               Within(type, eSRT_DialPhoneButton, eSRT_LBDelItemBtn) ||
+               Within(type, eSRT_MFMainMenuButton, eSRT_NorFrame) ||
+               Within(type, eSRT_NumberEditBkImage, eSRT_SMessageButton) ||
+               Within(type, eSRT_QDBtnTemplateManage, kSRT_UnnamedQDButton406);
+    }
 }
 
 } // namespace
@@ -79,7 +128,7 @@ bool RedrawsClient(int type)
 
 CSkinResourceBase::~CSkinResourceBase()
 {
-    if (m_nResourceType != 60 && m_nResourceType != 117)
+    if (m_nResourceType != eSRT_MainFrame && m_nResourceType != eSRT_NorFrame)
         CSkinResourceManager::UnSkinControl(m_hSkinWnd);
 }
 
@@ -101,7 +150,7 @@ void CSkinResourceBase::InstallSkinResource(int type, void* resource, tagImageRe
     } else if (m_hSkinWnd) {
         UnSkinScrollBar(m_hSkinWnd);
     }
-    if (type == 10 && m_hSkinWnd)
+    if (type == eSRT_EditControl && m_hSkinWnd)
         PostMessageW(m_hSkinWnd, WM_SIZE, SIZE_RESTORED, 0);
 }
 

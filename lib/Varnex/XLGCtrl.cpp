@@ -114,25 +114,25 @@ void CXLGButton::RelayEvent(MSG* msg)
     const bool inside = m_rect.PtInRect(pt);
     switch (msg->message) {
     case WM_MOUSEMOVE:
-        if (inside && m_nState != 1) {
-            m_nState = 1;
+        if (inside && m_nState != eBtnHover) {
+            m_nState = eBtnHover;
             Repaint();
-        } else if (!inside && (m_nState == 1 || m_nState == 2)) {
-            m_nState = 0;
+        } else if (!inside && (m_nState == eBtnHover || m_nState == eBtnPressed)) {
+            m_nState = eBtnNormal;
             Repaint();
         }
         break;
     case WM_LBUTTONDOWN:
         if (inside) {
-            m_nState = m_nState == 2 ? 0 : 2;
+            m_nState = m_nState == eBtnPressed ? eBtnNormal : eBtnPressed;
             Repaint();
             if (m_hParent)
                 ::PostMessageW(m_hParent, WM_COMMAND, WPARAM(LOWORD(m_nCtrlId)), 0);
         }
         break;
     case WM_MOUSELEAVE:
-        if (m_nState == 1 || m_nState == 2) {
-            m_nState = 0;
+        if (m_nState == eBtnHover || m_nState == eBtnPressed) {
+            m_nState = eBtnNormal;
             Repaint();
         }
         break;
@@ -184,7 +184,7 @@ void CXLGButton::DrawCtrl(CDC* dc)
 {
     if (!dc || m_rect.IsRectEmpty() || m_nShow == SW_HIDE)
         return;
-    if (m_nState == 1)
+    if (m_nState == eBtnHover)
         DrawHoverBkgnd(dc, m_rect, m_bFitText, m_hParent, m_font, m_strText);
     if (!m_strText.IsEmpty() && m_bDrawText)
         DrawCtrlText(dc, m_rect, 1, m_font, m_crText, m_uFormat, m_strText);

@@ -5,6 +5,7 @@
 // from an image cut into frames.
 #pragma once
 
+#include "ButtonStates.h"
 #include "GdipImage.h"
 #include "mfc/afx.h"
 
@@ -98,7 +99,7 @@ public:
 protected:
     void Repaint() { Invalidate(FALSE); }
 
-    int m_nState = 0;
+    int m_nState = eBtnNormal;
     BOOL m_bDrawText = TRUE;
     CString m_strText;
     CFont m_font;

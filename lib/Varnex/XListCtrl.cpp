@@ -357,15 +357,15 @@ BOOL CXListCore::SetCheckbox(int row, int column, int state)
         return FALSE;
     data->nCheckedState = state;
     UpdateSubItem(row, column);
-    if (GetHeaderCheckedState(column) > 0)
-        SetHeaderCheckedState(column, CountCheckedItems(column) == GetItemCount() ? 2 : 1);
+    if (GetHeaderCheckedState(column) > CXHeaderCtrl::eNoCheckBox)
+        SetHeaderCheckedState(column, CountCheckedItems(column) == GetItemCount() ? CXHeaderCtrl::eChecked : CXHeaderCtrl::eUnchecked);
     return TRUE;
 }
 
 int CXListCore::GetCheckbox(int row, int column)
 {
     XLISTCTRLDATA* data = Cell(row, column);
-    return data ? data->nCheckedState : -1;
+    return data ? data->nCheckedState : eXCellNoCheckBox;
 }
 
 void CXListCore::SetItemCheckedState(int row, int column, int state)
@@ -383,7 +383,7 @@ int CXListCore::CountCheckedItems(int column)
     int count = 0;
     for (int row = 0; row < GetItemCount(); ++row) {
         XLISTCTRLDATA* data = Cell(row, column);
-        count += data && data->nCheckedState == 1 ? 1 : 0;
+        count += data && data->nCheckedState == eXCellChecked ? 1 : 0;
     }
     return count;
 }
@@ -395,7 +395,7 @@ void CXListCore::SetCheckAllItem(int state)
         if (!records)
             continue;
         for (int c = 0; c < records->Count(); ++c) {
-            if (records->At(c).nCheckedState != -1) {
+            if (records->At(c).nCheckedState != eXCellNoCheckBox) {
                 records->At(c).nCheckedState = state;
                 CRect rect;
                 if (GetSubItemRect(row, c, LVIR_BOUNDS, rect))

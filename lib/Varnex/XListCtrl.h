@@ -21,6 +21,9 @@ constexpr UINT WM_XLIST_EDIT_DONE = WM_USER + 2;
 constexpr UINT WM_XLIST_CHECK_CLICKED = WM_USER + 3;
 constexpr UINT WM_XLIST_CELL_HOVER = WM_USER + 4;
 
+// A cell's check box; the header's own box has CXHeaderCtrl's states.
+enum : int { eXCellNoCheckBox = -1, eXCellUnchecked = 0, eXCellChecked = 1 };
+
 struct VL_EXPORT XLISTCTRLDATA {
     virtual ~XLISTCTRLDATA();
     BOOL bEnabled = TRUE;
@@ -40,7 +43,7 @@ struct VL_EXPORT XLISTCTRLDATA {
     int nProgressPercent = 0;
     CString strProgressText;
     BOOL bShowProgressMessage = TRUE;
-    int nCheckedState = -1;
+    int nCheckedState = eXCellNoCheckBox;
     DWORD_PTR dwItemData = 0;
 };
 

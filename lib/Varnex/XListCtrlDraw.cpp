@@ -76,7 +76,7 @@ void CXListCore::DrawCell(CDC* dc, int row, int column, const CRect& cell, COLOR
     CRect rect = cell;
     if (data && data->bShowProgress) {
         DrawProgress(row, column, dc, text, background, rect, data);
-    } else if (data && data->nCheckedState != -1) {
+    } else if (data && data->nCheckedState != eXCellNoCheckBox) {
         DrawCheckbox(row, column, dc, text, background, rect, data);
     } else {
         rect.left += DrawImage(row, column, dc, text, background, rect, data);
@@ -119,7 +119,7 @@ void CXListCore::DrawCheckbox(int row, int column, CDC* dc, COLORREF text, COLOR
     CBrush frame(kCheckFrame);
     dc->FrameRect(&box, &frame);
 
-    if (data && data->nCheckedState == 1) {
+    if (data && data->nCheckedState == eXCellChecked) {
         XListRecords* records = RecordsOf(row);
         const bool enabled = !records || records->Count() == 0 || records->At(0).bEnabled;
         CPen pen;

@@ -322,7 +322,7 @@ void CXListCtrlEx2::DrawCell(CDC* dc, int row, int column, const CRect& cell, CO
         DrawTextW(row, column, dc, text, background, narrowed, data);
         drawn = true;
     }
-    if (data && data->nCheckedState != -1) {
+    if (data && data->nCheckedState != eXCellNoCheckBox) {
         DrawCheckbox(row, column, dc, text, background, rect, data);
         drawn = true;
     }
@@ -394,7 +394,7 @@ void CXListCtrlEx2::OnLButtonDown(UINT, CPoint point)
         if (m_pCombo)
             OnComboEscape(0, 0);
     } else if (XLISTCTRLDATAEX* data = CellEx(row, column)) {
-        if (data->nCheckedState >= 0) {
+        if (data->nCheckedState >= eXCellUnchecked) {
             ToggleCheck(row, column, data);
         } else if (data->bCombo) {
             Default();
@@ -485,14 +485,14 @@ LRESULT CXListCtrlEx2::OnEditCommand(WPARAM wParam, LPARAM)
 {
     HWND parent = ::GetParent(m_hWnd);
     switch (LOWORD(wParam)) {
-    case 7:
-        ::PostMessageW(parent, WM_XLIST_CELL_HOVER, 7, 0);
+    case eEditFocusGained:
+        ::PostMessageW(parent, WM_XLIST_CELL_HOVER, eEditFocusGained, 0);
         break;
-    case 8:
+    case eEditFocusLost:
         HandleEditSubItemFinished();
-        ::PostMessageW(parent, WM_XLIST_CELL_HOVER, 8, 0);
+        ::PostMessageW(parent, WM_XLIST_CELL_HOVER, eEditFocusLost, 0);
         break;
-    case 27:
+    case eEditEscape:
         OnXEditEscape(0, 0);
         break;
     default:

@@ -39,13 +39,13 @@ void CXListCore::SendToOwner(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CXListCore::ToggleCheck(int row, int column, XLISTCTRLDATA* data)
 {
-    data->nCheckedState = data->nCheckedState == 0 ? 1 : 0;
+    data->nCheckedState = data->nCheckedState == eXCellUnchecked ? eXCellChecked : eXCellUnchecked;
     data->bModified = TRUE;
     m_bListModified = TRUE;
     UpdateSubItem(row, column);
     SendToOwner(WM_XLIST_CHECK_CLICKED, MAKELONG(row, column), data->nCheckedState);
-    if (GetHeaderCheckedState(column) > 0)
-        SetHeaderCheckedState(column, CountCheckedItems(column) == GetItemCount() ? 2 : 1);
+    if (GetHeaderCheckedState(column) > CXHeaderCtrl::eNoCheckBox)
+        SetHeaderCheckedState(column, CountCheckedItems(column) == GetItemCount() ? CXHeaderCtrl::eChecked : CXHeaderCtrl::eUnchecked);
 }
 
 void CXListCore::OnLButtonDown(UINT, CPoint point)
@@ -67,7 +67,7 @@ void CXListCore::OnLButtonDown(UINT, CPoint point)
         return;
     }
     XLISTCTRLDATA* data = Cell(row, column);
-    if (data && data->nCheckedState >= 0) {
+    if (data && data->nCheckedState >= eXCellUnchecked) {
         ToggleCheck(row, column, data);
         Default();
     } else if (data && data->bCombo) {
@@ -121,16 +121,16 @@ BOOL CXListCore::OnColumnClick(NMHDR* hdr, LRESULT* result)
     const auto* nm = reinterpret_cast<const NMLISTVIEW*>(hdr);
     const int column = nm ? nm->iSubItem : -1;
     const int state = GetHeaderCheckedState(column);
-    if (state <= 0)
+    if (state <= CXHeaderCtrl::eNoCheckBox)
         return FALSE;
-    const int now = state == 1 ? 2 : 1;
+    const int now = state == CXHeaderCtrl::eUnchecked ? CXHeaderCtrl::eChecked : CXHeaderCtrl::eUnchecked;
     SetHeaderCheckedState(column, now);
     m_HeaderCtrl.UpdateWindow();
     for (int row = 0; row < GetItemCount(); ++row) {
         XLISTCTRLDATA* data = Cell(row, column);
-        if (!data || data->nCheckedState == -1)
+        if (!data || data->nCheckedState == eXCellNoCheckBox)
             continue;
-        data->nCheckedState = now == 2 ? 1 : 0;
+        data->nCheckedState = now == CXHeaderCtrl::eChecked ? eXCellChecked : eXCellUnchecked;
         data->bModified = TRUE;
         m_bListModified = TRUE;
         UpdateSubItem(row, column);

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The address kind codes of the contact records.
+enum emEmailKind : LONG { eEmailKind_Common = 0, eEmailKind_Other = 1 };
+
 class CEmailOPT {
 public:
     // Non-zero for "local@domain": the local part of letters, digits and

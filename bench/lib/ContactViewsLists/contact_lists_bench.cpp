@@ -109,11 +109,11 @@ void FillRecords(CTXRecordList& list)
         r.nLocalSequence = i + 1;
         r.nCommType = i % 6;
         r.lContactId = i % 2 ? 2000 + i : 0;
-        r.nContactType = i % 2 ? eTXLinkman_Normal : eTXLinkman_Stranger;
+        r.nContactType = i % 2 ? eLinkmanType_Normal : eLinkmanType_Stranger;
         r.strName = i % 2 ? CString((L"联系人" + std::to_wstring(i)).c_str()) : CString();
         r.strPhone = i % 4 == 3 ? CString((L"010" + std::to_wstring(60000000 + i)).c_str())
                                 : CString((L"139" + std::to_wstring(10000000 + i)).c_str());
-        r.strMultiTitle = r.nCommType == eTXComm_MultiCall ? L"项目例会" : L"";
+        r.strMultiTitle = r.nCommType == eCommType_MultipCall ? L"项目例会" : L"";
         r.ulDuration = ULONG(i * 37 % 4000);
         list.InsertItem(&r);
     }

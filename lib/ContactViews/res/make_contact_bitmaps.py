@@ -123,6 +123,8 @@ def contact_images():
 # empty normal, hover, pressed showing a tick, disabled, then ticked normal, hover, pressed
 # showing it empty, disabled); the group-mail tree's grey triangles (1056, two 9 x 9: right,
 # down).
+# The cells of a button strip, in the order of the buttons' states.
+NORMAL, HOVER, PRESSED, DISABLED = range(4)
 BOX_LINE = (96, 125, 160)
 BOX_HOVER = (37, 140, 235)
 TICK = (30, 64, 120)
@@ -197,7 +199,7 @@ def figure(tone):
 
 def pencil(state):
     body = [(37, 99, 235), (37, 140, 235), (30, 64, 160), (170, 170, 170)][state]
-    tip = (60, 60, 60) if state != 3 else GREY_TICK
+    tip = (60, 60, 60) if state != DISABLED else GREY_TICK
     def colour(x, y):
         # A pencil lying from the upper right down to its tip at the lower left.
         if abs(x + y - 12) <= 1 and 3 <= x <= 11:
@@ -222,10 +224,10 @@ def delete_button(state):
 
 def picker_check(state, ticked):
     # Pressed shows the coming state: a tick on an empty box, none on a ticked one.
-    shows_tick = ticked != (state == 2)
-    if state == 3:
+    shows_tick = ticked != (state == PRESSED)
+    if state == DISABLED:
         return check_box(15, GREY_LINE, GREY_FILL, ticked, GREY_TICK)
-    frame = BOX_HOVER if state == 1 else BOX_LINE
+    frame = BOX_HOVER if state == HOVER else BOX_LINE
     return check_box(15, frame, SURFACE, shows_tick)
 
 

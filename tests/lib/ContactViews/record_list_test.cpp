@@ -15,7 +15,7 @@ using namespace contacttest;
 constexpr DWORD kListStyle =
     WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
 
-tagTXLogDetail Record(LONG kind, const wchar_t* number, LONG contactType = eTXLinkman_Stranger, LONG contactId = 0,
+tagTXLogDetail Record(LONG kind, const wchar_t* number, LONG contactType = eLinkmanType_Stranger, LONG contactId = 0,
                       const wchar_t* name = L"", LONG org = 0)
 {
     tagTXLogDetail r;
@@ -110,20 +110,20 @@ TEST(RecordListText, DurationsAsHoursMinutesSeconds)
 
 TEST_F(RecordList, RowTextsByContactAndKind)
 {
-    auto multi = Record(eTXComm_MultiCall, L"", eTXLinkman_Stranger);
+    auto multi = Record(eCommType_MultipCall, L"", eLinkmanType_Stranger);
     multi.strMultiTitle = L"三方会议";
     struct Case {
         const char* what;
         tagTXLogDetail record;
         const wchar_t* text;  // null: the number's show form
     } cases[] = {
-        {"a known contact: name(number)", Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 5, L"张三"),
+        {"a known contact: name(number)", Record(eCommType_CallOut, L"13812345678", eLinkmanType_Normal, 5, L"张三"),
          L"张三(13812345678)"},
-        {"a registered contact's message", Record(eTXComm_ReceiveSM, L"13812345678", eTXLinkman_Register, 6, L"李四"),
+        {"a registered contact's message", Record(eCommType_ReceiveSM, L"13812345678", eLinkmanType_Register, 6, L"李四"),
          L"李四(13812345678)"},
-        {"a stranger", Record(eTXComm_CallIn, L"13812345678", eTXLinkman_Stranger, 0, L"张三"), nullptr},
-        {"the user's own number", Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Self, 8, L"我"), nullptr},
-        {"a contact without an id", Record(eTXComm_Missed, L"13812345678", eTXLinkman_Normal, 0, L"王五"), nullptr},
+        {"a stranger", Record(eCommType_CallIn, L"13812345678", eLinkmanType_Stranger, 0, L"张三"), nullptr},
+        {"the user's own number", Record(eCommType_CallOut, L"13812345678", eLinkmanType_Self, 8, L"我"), nullptr},
+        {"a contact without an id", Record(eCommType_UnknowCall, L"13812345678", eLinkmanType_Normal, 0, L"王五"), nullptr},
         {"a multi-party call", multi, L"三方会议"},
     };
     for (const Case& c : cases) {
@@ -149,7 +149,7 @@ TEST_F(RecordList, ButtonsAndHoverNoticesByDisplayMode)
         list.ResetList();
         owner.FreeAll();
         list.SetFromShow(mode);
-        const int row = Add(Record(eTXComm_CallIn, L"13812345678", eTXLinkman_Stranger));
+        const int row = Add(Record(eCommType_CallIn, L"13812345678", eLinkmanType_Stranger));
         const tagTXRecordLBIData* data = list.GetRow(row);
         const bool full = mode == eTXFromShow_All;
         EXPECT_EQ(bool(data->AddLinkMan.bShow), full);
@@ -170,8 +170,8 @@ TEST_F(RecordList, ButtonsAndHoverNoticesByDisplayMode)
     // The user's own number is not offered a message, a contact's number no add button.
     list.ResetList();
     list.SetFromShow(eTXFromShow_All);
-    EXPECT_FALSE(list.GetRow(Add(Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Self, 3, L"我")))->SendSM.bShow);
-    EXPECT_FALSE(list.GetRow(Add(Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 4, L"甲")))->AddLinkMan.bShow);
+    EXPECT_FALSE(list.GetRow(Add(Record(eCommType_CallOut, L"13812345678", eLinkmanType_Self, 3, L"我")))->SendSM.bShow);
+    EXPECT_FALSE(list.GetRow(Add(Record(eCommType_CallOut, L"13812345678", eLinkmanType_Normal, 4, L"甲")))->AddLinkMan.bShow);
 }
 
 TEST_F(RecordList, DoubleClickByKindOfRecord)
@@ -181,18 +181,18 @@ TEST_F(RecordList, DoubleClickByKindOfRecord)
         const wchar_t* number;
         int code;  // -1: nothing
     } cases[] = {
-        {eTXComm_SendSM, L"13812345678", eTXNotify_SendSM},
-        {eTXComm_ReceiveSM, L"13812345678", eTXNotify_SendSM},
-        {eTXComm_Missed, L"13812345678", eTXNotify_Call},
-        {eTXComm_CallOut, L"12345678", eTXNotify_Call},
-        {eTXComm_Missed, L"", -1},
-        {eTXComm_ReceiveSM, L"", -1},
+        {eCommType_SendSM, L"13812345678", eTXNotify_SendSM},
+        {eCommType_ReceiveSM, L"13812345678", eTXNotify_SendSM},
+        {eCommType_UnknowCall, L"13812345678", eTXNotify_Call},
+        {eCommType_CallOut, L"12345678", eTXNotify_Call},
+        {eCommType_UnknowCall, L"", -1},
+        {eCommType_ReceiveSM, L"", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         list.ResetList();
         owner.FreeAll();
-        const int row = Add(Record(c.kind, c.number, eTXLinkman_Normal, 12, L"丙", 3));
+        const int row = Add(Record(c.kind, c.number, eLinkmanType_Normal, 12, L"丙", 3));
         const CPoint p = Middle(row);
         kit::DoubleClick(list.GetSafeHwnd(), p.x, p.y);
         kit::PumpMessages(20);
@@ -216,7 +216,7 @@ TEST_F(RecordList, DoubleClickByKindOfRecord)
 TEST_F(RecordList, DeletingRowsKeepsSelectionAndHoverOnTheirRows)
 {
     for (int i = 0; i < 4; ++i)
-        Add(Record(eTXComm_CallOut, L"13812345678"));
+        Add(Record(eCommType_CallOut, L"13812345678"));
     kit::Click(list.GetSafeHwnd(), Middle(1).x, Middle(1).y);
     ASSERT_EQ(list.GetSelItem(), 1);
     list.DelItemByTXSeralise(L"");
@@ -237,13 +237,13 @@ TEST_F(RecordList, MenusByKindAndContact)
     withMail.Attach(MailContact({L"", L"zhang@example.com"}));
     withoutMail.Attach(MailContact({L""}));
     auto known = [&](LONG org, LONG kind, IContact* contact) {
-        auto r = Record(kind, L"13812345678", eTXLinkman_Normal, 21, L"张三", org);
+        auto r = Record(kind, L"13812345678", eLinkmanType_Normal, 21, L"张三", org);
         r.pContact = contact;
         if (contact)
             contact->AddRef();
         return r;
     };
-    auto multi = Record(eTXComm_MultiCall, L"", eTXLinkman_Stranger);
+    auto multi = Record(eCommType_MultipCall, L"", eLinkmanType_Stranger);
     multi.llGroupId = 88;
     const std::wstring call = L"呼叫 (";
     struct Case {
@@ -251,12 +251,12 @@ TEST_F(RecordList, MenusByKindAndContact)
         tagTXLogDetail record;
         std::vector<std::wstring> texts;  // the call item shortened to its prefix
     } cases[] = {
-        {"a call of an organisation-0 contact with mail", known(0, eTXComm_CallOut, withMail),
+        {"a call of an organisation-0 contact with mail", known(0, eCommType_CallOut, withMail),
          {call, L"短信 (13812345678)", L"-", L"发送邮件", L"从历史记录列表删除", L"查看通话记录", L"查看备忘录",
           L"查看资料", L"修改资料"}},
-        {"a call of another organisation's contact", known(4, eTXComm_CallIn, withoutMail),
+        {"a call of another organisation's contact", known(4, eCommType_CallIn, withoutMail),
          {call, L"短信 (13812345678)", L"-", L"从历史记录列表删除", L"查看通话记录", L"查看备忘录", L"查看资料"}},
-        {"a message of a stranger", Record(eTXComm_ReceiveSM, L"13812345678"),
+        {"a message of a stranger", Record(eCommType_ReceiveSM, L"13812345678"),
          {L"短信 (13812345678)", call, L"-", L"从历史记录列表删除", L"-", L"添加为联系人"}},
         {"a multi-party call with a group", multi,
          {L"发送多人短信", L"发起多方通话", L"-", L"群发邮件", L"从历史记录列表删除", L"查看通话记录", L"查看备忘录"}},
@@ -274,7 +274,7 @@ TEST_F(RecordList, MenusByKindAndContact)
     list.ResetList();
     list.EnableDialPhoneOPeration(0);
     list.EnableDealWithLMOPeration(0);
-    RightClickMenu(Add(known(0, eTXComm_CallOut, nullptr)));
+    RightClickMenu(Add(known(0, eCommType_CallOut, nullptr)));
     ASSERT_NE(list.GetOpenMenu(), nullptr);
     for (const tagMenuItemBase* item : list.GetOpenMenu()->Items()) {
         const bool off = item->nID == ID_TXLIST_CALL || item->nID == ID_TXLIST_MODIFY;
@@ -283,16 +283,16 @@ TEST_F(RecordList, MenusByKindAndContact)
     // Call-only mode: a single call item for calls, nothing for messages.
     list.SetFromShow(eTXFromShow_OnlyCall);
     list.ResetList();
-    EXPECT_EQ(RightClickMenu(Add(Record(eTXComm_Missed, L"13812345678"))).size(), 1u);
+    EXPECT_EQ(RightClickMenu(Add(Record(eCommType_UnknowCall, L"13812345678"))).size(), 1u);
     list.ResetList();
-    EXPECT_TRUE(RightClickMenu(Add(Record(eTXComm_SendSM, L"13812345678"))).empty());
+    EXPECT_TRUE(RightClickMenu(Add(Record(eCommType_SendSM, L"13812345678"))).empty());
 }
 
 // The list is emptied between the memo notice's post and its handling (the log reloaded):
 // the notice carries a copy of the row, which the owner reads and frees.
 TEST_F(RecordList, MemoNoticeCarriesACopyThatOutlivesItsRow)
 {
-    const int row = Add(Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 33, L"李四", 0));
+    const int row = Add(Record(eCommType_CallOut, L"13812345678", eLinkmanType_Normal, 33, L"李四", 0));
     CString name;
     owner.onNotice = [&](const Notice& n) {
         if (n.msg == WM_TXRECORDLIST_NOTIFY && n.code == eTXNotify_Memo && n.lParam)
@@ -312,7 +312,7 @@ TEST_F(RecordList, MenuCommandsPostTheirRecords)
     CComPtr<FakeContact> contact;
     contact.Attach(MailContact({L"li@example.com"}));
     const ULONG before = contact->References();
-    auto r = Record(eTXComm_CallOut, L"13812345678", eTXLinkman_Normal, 33, L"李四", 0);
+    auto r = Record(eCommType_CallOut, L"13812345678", eLinkmanType_Normal, 33, L"李四", 0);
     r.pContact = contact;
     contact->AddRef();
     r.lExtra[0] = 99;
@@ -354,7 +354,7 @@ TEST_F(RecordList, MenuCommandsPostTheirRecords)
 
 TEST_F(RecordList, ContactCommandsPostNothingForARowWithoutAContact)
 {
-    const int stranger = Add(Record(eTXComm_CallIn, L"13812345678"));
+    const int stranger = Add(Record(eCommType_CallIn, L"13812345678"));
     const struct {
         UINT command;
         int code;

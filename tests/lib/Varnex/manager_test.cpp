@@ -2,12 +2,17 @@
 // look, re-tinting, going back, who owns which bitmap, and skinning windows by type id.
 #include "SkinResourceManager.h"
 #include "common/scrollbar_recorder.h"
+#include "common/skin_fake.h"
 #include "common/varnex_test_util.h"
 
 #include "kxhelp/Color.h"
 #include "mfc/testkit/testkit.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 using namespace vxtest;
 using M = CSkinResourceManager;
@@ -321,5 +326,101 @@ TEST(SkinManager, NamesAreRegisteredWhenTheLibraryLoads)
     for (auto [number, name] : messages) {
         EXPECT_GE(number, 0xC000u) << name;
         EXPECT_EQ(number, RegisterWindowMessageW(name)) << name;
+    }
+}
+
+namespace {
+
+// Whether the type id is within the closed ranges.
+bool In(int type, std::initializer_list<std::pair<int, int>> ranges)
+{
+    for (auto [first, last] : ranges)
+        if (type >= first && type <= last)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The type ids the skinned-window base keeps a record for, and how it redraws each, over every
+// id a theme could carry: the three tables the base works from, written out as plain numbers.
+TEST(SkinManager, TheBaseKeepsAndRedrawsByTheTablesOfTypeIds)
+{
+    Spy spy(40, 30, {WM_NCPAINT});
+    const HWND hwnd = spy.hwnd();
+    // Records of the classes the base reads for the types with scroll bars; any record will
+    // do for the others.
+    tagTreeControlResource tree;
+    tagListControlResource list;
+    tagEditControlResource edit;
+    tagRichEditControlResource rich;
+    tagListBoxResource listBox;
+    tagLMTreeControlResource lmTree;
+    tagStaticResource other;
+    auto recordOf = [&](int type) -> void* {
+        switch (type) {
+        case 8: return &tree;
+        case 9: return &list;
+        case 10: return &edit;
+        case 11: return &rich;
+        case 181:
+        case 280:
+        case 300:
+        case 320: return &listBox;
+        case 200: return &lmTree;
+        default: return &other;
+        }
+    };
+    int before = 0;
+    for (int type = 0; type <= 450; ++type) {
+        SCOPED_TRACE(type);
+        const bool keeps = In(type, {{1, 13}, {20, 20}, {50, 53}, {60, 60}, {100, 117}, {151, 151}, {180, 181},
+                                     {200, 200}, {202, 202}, {220, 221}, {251, 266}, {280, 281}, {300, 300},
+                                     {320, 320}, {330, 331}, {400, 406}});
+        const bool frame = In(type, {{8, 11}, {60, 60}, {181, 181}, {200, 200}, {280, 280}, {300, 300}, {320, 320}});
+        const bool client = In(type, {{1, 7}, {12, 14}, {20, 20}, {50, 53}, {100, 117}, {150, 151}, {180, 180},
+                                      {201, 202}, {220, 221}, {250, 266}, {281, 281}, {330, 331}, {400, 406}});
+        Part part(nullptr);
+        part.m_pResource = &before;
+        part.InstallSkinResource(type, recordOf(type), nullptr);
+        EXPECT_EQ(part.m_nResourceType, type);
+        EXPECT_EQ(part.m_pResource, keeps ? recordOf(type) : &before);
+
+        part.m_hSkinWnd = hwnd;
+        vl::mfc::test::PumpMessages(1);
+        ValidateRect(hwnd, nullptr);
+        spy.heard.clear();
+        part.RedrawSkinWindow();
+        RECT r{};
+        EXPECT_EQ(GetUpdateRect(hwnd, &r, FALSE) != 0, frame || client);
+        EXPECT_EQ(!spy.heard.empty(), frame);
+        part.m_hSkinWnd = nullptr;
+        part.m_pResource = nullptr;
+    }
+}
+
+// The class of record each type id of a theme is read into, over every id, as plain numbers:
+// the ids are what theme files carry.
+TEST(SkinManager, EveryTypeIdHasTheRecordClassOfItsTable)
+{
+    using C = varnex::RecordClass;
+    const std::vector<std::pair<std::vector<std::pair<int, int>>, C>> table = {
+        {{{1, 1}}, C::Static},
+        {{{2, 2}, {50, 53}, {100, 116}, {151, 151}, {202, 202}, {221, 221}, {251, 266}, {400, 405}}, C::Button},
+        {{{3, 3}}, C::CheckBox}, {{{4, 4}}, C::ComboBox}, {{{5, 5}}, C::Menu}, {{{6, 6}}, C::RadioBox},
+        {{{7, 7}}, C::HeadControl}, {{{8, 8}}, C::TreeControl}, {{{9, 9}}, C::ListControl},
+        {{{10, 10}}, C::EditControl}, {{{11, 11}}, C::RichEditControl}, {{{12, 12}}, C::ProgressControl},
+        {{{13, 13}}, C::SeparatorControl}, {{{14, 14}, {150, 150}, {201, 201}, {250, 250}}, C::Image},
+        {{{60, 60}, {117, 117}}, C::Frame}, {{{180, 180}}, C::OptionControlPanel},
+        {{{181, 181}, {280, 280}, {300, 300}, {320, 320}}, C::ListBox}, {{{200, 200}}, C::LMTreeControl},
+        {{{220, 220}}, C::TModeButton}, {{{330, 330}}, C::HMenuPageControl}, {{{331, 331}}, C::TModeArrowButton},
+    };
+    for (int type = -1; type <= 450; ++type) {
+        C expected = C::None;
+        for (const auto& [ranges, cls] : table)
+            for (auto [first, last] : ranges)
+                if (type >= first && type <= last)
+                    expected = cls;
+        EXPECT_EQ(varnex::RecordClassOf(type), expected) << type;
     }
 }
