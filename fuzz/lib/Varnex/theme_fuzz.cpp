@@ -105,8 +105,11 @@ Folder& Images()
 int FuzzTheme(const uint8_t* data, size_t size)
 {
     Folder& f = Images();
-    if (f.themeFd < 0 || ::ftruncate(f.themeFd, 0) != 0 || ::lseek(f.themeFd, 0, SEEK_SET) != 0 ||
-        !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)))
+    // Written over the last input and then cut to its size: cutting the file to nothing first
+    // gave its page back, and every input took a fresh one and copied into it.
+    if (f.themeFd < 0 || ::lseek(f.themeFd, 0, SEEK_SET) != 0 ||
+        !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)) ||
+        ::ftruncate(f.themeFd, off_t(size)) != 0)
         return 0;
     CString path(f.theme.toStdWString().c_str());
     CSkinResourceManager::SetApplicationTheme(path, 0);
