@@ -1,5 +1,7 @@
 #include "SystemLog.h"
 
+#include "LogLevel.h"
+
 #include "win/codepage.h"
 #include "win/utf8.h"
 #include "win/files.h"
@@ -107,7 +109,7 @@ int CSystemLog::WriteTextW(const wchar_t* text)
 
 int CSystemLog::Print(int, int level, const char* format, ...)
 {
-    if (level < 1 || !format)
+    if (level < vllog::kInfo || !vllog::Writes(level) || !format)
         return 0;
     va_list args;
     va_start(args, format);
@@ -119,7 +121,7 @@ int CSystemLog::Print(int, int level, const char* format, ...)
 
 int CSystemLog::PrintW(int, int level, const wchar_t* format, ...)
 {
-    if (level < 1 || !format)
+    if (level < vllog::kInfo || !vllog::Writes(level) || !format)
         return 0;
     va_list args;
     va_start(args, format);

@@ -33,8 +33,8 @@ public:
     // empty text (nothing written, the day check still made), else 1 for a written entry.
     int WriteText(const char* text);
     int WriteTextW(const wchar_t* text);
-    // printf-style with the Windows meaning of the conversions; entries below level 1 are
-    // dropped; the category is not used. The text is cut to 1023 bytes (characters).
+    // printf-style with the Windows meaning of the conversions; entries below level 1, or
+    // below the level VELMOR_LOG_LEVEL names, are dropped; the category is not used. The text is cut to 1023 bytes (characters).
     int Print(int category, int level, const char* format, ...);
     int PrintW(int category, int level, const wchar_t* format, ...);
 

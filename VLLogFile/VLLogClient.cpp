@@ -1,5 +1,6 @@
 #include "VLLogClient.h"
 
+#include "LogLevel.h"
 #include "VLLogFile_i.h"
 
 #include "win/format.h"
@@ -38,6 +39,8 @@ CComPtr<ILogFile> Connection()
 
 int VLWriteLog(const wchar_t* format, ...)
 {
+    if (!vllog::Writes(vllog::kInfo))
+        return 1;
     CComPtr<ILogFile> log = Connection();
     if (!log)
         return 1;
@@ -56,6 +59,8 @@ int VLWriteLog(const wchar_t* format, ...)
 
 void VLWriteLongLog(const wchar_t* func, const wchar_t* value)
 {
+    if (!vllog::Writes(vllog::kInfo))
+        return;
     std::wstring v = value ? value : L"";
     const size_t piece = 400;
     for (size_t i = 0; i <= v.size() / piece; ++i)

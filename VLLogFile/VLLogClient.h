@@ -1,6 +1,7 @@
 // The log client compiled into each deliverable that logs through the log server.
 // A deliverable links the static library `vllogclient` and names its module once in one
-// of its sources with VL_LOG_CLIENT_MODULE(<emModleName value>).
+// of its sources with VL_LOG_CLIENT_MODULE(<emModleName value>). Its lines are of level 1:
+// with VELMOR_LOG_LEVEL above that (or "off") they are neither formatted nor written.
 #pragma once
 
 // printf-style with the Windows meaning of %s (wide); cut to 511 characters; returns 1.

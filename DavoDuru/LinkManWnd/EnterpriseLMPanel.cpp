@@ -136,7 +136,7 @@ BOOL CEnterpriseLMPanel::OnInitDialog()
     m_tree.ModifyStyle(WS_HSCROLL, 0);
     m_tree.SetOrgServerId(0);
     CSkinResourceManager::SkinControl(eSRT_LMTree, &m_tree);
-    SetTimer(kHoverTimer, 800, nullptr);
+    m_hover.Drive(m_hWnd, kHoverTimer, 800);
     CMessageRouter::GetInstance()->Subject().RegisterObserver(this);
     CreateContactService(m_pContact);
     SetAppWindowHandle(eAppWnd_OrgPanel, m_hWnd);

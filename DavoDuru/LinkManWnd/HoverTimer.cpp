@@ -18,30 +18,66 @@ bool CHoverTimer::OnHover(WORD kind, const tagLMHoverInfo* record)
         return false;
     if (!record || record->contactId <= 0 || record->contactType == 0)
         return true;
-    std::lock_guard hold(m_lock);
-    m_record = *record;
-    m_lContactId = record->contactId;
-    GetLocalTime(&m_time);
-    m_bPending = true;
+    {
+        std::lock_guard hold(m_lock);
+        m_record = *record;
+        m_lContactId = record->contactId;
+        GetLocalTime(&m_time);
+        m_bPending = true;
+    }
+    FollowPending();
     return false;
 }
 
 bool CHoverTimer::OnTick()
 {
-    std::lock_guard hold(m_lock);
-    // The trees tick every second even while nobody looks at them, and reading the local
-    // clock looks up the time zone each time: read it only when a hover waits for its card.
-    if (m_bPending && m_lContactId > 0 && m_lContactId == m_lSnapshotId && m_record.contactId > 0) {
-        SYSTEMTIME now {};
-        GetLocalTime(&now);
-        if (Earlier(m_snapshot, now)) {
-            m_bPending = false;
-            return true;
+    bool show = false;
+    {
+        std::lock_guard hold(m_lock);
+        // Reading the local clock looks up the time zone each time: read it only when a hover
+        // waits for its card.
+        if (m_bPending && m_lContactId > 0 && m_lContactId == m_lSnapshotId && m_record.contactId > 0) {
+            SYSTEMTIME now {};
+            GetLocalTime(&now);
+            if (Earlier(m_snapshot, now)) {
+                m_bPending = false;
+                show = true;
+            }
+        }
+        if (!show) {
+            m_lSnapshotId = m_lContactId;
+            m_snapshot = m_time;
         }
     }
-    m_lSnapshotId = m_lContactId;
-    m_snapshot = m_time;
-    return false;
+    FollowPending();
+    return show;
+}
+
+void CHoverTimer::Drive(HWND owner, UINT_PTR id, UINT interval)
+{
+    if (m_bTicking && m_hOwner)
+        ::KillTimer(m_hOwner, m_nTimerId);
+    m_hOwner = owner;
+    m_nTimerId = id;
+    m_nInterval = interval;
+    m_bTicking = false;
+    FollowPending();
+}
+
+void CHoverTimer::FollowPending()
+{
+    bool pending;
+    {
+        std::lock_guard hold(m_lock);
+        pending = m_bPending;
+    }
+    if (!m_hOwner || pending == m_bTicking)
+        return;
+    if (pending)
+        ::SetTimer(m_hOwner, m_nTimerId, m_nInterval, nullptr);
+    else
+        ::KillTimer(m_hOwner, m_nTimerId);
+    m_bTicking = pending;
 }
 
 void HandleTreeHover(CHoverTimer& hover, WORD kind, const tagLMHoverInfo* record)

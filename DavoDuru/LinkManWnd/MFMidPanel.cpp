@@ -338,7 +338,7 @@ void CMFMidPanel::OnRouterMsg(tagRouterMessage* msg)
     case eRouterMsg_IdentityChanged:
     case eRouterMsg_LoggedIn3:
         ChooseFirstPage();
-        SetTimer(kHoverTimer, kHoverInterval, nullptr);
+        m_hover.Drive(m_hWnd, kHoverTimer, kHoverInterval);
         break;
     case eRouterMsg_ContactPopRequest:
         if (auto* p = static_cast<tagVLMSG_INTER_POP_REQUEST*>(msg->pPayload); p && p->pObject)

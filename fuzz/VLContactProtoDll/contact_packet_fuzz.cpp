@@ -14,8 +14,7 @@
 #include "ContactSync.h"
 #include "common/fake_access_channel.h"
 
-#include "VLLogFile_i.h"
-#include "common/null_log_server.h"
+#include "common/quiet_log.h"
 #ifndef VLCONTACT_FUZZ_REPLAY
 #include "common/asan_options.h"
 #endif
@@ -131,7 +130,8 @@ struct Harness {
 
     Harness()
     {
-        vlfuzz::NullLogServer::Install();
+        // The decoders and the store log what they refuse: no line is formatted per input.
+        vlfuzz::QuietLog();
         vltest::FakeR5ABCom::Install();
         // The store goes into a folder of its own (in memory when the system has one), so
         // that its writes neither wait for the disk nor touch a user's book.

@@ -102,9 +102,17 @@ BOOL CBitmapEx::LoadImage(LPCWSTR path, COLORREF background)
         return 0;
     ReleaseBitmap();
     std::string bytes;
-    if (!vl::ReadWholeFile(vl::ToPath(path).string(), bytes, INT_MAX) || bytes.empty())
+    if (!vl::ReadWholeFile(vl::ToPath(path).string(), bytes, INT_MAX))
         return 0;
-    return LoadFromBuffer(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), background);
+    return LoadImageBytes(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), background);
+}
+
+BOOL CBitmapEx::LoadImageBytes(const BYTE* bytes, DWORD length, COLORREF background)
+{
+    ReleaseBitmap();
+    if (!bytes || length == 0)
+        return 0;
+    return LoadFromBuffer(bytes, length, background);
 }
 
 BOOL CBitmapEx::LoadImage(UINT id, LPCWSTR type, HMODULE module, COLORREF background)

@@ -29,6 +29,8 @@ public:
     BOOL LoadImage(LPCWSTR path, COLORREF background);
     // The same from resource `id` of kind `type` in `module`.
     BOOL LoadImage(UINT id, LPCWSTR type, HMODULE module, COLORREF background);
+    // The same from a picture file's bytes; no bytes leave the holder empty.
+    BOOL LoadImageBytes(const BYTE* bytes, DWORD length, COLORREF background);
     // LoadImage(path, 0): transparent parts of the picture come out black.
     BOOL LoadBitmapEx(LPCWSTR path);
     // A BITMAP resource from the first module of the resource chain that has it.

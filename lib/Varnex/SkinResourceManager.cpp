@@ -361,8 +361,7 @@ void CSkinResourceManager::CreateNewResourceBaseSystemColor()
         varnex::ForEachImage(type, record, [&](const ImageTriple& image) {
             if (!image.loaded.GetSafeHandle())
                 return;
-            image.loaded.CopyBitmap(image.tinted);
-            varnex::ReplaceHue(image.tinted, cache, RGB(255, 0, 255));
+            varnex::TintedCopy(image.loaded, image.tinted, cache, RGB(255, 0, 255));
         });
         varnex::ForEachColour(type, record, [&](COLORREF& loaded, COLORREF& inUse, ColourRule rule) {
             if (rule == ColourRule::InstallOnly)

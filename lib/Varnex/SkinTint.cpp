@@ -9,33 +9,43 @@ namespace varnex {
 COLORREF HueCache::Apply(COLORREF colour)
 {
     colour &= 0xFFFFFF;
+    if (m_hasLast && colour == m_lastIn)
+        return m_lastOut;
     auto it = m_done.find(colour);
-    if (it != m_done.end())
-        return it->second;
-    const tagHLS hls = CColor::Rgb2Hls(colour);
-    const COLORREF out = CColor::Hls2Rgb(m_hue, hls.lightness, hls.saturation);
-    m_done.emplace(colour, out);
-    return out;
+    if (it == m_done.end()) {
+        const tagHLS hls = CColor::Rgb2Hls(colour);
+        it = m_done.emplace(colour, CColor::Hls2Rgb(m_hue, hls.lightness, hls.saturation)).first;
+    }
+    m_hasLast = true;
+    m_lastIn = colour;
+    m_lastOut = it->second;
+    return m_lastOut;
 }
 
-void ReplaceHue(CBitmapEx& bitmap, HueCache& cache, COLORREF key)
+void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COLORREF key)
 {
-    const HBITMAP handle = static_cast<HBITMAP>(bitmap.GetSafeHandle());
+    const HBITMAP handle = static_cast<HBITMAP>(source.GetSafeHandle());
     BITMAP bm{};
     if (!handle || ::GetObject(handle, sizeof(bm), &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0)
         return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = bm.bmWidth;
-    info.bmiHeader.biHeight = -bm.bmHeight;  // top-down
+    info.bmiHeader.biHeight = -bm.bmHeight;  // top-down, as CreateBitmap takes the rows
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<BYTE> pixels(size_t(bm.bmWidth) * size_t(bm.bmHeight) * 4);
     HDC dc = CreateCompatibleDC(nullptr);
-    if (GetDIBits(dc, handle, 0, UINT(bm.bmHeight), pixels.data(), &info, DIB_RGB_COLORS) == bm.bmHeight) {
+    const bool read = GetDIBits(dc, handle, 0, UINT(bm.bmHeight), pixels.data(), &info, DIB_RGB_COLORS) == bm.bmHeight;
+    DeleteDC(dc);
+    // The pixels are read and re-coloured once and the copy made from them, rather than a
+    // copy drawn through two DCs and then read and written back.
+    HBITMAP tinted = nullptr;
+    if (read) {
         key &= 0xFFFFFF;
         for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i + 3] = 0xFF;  // an opaque picture, as the screen's bitmaps are
             const COLORREF c = RGB(pixels[i + 2], pixels[i + 1], pixels[i]);
             if (c == key)
                 continue;
@@ -46,9 +56,12 @@ void ReplaceHue(CBitmapEx& bitmap, HueCache& cache, COLORREF key)
             pixels[i + 1] = GetGValue(out);
             pixels[i + 2] = GetRValue(out);
         }
-        SetDIBits(dc, handle, 0, UINT(bm.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+        tinted = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 32, pixels.data());
     }
-    DeleteDC(dc);
+    if (tinted)
+        target.Attach(tinted);
+    else
+        source.CopyBitmap(target);
 }
 
 } // namespace varnex

@@ -17,10 +17,14 @@ public:
 private:
     BYTE m_hue;
     std::unordered_map<COLORREF, COLORREF> m_done;
+    // Skin pictures are runs of one colour: the last answer saves most look-ups.
+    bool m_hasLast = false;
+    COLORREF m_lastIn = 0;
+    COLORREF m_lastOut = 0;
 };
 
-// Re-colours the bitmap in place; pixels of the key colour stay as they are and no other
-// pixel becomes the key.
-void ReplaceHue(CBitmapEx& bitmap, HueCache& cache, COLORREF key);
+// `target` becomes a re-coloured copy of `source` (nothing changes without a source);
+// pixels of the key colour stay as they are and no other pixel becomes the key.
+void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COLORREF key);
 
 } // namespace varnex

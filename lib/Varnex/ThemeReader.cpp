@@ -4,6 +4,7 @@
 
 #include "SkinResourceManager.h"
 
+#include "SkinPictureCache.h"
 #include "SkinRecordWalk.h"
 #include "VarnexLog.h"
 
@@ -169,7 +170,7 @@ private:
     {
         const std::wstring path = FilePath();
         if (!path.empty())
-            image.LoadBitmapEx(path.c_str());
+            varnex::SkinPictureCache::Get().Load(path, image);
     }
 
     // The child `name` of the entered element, its text loaded into `image`.
@@ -682,6 +683,7 @@ bool CSkinResourceManager::LoadSkinResource(CString path)
     }
     xml.IntoElem();
     std::lock_guard lock(m_lock);
+    varnex::SkinPictureCache::Get().BeginLoad(folder);
     ThemeReader(xml, folder, m_mapSkinResource).ReadAll();
     xml.OutOfElem();
     return true;

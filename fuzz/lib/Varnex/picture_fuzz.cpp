@@ -9,7 +9,7 @@
 
 #ifndef VARNEX_FUZZ_REPLAY
 #include "common/asan_options.h"
-#include "common/null_log_server.h"
+#include "common/quiet_log.h"
 #endif
 
 #include <QGuiApplication>
@@ -77,9 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);
-    // Without a log server every refused picture or theme value looked the server up in the
-    // registry again, which cost more than reading the input.
-    vlfuzz::NullLogServer::Install();
+    // Every refused picture or theme value wrote a line, which cost more than reading it.
+    vlfuzz::QuietLog();
     // A PNG or BMP header claiming thousands of pixels each way made the decoders allocate and
     // clear that much for every such input; a megabyte holds any picture a skin carries, and
     // larger ones take the decoders' refusal path instead.

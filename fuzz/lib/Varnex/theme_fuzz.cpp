@@ -8,7 +8,7 @@
 
 #ifndef VARNEX_FUZZ_REPLAY
 #include "common/asan_options.h"
-#include "common/null_log_server.h"
+#include "common/quiet_log.h"
 #endif
 
 #include <QDir>
@@ -105,8 +105,11 @@ Folder& Images()
 int FuzzTheme(const uint8_t* data, size_t size)
 {
     Folder& f = Images();
-    if (f.themeFd < 0 || ::ftruncate(f.themeFd, 0) != 0 || ::lseek(f.themeFd, 0, SEEK_SET) != 0 ||
-        !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)))
+    // Written over the last input and then cut to its size: cutting the file to nothing first
+    // gave its page back, and every input took a fresh one and copied into it.
+    if (f.themeFd < 0 || ::lseek(f.themeFd, 0, SEEK_SET) != 0 ||
+        !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)) ||
+        ::ftruncate(f.themeFd, off_t(size)) != 0)
         return 0;
     CString path(f.theme.toStdWString().c_str());
     CSkinResourceManager::SetApplicationTheme(path, 0);
@@ -129,9 +132,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);
-    // Without a log server every refused picture or theme value looked the server up in the
-    // registry again, which cost more than reading the input.
-    vlfuzz::NullLogServer::Install();
+    // Every refused picture or theme value wrote a line, which cost more than reading it.
+    vlfuzz::QuietLog();
     return 0;
 }
 #endif

@@ -73,3 +73,25 @@ TEST(HoverTimer, MovingToAnotherContactStartsTheWaitAgain)
     EXPECT_TRUE(hover.OnTick());
     EXPECT_EQ(hover.Record().contactId, 2);
 }
+
+TEST(HoverTimer, ItsTimerRunsOnlyWhileACardWaits)
+{
+    shell::CHoverTimer hover;
+    HWND panel = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    hover.Drive(panel, 1, 800);
+    EXPECT_FALSE(hover.Ticking()) << "a panel nobody points at has no timer";
+    const tagLMHoverInfo c = Contact(42), stranger = Contact(7, 0);
+    EXPECT_TRUE(hover.OnHover(kLMHoverContact, &stranger));
+    EXPECT_FALSE(hover.Ticking()) << "a stranger starts no wait";
+    hover.OnHover(kLMHoverContact, &c);
+    EXPECT_TRUE(hover.Ticking()) << "the pointer on a contact starts it";
+    EXPECT_FALSE(hover.OnTick());
+    EXPECT_TRUE(hover.Ticking());
+    NextSecond();
+    EXPECT_TRUE(hover.OnTick());
+    EXPECT_FALSE(hover.Ticking()) << "the card shown stops it";
+    hover.OnHover(kLMHoverContact, &c);
+    EXPECT_TRUE(hover.Ticking()) << "the next hover starts it again";
+    DestroyWindow(panel);
+}

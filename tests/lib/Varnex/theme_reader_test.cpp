@@ -1,5 +1,6 @@
 // The theme reader: small theme files with generated images, read through
 // SetApplicationTheme, checked record by record.
+#include "SkinPictureCache.h"
 #include "SkinResourceManager.h"
 #include "common/varnex_test_util.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace vxtest;
@@ -401,4 +403,61 @@ TEST(ThemeReader, GbkThemesAreDecodedByTheirDeclaration)
     LOGFONTW lf{};
     r->TitleFont.GetLogFont(&lf);
     EXPECT_EQ(std::wstring(lf.lfFaceName), face);
+}
+
+TEST(ThemeReader, APictureNamedAgainIsDecodedOnceUntilItsFileChanges)
+{
+    Theme t;
+    t.Image(L"strip.bmp", 40, 10, RGB(40, 90, 160));
+    t.folder.Write(L"bad.bmp", "no picture");
+    // Three elements share the strip; the static names a file that does not decode.
+    const std::string xml = Std("<Static/>" + Strip("Button", "nCount=\"4\"") + Strip("CheckBox", "nCount=\"4\"") +
+                                Strip("RadioBox", "nCount=\"4\"") + "<ScrollBarControl>bad.bmp</ScrollBarControl>");
+    auto& cache = varnex::SkinPictureCache::Get();
+    struct Step {
+        const char* name;
+        COLORREF colour;  // rewritten before the step, CLR_INVALID: left as it is
+        size_t decodes;
+    };
+    const Step steps[] = {
+        {"first load", CLR_INVALID, 2},
+        {"same files again", CLR_INVALID, 0},
+        {"strip rewritten, same size", RGB(200, 30, 30), 1},
+    };
+    COLORREF shown = RGB(40, 90, 160);
+    for (const Step& step : steps) {
+        if (step.colour != CLR_INVALID) {
+            t.Image(L"strip.bmp", 40, 10, step.colour);
+            shown = step.colour;
+        }
+        const size_t before = cache.Decodes();
+        ASSERT_TRUE(t.Apply(xml)) << step.name;
+        EXPECT_EQ(cache.Decodes() - before, step.decodes) << step.name;
+        const CBitmapEx* images[] = {&Record<tagButtonResource>(eSRT_Button)->BkImage,
+                                     &Record<tagCheckBoxResource>(eSRT_CheckBox)->BkImage,
+                                     &Record<tagRadioBoxResource>(eSRT_RadioBox)->BkImage};
+        for (const CBitmapEx* image : images) {
+            ASSERT_NE(image->GetSafeHandle(), nullptr) << step.name;
+            EXPECT_EQ(image->Width(), 40) << step.name;
+            EXPECT_EQ(image->Height(), 10) << step.name;
+            const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image->GetSafeHandle()));
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
+        }
+        // Each record owns a bitmap of its own.
+        EXPECT_NE(images[0]->GetSafeHandle(), images[1]->GetSafeHandle()) << step.name;
+        EXPECT_EQ(Record<tagImageResource>(eSRT_ScrollBarControl)->Image.GetSafeHandle(), nullptr) << step.name;
+    }
+    EXPECT_EQ(cache.Size(), 2u);
+    // A picture too large to hold is decoded each time it is named.
+    t.Image(L"big.bmp", 400, 300);
+    for (int i = 0; i < 2; ++i) {
+        const size_t before = cache.Decodes();
+        ASSERT_TRUE(t.Apply(Std("<ScrollBarControl>big.bmp</ScrollBarControl>")));
+        EXPECT_EQ(cache.Decodes() - before, 1u);
+        EXPECT_EQ(Record<tagImageResource>(eSRT_ScrollBarControl)->Image.Width(), 400);
+    }
+    // A theme of another folder lets them go.
+    Theme other;
+    ASSERT_TRUE(other.Apply(Std("<Static/>")));
+    EXPECT_EQ(cache.Size(), 0u);
 }

@@ -1,0 +1,48 @@
+// Inside the skin library: the pictures the theme reader has decoded, by file. A theme names
+// the same strip or grid for many elements, and every theme load reads them all again; a
+// file whose bytes are those decoded before is not decoded again. The small pictures of one
+// theme folder are kept: a load from another folder lets go of the others.
+#pragma once
+
+#include "BitmapEx.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace varnex {
+
+class SkinPictureCache {
+public:
+    // The process's cache (the theme reader's, under the manager's lock).
+    static SkinPictureCache& Get();
+
+    // The picture of `path` into `image`, as image.LoadBitmapEx(path) does: a missing file
+    // (or a folder) leaves `image` as it is and returns false; a file that does not decode
+    // leaves it empty.
+    bool Load(const std::wstring& path, CBitmapEx& image);
+
+    // Before a theme load from `folder`.
+    void BeginLoad(const std::wstring& folder);
+
+    // Pictures decoded since the cache was made (the others were copies).
+    size_t Decodes() const { return m_decodes; }
+    size_t Size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        std::string bytes;  // the file as decoded
+        int width = 0;      // 0: the bytes are no picture
+        int height = 0;
+        std::vector<BYTE> pixels;  // 32 bits a pixel, rows top down
+    };
+    // Holds the decoded `image` of these bytes when it is small enough to.
+    void Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image);
+
+    std::wstring m_folder;
+    std::unordered_map<std::wstring, Entry> m_entries;
+    size_t m_held = 0;  // bytes and pixels of every entry
+    size_t m_decodes = 0;
+};
+
+} // namespace varnex
