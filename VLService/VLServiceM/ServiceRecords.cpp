@@ -92,19 +92,11 @@ tagVLQD_NEW_TASK* CopyQuickDialTask(const tagVLQD_NEW_TASK* source)
     return vl::NewRecordCopy(source);
 }
 
-void ClearServicePhone(VLSV_PHONE_INFO* phone)
-{
-    if (!phone)
-        return;
-    vl::FreeTexts(PhoneTexts(*phone));
-    *phone = {};
-}
-
 void FreePopRequest(tagVLMSG_INTER_POP_REQUEST* request)
 {
     if (!request)
         return;
-    ClearServicePhone(&request->PhoneDetail);
+    FreeServicePhone(&request->PhoneDetail);
     if (request->pObject)
         request->pObject->Release();
     delete request;
@@ -114,7 +106,7 @@ void FreeMemoRequest(tagVLMSG_INTER_MEMO_REQUEST* request)
 {
     if (!request)
         return;
-    ClearServicePhone(&request->PhoneItem);
+    FreeServicePhone(&request->PhoneItem);
     delete request;
 }
 

@@ -12,8 +12,9 @@
 
 namespace vlsm {
 
-// A phone the contact service wrote (FindContactByInputPhone): its four texts are task memory,
-// freed and cleared; the record itself is the caller's (null is fine).
+// A phone in place whose four texts are task memory: one a sender fills for a bus record or a
+// service call, or one a service answers with (FindContactByInputPhone). Frees the texts and
+// clears the record; the record itself is the holder's (null is fine).
 void FreeServicePhone(VLSV_PHONE_INFO* phone);
 
 using CServicePhone = vl::COwnedRecord<VLSV_PHONE_INFO, &FreeServicePhone>;
@@ -34,12 +35,6 @@ void FreeMemoRequest(tagVLMSG_INTER_MEMO_REQUEST* request);
 void FreeMcrRequest(tagVLMSG_INTER_MCR_REQUEST* request);
 void FreeShortMessage(tagVLMSG_SHORT_MSG* message);
 void FreeQuickDialTask(tagVLQD_NEW_TASK* task);
-
-// A phone in place whose texts are task memory: one a sender fills for a bus record or a service
-// call, or one a service answers with. Frees the texts and clears the record (the record itself
-// is the holder's; null is fine).
-void ClearServicePhone(VLSV_PHONE_INFO* phone);
-using CServicePhone = vl::COwnedRecord<VLSV_PHONE_INFO, &ClearServicePhone>;
 
 using PopRequestPtr = vl::RecordPtr<tagVLMSG_INTER_POP_REQUEST, &FreePopRequest>;
 using MemoRequestPtr = vl::RecordPtr<tagVLMSG_INTER_MEMO_REQUEST, &FreeMemoRequest>;

@@ -132,11 +132,11 @@ TEST(ServiceRecords, PartlyFilledRecordsAreFreedWithWhatTheyHold)
 TEST(ServiceRecords, ServicePhonesInPlaceFreeTheirTextsAndClearTheRecord)
 {
     VLSV_PHONE_INFO filled {6, vl::com::TaskStrDup(L"86"), nullptr, vl::com::TaskStrDup(L"8001"), nullptr};
-    vlsm::ClearServicePhone(&filled);
+    vlsm::FreeServicePhone(&filled);
     EXPECT_EQ(filled.nPhoneType, 0);
     EXPECT_EQ(filled.pstrCountry, nullptr);
     EXPECT_EQ(filled.pstrPhone, nullptr);
-    vlsm::ClearServicePhone(nullptr);
+    vlsm::FreeServicePhone(nullptr);
 
     LPWSTR kept = nullptr;
     {
