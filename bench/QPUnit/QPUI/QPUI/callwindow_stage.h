@@ -59,7 +59,7 @@ struct Stage {
     CComObject<qpuitest::FakeEngine>* engine = nullptr;
     CComPtr<IQPCall> engineRef;
     CComObject<vltest::FakeTelephoneService>* tel = nullptr;
-    CComObject<vltest::FakeAccountService>* account = nullptr;
+    CComObject<vltest::CallAccountService>* account = nullptr;
     CComObject<vltest::FakeBusService>* bus = nullptr;
     std::vector<std::unique_ptr<vltest::ClassRegistration>> classes;
 
@@ -73,16 +73,16 @@ struct Stage {
         CComObject<qpuitest::FakeEngine>::CreateInstance(&engine);
         engine->QueryInterface(IID_IQPCall, reinterpret_cast<void**>(&engineRef));
         CComObject<vltest::FakeTelephoneService>::CreateInstance(&tel);
-        CComObject<vltest::FakeAccountService>::CreateInstance(&account);
+        CComObject<vltest::CallAccountService>::CreateInstance(&account);
         CComObject<vltest::FakeBusService>::CreateInstance(&bus);
         tel->AddRef();
         account->AddRef();
         bus->AddRef();
         vltest::FakeTelephoneService::s_instance = tel;
-        vltest::FakeAccountService::s_instance = account;
+        vltest::CallAccountService::s_instance = account;
         vltest::FakeBusService::s_instance = bus;
         classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLTelephoneService, &vltest::FakeTelephoneService::Create));
-        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::FakeAccountService::Create));
+        classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLAccountService, &vltest::CallAccountService::Create));
         classes.push_back(std::make_unique<vltest::ClassRegistration>(CLSID_VLDIOBusService, &vltest::FakeBusService::Create));
         if (before)
             before(*this);
