@@ -1,4 +1,5 @@
 #include "SearchPanel.h"
+#include "VLPhoneFormat_records.h"
 
 #include "CallRequest.h"
 #include "ContactTrees.h"
@@ -632,17 +633,15 @@ void CSpFindLMPanel::Ask(const CString& text)
     const int rows = list && list->GetSafeHwnd() ? list->GetCount() : 0;
     if (rows == 1 && text.GetLength() > 2 && OnlyNumberCharacters(text)) {
         const CString area = m_account.areaCode ? m_account.areaCode() : CString(L"0755");
-        VLPhoneInfo info{};
+        vlpf::CPhoneInfo info;
         tagPhoneInfoNode typed;
-        if (CPhoneHelper::AnalyzePhone(text.GetString(), area.GetString(), emPHONE_NUMBER_SOURCE_TYPE(0), &info)) {
-            typed.nPhoneType = info.nPhoneType;
-            typed.strCountryCode = Wide(info.pCountryCode);
-            typed.strAreaCode = Wide(info.pAreacode);
-            typed.strPhoneNumber = Wide(info.pPhoneNumber);
-            typed.strExtention = Wide(info.pExtention);
+        if (CPhoneHelper::AnalyzePhone(text.GetString(), area.GetString(), emPHONE_NUMBER_SOURCE_TYPE(0), info.get())) {
+            typed.nPhoneType = info->nPhoneType;
+            typed.strCountryCode = Wide(info->pCountryCode);
+            typed.strAreaCode = Wide(info->pAreacode);
+            typed.strPhoneNumber = Wide(info->pPhoneNumber);
+            typed.strExtention = Wide(info->pExtention);
         }
-        for (LPWSTR s : {info.pCountryCode, info.pAreacode, info.pPhoneNumber, info.pExtention})
-            CoTaskMemFree(s);
         list->SetCurSel(0);
         if (MatchTypedPhone(list->GetRow(0), typed)) {
             m_phone = typed;

@@ -1,6 +1,7 @@
 // The transfer chooser's window: caption, search text, transfer and type buttons, and the
 // directory tree filled by the loader.
 #include "SelectPhoneDlg.h"
+#include "VLPhoneFormat_records.h"
 
 #include "DataProc.h"
 #include "MsgBoxes.h"
@@ -364,13 +365,11 @@ void CSelectPhoneDlg::OnTransferButton()
             area.Empty();
             auth->GetAreaCode(&area);
         }
-        VLPhoneInfo result {};
+        vlpf::CPhoneInfo result;
         CComBSTR typed {LPCWSTR(text)};
-        if (format->AnalyzePhone(typed, area, emPHONE_NUMBER_SOURCE_TYPE(0), &result) == S_OK && result.pPhoneNumber
-            && *result.pPhoneNumber)
+        if (format->AnalyzePhone(typed, area, emPHONE_NUMBER_SOURCE_TYPE(0), result.get()) == S_OK
+            && result->pPhoneNumber && *result->pPhoneNumber)
             error = L"您输入的号码不存在，请重新输入！";
-        for (LPWSTR s : {result.pCountryCode, result.pAreacode, result.pPhoneNumber, result.pExtention})
-            CoTaskMemFree(s);
     }
     const qpui::tagSpFindChosen& chosen = m_panel.GetChosenContact();
     const tagPhoneInfoNode& typed = m_panel.GetChosenPhone();

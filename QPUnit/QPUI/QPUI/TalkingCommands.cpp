@@ -1,6 +1,7 @@
 // The talking window's commands: hang up, redial with its charge check, hold and resume, the
 // session menu, the keypad; and its call list: added calls, the rows and pending actions.
 #include "TalkingDlg.h"
+#include "VLPhoneFormat_records.h"
 
 #include "QPKernel_records.h"
 #include "DataProc.h"
@@ -510,15 +511,13 @@ bool CSTalkingDlg::AnalyzeInto(const CString& number, tagSCallMember* member)
     BSTR area = nullptr;
     if (FAILED(account->GetDefaultArea(&area)))
         return false;
-    VLPhoneInfo parsed;
-    const BOOL ok = CPhoneHelper::AnalyzePhone(LPCWSTR(number), area ? area : L"", eInputFromTelPhoneDial, &parsed);
+    vlpf::CPhoneInfo parsed;
+    const BOOL ok = CPhoneHelper::AnalyzePhone(LPCWSTR(number), area ? area : L"", eInputFromTelPhoneDial, parsed.get());
     SysFreeString(area);
-    const bool has = ok && parsed.pPhoneNumber && *parsed.pPhoneNumber;
+    const bool has = ok && parsed->pPhoneNumber && *parsed->pPhoneNumber;
     if (has)
-        SetPartyPhone(member->pCallParty, parsed.nPhoneType, parsed.pCountryCode, parsed.pAreacode, parsed.pPhoneNumber,
-            parsed.pExtention);
-    for (LPWSTR s : {parsed.pCountryCode, parsed.pAreacode, parsed.pPhoneNumber, parsed.pExtention})
-        CoTaskMemFree(s);
+        SetPartyPhone(member->pCallParty, parsed->nPhoneType, parsed->pCountryCode, parsed->pAreacode,
+            parsed->pPhoneNumber, parsed->pExtention);
     if (has)
         QueryPartyContact(member);
     return has;
