@@ -1279,14 +1279,14 @@ void CFloatWnd::OnRouterMsg(tagRouterMessage* msg)
             RefreshDisplayPhoneText();
         }
         break;
-    case 301: RefreshAll(); break;
-    case 302:
-    case 310: RefreshAll(); break;
-    case 304:
-    case 305: RefreshIdentityName(); break;
-    case 306: LayoutControls(); break;
-    case 307:
-    case 308: RefreshAnswerPhoneText(); break;
+    case eRouterMsg_LoggedIn1: RefreshAll(); break;
+    case eRouterMsg_LoggedIn2:
+    case eRouterMsg_IdentityChanged: RefreshAll(); break;
+    case eRouterMsg_AccountChanged:
+    case eRouterMsg_UserDetailChanged1: RefreshIdentityName(); break;
+    case eRouterMsg_PictureChanged: LayoutControls(); break;
+    case eRouterMsg_SeatPhonesChanged:
+    case eRouterMsg_OutPhonesChanged: RefreshAnswerPhoneText(); break;
     default: break;
     }
 }

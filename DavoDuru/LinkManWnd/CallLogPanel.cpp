@@ -24,10 +24,6 @@ namespace shell {
 
 namespace {
 
-// Router types the view reloads on besides the contact events.
-constexpr INT kRouterCallRecordAdded = 110;
-constexpr INT kRouterRecordsChanged = 309;
-
 constexpr DWORD kListStyle =
     WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
 
@@ -174,9 +170,9 @@ void CCallLogPanel::OnRouterMsg(tagRouterMessage* msg)
             Reload();
         break;
     case eRouterMsg_CallRecordStored:
-    case kRouterCallRecordAdded:
+    case eRouterMsg_MessageRecordLogged:
     case eRouterMsg_LoggedIn1:
-    case kRouterRecordsChanged:
+    case eRouterMsg_RecordsChanged:
     case eRouterMsg_IdentityChanged: Reload(); break;
     case eRouterMsg_LoggedIn2: EnableOperations(1); break;
     case eRouterMsg_LinkLost: EnableOperations(0); break;

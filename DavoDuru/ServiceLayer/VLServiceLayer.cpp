@@ -712,14 +712,14 @@ void CVLServiceLayer::OnUserDetailEdited(LONG_PTR bits)
 {
     if (bits & 1) {
         Post(eRouterMsg_UserDetailChanged1);
-        Post(eRouterMsg_UserDetailChanged2);
+        Post(eRouterMsg_PictureChanged);
     }
     if (bits & 8)
-        Post(eRouterMsg_UserDetailBit8);
+        Post(eRouterMsg_CaptureModeChanged);
     if (bits & 0x100)
-        Post(eRouterMsg_UserDetailBit100);
+        Post(eRouterMsg_MessageHotKeyChanged);
     if (bits & 0x10)
-        Post(eRouterMsg_UserDetailBit10);
+        Post(eRouterMsg_CaptureHotKeyChanged);
     CVLServiceMAgent::GetInstance()->SaveLoginAccount();
     if (bits & 0x40)
         Post(eRouterMsg_UserDetailBit40);

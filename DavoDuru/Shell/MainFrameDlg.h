@@ -51,17 +51,6 @@ enum : UINT {
 // count; lParam a record the main window frees).
 constexpr UINT WM_MASSISTANT_NOTICE = 0xB6C;
 constexpr UINT WM_CALLHISTORY_REQUEST = 0x91F;
-// The router message that brings the settings window up on a page (parameter the page,
-// value the organisation).
-constexpr INT eRouterMsg_OpenSettingsPage = 210;
-constexpr INT eRouterMsg_FloatSeatPhoneItem = 211;
-constexpr INT eRouterMsg_FloatSeatPhoneButton = 212;
-constexpr INT eRouterMsg_MessageHotKeyChanged = 317;
-constexpr INT eRouterMsg_CaptureHotKeyChanged = 318;
-constexpr INT eRouterMsg_CaptureModeChanged = 316;
-constexpr INT eRouterMsg_PictureChanged = 306;
-constexpr INT eRouterMsg_AccountChanged = 304;
-
 // The two global hot keys of the main window.
 constexpr int kHotKeyCapture = 1;
 constexpr int kHotKeyMessage = 2;

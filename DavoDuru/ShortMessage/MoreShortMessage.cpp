@@ -707,7 +707,7 @@ void CMoreShortMessage::ShowBalance()
 
 LRESULT CMoreShortMessage::OnRecharge(WPARAM, LPARAM)
 {
-    PostRouterMessage(209);
+    PostRouterMessage(eRouterMsg_OpenPayPage);
     return 0;
 }
 
@@ -724,7 +724,7 @@ LRESULT CMoreShortMessage::OnBannerClose(WPARAM, LPARAM)
 
 LRESULT CMoreShortMessage::OnReplyModeSettings(WPARAM, LPARAM)
 {
-    PostRouterMessage(210, 9, LONG_PTR(m_llOrgId));
+    PostRouterMessage(eRouterMsg_OpenSettingsPage, 9, LONG_PTR(m_llOrgId));
     return 0;
 }
 

@@ -408,7 +408,7 @@ LRESULT SendShortMessageDlg::OnBannerClose(WPARAM, LPARAM)
 
 LRESULT SendShortMessageDlg::OnBannerMore(WPARAM, LPARAM)
 {
-    PostRouterMessage(210, 9, m_lIdentity);
+    PostRouterMessage(eRouterMsg_OpenSettingsPage, 9, m_lIdentity);
     return 0;
 }
 

@@ -352,7 +352,7 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
     comm.pLocalDateTime = Mutable(local);
     try {
         if (DataBase_AddCommRecord(owner, &comm))
-            PostRouterMessage(110, 1);
+            PostRouterMessage(eRouterMsg_MessageRecordLogged, 1);
     } catch (const std::exception&) {
         // The message itself is stored whatever happens to its log line.
     }
@@ -589,7 +589,7 @@ int CSerMsgController::SendSMessage(const tagSMessage& record, LONG orgId)
     comm.pOAInternalID = Mutable(ownerText);
     try {
         if (DataBase_AddCommRecord(owner, &comm))
-            PostRouterMessage(110, 1);
+            PostRouterMessage(eRouterMsg_MessageRecordLogged, 1);
     } catch (const std::exception&) {
     }
     return 1;

@@ -6,6 +6,7 @@
 
 #include "VLContactAppCom_i.h"
 #include "common/counting_dispatch.h"
+#include "common/fixed_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +304,25 @@ TEST(RouterTest, StatusCopiesCarryEveryText)
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->pstrReport, nullptr);
     EXPECT_EQ(CopySMStatus(nullptr), nullptr);
+}
+
+// The windows of several libraries post and receive these by number (the settings pages' fan-out,
+// the floating window, the call log, the short-message windows): a name that moved would reach
+// the wrong receiver.
+TEST(RouterTest, TheNoticeNamesKeepTheirNumbers)
+{
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(shell::eRouterMsg_MessageRecordLogged, 110),
+        VL_FIXED_CODE(shell::eRouterMsg_OpenSettingsPage, 210),
+        VL_FIXED_CODE(shell::eRouterMsg_FloatSeatPhoneItem, 211),
+        VL_FIXED_CODE(shell::eRouterMsg_FloatSeatPhoneButton, 212),
+        VL_FIXED_CODE(shell::eRouterMsg_AccountChanged, 304),
+        VL_FIXED_CODE(shell::eRouterMsg_UserDetailChanged1, 305),
+        VL_FIXED_CODE(shell::eRouterMsg_PictureChanged, 306),
+        VL_FIXED_CODE(shell::eRouterMsg_RecordsChanged, 309),
+        VL_FIXED_CODE(shell::eRouterMsg_IdentityChanged, 310),
+        VL_FIXED_CODE(shell::eRouterMsg_CaptureModeChanged, 316),
+        VL_FIXED_CODE(shell::eRouterMsg_MessageHotKeyChanged, 317),
+        VL_FIXED_CODE(shell::eRouterMsg_CaptureHotKeyChanged, 318),
+    });
 }
