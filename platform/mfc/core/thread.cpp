@@ -10,6 +10,7 @@
 
 #include "mfc/core/core.h"
 #include "mfc/dc.h"
+#include "mfc/image.h"
 #include "mfc/resource.h"
 #include "mfc/thread.h"
 
