@@ -12,6 +12,7 @@
 namespace {
 
 using contactio::CAddNewLMGroupDlg;
+using contactio::CExportDlg;
 
 std::string PicturePath(const char* name)
 {
