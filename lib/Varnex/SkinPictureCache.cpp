@@ -25,10 +25,15 @@ SkinPictureCache& SkinPictureCache::Get()
 
 bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
 {
-    if (!vl::FileExists(path) || vl::IsDirectory(path))
-        return false;
     std::string bytes;
-    if (!vl::ReadWholeFile(vl::ToPath(path).string(), bytes, INT_MAX) || bytes.empty())
+    // The read answers for the file's presence too: asking first cost two more system calls
+    // per picture named, as much as the read itself.
+    if (!vl::ReadWholeFile(vl::ToPath(path).string(), bytes, INT_MAX)) {
+        if (!vl::FileExists(path) || vl::IsDirectory(path))
+            return false;
+        return image.LoadImageBytes(nullptr, 0, 0);
+    }
+    if (bytes.empty())
         return image.LoadImageBytes(nullptr, 0, 0);
     auto it = m_entries.find(path);
     if (it != m_entries.end() && it->second.bytes == bytes) {

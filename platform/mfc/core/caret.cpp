@@ -22,8 +22,10 @@ namespace {
 
 constexpr UINT_PTR kBlinkTimer = 0xCA7E;  // among the owner's timers, with a procedure of its own
 UINT g_blinkTime = 530;
-// How long the caret blinks after the last input or caret move.
-constexpr UINT kBlinkFor = 10000;
+// How long the caret blinks after the last input or caret move: the desktop's own default
+// caret time-out. Every blink costs the X server a round trip (the shared-memory picture is
+// synchronised before it is painted again), so a panel left alone goes quiet soon.
+constexpr UINT kBlinkFor = 5000;
 
 struct Caret {
     HWND owner = nullptr;
