@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
+
+#include <sys/stat.h>
 
 namespace varnex {
 
@@ -15,6 +18,31 @@ namespace {
 // time they are named, as before.
 constexpr size_t kHeldBytes = 256 * 1024;
 
+// How much older than its read a file's time-stamps must be to be trusted: the coarsest
+// time-stamp a file system keeps (FAT's two seconds), so that a write after the read cannot
+// be stamped with the time the file already had.
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+int64_t NowNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool StampOf(const std::string& file, SkinPictureCache::FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.size = int64_t(st.st_size);
+    stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
 } // namespace
 
 SkinPictureCache& SkinPictureCache::Get()
@@ -25,23 +53,32 @@ SkinPictureCache& SkinPictureCache::Get()
 
 bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
 {
+    const std::string file = vl::ToPath(path).string();
+    FileStamp stamp;
+    const bool stamped = StampOf(file, stamp);
+    auto it = m_entries.find(path);
+    // A settled file with the stamp it had when it was read has not been written since: the
+    // look at its stamp is one system call where the read was four.
+    if (stamped && it != m_entries.end() && it->second.settled && it->second.stamp == stamp)
+        return Copy(it->second, image);
+    const int64_t readAt = NowNs();
     std::string bytes;
-    // The read answers for the file's presence too: asking first cost two more system calls
-    // per picture named, as much as the read itself.
-    if (!vl::ReadWholeFile(vl::ToPath(path).string(), bytes, INT_MAX)) {
+    // The read answers for the file's presence too.
+    if (!vl::ReadWholeFile(file, bytes, INT_MAX)) {
         if (!vl::FileExists(path) || vl::IsDirectory(path))
             return false;
         return image.LoadImageBytes(nullptr, 0, 0);
     }
     if (bytes.empty())
         return image.LoadImageBytes(nullptr, 0, 0);
-    auto it = m_entries.find(path);
+    ++m_reads;
+    // Stamped before the read and older than any time-stamp's coarseness, the stamp is one no
+    // later write can leave as it is (as a version-control index treats "racily clean" files).
+    const bool settled = stamped && std::max(stamp.mtimeNs, stamp.ctimeNs) < readAt - kSettledNs;
     if (it != m_entries.end() && it->second.bytes == bytes) {
-        const Entry& e = it->second;
-        HBITMAP copy = e.width > 0 ? CreateBitmap(e.width, e.height, 1, 32, e.pixels.data()) : nullptr;
-        if (!copy)
-            return image.LoadImageBytes(nullptr, 0, 0);
-        return image.Attach(copy);
+        it->second.stamp = stamp;
+        it->second.settled = settled;
+        return Copy(it->second, image);
     }
     if (it != m_entries.end()) {
         m_held -= it->second.bytes.size() + it->second.pixels.size();
@@ -49,14 +86,25 @@ bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
     }
     ++m_decodes;
     const BOOL ok = image.LoadImageBytes(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), 0);
-    Keep(path, std::move(bytes), image);
+    Keep(path, std::move(bytes), image, stamped ? stamp : FileStamp {}, settled);
     return ok;
 }
 
-void SkinPictureCache::Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image)
+bool SkinPictureCache::Copy(const Entry& e, CBitmapEx& image)
+{
+    HBITMAP copy = e.width > 0 ? CreateBitmap(e.width, e.height, 1, 32, e.pixels.data()) : nullptr;
+    if (!copy)
+        return image.LoadImageBytes(nullptr, 0, 0);
+    return image.Attach(copy);
+}
+
+void SkinPictureCache::Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image, const FileStamp& stamp,
+    bool settled)
 {
     Entry e;
     e.bytes = std::move(bytes);
+    e.stamp = stamp;
+    e.settled = settled;
     if (const HBITMAP handle = static_cast<HBITMAP>(image.GetSafeHandle())) {
         BITMAP bm {};
         // Only plain 32-bit pictures are copied back from their pixels.

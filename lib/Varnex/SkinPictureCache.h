@@ -1,11 +1,13 @@
 // Inside the skin library: the pictures the theme reader has decoded, by file. A theme names
 // the same strip or grid for many elements, and every theme load reads them all again; a
-// file whose bytes are those decoded before is not decoded again. The small pictures of one
+// file whose bytes are those decoded before is not decoded again, and one not written since it
+// was read (by its time-stamps) is not read again. The small pictures of one
 // theme folder are kept: a load from another folder lets go of the others.
 #pragma once
 
 #include "BitmapEx.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,22 +29,38 @@ public:
 
     // Pictures decoded since the cache was made (the others were copies).
     size_t Decodes() const { return m_decodes; }
+    // Files read since the cache was made (the others were known by their stamps).
+    size_t Reads() const { return m_reads; }
     size_t Size() const { return m_entries.size(); }
+
+    // What the file system says of a file: a write changes it.
+    struct FileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t mtimeNs = 0;
+        int64_t ctimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
 
 private:
     struct Entry {
         std::string bytes;  // the file as decoded
+        FileStamp stamp;    // before it was read
+        bool settled = false;  // the stamp is old enough to stand for the bytes
         int width = 0;      // 0: the bytes are no picture
         int height = 0;
         std::vector<BYTE> pixels;  // 32 bits a pixel, rows top down
     };
     // Holds the decoded `image` of these bytes when it is small enough to.
-    void Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image);
+    void Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image, const FileStamp& stamp, bool settled);
+    static bool Copy(const Entry& e, CBitmapEx& image);
 
     std::wstring m_folder;
     std::unordered_map<std::wstring, Entry> m_entries;
     size_t m_held = 0;  // bytes and pixels of every entry
     size_t m_decodes = 0;
+    size_t m_reads = 0;
 };
 
 } // namespace varnex

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace vxtest;
 
@@ -460,4 +462,42 @@ TEST(ThemeReader, APictureNamedAgainIsDecodedOnceUntilItsFileChanges)
     Theme other;
     ASSERT_TRUE(other.Apply(Std("<Static/>")));
     EXPECT_EQ(cache.Size(), 0u);
+}
+
+// A file is trusted by its stamp only once the stamp is older than any file system's
+// time-stamp coarseness: then a rewrite, even to the same size, is still read.
+TEST(ThemeReader, ASettledPictureIsReadAgainOnlyOnceItIsWritten)
+{
+    Theme t;
+    t.Image(L"strip.bmp", 40, 10, RGB(40, 90, 160));
+    const std::string xml = Std(Strip("Button", "nCount=\"4\""));
+    auto& cache = varnex::SkinPictureCache::Get();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    struct Step {
+        const char* name;
+        COLORREF colour;  // rewritten before the step, CLR_INVALID: left as it is
+        size_t reads;
+        size_t decodes;
+    };
+    const Step steps[] = {
+        {"first load", CLR_INVALID, 1, 1},
+        {"settled, same file", CLR_INVALID, 0, 0},
+        {"rewritten, same size", RGB(200, 30, 30), 1, 1},
+        {"freshly written, read again", CLR_INVALID, 1, 0},
+    };
+    COLORREF shown = RGB(40, 90, 160);
+    for (const Step& step : steps) {
+        if (step.colour != CLR_INVALID) {
+            t.Image(L"strip.bmp", 40, 10, step.colour);
+            shown = step.colour;
+        }
+        const size_t reads = cache.Reads(), decodes = cache.Decodes();
+        ASSERT_TRUE(t.Apply(xml)) << step.name;
+        EXPECT_EQ(cache.Reads() - reads, step.reads) << step.name;
+        EXPECT_EQ(cache.Decodes() - decodes, step.decodes) << step.name;
+        const CBitmapEx& image = Record<tagButtonResource>(eSRT_Button)->BkImage;
+        ASSERT_NE(image.GetSafeHandle(), nullptr) << step.name;
+        const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image.GetSafeHandle()));
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
+    }
 }
