@@ -1,7 +1,7 @@
 // Start-up of velmor under an X server with the service double running: the time from exec
 // to the login panel's first paint (the program reports it on a descriptor the harness
 // passes), the memory of the process after 2 s of idling (RSS and PSS) and the processor
-// time it takes over the 10 s of idling after that. Beside it, the
+// time it takes over the 10 s of idling after that, and over the 10 s after those. Beside it, the
 // start a new user makes: a fresh program folder (the build's skin only, no configuration)
 // whose built-in servers cannot be reached, made anew for every start; and an empty Qt 6
 // Widgets window measured the same way. The harness ends only the children it started, by
@@ -138,7 +138,7 @@ void Idle(benchmark::State& state, const std::string& program)
         return;
     }
     constexpr int kIdleSeconds = 10;
-    double rss = 0, pss = 0, cpu = 0;
+    double rss = 0, pss = 0, cpu = 0, cpuLater = 0;
     for (auto _ : state) {
         Child child;
         if (StartAndWaitForPaint(program, child, stage.env) < 0) {
@@ -151,16 +151,22 @@ void Idle(benchmark::State& state, const std::string& program)
         const double before = CpuSeconds(child.pid);
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
         const double after = CpuSeconds(child.pid);
+        // The next 10 s: a text field's caret stops blinking a few seconds after the last
+        // input, so the first window holds its blinks and this one what is left.
+        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const double later = CpuSeconds(child.pid);
         child.End();
-        if (before < 0 || after < 0) {
+        if (before < 0 || after < 0 || later < 0) {
             state.SkipWithError("the program ended while idling");
             return;
         }
         cpu = (after - before) / kIdleSeconds * 100.0;
+        cpuLater = (later - after) / kIdleSeconds * 100.0;
     }
     state.counters["RSS_MiB"] = rss / 1024.0;
     state.counters["PSS_MiB"] = pss / 1024.0;
     state.counters["IdleCPU_pct"] = cpu;
+    state.counters["IdleCPULater_pct"] = cpuLater;
 }
 
 void BM_VelmorLoginPanelFirstPaint(benchmark::State& state)
