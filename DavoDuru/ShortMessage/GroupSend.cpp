@@ -293,22 +293,22 @@ void CSaveSendMSList::CountSubmitted(const std::wstring& owner, const std::wstri
     int ok = 0, code = 0;
     for (Entry& e : m_list)
         if (e.record->strTalkingID == talkingId && e.record->strOAInternalID == owner && e.record->pSMessage
-            && e.record->pSMessage->nStatusFlag == 0)
+            && e.record->pSMessage->nStatusFlag == eSMStatus_Ok)
             ++ok;
     tagStrArray ids {};
     DataBase_MSM_GetAllMsgIdOrNameByTalkingId(eGetMSMMsgID, owner, talkingId, &ids);
     for (const std::wstring& id : TakeStrArrayTexts(ids)) {
         int32_t state = 0;
         DataBase_SM_GetSMessageRecordStateByMessageId(id, &state);
-        if (state == 0)
+        if (state == eSMStatus_Ok)
             ++ok;
         else
             code = state;
     }
     // Rows that never reached the database did not go out as far as anyone can tell.
     auto lost = m_lost.find(talkingId);
-    if (lost != m_lost.end() && lost->second > 0 && code == 0)
-        code = 10;
+    if (lost != m_lost.end() && lost->second > 0 && code == eSMStatus_Ok)
+        code = eSMStatus_InternalError;
     if (submitted)
         *submitted = ok;
     if (failure)

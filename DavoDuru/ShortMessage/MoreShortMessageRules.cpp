@@ -2,6 +2,8 @@
 
 #include "SMessageText.h"
 
+#include "MessageRecords.h"
+
 #include "mfc/afx.h"
 
 #include <cstdio>
@@ -121,9 +123,9 @@ std::wstring MoreSMessageResultText(int submitted, int code, int rows, const std
         return {};
     int s = submitted;
     int rate = s * 100 / rows;
-    if (s < rows && code != 0) {
+    if (s < rows && code != eSMStatus_Ok) {
         std::wstring reason = GetSMessageErrorText(code);
-        if (!illegalWords.empty() && code == 13) {
+        if (!illegalWords.empty() && code == eSMStatus_ConsecutiveNumbers) {
             int f = 0;
             reason += L"\n" + FormatIllegalWords(illegalWords, &f);
             s = rows - f;

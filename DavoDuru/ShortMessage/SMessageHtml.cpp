@@ -104,12 +104,12 @@ std::wstring ForbiddenWordsFragment(bool history)
 std::wstring ReportFragment(int status, const std::wstring& dateTime, const std::wstring& image,
     const std::wstring& number, const std::wstring& messageId, bool history)
 {
-    if (status == 8)
+    if (status == eSMStatus_IllegalWords)
         return ForbiddenWordsFragment(history);
-    const wchar_t* reason = status == 1 ? L"余额不足, 请充值。"
-        : status == 3                   ? L"超出限额。"
-        : status == 4                   ? L"扣费失败。"
-                                        : nullptr;
+    const wchar_t* reason = status == eSMStatus_ShownNoBalance ? L"余额不足, 请充值。"
+        : status == eSMStatus_OverLimit                        ? L"超出限额。"
+        : status == eSMStatus_ChargeFailed                     ? L"扣费失败。"
+                                                               : nullptr;
     if (reason)
         return ReportHead(dateTime) + (history ? L"width: 300px; height: 28px; " : L"") + kBox + Image(image) +
             L"发送到 " + EscapeHtmlValue(number) + L" 失败: " + reason + L"</div></FONT></DIV>";
@@ -139,7 +139,7 @@ std::wstring LiveMessageHtml(const tagSMessage& r, bool sent, const std::wstring
 
 std::wstring LiveReportHtml(const tagSMessage& r, const std::wstring& image)
 {
-    if (r.nStatusFlag == 0)
+    if (r.nStatusFlag == eSMStatus_Ok)
         return {};
     return ReportFragment(r.nStatusFlag, SMessageDateText(r.tLocal) + L" " + SMessageTimeText(r.tLocal), image,
         r.strPhoneNumber, r.strMessageId);
@@ -191,7 +191,7 @@ std::wstring HistoryPageHtml(const std::list<tagSMessage>& records, const std::w
             EscapeHtmlValue(r.strMessageId) + L"'>";
         if (r.bIOFlag == 1) {
             body += Message(L"#0066FF", userName, local, r.strMessageContent, open);
-            if (r.nStatusFlag == 0) {
+            if (r.nStatusFlag == eSMStatus_Ok) {
                 std::wstring timer = Trim(r.strSetTimer);
                 if (!timer.empty())
                     body += TimedNoticeFragment(timer, contactName == L"(空白)" ? r.strPhoneNumber : contactName, true);
@@ -227,7 +227,7 @@ std::unique_ptr<tagSMessage> ResendFromLink(const std::wstring& link)
     CStructProc::ComToSMessage(&row, record.get());
     vldb::FreeComSMessage(&row);
     record->strMessageId = MakeSMessageId();
-    record->nStatusFlag = 0;
+    record->nStatusFlag = eSMStatus_Ok;
     record->tLocal = CurrentRecordDate();
     record->tServer = record->tLocal;
     return record;

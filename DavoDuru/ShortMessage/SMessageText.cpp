@@ -1,5 +1,7 @@
 #include "SMessageText.h"
 
+#include "MessageRecords.h"
+
 #include "kxhelp/PhoneHelper.h"
 
 #include <chrono>
@@ -122,17 +124,17 @@ std::wstring MakeSMessageId()
 std::wstring GetSMessageErrorText(int code)
 {
     switch (code) {
-    case 2: return L"余额不足";
-    case 3: return L"超出限额";
-    case 4: return L"扣费失败";
-    case 5: return L"未找到计费策略";
-    case 8: return L"有非法关键字";
-    case 10: return L"内部错误";
-    case 11:
-    case 12: return L"发送失败";
-    case 13: return L"内部连号";
-    case 14: return L"号码与用户id拼接错误";
-    case 272: return L"发送超时";
+    case eSMStatus_NoBalance: return L"余额不足";
+    case eSMStatus_OverLimit: return L"超出限额";
+    case eSMStatus_ChargeFailed: return L"扣费失败";
+    case eSMStatus_NoChargePolicy: return L"未找到计费策略";
+    case eSMStatus_IllegalWords: return L"有非法关键字";
+    case eSMStatus_InternalError: return L"内部错误";
+    case eSMStatus_ReportFailed:
+    case eSMStatus_ReportRefused: return L"发送失败";
+    case eSMStatus_ConsecutiveNumbers: return L"内部连号";
+    case eSMStatus_NumberUserMismatch: return L"号码与用户id拼接错误";
+    case eSMStatus_Timeout: return L"发送超时";
     default: return {};
     }
 }

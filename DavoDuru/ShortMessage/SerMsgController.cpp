@@ -71,7 +71,7 @@ tagSMessage ReceivedRecord(const tagVLMSG_SHORT_MSG& m, const std::wstring& owne
     s.bIOFlag = 0;
     s.bIsReadFlag = 1;
     s.bIsSendFlag = 0;
-    s.nStatusFlag = 0;
+    s.nStatusFlag = eSMStatus_Ok;
     s.lOrgServerId = LONG(uint32_t(uint64_t(m.llOrgId)));
     s.lBillOrgId = LONG(uint32_t(uint64_t(m.llBillOrgId)));
     s.strMessageContent = Text(m.pstrMsgContent);
@@ -457,12 +457,12 @@ void CSerMsgController::OnSMessageStatus(const tagSMStatusInfo& status, bool tem
     std::wstring rowNumber = Text(row.pPhoneNumber);
     bool open = CSMessageConversations::Instance().Find(row.lOrgServerId, row.lLMServerId, rowNumber) != nullptr;
     if (open) {
-        if (code != 0)
+        if (code != eSMStatus_Ok)
             DataBase_SM_SetRecordReadByMessageId(id, 1);
         open = CSMessageConversations::Instance().Deliver(row.lOrgServerId, row.lLMServerId, rowNumber, nullptr,
             WM_SMSDLG_SHOW_RECEIVED);
     }
-    if (!open && code != 0) {
+    if (!open && code != eSMStatus_Ok) {
         bool marked = DataBase_SM_SetRecordReadByMessageId(id, 1) != 0;
         if (marked || temporary)
             AddFailureItem(row);
@@ -557,7 +557,7 @@ int CSerMsgController::SendSMessage(const tagSMessage& record, LONG orgId)
         answer = 1;
     }
     if (answer == 1)
-        UpdateSMessageStatus(record.strMessageId, 10);
+        UpdateSMessageStatus(record.strMessageId, eSMStatus_InternalError);
     else
         CSMessageConversations::Instance().Deliver(orgId, record.lLMServerId, record.strPhoneNumber, nullptr,
             WM_SMSDLG_SENT_NOTICE, WPARAM(orgId));

@@ -1,6 +1,7 @@
 // The short-message texts and the received-record queue.
 #include "ShortMessage_i.h"
 
+#include "common/fixed_codes.h"
 #include "kxhelp/PhoneHelper.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,26 @@ TEST(SMessageErrors, FailureTexts)
         {14, L"号码与用户id拼接错误"}, {272, L"发送超时"}};
     for (const Case& c : cases)
         EXPECT_EQ(GetSMessageErrorText(c.code), c.text) << c.code;
+}
+
+// The statuses are stored in the database's rows and come from the service as numbers.
+TEST(SMessageErrors, TheDeliveryStatusesKeepTheirNumbers)
+{
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(eSMStatus_Ok, 0),
+        VL_FIXED_CODE(eSMStatus_ShownNoBalance, 1),
+        VL_FIXED_CODE(eSMStatus_NoBalance, 2),
+        VL_FIXED_CODE(eSMStatus_OverLimit, 3),
+        VL_FIXED_CODE(eSMStatus_ChargeFailed, 4),
+        VL_FIXED_CODE(eSMStatus_NoChargePolicy, 5),
+        VL_FIXED_CODE(eSMStatus_IllegalWords, 8),
+        VL_FIXED_CODE(eSMStatus_InternalError, 10),
+        VL_FIXED_CODE(eSMStatus_ReportFailed, 11),
+        VL_FIXED_CODE(eSMStatus_ReportRefused, 12),
+        VL_FIXED_CODE(eSMStatus_ConsecutiveNumbers, 13),
+        VL_FIXED_CODE(eSMStatus_NumberUserMismatch, 14),
+        VL_FIXED_CODE(eSMStatus_Timeout, 272),
+    });
 }
 
 TEST(SMessagePhone, DialableText)
