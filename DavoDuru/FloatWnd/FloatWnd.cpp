@@ -824,7 +824,7 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
     request.nMemberCount = 1;
     tagCallMember& m = request.Members[0];
     m.nOrgId = INT(CVLServiceMAgent::GetInstance()->GetIdentify());
-    m.nContactType = 3;
+    m.nContactType = eContactType_Other;
     m.nSex = 2;
     vlsm::CServicePhone formatted;
     VARIANT contact;
@@ -869,7 +869,7 @@ void CFloatWnd::BuildDialRequest(const std::wstring& text, tagCallRequest& reque
         }
         int mobile = 0;
         if (CPhoneHelper::IsMobilePhone(text, mobile) && mobile)
-            m.nPhoneType = 0;
+            m.nPhoneType = eSYSTEM_PType_MobilePhone;
         MarkStrangerUnlessKnown(m);
     }
 }
@@ -893,7 +893,7 @@ void CFloatWnd::MarkStrangerUnlessKnown(tagCallMember& m)
         }
     // A number no contact has is a stranger's.
     if (count == 0)
-        m.nContactType = 0;
+        m.nContactType = eContactType_Stranger;
 }
 
 void CFloatWnd::OnDial()

@@ -340,7 +340,7 @@ SMFillResult FillSMTrees(CSPMTree& personal, CSPMTree& enterprise, const SMLoadS
         self.contactId = snap.self.contactId;
         self.orgId = snap.self.orgId;
         self.mapUserId = snap.self.mapUserId;
-        self.contactType = 2;
+        self.contactType = eContactType_Normal;
         self.sex = snap.self.sex;
         self.phones = snap.self.phones;
         HTREEITEM item = AddSMMemberItem(tree, nullptr, self);

@@ -19,7 +19,7 @@ struct SMLoadContact {
     CComPtr<IDispatch> object;
     std::wstring name;
     LONG contactId = 0, orgId = 0, mapUserId = 0;
-    INT contactType = 2;
+    INT contactType = eContactType_Normal;
     BYTE status = 1;
     INT sex = 2;
     LONG sortOrder = 0;

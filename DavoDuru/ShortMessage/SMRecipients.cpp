@@ -84,7 +84,7 @@ void LoadPhones(tagTreeItemData& record)
 tagSTreeMemberData* NewSMMemberExt()
 {
     auto* ext = new tagSTreeMemberData;
-    ext->contactType = 2;
+    ext->contactType = eContactType_Normal;
     ext->status = 1;
     return ext;
 }
@@ -367,7 +367,7 @@ int CSMRecipients::AddTyped(const std::wstring& givenName, const std::wstring& n
     SMMemberExtPtr ext(NewSMMemberExt());
     ext->contactId = -1;
     ext->orgId = 0;
-    ext->contactType = 0;
+    ext->contactType = eContactType_Stranger;
     tagPhoneInfoNode phone;
     phone.strCountryCode = analysed.strCountryCode;
     phone.strAreaCode = analysed.strAreaCode;
@@ -417,7 +417,7 @@ int CSMRecipients::AddSearched(const tagLinkManInfo& contact, const std::wstring
     ext->mapUserId = 0;
     std::vector<tagPhoneInfoNode> mobiles;
     for (const tagPhoneInfoNode& p : contact.Phones)
-        if (p.nPhoneType == 0)
+        if (p.nPhoneType == eSYSTEM_PType_MobilePhone)
             mobiles.push_back(p);
     SetSMMemberPhones(*ext, mobiles);
     tagLinkManInfo shown = contact;

@@ -116,7 +116,7 @@ bool CSMessageConversations::Deliver(LONG orgId, LONG, const std::wstring& numbe
         return false;
     if (adopt) {
         // The conversation keeps its key; the window hears the contact on its own thread.
-        if (c->nContactType == 3) {
+        if (c->nContactType == eContactType_Other) {
             c->nContactType = adopt->nContactType;
             c->lLMServerId = adopt->lLMServerId;
         }

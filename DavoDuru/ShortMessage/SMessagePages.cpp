@@ -317,9 +317,9 @@ void CSendShortMessagePage1::OnPaint()
     std::wstring work, home;
     for (const tagPhoneInfoNode& phone : m_pContact->Phones) {
         std::wstring shown;
-        if (phone.nPhoneType == 1 && work.empty())
+        if (phone.nPhoneType == eSYSTEM_PType_WorkPhone && work.empty())
             work = CPhoneHelper::ShowPhoneNumber(&phone, shown, kShownForm) ? shown : phone.strPhoneNumber;
-        if (phone.nPhoneType == 2 && home.empty())
+        if (phone.nPhoneType == eSYSTEM_PType_FamilyPhone && home.empty())
             home = CPhoneHelper::ShowPhoneNumber(&phone, shown, kShownForm) ? shown : phone.strPhoneNumber;
     }
     DrawLine(dc, L"办公电话: " + work, CRect(10, 106, c.right - 4, 122), grey);
@@ -352,7 +352,8 @@ BOOL CSendShortMessagePage2::OnInitDialog()
         std::wstring* byKind[] = {&m_detail.mobile, &m_detail.office, &m_detail.home};
         for (INT i = 0; i < detail->PhoneArray.nSize && detail->PhoneArray.pArray; ++i) {
             const tagVLALayerPhoneNode& phone = detail->PhoneArray.pArray[i];
-            if (phone.nType >= 0 && phone.nType <= 2 && byKind[phone.nType]->empty())
+            const bool kept = phone.nType >= eSYSTEM_PType_MobilePhone && phone.nType <= eSYSTEM_PType_FamilyPhone;
+            if (kept && byKind[phone.nType]->empty())
                 *byKind[phone.nType] = FormatSeatPhoneText(phone);
         }
     }
@@ -924,7 +925,7 @@ void CSendShortMessagePage7::LoadHistory()
     std::wstring owner = OwnerId();
     UINT count = 0;
     int ok = 0;
-    if (m_nContactType == 1 || m_nContactType == 2 || m_nContactType == 4)
+    if (ByContact())
         ok = DataBase_SM_GetAllRecordNumByLMServerId(&count, owner, m_pContact->lOrgServerId,
             m_pContact->lLMServerId, m_nContactType);
     else if (!m_strNumber.empty())
@@ -955,7 +956,7 @@ void CSendShortMessagePage7::LoadPage(int mode, const std::wstring& min, const s
     std::wstring owner = OwnerId();
     tagComSMessageArray rows {};
     int ok = 0;
-    bool byContact = m_nContactType == 1 || m_nContactType == 2 || m_nContactType == 4;
+    bool byContact = ByContact();
     if (!byContact && m_strNumber.empty()) {
         ShowSMessageTip(L"电话号码为空！");
         return;

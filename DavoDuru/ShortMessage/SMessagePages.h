@@ -271,6 +271,12 @@ protected:
 private:
     void SetPageCount();
     void UpdateLinks();
+    // A contact's records are looked up by its id, anyone else's by the number.
+    bool ByContact() const
+    {
+        return m_nContactType == eContactType_Register || m_nContactType == eContactType_Normal ||
+               m_nContactType == eContactType_Self;
+    }
     tagLinkManInfo* m_pContact = nullptr;
     INT m_nContactType = 0;
     HWND m_hWindow = nullptr;

@@ -54,14 +54,14 @@ void PrepareSMessageContact(tagLinkManInfo& contact, bool found, LONG orgId, LON
     contact.lOrgServerId = orgId;
     contact.lLMServerId = contactId;
     contact.strCurrentPhone = number;
-    if (contactType != 1 && contactType != 2 && contactId <= 100 && !found) {
+    if (contactType != eContactType_Register && contactType != eContactType_Normal && contactId <= 100 && !found) {
         if (!analysed.strPhoneNumber.empty())
             number = analysed.strPhoneNumber;
         contact.strCurrentPhone = number;
         if (contact.strMobileShow.empty())
             contact.strMobileShow = number;
         tagPhoneInfoNode phone = analysed;
-        phone.nPhoneType = 0;
+        phone.nPhoneType = eSYSTEM_PType_MobilePhone;
         phone.strPhoneNumber = phone.strPhoneNumber.empty() ? number : phone.strPhoneNumber;
         phone.strPhoneFullDescription = number;
         phone.strPhoneFullDescriptionWithoutFlag = number;

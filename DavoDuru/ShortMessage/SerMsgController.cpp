@@ -316,7 +316,7 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
     ISMessageContacts& contacts = Contacts();
     std::wstring userId = std::to_wstring(int32_t(uint32_t(uint64_t(agent->GetUserId()))));
     LONG contactId = std::max<LONG>(0, contacts.QueryLMServerIdByPhone(userId, org, number));
-    INT linkType = contactId > 0 ? 1 : 0;
+    INT linkType = contactId > 0 ? eLinkmanType_Register : eLinkmanType_Stranger;
     tagLinkManInfo contact;
     bool found = contacts.FindContactForNumber(org, contactId, number, contact);
     std::wstring name;
@@ -327,7 +327,7 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
         commOrg = contact.lOrgServerId;
         commContact = contact.lLMServerId;
     } else {
-        linkType = 0;
+        linkType = eLinkmanType_Stranger;
         contacts.AddStranger(number);
     }
     if (name.empty())
@@ -335,12 +335,12 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
     std::wstring called = CalledPhoneText(number);
     LONGLONG identity = agent->GetCurrentOrgId();
     if (identity != LONGLONG(org) && org != 0) {
-        linkType = 3;
+        linkType = eLinkmanType_Other;
         commOrg = 0;
         commContact = 0;
     }
     tagCommRecord comm {};
-    comm.eCommType = emCommType(3);
+    comm.eCommType = eCommType_ReceiveSM;
     comm.nOrgServerID = commOrg;
     comm.nLMServerID = commContact;
     comm.eLinkmanType = emLinkmanType(linkType);
@@ -358,11 +358,11 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
     }
 
     // The record by contact type.
-    record.nMessageType = 0;
+    record.nMessageType = eLinkmanType_Stranger;
     record.lLMServerId = 0;
-    if (linkType >= 0 && linkType <= 3) {
+    if (linkType >= eLinkmanType_Stranger && linkType <= eLinkmanType_Other) {
         record.nMessageType = linkType;
-        record.lLMServerId = linkType == 3 ? 0 : contactId;
+        record.lLMServerId = linkType == eLinkmanType_Other ? 0 : contactId;
     }
     try {
         if (stored) {
@@ -393,8 +393,8 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
         item.nMessageType = linkType;
         item.strName = Cut(contact.strName, 63);
     } else {
-        item.lLMServerId = linkType == 3 ? 0 : contactId;
-        item.nMessageType = 0;
+        item.lLMServerId = linkType == eLinkmanType_Other ? 0 : contactId;
+        item.nMessageType = eLinkmanType_Stranger;
         item.strName = kNoName;
     }
     item.strContent = Cut(record.strMessageContent, 63);
@@ -412,8 +412,8 @@ void CSerMsgController::AddFailureItem(const tagComSMessage& row)
     item.lOrgId = row.lOrgServerId;
     item.lBillOrgId = row.lBillOrgId;
     item.lLMServerId = row.lLMServerId;
-    item.nMessageType = row.nMessageType == 1 ? 1 : 0;
-    if (item.nMessageType == 1)
+    item.nMessageType = row.nMessageType == eLinkmanType_Register ? eLinkmanType_Register : eLinkmanType_Stranger;
+    if (item.nMessageType == eLinkmanType_Register)
         item.strName = Cut(Contacts().ContactName(row.lOrgServerId, row.lLMServerId), 63);
     if (item.strName.empty())
         item.strName = kNoName;
@@ -575,7 +575,7 @@ int CSerMsgController::SendSMessage(const tagSMessage& record, LONG orgId)
     std::wstring owner = CVLServiceMAgent::GetInstance()->GetUserIdString();
     std::wstring ownerText = owner;
     tagCommRecord comm {};
-    comm.eCommType = emCommType(2);
+    comm.eCommType = eCommType_SendSM;
     comm.pBeginDateTime = Mutable(begin);
     comm.pEndDateTime = Mutable(end);
     comm.pLocalDateTime = Mutable(local);
