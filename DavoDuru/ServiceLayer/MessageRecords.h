@@ -139,6 +139,16 @@ struct tagMAItemInfo {
     std::wstring strReportD;
 };
 
+// What an assistant item holds (nItemKind), a short message's sub-kind (nSubKind) and a
+// call's type (nCallType).
+enum eMAItemKind { eMAItem_SMessage = 0, eMAItem_Call = 1, eMAItem_System = 2, eMAItem_GroupReport = 3 };
+enum eMASMessageKind { eMASMessage_Received = 1, eMASMessage_SendFailed = 2 };
+enum eMACallType { eMACall_Outgoing = 0, eMACall_Incoming = 1, eMACall_Talking = 2, eMACall_MultiParty = 3 };
+// The assistant's notices to the main window, in the low word of wParam: an item to open (a
+// new tagMAItemInfo in lParam), the count of queued items (in the high word), a contact to
+// show (a new tagMAItemInfo with its organisation and contact id).
+enum eMANotice { eMANotice_Open = 0, eMANotice_Count = 1, eMANotice_ShowContact = 3 };
+
 // One party of a memo window.
 struct tagMemoMember {
     LONG lOrgId;

@@ -395,11 +395,12 @@ LRESULT ZAvuvEvirOdo::OnAssistantNotice(WPARAM wParam, LPARAM lParam)
 {
     const int kind = LOWORD(wParam);
     const int count = HIWORD(wParam);
-    std::unique_ptr<tagMAItemInfo> record(kind == 0 || kind == 3 ? reinterpret_cast<tagMAItemInfo*>(lParam) : nullptr);
+    std::unique_ptr<tagMAItemInfo> record(
+        kind == eMANotice_Open || kind == eMANotice_ShowContact ? reinterpret_cast<tagMAItemInfo*>(lParam) : nullptr);
     shell::IShortMessages& messages = shell::ShortMessages();
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     switch (kind) {
-    case 1:
+    case eMANotice_Count:
         if (count == 0) {
             Shell().tray->RemoveItemDetail();
             if (!layer->m_bTraySettled) {
@@ -412,13 +413,13 @@ LRESULT ZAvuvEvirOdo::OnAssistantNotice(WPARAM wParam, LPARAM lParam)
                 break;
             tagTrayItemInfo notice;
             std::wstring text = L"您有新消息，请查阅！";
-            if (first.nItemKind == 0) {
+            if (first.nItemKind == eMAItem_SMessage) {
                 notice.nKind = eTrayItem_SMessage;
                 notice.nValue1 = first.lOrgId;
                 notice.nValue2 = first.lLMServerId;
                 notice.nValue3 = first.nMessageType;
                 text = L"您有新短信，请查阅！";
-            } else if (first.nItemKind == 1) {
+            } else if (first.nItemKind == eMAItem_Call) {
                 notice.nKind = eTrayItem_Telephony;
                 notice.nValue1 = first.lOrgId;
                 notice.nValue2 = first.lLMServerId;
@@ -428,7 +429,7 @@ LRESULT ZAvuvEvirOdo::OnAssistantNotice(WPARAM wParam, LPARAM lParam)
             CSystemTrayController::GetInstance()->ShowItemDetail(&notice);
         }
         break;
-    case 3:
+    case eMANotice_ShowContact:
         if (record && record->lLMServerId >= 1) {
             if (IVLContactService* contacts = layer->m_pContact) {
                 VARIANT found;
@@ -444,13 +445,13 @@ LRESULT ZAvuvEvirOdo::OnAssistantNotice(WPARAM wParam, LPARAM lParam)
             }
         }
         break;
-    case 0:
+    case eMANotice_Open:
         if (!record)
             break;
-        if (record->nItemKind == 3) {
+        if (record->nItemKind == eMAItem_GroupReport) {
             if (!messages.IsGroupWindowOpen())
                 messages.OpenGroupWindow(CVLServiceMAgent::GetInstance()->GetIdentify());
-        } else if (record->nItemKind == 0 && record->nMessageType <= 3) {
+        } else if (record->nItemKind == eMAItem_SMessage && record->nMessageType <= eLinkmanType_Other) {
             messages.OpenSMessageItem(*record);
         }
         break;

@@ -78,7 +78,7 @@ UINT CMASMessageData::GetImage() const { return IDB_MA_SMESSAGE; }
 void CMASMessageData::Copy(const tagMAItemInfo& info)
 {
     m_info.nSubKind = info.nSubKind;
-    if (info.nSubKind == 1 || info.nSubKind == 2) {
+    if (info.nSubKind == eMASMessage_Received || info.nSubKind == eMASMessage_SendFailed) {
         m_info.strContent = Cut(info.strContent, 63);
         m_info.strMessageId = Cut(info.strMessageId, 63);
         m_info.strPhoneNumber = Cut(info.strPhoneNumber, 31);
@@ -96,7 +96,7 @@ void CMASMessageData::LoadFromInfo(const tagMAItemInfo& info)
 {
     Copy(info);
     m_nFrame = 0;
-    if (info.nSubKind <= 2)
+    if (info.nSubKind <= eMASMessage_SendFailed)
         m_nFrame = info.nStatus == 0 ? 1 : info.nStatus == 1 ? 2 : 0;
 }
 
@@ -105,7 +105,7 @@ void CMASMessageData::RefreshFromInfo(const tagMAItemInfo& info) { Copy(info); }
 void CMASMessageData::SaveToInfo(tagMAItemInfo& info) const
 {
     info.nSubKind = m_info.nSubKind;
-    if (m_info.nSubKind == 1 || m_info.nSubKind == 2) {
+    if (m_info.nSubKind == eMASMessage_Received || m_info.nSubKind == eMASMessage_SendFailed) {
         info.strContent = m_info.strContent;
         info.strMessageId = m_info.strMessageId;
         info.strPhoneNumber = m_info.strPhoneNumber;
@@ -160,7 +160,7 @@ UINT CMACallData::GetImage() const { return IDB_MA_CALL; }
 void CMACallData::LoadFromInfo(const tagMAItemInfo& info)
 {
     m_info.nCallType = info.nCallType;
-    if (info.nCallType <= 3) {
+    if (info.nCallType <= eMACall_MultiParty) {
         m_info.lCallValue1 = info.lCallValue1;
         m_info.lCallValue2 = info.lCallValue2;
         m_info.nMemberCount = std::clamp(info.nMemberCount, 0, int(kCallRequestMaxMembers));
@@ -168,7 +168,7 @@ void CMACallData::LoadFromInfo(const tagMAItemInfo& info)
     }
     m_info.strCallTime = Cut(info.strCallTime, 31);
     m_info.lCallValue3 = info.lCallValue3;
-    m_nFrame = info.nCallType >= 1 && info.nCallType <= 3 ? info.nCallType : 0;
+    m_nFrame = info.nCallType >= eMACall_Incoming && info.nCallType <= eMACall_MultiParty ? info.nCallType : 0;
     // A call does not count its reports: it is one entry of one event.
     m_nCount = 1;
 }
@@ -176,7 +176,7 @@ void CMACallData::LoadFromInfo(const tagMAItemInfo& info)
 void CMACallData::SaveToInfo(tagMAItemInfo& info) const
 {
     info.nCallType = m_info.nCallType;
-    if (m_info.nCallType <= 3) {
+    if (m_info.nCallType <= eMACall_MultiParty) {
         info.lCallValue1 = m_info.lCallValue1;
         info.lCallValue2 = m_info.lCallValue2;
         info.nMemberCount = m_info.nMemberCount;
@@ -210,7 +210,7 @@ std::wstring CMACallData::GetTitle() const
                 m_info.Members[0].nContactType == eContactType_Normal;
     }
     switch (m_info.nCallType) {
-    case 0:
+    case eMACall_Outgoing:
         if (named && !name.empty() && !number.empty())
             return Printed(L"呼叫 %ls(%ls) ...", name, number);
         if (named && !name.empty())
@@ -218,7 +218,7 @@ std::wstring CMACallData::GetTitle() const
         if (!number.empty())
             return Printed(L"呼叫 %ls ...", number);
         return L"呼叫...";
-    case 1:
+    case eMACall_Incoming:
         if (named && !name.empty() && !number.empty())
             return Printed(L"%ls(%ls) 来电...", name, number);
         if (named && !name.empty())
@@ -226,7 +226,7 @@ std::wstring CMACallData::GetTitle() const
         if (!number.empty())
             return Printed(L"%ls 来电...", number);
         return L"来电...";
-    case 2:
+    case eMACall_Talking:
         if (named && !name.empty() && !number.empty())
             return Printed(L"与 %ls(%ls) 通话中...", name, number);
         if (!name.empty())
@@ -234,7 +234,7 @@ std::wstring CMACallData::GetTitle() const
         if (!number.empty())
             return Printed(L"与 %ls 通话中...", number);
         return L"通话中...";
-    case 3: return L"我发起的多方通话...";
+    case eMACall_MultiParty: return L"我发起的多方通话...";
     default: return m_strTitle;
     }
 }
@@ -243,7 +243,7 @@ std::wstring CMACallData::GetSourceName() const
 {
     if (m_info.nMemberCount < 1)
         return L"未命名";
-    if (m_info.nCallType == 3)
+    if (m_info.nCallType == eMACall_MultiParty)
         return L"多方通话";
     const std::wstring name = m_info.Members[0].TName;
     return name.empty() ? L"未命名" : name;
@@ -251,7 +251,7 @@ std::wstring CMACallData::GetSourceName() const
 
 std::wstring CMACallData::GetSourceNumber() const
 {
-    if (m_info.nMemberCount < 1 || m_info.nCallType == 3)
+    if (m_info.nMemberCount < 1 || m_info.nCallType == eMACall_MultiParty)
         return L"";
     const std::wstring number = std::wstring(m_info.Members[0].TCountryCode) + FirstNumber();
     return number.empty() ? L"未知号码" : number;
@@ -526,7 +526,7 @@ void CMAssistant::Post(WPARAM wParam, tagMAItemInfo* record)
         delete record;
 }
 
-void CMAssistant::PostCountNotice() { Post(WPARAM(1 + (m_items.size() << 16)), nullptr); }
+void CMAssistant::PostCountNotice() { Post(WPARAM(eMANotice_Count + (m_items.size() << 16)), nullptr); }
 
 void CMAssistant::OpenEntry(Entries::iterator it)
 {
@@ -535,7 +535,7 @@ void CMAssistant::OpenEntry(Entries::iterator it)
     record->strTitle = (*it)->m_strTitle;
     record->strText = (*it)->m_strText;
     (*it)->SaveToInfo(*record);
-    Post(0, record);
+    Post(eMANotice_Open, record);
     std::unique_ptr<CMADataBase> entry = std::move(*it);
     m_items.erase(it);
     AfterRemove(entry->m_bVisible);
@@ -606,7 +606,7 @@ void CMAssistant::ShowContactOfFirst()
         return;
     request->lOrgId = org;
     request->lLMServerId = contact;
-    Post(3, request.release());
+    Post(eMANotice_ShowContact, request.release());
 }
 
 void CMAssistant::OpenEntryAt(CPoint client)

@@ -28,8 +28,6 @@ namespace shell {
 // tagMAItemInfo holding an organisation and a contact id to show that contact.
 constexpr UINT kMAssistantNotice = 0xB6C;
 
-enum eMAItemKind { eMAItem_SMessage = 0, eMAItem_Call = 1, eMAItem_System = 2, eMAItem_GroupReport = 3 };
-
 // One entry of the queue.
 class CMADataBase {
 public:

@@ -384,11 +384,11 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
             &adopt))
         return;
     tagMAItemInfo item;
-    item.nItemKind = 0;
-    item.nSubKind = 1;
+    item.nItemKind = eMAItem_SMessage;
+    item.nSubKind = eMASMessage_Received;
     item.lOrgId = org;
     item.lBillOrgId = bill;
-    if (linkType == 1 || linkType == 2) {
+    if (linkType == eLinkmanType_Register || linkType == eLinkmanType_Normal) {
         item.lLMServerId = contactId;
         item.nMessageType = linkType;
         item.strName = Cut(contact.strName, 63);
@@ -407,8 +407,8 @@ void CSerMsgController::HandleReceivedSMessage(const tagVLMSG_SHORT_MSG& message
 void CSerMsgController::AddFailureItem(const tagComSMessage& row)
 {
     tagMAItemInfo item;
-    item.nItemKind = 0;
-    item.nSubKind = 2;
+    item.nItemKind = eMAItem_SMessage;
+    item.nSubKind = eMASMessage_SendFailed;
     item.lOrgId = row.lOrgServerId;
     item.lBillOrgId = row.lBillOrgId;
     item.lLMServerId = row.lLMServerId;
