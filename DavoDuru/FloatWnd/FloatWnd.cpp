@@ -409,7 +409,9 @@ int CFloatWnd::ComputeQuadrant(int x, int y)
     const CRect work = Desktop().WorkAreaAt(POINT {x, y});
     const bool roomRight = x + kWidth < work.right;
     const bool roomBelow = y + WindowHeight() < work.bottom;
-    return (roomBelow ? 0 : 2) + (roomRight ? 1 : 0);
+    if (roomBelow)
+        return roomRight ? kBelowRight : kBelowLeft;
+    return roomRight ? kAboveRight : kAboveLeft;
 }
 
 void CFloatWnd::PlaceAtPoint(int x, int y)
@@ -422,9 +424,9 @@ void CFloatWnd::PlaceAtPoint(int x, int y)
     const int h = WindowHeight();
     CRect r;
     switch (m_nQuadrant) {
-    case 0: r.SetRect(x - 226, y + 15, x + 20, y + 15 + h); break;
-    case 1: r.SetRect(x, y + 15, x + kWidth, y + 15 + h); break;
-    case 2: r.SetRect(x - 226, y - h - 15, x + 20, y - 15); break;
+    case kBelowLeft: r.SetRect(x - 226, y + 15, x + 20, y + 15 + h); break;
+    case kBelowRight: r.SetRect(x, y + 15, x + kWidth, y + 15 + h); break;
+    case kAboveLeft: r.SetRect(x - 226, y - h - 15, x + 20, y - 15); break;
     default: r.SetRect(x, y - h - 15, x + kWidth, y - 15); break;
     }
     MoveWindow(&r, TRUE);
@@ -445,9 +447,9 @@ void CFloatWnd::MoveToAnchor(int x, int y)
     const int h = WindowHeight();
     CRect r;
     switch (m_nQuadrant) {
-    case 0: r.SetRect(x - 226, y, x + 20, y + h); break;
-    case 1: r.SetRect(x, y, x + kWidth, y + h); break;
-    case 2: r.SetRect(x - 226, y - h, x + 20, y); break;
+    case kBelowLeft: r.SetRect(x - 226, y, x + 20, y + h); break;
+    case kBelowRight: r.SetRect(x, y, x + kWidth, y + h); break;
+    case kAboveLeft: r.SetRect(x - 226, y - h, x + 20, y); break;
     default: r.SetRect(x, y - h, x + kWidth, y); break;
     }
     MoveWindow(&r, TRUE);
@@ -477,7 +479,7 @@ CRect CFloatWnd::GetToolStripRect()
 {
     CRect window;
     GetWindowRect(&window);
-    const int left = (m_nQuadrant == 1 || m_nQuadrant == 3) ? window.left + 86 : window.left;
+    const int left = (m_nQuadrant == kBelowRight || m_nQuadrant == kAboveRight) ? window.left + 86 : window.left;
     return CRect(left, window.top - 23, left + 158, window.top - 2);
 }
 

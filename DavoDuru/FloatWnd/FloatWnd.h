@@ -99,6 +99,9 @@ public:
     static constexpr int kExpandedHeight = 100;
     // Timers.
     enum : UINT_PTR { kTimerTopmost = 1, kTimerHover = 2, kTimerFadeIn = 3, kTimerFadeOut = 4 };
+    // Where the window lies from its anchor: below or above it, and reaching to its left or
+    // to its right, as the screen's room allows.
+    enum : int { kBelowLeft = 0, kBelowRight = 1, kAboveLeft = 2, kAboveRight = 3 };
 
     // Null restores the desktop's own.
     void SetDesktop(IFloatDesktop* desktop) { m_pDesktop = desktop; }
@@ -201,7 +204,7 @@ private:
 
     UINT m_uFlags = kFlagAlways;
     CPoint m_ptAnchor;
-    int m_nQuadrant = 1;
+    int m_nQuadrant = kBelowRight;
     bool m_bTopmostRefresh = true;
     bool m_bHovered = false;
     bool m_bDragging = false;

@@ -270,27 +270,27 @@ int CInstantMsgController::GetTaskbarPosition(const CRect& screen, const CRect& 
 {
     if (work.top > screen.top) {
         taskbar.SetRect(screen.left, screen.top, screen.right, work.top);
-        return 0;
+        return eTaskbar_Top;
     }
     if (work.left > screen.left) {
         taskbar.SetRect(screen.left, screen.top, work.left, screen.bottom);
-        return 1;
+        return eTaskbar_Left;
     }
     if (work.right < screen.right) {
         taskbar.SetRect(work.right, screen.top, screen.right, screen.bottom);
-        return 2;
+        return eTaskbar_Right;
     }
     taskbar.SetRect(screen.left, work.bottom, screen.right, screen.bottom);
-    return 3;
+    return eTaskbar_Bottom;
 }
 
 CRect CInstantMsgController::GetPopupRect(CSize s, int edge, const CRect& t)
 {
     const int W = s.cx, H = s.cy;
     switch (edge) {
-    case 0: return CRect(W - 265, t.bottom, W - 5, t.bottom + 170);
-    case 1: return CRect(t.right, H - 175, t.right + 260, H - 5);
-    case 2: return CRect(t.left - 260, H - 175, t.left, H - 5);
+    case eTaskbar_Top: return CRect(W - 265, t.bottom, W - 5, t.bottom + 170);
+    case eTaskbar_Left: return CRect(t.right, H - 175, t.right + 260, H - 5);
+    case eTaskbar_Right: return CRect(t.left - 260, H - 175, t.left, H - 5);
     default: return CRect(W - 265, H - t.Height() - 170, W - 5, H - t.Height());
     }
 }

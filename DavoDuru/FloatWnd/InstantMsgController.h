@@ -28,6 +28,10 @@ struct tagAnnouncementInfo {
 // Only web pages open from an announcement: an http or https address.
 bool IsWebAddress(const std::wstring& url);
 
+// The screen edge the taskbar sits on, which the popups beside it follow; bottom also stands
+// for a screen without a taskbar.
+enum eTaskbarEdge { eTaskbar_Top = 0, eTaskbar_Left = 1, eTaskbar_Right = 2, eTaskbar_Bottom = 3 };
+
 class CSystemAnnouncementWnd : public CIMessageWndBase {
 public:
     static constexpr UINT kViewCommand = 1900;
@@ -76,8 +80,8 @@ public:
     CSystemAnnouncementWnd* FirstPopup() { return m_popups.empty() ? nullptr : m_popups.front().get(); }
     void ClosePopups();
 
-    // The popup's rectangle, 260 x 170, beside the taskbar (edge 0 top, 1 left, 2 right,
-    // 3 bottom or none) on a screen of the size.
+    // The popup's rectangle, 260 x 170, beside the taskbar (an eTaskbarEdge) on a screen of
+    // the size.
     static CRect GetPopupRect(CSize screen, int edge, const CRect& taskbar);
     // The taskbar's edge and rectangle from the screen and its work area.
     static int GetTaskbarPosition(const CRect& screen, const CRect& work, CRect& taskbar);

@@ -705,9 +705,9 @@ CRect CMAssistant::PopupRect(CSize screen, int edge, const CRect& t, CSize popup
     const int sw = screen.cx, sh = screen.cy, w = popup.cx, h = popup.cy;
     CPoint at;
     switch (edge) {
-    case 0: at = CPoint(sw - w - 5, t.bottom); break;
-    case 1: at = CPoint(t.right, sh - h - 5); break;
-    case 2: at = CPoint(t.left - w, sh - h - 5); break;
+    case eTaskbar_Top: at = CPoint(sw - w - 5, t.bottom); break;
+    case eTaskbar_Left: at = CPoint(t.right, sh - h - 5); break;
+    case eTaskbar_Right: at = CPoint(t.left - w, sh - h - 5); break;
     default: at = CPoint(sw - w - 5, t.top - h); break;
     }
     return CRect(at, popup);

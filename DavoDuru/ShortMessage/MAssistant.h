@@ -196,8 +196,8 @@ public:
     // Drops every entry without a notice (a new sign-in, tests).
     void Clear();
 
-    // The popup's place beside the taskbar (edge 0 top, 1 left, 2 right, 3 bottom or none),
-    // 5 pixels from the screen's edges, for a popup of the size.
+    // The popup's place beside the taskbar (an eTaskbarEdge), 5 pixels from the screen's
+    // edges, for a popup of the size.
     static CRect PopupRect(CSize screen, int edge, const CRect& taskbar, CSize popup);
     // The screen and its work area the placement reads; tests give their own.
     using ScreenGeometry = std::function<void(CRect& screen, CRect& work)>;
