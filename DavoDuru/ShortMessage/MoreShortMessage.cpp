@@ -1246,7 +1246,7 @@ LRESULT CMoreShortMessage::OnSent(WPARAM, LPARAM lParam)
     if (m_signature.GetCheck() == BST_CHECKED)
         text += L"[" + UserName() + L"]";
     EscapeSMessageHtml(text);
-    std::wstring html = MakeSMSendFragment(0, {L"我", when, text});
+    std::wstring html = MakeSMSendFragment(eSMFragment_Sent, {L"我", when, text});
     if (m_timed.GetCheck() == BST_CHECKED) {
         SYSTEMTIME at {};
         m_picker.GetTime(&at);
@@ -1256,7 +1256,7 @@ LRESULT CMoreShortMessage::OnSent(WPARAM, LPARAM lParam)
         std::wstring names;
         for (const std::wstring& name : m_recipients.Names())
             names += (names.empty() ? L"" : L"、") + name;
-        html += MakeSMSendFragment(8, {moment, names});
+        html += MakeSMSendFragment(eSMFragment_Timed, {moment, names});
     }
     m_view.AppendHtml(html);
     m_view.Shown().push_back({html, talking});
@@ -1281,7 +1281,7 @@ LRESULT CMoreShortMessage::OnResult(WPARAM wParam, LPARAM lParam)
     if (text.empty())
         return 0;
     CSaveSendMSList::GetInstance()->SaveGroupResult(Owner(), pending->strTalkingId, text);
-    std::wstring fragment = MakeSMSendFragment(5, {Now(L"%04d-%02d-%02d %02d:%02d:%02d"), text});
+    std::wstring fragment = MakeSMSendFragment(eSMFragment_Result, {Now(L"%04d-%02d-%02d %02d:%02d:%02d"), text});
     auto& shown = m_view.Shown();
     bool inserted = false;
     for (size_t i = 0; i < shown.size(); ++i) {

@@ -118,24 +118,26 @@ const wchar_t* const kSendTimed =
 std::wstring MakeSMRecordFragment(int kind, const std::vector<std::wstring>& f)
 {
     switch (kind) {
-    case 0:
-    case 1: {
+    case eSMFragment_Sent:
+    case eSMFragment_Received: {
         // The content arrives escaped for the view already (message text rules).
         std::vector<std::wstring> v {Field(f, 0), Field(f, 1), Field(f, 2), f.size() > 3 ? f[3] : L""};
-        return Fill(kind == 0 ? kSent : kReceived, v);
+        return Fill(kind == eSMFragment_Sent ? kSent : kReceived, v);
     }
-    case 2: return {};
-    case 3: {
+    case eSMFragment_Nothing: return {};
+    case eSMFragment_DayHeader: {
         std::wstring day = Field(f, 0);
         return Fill(kDay, {day, day + L"img", Field(f, 1), day, day});
     }
-    case 4: return Fill(kScript, {Doubled(Field(f, 0)), Doubled(Field(f, 1))});
-    case 5: return Fill(kResult, {Field(f, 0), Lines(Field(f, 1))});
-    case 6: return Fill(kFailed, {Field(f, 0), Field(f, 1), Field(f, 2)}) + L"超出限额。</div></FONT></DIV>";
-    case 7: return Fill(kFailed, {Field(f, 0), Field(f, 1), Field(f, 2)}) + L"扣费失败。</div></FONT></DIV>";
-    case 8: return Fill(kTimed, {Field(f, 0), Field(f, 1)});
-    case 9: return kSensitive;
-    case 10: return Fill(kRecipients, {Field(f, 0)});
+    case eSMFragment_Script: return Fill(kScript, {Doubled(Field(f, 0)), Doubled(Field(f, 1))});
+    case eSMFragment_Result: return Fill(kResult, {Field(f, 0), Lines(Field(f, 1))});
+    case eSMFragment_OverLimit:
+        return Fill(kFailed, {Field(f, 0), Field(f, 1), Field(f, 2)}) + L"超出限额。</div></FONT></DIV>";
+    case eSMFragment_ChargeFailed:
+        return Fill(kFailed, {Field(f, 0), Field(f, 1), Field(f, 2)}) + L"扣费失败。</div></FONT></DIV>";
+    case eSMFragment_Timed: return Fill(kTimed, {Field(f, 0), Field(f, 1)});
+    case eSMFragment_Sensitive: return kSensitive;
+    case eSMFragment_Recipients: return Fill(kRecipients, {Field(f, 0)});
     default: return {};
     }
 }
@@ -143,9 +145,9 @@ std::wstring MakeSMRecordFragment(int kind, const std::vector<std::wstring>& f)
 std::wstring MakeSMSendFragment(int kind, const std::vector<std::wstring>& f)
 {
     switch (kind) {
-    case 0: return Fill(kSendSent, {Field(f, 0), Field(f, 1), f.size() > 2 ? f[2] : L""});
-    case 5: return Fill(kSendResult, {Field(f, 0), Lines(Field(f, 1))});
-    case 8: return Fill(kSendTimed, {Field(f, 0), Field(f, 1)});
+    case eSMFragment_Sent: return Fill(kSendSent, {Field(f, 0), Field(f, 1), f.size() > 2 ? f[2] : L""});
+    case eSMFragment_Result: return Fill(kSendResult, {Field(f, 0), Lines(Field(f, 1))});
+    case eSMFragment_Timed: return Fill(kSendTimed, {Field(f, 0), Field(f, 1)});
     default: return {};
     }
 }
@@ -153,7 +155,7 @@ std::wstring MakeSMSendFragment(int kind, const std::vector<std::wstring>& f)
 std::wstring MakeSMRecordPage(const std::vector<SMRecordEntry>& entries, int page, const std::wstring& userName,
     const SMRecordPaths& paths)
 {
-    std::wstring text = MakeSMRecordFragment(4, {paths.up, paths.down});
+    std::wstring text = MakeSMRecordFragment(eSMFragment_Script, {paths.up, paths.down});
     std::wstring lastDate;
     int first = kMoreSMessagePageSize * page - (kMoreSMessagePageSize - 1);
     int last = kMoreSMessagePageSize * page;
@@ -171,30 +173,33 @@ std::wstring MakeSMRecordPage(const std::vector<SMRecordEntry>& entries, int pag
             if (!lastDate.empty())
                 text += L"</DIV><DIV style='margin:5px'></DIV>";
             lastDate = date;
-            text += MakeSMRecordFragment(3, {date, paths.down});
+            text += MakeSMRecordFragment(eSMFragment_DayHeader, {date, paths.down});
         }
         if (m.bIOFlag) {
-            text += MakeSMRecordFragment(0, {e.record.strTalkingID, userName, when, content});
-            if (m.nStatusFlag == 3 || m.nStatusFlag == 4)
-                text += MakeSMRecordFragment(m.nStatusFlag == 3 ? 6 : 7, {when, paths.cancel, m.strPhoneNumber});
-            else if (m.nStatusFlag == 8)
-                text += MakeSMRecordFragment(9, {});
-            if (m.nStatusFlag == 0 && !m.strSetTimer.empty()) {
+            text += MakeSMRecordFragment(eSMFragment_Sent, {e.record.strTalkingID, userName, when, content});
+            if (m.nStatusFlag == eSMStatus_OverLimit || m.nStatusFlag == eSMStatus_ChargeFailed)
+                text += MakeSMRecordFragment(
+                    m.nStatusFlag == eSMStatus_OverLimit ? eSMFragment_OverLimit : eSMFragment_ChargeFailed,
+                    {when, paths.cancel, m.strPhoneNumber});
+            else if (m.nStatusFlag == eSMStatus_IllegalWords)
+                text += MakeSMRecordFragment(eSMFragment_Sensitive, {});
+            if (m.nStatusFlag == eSMStatus_Ok && !m.strSetTimer.empty()) {
                 std::wstring names = e.recipientNames.empty() ? L"我" : e.recipientNames;
                 if (names == L"(空白)")
                     names = m.strPhoneNumber;
-                text += MakeSMRecordFragment(8, {m.strSetTimer, names});
+                text += MakeSMRecordFragment(eSMFragment_Timed, {m.strSetTimer, names});
             }
         } else {
-            text += MakeSMRecordFragment(1, {e.record.strTalkingID, e.record.strName, when, content});
+            text += MakeSMRecordFragment(
+                eSMFragment_Received, {e.record.strTalkingID, e.record.strName, when, content});
         }
         if (!e.record.strResult.empty())
-            text += MakeSMRecordFragment(5, {date, e.record.strResult});
+            text += MakeSMRecordFragment(eSMFragment_Result, {date, e.record.strResult});
         if (!e.recipients.empty()) {
             std::wstring list;
             for (const auto& [name, number] : e.recipients)
                 list += name + L"(" + number + L")";
-            text += MakeSMRecordFragment(10, {list});
+            text += MakeSMRecordFragment(eSMFragment_Recipients, {list});
         }
     }
     return L"<html><head>" + text + L"&nbsp;</DIV></head></html>";

@@ -23,9 +23,25 @@ struct SMRecordPaths {
     std::wstring cancel, up, down;
 };
 
+// The panes' fragments by kind; the send pane has its own forms of the sent entry, the result
+// and the timed notice, and no others.
+enum eSMFragment : int {
+    eSMFragment_Sent = 0,
+    eSMFragment_Received = 1,
+    eSMFragment_Nothing = 2,
+    eSMFragment_DayHeader = 3,
+    eSMFragment_Script = 4,
+    eSMFragment_Result = 5,
+    eSMFragment_OverLimit = 6,
+    eSMFragment_ChargeFailed = 7,
+    eSMFragment_Timed = 8,
+    eSMFragment_Sensitive = 9,
+    eSMFragment_Recipients = 10,
+};
+
 // The record pane's fragments. `fields` are raw values: the pane escapes them.
 std::wstring MakeSMRecordFragment(int kind, const std::vector<std::wstring>& fields);
-// The send pane's own kinds 0, 5 and 8.
+// The send pane's own sent entry, result and timed notice.
 std::wstring MakeSMSendFragment(int kind, const std::vector<std::wstring>& fields);
 
 // One stored send as the record pane lists it.
