@@ -269,8 +269,8 @@ BOOL CMoreShortMessage::OnInitDialog()
     m_header.SetTextColor(RGB(52, 52, 52));
     m_count.SetTextColor(RGB(192, 192, 192));
     m_tabs.Create(nullptr, L"", child, CRect(0, 0, 10, 10), this, kIdTabPersonal);
-    m_tabs.AddPage(1, eHMPageSelected, L"个人通讯录", 0);
-    m_tabs.AddPage(2, eHMPageNormal, L"企业通讯录", 0);
+    m_tabs.AddPage(eHMPagePersonal, eHMPageSelected, L"个人通讯录", 0);
+    m_tabs.AddPage(eHMPageEnterprise, eHMPageNormal, L"企业通讯录", 0);
     m_tabs.SetNotifyWnd(m_hWnd);
     CSkinResourceManager::SkinControl(eSRT_HMenuPageControl, &m_tabs);
     CSkinResourceManager::SkinFrame(eSRT_NorFrame, this);
@@ -362,7 +362,9 @@ BOOL CMoreShortMessage::OnInitDialog()
 
     int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
     MoveWindow((cx - 600) / 2, (cy - 505) / 2, 600, 505);
-    ShowTab(m_lSelector == 0 ? 1 : m_lSelector == -1 ? (m_llOrgId != 0 ? 2 : 1) : 2);
+    ShowTab(m_lSelector == 0 ? eHMPagePersonal
+            : m_lSelector == -1 ? (m_llOrgId != 0 ? eHMPageEnterprise : eHMPagePersonal)
+                                : eHMPageEnterprise);
     ApplyState();
     Layout();
     Refresh();
@@ -628,8 +630,8 @@ void CMoreShortMessage::ApplyState()
     for (CWnd* w : std::initializer_list<CWnd*> {&m_list, &m_entry, &m_tabs, &m_import,
              &m_clear, &m_header})
         w->ShowWindow(compose ? SW_SHOW : SW_HIDE);
-    m_personalTree.ShowWindow(compose && m_nTab == 1 ? SW_SHOW : SW_HIDE);
-    m_enterpriseTree.ShowWindow(compose && m_nTab == 2 ? SW_SHOW : SW_HIDE);
+    m_personalTree.ShowWindow(compose && m_nTab == eHMPagePersonal ? SW_SHOW : SW_HIDE);
+    m_enterpriseTree.ShowWindow(compose && m_nTab == eHMPageEnterprise ? SW_SHOW : SW_HIDE);
     for (CWnd* w : std::initializer_list<CWnd*> {&m_record, &m_searchText, &m_search, &m_recordTitle,
              &m_dateFilter, &m_first, &m_prev, &m_next, &m_last, &m_pageEdit, &m_pageLabel, &m_pagesLabel})
         w->ShowWindow(records ? SW_SHOW : SW_HIDE);
@@ -653,8 +655,9 @@ void CMoreShortMessage::ShowTab(int page)
 LRESULT CMoreShortMessage::OnPageNotify(WPARAM code, LPARAM lParam)
 {
     const auto* page = reinterpret_cast<const tagHMenuPageControlPage*>(lParam);
-    // Code 1 asks for a page's menu; these pages have none.
-    if (code != 1 && page && (page->dwType == 1 || page->dwType == 2) && int(page->dwType) != m_nTab)
+    // These pages have no menu to ask for.
+    if (code != eHMPageNotice_Menu && page && (page->dwType == eHMPagePersonal || page->dwType == eHMPageEnterprise) &&
+        int(page->dwType) != m_nTab)
         ShowTab(int(page->dwType));
     return 0;
 }

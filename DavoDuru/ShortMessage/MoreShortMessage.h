@@ -183,7 +183,7 @@ private:
     int m_nViewHeight = 290;
     bool m_bRecordMode = false;
     bool m_bBannerClosed = false;
-    int m_nTab = 1;
+    int m_nTab = eHMPagePersonal;
     int m_nTotal = 0, m_nPageCount = 1, m_nPage = 1, m_nShownPage = 0;
     std::wstring m_strTitle;
     tagSMSBalanceInfo m_balance;
@@ -213,7 +213,7 @@ private:
     CButtonExSp m_recordTitle;
     CHyperLink m_first, m_prev, m_next, m_last;
     CHyperLink m_more; // made and laid out, never shown
-    CHMenuPageControl m_tabs; // page 1 the personal tree, page 2 the enterprise tree
+    CHMenuPageControl m_tabs; // the personal and the enterprise tree
     CEditEx m_pageEdit;
     CStaticEx m_pageLabel, m_pagesLabel;
     CStaticEx m_header, m_count;

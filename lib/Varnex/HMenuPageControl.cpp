@@ -349,14 +349,14 @@ void CHMenuPageControl::OnLButtonDown(UINT flags, CPoint point)
                 page->dwState |= eHMPageArrowPressed;
                 InvalidatePage(page);
                 if (page->bHasMenu)
-                    PostNotify(1, page);
+                    PostNotify(eHMPageNotice_Menu, page);
             } else {
-                PostNotify(0, page);
+                PostNotify(eHMPageNotice_Chosen, page);
             }
         } else if (onPage) {
             page->dwState = eHMPageSelected;
             InvalidatePage(page);
-            PostNotify(0, page);
+            PostNotify(eHMPageNotice_Chosen, page);
         }
     }
     CWnd::OnLButtonDown(flags, point);

@@ -11,6 +11,8 @@
 #include <vector>
 
 constexpr UINT WM_HMENUPAGE_NOTIFY = WM_USER + 321;
+// What the notice says in wParam; lParam is the page.
+enum : WPARAM { eHMPageNotice_Chosen = 0, eHMPageNotice_Menu = 1 };
 
 // Page state flags.
 enum : DWORD {
