@@ -188,15 +188,15 @@ std::wstring ImportSMNumbers(const std::wstring& path, SMImportCounts& counts)
         --usable; // the first line is the template's heading
 
     for (Node* n = head; n; n = n->pNext) {
-        n->nCheckState = 0;
+        n->nCheckState = eRowAccepted;
         if (!n->pInfo) {
-            n->nCheckState = 1;
+            n->nCheckState = eRowRejected;
             continue;
         }
         email_info& info = *n->pInfo;
         info.strName = TrimA(info.strName);
         if (info.strName.empty() || !CheckSMImportNumber(vl::Utf8ToWide(info.strName))) {
-            n->nCheckState = 1;
+            n->nCheckState = eRowRejected;
             continue;
         }
         ++counts.valid;

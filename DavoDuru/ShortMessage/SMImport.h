@@ -24,7 +24,8 @@ bool CheckSMImportNumber(std::wstring text);
 // How many numbers the import label says can still come.
 int SMImportRemaining(int duplicates, int existing, int valid);
 
-// The process-wide list of imported lines (nCheckState 1 = invalid); the group window's.
+// The process-wide list of imported lines (eRowRejected: not a usable number); the group
+// window's.
 Node*& SMImportList();
 void FreeSMImportList();
 

@@ -392,7 +392,7 @@ int CSMRecipients::AddTyped(const std::wstring& givenName, const std::wstring& n
 void CSMRecipients::AddImported(const Node* list, int usable, int told)
 {
     for (const Node* n = list; n; n = n->pNext) {
-        if (n->nCheckState == 1 || !n->pInfo)
+        if (n->nCheckState == eRowRejected || !n->pInfo)
             continue;
         if (m_rows.size() >= size_t(kSMMaxRecipients)) {
             if (usable + told > kSMMaxRecipients)

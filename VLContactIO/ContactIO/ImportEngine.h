@@ -38,20 +38,6 @@ extern int g_bSkipFirstRow;
 // Group server id of the group chosen on page 1: the target of a file import.
 extern LONG g_nImportGroupID;
 
-// Row states (Node::nCheckState, Node::nUploadState).
-enum : int32_t {
-    eRowAccepted = 0,
-    eRowRejected = 1,
-    eRowDuplicate = 2,
-};
-enum : int32_t {
-    eUploadNotSent = 0,
-    eUploadAdded = 1,
-    eUploadUpdated = 2,
-    eUploadPending = 3,
-    eUploadFailed = 4,
-};
-
 // True when an answer of that operation type reports success. The contact service hands
 // the contacts application's result code on in the success argument (6 contact added, 8
 // contact changed, 0 group added); a plain VARIANT_TRUE is taken as success too.

@@ -67,6 +67,20 @@ struct Node {
     Node* pNext = nullptr;
 };
 
+// Row states (Node::nCheckState, Node::nUploadState).
+enum : int32_t {
+    eRowAccepted = 0,
+    eRowRejected = 1,
+    eRowDuplicate = 2,
+};
+enum : int32_t {
+    eUploadNotSent = 0,
+    eUploadAdded = 1,
+    eUploadUpdated = 2,
+    eUploadPending = 3,
+    eUploadFailed = 4,
+};
+
 // The sources of LoadContents.
 enum : int {
     eProfileSourceOutlook = 1,     // an Outlook data file (.pst/.ost) named with SetFileName, through readpst
