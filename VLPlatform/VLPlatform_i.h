@@ -49,6 +49,9 @@ enum CaptureResultCode : DWORD {
     eCapture_HighlightCheckFailed = 0x80020002,
     eCapture_HighlightNoText = 0x80030002,
 };
+// The kind alone (bits 0-15). This program sends 0 and 2; a receiver takes 1 as a
+// highlighted number too.
+enum CaptureResultKind : WORD { eCaptureKind_Cursor = 0, eCaptureKind_Selection = 1, eCaptureKind_Highlight = 2 };
 
 // The six calls between a client and the program: the client's proxy and the program's stub
 // (each registers once per process).

@@ -49,13 +49,19 @@ bool Succeeded(const tagRouterMessage* msg)
     return LOWORD(msg->nParam) != 0;
 }
 
+// The modes the settings page offers for capture switched on.
+bool IsCapturing(int mode)
+{
+    return mode == eCaptureMode_Screen || mode == eCaptureMode_Smart || mode == eCaptureMode_Selection;
+}
+
 const wchar_t* CaptureBalloon(int mode)
 {
     switch (mode) {
-    case 0: return L"屏幕取号模式已经开启...";
-    case 2: return L"智能取号模式已经开启...";
-    case 3: return L"划选取号模式已经开启...";
-    case 4: return L"屏幕取号模式已经关闭...";
+    case eCaptureMode_Screen: return L"屏幕取号模式已经开启...";
+    case eCaptureMode_Smart: return L"智能取号模式已经开启...";
+    case eCaptureMode_Selection: return L"划选取号模式已经开启...";
+    case eCaptureMode_Off: return L"屏幕取号模式已经关闭...";
     default: return nullptr;
     }
 }
@@ -353,13 +359,13 @@ LRESULT ZAvuvEvirOdo::OnHotKey(WPARAM wParam, LPARAM)
     const int mode = config.GetCaptureMode();
     const int previous = config.m_nScreenCapturePreMode;
     int now = mode;
-    if (mode == 4) {
-        now = previous == 4 ? 0 : previous;
-        config.SetScreenCaptureModes(now, 4);
+    if (mode == eCaptureMode_Off) {
+        now = previous == eCaptureMode_Off ? eCaptureMode_Screen : previous;
+        config.SetScreenCaptureModes(now, eCaptureMode_Off);
         CGetWordController::GetInstance()->StartCapture();
-    } else if (mode == 0 || mode == 2 || mode == 3) {
-        now = 4;
-        config.SetScreenCaptureModes(4, mode);
+    } else if (IsCapturing(mode)) {
+        now = eCaptureMode_Off;
+        config.SetScreenCaptureModes(eCaptureMode_Off, mode);
         CGetWordController::GetInstance()->StopCapture();
     }
     ShowCaptureBalloon(now);
@@ -371,17 +377,17 @@ void ZAvuvEvirOdo::OnCaptureModeChanged(int mode)
 {
     CClientConfig& config = CClientConfig::Instance();
     int& previous = config.m_nScreenCapturePreMode;
-    if (mode == 0 || mode == 2 || mode == 3) {
+    if (IsCapturing(mode)) {
         CGetWordController::GetInstance()->StartCapture();
         if (previous != mode) {
             previous = mode;
             ShowCaptureBalloon(mode);
         }
-    } else if (mode == 4) {
+    } else if (mode == eCaptureMode_Off) {
         CGetWordController::GetInstance()->StopCapture();
-        if (previous != 4) {
-            previous = 4;
-            ShowCaptureBalloon(4);
+        if (previous != eCaptureMode_Off) {
+            previous = eCaptureMode_Off;
+            ShowCaptureBalloon(eCaptureMode_Off);
         }
     } else {
         return;
@@ -614,9 +620,9 @@ BOOL ZAvuvEvirOdo::OnCopyData(CWnd*, COPYDATASTRUCT* data)
         line += L"\n";
         ::OutputDebugStringW(line);
     }
-    if (kind == 0)
+    if (kind == eCaptureKind_Cursor)
         CGetWordController::GetInstance()->OnCursorCapture(text, ok);
-    else if (kind == 1 || kind == 2)
+    else if (kind == eCaptureKind_Selection || kind == eCaptureKind_Highlight)
         CGetWordController::GetInstance()->OnHighlightCapture(text, ok);
     return TRUE;
 }
