@@ -258,7 +258,7 @@ void CSetCallInPhonePage2::OnGetCode()
     }
     auto request = std::make_unique<tagWebApiRequest>();
     request->nRequestId = NextWebApiRequestId();
-    request->nType = 1;
+    request->nType = eWebApi_SendCode;
     request->hWnd = m_hWnd;
     request->strPhoneNo = vl::WideToUtf8(number.GetString());
     if (!PostWebApiRequest(request.get())) {
@@ -278,7 +278,7 @@ void CSetCallInPhonePage2::OnGetCode()
 LRESULT CSetCallInPhonePage2::OnWebApiResult(WPARAM, LPARAM lParam)
 {
     std::unique_ptr<tagWebApiRequest> request = TakeWebApiAnswer(lParam);
-    if (!request || request->nType != 1)
+    if (!request || request->nType != eWebApi_SendCode)
         return 0;
     EndWait(m_hWnd);
     if (request->strRetCode == L"000000" || request->strRetCode == L"011000") {
@@ -549,7 +549,7 @@ void CSetCallInPhone::CheckCode()
     CPhoneHelper::ShowPhoneNumber(phone, shown, eToTelrecords);
     auto request = std::make_unique<tagWebApiRequest>();
     request->nRequestId = NextWebApiRequestId();
-    request->nType = 2;
+    request->nType = eWebApi_CheckCode;
     request->hWnd = m_hWnd;
     request->strPhoneNo = vl::WideToUtf8(shown);
     request->strValidateCode = vl::WideToUtf8(code.GetString());
@@ -569,7 +569,7 @@ void CSetCallInPhone::CheckCode()
 LRESULT CSetCallInPhone::OnWebApiResult(WPARAM, LPARAM lParam)
 {
     std::unique_ptr<tagWebApiRequest> request = TakeWebApiAnswer(lParam);
-    if (!request || request->nType != 2 || !Utility())
+    if (!request || request->nType != eWebApi_CheckCode || !Utility())
         return 0;
     EndWait(m_hWnd);
     if (request->strRetCode != L"000000") {
