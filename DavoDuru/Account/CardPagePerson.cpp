@@ -191,7 +191,7 @@ CSetupLAPersonCardInfoPage::BirthdayTexts CSetupLAPersonCardInfoPage::BirthdayOf
     if (day < 1 || day > CSOperation::SOPT_GetDayCountByYearAndMonth(year, month))
         day = 1;
     BirthdayTexts texts;
-    if (detail.nBirthdayType == 1) {
+    if (detail.nBirthdayType == eALayer_BirthdayType_Lunar) {
         texts.kind = kLunar;
         SYSTEMTIME lunar {};
         BOOL leap = FALSE;
@@ -246,7 +246,7 @@ void CSetupLAPersonCardInfoPage::FillPersonCard(const tagVLALayerLADetail* detai
                              place[0][0], place[0][1], place[1][0], place[1][1]);
     const BirthdayTexts birthday = BirthdayOf(*detail);
     if (birthday.kind == kLunar)
-        SendMessage(WM_LABASELIST_NOTIFY, 0x60000, 0);
+        SendMessage(WM_LABASELIST_NOTIFY, MAKEWPARAM(0, eLABaseNotify_Calendar), 0);
     m_lstCard.SetLAPersonBirthday(birthday.kind.c_str(), birthday.year.c_str(), birthday.month.c_str(),
                                   birthday.day.c_str());
 
@@ -340,29 +340,29 @@ void CSetupLAPersonCardInfoPage::FillDays()
 LRESULT CSetupLAPersonCardInfoPage::OnCardListNotify(WPARAM wParam, LPARAM lParam)
 {
     const int code = HIWORD(wParam);
-    if (code > 6)
+    if (code > eLABaseNotify_Calendar)
         return 0;
     tagLALBItemData* birthday = m_lstCard.m_pBirthDayItemData;
     const int kind = birthday && birthday->pGregorianCombo ? birthday->pGregorianCombo->GetCurrentSelItemData() : -1;
     tagLALBItemData* name = m_lstCard.m_pNameItemData;
     switch (code) {
-    case 0:
+    case eLABaseNotify_Changed:
         FillDays();
         if (m_hOwnerWnd && m_bLoaded)
             MarkChanged();
         break;
-    case 1:
+    case eLABaseNotify_ModifyPhone:
         EditPhone(reinterpret_cast<tagLALBItemData*>(lParam));
         break;
-    case 4:
+    case eLABaseNotify_Locus:
         if (name)
             FillCities(name->pLocusCityCombo, TextOf(name->pLocusProvinceCombo));
         break;
-    case 5:
+    case eLABaseNotify_Country:
         if (name)
             FillCities(name->pCountryCityCombo, TextOf(name->pCountryProvinceCombo));
         break;
-    case 6:
+    case eLABaseNotify_Calendar:
         SwitchCalendar(kind);
         break;
     default:
@@ -395,7 +395,7 @@ void CSetupLAPersonCardInfoPage::SwitchCalendar(int kind)
     CComboBoxExx& months = *row->pMonthCombo;
     CComboBoxExx& days = *row->pDateCombo;
     const int lastYear = CurrentYear();
-    if (kind == 1) {
+    if (kind == eALayer_BirthdayType_Lunar) {
         const SYSTEMTIME solar = Date(years.GetCurrentSelItemData(), months.GetCurrentSelItemData(),
                                       days.GetCurrentSelItemData());
         SYSTEMTIME lunar {};
@@ -440,7 +440,7 @@ void CSetupLAPersonCardInfoPage::SwitchCalendar(int kind)
             if (l.wMonth == lunar.wMonth && isLeap == leap)
                 days.AddItemIntoList(l.wDay, dt.c_str(), 0);
         }
-    } else if (kind == 0) {
+    } else if (kind == eALayer_BirthdayType_Gregorian) {
         const CString monthShown = TextOf(&months);
         const int leap = months.GetEmbolismByValue(monthShown);
         const SYSTEMTIME lunar = Date(years.GetKeyByDescription(TextOf(&years)),

@@ -426,6 +426,12 @@ struct tagVLALayerEmailArray {
     tagVLALayerEmailNode* pArray;
 };
 
+// The calendar of a user's birthday (nBirthdayType of the user's detail).
+enum tagEVLALayerBirthdayType : INT {
+    eALayer_BirthdayType_Gregorian = 0,
+    eALayer_BirthdayType_Lunar = 1,
+};
+
 struct tagVLALayerLADetail {
     LONGLONG llOrgId;
     LONGLONG llUserId;

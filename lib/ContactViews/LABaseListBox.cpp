@@ -28,7 +28,6 @@ constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE |
 constexpr DWORD kEditExStyle = WS_EX_NOPARENTNOTIFY;
 constexpr DWORD kVisible = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
-enum : WORD { kCodeChanged = 0, kCodeModifyPhone = 1, kCodeLocus = 4, kCodeCountry = 5, kCodeCalendar = 6 };
 
 const std::vector<TypeQuota>& QuotasOf(eLAItemMode mode)
 {
@@ -298,8 +297,8 @@ void CLABaseListBox::InitComboBoxDate()
 {
     if (!m_pBirthDayItemData || !m_pBirthDayItemData->pGregorianCombo)
         return;
-    m_pBirthDayItemData->pGregorianCombo->AddItemIntoList(0, L"公历", 0);
-    m_pBirthDayItemData->pGregorianCombo->AddItemIntoList(1, L"农历", 0);
+    m_pBirthDayItemData->pGregorianCombo->AddItemIntoList(eALayer_BirthdayType_Gregorian, L"公历", 0);
+    m_pBirthDayItemData->pGregorianCombo->AddItemIntoList(eALayer_BirthdayType_Lunar, L"农历", 0);
 }
 
 void CLABaseListBox::InitListBox(HWND notifyWnd, const tagLALBDisplyAttribute& attribute)
@@ -568,7 +567,7 @@ void CLABaseListBox::SendContentChnagedNotifyMessage()
 {
     if (!m_bNotifyEnabled)
         return;
-    Notify(kCodeChanged, 0, false);
+    Notify(eLABaseNotify_Changed, 0, false);
     m_bContentChanged = TRUE;
 }
 
@@ -641,7 +640,7 @@ void CLABaseListBox::SetLAPersonBirthday(const CString& kind, const CString& yea
     if (!kind.IsEmpty()) {
         SetChooser(row->pGregorianCombo, kind);
         if (kind == L"农历" && m_hNotifyWnd)
-            ::SendMessageW(m_hNotifyWnd, WM_LABASELIST_NOTIFY, WPARAM(0x60000), 0);
+            ::SendMessageW(m_hNotifyWnd, WM_LABASELIST_NOTIFY, MAKEWPARAM(0, eLABaseNotify_Calendar), 0);
     }
     if (!year.IsEmpty())
         SetChooser(row->pYearCombo, year);
@@ -830,10 +829,10 @@ void CLABaseListBox::GetLAPersonBirthday(int& kind, SYSTEMTIME& date)
     };
     checkYearMonth(y, m);
     if (calendar.CompareNoCase(L"公历") == 0) {
-        kind = 0;
+        kind = eALayer_BirthdayType_Gregorian;
         checkDay(y, m, d);
     } else {
-        kind = 1;
+        kind = eALayer_BirthdayType_Lunar;
         const int leap = row->pMonthCombo ? row->pMonthCombo->GetEmbolismByValue(monthText) : 0;
         const int days = row->pDateCombo ? row->pDateCombo->GetAllCout() : 0;
         if (d < 1 || d > days)
@@ -1015,13 +1014,13 @@ LRESULT CLABaseListBox::OnComboBoxSelChanged(WPARAM wParam, LPARAM)
             SetHeadImage(m_lHeadFlag, KeyOf(m_pNameItemData->pSexCombo));
         break;
     case kGregorianId:
-        Notify(kCodeCalendar, 0, true);
+        Notify(eLABaseNotify_Calendar, 0, true);
         break;
     case kLocusProvinceId:
-        Notify(kCodeLocus, 0, false);
+        Notify(eLABaseNotify_Locus, 0, false);
         break;
     case kCountryProvinceId:
-        Notify(kCodeCountry, 0, false);
+        Notify(eLABaseNotify_Country, 0, false);
         break;
     default:
         break;
@@ -1092,7 +1091,7 @@ void CLABaseListBox::OnModifyPhoneBtnClick(UINT id)
         return;
     if (row->pPhoneNode)
         row->pPhoneNode->nPhoneType = CPhoneHelper::GetPhoneTypeByString(TextOf(row->pTypeCombo).str());
-    Notify(kCodeModifyPhone, reinterpret_cast<LPARAM>(row), false);
+    Notify(eLABaseNotify_ModifyPhone, reinterpret_cast<LPARAM>(row), false);
 }
 
 void CLABaseListBox::OnPhoneEditChanged(UINT id)

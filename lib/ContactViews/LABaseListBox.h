@@ -22,10 +22,17 @@
 #include <list>
 #include <vector>
 
-// wParam MAKEWPARAM(the box's control id, code); code 0 content changed (posted), 1 a phone
-// row's modify button (posted, lParam the row, the box's), 4 location province and 5 hometown
-// province changed (posted), 6 calendar kind changed (sent).
+// wParam MAKEWPARAM(the box's control id, code); the content changed (posted), a phone row's
+// modify button (posted, lParam the row, the box's), the location or the hometown province
+// changed (posted), the calendar kind changed (sent).
 constexpr UINT WM_LABASELIST_NOTIFY = 0x778;
+enum eLABaseNotify : WORD {
+    eLABaseNotify_Changed = 0,
+    eLABaseNotify_ModifyPhone = 1,
+    eLABaseNotify_Locus = 4,
+    eLABaseNotify_Country = 5,
+    eLABaseNotify_Calendar = 6,
+};
 
 enum eLAItemMode {
     eLAItemMode_Name = 0,
