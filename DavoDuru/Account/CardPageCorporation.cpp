@@ -183,7 +183,7 @@ void CSetupLACorporationCardInfoPage::FillCard(const tagVLALayerLADetail& user, 
     LayerPhoneArrayToList(&user.PhoneArray, &phones);
     tagPhoneInfoNode* extension = nullptr;
     for (tagPhoneInfoNode* phone : phones)
-        if (phone && phone->nPhoneType == 6) {
+        if (phone && phone->nPhoneType == eSYSTEM_PType_SubPhone) {
             extension = phone;
             break;
         }

@@ -173,7 +173,7 @@ void CIVRCheckMsgDlg::ShowHint(CStaticEx& hint, const wchar_t* text, COLORREF co
 LRESULT CIVRCheckMsgDlg::OnEditNotify(WPARAM code, LPARAM id)
 {
     ReadTexts();
-    const bool gained = code == 7, lost = code == 8;
+    const bool gained = code == eEditFocusGained, lost = code == eEditFocusLost;
     if (id == IDC_IVR_NAME) {
         if (gained) {
             ShowHint(m_stcNameHint, kNameHint, kHintGrey);

@@ -617,8 +617,9 @@ void ZAvuvEvirOdo::OutPhoneItem(UINT id)
     if (chosen->bBind)
         return;
     m_bOutSwitchAllowed = false;
-    const HRESULT sent = chosen->eType == 0 ? ThrowIfFailed(utility->SetHideOutPhone(Cookie(m_hWnd)))
-                                            : ThrowIfFailed(utility->SwitchOutPhone(key, Cookie(m_hWnd)));
+    const HRESULT sent = chosen->eType == eALayer_OPhoneType_Hide
+        ? ThrowIfFailed(utility->SetHideOutPhone(Cookie(m_hWnd)))
+        : ThrowIfFailed(utility->SwitchOutPhone(key, Cookie(m_hWnd)));
     if (sent == S_FALSE) {
         Box(this, kOutPhoneFailed, 0x30);
         m_bOutSwitchAllowed = true;
