@@ -434,9 +434,9 @@ std::wstring MakeGroupResultText(const tagGroupSendPending& record, int failure,
     swprintf(rate, 32, L"%.1f", double(submitted * 100 / total));
     std::wstring text = L"发送总数" + std::to_wstring(total) + L"条, 提交成功率" + rate + L" %, 失败" +
         std::to_wstring(total - submitted) + L"条。";
-    if (submitted < total && failure != 0) {
+    if (submitted < total && failure != eSMStatus_Ok) {
         std::wstring reason = GetSMessageErrorText(failure);
-        if (!record.strIllegalWords.empty() && failure == 13) {
+        if (!record.strIllegalWords.empty() && failure == eSMStatus_ConsecutiveNumbers) {
             std::wstring words = record.strIllegalWords;
             if (!words.empty() && words.back() == L'|')
                 words.pop_back();
