@@ -60,7 +60,7 @@ LONG QueryShortMsgMoney(ULONG cookie)
 {
     IVLMsgService* service = MessageService();
     if (!service)
-        return 1;
+        return kNoMessageService;
     return LONG(ThrowIfFailed(service->QueryShortMsgMoney(cookie)));
 }
 
@@ -68,7 +68,7 @@ LONG SendShortMessage(tagVLMSG_SEND_SM* packet, ULONG cookie)
 {
     IVLMsgService* service = MessageService();
     if (!service)
-        return 1;
+        return kNoMessageService;
     return LONG(ThrowIfFailed(service->SendShortMessage(packet, cookie)));
 }
 
@@ -76,7 +76,7 @@ LONG SendGroupShortMessage(tagVLMSG_SEND_SM* packet, ULONG cookie)
 {
     IVLMsgService* service = MessageService();
     if (!service)
-        return 1;
+        return kNoMessageService;
     return LONG(ThrowIfFailed(service->SendGroupShortMessage(packet, cookie)));
 }
 

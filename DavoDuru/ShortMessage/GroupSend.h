@@ -20,8 +20,9 @@ struct tagStrArray;
 namespace shell {
 
 // ---- message-service wrappers -------------------------------------------------------------
-// Over the service layer's message service: 1 without one (nothing called), else the
-// service's result (0 on success); a failing result raises the service's COM error.
+// Over the service layer's message service: kNoMessageService without one (nothing called),
+// else the service's result (0 on success); a failing result raises the service's COM error.
+constexpr LONG kNoMessageService = 1;
 LONG QueryShortMsgMoney(ULONG cookie);
 LONG SendShortMessage(tagVLMSG_SEND_SM* packet, ULONG cookie);
 LONG SendGroupShortMessage(tagVLMSG_SEND_SM* packet, ULONG cookie);

@@ -550,13 +550,13 @@ int CSerMsgController::SendSMessage(const tagSMessage& record, LONG orgId)
 {
     tagVLMSG_SEND_SM packet {};
     CStructProc::SMessageToSendSM(&record, &packet);
-    LONG answer = 1;
+    LONG answer = kNoMessageService;
     try {
         answer = SendShortMessage(&packet, 1);
     } catch (const std::exception&) {
-        answer = 1;
+        answer = kNoMessageService;
     }
-    if (answer == 1)
+    if (answer == kNoMessageService)
         UpdateSMessageStatus(record.strMessageId, eSMStatus_InternalError);
     else
         CSMessageConversations::Instance().Deliver(orgId, record.lLMServerId, record.strPhoneNumber, nullptr,
