@@ -5,6 +5,7 @@
 #include "MainFrameDlg.h"
 #include "PhoneText.h"
 #include "ServiceMAgent.h"
+#include "SetupPageBase.h"
 #include "ShellHooks.h"
 #include "SystemTipDlg.h"
 #include "VLServiceLayer.h"
@@ -640,7 +641,7 @@ void CSetCallInPhone::OnRouterMsg(tagRouterMessage* msg)
     if (UINT(msg->lValue) != Cookie(m_hWnd))
         return;
     const bool added = msg->nType == eRouterMsg_SeatPhoneAdded;
-    if (LOWORD(msg->nParam) == 0) {
+    if (LOWORD(msg->nParam) == eRouterAccount_Failed) {
         SetResult(1);
         EnableButtons();
         Layout();
@@ -659,7 +660,7 @@ void CSetCallInPhone::OnRouterMsg(tagRouterMessage* msg)
         CPhoneHelper::IsMobilePhone(phone->strCountryCode, phone->strAreaCode, phone->strPhoneNumber,
                                     phone->strExtention, mobile);
         if (!mobile)
-            PostRouterMessage(eRouterMsg_OpenSettingsPage, 9,
+            PostRouterMessage(eRouterMsg_OpenSettingsPage, eSetupPage_Message,
                               LONG_PTR(ULONG(CVLServiceMAgent::GetInstance()->GetIdentify())));
     }
 }

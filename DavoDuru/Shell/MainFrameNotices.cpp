@@ -7,6 +7,7 @@
 #include "GetWordController.h"
 #include "MessageRecords.h"
 #include "ServiceMAgent.h"
+#include "SetupPageBase.h"
 #include "ShellAccess.h"
 #include "ShellHooks.h"
 #include "ShellResource.h"
@@ -46,7 +47,7 @@ bool OwnCookie(const tagRouterMessage* msg, HWND hwnd)
 
 bool Succeeded(const tagRouterMessage* msg)
 {
-    return LOWORD(msg->nParam) != 0;
+    return LOWORD(msg->nParam) != eRouterAccount_Failed;
 }
 
 // The modes the settings page offers for capture switched on.
@@ -103,7 +104,8 @@ void ZAvuvEvirOdo::OnRouterMsg(tagRouterMessage* msg)
             AppLogWriteF(L"删除接听话机失败，错误码: [%d]", 0);
             Box(this, L"删除接听话机失败！", 0x30);
         } else if (own && layer->m_bSmsReceiverRemoved) {
-            PostRouterMessage(eRouterMsg_OpenSettingsPage, 9, LONG_PTR(ULONG(CVLServiceMAgent::GetInstance()->GetIdentify())));
+            PostRouterMessage(eRouterMsg_OpenSettingsPage, eSetupPage_Message,
+                LONG_PTR(ULONG(CVLServiceMAgent::GetInstance()->GetIdentify())));
         }
         if (Succeeded(msg))
             RefreshAnswerPhone();

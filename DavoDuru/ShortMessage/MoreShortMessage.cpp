@@ -16,6 +16,7 @@
 #include "SystemTipDlg.h"
 
 #include "ServiceMAgent.h"
+#include "Setup/SetupPageBase.h"
 #include "ServicePayloads.h"
 #include "ServiceWrappers.h"
 #include "StructProc.h"
@@ -727,7 +728,7 @@ LRESULT CMoreShortMessage::OnBannerClose(WPARAM, LPARAM)
 
 LRESULT CMoreShortMessage::OnReplyModeSettings(WPARAM, LPARAM)
 {
-    PostRouterMessage(eRouterMsg_OpenSettingsPage, 9, LONG_PTR(m_llOrgId));
+    PostRouterMessage(eRouterMsg_OpenSettingsPage, eSetupPage_Message, LONG_PTR(m_llOrgId));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "SMessageText.h"
 
 #include "ServiceMAgent.h"
+#include "Setup/SetupPageBase.h"
 #include "ServicePayloads.h"
 #include "ServiceWrappers.h"
 #include "SkinResourceManager.h"
@@ -408,7 +409,7 @@ LRESULT SendShortMessageDlg::OnBannerClose(WPARAM, LPARAM)
 
 LRESULT SendShortMessageDlg::OnBannerMore(WPARAM, LPARAM)
 {
-    PostRouterMessage(eRouterMsg_OpenSettingsPage, 9, m_lIdentity);
+    PostRouterMessage(eRouterMsg_OpenSettingsPage, eSetupPage_Message, m_lIdentity);
     return 0;
 }
 
