@@ -111,6 +111,20 @@ enum tagEVLALayerUPSMRecvType : INT {
     eALayer_UPSMRecvType_BothOnMobileAndClient = 4,
 };
 
+// nMessageType of tagVLALayerOperSynMsg: what changed for the organisation. The layer raises
+// only the identity switch; it refreshes the phone lists itself.
+enum tagEVLALayerOperSynMsgType : INT {
+    eALayer_OperSyn_OutPhones = 0,
+    eALayer_OperSyn_SwitchIdentity = 1,
+    eALayer_OperSyn_SeatPhones = 2,
+};
+
+// uServiceType of GetBalancETC, nServiceType of its answer.
+enum tagEVLALayerBalanceServiceType : SHORT {
+    eALayer_BalanceService_ShortMessage = 1,
+    eALayer_BalanceService_Call = 2,
+};
+
 // ---- Module state word (GetState) ------------------------------------------------------------
 
 #define VLPROTOLAY_WORKMODE_STARTED 0x1u

@@ -1,4 +1,5 @@
-// Field encodings, the byte buffer and the command-name table.
+// Field encodings, the byte buffer, the command-name table and the numbers behind the names of
+// answer results and notice kinds.
 #include "APByteBuffer.h"
 #include "AuthCommand.h"
 #include "AuthWire.h"
@@ -9,6 +10,9 @@
 #include "wire_bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <utility>
 
 using namespace vlap;
 using authtest::Hex;
