@@ -75,8 +75,17 @@ enum emQPActionType : INT {
 // answered (its result in nRes); 6 no answer in time; the others the library's failures.
 enum emQPActionResult : LONG {
     eQPAction_Answered = 0,
+    eQPAction_ExecutionFailed = 1, // also the library's send error
+    eQPAction_ParameterError = 2,
+    eQPAction_StateError = 3,
+    eQPAction_MemoryError = 4,
+    eQPAction_NetworkError = 5,
     eQPAction_TimedOut = 6,
+    eQPAction_LengthError = 7,
     eQPAction_SessionUnknown = 100, // the platform no longer knows the seat's session
+    eQPAction_DataExists = 101,
+    eQPAction_Exception = 998,
+    eQPAction_NoAnswer = 999,
 };
 
 // OnStateEvent's aEventType: the platform's event that moved the state (the windows read one).
@@ -99,6 +108,7 @@ enum emQPOtherEvent : LONG {
 enum emQPPlatformResult : USHORT {
     eQPPlatform_Succeeded = 1,
     eQPPlatform_LinesFull = 2, // too many lines in use
+    eQPPlatform_ExecutionFailed = 3,
 };
 
 // IQPCall::CreateSession's result, with what its detail word holds.

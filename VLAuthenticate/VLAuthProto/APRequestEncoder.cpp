@@ -122,8 +122,7 @@ bool WriteBody(const tagAuthRequest& r, CAPByteBuffer& b)
         const tagVLAPBalanceEtcRequest& e = r.balanceEtc;
         if (!PutByte(b, uint8_t(e.uServiceType)) || !PutU64(b, uint64_t(e.llOrgId)))
             return false;
-        // The two numbers travel only for a call (service type 2).
-        if (e.uServiceType != 2)
+        if (e.uServiceType != eVLAP_BalanceService_Call)
             return true;
         return PutOptionalItemW(b, 0x45, e.pstrCallPhoneNo) && PutOptionalItemW(b, 0x46, e.pstrCalledPhoneNo);
     }

@@ -6,8 +6,6 @@
 namespace vlap {
 
 namespace {
-// The result code a request is answered with when no answer came before its deadline.
-constexpr SHORT kTimeoutCode = 272;
 constexpr DWORD kThreadExitCode = 4099;
 } // namespace
 
@@ -151,7 +149,7 @@ void CRPacketTimeouter::Run(uint32_t generation)
                 // The owner is looked up for every answer: the protocol object of the
                 // process may have changed since the thread started.
                 if (auto owner = CDataCenter::Instance().Owner().Acquire())
-                    owner->OnRequestTimeout(serial, kTimeoutCode);
+                    owner->OnRequestTimeout(serial, eVLAP_Ret_Timeout);
                 continue;
             }
             wait = kPollMs;

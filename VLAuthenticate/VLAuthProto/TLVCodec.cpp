@@ -619,14 +619,14 @@ CTLVCodecAdapter& CTLVCodecAdapter::Instance()
 void CTLVCodecAdapter::RegisterCodecs()
 {
     std::lock_guard lock(m_lock);
-    for (int kind = 1; kind <= kCodecKindCount; ++kind)
+    for (int kind = kCodecLogin; kind <= kCodecKindCount; ++kind)
         if (!m_codecs[size_t(kind)])
             m_codecs[size_t(kind)] = MakeCodec(kind);
 }
 
 std::shared_ptr<const CTLVCodecer> CTLVCodecAdapter::GetCodec(int kind) const
 {
-    if (kind < 1 || kind > kCodecKindCount)
+    if (kind < kCodecLogin || kind > kCodecKindCount)
         return nullptr;
     std::lock_guard lock(m_lock);
     return m_codecs[size_t(kind)];

@@ -34,6 +34,12 @@ struct tagVLAPSendSMRequest {
     LONGLONG lToUserId;
 };
 
+// uServiceType of a balance request, nServiceType of its answer.
+enum tagEVLAPBalanceServiceType : SHORT {
+    eVLAP_BalanceService_ShortMessage = 1,
+    eVLAP_BalanceService_Call = 2, // the only one whose two numbers travel
+};
+
 struct tagVLAPBalanceEtcRequest {
     SHORT uServiceType;
     LONGLONG llOrgId;
@@ -510,6 +516,13 @@ struct tagVLAPDataInvalidResponse {
     SHORT nRetCode;
 };
 
+// nMessageType of a synchronisation notice: what changed for the organisation.
+enum tagEVLAPOperSynMsgType : INT {
+    eVLAP_OperSyn_OutPhones = 0,
+    eVLAP_OperSyn_SwitchIdentity = 1,
+    eVLAP_OperSyn_SeatPhones = 2,
+};
+
 struct tagVLAPOperateSynchronousMessagePush {
     INT nMessageType;
     LONGLONG llOrgId;
@@ -553,6 +566,41 @@ struct tagVLAPIMMessageRecvNotify {
 struct tagVLAPIVRSwitchSeatPhoneMessageRecvNotify {
     USHORT uRetCode;
     USHORT uResultCode;
+};
+
+// ---- Answer results ----------------------------------------------------------------------
+
+// nRetCode of an answer: the results every answer may carry. The server's own come first;
+// the protocol writes the others into an answer that the server never sent.
+enum tagEVLAPRetCode : SHORT {
+    eVLAP_Ret_Success = 0,
+    eVLAP_Ret_Failed = 1,
+    eVLAP_Ret_ServerError = 10,       // the server's internal error
+    eVLAP_Ret_LinkBreak = 258,        // still pending when the access link broke
+    eVLAP_Ret_Timeout = 272,          // no answer by the request's deadline
+    eVLAP_Ret_LocateFailed = 275,     // login answer: locating the access link failed
+    eVLAP_Ret_LoginNotCarried = 276,  // login answer: the access link would not carry the login
+    eVLAP_Ret_ConnectFailed4 = 277,   // login answer: connection failure 0x00004
+};
+
+// nRetCode of the login answer, where 1 to 6 say more than the common results.
+enum tagEVLAPLoginRetCode : SHORT {
+    eVLAP_Login_Success = 0,
+    eVLAP_Login_Password = 1,         // wrong account or password
+    eVLAP_Login_AccountDisabled = 2,  // account disabled or stopped
+    eVLAP_Login_RegMobile = 3,        // registered mobile number invalid
+    eVLAP_Login_RegEmail = 4,         // registered e-mail address invalid
+    eVLAP_Login_IVRRegister = 5,      // accepted, the IVR registration data still missing
+    eVLAP_Login_HardSeatRegister = 6, // hard-seat registration to complete on the web
+};
+
+// nRetCode of the update-permission answer, which the authentication layer hands on as its
+// own permission value.
+enum tagEVLAPUpdatePermissionRetCode : SHORT {
+    eVLAP_Update_Approve = 0,
+    eVLAP_Update_Forbid = 1, // no update for this version: a login waiting on the answer goes ahead
+    eVLAP_Update_DataFormatError = 2,
+    eVLAP_Update_NotLogin = 3,
 };
 
 // ---- Protocol states ---------------------------------------------------------------------

@@ -17,13 +17,6 @@ namespace vlap {
 
 namespace {
 
-// Result codes the protocol puts into answers itself.
-constexpr SHORT kCodeLinkBreak = 258;
-constexpr SHORT kCodeLocateFailed = 275;
-// The access link would not carry the login (it takes one only while connected and not
-// logged in): answered at once rather than after the request's deadline.
-constexpr SHORT kCodeLoginNotCarried = 276;
-
 // Link states of the access channel that the protocol reacts to.
 constexpr INT kLinkLocating = 1;
 constexpr INT kLinkLocateFailed = 2;
@@ -311,8 +304,10 @@ void CVLAuthProtocol::RefuseLogin(uint32_t serial)
     char line[96];
     std::snprintf(line, sizeof line, "登录请求未发出:接入链路状态%d不接受登录", int(state));
     CSystemLog::Instance().WriteText(line);
+    // Answered at once rather than after the request's deadline: the link takes a login
+    // only while connected and not logged in.
     if (RequestPtr request = m_pool.Take(serial))
-        AnswerRequest(std::move(request), kCodeLoginNotCarried);
+        AnswerRequest(std::move(request), eVLAP_Ret_LoginNotCarried);
 }
 
 void CVLAuthProtocol::SendLogin()
@@ -710,12 +705,13 @@ void CVLAuthProtocol::DispatchAnswer(tagAuthAnswer& answer, RequestPtr request)
         Fire([&](_IVLAuthProtocolEvents* s) { (s->*event)(v, cookie); });
     });
 
-    if (answer.command == 0x80000003) {
+    if (answer.command == cmd::AnswerOf(cmd::kLogout)) {
         // The logout answer stops the protocol; the link stays.
         StopProto();
-    } else if (answer.command == 0x80000051) {
+    } else if (answer.command == cmd::AnswerOf(cmd::kGetUpdatePermission)) {
         int expected = kLoginRequested;
-        if (answer.body.updatePermission.nRetCode == 1 && m_loginStage.compare_exchange_strong(expected, kLoginSent))
+        if (answer.body.updatePermission.nRetCode == eVLAP_Update_Forbid
+            && m_loginStage.compare_exchange_strong(expected, kLoginSent))
             EnterService();
     }
 }
@@ -753,7 +749,7 @@ void CVLAuthProtocol::OnLinkBreak()
     auto pending = m_pool.TakeAll();
     StopProto();
     for (auto& [serial, request] : pending)
-        AnswerRequest(std::move(request), kCodeLinkBreak);
+        AnswerRequest(std::move(request), eVLAP_Ret_LinkBreak);
     FireState(EMAState_LinkBreak);
 }
 
@@ -761,7 +757,7 @@ void CVLAuthProtocol::OnLinkState(INT state, const char* description)
 {
     switch (state) {
     case kLinkLocateFailed:
-        AnswerLogin(kCodeLocateFailed);
+        AnswerLogin(eVLAP_Ret_LocateFailed);
         break;
     case kLinkConnected: {
         CDataCenter::Instance().SetRunning(true);

@@ -21,7 +21,15 @@ const T* Rec(VARIANT& v)
     return static_cast<const T*>(vl::com::ByRefAddress(&v));
 }
 
-using CodeTable = std::initializer_list<std::pair<int, USHORT>>;
+// Rows from the server's result of an answer to the layer's result code.
+using CodeRow = std::pair<int, USHORT>;
+using CodeTable = std::initializer_list<CodeRow>;
+
+// The rows most answers share; the protocol makes the link-break and time-out answers itself.
+constexpr CodeRow kOk {eVLAP_Ret_Success, ALAYER_ERROR_SUCCESS};
+constexpr CodeRow kServerError {eVLAP_Ret_ServerError, ALAYER_ERROR_SERVERERROR};
+constexpr CodeRow kLinkBreak {eVLAP_Ret_LinkBreak, ALAYER_ERROR_LINKBREAK};
+constexpr CodeRow kTimeout {eVLAP_Ret_Timeout, ALAYER_ERROR_TIMEOUT};
 
 USHORT MapCode(SHORT rc, CodeTable table, USHORT other)
 {
@@ -34,7 +42,7 @@ USHORT MapCode(SHORT rc, CodeTable table, USHORT other)
 // The mapping of every answer without one of its own.
 USHORT Common(SHORT rc)
 {
-    return MapCode(rc, {{0, 0}, {1, ALAYER_ERROR_FAILED}, {10, ALAYER_ERROR_SERVERERROR}, {258, 258}, {272, 272}},
+    return MapCode(rc, {kOk, {eVLAP_Ret_Failed, ALAYER_ERROR_FAILED}, kServerError, kLinkBreak, kTimeout},
         ALAYER_ERROR_UNKNOWNRESULT);
 }
 
@@ -292,28 +300,31 @@ HRESULT CAuthProtoEventSink::OnLoginResponse(VARIANT v, ULONG)
     bool failed = true;
     USHORT code;
     switch (r->nRetCode) {
-    case 0:
+    case eVLAP_Login_Success:
         storeLogin();
         dc.OrState(VLPROTOLAY_WORKMODE_AUTHENTICATED);
         failed = false;
         code = ALAYER_ERROR_SUCCESS;
         break;
-    case 5:
+    case eVLAP_Login_IVRRegister:
         storeLogin();
         dc.OrState(VLPROTOLAY_WORKMODE_IVRREGISTER | VLPROTOLAY_WORKMODE_AUTHENTICATED);
         code = ALAYER_ERROR_IVRREGISTER;
         break;
-    case 6:
+    case eVLAP_Login_HardSeatRegister:
         dc.OrState(VLPROTOLAY_WORKMODE_HARDSEATREGISTER);
         failed = false;
         code = ALAYER_ERROR_HARDSEATREGISTER;
         break;
-    case 1: code = ALAYER_ERROR_PASSWORD; break;
-    case 2: code = ALAYER_ERROR_ACCOUNTDISABLED; break;
-    case 3: code = ALAYER_ERROR_REGMOBILE; break;
-    case 4: code = ALAYER_ERROR_REGEMAIL; break;
+    case eVLAP_Login_Password: code = ALAYER_ERROR_PASSWORD; break;
+    case eVLAP_Login_AccountDisabled: code = ALAYER_ERROR_ACCOUNTDISABLED; break;
+    case eVLAP_Login_RegMobile: code = ALAYER_ERROR_REGMOBILE; break;
+    case eVLAP_Login_RegEmail: code = ALAYER_ERROR_REGEMAIL; break;
     default:
-        code = MapCode(r->nRetCode, {{10, 274}, {258, 258}, {272, 272}, {275, 275}, {276, 276}, {277, 277}},
+        code = MapCode(r->nRetCode,
+            {kServerError, kLinkBreak, kTimeout, {eVLAP_Ret_LocateFailed, ALAYER_ERROR_LOCATEFAILED},
+                {eVLAP_Ret_LoginNotCarried, ALAYER_ERROR_LOGINNOTCARRIED},
+                {eVLAP_Ret_ConnectFailed4, ALAYER_ERROR_CONNECTFAILED4}},
             ALAYER_ERROR_UNKNOWNRESULT);
         break;
     }
@@ -365,7 +376,7 @@ HRESULT CAuthProtoEventSink::OnPullLastLoginOrgResponse(VARIANT v, ULONG uCookie
         return S_FALSE;
     dump::PullLastLoginOrg(r);
     const USHORT code = MapCode(r->nRetCode,
-        {{0, 0}, {1, ALAYER_ERROR_LASTORG}, {2, ALAYER_ERROR_FAILED}, {258, 258}, {272, 272}},
+        {kOk, {1, ALAYER_ERROR_LASTORG}, {2, ALAYER_ERROR_FAILED}, kLinkBreak, kTimeout},
         ALAYER_ERROR_UNKNOWNRESULT);
     if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
@@ -389,7 +400,7 @@ HRESULT CAuthProtoEventSink::OnUpdateLastLoginOrgResponse(VARIANT v, ULONG uCook
         auto lock = dc.Lock();
         previous = dc.llPrevOrgId;
     }
-    if (r->nRetCode == 1 && r->llOrgId != previous)
+    if (r->nRetCode == eVLAP_Ret_Failed && r->llOrgId != previous)
         CProcessEngine::GetInstance().FailSwitch(eALayer_Action_BeginChangeOrg);
     Finish(uCookies, Report::None());
     return S_OK;
@@ -469,7 +480,8 @@ HRESULT CAuthProtoEventSink::OnPullXrcDistributeAccountResponse(VARIANT v, ULONG
     if (!r)
         return S_FALSE;
     dump::XrcAccounts(r);
-    const USHORT code = MapCode(r->nRetCode, {{0, 0}, {1, 0}, {258, 258}, {272, 272}}, ALAYER_ERROR_UNKNOWNRESULT);
+    const USHORT code
+        = MapCode(r->nRetCode, {kOk, {1, ALAYER_ERROR_SUCCESS}, kLinkBreak, kTimeout}, ALAYER_ERROR_UNKNOWNRESULT);
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             org.SetXrcAccounts(&r->XrcAccountArray);
@@ -485,7 +497,8 @@ HRESULT CAuthProtoEventSink::OnPullXrcDistributeIPResponse(VARIANT v, ULONG uCoo
     if (!r)
         return S_FALSE;
     dump::XrcServers(r);
-    const USHORT code = MapCode(r->nRetCode, {{0, 0}, {1, 0}, {2, ALAYER_ERROR_FAILED}, {258, 258}, {272, 272}},
+    const USHORT code = MapCode(r->nRetCode,
+        {kOk, {1, ALAYER_ERROR_SUCCESS}, {2, ALAYER_ERROR_FAILED}, kLinkBreak, kTimeout},
         ALAYER_ERROR_UNKNOWNRESULT);
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
@@ -532,7 +545,7 @@ HRESULT CAuthProtoEventSink::OnPullOrgStateResponse(VARIANT v, ULONG uCookies)
     if (!r)
         return S_FALSE;
     dump::OrgState(r);
-    if (r->nRetCode == 0) {
+    if (r->nRetCode == eVLAP_Ret_Success) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         dc.Orgs.SetOrgStatus(r->llOrgId, r->nState);
@@ -547,7 +560,8 @@ HRESULT CAuthProtoEventSink::SendSMAnswer(VARIANT v, ULONG uCookies, tagEALayerA
     if (!r)
         return S_FALSE;
     dump::SendSM(r);
-    const USHORT code = CommonWith(r->nRetCode, {{1, 536}, {2, 537}, {3, 544}, {4, 545}});
+    const USHORT code = CommonWith(r->nRetCode,
+        {{1, ALAYER_ERROR_SENDSM1}, {2, ALAYER_ERROR_SENDSM2}, {3, ALAYER_ERROR_SENDSM3}, {4, ALAYER_ERROR_SENDSM4}});
     TaskTexts t;
     tagVLALayerSMSResponse out {r->nRetCode, t(r->pstrSendTime), t(r->pstrIllegalStr), t(r->pstrMsId)};
     Finish(uCookies, Report {code}.Result(action, &out));
@@ -583,7 +597,7 @@ HRESULT CAuthProtoEventSink::OnUpdateUserDetailResponse(VARIANT v, ULONG uCookie
     if (!r)
         return S_FALSE;
     dump::UpdateUserDetail(r);
-    const USHORT code = CommonWith(r->nRetCode, {{2, 529}});
+    const USHORT code = CommonWith(r->nRetCode, {{2, ALAYER_ERROR_MODIFYPASSWORD2}});
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.detail.SetFromProtoDetail(r->LADetail); });
     Finish(uCookies, Report {code}.Result(eALayer_Action_UpdateLADetail).Update(eALayer_Action_UpdateLADetail));
@@ -596,7 +610,8 @@ HRESULT CAuthProtoEventSink::OnAddSeatPhoneResponse(VARIANT v, ULONG uCookies)
     if (!r)
         return S_FALSE;
     dump::AddSeatPhone(r);
-    const USHORT code = CommonWith(r->nRetCode, {{2, 549}, {3, 550}, {4, 551}});
+    const USHORT code = CommonWith(r->nRetCode,
+        {{2, ALAYER_ERROR_ADDSEATPHONE2}, {3, ALAYER_ERROR_ADDSEATPHONE3}, {4, ALAYER_ERROR_ADDSEATPHONE4}});
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             tagVLAPPhoneNode phone = r->SeatPhone;
@@ -643,7 +658,7 @@ HRESULT CAuthProtoEventSink::OnModifyPasswordResponse(VARIANT v, ULONG uCookies)
     if (!r)
         return S_FALSE;
     dump::ModifyPassword(r);
-    const USHORT code = CommonWith(r->nRetCode, {{2, 529}, {3, 530}});
+    const USHORT code = CommonWith(r->nRetCode, {{2, ALAYER_ERROR_MODIFYPASSWORD2}, {3, ALAYER_ERROR_MODIFYPASSWORD3}});
     Finish(uCookies, Report {code}.Result(eALayer_Action_ModifyPassword).Update(eALayer_Action_ModifyPassword));
     return S_OK;
 }
@@ -680,7 +695,7 @@ HRESULT CAuthProtoEventSink::OnSMessageMaxLenResponse(VARIANT v, ULONG uCookies)
     if (!r)
         return S_FALSE;
     dump::SMMaxLength(r);
-    if (r->nRetCode == 0) {
+    if (r->nRetCode == eVLAP_Ret_Success) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         dc.GlobalSettings.SetLengths(USHORT(r->nSingleSmsMaxLength), USHORT(r->nEnglishSmsMaxLength),
@@ -702,7 +717,7 @@ HRESULT CAuthProtoEventSink::OnPullMobileDetailResponse(VARIANT v, ULONG uCookie
     if (code == ALAYER_ERROR_SUCCESS) {
         auto& assistant = CSyncInvokeAssitant::GetInstance();
         assistant.StoreMobileDetail(r->MobileDetail);
-        assistant.SetMobileDetailResult(0);
+        assistant.SetMobileDetailResult(ALAYER_ERROR_SUCCESS);
     }
     const tagVLAPMobileDetail& m = r->MobileDetail;
     TaskTexts t;
@@ -745,7 +760,7 @@ HRESULT CAuthProtoEventSink::OnPullMaxCallDurResponse(VARIANT v, ULONG uCookies)
         return S_FALSE;
     dump::MaxCallDur(r);
     // Every result but the three failures counts as an answer with figures.
-    const USHORT code = MapCode(r->nRetCode, {{10, ALAYER_ERROR_SERVERERROR}, {258, 258}, {272, 272}}, 0);
+    const USHORT code = MapCode(r->nRetCode, {kServerError, kLinkBreak, kTimeout}, ALAYER_ERROR_SUCCESS);
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [](COrgData& org) { org.billing.bLoaded = TRUE; });
     tagVLALayerPullMaxCallDurResponse out {r->nRetCode, r->llMaxCallDur, r->llBalance, r->llAdditionalBalance,
@@ -773,7 +788,7 @@ HRESULT CAuthProtoEventSink::OnPullPhoneOPPermissionResponse(VARIANT v, ULONG uC
     if (!r)
         return S_FALSE;
     dump::PhoneOPPermission(r);
-    if (r->nRetCode == 0)
+    if (r->nRetCode == eVLAP_Ret_Success)
         WithOrg(r->llOrgId, [&](COrgData& org) {
             org.settings.bAnswerPhoneFlag = r->bAnswerPhoneFlag;
             org.settings.bExclusivePhoneFlag = r->bExclusivePhoneFlag;
@@ -788,7 +803,7 @@ HRESULT CAuthProtoEventSink::OnPullAreaCodeResponse(VARIANT v, ULONG uCookies)
     if (!r)
         return S_FALSE;
     dump::PullAreaCode(r);
-    if (r->nRetCode == 0) {
+    if (r->nRetCode == eVLAP_Ret_Success) {
         auto& dc = CDataCenter::GetInstance();
         auto lock = dc.Lock();
         dc.SetAreaCode(r->pstrAreaCode);
@@ -803,7 +818,8 @@ HRESULT CAuthProtoEventSink::OnUpdateAreaCodeResponse(VARIANT v, ULONG uCookies)
     if (!r)
         return S_FALSE;
     dump::UpdateAreaCode(r);
-    const USHORT code = MapCode(r->nRetCode, {{0, 0}, {1, ALAYER_ERROR_FAILED}, {3, 532}, {258, 258}, {272, 272}},
+    const USHORT code = MapCode(r->nRetCode,
+        {kOk, {1, ALAYER_ERROR_FAILED}, {3, ALAYER_ERROR_UPDATEAREACODE3}, kLinkBreak, kTimeout},
         ALAYER_ERROR_UNKNOWNRESULT);
     if (code == ALAYER_ERROR_SUCCESS) {
         auto& dc = CDataCenter::GetInstance();
@@ -822,7 +838,8 @@ HRESULT CAuthProtoEventSink::OnUpdateUPSMRecvMobileResponse(VARIANT v, ULONG uCo
         return S_FALSE;
     dump::UpdateUPSMRecvMobile(r);
     const USHORT code = MapCode(r->nRetCode,
-        {{0, 0}, {1, 533}, {2, ALAYER_ERROR_FAILED}, {4, 534}, {5, 535}, {258, 258}, {272, 272}},
+        {kOk, {1, ALAYER_ERROR_UPSMRECVMOBILE1}, {2, ALAYER_ERROR_FAILED}, {4, ALAYER_ERROR_UPSMRECVMOBILE4},
+            {5, ALAYER_ERROR_UPSMRECVMOBILE5}, kLinkBreak, kTimeout},
         ALAYER_ERROR_UNKNOWNRESULT);
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.SetUPSMReceiver(r->llSeatMainkeyId); });
@@ -837,7 +854,7 @@ HRESULT CAuthProtoEventSink::OnUpdateUPSMRecvStrategyResponse(VARIANT v, ULONG u
     if (!r)
         return S_FALSE;
     dump::UpdateUPSMRecvStrategy(r);
-    const USHORT code = MapCode(r->nRetCode, {{0, 0}, {2, ALAYER_ERROR_FAILED}, {258, 258}, {272, 272}},
+    const USHORT code = MapCode(r->nRetCode, {kOk, {2, ALAYER_ERROR_FAILED}, kLinkBreak, kTimeout},
         ALAYER_ERROR_UNKNOWNRESULT);
     if (code == ALAYER_ERROR_SUCCESS)
         WithOrg(r->llOrgId, [&](COrgData& org) { org.settings.nUPSMRecvStrategy = r->bSMessageRecveType; });
@@ -989,13 +1006,13 @@ HRESULT CAuthProtoEventSink::OnOperSynMsgResponse(VARIANT v, ULONG)
     if (r->llOrgId < 0)
         return S_OK;
     switch (r->nMessageType) {
-    case 1: {
+    case eVLAP_OperSyn_SwitchIdentity: {
         tagVLALayerOperSynMsg message {r->nMessageType, r->llOrgId, r->bResend};
         FireServiceMessage(eALayer_Message_OperSynMsg, &message);
         break;
     }
-    case 0:
-    case 2: {
+    case eVLAP_OperSyn_OutPhones:
+    case eVLAP_OperSyn_SeatPhones: {
         // Pending before the refresh leaves: its answer may come back on this very call.
         {
             std::lock_guard lock(m_pendingLock);
@@ -1003,7 +1020,7 @@ HRESULT CAuthProtoEventSink::OnOperSynMsgResponse(VARIANT v, ULONG)
             m_pendingOperSynMsg = *r;
         }
         const LONGLONG org = r->llOrgId;
-        const bool outPhones = r->nMessageType == 0;
+        const bool outPhones = r->nMessageType == eVLAP_OperSyn_OutPhones;
         SendWithCookie(0, 0, eALayer_Flow_SwtichIdentify, [&](ULONG cookie) {
             return Agent().Forward([&](IVLAuthProtocol* p) {
                 return outPhones ? p->GetOutPhoneList(org, cookie) : p->GetSeatPhoneList(org, cookie);

@@ -25,7 +25,7 @@ void Answer(const R* r, const wchar_t* header, Fields fields)
     if (!r)
         return;
     Line(header, int(r->nRetCode));
-    if (r->nRetCode == 0)
+    if (r->nRetCode == eVLAP_Ret_Success)
         fields(*r);
 }
 

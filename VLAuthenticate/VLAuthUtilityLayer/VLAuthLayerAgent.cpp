@@ -202,7 +202,7 @@ HRESULT CVLAuthLayerAgent::GetMobilePhoneDetail(BSTR sMobilePhoneNO, tagVLALayer
         assistant.ResetMobileDetail();
         return S_FALSE;
     }
-    if (assistant.MobileDetailResult() != 0)
+    if (assistant.MobileDetailResult() != ALAYER_ERROR_SUCCESS)
         return S_FALSE;
     assistant.CopyMobileDetailOut(pMobileDetail);
     return S_OK;

@@ -111,6 +111,20 @@ enum tagEVLALayerUPSMRecvType : INT {
     eALayer_UPSMRecvType_BothOnMobileAndClient = 4,
 };
 
+// nMessageType of tagVLALayerOperSynMsg: what changed for the organisation. The layer raises
+// only the identity switch; it refreshes the phone lists itself.
+enum tagEVLALayerOperSynMsgType : INT {
+    eALayer_OperSyn_OutPhones = 0,
+    eALayer_OperSyn_SwitchIdentity = 1,
+    eALayer_OperSyn_SeatPhones = 2,
+};
+
+// uServiceType of GetBalancETC, nServiceType of its answer.
+enum tagEVLALayerBalanceServiceType : SHORT {
+    eALayer_BalanceService_ShortMessage = 1,
+    eALayer_BalanceService_Call = 2,
+};
+
 // ---- Module state word (GetState) ------------------------------------------------------------
 
 #define VLPROTOLAY_WORKMODE_STARTED 0x1u
@@ -147,6 +161,19 @@ enum tagEVLALayerUPSMRecvType : INT {
 #define ALAYER_ERROR_LASTORG 519            // the last-organisation pull answered 1
 #define ALAYER_ERROR_IVRNOTNEEDED 546       // IVR data: not registered by voice response, or already complete
 #define ALAYER_ERROR_IVREMAILUSED 547       // IVR data: the e-mail address is already used
+#define ALAYER_ERROR_MODIFYPASSWORD2 529    // password change result 2, also user-detail update result 2
+#define ALAYER_ERROR_MODIFYPASSWORD3 530    // password change result 3
+#define ALAYER_ERROR_UPDATEAREACODE3 532    // area-code update result 3
+#define ALAYER_ERROR_UPSMRECVMOBILE1 533    // short-message receive-mobile update result 1
+#define ALAYER_ERROR_UPSMRECVMOBILE4 534    // short-message receive-mobile update result 4
+#define ALAYER_ERROR_UPSMRECVMOBILE5 535    // short-message receive-mobile update result 5
+#define ALAYER_ERROR_SENDSM1 536            // short-message (single or group) send result 1
+#define ALAYER_ERROR_SENDSM2 537            // short-message (single or group) send result 2
+#define ALAYER_ERROR_SENDSM3 544            // short-message (single or group) send result 3
+#define ALAYER_ERROR_SENDSM4 545            // short-message (single or group) send result 4
+#define ALAYER_ERROR_ADDSEATPHONE2 549      // add-seat-phone result 2
+#define ALAYER_ERROR_ADDSEATPHONE3 550      // add-seat-phone result 3
+#define ALAYER_ERROR_ADDSEATPHONE4 551      // add-seat-phone result 4
 
 // ---- Records of IVLAuthLayerAgent and the events -----------------------------------------------
 

@@ -184,6 +184,8 @@ class VL_EXPORT CDisplyFindLMListBox : public CListBox, public CSkinResourceBase
     DECLARE_DYNAMIC(CDisplyFindLMListBox)
 public:
     static constexpr int kRowHeight = 25;
+    // The menus of a row: its message button's, its call button's, and the right button's.
+    enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
 
     CDisplyFindLMListBox();
     explicit CDisplyFindLMListBox(const FindListOptions& options);
@@ -236,8 +238,6 @@ public:
     int GetMenuRow() const { return m_nMenuItem; }
 
 protected:
-    enum { kMenuMessage = 0, kMenuCall = 1, kMenuRow = 2 };
-
     // The variant's hooks; the defaults are the contacts' list's records, menus and look.
     // Every notice goes to the notify window, known to be set when they are called.
     virtual void NotifyPhonesWanted(int row, const tagDFLMLBItemData& data);

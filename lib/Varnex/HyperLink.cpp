@@ -24,6 +24,13 @@ namespace {
 // Word break, no prefix, edit-control wrapping: the text wraps from the top-left corner.
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
 
+// The opener's results: above 32 it opened; 0 and 11 are the two failures the shell reports
+// without an SE_ERR_ name.
+constexpr INT_PTR kShellLastFailure = 32;
+constexpr INT_PTR kShellMailOpened = 42;
+constexpr int kShellOutOfResources = 0;
+constexpr int kShellBadFormat = 11;
+
 bool StartsWithNoCase(const CString& text, LPCWSTR prefix)
 {
     const int n = int(wcslen(prefix));
@@ -262,7 +269,7 @@ void CHyperLink::OnLButtonDown(UINT flags, CPoint point)
     if (!m_strURL.IsEmpty()) {
         m_bOverControl = 0;
         const INT_PTR result = reinterpret_cast<INT_PTR>(GotoURL(m_strURL, SW_SHOW));
-        if (result > 32) {
+        if (result > kShellLastFailure) {
             SetVisited(FALSE);
         } else {
             ::MessageBeep(MB_ICONEXCLAMATION);
@@ -301,7 +308,8 @@ HINSTANCE CHyperLink::GotoURL(LPCWSTR target, int showCmd)
         open = L"mailto:" + PercentEncode(address, "");
         if (query >= 0)
             open += L"?" + PercentEncode(rest.Mid(query + 1), "=&");
-        return reinterpret_cast<HINSTANCE>(INT_PTR(vl::mfc::OpenMail(open.GetString()) ? 42 : SE_ERR_NOASSOC));
+        const INT_PTR opened = vl::mfc::OpenMail(open.GetString()) ? kShellMailOpened : SE_ERR_NOASSOC;
+        return reinterpret_cast<HINSTANCE>(opened);
     } else {
         return reinterpret_cast<HINSTANCE>(INT_PTR(SE_ERR_NOASSOC));
     }
@@ -312,12 +320,12 @@ void CHyperLink::ReportError(int code)
 {
     CString reason;
     switch (code) {
-    case 0: reason = L"The operating system is out\nof memory or resources."; break;
+    case kShellOutOfResources: reason = L"The operating system is out\nof memory or resources."; break;
     case SE_ERR_FNF: reason = L"The specified file was not found."; break;
     case SE_ERR_PNF: reason = L"The specified path was not found."; break;
     case SE_ERR_ACCESSDENIED: reason = L"The operating system denied\naccess to the specified file."; break;
     case SE_ERR_OOM: reason = L"There was not enough memory to complete the operation."; break;
-    case 11: reason = L"The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."; break;
+    case kShellBadFormat: reason = L"The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."; break;
     case SE_ERR_SHARE: reason = L"A sharing violation occurred. "; break;
     case SE_ERR_ASSOCINCOMPLETE: reason = L"The filename association is\nincomplete or invalid."; break;
     case SE_ERR_DDETIMEOUT: reason = L"The DDE transaction could not\nbe completed because the request timed out."; break;

@@ -81,7 +81,7 @@ std::vector<FindLMMenuEntry> BuildRowMenu(tagDFLMLBItemData& row, int kind, LONG
     std::vector<FindLMMenuEntry> menu;
     std::vector<const tagPhoneInfoNode*> seen;
     for (tagPhoneInfoNode& phone : row.PhoneList) {
-        if (kind == 0)
+        if (kind == CDisplyFindLMListBox::kMenuMessage)
             phone.dwSMMenuId = 0;
         else
             phone.dwMenuItemId = 0;
@@ -89,7 +89,7 @@ std::vector<FindLMMenuEntry> BuildRowMenu(tagDFLMLBItemData& row, int kind, LONG
     size_t offered = 0;
     for (tagPhoneInfoNode& phone : row.PhoneList) {
         std::wstring number;
-        if (kind == 0) {
+        if (kind == CDisplyFindLMListBox::kMenuMessage) {
             if (offered == kMaxMessageItems || !CDisplyFindLMListBox::IsMobile(phone) || !MenuForm(phone, number))
                 continue;
             phone.dwSMMenuId = ID_FINDLM_SM_FIRST + DWORD(offered++);
@@ -101,14 +101,14 @@ std::vector<FindLMMenuEntry> BuildRowMenu(tagDFLMLBItemData& row, int kind, LONG
         seen.push_back(&phone);
         if (repeated || offered == kMaxCallItems)
             continue;
-        if (kind == 2 && phone.nPhoneType == eSYSTEM_PType_SubPhone && curOrgId == 0)
+        if (kind == CDisplyFindLMListBox::kMenuRow && phone.nPhoneType == eSYSTEM_PType_SubPhone && curOrgId == 0)
             continue;
         if (!MenuForm(phone, number))
             continue;
         phone.dwMenuItemId = ID_FINDLM_CALL_FIRST + DWORD(offered++);
         menu.push_back({L"加入会议" + number, UINT(phone.dwMenuItemId)});
     }
-    if (kind == 2) {
+    if (kind == CDisplyFindLMListBox::kMenuRow) {
         if (!row.PhoneList.empty())
             menu.push_back({});
         menu.push_back({L"查看资料", ID_FINDLM_DETAIL});

@@ -93,9 +93,9 @@ struct tagFindLMPhonesWanted {
 };
 
 // The menus of a row, numbering the phones they offer (the ids are stored in the phones):
-// kind 0 messages (mobile numbers, at most 11), 1 calls (repeated numbers left out, at most
-// 10), 2 the right-button menu (calls without extensions while the organisation id is 0,
-// a separator when the row has phones, then "查看资料").
+// kMenuMessage messages (mobile numbers, at most 11), kMenuCall calls (repeated numbers left
+// out, at most 10), kMenuRow the right-button menu (calls without extensions while the
+// organisation id is 0, a separator when the row has phones, then "查看资料").
 VL_EXPORT std::vector<FindLMMenuEntry> BuildRowMenu(tagDFLMLBItemData& row, int kind, LONG curOrgId);
 
 class VL_EXPORT CCallFindLMListBox : public ::CDisplyFindLMListBox {

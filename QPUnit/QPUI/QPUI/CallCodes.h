@@ -51,14 +51,19 @@ enum emCallStateCode : int {
 // The state code an outgoing call's action answer shows; `unchanged` for any other pair.
 inline int ActionReturnCode(LONG result, USHORT res, int unchanged)
 {
-    if (result == eQPAction_Answered)
-        return res == eQPPlatform_LinesFull ? eCallLinesFull : res == 3 ? eCallFailed : unchanged;
+    if (result == eQPAction_Answered) {
+        if (res == eQPPlatform_LinesFull)
+            return eCallLinesFull;
+        return res == eQPPlatform_ExecutionFailed ? eCallFailed : unchanged;
+    }
     // Each library failure has a code of its own; all but the time-out read "呼叫失败\n".
     static constexpr struct {
         LONG result;
         int code;
-    } kFailures[] = {{1, eCallFailed}, {2, 19}, {3, 20}, {4, 21}, {5, 22}, {eQPAction_TimedOut, eCallTimedOut},
-        {7, 24}, {eQPAction_SessionUnknown, 25}, {101, 26}, {998, 27}};
+    } kFailures[] = {{eQPAction_ExecutionFailed, eCallFailed}, {eQPAction_ParameterError, 19},
+        {eQPAction_StateError, 20}, {eQPAction_MemoryError, 21}, {eQPAction_NetworkError, 22},
+        {eQPAction_TimedOut, eCallTimedOut}, {eQPAction_LengthError, 24}, {eQPAction_SessionUnknown, 25},
+        {eQPAction_DataExists, 26}, {eQPAction_Exception, 27}};
     for (const auto& failure : kFailures)
         if (failure.result == result)
             return failure.code;

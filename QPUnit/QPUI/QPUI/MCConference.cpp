@@ -256,7 +256,7 @@ void CMCConference::SinkOtherEvent(LONG event, LONG value, VARIANT* detail)
         return;
     auto record = std::make_unique<MCEventRecord>(MCEventRecord::Other(event, value));
     // The detail lives only during the call: its call record id travels in the record.
-    if (event == 1 && detail && detail->vt == VT_I8)
+    if (event == eQPOtherRecordId && detail && detail->vt == VT_I8)
         record->llDetail = detail->llVal;
     m_pHost->PostEvent(0, WM_MCEVENT_OTHER, std::move(record));
 }
@@ -702,7 +702,7 @@ void CMCConference::OnActionReturn(int card, const MCEventRecord& r)
     if (r.lResult < 0)
         return;
     const CString name = DisplayName(card);
-    if (r.lResult > 0) {
+    if (r.lResult != eQPAction_Answered) {
         if (action == kMCActionDial)
             PostProgress(card, kMCStepOver);
         if (m_bConfOver)

@@ -27,6 +27,8 @@ namespace qpui {
 // The chooser bar -> the chooser (posted, lParam 0).
 constexpr UINT WM_FINDPANEL_NOTIFY = 0x601;
 constexpr WPARAM kFindPanelDisable = 2, kFindPanelEnable = 0x10002, kFindPanelAct = 3;
+// Acted on like kFindPanelAct by the chooser, though no bar posts it.
+constexpr WPARAM kFindPanelActAlso = 4;
 // A popup elsewhere asks the bars to close their drop-downs.
 constexpr UINT WM_FINDPANEL_POPUP_CLOSE = WM_SEARCHBAR_POPUP_CLOSE;
 

@@ -343,7 +343,7 @@ LRESULT CSelectPhoneDlg::OnFindPanelNotify(WPARAM wParam, LPARAM)
         const BOOL enable = HIWORD(wParam) >= 1;
         if (m_btnTransfer.GetSafeHwnd() && (m_btnTransfer.IsWindowEnabled() != FALSE) != (enable != FALSE))
             m_btnTransfer.EnableWindow(enable);
-    } else if (code == kFindPanelAct || code == 4) { // 4 is acted on too, though no bar posts it
+    } else if (code == kFindPanelAct || code == kFindPanelActAlso) {
         OnTransferButton();
     }
     return 0;

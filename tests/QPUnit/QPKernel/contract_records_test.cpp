@@ -1,6 +1,6 @@
 // The engine's records as their receivers free and hold them: a contact the host filled with
 // malloc'd parts, and the monitor's session block. The sanitizer build reports any part left
-// behind or freed twice.
+// behind or freed twice. Also the numbers behind the names of an action's answer.
 #include "QPKernel_records.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -191,3 +192,28 @@ TEST(QPKernelRecords, OwnersMoveTheirContactAndFreeItOnce)
 }
 
 } // namespace
+
+// The call windows and the quick-dial flow compare an action's answer against these names; the
+// numbers are the call-control library's and the platform's.
+TEST(QPKernelContract, ActionAnswersHoldTheLibraryNumbers)
+{
+    const std::pair<long, long> cases[] = {
+        {eQPAction_Answered, 0},
+        {eQPAction_ExecutionFailed, 1},
+        {eQPAction_ParameterError, 2},
+        {eQPAction_StateError, 3},
+        {eQPAction_MemoryError, 4},
+        {eQPAction_NetworkError, 5},
+        {eQPAction_TimedOut, 6},
+        {eQPAction_LengthError, 7},
+        {eQPAction_SessionUnknown, 100},
+        {eQPAction_DataExists, 101},
+        {eQPAction_Exception, 998},
+        {eQPAction_NoAnswer, 999},
+        {eQPPlatform_Succeeded, 1},
+        {eQPPlatform_LinesFull, 2},
+        {eQPPlatform_ExecutionFailed, 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
+}

@@ -1,13 +1,18 @@
-// Field encodings, the byte buffer and the command-name table.
+// Field encodings, the byte buffer, the command-name table and the numbers behind the names of
+// answer results and notice kinds.
 #include "APByteBuffer.h"
 #include "AuthCommand.h"
 #include "AuthWire.h"
+#include "VLAuthProto_i.h"
 
 #include "com/runtime.h"
 
 #include "wire_bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <utility>
 
 using namespace vlap;
 using authtest::Hex;
@@ -208,4 +213,38 @@ TEST(AuthCommandName, AnswersAndAcknowledgementsTurnTheTopDigitIntoEight)
     EXPECT_TRUE(cmd::IsAnswer(0x80000010));
     EXPECT_FALSE(cmd::IsAnswer(0x10000010));
     EXPECT_FALSE(cmd::IsAnswer(0x20000001));
+}
+
+// The names the client compares answers and notices against carry the numbers the server and
+// the protocol put on the wire.
+TEST(AuthWireNames, ResultsAndKindsHoldTheirWireNumbers)
+{
+    const std::pair<long, long> cases[] = {
+        {eVLAP_Ret_Success, 0},
+        {eVLAP_Ret_Failed, 1},
+        {eVLAP_Ret_ServerError, 10},
+        {eVLAP_Ret_LinkBreak, 258},
+        {eVLAP_Ret_Timeout, 272},
+        {eVLAP_Ret_LocateFailed, 275},
+        {eVLAP_Ret_LoginNotCarried, 276},
+        {eVLAP_Ret_ConnectFailed4, 277},
+        {eVLAP_Login_Success, 0},
+        {eVLAP_Login_Password, 1},
+        {eVLAP_Login_AccountDisabled, 2},
+        {eVLAP_Login_RegMobile, 3},
+        {eVLAP_Login_RegEmail, 4},
+        {eVLAP_Login_IVRRegister, 5},
+        {eVLAP_Login_HardSeatRegister, 6},
+        {eVLAP_Update_Approve, 0},
+        {eVLAP_Update_Forbid, 1},
+        {eVLAP_Update_DataFormatError, 2},
+        {eVLAP_Update_NotLogin, 3},
+        {eVLAP_BalanceService_ShortMessage, 1},
+        {eVLAP_BalanceService_Call, 2},
+        {eVLAP_OperSyn_OutPhones, 0},
+        {eVLAP_OperSyn_SwitchIdentity, 1},
+        {eVLAP_OperSyn_SeatPhones, 2},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
 }

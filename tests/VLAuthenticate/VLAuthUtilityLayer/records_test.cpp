@@ -1,10 +1,12 @@
 // The layer's records as their receivers hold them: every text and list block the layer hands
 // out is freed by one routine (the sanitizer build reports one left or freed twice), null parts
-// are skipped, the owners free once wherever they move.
+// are skipped, the owners free once wherever they move. Also the numbers behind the names the
+// layer's callers compare its results and records against.
 #include "VLAuthUtilityLayer_records.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -147,3 +149,29 @@ TEST(AuthLayerRecords, ASettingsUpdateFreesWhatItHoldsAndItsBlock)
 }
 
 } // namespace
+
+TEST(AuthLayerContract, ResultCodesAndKindsHoldTheirNumbers)
+{
+    const std::pair<long, long> cases[] = {
+        {ALAYER_ERROR_MODIFYPASSWORD2, 529},
+        {ALAYER_ERROR_MODIFYPASSWORD3, 530},
+        {ALAYER_ERROR_UPDATEAREACODE3, 532},
+        {ALAYER_ERROR_UPSMRECVMOBILE1, 533},
+        {ALAYER_ERROR_UPSMRECVMOBILE4, 534},
+        {ALAYER_ERROR_UPSMRECVMOBILE5, 535},
+        {ALAYER_ERROR_SENDSM1, 536},
+        {ALAYER_ERROR_SENDSM2, 537},
+        {ALAYER_ERROR_SENDSM3, 544},
+        {ALAYER_ERROR_SENDSM4, 545},
+        {ALAYER_ERROR_ADDSEATPHONE2, 549},
+        {ALAYER_ERROR_ADDSEATPHONE3, 550},
+        {ALAYER_ERROR_ADDSEATPHONE4, 551},
+        {eALayer_OperSyn_OutPhones, 0},
+        {eALayer_OperSyn_SwitchIdentity, 1},
+        {eALayer_OperSyn_SeatPhones, 2},
+        {eALayer_BalanceService_ShortMessage, 1},
+        {eALayer_BalanceService_Call, 2},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
+}
