@@ -145,7 +145,7 @@ struct SentMessage {
 class FakeMsgService : public CComObjectRootEx<CComMultiThreadModel>,
                        public IDispatchImpl<IVLMsgService>,
                        public IConnectionPointContainerImpl<FakeMsgService>,
-                       public vldemo::RegisteredInstance<FakeMsgService> {
+                       public vltest::RegisteredInstance<FakeMsgService> {
 public:
     BEGIN_COM_MAP(FakeMsgService)
         COM_INTERFACE_ENTRY(IVLMsgService)

@@ -6,6 +6,7 @@
 
 #include "QPKernel_i.h"
 #include "QPUI_i.h"
+#include "common/class_registration.h"
 #include "common/line_log.h"
 
 #include "com/atl.h"
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace vldemo {
-
-// A class whose one current object is handed out by a factory registered at run time.
-template <class T>
-struct RegisteredInstance {
-    static inline T* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
-};
 
 // The engine's call events as lines: AR(session,result,res,type),
 // SE(session,state,type,seatHook,callRes|-), OE(source,event,value,detail|-).
@@ -101,7 +92,7 @@ struct OpenedWindow {
 
 class CallWindow : public CComObjectRootEx<CComMultiThreadModel>,
                    public IDispatchImpl<IQPSUI>,
-                   public RegisteredInstance<CallWindow> {
+                   public vltest::RegisteredInstance<CallWindow> {
 public:
     BEGIN_COM_MAP(CallWindow)
         COM_INTERFACE_ENTRY(IQPSUI)

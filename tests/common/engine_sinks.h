@@ -36,7 +36,7 @@ inline std::wstring WStr(const wchar_t* s)
 
 // A fake server's one object, handed out by the class factory the test registers.
 template <class T>
-using RegisteredFake = vldemo::RegisteredInstance<T>;
+using RegisteredFake = vltest::RegisteredInstance<T>;
 
 // ---- the service manager's account service ------------------------------------------------------
 
