@@ -4,7 +4,7 @@
 
 #include "DialFlow.h"
 
-#include "common/CallWindow.h"
+#include "common/fake_call_window.h"
 #include "common/call_service_fakes.h"
 #include "common/qpui_fake_engine.h"
 

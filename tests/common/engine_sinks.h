@@ -3,7 +3,7 @@
 // tickets and contact look-ups, and small helpers over the engine's call interface.
 #pragma once
 
-#include "common/CallWindow.h"
+#include "common/fake_call_window.h"
 #include "common/fake_account_service.h"
 
 #include "QPKernel_i.h"
@@ -56,7 +56,7 @@ public:
 
 // _IQPCallEvents as lines: AR(session,result,res,type), SE(session,state,type,seatHook,callRes|-),
 // OE(source,event,value,detail|-).
-using CallSink = vldemo::CallEventLines;
+using CallSink = vltest::CallEventLines;
 
 struct TicketCopy {
     LONGLONG orgId = 0;
