@@ -4,7 +4,7 @@
 
 #include "DialFlow.h"
 
-#include "common/CallWindow.h"
+#include "common/fake_call_window.h"
 #include "common/call_service_fakes.h"
 #include "common/qpui_fake_engine.h"
 
@@ -145,7 +145,7 @@ struct SentMessage {
 class FakeMsgService : public CComObjectRootEx<CComMultiThreadModel>,
                        public IDispatchImpl<IVLMsgService>,
                        public IConnectionPointContainerImpl<FakeMsgService>,
-                       public vldemo::RegisteredInstance<FakeMsgService> {
+                       public vltest::RegisteredInstance<FakeMsgService> {
 public:
     BEGIN_COM_MAP(FakeMsgService)
         COM_INTERFACE_ENTRY(IVLMsgService)

@@ -83,7 +83,7 @@ protected:
     }
 
     Spies spies;
-    vldemo::CallWindowServer callWindows;
+    vltest::CallWindowServer callWindows;
     CComObject<FakeEngine>* engine = nullptr;
     CComObject<FakePhoneService>* phone = nullptr;
     CComObject<FakeAccountService>* account = nullptr;

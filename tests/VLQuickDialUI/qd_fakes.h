@@ -194,7 +194,9 @@ inline ST_QDRank Rank(ULONG rank, ULONG user, const std::wstring& rate)
 }
 
 // A web client whose answers the test scripts per method; it records every call.
-class FakeWebLink : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLWebLink> {
+class FakeWebLink : public CComObjectRootEx<CComMultiThreadModel>,
+                    public IDispatchImpl<IVLWebLink>,
+                    public vltest::RegisteredInstance<FakeWebLink> {
 public:
     BEGIN_COM_MAP(FakeWebLink)
         COM_INTERFACE_ENTRY(IVLWebLink)
@@ -340,24 +342,22 @@ public:
     {
         CComObject<FakeWebLink>::CreateInstance(&m_web);
         m_web->AddRef();
-        s_instance = m_web;
+        FakeWebLink::s_instance = m_web;
     }
     ~FakeWebServer()
     {
         m_registration.reset();
-        s_instance = nullptr;
+        FakeWebLink::s_instance = nullptr;
         m_web->Release();
     }
     FakeWebLink& operator*() { return *m_web; }
     FakeWebLink* operator->() { return m_web; }
-    void Register() { m_registration = std::make_unique<vltest::ClassRegistration>(CLSID_VLWebLink, &Create); }
+    void Register()
+    {
+        m_registration = std::make_unique<vltest::ClassRegistration>(CLSID_VLWebLink, &FakeWebLink::Create);
+    }
 
 private:
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->QueryInterface(iid, ppv) : E_FAIL;
-    }
-    static inline FakeWebLink* s_instance = nullptr;
     CComObject<FakeWebLink>* m_web = nullptr;
     std::unique_ptr<vltest::ClassRegistration> m_registration;
 };

@@ -11,7 +11,7 @@
 #include "DialogTask.h"
 #include "SkinResourceManager.h"
 
-#include "common/CallWindow.h"
+#include "common/fake_call_window.h"
 #include "RoadContext.h"
 
 #include "common/double_process.h"
@@ -93,7 +93,7 @@ TEST(QuickDialEndToEnd, ATaskNumberIsCalledSavedAndTheNextOffered)
     const std::string folder = mkdtemp(tmpl);
 
     // The seat logs in, as the main program does before it offers quick dial.
-    vldemo::CallWindowServer callWindows;
+    vltest::CallWindowServer callWindows;
     vldemo::DoublePorts ports;
     ports.locator = access.Port("LOCATOR");
     ports.control = access.Port("CONTROL");

@@ -7,7 +7,7 @@
 #include "DialFlow.h"
 #include "VLQuickDialUI_i.h"
 
-#include "common/CallWindow.h"
+#include "common/fake_call_window.h"
 #include "RoadContext.h"
 
 #include "common/double_process.h"
@@ -260,7 +260,7 @@ TEST(QuickDialRoad, ATaskNumberIsDialledAndItsResultPosted)
     char tmpl[] = "/tmp/vlqd-road-XXXXXX";
     std::string folder = mkdtemp(tmpl);
 
-    vldemo::CallWindowServer callWindows;
+    vltest::CallWindowServer callWindows;
     vldemo::DoublePorts ports;
     ports.locator = access.Port("LOCATOR");
     ports.control = access.Port("CONTROL");

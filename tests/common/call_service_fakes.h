@@ -4,8 +4,9 @@
 // Each is registered for the test's life with vltest::ClassRegistration and RegisteredInstance.
 #pragma once
 
-#include "common/CallWindow.h"
+#include "common/class_registration.h"
 #include "common/fake_account_service.h"
+#include "common/line_log.h"
 #include "win/format.h"
 
 #include "VLServiceM_i.h"
@@ -20,7 +21,7 @@ namespace vltest {
 class FakeTelephoneService : public CComObjectRootEx<CComMultiThreadModel>,
                              public IDispatchImpl<IVLTelephoneService>,
                              public IConnectionPointContainerImpl<FakeTelephoneService>,
-                             public vldemo::RegisteredInstance<FakeTelephoneService> {
+                             public vltest::RegisteredInstance<FakeTelephoneService> {
 public:
     BEGIN_COM_MAP(FakeTelephoneService)
         COM_INTERFACE_ENTRY(IVLTelephoneService)
@@ -84,7 +85,7 @@ private:
 
 // Every method succeeds; the simple record names the user with a listening and a display phone in
 // organisation `orgId`.
-class CallAccountService : public FakeAccountService, public vldemo::RegisteredInstance<CallAccountService> {
+class CallAccountService : public FakeAccountService, public vltest::RegisteredInstance<CallAccountService> {
 public:
     LONGLONG orgId = 0;
 
@@ -104,7 +105,7 @@ public:
 // with the payload "-" when there is none.
 class FakeBusService : public CComObjectRootEx<CComMultiThreadModel>,
                        public IDispatchImpl<IVLDIOBusService>,
-                       public vldemo::RegisteredInstance<FakeBusService> {
+                       public vltest::RegisteredInstance<FakeBusService> {
 public:
     BEGIN_COM_MAP(FakeBusService)
         COM_INTERFACE_ENTRY(IVLDIOBusService)

@@ -1,5 +1,6 @@
 // Registers a fake class for this process while it lives, so a test's fake stands in
-// for a server that CoCreateInstance would otherwise load.
+// for a server that CoCreateInstance would otherwise load; RegisteredInstance hands out the
+// one object a test made when the fake's class is created.
 #pragma once
 
 #include "com/atl.h"
@@ -19,6 +20,16 @@ public:
 
 private:
     DWORD m_cookie = 0;
+};
+
+// A class whose one current object is handed out by a factory registered at run time.
+template <class T>
+struct RegisteredInstance {
+    static inline T* s_instance = nullptr;
+    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
+    {
+        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
+    }
 };
 
 } // namespace vltest

@@ -58,7 +58,7 @@ inline bool Until(const std::function<bool()>& done, int ms = 5000, const std::f
 // events recorded, and the service double with the demo calls on a loopback address of its own.
 class EngineRoad : public ::testing::Test {
 protected:
-    using FakeQPUI = vldemo::CallWindow;
+    using FakeQPUI = vltest::FakeCallWindow;
 
     void SetUp() override
     {

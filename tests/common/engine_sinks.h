@@ -3,7 +3,7 @@
 // tickets and contact look-ups, and small helpers over the engine's call interface.
 #pragma once
 
-#include "common/CallWindow.h"
+#include "common/fake_call_window.h"
 #include "common/fake_account_service.h"
 
 #include "QPKernel_i.h"
@@ -36,7 +36,7 @@ inline std::wstring WStr(const wchar_t* s)
 
 // A fake server's one object, handed out by the class factory the test registers.
 template <class T>
-using RegisteredFake = vldemo::RegisteredInstance<T>;
+using RegisteredFake = vltest::RegisteredInstance<T>;
 
 // ---- the service manager's account service ------------------------------------------------------
 
@@ -56,7 +56,7 @@ public:
 
 // _IQPCallEvents as lines: AR(session,result,res,type), SE(session,state,type,seatHook,callRes|-),
 // OE(source,event,value,detail|-).
-using CallSink = vldemo::CallEventLines;
+using CallSink = vltest::CallEventLines;
 
 struct TicketCopy {
     LONGLONG orgId = 0;

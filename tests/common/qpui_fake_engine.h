@@ -4,11 +4,12 @@
 
 #include "QPKernel_i.h"
 
-#include "common/CallWindow.h"
+#include "common/line_log.h"
 #include "win/format.h"
 
 #include "com/atl.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>

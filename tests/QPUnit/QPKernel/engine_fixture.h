@@ -6,12 +6,12 @@
 
 #include "common/class_registration.h"
 #include "common/engine_sinks.h"
+#include "common/fake_call_window.h"
 
 #include "fake_call_ctrl.h"
 
 #include "QPEngine.h"
 #include "QPUI_i.h"
-#include "common/CallWindow.h"
 #include "VLServiceM_i.h"
 
 #include "com/atl.h"
@@ -58,9 +58,9 @@ using Recorder = vldemo::LineLog;
 
 // ---- the call-window server (the stand-in the demo uses too) -------------------------------------
 
-using vldemo::OpenedWindow;
-using vldemo::PartyCopy;
-using FakeQPUI = vldemo::CallWindow;
+using vltest::OpenedWindow;
+using vltest::PartyCopy;
+using FakeQPUI = vltest::FakeCallWindow;
 
 // ---- the fixture --------------------------------------------------------------------------------
 

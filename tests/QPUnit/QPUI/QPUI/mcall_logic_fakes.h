@@ -1,7 +1,7 @@
-// What the conference logic's tests stand on: a call server that records the engine calls
-// the page makes and answers from a script, a host that records everything the page would
-// show and queues what it would post, and a fixture that opens the page with the seat and
-// its members and pumps the posted messages by hand.
+// What the conference logic's tests stand on: the shared call-window server, recording the
+// calls the page makes and answering from its script, a host that records everything the page
+// would show and queues what it would post, and a fixture that opens the page with the seat
+// and its members and pumps the posted messages by hand.
 #pragma once
 
 #include "MCConference.h"
@@ -9,9 +9,9 @@
 #include "ContactTrees.h"
 #include "DataProc.h"
 #include "VLServiceM_i.h"
+#include "common/fake_call_window.h"
 
 #include "com/atl.h"
-#include "win/format.h"
 
 #include <gtest/gtest.h>
 
@@ -29,129 +29,6 @@ inline std::string Narrow(const CString& s)
 {
     return CDataProc::WideToAnsi(LPCWSTR(s));
 }
-
-// The call server: every call the page makes as a line, CreateSession results from a script
-// (result, detail; a new session 101, 102, ... otherwise) and session states from a map.
-class FakeCallServer : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IQPSUI> {
-public:
-    BEGIN_COM_MAP(FakeCallServer)
-        COM_INTERFACE_ENTRY(IQPSUI)
-        COM_INTERFACE_ENTRY2(IDispatch, IQPSUI)
-    END_COM_MAP()
-
-    std::vector<std::string> calls;
-    std::deque<std::pair<LONG, LONG>> createResults;
-    std::map<LONG, LONG> states;
-    // Typed text -> number the engine splits it into (country, area, number, extension).
-    std::map<std::string, std::vector<std::string>> translations;
-    LONG nextSession = 101;
-
-    size_t Count(const std::string& prefix) const
-    {
-        size_t n = 0;
-        for (auto& c : calls)
-            n += c.rfind(prefix, 0) == 0;
-        return n;
-    }
-
-    HRESULT CreateSession(LONG* id, LONG* detail, LONG* ret) override
-    {
-        LONG r = 0, d = 0;
-        if (!createResults.empty()) {
-            std::tie(r, d) = createResults.front();
-            createResults.pop_front();
-        }
-        *ret = r;
-        *detail = d;
-        *id = r == 0 ? nextSession++ : 0;
-        calls.push_back(vl::FormatA("CreateSession=%d", *id));
-        return S_OK;
-    }
-    HRESULT CloseSession(LONG s) override { return Add("CloseSession(%d)", s); }
-    HRESULT MakeCall(LONG s, VARIANT* v) override
-    {
-        auto* list = static_cast<tagSCallMemberList*>(vl::com::ByRefAddress(v));
-        if (!list || list->nCount != 1 || !list->pMembers || !list->pMembers[0].pCallParty)
-            return Add("MakeCall(%d,bad)", s);
-        const tagSCallMember& m = list->pMembers[0];
-        const CALL_PARTY_INFO& p = *m.pCallParty;
-        calls.push_back(vl::FormatA("MakeCall(%d,type %d,session %d,dur %u,%s,%s)", s, int(list->iMakeType),
-            m.lSessionID, unsigned(m.uMaxDur), p.pPhone && p.pPhone->pstrPhone ? p.pPhone->pstrPhone : "",
-            CDataProc::WideToAnsi(p.pstrUsr).c_str()));
-        return S_OK;
-    }
-    HRESULT HangUp(LONG s) override { return Add("HangUp(%d)", s); }
-    HRESULT ChangeUserConfState(LONG s, LONG n) override
-    {
-        calls.push_back(vl::FormatA("ChangeUserConfState(%d,%d)", s, n));
-        return S_OK;
-    }
-    HRESULT GetSessionState(LONG s, LONG* state) override
-    {
-        auto it = states.find(s);
-        *state = it != states.end() ? it->second : s == 0 ? 0 : 2;
-        return S_OK;
-    }
-    HRESULT TranslatePhoneNumber(ULONG, VARIANT* pvarPhone, VARIANT* pStrVar) override
-    {
-        auto* phone = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(pvarPhone));
-        auto* text = static_cast<const char*>(vl::com::ByRefAddress(pStrVar));
-        calls.push_back(std::string("TranslatePhoneNumber(") + (text ? text : "") + ")");
-        auto it = translations.find(text ? text : "");
-        if (!phone || it == translations.end())
-            return S_OK;
-        m_parts = it->second;
-        phone->pstrCountry = m_parts[0].data();
-        phone->pstrArea = m_parts[1].data();
-        phone->pstrPhone = m_parts[2].data();
-        phone->pstrExtend = m_parts[3].data();
-        return S_OK;
-    }
-
-    HRESULT InitSCallUI(IDispatch*) override { return S_OK; }
-    HRESULT CloseSCallUI() override { return S_OK; }
-    HRESULT OpenSCall(BYTE, VARIANT*) override { return S_OK; }
-    HRESULT OpenTalkingDlg(BYTE, VARIANT*) override { return S_OK; }
-    HRESULT MergeAllSCallDlg() override { return S_OK; }
-    HRESULT LayoutAllCallInWnd() override { return S_OK; }
-    HRESULT FreeUIFactory() override { return S_OK; }
-    HRESULT KeepTalk(LONG) override { return S_OK; }
-    HRESULT AcceptCall(LONG) override { return S_OK; }
-    HRESULT ChangeUserTalkMode(LONG, LONG) override { return S_OK; }
-    HRESULT TalkRecordStart(LONG) override { return S_OK; }
-    HRESULT TalkRecordStop(LONG) override { return S_OK; }
-    HRESULT ConfRecordStart() override { return S_OK; }
-    HRESULT ConfRecordStop() override { return S_OK; }
-    HRESULT PlayRecord(LONG) override { return S_OK; }
-    HRESULT SendDTMF(LONG, BSTR) override { return S_OK; }
-    HRESULT CallInTransfer(LONG, VARIANT*, VARIANT*, LPSTR) override { return S_OK; }
-    HRESULT TransferDecide(LONG, LPSTR) override { return S_OK; }
-    HRESULT GetFreeLine(LONG*) override { return S_OK; }
-    HRESULT RecvActionReturn(LONG, LONG, USHORT, LONG) override { return S_OK; }
-    HRESULT RecvStateEvent(LONG, SHORT, LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT RecvOtherEvent(LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT CreateMainSession(LONG* s) override
-    {
-        *s = 1001;
-        return S_OK;
-    }
-    HRESULT GetAllOrg(LONG, VARIANT*) override { return S_OK; }
-    HRESULT GetAllGroup(LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT GetAllNember(LONG, LONG, VARIANT*) override { return S_OK; }
-    HRESULT DisplayContactPersonDetail(LONG, ULONG, LONG) override { return S_OK; }
-    HRESULT QueryContactPersonFromPhone(VARIANT*, VARIANT*, LONG) override { return S_OK; }
-    HRESULT RecvMainMsg(LONG, VARIANT*, LONG) override { return S_OK; }
-    HRESULT GetDisplayState(BYTE*) override { return S_OK; }
-    HRESULT GetQPKernel(IDispatch**) override { return S_OK; }
-
-private:
-    HRESULT Add(const char* pattern, LONG v)
-    {
-        calls.push_back(vl::FormatA(pattern, v));
-        return S_OK;
-    }
-    std::vector<std::string> m_parts;
-};
 
 // A record to the main program as it was when broadcast (the page frees it afterwards).
 struct BusCopy {
@@ -438,7 +315,7 @@ inline tagPhoneInfo Phone(const wchar_t* number, LONG type = 0)
 
 // The page opened with the seat and two members, over the fakes.
 struct PageFixture : ::testing::Test {
-    CComObject<FakeCallServer>* server = nullptr;
+    CComObject<vltest::FakeCallWindow>* server = nullptr;
     CComPtr<IQPSUI> serverRef;
     RecordingHost host;
     std::unique_ptr<CMCConference> page;
@@ -447,7 +324,7 @@ struct PageFixture : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_EQ(S_OK, CComObject<FakeCallServer>::CreateInstance(&server));
+        ASSERT_EQ(S_OK, CComObject<vltest::FakeCallWindow>::CreateInstance(&server));
         server->QueryInterface(IID_IQPSUI, reinterpret_cast<void**>(&serverRef));
         page = std::make_unique<CMCConference>(serverRef.p, &host);
         host.page = page.get();

@@ -8,8 +8,8 @@
 #include "SCallInDlg.h"
 #include "SCallOutDlg.h"
 
-#include "common/CallWindow.h"
 #include "common/call_service_fakes.h"
+#include "common/line_log.h"
 #include "common/qpui_fake_engine.h"
 #include "common/class_registration.h"
 

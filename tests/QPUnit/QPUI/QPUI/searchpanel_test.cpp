@@ -7,8 +7,8 @@
 #include "ContactTrees.h"
 #include "VLContactAppCom_i.h"
 #include "VLContactApp_records.h"
-#include "common/CallWindow.h"
 #include "common/contact_service_stub.h"
+#include "common/fake_call_window.h"
 #include "mfc/testkit/testkit.h"
 #include "common/manual_search_delay.h"
 #include "common/xtest.h"
@@ -313,29 +313,13 @@ TEST_F(PageBar, EnterPostsATypedNumberAsACallWhileNothingIsShown)
     EXPECT_EQ(owner.heard.size(), 1u);
 }
 
-// The call server as the page's bar asks it to read a typed number.
-class Translator : public vldemo::CallWindow {
-public:
-    HRESULT TranslatePhoneNumber(ULONG, VARIANT* phone, VARIANT* text) override
-    {
-        if (!phone || phone->vt != VT_BYREF || !text || text->vt != VT_BYREF)
-            return S_FALSE;
-        typed = static_cast<const char*>(text->byref);
-        auto* info = static_cast<PHONE_INFO*>(phone->byref);
-        info->pstrCountry = const_cast<char*>("86");
-        info->pstrArea = const_cast<char*>("0755");
-        info->pstrPhone = const_cast<char*>(typed.c_str());
-        info->pstrExtend = const_cast<char*>("");
-        return S_OK;
-    }
-    std::string typed;
-};
-
 TEST_F(PageBar, EnterOnAShownHitCallsItWithTheTypedNumberAsTheServerReadsIt)
 {
-    CComObject<Translator>* server = nullptr;
-    CComObject<Translator>::CreateInstance(&server);
+    // The call server as the page's bar asks it to read a typed number.
+    CComObject<vltest::FakeCallWindow>* server = nullptr;
+    CComObject<vltest::FakeCallWindow>::CreateInstance(&server);
     CComPtr<IQPSUI> hold(server);
+    server->translations["8001"] = {"86", "0755", "8001", ""};
     bar.SetQPSUI(hold);
     Type(L"8001");
     delay.Advance(100);
@@ -344,7 +328,7 @@ TEST_F(PageBar, EnterOnAShownHitCallsItWithTheTypedNumberAsTheServerReadsIt)
     MSG enter{bar.Edit().GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     EXPECT_TRUE(bar.PreTranslateMessage(&enter));
     kit::PumpMessages(30);
-    EXPECT_EQ(server->typed, "8001");
+    EXPECT_TRUE(server->calls.Has("TranslatePhoneNumber(8001)"));
     const MSG* call = nullptr;
     for (const MSG& m : owner.heard)
         if (m.message == plexon::WM_FINDLMLIST_NOTIFY && m.wParam == 0)

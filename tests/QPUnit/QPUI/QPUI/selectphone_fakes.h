@@ -8,6 +8,7 @@
 #include "common/fake_account_service.h"
 #include "common/fake_contact.h"
 #include "common/auth_utility_stub.h"
+#include "common/class_registration.h"
 
 #include "VLAuthUtilityLayer_i.h"
 #include "com/atl.h"
@@ -251,18 +252,13 @@ inline CComPtr<ContactService> BigDirectory(int departments = 50, int members = 
 
 // The account service with the authentication utility beside it: user 1001, the identity and
 // area code a test sets.
-class Account : public vltest::FakeAccountService, public AuthUtilityStub {
+class Account : public vltest::FakeAccountService, public AuthUtilityStub, public vltest::RegisteredInstance<Account> {
 public:
     BEGIN_COM_MAP(Account)
         COM_INTERFACE_ENTRY(IVLAccountService)
         COM_INTERFACE_ENTRY(IVLAuthUtility)
         COM_INTERFACE_ENTRY2(IDispatch, IVLAccountService)
     END_COM_MAP()
-    static inline Account* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
     LONGLONG orgId = 5;
     Account()
     {

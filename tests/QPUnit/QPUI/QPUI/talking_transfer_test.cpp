@@ -51,17 +51,14 @@ public:
 };
 
 // The bus with a copy of the memo it was handed.
-class MemoBus : public CComObjectRootEx<CComMultiThreadModel>, public IDispatchImpl<IVLDIOBusService> {
+class MemoBus : public CComObjectRootEx<CComMultiThreadModel>,
+                public IDispatchImpl<IVLDIOBusService>,
+                public vltest::RegisteredInstance<MemoBus> {
 public:
     BEGIN_COM_MAP(MemoBus)
         COM_INTERFACE_ENTRY(IVLDIOBusService)
         COM_INTERFACE_ENTRY2(IDispatch, IVLDIOBusService)
     END_COM_MAP()
-    static inline MemoBus* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
     struct Sent {
         LONG type;
         ULONG cookie;

@@ -1,36 +1,36 @@
-// A stand-in for the call-window server (QPUICom) for the engine's own tests: it keeps the
-// engine the way the windows do, hears the engine's call events, records every request and
-// event as a text line, and places calls on the engine when asked to as its buttons would.
-// Header-only, so that each test can use it without linking.
+// The call-window server (QPUICom) for every test that needs one, header-only. Every request
+// becomes one line in `calls`. With an engine handed over by InitSCallUI it hears the engine's
+// call events and passes the windows' requests on as the real server does; a test may script
+// the answers of CreateSession, GetSessionState and TranslatePhoneNumber, and a scripted answer
+// comes before the engine's. Without either it answers as a server with an idle engine would:
+// new sessions 101, 102, ..., the seat's session 0 idle and every other one being called.
 #pragma once
 
 #include "QPKernel_i.h"
+#include "QPUIRecords.h"
 #include "QPUI_i.h"
+#include "common/class_registration.h"
 #include "common/line_log.h"
 
 #include "com/atl.h"
+#include "win/codepage.h"
 #include "win/format.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-namespace vldemo {
+namespace vltest {
 
-// A class whose one current object is handed out by a factory registered at run time.
-template <class T>
-struct RegisteredInstance {
-    static inline T* s_instance = nullptr;
-    static HRESULT Create(IUnknown*, REFIID iid, void** ppv)
-    {
-        return s_instance ? s_instance->GetUnknown()->QueryInterface(iid, ppv) : E_FAIL;
-    }
-};
+using vldemo::LineLog;
+using vldemo::LineObserver;
 
 // The engine's call events as lines: AR(session,result,res,type),
 // SE(session,state,type,seatHook,callRes|-), OE(source,event,value,detail|-).
@@ -99,24 +99,30 @@ struct OpenedWindow {
     std::vector<PartyCopy> parties;
 };
 
-class CallWindow : public CComObjectRootEx<CComMultiThreadModel>,
-                   public IDispatchImpl<IQPSUI>,
-                   public RegisteredInstance<CallWindow> {
+class FakeCallWindow : public CComObjectRootEx<CComMultiThreadModel>,
+                       public IDispatchImpl<IQPSUI>,
+                       public RegisteredInstance<FakeCallWindow> {
 public:
-    BEGIN_COM_MAP(CallWindow)
+    BEGIN_COM_MAP(FakeCallWindow)
         COM_INTERFACE_ENTRY(IQPSUI)
         COM_INTERFACE_ENTRY2(IDispatch, IQPSUI)
     END_COM_MAP()
 
-    // The longest call the window asks for, in seconds (the platform takes 16 bits).
-    static constexpr LONG kMaxCallSeconds = 7200;
-
-    // The requests made of the window, in order: "InitSCallUI", "OpenSCall(1)", ...
+    // Every request in order: "InitSCallUI", "OpenSCall(1)", "CreateSession=101", "HangUp(101)", ...
     LineLog calls;
     std::atomic<BYTE> displayState {0};
     std::atomic<bool> gotEngine {false};
 
-    CallWindow()
+    // The scripts, set before the requests they answer. CreateSession takes (result, detail)
+    // pairs from the front; a refused session has the id 0.
+    std::deque<std::pair<LONG, LONG>> createResults;
+    std::map<LONG, LONG> states;
+    // Typed text -> the number it reads as: country, area, number, extension.
+    std::map<std::string, std::vector<std::string>> translations;
+    LONG nextSession = 101;
+    LONG mainSession = 1001;
+
+    FakeCallWindow()
     {
         CComObject<CallEventLines>::CreateInstance(&m_events);
         m_events->AddRef();
@@ -127,6 +133,13 @@ public:
         m_events->Release();
     }
 
+    // The requests whose line starts with `prefix`.
+    size_t Count(const std::string& prefix) const
+    {
+        const auto all = calls.Lines();
+        return size_t(
+            std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
     // The engine's call events the window heard, as lines.
     LineLog& Events() { return m_events->lines; }
     // Each request and event line also goes to `observer`; set it before the engine starts.
@@ -194,57 +207,95 @@ public:
         return S_OK;
     }
 
-    // What the window's own controls do: open a session, call its parties, hang it up.
+    // What the windows' own controls ask for.
     HRESULT CreateSession(LONG* id, LONG* detail, LONG* ret) override
     {
-        Record("CreateSession");
+        if (!id || !detail || !ret)
+            return E_POINTER;
         CComPtr<IQPCall> engine = Engine();
-        return engine ? engine->CreateSession(id, detail, ret) : E_UNEXPECTED;
+        HRESULT hr = S_OK;
+        if (!Scripted(id, detail, ret, engine != nullptr))
+            hr = engine->CreateSession(id, detail, ret);
+        Record("CreateSession=" + std::to_string(*id));
+        return hr;
     }
-    // Dials the parties of a CALL_PARTY_ARRAY (by reference) in the session.
-    HRESULT MakeCall(LONG session, VARIANT* parties) override
+    HRESULT CloseSession(LONG session) override
     {
-        Record("MakeCall(" + std::to_string(session) + ")");
-        auto* array = static_cast<CALL_PARTY_ARRAY*>(vl::com::ByRefAddress(parties));
+        Record(vl::FormatA("CloseSession(%d)", session));
         CComPtr<IQPCall> engine = Engine();
-        if (!array || !array->pCallPartyInfo || array->nCallPartyCount <= 0)
-            return E_INVALIDARG;
-        if (!engine)
-            return E_UNEXPECTED;
+        return engine ? engine->CloseSession(session) : S_OK;
+    }
+    // Dials the members of a tagSCallMemberList (by reference) in one go, as the real server
+    // does; the line shows each member's session, duration, number and name.
+    HRESULT MakeCall(LONG session, VARIANT* members) override
+    {
+        auto* list = static_cast<qpui::tagSCallMemberList*>(vl::com::ByRefAddress(members));
+        bool whole = list && list->nCount > 0 && list->pMembers;
+        for (int i = 0; whole && i < list->nCount; ++i)
+            whole = list->pMembers[i].pCallParty != nullptr;
+        if (!whole) {
+            Record(vl::FormatA("MakeCall(%d,bad)", session));
+            return S_FALSE;
+        }
+        std::string line = vl::FormatA("MakeCall(%d,type %d", session, int(list->iMakeType));
         std::vector<MAKE_CALL_INFO> callees;
-        for (int i = 0; i < array->nCallPartyCount; ++i) {
-            const CALL_PARTY_INFO& p = array->pCallPartyInfo[i];
+        for (int i = 0; i < list->nCount; ++i) {
+            const qpui::tagSCallMember& m = list->pMembers[i];
+            const CALL_PARTY_INFO& p = *m.pCallParty;
+            line += vl::FormatA(",session %d,dur %u,%s,%s", m.lSessionID, unsigned(m.uMaxDur),
+                p.pPhone && p.pPhone->pstrPhone ? p.pPhone->pstrPhone : "",
+                p.pstrUsr ? vl::WideToUtf8(p.pstrUsr).c_str() : "");
             MAKE_CALL_INFO info;
-            info.iSessionID = session;
+            info.iSessionID = m.lSessionID;
             info.nOrgId = p.uOrgID;
             info.uContactPersonID = p.uContactPersonID;
-            info.uMaxDur = kMaxCallSeconds;
+            info.uMaxDur = LONG(std::min<ULONG>(m.uMaxDur, 0x7FFFFFFF));
             info.nContactType = p.nContactType;
             info.pstrContactPersonName = p.pstrUsr;
             info.pPhone = p.pPhone;
             callees.push_back(info);
         }
+        Record(line + ")");
+        CComPtr<IQPCall> engine = Engine();
+        if (!engine)
+            return S_OK;
         MAKE_CALL_ARRAY a;
-        a.iMakeType = array->iMakeType;
+        a.iMakeType = list->iMakeType;
         a.nMakeCallCount = INT(callees.size());
         a.pMakeCallInfo = callees.data();
         return engine->StartDial(a);
     }
     HRESULT HangUp(LONG session) override
     {
-        Record("HangUp(" + std::to_string(session) + ")");
+        Record(vl::FormatA("HangUp(%d)", session));
         CComPtr<IQPCall> engine = Engine();
-        return engine ? engine->Hook(session) : E_UNEXPECTED;
+        return engine ? engine->Hook(session) : S_OK;
+    }
+    HRESULT ChangeUserConfState(LONG session, LONG state) override
+    {
+        Record(vl::FormatA("ChangeUserConfState(%d,%d)", session, state));
+        CComPtr<IQPCall> engine = Engine();
+        return engine ? engine->ChangeUserConfState(session, INT(state)) : S_OK;
     }
     HRESULT GetSessionState(LONG session, LONG* state) override
     {
+        if (!state)
+            return E_POINTER;
         CComPtr<IQPCall> engine = Engine();
-        return engine ? engine->GetSessionState(session, state) : E_UNEXPECTED;
+        {
+            std::lock_guard lock(m_lock);
+            auto it = states.find(session);
+            if (it != states.end() || !engine) {
+                *state = it != states.end() ? it->second : session == 0 ? eQPIdle : eQPOutCalling;
+                return S_OK;
+            }
+        }
+        return engine->GetSessionState(session, state);
     }
     HRESULT GetFreeLine(LONG* free) override
     {
         CComPtr<IQPCall> engine = Engine();
-        return engine ? engine->GetFreeLine(free) : E_UNEXPECTED;
+        return engine ? engine->GetFreeLine(free) : S_OK;
     }
     HRESULT GetQPKernel(IDispatch** disp) override
     {
@@ -255,6 +306,39 @@ public:
         if (*disp)
             (*disp)->AddRef();
         return engine ? S_OK : S_FALSE;
+    }
+    HRESULT CreateMainSession(LONG* session) override
+    {
+        if (!session)
+            return E_POINTER;
+        *session = mainSession;
+        return S_OK;
+    }
+    // The typed text comes by reference in `text`, the number is filled into the PHONE_INFO
+    // behind `phone`; only an exact pointer VARIANT is read, as the real server reads it.
+    HRESULT TranslatePhoneNumber(ULONG to, VARIANT* phone, VARIANT* text) override
+    {
+        auto* typed = static_cast<const char*>(vl::com::ByRefAddress(text));
+        Record("TranslatePhoneNumber(" + std::string(typed ? typed : "") + ")");
+        auto* number = static_cast<PHONE_INFO*>(vl::com::ByRefAddress(phone));
+        if (!number)
+            return S_FALSE;
+        CComPtr<IQPCall> engine = Engine();
+        {
+            std::lock_guard lock(m_lock);
+            auto it = translations.find(typed ? typed : "");
+            if (it != translations.end()) {
+                // Kept for the test's life: the caller reads the parts after the call.
+                std::vector<std::string>& parts = m_answered.emplace_back(it->second);
+                parts.resize(4);
+                number->pstrCountry = parts[0].data();
+                number->pstrArea = parts[1].data();
+                number->pstrPhone = parts[2].data();
+                number->pstrExtend = parts[3].data();
+                return S_OK;
+            }
+        }
+        return engine ? engine->TranslatePhoneNumber(UINT(to), number, text) : S_OK;
     }
 
     // Events the host hands to the windows are recorded; the rest has nothing to show.
@@ -281,40 +365,17 @@ public:
     HRESULT OpenTalkingDlg(BYTE, VARIANT*) override { return S_OK; }
     HRESULT MergeAllSCallDlg() override { return S_OK; }
     HRESULT LayoutAllCallInWnd() override { return S_OK; }
-    HRESULT CloseSession(LONG) override { return S_OK; }
     HRESULT KeepTalk(LONG) override { return S_OK; }
     HRESULT AcceptCall(LONG) override { return S_OK; }
     HRESULT ChangeUserTalkMode(LONG, LONG) override { return S_OK; }
-    HRESULT ChangeUserConfState(LONG, LONG) override { return S_OK; }
     HRESULT TalkRecordStart(LONG) override { return S_OK; }
     HRESULT TalkRecordStop(LONG) override { return S_OK; }
     HRESULT ConfRecordStart() override { return S_OK; }
     HRESULT ConfRecordStop() override { return S_OK; }
     HRESULT PlayRecord(LONG) override { return S_OK; }
     HRESULT SendDTMF(LONG, BSTR) override { return S_OK; }
-    // The window hands a number to the engine, which asks the host; the VARIANT's type is
-    // not looked at, only the record it points to.
-    HRESULT TranslatePhoneNumber(ULONG aTo, VARIANT* pvarPhone, VARIANT* pStrVar) override
-    {
-        Record("TranslatePhoneNumber(" + std::to_string(aTo) + ")");
-        auto* phone = pvarPhone ? static_cast<PHONE_INFO*>(pvarPhone->byref) : nullptr;
-        CComPtr<IQPCall> engine = Engine();
-        if (!phone)
-            return S_OK;
-        return engine ? engine->TranslatePhoneNumber(UINT(aTo), phone, pStrVar) : E_UNEXPECTED;
-    }
-    // Where a number is, as the window shows it beside the number; the text is task memory.
-    HRESULT LocateNumber(PHONE_INFO* phone, LPWSTR* locate)
-    {
-        Record("QueryLocateFromPhone");
-        CComPtr<IContactPerson> engine;
-        if (CComPtr<IQPCall> call = Engine())
-            call->QueryInterface(&engine);
-        return engine ? engine->QueryLocateFromPhone(phone, locate, 0) : E_UNEXPECTED;
-    }
     HRESULT CallInTransfer(LONG, VARIANT*, VARIANT*, LPSTR) override { return S_OK; }
     HRESULT TransferDecide(LONG, LPSTR) override { return S_OK; }
-    HRESULT CreateMainSession(LONG*) override { return S_OK; }
     HRESULT GetAllOrg(LONG, VARIANT*) override { return S_OK; }
     HRESULT GetAllGroup(LONG, LONG, VARIANT*) override { return S_OK; }
     HRESULT GetAllNember(LONG, LONG, VARIANT*) override { return S_OK; }
@@ -344,6 +405,22 @@ private:
         return c;
     }
 
+    // Answers CreateSession from the script, or without an engine as a fresh one would; false
+    // when the engine is to answer.
+    bool Scripted(LONG* id, LONG* detail, LONG* ret, bool engine)
+    {
+        std::lock_guard lock(m_lock);
+        if (createResults.empty() && engine)
+            return false;
+        std::pair<LONG, LONG> answer {eQPCreateSession_Created, 0};
+        if (!createResults.empty()) {
+            answer = createResults.front();
+            createResults.pop_front();
+        }
+        std::tie(*ret, *detail) = answer;
+        *id = *ret == eQPCreateSession_Created ? nextSession++ : 0;
+        return true;
+    }
     CComPtr<IQPCall> Engine()
     {
         std::lock_guard lock(m_lock);
@@ -373,35 +450,35 @@ private:
     CComPtr<IQPCall> m_engine;
     DWORD m_cookie = 0;
     std::vector<OpenedWindow> m_windows;
+    std::deque<std::vector<std::string>> m_answered;
     CComObject<CallEventLines>* m_events = nullptr;
     LineObserver m_observer;
 };
 
-// Registers a call window as this process's call-window server while it lives.
+// A call window registered as this process's call-window server while it lives.
 class CallWindowServer {
 public:
     CallWindowServer()
     {
-        CComObject<CallWindow>::CreateInstance(&m_window);
+        CComObject<FakeCallWindow>::CreateInstance(&m_window);
         m_window->AddRef();
-        CallWindow::s_instance = m_window;
-        CComPtr<IClassFactory> factory(new vl::atl::ClassFactory(&CallWindow::Create));
-        CoRegisterClassObject(CLSID_QPUICom, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+        FakeCallWindow::s_instance = m_window;
+        m_registration.emplace(CLSID_QPUICom, &FakeCallWindow::Create);
     }
     ~CallWindowServer()
     {
-        CoRevokeClassObject(m_cookie);
-        CallWindow::s_instance = nullptr;
+        m_registration.reset();
+        FakeCallWindow::s_instance = nullptr;
         m_window->Release();
     }
     CallWindowServer(const CallWindowServer&) = delete;
     CallWindowServer& operator=(const CallWindowServer&) = delete;
 
-    CallWindow& Window() { return *m_window; }
+    FakeCallWindow& Window() { return *m_window; }
 
 private:
-    CComObject<CallWindow>* m_window = nullptr;
-    DWORD m_cookie = 0;
+    CComObject<FakeCallWindow>* m_window = nullptr;
+    std::optional<ClassRegistration> m_registration;
 };
 
-} // namespace vldemo
+} // namespace vltest
