@@ -335,31 +335,10 @@ private:
     std::vector<std::wstring> m_collections;
 };
 
-// The fake web client registered as the process's VLWebLink while it lives.
-class FakeWebServer {
+// The fake web client, registered as the process's VLWebLink from Register() on while it lives.
+class FakeWebServer : public vltest::RegisteredObject<FakeWebLink> {
 public:
-    FakeWebServer()
-    {
-        CComObject<FakeWebLink>::CreateInstance(&m_web);
-        m_web->AddRef();
-        FakeWebLink::s_instance = m_web;
-    }
-    ~FakeWebServer()
-    {
-        m_registration.reset();
-        FakeWebLink::s_instance = nullptr;
-        m_web->Release();
-    }
-    FakeWebLink& operator*() { return *m_web; }
-    FakeWebLink* operator->() { return m_web; }
-    void Register()
-    {
-        m_registration = std::make_unique<vltest::ClassRegistration>(CLSID_VLWebLink, &FakeWebLink::Create);
-    }
-
-private:
-    CComObject<FakeWebLink>* m_web = nullptr;
-    std::unique_ptr<vltest::ClassRegistration> m_registration;
+    FakeWebServer() : RegisteredObject(CLSID_VLWebLink, kLater) {}
 };
 
 } // namespace qdtest

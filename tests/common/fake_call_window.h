@@ -21,7 +21,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -456,29 +455,10 @@ private:
 };
 
 // A call window registered as this process's call-window server while it lives.
-class CallWindowServer {
+class CallWindowServer : public RegisteredObject<FakeCallWindow> {
 public:
-    CallWindowServer()
-    {
-        CComObject<FakeCallWindow>::CreateInstance(&m_window);
-        m_window->AddRef();
-        FakeCallWindow::s_instance = m_window;
-        m_registration.emplace(CLSID_QPUICom, &FakeCallWindow::Create);
-    }
-    ~CallWindowServer()
-    {
-        m_registration.reset();
-        FakeCallWindow::s_instance = nullptr;
-        m_window->Release();
-    }
-    CallWindowServer(const CallWindowServer&) = delete;
-    CallWindowServer& operator=(const CallWindowServer&) = delete;
-
-    FakeCallWindow& Window() { return *m_window; }
-
-private:
-    CComObject<FakeCallWindow>* m_window = nullptr;
-    std::optional<ClassRegistration> m_registration;
+    CallWindowServer() : RegisteredObject(CLSID_QPUICom) {}
+    FakeCallWindow& Window() { return **this; }
 };
 
 } // namespace vltest
