@@ -163,7 +163,7 @@ void CSTalkingDlg::ToggleHold(LONG session)
         if (!found || node.nState != eQPUserHold)
             return;
         tagTalkDetailNode shown;
-        if (GetCurrentOrgId() > 0 && m_nodes.GetNodeBySession(&shown, ShownSession()) && shown.byDirect == 2
+        if (GetCurrentOrgId() > 0 && m_nodes.GetNodeBySession(&shown, ShownSession()) && shown.byDirect == eSCallDlgIn
             && m_btnTransfer.GetSafeHwnd()) {
             m_btnTransfer.EnableWindow(TRUE);
             m_btnTransfer.Invalidate();
@@ -777,14 +777,14 @@ void CSTalkingDlg::FillSessionList()
     m_nodes.ForEachNode([&](tagTalkDetailNode& n) {
         const LONG engineState = i < states.size() ? states[i] : eQPNoSession;
         ++i;
-        if (n.lSessionID > 0 && engineState == eQPInComing && n.byDirect == 2)
+        if (n.lSessionID > 0 && engineState == eQPInComing && n.byDirect == eSCallDlgIn)
             n.nState = eNodeRingingIn;
         int direct = 0;
-        if (n.byDirect == 2) {
+        if (n.byDirect == eSCallDlgIn) {
             if (n.nState == eQPIdle || n.nState == eQPInComing)
                 n.nState = eNodeRingingIn;
             direct = 1;
-        } else if (n.byDirect == 1) {
+        } else if (n.byDirect == eSCallDlgOut) {
             if (n.nState == eQPIdle || n.nState == eQPInComing || n.nState == eQPOutCalling)
                 n.nState = eNodeCallingOut;
         }
