@@ -779,16 +779,16 @@ void CSTalkingDlg::FillSessionList()
         ++i;
         if (n.lSessionID > 0 && engineState == eQPInComing && n.byDirect == eSCallDlgIn)
             n.nState = eNodeRingingIn;
-        int direct = 0;
+        int direct = eSLDirectOut;
         if (n.byDirect == eSCallDlgIn) {
             if (n.nState == eQPIdle || n.nState == eQPInComing)
                 n.nState = eNodeRingingIn;
-            direct = 1;
+            direct = eSLDirectIn;
         } else if (n.byDirect == eSCallDlgOut) {
             if (n.nState == eQPIdle || n.nState == eQPInComing || n.nState == eQPOutCalling)
                 n.nState = eNodeCallingOut;
         }
-        int action = 0;
+        int action = eSLActionNew;
         bool row = true;
         if (n.lSessionID == shown || n.nState == eQPHook || n.nState == eQPEnded || n.nState == eQPTalking)
             row = false;
@@ -798,7 +798,7 @@ void CSTalkingDlg::FillSessionList()
             n.strStatus = L"呼出";
         else if (n.nState == eQPUserHold) {
             n.strStatus = L"保持中";
-            action = 2;
+            action = eSLActionHeld;
         }
         if (n.strName.empty())
             n.strName = n.strPhone;
