@@ -380,7 +380,7 @@ HRESULT CQPEngine::SwitchDisplayPhone(PHONE_INFO Phone)
 
 HRESULT CQPEngine::SendQPUIMessage(INT msg, VARIANT* pvar, LONG reserved)
 {
-    m_cpCallEvents.Fire([&](_IQPCallEvents* s) { s->OnOtherEvent(3, ULONG(msg), reserved, pvar); });
+    m_cpCallEvents.Fire([&](_IQPCallEvents* s) { s->OnOtherEvent(eQPSourceHostMessage, ULONG(msg), reserved, pvar); });
     return S_OK;
 }
 

@@ -103,6 +103,11 @@ enum emQPOtherEvent : LONG {
     eQPOtherIVRStateChange = 33,
 };
 
+// OnOtherEvent's source: a host's message sent through SendQPUIMessage, or else the platform.
+enum emQPOtherSource : ULONG {
+    eQPSourceHostMessage = 3,
+};
+
 // OnActionReturn's nRes when nActionResult is 0 (the platform answered); any other value is
 // a failure.
 enum emQPPlatformResult : USHORT {

@@ -1,5 +1,5 @@
 // The time-out list: the deadline of every sent request, and one thread per process that
-// answers each request whose deadline has passed (with result 272, through the owner).
+// answers each request whose deadline has passed (with the time-out result, through the owner).
 #pragma once
 
 #include "EventLock.h"

@@ -27,6 +27,12 @@ void Offer(tagSCallSessionItem& row, int button, const CRect& slot, const wchar_
     row.strTip[button] = tip;
 }
 
+// Only rows of these two directions get an image and buttons.
+bool KnownDirection(const tagSCallSessionItem& row)
+{
+    return row.nDirect == eSLDirectOut || row.nDirect == eSLDirectIn;
+}
+
 } // namespace
 
 BOOL PlexonLoadBitmap(CBitmapEx& bitmap, UINT id)
@@ -140,23 +146,23 @@ void CSCallSessionRows::Layout(const CRect& client)
         row.rcDetail.SetRect(L + 180, y + 6, L + 250, y + 21);
         const CRect middle(L + 217, y + 4, L + 240, y + 24);
         const CRect right(R - 33, y + 4, R - 10, y + 24);
-        const bool known = row.nDirect == 0 || row.nDirect == 1;
+        const bool known = KnownDirection(row);
         row.bToolsKept = false;
-        if (known && (row.nAction == 0 || row.nAction == 1)) {
+        if (known && (row.nAction == eSLActionNew || row.nAction == eSLActionHangUpOnly)) {
             ClearOffers(row);
             row.bDetailShown = true;
-            if (row.nDirect == 1 && row.nAction == 0) {
+            if (row.nDirect == eSLDirectIn && row.nAction == eSLActionNew) {
                 Offer(row, eSLBtnAnswer, middle, L"接听来电");
                 Offer(row, eSLBtnHangUp, right, L"拒绝来电");
             } else {
                 Offer(row, eSLBtnHangUp, right, L"挂断通话");
             }
-        } else if (known && row.nAction == 2) {
+        } else if (known && row.nAction == eSLActionHeld) {
             ClearOffers(row);
             row.bDetailShown = true;
             Offer(row, eSLBtnResume, middle, L"解除保持");
             Offer(row, eSLBtnHangUp, right, L"挂断通话");
-        } else if (known && row.nAction == 3) {
+        } else if (known && row.nAction == eSLActionNoTools) {
             ClearOffers(row);
             row.bDetailShown = false;
         } else {
@@ -428,7 +434,7 @@ BOOL CSCallSessionListCtrl::UpdateItemActionProcessByIndex(int id, int action)
     row->nAction = action;
     ConfigureAllListRect();
     RepaintRow(id);
-    if (action == 3) {
+    if (action == eSLActionNoTools) {
         row->bTimer = FALSE;
         StopTimerIfIdle();
     }
@@ -600,11 +606,12 @@ void CSCallSessionListCtrl::DrawItem(CDC* dc, tagSCallSessionItem& row, const CR
         dc->SelectObject(oldPen);
         dc->SelectObject(oldBrush);
     }
-    if (m_bmpDirect.GetSafeHandle() && (row.nDirect == 0 || row.nDirect == 1) && visible(row.rcImage)) {
+    const bool known = KnownDirection(row);
+    if (m_bmpDirect.GetSafeHandle() && known && visible(row.rcImage)) {
         const int w = (m_bmpDirect.Width() - 1) / 2, h = m_bmpDirect.Height();
         const int x = row.rcImage.left + (row.rcImage.Width() - w) / 2;
         const int y = row.rcImage.top + (row.rcImage.Height() - h) / 2;
-        m_bmpDirect.DrawTransparent(dc, x, y, row.nDirect == 0 ? 0 : w + 1, 0, w, h, kKey);
+        m_bmpDirect.DrawTransparent(dc, x, y, row.nDirect == eSLDirectOut ? 0 : w + 1, 0, w, h, kKey);
     }
     CFont* oldFont = dc->SelectObject(&m_font);
     dc->SetBkMode(TRANSPARENT);

@@ -30,6 +30,16 @@ enum emSessionListCode : int {
     eSLDoubleClick = 4,
 };
 
+// A row's direction and action state as its owner hands them in; together they decide the
+// buttons the row offers.
+enum emSessionListDirect : int { eSLDirectOut = 0, eSLDirectIn = 1 };
+enum emSessionListAction : int {
+    eSLActionNew = 0,        // an incoming row offers answer and hang-up
+    eSLActionHangUpOnly = 1,
+    eSLActionHeld = 2,       // resume and hang-up
+    eSLActionNoTools = 3,    // no button, the row's timer stops
+};
+
 // A row's state flags.
 enum : UINT { eSLRowMade = 1, eSLRowHover = 2, eSLRowSelected = 4 };
 

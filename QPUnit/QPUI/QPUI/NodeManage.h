@@ -41,7 +41,7 @@ struct tagTalkDetailNode {
     INT nContactType = 0;
     time_t tStart = 0;
     INT nSeconds = 0;
-    BYTE byDirect = 0; // 1 outgoing, 2 incoming
+    BYTE byDirect = 0; // eSCallDlgOut or eSCallDlgIn
     tagQDPhoneIdInfo qdInfo;
     tagSCallMember* pMember; // owned, never null
 };

@@ -88,7 +88,7 @@ HRESULT CQPCallEventHandler::OnStateEvent(LONG aSessionID, SHORT aState, LONG aE
 HRESULT CQPCallEventHandler::OnOtherEvent(ULONG source, ULONG event, LONG value, VARIANT* pEventDetail)
 {
     if (CComPtr<IQPSUI> s = Server()) {
-        if (source == 3)
+        if (source == eQPSourceHostMessage)
             s->RecvMainMsg(LONG(event), pEventDetail, value);
         else
             s->RecvOtherEvent(LONG(event), value, pEventDetail);

@@ -163,7 +163,7 @@ void CSTalkingDlg::ToggleHold(LONG session)
         if (!found || node.nState != eQPUserHold)
             return;
         tagTalkDetailNode shown;
-        if (GetCurrentOrgId() > 0 && m_nodes.GetNodeBySession(&shown, ShownSession()) && shown.byDirect == 2
+        if (GetCurrentOrgId() > 0 && m_nodes.GetNodeBySession(&shown, ShownSession()) && shown.byDirect == eSCallDlgIn
             && m_btnTransfer.GetSafeHwnd()) {
             m_btnTransfer.EnableWindow(TRUE);
             m_btnTransfer.Invalidate();
@@ -777,18 +777,18 @@ void CSTalkingDlg::FillSessionList()
     m_nodes.ForEachNode([&](tagTalkDetailNode& n) {
         const LONG engineState = i < states.size() ? states[i] : eQPNoSession;
         ++i;
-        if (n.lSessionID > 0 && engineState == eQPInComing && n.byDirect == 2)
+        if (n.lSessionID > 0 && engineState == eQPInComing && n.byDirect == eSCallDlgIn)
             n.nState = eNodeRingingIn;
-        int direct = 0;
-        if (n.byDirect == 2) {
+        int direct = eSLDirectOut;
+        if (n.byDirect == eSCallDlgIn) {
             if (n.nState == eQPIdle || n.nState == eQPInComing)
                 n.nState = eNodeRingingIn;
-            direct = 1;
-        } else if (n.byDirect == 1) {
+            direct = eSLDirectIn;
+        } else if (n.byDirect == eSCallDlgOut) {
             if (n.nState == eQPIdle || n.nState == eQPInComing || n.nState == eQPOutCalling)
                 n.nState = eNodeCallingOut;
         }
-        int action = 0;
+        int action = eSLActionNew;
         bool row = true;
         if (n.lSessionID == shown || n.nState == eQPHook || n.nState == eQPEnded || n.nState == eQPTalking)
             row = false;
@@ -798,7 +798,7 @@ void CSTalkingDlg::FillSessionList()
             n.strStatus = L"呼出";
         else if (n.nState == eQPUserHold) {
             n.strStatus = L"保持中";
-            action = 2;
+            action = eSLActionHeld;
         }
         if (n.strName.empty())
             n.strName = n.strPhone;

@@ -309,7 +309,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
         if (!m_nodes.GetNodeBySession(&node, session))
             break;
         if (m_btnTransfer.GetSafeHwnd()) {
-            m_btnTransfer.EnableWindow(node.byDirect == 2 && GetCurrentOrgId() > 0);
+            m_btnTransfer.EnableWindow(node.byDirect == eSCallDlgIn && GetCurrentOrgId() > 0);
             m_btnTransfer.Invalidate();
         }
         if (session != shown) {
@@ -366,7 +366,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             tagTalkDetailNode node;
             if (!m_nodes.GetNodeBySession(&node, session))
                 break;
-            if (node.byDirect == 2 && m_btnTransfer.GetSafeHwnd()) {
+            if (node.byDirect == eSCallDlgIn && m_btnTransfer.GetSafeHwnd()) {
                 m_btnTransfer.EnableWindow(FALSE);
                 m_btnTransfer.Invalidate();
             }
@@ -384,7 +384,7 @@ void CSTalkingDlg::HandleStateEvent(LONG session, SHORT state, LONG eventType, L
             tagTalkDetailNode node;
             if (!m_nodes.GetNodeBySession(&node, session))
                 break;
-            if (node.byDirect == 2 && m_btnTransfer.GetSafeHwnd()) {
+            if (node.byDirect == eSCallDlgIn && m_btnTransfer.GetSafeHwnd()) {
                 m_btnTransfer.EnableWindow(GetCurrentOrgId() > 0);
                 m_btnTransfer.Invalidate();
             }

@@ -86,7 +86,7 @@ void CSTalkingDlg::CreateControls()
     m_btnTransfer.SetTooltipText(L"来电转接", L"来电转接", 0);
     {
         tagTalkDetailNode node;
-        const bool incoming = m_nodes.GetNodeBySession(&node, ShownSession()) && node.byDirect == 2;
+        const bool incoming = m_nodes.GetNodeBySession(&node, ShownSession()) && node.byDirect == eSCallDlgIn;
         m_btnTransfer.EnableWindow(incoming && GetCurrentOrgId() > 0);
     }
     Place(m_btnMemo, this, IDC_MEMO, L"");

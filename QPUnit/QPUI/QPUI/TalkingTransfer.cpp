@@ -78,7 +78,7 @@ void CSTalkingDlg::OnTransferButton()
     if (result == IDOK && GetSafeHwnd() && !m_bEnding) {
         tagTalkDetailNode node;
         const bool found = m_nodes.GetNodeBySession(&node, ShownSession()) != 0;
-        if (GetCurrentOrgId() > 0 && found && node.byDirect == 2) {
+        if (GetCurrentOrgId() > 0 && found && node.byDirect == eSCallDlgIn) {
             const CTransferTarget& target = chooser.Target();
             m_strTargetName = target.strName;
             m_strTransferText = vl::FormatW(L"转接给【%s】，接通中...", m_strTargetName.c_str());

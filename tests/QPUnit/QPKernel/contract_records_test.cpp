@@ -193,9 +193,9 @@ TEST(QPKernelRecords, OwnersMoveTheirContactAndFreeItOnce)
 
 } // namespace
 
-// The call windows and the quick-dial flow compare an action's answer against these names; the
-// numbers are the call-control library's and the platform's.
-TEST(QPKernelContract, ActionAnswersHoldTheLibraryNumbers)
+// The call windows and the quick-dial flow compare an action's answer and an event's source
+// against these names; the numbers are the call-control library's, the platform's and the engine's.
+TEST(QPKernelContract, ActionAnswersAndSourcesHoldTheirNumbers)
 {
     const std::pair<long, long> cases[] = {
         {eQPAction_Answered, 0},
@@ -213,6 +213,7 @@ TEST(QPKernelContract, ActionAnswersHoldTheLibraryNumbers)
         {eQPPlatform_Succeeded, 1},
         {eQPPlatform_LinesFull, 2},
         {eQPPlatform_ExecutionFailed, 3},
+        {eQPSourceHostMessage, 3},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
