@@ -75,8 +75,17 @@ enum emQPActionType : INT {
 // answered (its result in nRes); 6 no answer in time; the others the library's failures.
 enum emQPActionResult : LONG {
     eQPAction_Answered = 0,
+    eQPAction_ExecutionFailed = 1, // also the library's send error
+    eQPAction_ParameterError = 2,
+    eQPAction_StateError = 3,
+    eQPAction_MemoryError = 4,
+    eQPAction_NetworkError = 5,
     eQPAction_TimedOut = 6,
+    eQPAction_LengthError = 7,
     eQPAction_SessionUnknown = 100, // the platform no longer knows the seat's session
+    eQPAction_DataExists = 101,
+    eQPAction_Exception = 998,
+    eQPAction_NoAnswer = 999,
 };
 
 // OnStateEvent's aEventType: the platform's event that moved the state (the windows read one).
@@ -99,6 +108,7 @@ enum emQPOtherEvent : LONG {
 enum emQPPlatformResult : USHORT {
     eQPPlatform_Succeeded = 1,
     eQPPlatform_LinesFull = 2, // too many lines in use
+    eQPPlatform_ExecutionFailed = 3,
 };
 
 // IQPCall::CreateSession's result, with what its detail word holds.
@@ -107,6 +117,14 @@ enum emQPCreateSessionResult : LONG {
     eQPCreateSession_NotConnected = 1, // detail: the engine's state (emQPEngineState)
     eQPCreateSession_Busy = 2,         // detail: the id of the session still being set up
     eQPCreateSession_LinesFull = 3,    // detail 5
+};
+
+// IQPServer::MakeTelephoneCall's result (the service manager hands it on unchanged).
+enum emQPMakeCallResult : LONG {
+    eQPMakeCall_Opened = 0,      // the call window opens and dials
+    eQPMakeCall_NotRunning = 1,  // the engine is neither connected nor in IVR use
+    eQPMakeCall_NoParty = 2,
+    eQPMakeCall_LinesFull = 3,
 };
 
 // ---- Records ------------------------------------------------------------------------------
@@ -176,6 +194,10 @@ struct MAKE_CALL_ARRAY {
     INT nMakeCallCount = 0;
     MAKE_CALL_INFO* pMakeCallInfo = nullptr;
 };
+
+// CALL_TICKET::nCDRType, the platform's ticket type: the two that the call records tell
+// apart; any other is an outgoing call.
+enum emQPCDRType : USHORT { eQPCDR_Unknown = 0, eQPCDR_Incoming = 1 };
 
 // The call-detail record of a finished call.
 struct CALL_TICKET {
