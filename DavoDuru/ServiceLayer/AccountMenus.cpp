@@ -37,12 +37,12 @@ std::wstring Trimmed(const std::wstring& text)
 bool OutPhoneTip(int kind, const wchar_t*& tip)
 {
     switch (kind) {
-    case 1: tip = L"Velmor直线号"; return true;
-    case 2: tip = L"体验号码"; return true;
-    case 3:
-    case 4: tip = L"企业总机"; return true;
-    case 5: return false;
-    case 6: tip = L"客服总机"; return true;
+    case eALayer_OPhoneType_Short: tip = L"Velmor直线号"; return true;
+    case eALayer_OPhoneType_Mobile: tip = L"体验号码"; return true;
+    case eALayer_OPhoneType_Fix:
+    case eALayer_OPhoneType_Switchboard: tip = L"企业总机"; return true;
+    case eALayer_OPhoneType_Unlisted: return false;
+    case eALayer_OPhoneType_ServiceDesk: tip = L"客服总机"; return true;
     default: tip = L""; return true;
     }
 }

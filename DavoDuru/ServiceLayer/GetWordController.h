@@ -14,6 +14,16 @@
 
 namespace shell {
 
+// The configured capture mode: both captures, the same without the fade-in of selections
+// (no settings page writes it), smart capture only, selection capture only, or none.
+enum eCaptureMode : int {
+    eCaptureMode_Screen = 0,
+    eCaptureMode_ScreenNoFade = 1,
+    eCaptureMode_Smart = 2,
+    eCaptureMode_Selection = 3,
+    eCaptureMode_Off = 4,
+};
+
 // The floating window as the controller drives it.
 class IFloatNumberWindow {
 public:

@@ -57,6 +57,25 @@ struct tagSMessage {
     LONG lToUserId = 0;
 };
 
+// A short message's delivery status (nStatusFlag), as the service layer hands the service's
+// codes on: 0 none or success, any other the failure of the last report. The conversation
+// views read 1 as a balance too low; the send-failure texts know 2 for it.
+enum emSMessageStatus : INT {
+    eSMStatus_Ok = 0,
+    eSMStatus_ShownNoBalance = 1,
+    eSMStatus_NoBalance = 2,
+    eSMStatus_OverLimit = 3,
+    eSMStatus_ChargeFailed = 4,
+    eSMStatus_NoChargePolicy = 5,
+    eSMStatus_IllegalWords = 8,
+    eSMStatus_InternalError = 10,
+    eSMStatus_ReportFailed = 11,
+    eSMStatus_ReportRefused = 12,
+    eSMStatus_ConsecutiveNumbers = 13,
+    eSMStatus_NumberUserMismatch = 14,
+    eSMStatus_Timeout = 272,
+};
+
 // One recipient of a group send, field for field tagComMoreSMessage; the message part is
 // the record's own when DeleteMoreSMessage releases it.
 struct tagMoreSMessage {

@@ -12,6 +12,9 @@
 
 namespace shell {
 
+// What a request asks of the web server (tagWebApiRequest::nType).
+enum emWebApiType : INT { eWebApi_SendCode = 1, eWebApi_CheckCode = 2, eWebApi_SendMail = 3 };
+
 struct tagWebApiRequest {
     INT nRequestId = 0;
     INT nType = 0; // 1 send a code to a mobile, 2 check a code, 3 send a confirmation e-mail

@@ -49,8 +49,11 @@ struct FCHttpDownloadParam {
     std::wstring m_strProxyPassword;
 };
 
+// The HTTP statuses the download reads; 0 when the address gave no answer at all.
+enum : int { kHttpNoAnswer = 0, kHttpOk = 200, kHttpPartialContent = 206 };
+
 struct FCHttpResponseInfo {
-    int m_nStatusCode = 0;
+    int m_nStatusCode = kHttpNoAnswer;
     int m_nContentLength = 0;
     std::wstring m_strLastModified;
     std::wstring m_strServer;

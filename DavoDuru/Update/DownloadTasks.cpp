@@ -1,6 +1,7 @@
 #include "DownloadTasks.h"
 
 #include "AppLog.h"
+#include "DownloadEngine.h"
 #include "SignedProgram.h"
 
 #include "net/http.h"
@@ -61,7 +62,7 @@ void DownloadTaskThread(tagHttpDownloadTask* task)
         return true;
     };
     auto head = [&](int status, const std::vector<vl::net::HttpHeader>& headers) {
-        if (status != 200)
+        if (status != update::kHttpOk)
             return false;
         unsigned long long length = 0;
         for (const auto& h : headers)
