@@ -6,6 +6,7 @@
 #include "VLServiceLayer.h"
 #include "com/runtime.h"
 
+#include "CardRecords.h"
 #include "MenuEx.h"
 #include "PhoneMenus.h"
 
@@ -40,9 +41,9 @@ bool OutPhoneTip(int kind, const wchar_t*& tip)
     case eALayer_OPhoneType_Short: tip = L"Velmor直线号"; return true;
     case eALayer_OPhoneType_Mobile: tip = L"体验号码"; return true;
     case eALayer_OPhoneType_Fix:
-    case eALayer_OPhoneType_Switchboard: tip = L"企业总机"; return true;
-    case eALayer_OPhoneType_Unlisted: return false;
-    case eALayer_OPhoneType_ServiceDesk: tip = L"客服总机"; return true;
+    case eOutPhoneType_MoreMain: tip = L"企业总机"; return true;
+    case eOutPhoneType_Unlisted: return false;
+    case eOutPhoneType_ServiceMain: tip = L"客服总机"; return true;
     default: tip = L""; return true;
     }
 }

@@ -101,11 +101,6 @@ enum tagEVLALayerOutPhoneType : INT {
     eALayer_OPhoneType_Short = 1,
     eALayer_OPhoneType_Mobile = 2,
     eALayer_OPhoneType_Fix = 3,
-    // Further kinds the server sends; the outgoing-number menu shows 4 as a switchboard like
-    // 3, never shows 5, and shows 6 as the service desk's switchboard.
-    eALayer_OPhoneType_Switchboard = 4,
-    eALayer_OPhoneType_Unlisted = 5,
-    eALayer_OPhoneType_ServiceDesk = 6,
 };
 
 // How an organisation's up-going short messages are received.
