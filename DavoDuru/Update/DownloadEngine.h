@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mfc/afx.h"
+#include "net/http.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,11 +50,8 @@ struct FCHttpDownloadParam {
     std::wstring m_strProxyPassword;
 };
 
-// The HTTP statuses the download reads; 0 when the address gave no answer at all.
-enum : int { kHttpNoAnswer = 0, kHttpOk = 200, kHttpPartialContent = 206 };
-
 struct FCHttpResponseInfo {
-    int m_nStatusCode = kHttpNoAnswer;
+    int m_nStatusCode = vl::net::kHttpNoStatus; // also when the address could not be opened
     int m_nContentLength = 0;
     std::wstring m_strLastModified;
     std::wstring m_strServer;

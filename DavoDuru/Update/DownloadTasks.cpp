@@ -1,7 +1,6 @@
 #include "DownloadTasks.h"
 
 #include "AppLog.h"
-#include "DownloadEngine.h"
 #include "SignedProgram.h"
 
 #include "net/http.h"
@@ -62,7 +61,7 @@ void DownloadTaskThread(tagHttpDownloadTask* task)
         return true;
     };
     auto head = [&](int status, const std::vector<vl::net::HttpHeader>& headers) {
-        if (status != update::kHttpOk)
+        if (status != vl::net::kHttpOk)
             return false;
         unsigned long long length = 0;
         for (const auto& h : headers)

@@ -323,7 +323,7 @@ void CUpdateWnd::OnDownloadConnected(update::FCHttpDownload* download)
 {
     const update::FCHttpResponseInfo& response = download->GetResponse();
     const bool tooLarge = uint64_t(std::max(0, response.m_nContentLength)) > update::kMaxProgramBytes;
-    if (response.m_nStatusCode == update::kHttpNoAnswer || tooLarge) {
+    if (response.m_nStatusCode == vl::net::kHttpNoStatus || tooLarge) {
         // The address could not be opened: the watchdog starts it again later.
         const int index = FindIndexById(download->GetId());
         if (index >= 0)
@@ -361,7 +361,7 @@ void CUpdateWnd::EvaluateDownload(update::FCHttpDownload* download)
     const int64_t size = vl::GetFileSize(m_strTargetFile);
     const uint32_t low = uint32_t(size < 0 ? 0 : size);
     bool success = false;
-    if (response.m_nStatusCode == update::kHttpOk || response.m_nStatusCode == update::kHttpPartialContent) {
+    if (response.m_nStatusCode == vl::net::kHttpOk || response.m_nStatusCode == vl::net::kHttpPartialContent) {
         if (response.m_nContentLength != 0)
             success = size >= 0 && uint32_t(response.m_nContentLength) == low;
         else
