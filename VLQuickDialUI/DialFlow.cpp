@@ -500,7 +500,7 @@ MAKE_CALL_ARRAY* CDialFlow::PackageCallInfoStruct()
     if (!array)
         return nullptr;
     array->iMakeType = 0;
-    array->usDialType = 1;
+    array->usDialType = eQPDialQuick;
     array->nMakeCallCount = 1;
     array->pMakeCallInfo = vlqp::NewRecord<MAKE_CALL_INFO>();
     bool ok = array->pMakeCallInfo != nullptr;
@@ -540,22 +540,22 @@ void CDialFlow::OnActionReturn(LONG aSessionID, LONG nActionResult, USHORT nRes)
     }
     const wchar_t* text = nullptr;
     switch (nActionResult) {
-    case 0:
+    case eQPAction_Answered:
         if (nRes == eQPPlatform_LinesFull)
             text = L"无法呼叫，网关返回创建失败";
-        else if (nRes == 3)
+        else if (nRes == eQPPlatform_ExecutionFailed)
             text = L"无法呼叫，网关返回执行失败";
         break;
-    case 1: text = L"无法呼叫，网关返回执行失败"; break;
-    case 2: text = L"无法呼叫，网关返回参数错误"; break;
-    case 3: text = L"无法呼叫，网关返回状态错误"; break;
-    case 4: text = L"无法呼叫，网关返回内存错误"; break;
-    case 5: text = L"无法呼叫，网关返回网络错误"; break;
-    case 6: text = L"无法呼叫，网关返回超时错误"; break;
-    case 7: text = L"无法呼叫，网关返回长度错误"; break;
-    case 100: text = L"无法呼叫，网关返回数据不存在"; break;
-    case 101: text = L"无法呼叫，网关返回数据已存在"; break;
-    case 998: text = L"无法呼叫，网关返回异常错误"; break;
+    case eQPAction_ExecutionFailed: text = L"无法呼叫，网关返回执行失败"; break;
+    case eQPAction_ParameterError: text = L"无法呼叫，网关返回参数错误"; break;
+    case eQPAction_StateError: text = L"无法呼叫，网关返回状态错误"; break;
+    case eQPAction_MemoryError: text = L"无法呼叫，网关返回内存错误"; break;
+    case eQPAction_NetworkError: text = L"无法呼叫，网关返回网络错误"; break;
+    case eQPAction_TimedOut: text = L"无法呼叫，网关返回超时错误"; break;
+    case eQPAction_LengthError: text = L"无法呼叫，网关返回长度错误"; break;
+    case eQPAction_SessionUnknown: text = L"无法呼叫，网关返回数据不存在"; break;
+    case eQPAction_DataExists: text = L"无法呼叫，网关返回数据已存在"; break;
+    case eQPAction_Exception: text = L"无法呼叫，网关返回异常错误"; break;
     default: text = L"无法呼叫，网关返回未知错误"; break;
     }
     if (text)

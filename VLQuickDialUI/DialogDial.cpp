@@ -111,9 +111,9 @@ std::wstring CDialogDial::MaskNumber(const std::wstring& number)
 std::wstring CDialogDial::CarrierText(int channal)
 {
     switch (channal) {
-    case 0: return L"移动";
-    case 1: return L"联通";
-    case 2: return L"电信";
+    case EN_QD_CARRIER_MOBILE: return L"移动";
+    case EN_QD_CARRIER_UNICOM: return L"联通";
+    case EN_QD_CARRIER_TELECOM: return L"电信";
     default: return {};
     }
 }
@@ -128,10 +128,12 @@ std::pair<int, int> CDialogDial::GetResultStatus() const
 {
     for (int i = 0; i < int(m_radios.size()); ++i)
         if (m_radios[size_t(i)].GetSafeHwnd() && m_radios[size_t(i)].GetCheck() == 1) {
-            const int result = i + 1;
-            return {result >= 5 ? 1 : 0, result};
+            // The radios are in the order of the phone statuses from "关机" on; the last three
+            // are the connected ones.
+            const int result = EN_QD_PHONE_STATUS_SHUTDOWN + i;
+            return {result >= EN_QD_PHONE_STATUS_HAVE_INTENTION ? 1 : 0, result};
         }
-    return {0, 0};
+    return {0, EN_QD_PHONE_STATUS_UNDIAL};
 }
 
 // ---- creation ---------------------------------------------------------------------------------
@@ -623,7 +625,7 @@ bool CDialogDial::SaveDialResult()
     m_bSaved = true;
     m_btnSave.EnableWindow(FALSE);
     const auto [connect, result] = GetResultStatus();
-    if (connect == 0 && result == 0) {
+    if (result == EN_QD_PHONE_STATUS_UNDIAL) {
         Failed(L"CDialogDial::SaveDialResult", 1);
         m_bSaved = false;
         m_btnSave.EnableWindow(TRUE);

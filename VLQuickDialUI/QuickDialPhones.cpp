@@ -69,7 +69,7 @@ QDDialCountData CQuickDialData::GetPhoneDialInfo(int taskid, int phoneid, int st
         if (!list)
             return {};
         for (const auto& p : *list)
-            if (p.brief.phoneid == UINT(phoneid) && p.dialcount.result == 1)
+            if (p.brief.phoneid == UINT(phoneid) && p.dialcount.result == EN_QD_RESULT_OK)
                 return p.dialcount;
     }
     StartWorker(&CQuickDialData::ThreadGetPhoneDialedInfoCount, taskid, phoneid, status, 1);

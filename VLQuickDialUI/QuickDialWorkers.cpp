@@ -24,7 +24,7 @@ template <class Owned>
 struct ArrayAnswer {
     Owned a;
     // The service answered, and the count fits the array.
-    bool Usable() const { return a->result != 0 && (a->nsize == 0 || a->dataarray); }
+    bool Usable() const { return a->result != EN_QD_RESULT_NONE && (a->nsize == 0 || a->dataarray); }
     auto begin() const { return weblink::Items(*a).begin(); }
     auto end() const { return weblink::Items(*a).end(); }
     ULONG size() const { return ULONG(weblink::Items(*a).size()); }
@@ -32,12 +32,12 @@ struct ArrayAnswer {
 
 struct DialInfoAnswer {
     weblink::CPhoneDialInfo a;
-    bool Usable() const { return a->result != 0; }
+    bool Usable() const { return a->result != EN_QD_RESULT_NONE; }
 };
 
 struct ProgressAnswer {
     ST_QDTaskProgress a {};
-    bool Usable() const { return a.result != 0; }
+    bool Usable() const { return a.result != EN_QD_RESULT_NONE; }
 };
 
 // Messages per list position.

@@ -32,6 +32,21 @@ enum EN_QDRankTarget : LONG {
     EN_QD_RANK_TARGET_INTENTION_RATE = 4,
 };
 
+// The answers' `result`: 0 in a record the service did not fill (or answered with 0), 1 for
+// an answer that succeeded.
+enum EN_QDResult : LONG {
+    EN_QD_RESULT_NONE = 0,
+    EN_QD_RESULT_OK = 1,
+};
+
+// ST_QDPhoneInfo::channal: the number's carrier.
+enum EN_QDCarrier : LONG {
+    EN_QD_CARRIER_NONE = -1, // the answer gave none
+    EN_QD_CARRIER_MOBILE = 0,
+    EN_QD_CARRIER_UNICOM = 1,
+    EN_QD_CARRIER_TELECOM = 2,
+};
+
 struct ST_QDTask {
     ULONG taskid;
     LPWSTR taskname;

@@ -87,23 +87,24 @@ void LocateContactInTree(LPARAM record, LONG contactOrgId, LONG orgFilter)
         return;
     if (contactOrgId == 0) {
         if (HWND tree = GetAppWindowHandle(eAppWnd_PersonalTree); IsWindow(tree))
-            SendMessage(tree, WM_LMTREE_SELECT, 29, record);
+            SendMessage(tree, WM_LMTREE_SELECT, eLMTreeSelect_Contact, record);
     } else if (orgFilter == 0 || orgFilter == contactOrgId) {
         if (HWND tree = GetAppWindowHandle(eAppWnd_OrgPanel); IsWindow(tree))
-            SendMessage(tree, WM_LMTREE_SELECT, 29, record);
+            SendMessage(tree, WM_LMTREE_SELECT, eLMTreeSelect_Contact, record);
     }
 }
 
 void FocusContactsPanel()
 {
     HWND panel = GetAppWindowHandle(eAppWnd_PersonalPanel);
-    LONG tab = 1;
+    LONG tab = eContactsTab_Personal;
     if (IsWindow(panel))
-        SendMessage(panel, WM_LMTREE_SELECT, 21, LPARAM(&tab));
-    if (tab == 1)
-        PostMessage(panel, WM_LMTREE_SELECT, 0x10014, 0);
-    else if (tab == 2)
-        PostMessage(GetAppWindowHandle(eAppWnd_OrgPanel), WM_LMTREE_SELECT, 0x20014, 0);
+        SendMessage(panel, WM_LMTREE_SELECT, eLMTreeSelect_Tab, LPARAM(&tab));
+    if (tab == eContactsTab_Personal)
+        PostMessage(panel, WM_LMTREE_SELECT, MAKEWPARAM(eLMTreeSelect_Focus, eContactsTab_Personal), 0);
+    else if (tab == eContactsTab_Organisation)
+        PostMessage(GetAppWindowHandle(eAppWnd_OrgPanel), WM_LMTREE_SELECT,
+            MAKEWPARAM(eLMTreeSelect_Focus, eContactsTab_Organisation), 0);
 }
 
 // ---- UI threads ----
@@ -391,8 +392,8 @@ void CMemoRegistry::Forget(CWinThread* thread)
 void CMemoRegistry::OnMemoThreadEnded(int kind, const tagMemorandumInfo& info)
 {
     std::lock_guard lock(g_memoLock);
-    auto& byCall = kind == 0 ? m_addByCall : m_browseByCall;
-    auto& byContact = kind == 0 ? m_addByContact : m_browseByContact;
+    auto& byCall = kind == eMemoThread_Add ? m_addByCall : m_browseByCall;
+    auto& byContact = kind == eMemoThread_Add ? m_addByContact : m_browseByContact;
     CWinThread* thread = nullptr;
     if (info.llCallId > 0) {
         if (auto found = byCall.find(info.llCallId); found != byCall.end()) {

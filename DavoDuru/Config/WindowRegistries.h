@@ -20,12 +20,22 @@ namespace shell {
 // activated, moved or loses the focus; wParam the message that caused it.
 constexpr UINT WM_POPUP_CLOSE = 0x916;
 constexpr UINT WM_LMTREE_SELECT = 0x9DC;
+// Its requests, in the low word of wParam.
+enum eLMTreeSelect : WORD {
+    eLMTreeSelect_Focus = 20,   // high word the tab whose tree takes the focus
+    eLMTreeSelect_Tab = 21,     // lParam a LONG that receives the current tab
+    eLMTreeSelect_Contact = 29, // lParam the tagSelLMData of the contact to select
+};
+// The contacts panel's tabs in those requests.
+enum eContactsTab : LONG { eContactsTab_Personal = 1, eContactsTab_Organisation = 2 };
 // The memo messages of the main window.
 constexpr UINT WM_MEMO_NEW = 0x91A;
 constexpr UINT WM_MEMO_BROWSE = 0x91B;
 constexpr UINT WM_MEMO_REFRESH = 0x91C;
 constexpr UINT WM_MEMO_TEXT = 0x91D;
 constexpr UINT WM_MEMO_ENDED = 0x91E;
+// What kind of memo thread ended (wParam of WM_MEMO_ENDED).
+enum eMemoThreadKind : WPARAM { eMemoThread_Add = 0, eMemoThread_Browser = 1 };
 
 // ---- popup owners ----
 
@@ -132,7 +142,7 @@ public:
     void OnMemoBrowser(const tagMemorandumInfo& info);
     void OnRefreshMemo(const tagMemorandumInfo& info);
     void OnMemoText(const tagMemorandumInfo& info, const std::wstring& text);
-    // kind 0 an add-memo thread, 1 a browser.
+    // The kind an eMemoThreadKind.
     void OnMemoThreadEnded(int kind, const tagMemorandumInfo& info);
     // The exit: WM_CLOSE sent to add-memo windows and posted to browser windows.
     void CloseAll();

@@ -67,7 +67,7 @@ tagGetCommRec_Condition CCallHistoryDlg::MakeCondition(const tagCallHistoryReque
         c.eType = eGetCMRec_byLMIDandPhoneTXType;
     if (request.bByNumber)
         c.eType = eGetCMRec_byPhone;
-    if (request.nKind == 2 && request.llConferenceId > 0) {
+    if (request.nKind == eCallHistory_Multi && request.llConferenceId > 0) {
         c.eType = eGetCMRec_byConfID;
         c.bNoRepeat = 1;
     }
@@ -86,9 +86,9 @@ std::wstring CCallHistoryDlg::MakeTitle(const tagCallHistoryRequest& request, LO
 {
     const std::wstring name = CutTitleName(Text(request.TName, 64));
     wchar_t title[160] {};
-    if (request.nKind == 1) {
+    if (request.nKind == eCallHistory_Single) {
         std::swprintf(title, 160, L"与%ls的通话记录", name.c_str());
-    } else if (request.nKind == 2) {
+    } else if (request.nKind == eCallHistory_Multi) {
         if (name.empty())
             return L"未找到通话记录";
         std::swprintf(title, 160, L"与%ls(%d人)的通话记录", name.c_str(), int(participants));
@@ -132,7 +132,7 @@ void CCallHistoryDlg::Load()
     std::wstring user, number;
     tagGetCommRec_Condition condition = MakeCondition(*m_pRequest, user, number);
     LONG participants = 0;
-    if (m_pRequest->nKind == 2) {
+    if (m_pRequest->nKind == eCallHistory_Multi) {
         condition.eTXType = eCHTXType_TX_MULTYCALL;
         participants = DataBase_GetCommRecordCount(&condition);
     }

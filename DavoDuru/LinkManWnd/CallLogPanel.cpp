@@ -457,13 +457,13 @@ void CCallLogPanel::OpenHistory(const tagTXCallHistory& packet, int row)
 {
     const tagTXRecordLBIData* data = m_list.GetRow(row);
     tagCallHistoryRequest request;
-    request.nKind = packet.nHistoryKind == 2 ? 2 : 1;
+    request.nKind = packet.nHistoryKind == eCallHistory_Multi ? eCallHistory_Multi : eCallHistory_Single;
     // A row whose recorded contact is gone is looked up by its number.
     request.bByNumber = packet.lExtra0 && packet.lContactId <= 0 ? 1 : 0;
     request.lOrgId = packet.lOrgId;
     request.nContactType = INT(packet.nContactType);
     request.lContactId = packet.lContactId;
-    request.llConferenceId = request.nKind == 2 ? packet.llGroupId : 0;
+    request.llConferenceId = request.nKind == eCallHistory_Multi ? packet.llGroupId : 0;
     std::wstring name = packet.strName.GetString();
     std::wstring number = packet.strShowPhone.GetString();
     if (data && number.empty())

@@ -287,10 +287,10 @@ BOOL CEnterpriseLMPanel::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CEnterpriseLMPanel::OnTreeSelect(WPARAM wParam, LPARAM lParam)
 {
-    if (LOWORD(wParam) == 29 && lParam) {
+    if (LOWORD(wParam) == eLMTreeSelect_Contact && lParam) {
         const auto* record = reinterpret_cast<const tagSelLMData*>(lParam);
         m_tree.SelTreeItemByLMOrgIdAndLMIdAndLMType(record->lOrgId, record->lContactId, 1);
-    } else if (LOWORD(wParam) == 20) {
+    } else if (LOWORD(wParam) == eLMTreeSelect_Focus) {
         m_tree.SetFocus();
     }
     return 0;

@@ -76,8 +76,10 @@ void InsertDepartments(CLMTreeBase& tree, IDepartmentCollect* departments, bool 
 void InsertContacts(CLMTreeBase& tree, IContactCollect* contacts, bool enterprise);
 // The call-history window's target, sent to the main window with 0x91F (wParam); the
 // sender keeps it, the window copies it.
+// What a call history shows: a contact's or a number's calls, or one multi-party call.
+enum eCallHistoryKind : INT { eCallHistory_Single = 1, eCallHistory_Multi = 2 };
 struct tagCallHistoryRequest {
-    INT nKind = 1;  // 1 a contact or a single call, 2 a multi-party call
+    INT nKind = eCallHistory_Single;
     INT bByNumber = 0;
     LONG lOrgId = -1;
     INT nContactType = 0;

@@ -215,7 +215,7 @@ LRESULT CFindLMPanel::OnFindListNotify(WPARAM wParam, LPARAM lParam)
     if (card && card->IsWindowVisible() &&
         (code == eFindLM_Call || code == eFindLM_SendSM || code == eFindLM_Select || code == eFindLM_Details ||
             code == eFindLM_Modify))
-        card->HandleHoverCode(2);
+        card->HandleHoverCode(kLMHoverOff);
     switch (code) {
     case eFindLM_Call:
         if (!call)

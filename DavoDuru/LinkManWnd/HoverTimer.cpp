@@ -16,7 +16,7 @@ bool CHoverTimer::OnHover(WORD kind, const tagLMHoverInfo* record)
 {
     if (kind != kLMHoverContact)
         return false;
-    if (!record || record->contactId <= 0 || record->contactType == 0)
+    if (!record || record->contactId <= 0 || record->contactType == eContactType_Stranger)
         return true;
     {
         std::lock_guard hold(m_lock);

@@ -92,7 +92,7 @@ void CCheckLMDetailPage2::Fill(IContact* contact, const _structVLLM_CONTACTINFO&
     const lmedit::tagDateParts date =
         lmedit::CorrectDate(lmedit::ParseBirthday(content.pBirthday), lmedit::CurrentYear());
     lmedit::tagLunarShown lunar;
-    if (content.bBirthdayType == 1 && lmedit::ToLunar(date, lunar)) {
+    if (content.bBirthdayType == eVLLM_Birthday_Lunar && lmedit::ToLunar(date, lunar)) {
         Set(IDC_DETAIL_CALENDAR, L"农历");
         Set(IDC_DETAIL_YEAR, lunar.yearText.c_str());
         Set(IDC_DETAIL_MONTH, lunar.monthText.c_str());

@@ -401,7 +401,7 @@ void CAMLinkManOtherInfoPanel::ShowBirthday(BYTE type, const wchar_t* text)
 {
     const tagDateParts date = CorrectDate(ParseBirthday(text), CurrentYear());
     tagLunarShown shown;
-    if (type == 1 && ToLunar(date, shown)) {
+    if (type == eVLLM_Birthday_Lunar && ToLunar(date, shown)) {
         ShowQuiet(m_cmbCalendar, kLunar);
         FillLunarLists(shown, true);
         return;
@@ -434,7 +434,7 @@ void CAMLinkManOtherInfoPanel::SetContent(const CString& category, const CString
 void CAMLinkManOtherInfoPanel::GetContent(_structVLLM_CONTACTINFO& content)
 {
     const tagDateParts date = ShownDate();
-    content.bBirthdayType = IsLunarShown() ? 1 : 0;
+    content.bBirthdayType = IsLunarShown() ? eVLLM_Birthday_Lunar : eVLLM_Birthday_Solar;
     CoTaskMemFree(content.pBirthday);
     content.pBirthday = TaskBuffer(BirthdayText(date).c_str(), 25);
     const struct {

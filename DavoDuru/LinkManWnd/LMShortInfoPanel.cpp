@@ -11,6 +11,7 @@
 #include "VLServiceLayer.h"
 #include "WindowRegistries.h"
 #include "com/variant.h"
+#include "kxhelp/ContactOPT.h"
 
 #include "mfc/memdc.h"
 
@@ -299,9 +300,9 @@ void CLMShortInfoPanel::StartHideTimer(UINT ms)
 
 void CLMShortInfoPanel::HandleHoverCode(int code)
 {
-    if (code == 2)
+    if (code == kLMHoverOff)
         StartHideTimer(1000);
-    else if (code == 4) {
+    else if (code == kLMHoverGroup) {
         if (!PointerOverCard())
             HideCard();
     } else {
@@ -433,7 +434,7 @@ void CLMShortInfoPanel::FillRows()
     };
     std::wstring firstMail;
     for (const tagEmailInfoNode& e : m_record.Emails)
-        if (e.nType == 0) {
+        if (e.nType == eEmailKind_Common) {
             firstMail = e.strEmail;
             break;
         }
@@ -452,7 +453,7 @@ void CLMShortInfoPanel::FillRows()
         static const wchar_t* const kImLabels[] = {L"QQ 　 :", L"MSN　 :", L"Skype :", L"Fetion :"};
         int im = -1;
         std::wstring account;
-        for (int kind = 0; kind < 4 && im < 0; ++kind)
+        for (int kind = eIMKind_QQ; kind <= eIMKind_Fetion && im < 0; ++kind)
             for (const tagIMInfoNode& a : m_record.IMs)
                 if (a.nType == kind) {
                     im = kind;

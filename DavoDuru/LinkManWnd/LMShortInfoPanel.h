@@ -51,8 +51,9 @@ public:
     BOOL Create(const std::string& skinFolder);
     // A contact of the search list, a tree or the call log; only org id, contact id and y are read.
     void ShowContactCard(const tagLMHoverInfo& hover);
-    // 2 the pointer left the item: hide in a second unless it reaches the card; 4 hide unless
-    // the pointer is on the card; anything else hides now.
+    // The hover kinds of the trees and lists: off an item, hide in a second unless the pointer
+    // reaches the card; on a group, hide unless the pointer is on the card; anything else
+    // hides now.
     void HandleHoverCode(int code);
     void ShowPersonCard(int y, const tagVLAC_PERSON_CARD* card);
     void ShowEnterpriseCard(int y, const tagVLAC_ENTERPRISE_CARD* card);

@@ -3,6 +3,7 @@
 #include "ShellHooks.h"
 #include "VLAuthUtilityLayer_i.h"
 #include "VLPhoneFormat_records.h"
+#include "kxhelp/ContactOPT.h"
 #include "win/kernel.h"
 
 #include <cwctype>
@@ -126,9 +127,9 @@ void tagLinkManInfo::BuildDisplayNumbers(tagLinkManInfo* record, const wchar_t* 
         }
     }
     for (const tagEmailInfoNode& mail : record->Emails) {
-        if (mail.nType == 0 && record->strEmailShow1.empty())
+        if (mail.nType == eEmailKind_Common && record->strEmailShow1.empty())
             record->strEmailShow1 = mail.strEmail;
-        else if (mail.nType == 1 && record->strEmailShow2.empty())
+        else if (mail.nType == eEmailKind_Other && record->strEmailShow2.empty())
             record->strEmailShow2 = mail.strEmail;
     }
 }

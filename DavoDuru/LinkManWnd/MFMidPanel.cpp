@@ -453,7 +453,7 @@ LRESULT CMFMidPanel::OnTreeNotify(WPARAM wParam, LPARAM lParam)
             host.DialRequest(request);
         break;
     case eLMTree_Hover: HandleTreeHover(m_hover, high, notice.As<const tagLMHoverInfo>()); break;
-    case 10:
+    case eLMTree_ShowMain:
         if (CWnd* main = host.MainWindow()) {
             main->ShowWindow(SW_SHOW);
             main->SetForegroundWindow();
@@ -462,7 +462,7 @@ LRESULT CMFMidPanel::OnTreeNotify(WPARAM wParam, LPARAM lParam)
     case eLMTree_SendSM:
         if (auto* request = notice.As<tagSMessageRequest>())
             host.OpenSMessageConversation(request->orgId, request->contactType, request->phone.strPhoneNumber,
-                request->contactType != 0 ? 1 : 0, -1, request->contactId);
+                request->contactType != eContactType_Stranger ? 1 : 0, -1, request->contactId);
         break;
     case eLMTree_AddStranger:
         if (auto* request = notice.As<tagAddLinkManRequest>()) {
@@ -560,18 +560,22 @@ LRESULT CMFMidPanel::OnPopupClose(WPARAM wParam, LPARAM)
     return 0;
 }
 
+// The tab the panel answers is the view it shows.
+static_assert(CMFMidPanel::eView_Personal == int(eContactsTab_Personal) &&
+    CMFMidPanel::eView_Enterprise == int(eContactsTab_Organisation));
+
 LRESULT CMFMidPanel::OnTreeSelect(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case 29:
+    case eLMTreeSelect_Contact:
         if (const auto* record = reinterpret_cast<const tagSelLMData*>(lParam))
             m_tree.SelTreeItemByLMOrgIdAndLMIdAndLMType(record->lOrgId, record->lContactId, 1);
         break;
-    case 21: // which tab shows (the main window's focus rule)
+    case eLMTreeSelect_Tab: // which tab shows (the main window's focus rule)
         if (auto* tab = reinterpret_cast<LONG*>(lParam))
             *tab = m_nView;
         break;
-    case 20: m_tree.SetFocus(); break;
+    case eLMTreeSelect_Focus: m_tree.SetFocus(); break;
     default: break;
     }
     return 0;

@@ -518,7 +518,7 @@ void CAddMemorandumDlg::OnDestroy()
     info.llCallId = m_llSession;
     info.lOrgId = m_lOrgId;
     info.lContactId = m_lContactId;
-    Notify(WM_MEMO_ENDED, 0, reinterpret_cast<LPARAM>(&info));
+    Notify(WM_MEMO_ENDED, eMemoThread_Add, reinterpret_cast<LPARAM>(&info));
     CMemoWindowBase::OnDestroy();
 }
 
@@ -827,7 +827,7 @@ void CQueryMemorandumDlg::OnCancel()
 void CQueryMemorandumDlg::OnDestroy()
 {
     tagMemorandumInfo info = m_target;
-    Notify(WM_MEMO_ENDED, 1, reinterpret_cast<LPARAM>(&info));
+    Notify(WM_MEMO_ENDED, eMemoThread_Browser, reinterpret_cast<LPARAM>(&info));
     CMemoWindowBase::OnDestroy();
 }
 

@@ -6,6 +6,7 @@
 #include "VLServiceLayer.h"
 #include "com/runtime.h"
 
+#include "CardRecords.h"
 #include "MenuEx.h"
 #include "PhoneMenus.h"
 
@@ -37,12 +38,12 @@ std::wstring Trimmed(const std::wstring& text)
 bool OutPhoneTip(int kind, const wchar_t*& tip)
 {
     switch (kind) {
-    case 1: tip = L"Velmor直线号"; return true;
-    case 2: tip = L"体验号码"; return true;
-    case 3:
-    case 4: tip = L"企业总机"; return true;
-    case 5: return false;
-    case 6: tip = L"客服总机"; return true;
+    case eALayer_OPhoneType_Short: tip = L"Velmor直线号"; return true;
+    case eALayer_OPhoneType_Mobile: tip = L"体验号码"; return true;
+    case eALayer_OPhoneType_Fix:
+    case eOutPhoneType_MoreMain: tip = L"企业总机"; return true;
+    case eOutPhoneType_Unlisted: return false;
+    case eOutPhoneType_ServiceMain: tip = L"客服总机"; return true;
     default: tip = L""; return true;
     }
 }

@@ -101,7 +101,9 @@ int CVLServiceMAgent::CheckEngineState(std::wstring& text, int& bringForward)
         text = L"组件加载失败，请联系服务提供商！";
         return 0;
     }
-    SHORT state = 0;
+    // A service without an engine leaves the state as it is set here.
+    constexpr SHORT kNoEngine = 0;
+    SHORT state = kNoEngine;
     ThrowIfFailed(phone->GetEngineState(&state));
     if (state == eQPEngineStarted || state == eQPEngineConnecting || state == eQPEngineConnectFailed)
         text = L"正在连接服务器，请稍后！";
@@ -111,7 +113,7 @@ int CVLServiceMAgent::CheckEngineState(std::wstring& text, int& bringForward)
     case eQPEngineConnecting:
     case eQPEngineIVRInUse:
         return 0;
-    case 0: // the service has no engine
+    case kNoEngine:
     case eQPEngineStopped:
     case eQPEngineStarted:
     case eQPEngineConnectFailed:
@@ -363,11 +365,11 @@ int CVLServiceMAgent::SubmitCall(tagDialRecord* record)
     call.pCallPartyInfo = parties.data();
     VARIANT v = vl::com::ByRefVariant(&call);
     // A service without an engine answers without a result: it must not read as placed.
-    LONG result = 1;
+    LONG result = eQPMakeCall_NotRunning;
     ThrowIfFailed(phone->MakeTelephoneCall(&v, &result));
-    if (result == 0)
+    if (result == eQPMakeCall_Opened)
         return 1;
-    ShowBox(result == 3 ? L"呼叫线路已满，呼叫失败！" : L"呼叫失败，请重试！");
+    ShowBox(result == eQPMakeCall_LinesFull ? L"呼叫线路已满，呼叫失败！" : L"呼叫失败，请重试！");
     return 0;
 }
 

@@ -175,8 +175,8 @@ int CGetWordController::StartCapture(bool tellUser)
     if (m_pEngine && m_bEngineReady) {
         short engineMode = eGetWordMode_Both;
         switch (CaptureMode()) {
-        case 2: engineMode = eGetWordMode_Cursor; break;
-        case 3: engineMode = eGetWordMode_Selection; break;
+        case eCaptureMode_Smart: engineMode = eGetWordMode_Cursor; break;
+        case eCaptureMode_Selection: engineMode = eGetWordMode_Selection; break;
         default: break;
         }
         try {
@@ -340,7 +340,7 @@ void CGetWordController::OnCursorCapture(const std::wstring& text, bool ok)
         return;
     }
     const POINT pt = Env().CursorPos();
-    if (CaptureMode() == 3) {
+    if (CaptureMode() == eCaptureMode_Selection) {
         if (InsidePending(pt))
             return;
         HideUnlessPinned();
@@ -372,7 +372,7 @@ void CGetWordController::OnHighlightCapture(const std::wstring& text, bool ok)
         return;
     }
     const int mode = CaptureMode();
-    if (mode == 2) {
+    if (mode == eCaptureMode_Smart) {
         HideUnlessPinned();
         ClearPending();
     }
@@ -384,7 +384,7 @@ void CGetWordController::OnHighlightCapture(const std::wstring& text, bool ok)
     if (IsNumberText(cleaned)) {
         m_pFloat->SetNumber(cleaned, cleaned);
         m_pFloat->PlaceAtPoint(pt.x, pt.y);
-        if (mode == 0 || mode == 3)
+        if (mode == eCaptureMode_Screen || mode == eCaptureMode_Selection)
             m_pFloat->FadeIn();
         return;
     }

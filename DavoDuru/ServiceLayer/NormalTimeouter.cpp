@@ -189,7 +189,7 @@ void CNormalTimeouter::TimeoutThreadProc()
             continue;
         }
         bool wrote = Shell().messages->FlushSentGroupMessage();
-        if (CVLServiceLayer::MainWindowState() == 1) {
+        if (CVLServiceLayer::MainWindowState() == eMainWindow_Running) {
             if (Shell().tray->AddIcon()) {
                 AppLogWrite(L"系统任务栏重启，重新显示托盘图标!");
                 Shell().tray->ShowBalloon(L"Velmor重新生成了图标", 2000, 0x1 /* information icon */);

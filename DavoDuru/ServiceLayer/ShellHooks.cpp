@@ -24,7 +24,7 @@ std::wstring IClientConfig::GetLogPath()
 int IPrompts::MessageBox(const std::wstring& text, UINT type)
 {
     AppLogWrite(L"[Velmor]MessageBox: " + text);
-    return type == 0x34 ? IDNO : IDOK;
+    return type == (MB_YESNO | MB_ICONWARNING) ? IDNO : IDOK;
 }
 
 void IPrompts::OpenUrl(const std::wstring& url)

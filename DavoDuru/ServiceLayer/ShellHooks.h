@@ -6,6 +6,7 @@
 
 #include "mfc/afx.h"
 
+#include "GetWordController.h"
 #include "VLServiceM_i.h"
 
 #include <functional>
@@ -20,8 +21,8 @@ public:
     virtual ~IClientConfig() = default;
     virtual std::wstring GetLogPath();
     virtual std::vector<VL_SERVER_INFO> GetAuthServers() { return {}; }
-    // 4 = capture off.
-    virtual int GetCaptureMode() { return 4; }
+    // An eCaptureMode.
+    virtual int GetCaptureMode() { return eCaptureMode_Off; }
     // The URL of a web-API request type (1 "SendRetCodeURL", 2 "ValidRetCodeURL",
     // 3 "SendEmailToValidURL"); empty when not configured.
     virtual std::wstring GetHttpRequestUrl(int type) { return {}; }

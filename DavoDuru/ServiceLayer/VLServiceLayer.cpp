@@ -27,7 +27,7 @@ namespace shell {
 namespace {
 
 std::atomic<CVLServiceLayer*> g_instance {nullptr};
-std::atomic<LONG> g_mainWindowState {0};
+std::atomic<LONG> g_mainWindowState {eMainWindow_NotYet};
 
 void Post(INT type, INT param = 0, LONG_PTR value = 0, INT source = 0, INT size = 0, void* payload = nullptr)
 {
@@ -415,7 +415,7 @@ void CVLServiceLayer::OnLoginResult(int result)
         Shell().tray->RemoveItemDetail();
         m_bTraySettled = 1;
     }
-    if (result == 0)
+    if (result == eVLSS_STATE_RESULT_FAILED)
         return;
     if (m_bRelogin) {
         AppLogWriteF(L"客户端掉线，重新登录服务器成功，连接次数 %d", int(m_nReloginAttempts));
@@ -517,7 +517,7 @@ void CVLServiceLayer::OnTimer(UINT_PTR id)
         }
         break;
     case eTimer_Capture:
-        if (Shell().config->GetCaptureMode() == 4)
+        if (Shell().config->GetCaptureMode() == eCaptureMode_Off)
             CGetWordController::GetInstance()->StopCapture();
         else
             CGetWordController::GetInstance()->StartCapture(false);
@@ -664,7 +664,7 @@ void CVLServiceLayer::OnProfileCompletion()
             prompts->MessageBox(L"非IVR注册或注册信息已完善！", 0x30);
             return;
         }
-        if (prompts->MessageBox(L"基本资料保存失败，是否继续！", 0x34) != IDYES) {
+        if (prompts->MessageBox(L"基本资料保存失败，是否继续！", MB_YESNO | MB_ICONWARNING) != IDYES) {
             Logout();
             Post(eRouterMsg_LoginPanelMode, 0, 0);
             return;
@@ -877,7 +877,11 @@ LPWSTR DupNonEmpty(BSTR text)
 
 INT RemapSendResult(ULONG code)
 {
-    return code == 9 ? 14 : code == 11 ? 13 : INT(code);
+    // The service's send results that the message statuses number differently.
+    constexpr ULONG kSentNumberUserMismatch = 9, kSentConsecutiveNumbers = 11;
+    return code == kSentNumberUserMismatch ? eSMStatus_NumberUserMismatch
+         : code == kSentConsecutiveNumbers ? eSMStatus_ConsecutiveNumbers
+                                           : INT(code);
 }
 
 } // namespace
@@ -885,7 +889,11 @@ INT RemapSendResult(ULONG code)
 HRESULT CVLSerMessageSink::OnShortMessageReport(BSTR id, BYTE status, BSTR report, BSTR to)
 {
     tagSMStatusInfo info {};
-    info.nStatus = status == 4 ? 11 : status == 7 ? 12 : status;
+    // The report statuses of a failed and a refused delivery.
+    constexpr BYTE kReportFailed = 4, kReportRefused = 7;
+    info.nStatus = status == kReportFailed    ? eSMStatus_ReportFailed
+                 : status == kReportRefused ? eSMStatus_ReportRefused
+                                            : status;
     info.pstrMessageId = CStructProc::AllocAndCopy(id);
     info.pstrReport = DupNonEmpty(report);
     info.pstrToMobile = DupNonEmpty(to);
@@ -980,10 +988,10 @@ HRESULT CVLSerMessageSink::OnInternalMessage(LONG type, VARIANT* msg, ULONG cook
         Post(eRouterMsg_ContactPopRequest, 0, value, 0, payload ? INT(sizeof(tagVLMSG_INTER_POP_REQUEST)) : 0,
             payload);
         break;
-    case 16:
-    case 17:
-    case 18:
-    case 19:
+    case eVLMSG_MESSAGE_INTER_ADD_GROUP:
+    case eVLMSG_MESSAGE_INTER_MODIFY_GROUP:
+    case eVLMSG_MESSAGE_INTER_ADD_CONTACT:
+    case eVLMSG_MESSAGE_INTER_MODIFY_CONTACT:
         Post(eRouterMsg_ContactAdded, 0, value, 0, 0, payload);
         break;
     case eVLMSG_MESSAGE_INTER_PULL_LASTORG:
@@ -1079,7 +1087,9 @@ HRESULT CVLTelephoneServiceEventSink::OnCallTicketNotify(VARIANT* v)
     tagCommRecord record {};
     record.nLocalSequence = 0;
     record.pOAInternalID = userId.data();
-    record.eCommType = emCommType(ticket->nCDRType == 0 ? 4 : ticket->nCDRType == 1 ? 1 : 0);
+    record.eCommType = ticket->nCDRType == eQPCDR_Unknown    ? eCommType_UnknowCall
+                     : ticket->nCDRType == eQPCDR_Incoming ? eCommType_CallIn
+                                                           : eCommType_CallOut;
     record.nOrgServerID = LONG(ticket->llOrgId);
     record.nLMServerID = LONG(contactId);
     record.eLinkmanType = emLinkmanType(contactType);

@@ -100,6 +100,9 @@ enum : LONG {
     eLoginState_ForcedOffline = 0x200,
 };
 
+// The main window's state, which the shell sets and the time-out worker reads.
+enum eMainWindowState : LONG { eMainWindow_NotYet = 0, eMainWindow_Running = 1, eMainWindow_Ended = 2 };
+
 // The service layer's window timers.
 enum : UINT_PTR {
     eTimer_ReloginWait = 1,
@@ -172,7 +175,7 @@ public:
     void RestartReloginNow();
     std::atomic<LONG> m_bTraySettled {0};
 
-    // The main window's state (0 before, 1 running, 2 ended); the time-out worker reads it.
+    // An eMainWindowState.
     static LONG MainWindowState();
     static void SetMainWindowState(LONG state);
 

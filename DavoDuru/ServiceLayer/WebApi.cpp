@@ -124,19 +124,19 @@ void RunWebApiExchange(tagWebApiRequest* request)
     http.headers.push_back({"QZ-PWD", password});
     std::vector<std::string> headerValues = {account, password};
     switch (request->nType) {
-    case 1:
+    case eWebApi_SendCode:
         http.headers.push_back({"QZ-PHONENO", request->strPhoneNo});
         http.body = "QZ-PHONENO=" + form(request->strPhoneNo);
         headerValues.push_back(request->strPhoneNo);
         break;
-    case 2:
+    case eWebApi_CheckCode:
         http.headers.push_back({"QZ-PHONENO", request->strPhoneNo});
         http.headers.push_back({"QZ-VALIDATECODE", request->strValidateCode});
         http.body = "QZ-PHONENO=" + form(request->strPhoneNo) + "&QZ-VALIDATECODE=" + form(request->strValidateCode);
         headerValues.push_back(request->strPhoneNo);
         headerValues.push_back(request->strValidateCode);
         break;
-    case 3:
+    case eWebApi_SendMail:
         http.headers.push_back({"QZ-EMAIL", request->strEmail});
         http.headers.push_back({"QZ-USERID", userId});
         http.body = "QZ-EMAIL=" + form(request->strEmail) + "&QZ-USERID=" + form(userId);

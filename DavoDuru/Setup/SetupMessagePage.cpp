@@ -181,11 +181,13 @@ void CSetupLAMessageSetup::AddOrgEntry(const tagVLALayerOrgDetail& org, int stra
     auto entry = std::make_unique<tagSMRecvOrgEntry>();
     entry->nTabIndex = int(m_entries.size());
     entry->llOrgId = org.llOrgId;
-    entry->nStrategy = entry->nOrigStrategy = strategy >= 1 && strategy <= 4 ? strategy : 2;
+    const bool known =
+        strategy >= eALayer_UPSMRecvType_OnlyCient && strategy <= eALayer_UPSMRecvType_BothOnMobileAndClient;
+    entry->nStrategy = entry->nOrigStrategy = known ? strategy : eALayer_UPSMRecvType_RecvbyMobileOnCientOffLine;
     vlau::CPhoneArray phones;
     if (Utility()->GetSeatPhoneList(org.llOrgId, phones.get()) == S_OK) {
         entry->phones = ToPhones(*phones);
-        if (strategy != 1)
+        if (strategy != eALayer_UPSMRecvType_OnlyCient)
             entry->llReceiverKey = entry->llOrigReceiverKey = FindReceiverKey(*entry);
     } else {
         AppLogWriteF(L"读取组织(%lld)的话机列表失败。", (long long)org.llOrgId);
@@ -241,14 +243,14 @@ void CSetupLAMessageSetup::StoreShownChoices(tagSMRecvOrgEntry* entry)
         return;
     int strategy;
     if (m_rdoOffline.GetCheck())
-        strategy = 2;
+        strategy = eALayer_UPSMRecvType_RecvbyMobileOnCientOffLine;
     else if (m_rdoClient.GetCheck()) {
-        entry->nStrategy = 1;
+        entry->nStrategy = eALayer_UPSMRecvType_OnlyCient;
         return;
     } else if (m_rdoMobile.GetCheck())
-        strategy = 3;
+        strategy = eALayer_UPSMRecvType_OnlyMobile;
     else if (m_rdoBoth.GetCheck())
-        strategy = 4;
+        strategy = eALayer_UPSMRecvType_BothOnMobileAndClient;
     else
         return; // no tab was shown yet: nothing the user chose
     entry->nStrategy = strategy;
@@ -268,7 +270,7 @@ void CSetupLAMessageSetup::ShowEntry(int tab)
         return;
     Radio(RadioOf(entry->nStrategy)).SetCheck(1);
     m_pCurEntry = entry;
-    FillMobileChooser(entry->phones, entry->nStrategy == 1);
+    FillMobileChooser(entry->phones, entry->nStrategy == eALayer_UPSMRecvType_OnlyCient);
 }
 
 LRESULT CSetupLAMessageSetup::OnTabSelChange(WPARAM wParam, LPARAM)
@@ -290,14 +292,16 @@ void CSetupLAMessageSetup::OnStrategyClicked(UINT id)
 {
     if (m_pCurEntry) {
         if (id == IDC_MSG_RECV_CLIENT) {
-            m_pCurEntry->nStrategy = 1;
+            m_pCurEntry->nStrategy = eALayer_UPSMRecvType_OnlyCient;
             m_cmbMobile.SetWindowTextW(L"");
             m_cmbMobile.EnableWindow(FALSE);
         } else {
-            if (m_pCurEntry->nStrategy == 1)
+            if (m_pCurEntry->nStrategy == eALayer_UPSMRecvType_OnlyCient)
                 if (tagSMRecvOrgEntry* shown = EntryAt(m_nSelTab))
                     FillMobileChooser(shown->phones, false);
-            m_pCurEntry->nStrategy = id == IDC_MSG_RECV_OFFLINE ? 2 : id == IDC_MSG_RECV_MOBILE ? 3 : 4;
+            m_pCurEntry->nStrategy = id == IDC_MSG_RECV_OFFLINE ? eALayer_UPSMRecvType_RecvbyMobileOnCientOffLine
+                                  : id == IDC_MSG_RECV_MOBILE  ? eALayer_UPSMRecvType_OnlyMobile
+                                                               : eALayer_UPSMRecvType_BothOnMobileAndClient;
             m_cmbMobile.EnableWindow(TRUE);
         }
     }
@@ -323,7 +327,7 @@ BOOL CSetupLAMessageSetup::OnCommand(WPARAM wParam, LPARAM lParam)
     if (id == IDC_MSG_MOBILE_CHOOSER) {
         if (code == BN_CLICKED)
             m_cmbMobile.PopDropDowList();
-        else if (code == 1)
+        else if (code == CBN_SELCHANGE) // the chooser's own notice of a picked item
             OnChooserChange();
         return TRUE;
     }
@@ -347,7 +351,7 @@ bool CSetupLAMessageSetup::ValidateInput()
     StoreShownChoices(EntryAt(m_nSelTab));
     const tagSMRecvOrgEntry* failing = nullptr;
     for (const auto& entry : m_entries) {
-        if (entry->nStrategy == 1)
+        if (entry->nStrategy == eALayer_UPSMRecvType_OnlyCient)
             continue;
         // An organisation whose phones could not be read takes part only when changed.
         if (entry->bPhonesUnread && entry->nStrategy == entry->nOrigStrategy)
@@ -401,13 +405,14 @@ void CSetupLAMessageSetup::BuildUpdateArrays(tagVLALayerSMTransferArray** types,
         for (const auto& entry : m_entries) {
             const bool strategyChanged = entry->nStrategy != entry->nOrigStrategy;
             bool mobileChanged = false;
-            if (entry->nStrategy != 1) {
+            if (entry->nStrategy != eALayer_UPSMRecvType_OnlyCient) {
                 const LONGLONG key = FindReceiverKey(*entry);
                 if (key != -1)
                     entry->llReceiverKey = key;
                 mobileChanged = entry->llReceiverKey != entry->llOrigReceiverKey;
             }
-            if (entry->nStrategy == 1 ? !strategyChanged : !strategyChanged && !mobileChanged)
+            const bool clientOnly = entry->nStrategy == eALayer_UPSMRecvType_OnlyCient;
+            if (clientOnly ? !strategyChanged : !strategyChanged && !mobileChanged)
                 continue;
             typeArray->pArray[written] = {entry->llOrgId, tagEVLALayerUPSMRecvType(entry->nStrategy)};
             mobileArray->pArray[written] = mobileChanged ? tagVLALayerSMRecveMobile {entry->llOrgId, entry->llReceiverKey}

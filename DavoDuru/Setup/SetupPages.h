@@ -207,8 +207,8 @@ struct tagSMRecvOrgEntry {
     std::vector<std::unique_ptr<tagPhoneInfoNode>> phones;
     LONGLONG llReceiverKey = -1;
     LONGLONG llOrigReceiverKey = -1;
-    int nStrategy = 2;
-    int nOrigStrategy = 2;
+    int nStrategy = eALayer_UPSMRecvType_RecvbyMobileOnCientOffLine;
+    int nOrigStrategy = eALayer_UPSMRecvType_RecvbyMobileOnCientOffLine;
     // The organisation's seat phones could not be read: the entry keeps the tab's place and
     // takes part only when the user changes its strategy.
     bool bPhonesUnread = false;

@@ -12,6 +12,7 @@
 #include "DataBase_i.h"
 #include "SkinResourceManager.h"
 #include "com/runtime.h"
+#include "kxhelp/ContactOPT.h"
 #include "win/codepage.h"
 #include "win/format.h"
 
@@ -390,7 +391,7 @@ void CSetupLABaseInfoPage::FillAccountInfo(const tagVLAC_ACCOUNT_SIMPLE_INFO* in
     m_edtEmail.SetWindowText(L"");
     for (INT i = 0; emails->pArray && i < emails->nSize; ++i) {
         const tagVLALayerEmailNode& email = emails->pArray[i];
-        if (email.nType != 0)
+        if (email.nType != eEmailKind_Common)
             continue;
         m_edtEmail.SetWindowText(email.TEmail);
         if (email.bActivation) {
@@ -422,7 +423,7 @@ void CSetupLABaseInfoPage::OnActivateEmail()
     m_edtEmail.GetWindowText(email);
     auto request = std::make_unique<tagWebApiRequest>();
     request->nRequestId = NextWebApiRequestId();
-    request->nType = 3;
+    request->nType = eWebApi_SendMail;
     request->hWnd = m_hWnd;
     // Narrow texts of the request are UTF-8; the exchange turns them into the ANSI code page.
     request->strEmail = vl::WideToUtf8(email.GetString());
@@ -438,7 +439,7 @@ void CSetupLABaseInfoPage::OnActivateEmail()
 LRESULT CSetupLABaseInfoPage::OnWebApiResult(WPARAM, LPARAM lParam)
 {
     std::unique_ptr<tagWebApiRequest> request = TakeWebApiAnswer(lParam);
-    if (!request || request->nType != 3)
+    if (!request || request->nType != eWebApi_SendMail)
         return 0;
     CloseWaitAnimate(m_hWnd);
     Box(request->strRetCode == L"000000" ? L"激活邮件已发至您的邮箱，请登录您的邮箱进行激活！" : request->strRetMsg);

@@ -131,17 +131,17 @@ void CSetupCapturePhoneNumberPage::InitControls()
         int checks[5];
     };
     static const Row rows[] = {
-        {0, {0, 1, 1, 0, 0}},
-        {2, {0, 1, 0, 1, 0}},
-        {3, {0, 1, 0, 0, 1}},
-        {4, {1, 0, 1, 0, 0}},
+        {eCaptureMode_Screen, {0, 1, 1, 0, 0}},
+        {eCaptureMode_Smart, {0, 1, 0, 1, 0}},
+        {eCaptureMode_Selection, {0, 1, 0, 0, 1}},
+        {eCaptureMode_Off, {1, 0, 1, 0, 0}},
     };
     for (const Row& row : rows) {
         if (row.mode != config.m_nScreenCaptureMode)
             continue;
         for (int i = 0; i < 5; ++i)
             Radio(ids[i]).SetCheck(row.checks[i]);
-        if (row.mode == 4)
+        if (row.mode == eCaptureMode_Off)
             for (int i = 2; i < 5; ++i)
                 Radio(ids[i]).EnableWindow(FALSE);
     }
@@ -228,13 +228,13 @@ UINT CSetupCapturePhoneNumberPage::ApplySettings()
     const int current = config.m_nScreenCaptureMode;
     int mode = current;
     if (m_rdoOff.GetCheck())
-        mode = 4;
+        mode = eCaptureMode_Off;
     else if (m_rdoMode0.GetCheck())
-        mode = 0;
+        mode = eCaptureMode_Screen;
     else if (m_rdoMode2.GetCheck())
-        mode = 2;
+        mode = eCaptureMode_Smart;
     else if (m_rdoMode3.GetCheck())
-        mode = 3;
+        mode = eCaptureMode_Selection;
     UINT bits = 0;
     if (mode != current) {
         config.SetScreenCaptureModes(mode, current);
@@ -363,13 +363,13 @@ void CSetupHotKeyPage::OnRestoreDefault()
 LRESULT CSetupHotKeyPage::OnListEditNotify(WPARAM wParam, LPARAM)
 {
     switch (LOWORD(wParam)) {
-    case 7: {
+    case eEditFocusGained: {
         m_bCapturing = 1;
         const std::wstring name = GetHotKeyName(m_wHotKeyVk);
         m_list.SetEditText(name.empty() ? L"无" : name.c_str());
         break;
     }
-    case 8:
+    case eEditFocusLost:
         // The cell shows the modifiers that are stored, not a fixed Ctrl+Alt.
         m_list.SetItemText(0, 1, FormatHotKeyText(m_wHotKeyMods, GetHotKeyName(m_wHotKeyVk)).c_str());
         m_bCapturing = 0;
@@ -389,7 +389,7 @@ BOOL CSetupHotKeyPage::PreTranslateMessage(MSG* msg)
         if (!name.empty()) {
             m_wHotKeyVk = key;
             m_list.SetItemText(0, 1, FormatHotKeyText(m_wHotKeyMods, name).c_str());
-            m_list.PostMessage(WM_EDIT_NOTIFY, 8, LPARAM(GetDlgCtrlID()));
+            m_list.PostMessage(WM_EDIT_NOTIFY, eEditFocusLost, LPARAM(GetDlgCtrlID()));
             MarkChanged();
         } else {
             m_list.SetEditText(L"无效按键");

@@ -37,11 +37,11 @@ public:
 const wchar_t* CSound::KeyOfType(int type)
 {
     switch (type) {
-    case 1:
+    case eSound_SMessage:
         return L"SOUND_SMSG";
-    case 2:
+    case eSound_Call:
         return L"SOUND_CALL";
-    case 4:
+    case eSound_System:
         return L"SOUND_SYS";
     default:
         return nullptr;

@@ -34,6 +34,9 @@ public:
     // Asynchronous, file name, and a sound already playing is not cut off.
     static constexpr UINT kPlayFlags = 0x20011;
 
+    // The player's type numbers of its three sounds.
+    enum eSoundType : int { eSound_SMessage = 1, eSound_Call = 2, eSound_System = 4 };
+
     // The key of a type number ("SOUND_SMSG", "SOUND_CALL", "SOUND_SYS"); null for any other.
     static const wchar_t* KeyOfType(int type);
 

@@ -233,7 +233,7 @@ void CSetupSetSoundPage::ApplySettings()
 
     CSound* player = CSound::GetInstance();
     player->SetMasterEnable(m_bAllOff ? 0 : 1);
-    player->RegisterSoundByType(1, m_strPath[0].GetString(), L"WAV", m_bEnable[0]);
+    player->RegisterSoundByType(CSound::eSound_SMessage, m_strPath[0].GetString(), L"WAV", m_bEnable[0]);
     player->RegisterSound(L"SOUND_CALL", m_strPath[1].GetString(), L"WAV", m_bEnable[1]);
     player->RegisterSound(L"SOUND_SYS", m_strPath[2].GetString(), L"WAV", m_bEnable[2]);
 

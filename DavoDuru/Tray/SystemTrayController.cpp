@@ -166,7 +166,7 @@ CSystemTrayController::CodeTexts CSystemTrayController::TextsOfCode(int code)
 void CSystemTrayController::BlinkIcons(LONG kind, UINT* first, UINT* second)
 {
     static const UINT pairs[4][2] = {{203, 200}, {202, 200}, {277, 200}, {205, 128}};
-    const bool known = kind >= 0 && kind < 4;
+    const bool known = kind >= eTrayItem_System && kind <= eTrayItem_Login;
     *first = known ? pairs[kind][0] : 0;
     *second = known ? pairs[kind][1] : 0;
 }
@@ -313,7 +313,7 @@ void CSystemTrayController::ShowBalloon(const std::wstring& text, UINT timeoutMs
 
 void CSystemTrayController::DoShowBalloon(const std::wstring& text, UINT timeoutMs, DWORD iconFlags)
 {
-    CSound::GetInstance()->PlaySoundByType(4);
+    CSound::GetInstance()->PlaySoundByType(CSound::eSound_System);
     if (HasWindow())
         m_tray->ShowBalloonTip(text.c_str(), kBalloonTitle, timeoutMs, iconFlags);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mfc/afx.h"
+#include "net/http.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,7 +51,7 @@ struct FCHttpDownloadParam {
 };
 
 struct FCHttpResponseInfo {
-    int m_nStatusCode = 0;
+    int m_nStatusCode = vl::net::kHttpNoStatus; // also when the address could not be opened
     int m_nContentLength = 0;
     std::wstring m_strLastModified;
     std::wstring m_strServer;

@@ -61,7 +61,7 @@ void DownloadTaskThread(tagHttpDownloadTask* task)
         return true;
     };
     auto head = [&](int status, const std::vector<vl::net::HttpHeader>& headers) {
-        if (status != 200)
+        if (status != vl::net::kHttpOk)
             return false;
         unsigned long long length = 0;
         for (const auto& h : headers)

@@ -5,6 +5,7 @@
 #include "ClientConfig.h"
 #include "ShellHooks.h"
 #include "VLServiceLayer.h"
+#include "VLAuthUtilityLayer_i.h"
 
 #include "win/codepage.h"
 #include "win/files.h"
@@ -147,13 +148,15 @@ void CUpdateWnd::OnRouterMsg(tagRouterMessage* msg)
     }
     if (msg->nType != eRouterMsg_Upgrade)
         return;
+    // The authentication layer's update permission: approved means this version is to be
+    // replaced.
     const int result = msg->nParam;
     if (m_nCheckPhase == 1) {
-        if (result == 0) {
+        if (result == eALayer_Update_Approve) {
             m_nUpgradeNeed = 0;
             AppLogWrite(L"程序启动前检测升级许可: 需要升级");
             StartUpdate(0);
-        } else if (result == 1) {
+        } else if (result == eALayer_Update_Forbid) {
             AppLogWrite(L"程序启动前检测升级许可: 不需要升级");
             m_nCheckPhase = 2;
         } else {
@@ -162,7 +165,7 @@ void CUpdateWnd::OnRouterMsg(tagRouterMessage* msg)
         if (GetSafeHwnd())
             PostMessage(update::WM_UPGRADE_CHECKED, 0, 0);
     } else if (m_nCheckPhase == 2) {
-        if (result == 0) {
+        if (result == eALayer_Update_Approve) {
             m_nUpgradeNeed = 1;
             AppLogWrite(L"帐号登录后检测升级许可: 需要升级");
             StartUpdate(1);
@@ -320,7 +323,7 @@ void CUpdateWnd::OnDownloadConnected(update::FCHttpDownload* download)
 {
     const update::FCHttpResponseInfo& response = download->GetResponse();
     const bool tooLarge = uint64_t(std::max(0, response.m_nContentLength)) > update::kMaxProgramBytes;
-    if (response.m_nStatusCode == 0 || tooLarge) {
+    if (response.m_nStatusCode == vl::net::kHttpNoStatus || tooLarge) {
         // The address could not be opened: the watchdog starts it again later.
         const int index = FindIndexById(download->GetId());
         if (index >= 0)
@@ -358,7 +361,7 @@ void CUpdateWnd::EvaluateDownload(update::FCHttpDownload* download)
     const int64_t size = vl::GetFileSize(m_strTargetFile);
     const uint32_t low = uint32_t(size < 0 ? 0 : size);
     bool success = false;
-    if (response.m_nStatusCode == 200 || response.m_nStatusCode == 206) {
+    if (response.m_nStatusCode == vl::net::kHttpOk || response.m_nStatusCode == vl::net::kHttpPartialContent) {
         if (response.m_nContentLength != 0)
             success = size >= 0 && uint32_t(response.m_nContentLength) == low;
         else

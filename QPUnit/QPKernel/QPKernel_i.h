@@ -124,6 +124,14 @@ enum emQPCreateSessionResult : LONG {
     eQPCreateSession_LinesFull = 3,    // detail 5
 };
 
+// IQPServer::MakeTelephoneCall's result (the service manager hands it on unchanged).
+enum emQPMakeCallResult : LONG {
+    eQPMakeCall_Opened = 0,      // the call window opens and dials
+    eQPMakeCall_NotRunning = 1,  // the engine is neither connected nor in IVR use
+    eQPMakeCall_NoParty = 2,
+    eQPMakeCall_LinesFull = 3,
+};
+
 // ---- Records ------------------------------------------------------------------------------
 
 // A telephone number in parts.
@@ -191,6 +199,10 @@ struct MAKE_CALL_ARRAY {
     INT nMakeCallCount = 0;
     MAKE_CALL_INFO* pMakeCallInfo = nullptr;
 };
+
+// CALL_TICKET::nCDRType, the platform's ticket type: the two that the call records tell
+// apart; any other is an outgoing call.
+enum emQPCDRType : USHORT { eQPCDR_Unknown = 0, eQPCDR_Incoming = 1 };
 
 // The call-detail record of a finished call.
 struct CALL_TICKET {

@@ -49,6 +49,9 @@ struct _structVLLM_EMAILINFO_ARRAY {
     _structVLLM_EMAILINFO* pEmail;
 };
 
+// bBirthdayType: the calendar the birthday is written in.
+enum emVLLM_BirthdayType : BYTE { eVLLM_Birthday_Solar = 0, eVLLM_Birthday_Lunar = 1 };
+
 // The content of one contact. A value-initialised record ({}) is the cleared record.
 struct _structVLLM_CONTACTINFO {
     LPWSTR pName;

@@ -1,5 +1,6 @@
 #include "Services.h"
 
+#include "kxhelp/ContactOPT.h"
 #include "win/codepage.h"
 
 #include "DataBase_i.h"
@@ -299,7 +300,7 @@ HRESULT CVLAccountService::GetPersonCard(tagVLAC_PERSON_CARD* pCard)
     if (hr != S_OK)
         return hr;
     for (INT i = 0; user->EmailArray.pArray && i < user->EmailArray.nSize; ++i) {
-        if (user->EmailArray.pArray[i].nType == 0) {
+        if (user->EmailArray.pArray[i].nType == eEmailKind_Common) {
             pCard->Email = CardText(user->EmailArray.pArray[i].TEmail);
             break;
         }
@@ -377,7 +378,7 @@ HRESULT CVLAccountService::GetEnterpriseCard(LONGLONG llOrgId, tagVLAC_ENTERPRIS
     if (!phone.empty() || seenFixed)
         pCard->Phone = CardText(phone);
     for (INT i = 0; user->IMArray.pArray && i < user->IMArray.nSize; ++i) {
-        if (user->IMArray.pArray[i].nType != 0) {
+        if (user->IMArray.pArray[i].nType != eIMKind_QQ) {
             pCard->IM = CardText(user->IMArray.pArray[i].TIM);
             pCard->imType = user->IMArray.pArray[i].nType;
             break;

@@ -5,10 +5,14 @@
 #include "VLAuthUtilityLayer_i.h"
 #include "win/types.h"
 
-// Two outgoing-number types the server hands out beyond the authentication layer's
-// tagEVLALayerOutPhoneType, which the card lists label too: a further main number and the
-// service main number.
-enum emOutPhoneMoreType : LONG { eOutPhoneType_MoreMain = 4, eOutPhoneType_ServiceMain = 6 };
+// The outgoing-number types the server hands out beyond the authentication layer's
+// tagEVLALayerOutPhoneType: a further main number and the service main number, which the card
+// lists label too, and a number that no list or menu shows.
+enum emOutPhoneMoreType : LONG {
+    eOutPhoneType_MoreMain = 4,
+    eOutPhoneType_Unlisted = 5,
+    eOutPhoneType_ServiceMain = 6,
+};
 
 // One outgoing number of an organisation, filled by the main program from the account's
 // records. A new record is all zero.

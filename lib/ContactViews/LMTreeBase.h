@@ -44,6 +44,7 @@ enum eLMTreeNotify : WORD {
     eLMTree_MoveLinkMan = 7,      // new tagLMTreeMoveLinkMan
     eLMTree_Call = 8,             // new tagCallRequest, type 0
     eLMTree_Hover = 9,            // the shared tagLMHoverInfo (not freed); high word the kind
+    eLMTree_ShowMain = 10,        // 0; the owner brings the main window forward
     eLMTree_SendSM = 11,          // new tagSMessageRequest
     eLMTree_AddStranger = 12,     // new tagAddLinkManRequest
     eLMTree_MyOrg = 13,           // 0

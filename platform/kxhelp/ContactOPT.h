@@ -10,6 +10,8 @@
 
 // The address kind codes of the contact records.
 enum emEmailKind : LONG { eEmailKind_Common = 0, eEmailKind_Other = 1 };
+// The messenger kind codes of the contact records.
+enum emIMKind : LONG { eIMKind_QQ = 0, eIMKind_MSN = 1, eIMKind_Skype = 2, eIMKind_Fetion = 3 };
 
 class CEmailOPT {
 public:

@@ -50,10 +50,17 @@ struct HttpRequest {
     std::string userAgent;                      // empty: no User-Agent header
 };
 
+// The statuses the clients read by name.
+enum HttpStatus : int {
+    kHttpNoStatus = 0, // no status line arrived
+    kHttpOk = 200,
+    kHttpPartialContent = 206,
+};
+
 struct HttpResponse {
     HttpError error = HttpError::None;
     std::string errorText; // why it failed, for the log
-    int status = 0;        // 0 when no status line arrived
+    int status = kHttpNoStatus;
     std::vector<HttpHeader> headers; // of the final answer, in arrival order
     std::string body;      // empty when the body went to a sink or a file
 

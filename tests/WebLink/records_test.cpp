@@ -2,6 +2,7 @@
 // reports any text or block left behind or freed twice.
 #include "WebLink_records.h"
 
+#include "common/fixed_codes.h"
 #include "common/task_blocks.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,19 @@ TEST(WebLinkRecords, OwnersMoveTheirAnswerAndFreeItOnce)
     ST_QDTaskArray given = third.Detach();
     EXPECT_EQ(third->dataarray, nullptr);
     weblink::FreeTaskArray(&given);
+}
+
+// The service's "result" and "channel" numbers, which the quick-dial windows read by name.
+TEST(WebLinkCodes, AnswerResultsAndCarriersKeepTheServicesNumbers)
+{
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(EN_QD_RESULT_NONE, 0),
+        VL_FIXED_CODE(EN_QD_RESULT_OK, 1),
+        VL_FIXED_CODE(EN_QD_CARRIER_NONE, -1),
+        VL_FIXED_CODE(EN_QD_CARRIER_MOBILE, 0),
+        VL_FIXED_CODE(EN_QD_CARRIER_UNICOM, 1),
+        VL_FIXED_CODE(EN_QD_CARRIER_TELECOM, 2),
+    });
 }
 
 } // namespace

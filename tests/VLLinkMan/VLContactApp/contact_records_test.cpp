@@ -1,6 +1,8 @@
 // Deep copy of contact content and the task-allocator ownership of what it hands out.
 #include "StoreTestSupport.h"
 
+#include "common/fixed_codes.h"
+
 #include "kxhelp/PhoneHelper.h"
 
 #include <algorithm>
@@ -213,3 +215,11 @@ TEST(ContactRecords, ContentTurnsIntoPhoneMessengerAndMailRows)
     EXPECT_TRUE(none.empty());
 }
 
+// The birthday's calendar as the store's column and the server's records hold it.
+TEST(ContactRecordCodes, BirthdayCalendarsKeepTheirStoredNumbers)
+{
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(eVLLM_Birthday_Solar, 0),
+        VL_FIXED_CODE(eVLLM_Birthday_Lunar, 1),
+    });
+}

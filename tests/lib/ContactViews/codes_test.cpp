@@ -31,10 +31,16 @@ TEST(ContactViewCodes, TheNumbersOwnersWriteIntoRecordsAndPass)
         VL_FIXED_CODE(eALayer_OPhoneType_Mobile, 2),
         VL_FIXED_CODE(eALayer_OPhoneType_Fix, 3),
         VL_FIXED_CODE(eOutPhoneType_MoreMain, 4),
+        VL_FIXED_CODE(eOutPhoneType_Unlisted, 5),
         VL_FIXED_CODE(eOutPhoneType_ServiceMain, 6),
         // The contact records' address kinds.
         VL_FIXED_CODE(eEmailKind_Common, 0),
         VL_FIXED_CODE(eEmailKind_Other, 1),
+        // Their messenger kinds.
+        VL_FIXED_CODE(eIMKind_QQ, 0),
+        VL_FIXED_CODE(eIMKind_MSN, 1),
+        VL_FIXED_CODE(eIMKind_Skype, 2),
+        VL_FIXED_CODE(eIMKind_Fetion, 3),
     });
     EXPECT_EQ(CEmailOPT::GetEmailDescriptionByType(eEmailKind_Common), L"常用邮箱");
     EXPECT_EQ(CEmailOPT::GetEmailDescriptionByType(eEmailKind_Other), L"其他邮箱");
