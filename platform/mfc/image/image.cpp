@@ -4,6 +4,8 @@
 #include "mfc/image/image_object.h"
 
 #include "mfc/gdi_object.h"
+#include "mfc/resource.h"
+#include "mfc/system_metrics.h"
 #include "win/codepage.h"
 #include "win/handle_table.h"
 
