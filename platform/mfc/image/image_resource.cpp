@@ -107,6 +107,19 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
     return static_cast<HBITMAP>(LoadImageW(hInstance, lpBitmapName, IMAGE_BITMAP, 0, 0, 0));
 }
 
+// CBitmap's loading reads a picture resource, so it lives with the pictures.
+// From the module that holds the bitmap: the program first, then its resource libraries.
+BOOL CBitmap::LoadBitmap(LPCWSTR lpszResourceName)
+{
+    HBITMAP bmp = ::LoadBitmapW(AfxFindResourceHandle(lpszResourceName, RT_BITMAP), lpszResourceName);
+    return bmp ? Attach(bmp) : FALSE;
+}
+
+BOOL CBitmap::LoadBitmap(UINT nIDResource)
+{
+    return LoadBitmap(MAKEINTRESOURCEW(nIDResource));
+}
+
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
 {
     return static_cast<HICON>(LoadImageW(hInstance, lpIconName, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
