@@ -18,6 +18,7 @@
 #include "mfc/thread.h"
 #include "mfc/wingdi.h"
 #include "mfc/winuser.h"
+#include "mfc/window_dc.h"
 #include "mfc/wnd.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"

@@ -37,6 +37,9 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
 HANDLE GetClipboardData(UINT uFormat);
 BOOL IsClipboardFormatAvailable(UINT format);
 int CountClipboardFormats();
+// Names share RegisterWindowMessage's numbers from 0xC000: one name, one number, in any case.
+UINT RegisterClipboardFormatW(LPCWSTR lpszFormat);
+inline UINT RegisterClipboardFormat(LPCWSTR f) { return RegisterClipboardFormatW(f); }
 // The name a registered format was registered with; 0 for a standard format.
 int GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount);
 inline int GetClipboardFormatName(UINT f, LPWSTR n, int c) { return GetClipboardFormatNameW(f, n, c); }

@@ -285,34 +285,3 @@ public:
     CSize GetOutputTextExtent(const CString& str) const;
     int DrawTextEx(LPWSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat, DRAWTEXTPARAMS* lpDTParams);
 };
-
-class CPaintDC : public CDC {
-    DECLARE_DYNAMIC(CPaintDC)
-public:
-    explicit CPaintDC(CWnd* pWnd);
-    ~CPaintDC() override;
-    PAINTSTRUCT m_ps;
-
-protected:
-    HWND m_hWnd = nullptr;
-};
-
-class CClientDC : public CDC {
-    DECLARE_DYNAMIC(CClientDC)
-public:
-    explicit CClientDC(CWnd* pWnd);
-    ~CClientDC() override;
-
-protected:
-    HWND m_hWnd = nullptr;
-};
-
-class CWindowDC : public CDC {
-    DECLARE_DYNAMIC(CWindowDC)
-public:
-    explicit CWindowDC(CWnd* pWnd);
-    ~CWindowDC() override;
-
-protected:
-    HWND m_hWnd = nullptr;
-};

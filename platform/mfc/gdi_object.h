@@ -207,6 +207,13 @@ QRegion RegionWhere(const QImage& img, const std::function<bool(QRgb)>& pass);
 // The region's edge w pixels wide and h high (what FrameRgn paints).
 QRegion RegionRing(const QRegion& r, int w, int h);
 
+// DrawState's looks. render draws the image at (ox, oy) of a DC in a text colour; plain, it
+// draws straight onto hdc; with DSS_DISABLED, DSS_MONO or DSS_UNION only the image's shape
+// (what it leaves not white on white) is painted: embossed, in hbrFore, or dithered with the
+// highlight colour. The pictures' DrawState renders icons through it.
+using StateRender = std::function<BOOL(HDC target, int ox, int oy, COLORREF textColour)>;
+BOOL DrawStateLook(HDC hdc, HBRUSH hbrFore, int x, int y, int cx, int cy, UINT flags, const StateRender& render);
+
 QColor ToQColor(COLORREF c);
 COLORREF FromQRgb(QRgb rgb);
 // The colour as it lands on the surface: black or white on a monochrome bitmap.

@@ -42,6 +42,23 @@ inline HBITMAP LoadBitmap(HINSTANCE h, LPCWSTR n) { return LoadBitmapW(h, n); }
 // time, which DestroyIcon leaves alone.
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 inline HICON LoadIcon(HINSTANCE h, LPCWSTR n) { return LoadIconW(h, n); }
+// The system cursors by their ids; cursor resources come with the resource tables.
+#define IDC_ARROW ((LPCWSTR)32512)
+#define IDC_IBEAM ((LPCWSTR)32513)
+#define IDC_WAIT ((LPCWSTR)32514)
+#define IDC_CROSS ((LPCWSTR)32515)
+#define IDC_UPARROW ((LPCWSTR)32516)
+#define IDC_SIZENWSE ((LPCWSTR)32642)
+#define IDC_SIZENESW ((LPCWSTR)32643)
+#define IDC_SIZEWE ((LPCWSTR)32644)
+#define IDC_SIZENS ((LPCWSTR)32645)
+#define IDC_SIZEALL ((LPCWSTR)32646)
+#define IDC_NO ((LPCWSTR)32648)
+#define IDC_HAND ((LPCWSTR)32649)
+#define IDC_APPSTARTING ((LPCWSTR)32650)
+#define IDC_HELP ((LPCWSTR)32651)
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+inline HCURSOR LoadCursor(HINSTANCE h, LPCWSTR n) { return LoadCursorW(h, n); }
 inline HCURSOR LoadCursorFromFile(LPCWSTR f) { return LoadCursorFromFileW(f); }
 
 // --- icons and cursors -----------------------------------------------------------------------------

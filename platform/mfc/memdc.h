@@ -3,7 +3,7 @@
 // the object goes out of scope, so a window never shows half a paint.
 #pragma once
 
-#include "mfc/afx.h"
+#include "mfc/dc.h"
 
 class CMemDC : public CDC {
 public:

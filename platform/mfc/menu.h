@@ -258,6 +258,21 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPA
 // Ends the menu loop running now, as a click outside would.
 BOOL EndMenu();
 
+// Menus from templates: LoadMenuIndirectW hands the template to the creator set with
+// vl::mfc::SetMenuTemplateLoader — the layer's own reader (vl::mfc::MenuFromTemplate) unless
+// replaced — and fails with ERROR_CALL_NOT_IMPLEMENTED when none is set. LoadMenuW finds the
+// template among the module's resources (mfc/resource.h).
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+HMENU LoadMenuIndirectW(const void* lpMenuTemplate);
+inline HMENU LoadMenu(HINSTANCE h, LPCWSTR name)
+{
+    return LoadMenuW(h, name);
+}
+inline HMENU LoadMenuIndirect(const void* t)
+{
+    return LoadMenuIndirectW(t);
+}
+
 // The window's menu bar: null, as no window of the layer has one (pop-up menus only).
 HMENU GetMenu(HWND hWnd);
 
@@ -352,5 +367,8 @@ namespace vl::mfc {
 // The layer's own reader of MENU (version 0) and MENUEX (version 1) templates; the
 // resource code hands templates to it unless another creator was set.
 HMENU MenuFromTemplate(const void* menuTemplate);
+
+using MenuTemplateLoader = HMENU (*)(const void* menuTemplate);
+MenuTemplateLoader SetMenuTemplateLoader(MenuTemplateLoader loader);
 
 } // namespace vl::mfc

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mfc/object.h"
+#include "mfc/winuser.h"
 
 #include <bit>
 

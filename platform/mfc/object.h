@@ -3,7 +3,7 @@
 // owns a message map.
 #pragma once
 
-#include "mfc/winuser.h"
+#include "mfc/windef.h"
 
 struct CRuntimeClass;
 class CObject;

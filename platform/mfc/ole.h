@@ -153,12 +153,6 @@ using LPPICTURE = IPicture*;
 // the bytes are not a picture the layer reads.
 HRESULT OleLoadPicture(LPSTREAM lpstream, LONG lSize, BOOL fRunmode, REFIID riid, LPVOID* lplpvObj);
 
-// --- clipboard formats -------------------------------------------------------------------------------
-
-// Names share RegisterWindowMessage's numbers from 0xC000: one name, one number, in any case.
-UINT RegisterClipboardFormatW(LPCWSTR lpszFormat);
-inline UINT RegisterClipboardFormat(LPCWSTR f) { return RegisterClipboardFormatW(f); }
-
 // --- pictures from handles ---------------------------------------------------------------------------
 
 #define PICTDESC_VERSION 1

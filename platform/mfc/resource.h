@@ -14,7 +14,7 @@
 #pragma once
 
 #include "mfc/resource_table.h"
-#include "mfc/winuser.h"
+#include "mfc/windef.h"
 #include "win/module.h"
 #include "win/types.h"
 
@@ -31,9 +31,6 @@ using HGLOBAL = HANDLE;
 #endif
 #ifndef MAKEINTRESOURCE
 #define MAKEINTRESOURCE MAKEINTRESOURCEW
-#endif
-#ifndef IS_INTRESOURCE
-#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #endif
 
 #define RT_CURSOR MAKEINTRESOURCEW(1)
@@ -92,20 +89,6 @@ inline int LoadString(HINSTANCE h, UINT id, LPWSTR buffer, int size)
     return LoadStringW(h, id, buffer, size);
 }
 
-// Menus from templates: LoadMenuIndirectW hands the template to the creator set with
-// vl::mfc::SetMenuTemplateLoader — the layer's own reader (mfc/menu.h) unless replaced —
-// and fails with ERROR_CALL_NOT_IMPLEMENTED when none is set.
-HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
-HMENU LoadMenuIndirectW(const void* lpMenuTemplate);
-inline HMENU LoadMenu(HINSTANCE h, LPCWSTR name)
-{
-    return LoadMenuW(h, name);
-}
-inline HMENU LoadMenuIndirect(const void* t)
-{
-    return LoadMenuIndirectW(t);
-}
-
 // The program's module; the module resources are loaded from by default (the program
 // until AfxSetResourceHandle changes it).
 HINSTANCE AfxGetInstanceHandle();
@@ -120,8 +103,5 @@ namespace vl::mfc {
 // The template bytes of a resource (nullptr with the last error set when missing): a dialog
 // or menu template, a string block. Size in *size when asked.
 const void* ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type, DWORD* size = nullptr);
-
-using MenuTemplateLoader = HMENU (*)(const void* menuTemplate);
-MenuTemplateLoader SetMenuTemplateLoader(MenuTemplateLoader loader);
 
 } // namespace vl::mfc

@@ -1,6 +1,7 @@
-// Painting and the first GDI calls: invalidation and WM_PAINT, device contexts on window
-// surfaces and memory bitmaps, solid brushes and pens, simple fonts, fills, frames,
-// lines, pixels, BitBlt and text.
+// The GDI calls: device contexts on window surfaces and memory bitmaps, solid brushes and
+// pens, simple fonts, fills, frames, lines, pixels, BitBlt and text. Invalidation, WM_PAINT,
+// the window DCs and window shapes are the window manager's (winuser.h): GDI draws on the
+// pixels a window lends it and knows no window itself.
 //
 // Each window keeps a retained surface, so what is drawn through any DC stays until it
 // is drawn over. Coordinates are logical: device = logical - window origin + viewport
@@ -8,26 +9,7 @@
 // one thread may use at a time.
 #pragma once
 
-#include "mfc/winuser.h"
-
-// --- painting -----------------------------------------------------------------------------------
-
-HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
-BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
-// The client area; drawing stays on the window's surface.
-HDC GetDC(HWND hWnd);
-// The whole window rectangle, non-client ring included.
-HDC GetWindowDC(HWND hWnd);
-int ReleaseDC(HWND hWnd, HDC hDC);
-BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
-BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
-BOOL UpdateWindow(HWND hWnd);
-// Holds the painting of one window and its children until LockWindowUpdate(nullptr),
-// which repaints it.
-BOOL LockWindowUpdate(HWND hWndLock);
-BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
-HWND WindowFromDC(HDC hDC);
+#include "mfc/windef.h"
 
 // --- colours -------------------------------------------------------------------------------------
 
@@ -706,29 +688,3 @@ int GetClipRgn(HDC hdc, HRGN hrgn);
 int OffsetClipRgn(HDC hdc, int x, int y);
 BOOL PtVisible(HDC hdc, int x, int y);
 BOOL RectVisible(HDC hdc, const RECT* lprect);
-
-// The window keeps hRgn (window coordinates): it shows and takes the pointer only there,
-// and deletes the region when it gets another or goes. Null removes the shape.
-int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
-// Copies the window's shape into hRgn; ERROR when it has none.
-int GetWindowRgn(HWND hWnd, HRGN hRgn);
-BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
-BOOL ValidateRgn(HWND hWnd, HRGN hRgn);
-// The update region in client coordinates, copied into hRgn.
-int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
-
-// --- layered windows ------------------------------------------------------------------------------------
-
-#define LWA_COLORKEY 0x00000001u
-#define LWA_ALPHA 0x00000002u
-#define ULW_COLORKEY 0x00000001u
-#define ULW_ALPHA 0x00000002u
-#define ULW_OPAQUE 0x00000004u
-// For a WS_EX_LAYERED window: pixels of crKey are holes (LWA_COLORKEY) and the window
-// shows at bAlpha / 255 (LWA_ALPHA).
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
-BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
-// The window's content becomes the source DC's pixels (per-pixel alpha with ULW_ALPHA and
-// AC_SRC_ALPHA); pptDst and psize move and size it.
-BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
-                         COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);

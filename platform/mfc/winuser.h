@@ -6,32 +6,11 @@
 // thread and fails (FALSE / null, ERROR_INVALID_THREAD_ID) elsewhere.
 #pragma once
 
-#include "mfc/geometry.h"
-#include "win/kernel.h"
-#include "mfc/ui_names.h"
+#include "mfc/system_metrics.h"
+#include "mfc/windef.h"
 
-#if !defined(VL_MFC_AFX_ENTRY) && !defined(VL_MFC_BUILDING)
-#error "code above the window layer includes mfc/afx.h"
-#endif
+// --- window types ---------------------------------------------------------------------------
 
-// --- handles --------------------------------------------------------------------------------
-
-#define VL_DECLARE_HANDLE(name) \
-    struct name##__;            \
-    using name = name##__*
-VL_DECLARE_HANDLE(HDC);
-VL_DECLARE_HANDLE(HBITMAP);
-VL_DECLARE_HANDLE(HBRUSH);
-VL_DECLARE_HANDLE(HPEN);
-VL_DECLARE_HANDLE(HFONT);
-VL_DECLARE_HANDLE(HRGN);
-VL_DECLARE_HANDLE(HICON);
-VL_DECLARE_HANDLE(HMENU);
-VL_DECLARE_HANDLE(HHOOK);
-VL_DECLARE_HANDLE(HPALETTE);
-VL_DECLARE_HANDLE(HMONITOR);
-using HCURSOR = HICON;
-using HGDIOBJ = void*;
 using ATOM = WORD;
 using PDWORD_PTR = DWORD_PTR*;
 
@@ -806,7 +785,6 @@ struct WNDCLASSEXW {
 using WNDCLASSEX = WNDCLASSEXW;
 
 #define MAKEINTATOM(i) ((LPCWSTR)((ULONG_PTR)((WORD)(i))))
-#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #ifndef MAKEINTRESOURCEW
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #endif
@@ -942,6 +920,54 @@ HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 inline BOOL AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
 
+// --- painting calls ------------------------------------------------------------------------------
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+// The client area; drawing stays on the window's surface.
+HDC GetDC(HWND hWnd);
+// The whole window rectangle, non-client ring included.
+HDC GetWindowDC(HWND hWnd);
+int ReleaseDC(HWND hWnd, HDC hDC);
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
+BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
+BOOL UpdateWindow(HWND hWnd);
+// Holds the painting of one window and its children until LockWindowUpdate(nullptr),
+// which repaints it.
+BOOL LockWindowUpdate(HWND hWndLock);
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+HWND WindowFromDC(HDC hDC);
+
+// --- window shapes and layered windows -----------------------------------------------------------
+
+// The window keeps hRgn (window coordinates): it shows and takes the pointer only there,
+// and deletes the region when it gets another or goes. Null removes the shape.
+int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+// Copies the window's shape into hRgn; ERROR when it has none.
+int GetWindowRgn(HWND hWnd, HRGN hRgn);
+BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
+BOOL ValidateRgn(HWND hWnd, HRGN hRgn);
+// The update region in client coordinates, copied into hRgn.
+int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
+
+// Its fields are GDI's (wingdi.h).
+struct BLENDFUNCTION;
+
+#define LWA_COLORKEY 0x00000001u
+#define LWA_ALPHA 0x00000002u
+#define ULW_COLORKEY 0x00000001u
+#define ULW_ALPHA 0x00000002u
+#define ULW_OPAQUE 0x00000004u
+// For a WS_EX_LAYERED window: pixels of crKey are holes (LWA_COLORKEY) and the window
+// shows at bAlpha / 255 (LWA_ALPHA).
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
+// The window's content becomes the source DC's pixels (per-pixel alpha with ULW_ALPHA and
+// AC_SRC_ALPHA); pptDst and psize move and size it.
+BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
+                         COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
+
 // --- input state ------------------------------------------------------------------------------------------
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
@@ -982,23 +1008,6 @@ DWORD GetMessagePos();
 LONG GetMessageTime();
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 
-// The system cursors by their ids; cursor resources come with the resource tables.
-#define IDC_ARROW ((LPCWSTR)32512)
-#define IDC_IBEAM ((LPCWSTR)32513)
-#define IDC_WAIT ((LPCWSTR)32514)
-#define IDC_CROSS ((LPCWSTR)32515)
-#define IDC_UPARROW ((LPCWSTR)32516)
-#define IDC_SIZENWSE ((LPCWSTR)32642)
-#define IDC_SIZENESW ((LPCWSTR)32643)
-#define IDC_SIZEWE ((LPCWSTR)32644)
-#define IDC_SIZENS ((LPCWSTR)32645)
-#define IDC_SIZEALL ((LPCWSTR)32646)
-#define IDC_NO ((LPCWSTR)32648)
-#define IDC_HAND ((LPCWSTR)32649)
-#define IDC_APPSTARTING ((LPCWSTR)32650)
-#define IDC_HELP ((LPCWSTR)32651)
-HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
-inline HCURSOR LoadCursor(HINSTANCE h, LPCWSTR n) { return LoadCursorW(h, n); }
 // Shows the cursor over the window under the pointer; returns the previous one.
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor();
@@ -1079,49 +1088,6 @@ inline HHOOK SetWindowsHookEx(int id, HOOKPROC fn, HINSTANCE mod, DWORD tid)
 }
 BOOL UnhookWindowsHookEx(HHOOK hhk);
 LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
-
-// --- system metrics -----------------------------------------------------------------------------------------------
-
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
-#define SM_CXVSCROLL 2
-#define SM_CYHSCROLL 3
-#define SM_CYCAPTION 4
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_CXDLGFRAME 7
-#define SM_CYDLGFRAME 8
-#define SM_CYVSCROLL 20
-#define SM_CXHSCROLL 21
-#define SM_CXICON 11
-#define SM_CYICON 12
-#define SM_CXCURSOR 13
-#define SM_CYCURSOR 14
-#define SM_CYMENU 15
-#define SM_CXFULLSCREEN 16
-#define SM_CYFULLSCREEN 17
-#define SM_CXMIN 28
-#define SM_CYMIN 29
-#define SM_CXSIZE 30
-#define SM_CYSIZE 31
-#define SM_CXFRAME 32
-#define SM_CYFRAME 33
-#define SM_CXMINTRACK 34
-#define SM_CYMINTRACK 35
-#define SM_CXDOUBLECLK 36
-#define SM_CYDOUBLECLK 37
-#define SM_CXEDGE 45
-#define SM_CYEDGE 46
-#define SM_CXSMICON 49
-#define SM_CYSMICON 50
-#define SM_CXMAXIMIZED 61
-#define SM_CYMAXIMIZED 62
-#define SM_CXVIRTUALSCREEN 78
-#define SM_CYVIRTUALSCREEN 79
-#define SM_CMONITORS 80
-#define SM_XVIRTUALSCREEN 76
-#define SM_YVIRTUALSCREEN 77
-int GetSystemMetrics(int nIndex);
 
 // --- monitors and the work area --------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "mfc/cstring.h"
 #include "mfc/msgmap.h"
 #include "mfc/wingdi.h"
+#include "mfc/winuser.h"
 
 class CDC;
 class CFont;

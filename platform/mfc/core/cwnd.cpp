@@ -6,6 +6,7 @@
 #include "com/runtime.h"
 #include "mfc/core/core.h"
 #include "mfc/dc.h"
+#include "mfc/image.h"
 #include "mfc/thread.h"
 #include "win/codepage.h"
 #include "win/format.h"

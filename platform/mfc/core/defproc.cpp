@@ -6,6 +6,7 @@
 
 #include "mfc/core/control_core.h"
 #include "mfc/core/core.h"
+#include "mfc/image.h"
 #include "mfc/menu/menu_core.h"
 #include "mfc/wingdi.h"
 

@@ -756,20 +756,6 @@ Qt::CursorShape ShapeOf(HCURSOR h)
 
 } // namespace
 
-HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR name)
-{
-    if (!hInstance && IS_INTRESOURCE(name)) {
-        auto id = reinterpret_cast<uintptr_t>(name);
-        if ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651))
-            return reinterpret_cast<HCURSOR>(id);
-    }
-    // A cursor resource of the module, shared as the system shares it.
-    if (hInstance && name)
-        return static_cast<HCURSOR>(LoadImageW(hInstance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-}
-
 namespace vl::mfc::core {
 void SyncHostCursor(const WindowPtr& w, HCURSOR cursor)
 {

@@ -12,19 +12,6 @@ using vl::mfc::Sig;
 
 // --- run-time classes --------------------------------------------------------------------------------
 
-CObject::~CObject() = default;
-
-CRuntimeClass* CObject::GetThisClass()
-{
-    static CRuntimeClass rc{"CObject", int(sizeof(CObject)), nullptr, nullptr};
-    return &rc;
-}
-
-CRuntimeClass* CObject::GetRuntimeClass() const
-{
-    return CObject::GetThisClass();
-}
-
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 CCmdTarget::~CCmdTarget() = default;

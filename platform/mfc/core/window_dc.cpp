@@ -6,6 +6,7 @@
 #include "mfc/core/core.h"
 #include "mfc/dc.h"
 #include "mfc/gdi_object.h"
+#include "mfc/window_dc.h"
 #include "mfc/wnd.h"
 
 #include <algorithm>

@@ -316,6 +316,11 @@ void FreeFormat(UINT format, HANDLE h)
 
 // --- the Win32 calls ------------------------------------------------------------------------------
 
+UINT RegisterClipboardFormatW(LPCWSTR lpszFormat)
+{
+    return RegisterWindowMessageW(lpszFormat);
+}
+
 namespace {
 
 namespace desk = vl::mfc::desktop;

@@ -198,7 +198,7 @@ HotKeyBackend*& Chosen()
     return backend;
 }
 
-HotKeyBackend& Backend()
+HotKeyBackend& HotKeys()
 {
 #if VL_HAVE_XCB_KEYSYMS
     static auto* fallback = new X11HotKeys();
@@ -232,7 +232,7 @@ HotKeyBackend* SetHotKeyBackend(HotKeyBackend* backend)
 
 bool HotKeysAvailable()
 {
-    return Backend().Available();
+    return HotKeys().Available();
 }
 
 void HotKeyPressed(UINT modifiers, UINT vk)
@@ -265,7 +265,7 @@ BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk)
         }
     }
     std::string why;
-    if (!Backend().Grab(mods, vk, &why)) {
+    if (!HotKeys().Grab(mods, vk, &why)) {
         qWarning("window layer: hot key (modifiers 0x%X, key 0x%02X) refused: %s", mods, vk, why.c_str());
         SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
         return FALSE;
@@ -282,7 +282,7 @@ BOOL UnregisterHotKey(HWND hWnd, int id)
     auto& list = Registrations();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->hwnd == hWnd && it->id == id) {
-            Backend().Release(it->mods, it->vk);
+            HotKeys().Release(it->mods, it->vk);
             list.erase(it);
             return TRUE;
         }

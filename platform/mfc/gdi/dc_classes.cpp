@@ -4,8 +4,6 @@
 
 #include "mfc/dc.h"
 #include "mfc/gdi_object.h"
-#include "mfc/image.h"
-#include "mfc/resource.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -245,18 +243,6 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
 BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits)
 {
     return Attach(::CreateBitmap(nWidth, nHeight, nPlanes, nBitcount, lpBits));
-}
-
-// From the module that holds the bitmap: the program first, then its resource libraries.
-BOOL CBitmap::LoadBitmap(LPCWSTR lpszResourceName)
-{
-    HBITMAP bmp = ::LoadBitmapW(AfxFindResourceHandle(lpszResourceName, RT_BITMAP), lpszResourceName);
-    return bmp ? Attach(bmp) : FALSE;
-}
-
-BOOL CBitmap::LoadBitmap(UINT nIDResource)
-{
-    return LoadBitmap(MAKEINTRESOURCEW(nIDResource));
 }
 
 CBitmap* CBitmap::FromHandle(HBITMAP hBitmap)
@@ -929,46 +915,6 @@ BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags)
 BOOL CDC::DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState)
 {
     return ::DrawFrameControl(m_hDC, lpRect, nType, nState);
-}
-
-BOOL CDC::DrawState(CPoint pt, CSize size, HBITMAP hBitmap, UINT nFlags, HBRUSH hBrush)
-{
-    return ::DrawStateW(m_hDC, hBrush, nullptr, reinterpret_cast<LPARAM>(hBitmap), 0, pt.x, pt.y, size.cx, size.cy,
-                        nFlags | DST_BITMAP);
-}
-
-BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, HBRUSH hBrush)
-{
-    return ::DrawStateW(m_hDC, hBrush, nullptr, reinterpret_cast<LPARAM>(hIcon), 0, pt.x, pt.y, size.cx, size.cy,
-                        nFlags | DST_ICON);
-}
-
-BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, CBrush* pBrush)
-{
-    return DrawState(pt, size, hIcon, nFlags, BrushOf(pBrush));
-}
-
-BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
-{
-    return ::DrawIcon(m_hDC, x, y, hIcon);
-}
-
-BOOL CDC::DrawIcon(POINT point, HICON hIcon)
-{
-    return ::DrawIcon(m_hDC, point.x, point.y, hIcon);
-}
-
-BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* pBitmap, UINT nFlags, CBrush* pBrush)
-{
-    return DrawState(pt, size, pBitmap ? static_cast<HBITMAP>(pBitmap->m_hObject) : nullptr, nFlags,
-                     BrushOf(pBrush));
-}
-
-BOOL CDC::DrawState(CPoint pt, CSize size, LPCWSTR lpszText, UINT nFlags, BOOL bPrefixText, int nTextLen,
-                    CBrush* pBrush)
-{
-    return ::DrawStateW(m_hDC, BrushOf(pBrush), nullptr, reinterpret_cast<LPARAM>(lpszText), WPARAM(nTextLen),
-                        pt.x, pt.y, size.cx, size.cy, nFlags | (bPrefixText ? DST_PREFIXTEXT : DST_TEXT));
 }
 
 BOOL CDC::GradientFill(TRIVERTEX* pVertices, ULONG nVertices, void* pMesh, ULONG nMeshElements, DWORD dwMode)

@@ -1,11 +1,8 @@
 // Shapes, edges and fills: pens' strokes, round rectangles, ellipses, arcs, polygons,
-// 3-D edges and frame controls, DrawState, gradients, flood fills, and the DC attributes
+// 3-D edges and frame controls, DrawState's looks, gradients, flood fills, and the DC attributes
 // they follow (mix mode, fill mode, mapping, brush origin).
 
 #include "mfc/gdi_object.h"
-
-#include "mfc/image.h"
-#include "mfc/image/image_object.h"
 
 #include <QPainterPath>
 
@@ -794,79 +791,9 @@ BOOL DrawFrameControl(HDC hdc, LPRECT r, UINT type, UINT state)
     return FALSE;
 }
 
-BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx,
-                int cy, UINT flags)
+BOOL vl::mfc::gdi::DrawStateLook(HDC hdc, HBRUSH hbrFore, int x, int y, int cx, int cy, UINT flags,
+                                  const StateRender& render)
 {
-    auto dc = FindDc(hdc);
-    if (!dc)
-        return FALSE;
-    UINT kind = flags & 0x000F;
-    std::wstring text;
-    if (kind == DST_TEXT || kind == DST_PREFIXTEXT) {
-        auto* str = reinterpret_cast<LPCWSTR>(lData);
-        if (!str)
-            return FALSE;
-        text.assign(str, wData ? size_t(wData) : std::wcslen(str));
-        if (cx == 0 || cy == 0) {
-            SIZE sz{};
-            GetTextExtentPoint32W(hdc, text.c_str(), int(text.size()), &sz);
-            cx = cx ? cx : sz.cx;
-            cy = cy ? cy : sz.cy;
-        }
-    } else if (kind == DST_BITMAP) {
-        BITMAP bm;
-        if (!GetObjectW(reinterpret_cast<HGDIOBJ>(lData), sizeof(bm), &bm))
-            return FALSE;
-        cx = cx ? cx : bm.bmWidth;
-        cy = cy ? cy : bm.bmHeight;
-    } else if (kind == DST_ICON) {
-        auto icon = vl::mfc::image::FindIcon(reinterpret_cast<HICON>(lData));
-        if (!icon)
-            return FALSE;
-        cx = cx ? cx : icon->pixels.width();
-        cy = cy ? cy : icon->pixels.height();
-    } else if (kind != DST_COMPLEX) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    if (cx <= 0 || cy <= 0)
-        return TRUE;
-    // The image drawn at (0, 0) of a DC: the caller's own for plain drawing, a scratch
-    // bitmap for the disabled and mono looks.
-    auto render = [&](HDC target, int ox, int oy, COLORREF textColour) {
-        switch (kind) {
-        case DST_TEXT:
-        case DST_PREFIXTEXT: {
-            RECT rc{ox, oy, ox + cx, oy + cy};
-            int mode = SetBkMode(target, TRANSPARENT);
-            COLORREF old = SetTextColor(target, textColour);
-            DrawTextW(target, text.c_str(), int(text.size()), &rc,
-                      DT_LEFT | DT_TOP | DT_SINGLELINE | (kind == DST_TEXT ? DT_NOPREFIX : 0u));
-            SetTextColor(target, old);
-            SetBkMode(target, mode);
-            return TRUE;
-        }
-        case DST_ICON:
-            return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(lData), cx, cy, 0, nullptr, DI_NORMAL);
-        case DST_BITMAP: {
-            HDC mem = CreateCompatibleDC(target);
-            HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(lData));
-            BOOL ok = BitBlt(target, ox, oy, cx, cy, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-            return ok;
-        }
-        default: {
-            if (!proc)
-                return FALSE;
-            POINT org;
-            OffsetViewportOrgEx(target, ox, oy, &org);
-            BOOL ok = proc(target, lData, wData, cx, cy);
-            SetViewportOrgEx(target, org.x, org.y, nullptr);
-            return ok;
-        }
-        }
-    };
     if (!(flags & (DSS_DISABLED | DSS_MONO | DSS_UNION)))
         return render(hdc, x, y, GetTextColor(hdc));
 

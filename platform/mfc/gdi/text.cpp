@@ -11,6 +11,7 @@
 #include "mfc/dc.h"
 #include "mfc/font.h"
 #include "mfc/gdi_object.h"
+#include "mfc/system_metrics.h"
 #include "win/program_folder.h"
 
 #include <fontconfig/fontconfig.h>

@@ -27,6 +27,7 @@
 #include "mfc/ctl/ctl_internal.h"
 #include "mfc/gdi_object.h"
 #include "mfc/htmlview.h"
+#include "mfc/image.h"
 #include "mfc/msgmap.h"
 #include "mfc/resource.h"
 

@@ -4,6 +4,8 @@
 #include "mfc/image/image_object.h"
 
 #include "mfc/gdi_object.h"
+#include "mfc/resource.h"
+#include "mfc/system_metrics.h"
 #include "win/codepage.h"
 #include "win/handle_table.h"
 
@@ -368,6 +370,125 @@ BOOL GetIconInfo(HICON hIcon, PICONINFO ii)
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon)
 {
     return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+// DrawState measures and draws its image here, where icons are known; GDI paints the
+// disabled, mono and union looks.
+BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx,
+                int cy, UINT flags)
+{
+    auto dc = vl::mfc::gdi::FindDc(hdc);
+    if (!dc)
+        return FALSE;
+    UINT kind = flags & 0x000F;
+    std::wstring text;
+    if (kind == DST_TEXT || kind == DST_PREFIXTEXT) {
+        auto* str = reinterpret_cast<LPCWSTR>(lData);
+        if (!str)
+            return FALSE;
+        text.assign(str, wData ? size_t(wData) : std::wcslen(str));
+        if (cx == 0 || cy == 0) {
+            SIZE sz{};
+            GetTextExtentPoint32W(hdc, text.c_str(), int(text.size()), &sz);
+            cx = cx ? cx : sz.cx;
+            cy = cy ? cy : sz.cy;
+        }
+    } else if (kind == DST_BITMAP) {
+        BITMAP bm;
+        if (!GetObjectW(reinterpret_cast<HGDIOBJ>(lData), sizeof(bm), &bm))
+            return FALSE;
+        cx = cx ? cx : bm.bmWidth;
+        cy = cy ? cy : bm.bmHeight;
+    } else if (kind == DST_ICON) {
+        auto icon = vl::mfc::image::FindIcon(reinterpret_cast<HICON>(lData));
+        if (!icon)
+            return FALSE;
+        cx = cx ? cx : icon->pixels.width();
+        cy = cy ? cy : icon->pixels.height();
+    } else if (kind != DST_COMPLEX) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (cx <= 0 || cy <= 0)
+        return TRUE;
+    // The image drawn at (0, 0) of a DC: the caller's own for plain drawing, a scratch
+    // bitmap for the disabled and mono looks.
+    auto render = [&](HDC target, int ox, int oy, COLORREF textColour) -> BOOL {
+        switch (kind) {
+        case DST_TEXT:
+        case DST_PREFIXTEXT: {
+            RECT rc{ox, oy, ox + cx, oy + cy};
+            int mode = SetBkMode(target, TRANSPARENT);
+            COLORREF old = SetTextColor(target, textColour);
+            DrawTextW(target, text.c_str(), int(text.size()), &rc,
+                      DT_LEFT | DT_TOP | DT_SINGLELINE | (kind == DST_TEXT ? DT_NOPREFIX : 0u));
+            SetTextColor(target, old);
+            SetBkMode(target, mode);
+            return TRUE;
+        }
+        case DST_ICON:
+            return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(lData), cx, cy, 0, nullptr, DI_NORMAL);
+        case DST_BITMAP: {
+            HDC mem = CreateCompatibleDC(target);
+            HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(lData));
+            BOOL ok = BitBlt(target, ox, oy, cx, cy, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
+            return ok;
+        }
+        default: {
+            if (!proc)
+                return FALSE;
+            POINT org;
+            OffsetViewportOrgEx(target, ox, oy, &org);
+            BOOL ok = proc(target, lData, wData, cx, cy);
+            SetViewportOrgEx(target, org.x, org.y, nullptr);
+            return ok;
+        }
+        }
+    };
+    return vl::mfc::gdi::DrawStateLook(hdc, hbrFore, x, y, cx, cy, flags, render);
+}
+
+// CDC's DrawState and icon calls draw pictures, so they live with them.
+BOOL CDC::DrawState(CPoint pt, CSize size, HBITMAP hBitmap, UINT nFlags, HBRUSH hBrush)
+{
+    return ::DrawStateW(m_hDC, hBrush, nullptr, reinterpret_cast<LPARAM>(hBitmap), 0, pt.x, pt.y, size.cx, size.cy,
+                        nFlags | DST_BITMAP);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, HBRUSH hBrush)
+{
+    return ::DrawStateW(m_hDC, hBrush, nullptr, reinterpret_cast<LPARAM>(hIcon), 0, pt.x, pt.y, size.cx, size.cy,
+                        nFlags | DST_ICON);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, CBrush* pBrush)
+{
+    return DrawState(pt, size, hIcon, nFlags, (pBrush ? HBRUSH(*pBrush) : nullptr));
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* pBitmap, UINT nFlags, CBrush* pBrush)
+{
+    return DrawState(pt, size, pBitmap ? static_cast<HBITMAP>(pBitmap->m_hObject) : nullptr, nFlags,
+                     (pBrush ? HBRUSH(*pBrush) : nullptr));
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, LPCWSTR lpszText, UINT nFlags, BOOL bPrefixText, int nTextLen,
+                    CBrush* pBrush)
+{
+    return ::DrawStateW(m_hDC, (pBrush ? HBRUSH(*pBrush) : nullptr), nullptr, reinterpret_cast<LPARAM>(lpszText), WPARAM(nTextLen),
+                        pt.x, pt.y, size.cx, size.cy, nFlags | (bPrefixText ? DST_PREFIXTEXT : DST_TEXT));
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
+{
+    return ::DrawIcon(m_hDC, x, y, hIcon);
+}
+
+BOOL CDC::DrawIcon(POINT point, HICON hIcon)
+{
+    return ::DrawIcon(m_hDC, point.x, point.y, hIcon);
 }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT, HBRUSH hbrFlickerFreeDraw, UINT flags)

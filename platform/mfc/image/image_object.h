@@ -48,6 +48,12 @@ bool DrawPixels(HDC hdc, const QRect& to, const QImage& src, const QRect& from, 
 // RT_GROUP_CURSOR); with LR_SHARED the same handle for the same resource and size.
 HANDLE LoadResourcePicture(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 
+// For the drag image, which the window side shows: a new list holding a copy of image i
+// (null for a bad list or index), and the region of image 0's pixels that show (not masked
+// out, not fully transparent; null when all of them show).
+HIMAGELIST SingleImageCopy(HIMAGELIST himl, int i);
+HRGN ShowingShape(HIMAGELIST himl);
+
 // GetSystemMetrics' index of the cursor height (SM_CYCURSOR).
 inline constexpr int kSmCyCursor = 14;
 

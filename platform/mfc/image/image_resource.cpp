@@ -5,6 +5,7 @@
 #include "mfc/image/image_object.h"
 
 #include "mfc/resource.h"
+#include "mfc/system_metrics.h"
 
 #include <map>
 #include <mutex>
@@ -106,7 +107,34 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
     return static_cast<HBITMAP>(LoadImageW(hInstance, lpBitmapName, IMAGE_BITMAP, 0, 0, 0));
 }
 
+// CBitmap's loading reads a picture resource, so it lives with the pictures.
+// From the module that holds the bitmap: the program first, then its resource libraries.
+BOOL CBitmap::LoadBitmap(LPCWSTR lpszResourceName)
+{
+    HBITMAP bmp = ::LoadBitmapW(AfxFindResourceHandle(lpszResourceName, RT_BITMAP), lpszResourceName);
+    return bmp ? Attach(bmp) : FALSE;
+}
+
+BOOL CBitmap::LoadBitmap(UINT nIDResource)
+{
+    return LoadBitmap(MAKEINTRESOURCEW(nIDResource));
+}
+
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
 {
     return static_cast<HICON>(LoadImageW(hInstance, lpIconName, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+}
+
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR name)
+{
+    if (!hInstance && IS_INTRESOURCE(name)) {
+        auto id = reinterpret_cast<uintptr_t>(name);
+        if ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651))
+            return reinterpret_cast<HCURSOR>(id);
+    }
+    // A cursor resource of the module, shared as the system shares it.
+    if (hInstance && name)
+        return static_cast<HCURSOR>(LoadImageW(hInstance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
 }

@@ -4,7 +4,6 @@
 #include "mfc/image/image_object.h"
 
 #include "mfc/gdi_object.h"
-#include "mfc/wnd.h"
 #include "win/handle_table.h"
 
 #include <algorithm>
@@ -459,79 +458,32 @@ BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle)
     return pDC ? ImageList_Draw(m_hImageList, nImage, pDC->m_hDC, pt.x, pt.y, nStyle) : FALSE;
 }
 
-// --- the drag image ---------------------------------------------------------------------------------
+// --- what the drag image takes from a list ------------------------------------------------------------
 
 namespace vl::mfc::image {
 
-namespace {
-
-// One drag at a time, as on Windows: a copy of the image, its hot spot and where it is.
-struct DragState {
-    HIMAGELIST list = nullptr;  // the copy, a list of its own
-    POINT hot{0, 0};
-    HWND lock = nullptr;
-    POINT at{0, 0};  // relative to the lock window, or on the screen
-    bool entered = false;
-    bool shown = false;
-    HWND window = nullptr;
-};
-
-DragState& Drag()
+HIMAGELIST SingleImageCopy(HIMAGELIST himl, int i)
 {
-    static auto* d = new DragState();
-    return *d;
+    auto src = Find(himl);
+    if (!src || i < 0 || i >= int(src->colors.size()))
+        return nullptr;
+    auto copy = std::make_shared<ImageList>();
+    copy->cx = src->cx;
+    copy->cy = src->cy;
+    copy->flags = src->flags;
+    copy->bk = src->bk;
+    copy->colors.push_back(src->colors[size_t(i)]);
+    copy->masks.push_back(src->masks[size_t(i)]);
+    uint32_t id = Lists().Add(copy);
+    return id ? reinterpret_cast<HIMAGELIST>(uintptr_t(id)) : nullptr;
 }
 
-constexpr wchar_t kDragClass[] = L"VlDragImage";
-
-LRESULT CALLBACK DragProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+HRGN ShowingShape(HIMAGELIST himl)
 {
-    switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(hwnd, &ps);
-        if (hdc && Drag().list)
-            ImageList_Draw(Drag().list, 0, hdc, 0, 0, ILD_TRANSPARENT);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-bool RegisterDragClass()
-{
-    static const bool done = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DragProc;
-        wc.lpszClassName = kDragClass;
-        return RegisterClassW(&wc) != 0;
-    }();
-    return done;
-}
-
-POINT ScreenPoint(const DragState& d)
-{
-    POINT p{d.at.x - d.hot.x, d.at.y - d.hot.y};
-    if (d.lock) {
-        RECT r;
-        if (GetWindowRect(d.lock, &r)) {
-            p.x += r.left;
-            p.y += r.top;
-        }
-    }
-    return p;
-}
-
-// The pixels that show: not masked out, not fully transparent.
-HRGN ShapeOf(const ImageList& list)
-{
+    auto found = Find(himl);
+    if (!found || found->colors.empty())
+        return nullptr;
+    const ImageList& list = *found;
     const QImage& color = list.colors[0];
     const std::vector<bool>& mask = list.masks[0];
     HRGN shape = CreateRectRgn(0, 0, 0, 0);
@@ -562,158 +514,4 @@ HRGN ShapeOf(const ImageList& list)
     return shape;
 }
 
-void Place(DragState& d)
-{
-    const bool visible = d.entered && d.shown && d.list;
-    if (!visible) {
-        if (d.window)
-            ShowWindow(d.window, SW_HIDE);
-        return;
-    }
-    POINT p = ScreenPoint(d);
-    if (!d.window) {
-        auto list = Find(d.list);
-        if (!list || !RegisterDragClass())
-            return;
-        d.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT,
-                                   kDragClass, L"", WS_POPUP, p.x, p.y, list->cx, list->cy, nullptr, nullptr, nullptr,
-                                   nullptr);
-        if (!d.window)
-            return;
-        SetLayeredWindowAttributes(d.window, 0, 255, LWA_ALPHA);
-        if (HRGN shape = ShapeOf(*list))
-            SetWindowRgn(d.window, shape, FALSE);
-    }
-    SetWindowPos(d.window, HWND_TOPMOST, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!IsWindowVisible(d.window))
-        ShowWindow(d.window, SW_SHOWNOACTIVATE);
-}
-
-} // namespace
-
 } // namespace vl::mfc::image
-
-HWND vl::mfc::DragImageWindow()
-{
-    auto& d = Drag();
-    return d.window && IsWindowVisible(d.window) ? d.window : nullptr;
-}
-
-BOOL ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dyHotspot)
-{
-    auto src = Find(himlTrack);
-    if (!src || iTrack < 0 || iTrack >= int(src->colors.size()))
-        return FALSE;
-    ImageList_EndDrag();
-    auto copy = std::make_shared<ImageList>();
-    copy->cx = src->cx;
-    copy->cy = src->cy;
-    copy->flags = src->flags;
-    copy->bk = src->bk;
-    copy->colors.push_back(src->colors[size_t(iTrack)]);
-    copy->masks.push_back(src->masks[size_t(iTrack)]);
-    uint32_t id = Lists().Add(copy);
-    if (!id)
-        return FALSE;
-    auto& d = Drag();
-    d.list = reinterpret_cast<HIMAGELIST>(uintptr_t(id));
-    d.hot = POINT{dxHotspot, dyHotspot};
-    return TRUE;
-}
-
-void ImageList_EndDrag()
-{
-    auto& d = Drag();
-    HWND window = std::exchange(d.window, nullptr);
-    HIMAGELIST list = std::exchange(d.list, nullptr);
-    d = DragState{};
-    if (window)
-        DestroyWindow(window);
-    if (list)
-        ImageList_Destroy(list);
-}
-
-BOOL ImageList_DragEnter(HWND hwndLock, int x, int y)
-{
-    auto& d = Drag();
-    if (!d.list)
-        return FALSE;
-    d.lock = hwndLock;
-    d.at = POINT{x, y};
-    d.entered = true;
-    d.shown = true;
-    Place(d);
-    return TRUE;
-}
-
-BOOL ImageList_DragLeave(HWND)
-{
-    auto& d = Drag();
-    if (!d.list)
-        return FALSE;
-    d.entered = false;
-    Place(d);
-    return TRUE;
-}
-
-BOOL ImageList_DragMove(int x, int y)
-{
-    auto& d = Drag();
-    if (!d.list)
-        return FALSE;
-    d.at = POINT{x, y};
-    Place(d);
-    return TRUE;
-}
-
-BOOL ImageList_DragShowNolock(BOOL fShow)
-{
-    auto& d = Drag();
-    if (!d.list)
-        return FALSE;
-    d.shown = fShow != FALSE;
-    Place(d);
-    return TRUE;
-}
-
-HIMAGELIST ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot)
-{
-    auto& d = Drag();
-    if (!d.list)
-        return nullptr;
-    if (ppt)
-        *ppt = d.at;
-    if (pptHotspot)
-        *pptHotspot = d.hot;
-    return d.list;
-}
-
-BOOL CImageList::BeginDrag(int nImage, CPoint ptHotSpot)
-{
-    return ImageList_BeginDrag(m_hImageList, nImage, ptHotSpot.x, ptHotSpot.y);
-}
-
-void CImageList::EndDrag()
-{
-    ImageList_EndDrag();
-}
-
-BOOL CImageList::DragMove(CPoint pt)
-{
-    return ImageList_DragMove(pt.x, pt.y);
-}
-
-BOOL CImageList::DragEnter(CWnd* pWndLock, CPoint point)
-{
-    return ImageList_DragEnter(pWndLock ? pWndLock->m_hWnd : nullptr, point.x, point.y);
-}
-
-BOOL CImageList::DragLeave(CWnd* pWndLock)
-{
-    return ImageList_DragLeave(pWndLock ? pWndLock->m_hWnd : nullptr);
-}
-
-BOOL CImageList::DragShowNolock(BOOL bShow)
-{
-    return ImageList_DragShowNolock(bShow);
-}

@@ -534,13 +534,6 @@ HRESULT OleLoadPicture(LPSTREAM stream, LONG lSize, BOOL, REFIID riid, LPVOID* o
     return hr;
 }
 
-// --- clipboard formats -------------------------------------------------------------------------------
-
-UINT RegisterClipboardFormatW(LPCWSTR lpszFormat)
-{
-    return RegisterWindowMessageW(lpszFormat);
-}
-
 // --- pictures from handles ---------------------------------------------------------------------------
 
 HRESULT OleCreatePictureIndirect(LPPICTDESC desc, REFIID riid, BOOL fOwn, LPVOID* out)

@@ -14,6 +14,7 @@
 #include "mfc/core/core.h"
 #include "mfc/dc.h"
 #include "mfc/font.h"
+#include "mfc/image.h"
 #include "mfc/core/host_widget.h"
 #include "mfc/menu/menu_core.h"
 #include "mfc/wnd.h"
