@@ -94,15 +94,25 @@ class FenceTest(unittest.TestCase):
             # Painting reaching up.
             "platform/mfc/gdi/gdi.cpp": '#include "mfc/core/core.h"\n',
             "platform/mfc/image/imagelist.cpp": '#include "mfc/ctl/ctl_internal.h"\n#include "mfc/menu/menu_core.h"\n',
+            # The top headers: a window's header may stand on a CDC, not a CDC on a window's.
+            "platform/mfc/winuser.h": '#include "mfc/windef.h"\n',
+            "platform/mfc/windef.h": "",
+            "platform/mfc/window_dc.h": '#include "mfc/dc.h"\n#include "mfc/winuser.h"\n',
+            "platform/mfc/dc.h": '#include "mfc/wingdi.h"\n#include "mfc/window_dc.h"\n',
+            "platform/mfc/base/object.cpp": '#include "mfc/winuser.h"\n',
         }
-        self.assertEqual(self.check(files), [
+        self.assertEqual(self.check(files), sorted([
             'platform/mfc/gdi/gdi.cpp: "mfc/core/core.h" (platform/mfc/core/core.h) is the window side of the '
             "window layer, and painting sits below it",
             'platform/mfc/image/imagelist.cpp: "mfc/ctl/ctl_internal.h" (platform/mfc/ctl/ctl_internal.h) is the '
             "window side of the window layer, and painting sits below it",
             'platform/mfc/image/imagelist.cpp: "mfc/menu/menu_core.h" (platform/mfc/menu/menu_core.h) is the '
             "window side of the window layer, and painting sits below it",
-        ])
+            'platform/mfc/base/object.cpp: "mfc/winuser.h" (platform/mfc/winuser.h) is the '
+            "window side of the window layer, and painting sits below it",
+            'platform/mfc/dc.h: "mfc/window_dc.h" (platform/mfc/window_dc.h) is the '
+            "window side of the window layer, and painting sits below it",
+        ]))
 
     def test_source_lists(self):
         lines = self.check({
