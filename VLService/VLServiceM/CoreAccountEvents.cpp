@@ -74,14 +74,8 @@ LONG Int32Of(const VARIANT* v)
     }
 }
 
-// nServiceType of a balance answer: what the balance was asked for.
-enum BalanceService : SHORT { kBalanceOfMessages = 1, kBalanceOfCalls = 2 };
-
 // A state event without a code of its own carries 0.
 constexpr LONG kNoCode = 0;
-
-// nMessageType of an operation synchronisation: the server moved the user to another identity.
-constexpr INT kOperSynSwitchIdentity = 1;
 
 // Finds the handler of a code in a table of (code, handler) rows; null when none.
 template <class Code, class Handler, size_t N>
@@ -471,7 +465,7 @@ HRESULT ServiceCore::OnOperSynMessage(void* record, VARIANT*)
     auto* m = static_cast<tagVLALayerOperSynMsg*>(record);
     if (m->llOrgId < 0)
         return S_OK;
-    if (m->nMessageType == kOperSynSwitchIdentity)
+    if (m->nMessageType == eALayer_OperSyn_SwitchIdentity)
         SwitchIdentityWhenLinesFree(m->llOrgId);
     Deliver<CVLMsgService>([&](CVLMsgService* s) {
         s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
@@ -594,7 +588,7 @@ void ServiceCore::OnBalanceAnswer(const AuthAnswer& a)
             int(answer->nServiceType), int(answer->nRetCode), answer->llBalance, answer->llAdditionalBalance,
             answer->llPrice, unsigned(answer->bIsLimit), answer->llConsumeLimit, answer->llConsumeed,
             answer->llOrgId);
-    if (answer && answer->nServiceType == kBalanceOfMessages) {
+    if (answer && answer->nServiceType == eALayer_BalanceService_ShortMessage) {
         Deliver<CVLMsgService>([&](CVLMsgService* s) {
             s->m_cpEvents.Fire([&](_IVLMsgServiceEvents* e) {
                 e->OnQueryShortMessageMoney(answer->nRetCode, a.lParam, a.request.uCookies);
@@ -602,7 +596,7 @@ void ServiceCore::OnBalanceAnswer(const AuthAnswer& a)
         });
         return;
     }
-    if (answer && answer->nServiceType == kBalanceOfCalls) {
+    if (answer && answer->nServiceType == eALayer_BalanceService_Call) {
         Deliver<CVLTelephoneService>([&](CVLTelephoneService* s) {
             s->m_cpEvents.Fire([&](_IVLTelephoneServiceEvents* e) {
                 e->OnQueryPhoneMoney(answer->nRetCode, a.lParam, a.request.uCookies);
