@@ -327,22 +327,22 @@ HRESULT CQPEngine::MakeTelephoneCall(CALL_PARTY_ARRAY Phone, LONG* plResult)
     m_log.Write(L"[Velmor]主程序发起%s呼叫", Phone.iMakeType ? L"多方" : L"单方");
     EngineCall call(*this);
     if (Phone.nCallPartyCount <= 0) {
-        *plResult = 2;
+        *plResult = eQPMakeCall_NoParty;
         m_log.Write(L"[Velmor]主程序发起呼叫失败，主叫和被叫号码都为空");
         return S_FALSE;
     }
     if (LinesFull()) {
-        *plResult = 3;
+        *plResult = eQPMakeCall_LinesFull;
         m_log.Write(L"[Velmor]主程序发起呼叫失败，呼叫线路已满.");
         return S_FALSE;
     }
     if (m_nState != eQPEngineConnected && m_nState != eQPEngineIVRInUse) {
-        *plResult = 1;
+        *plResult = eQPMakeCall_NotRunning;
         m_log.Write(L"[Velmor]主程序发起呼叫失败，引擎处于非运行状态:%d", m_nState);
         return S_FALSE;
     }
     PostOpenSCall(Phone.iMakeType ? 4 : 1, OwnedPartyArray::Copy(Phone));
-    *plResult = 0;
+    *plResult = eQPMakeCall_Opened;
     m_log.Write(L"[Velmor]主程序发起呼叫成功");
     return S_OK;
 }
