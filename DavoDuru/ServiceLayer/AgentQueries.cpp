@@ -279,36 +279,36 @@ int CVLServiceMAgent::CheckEmailList(const std::vector<tagEmailInfoNode*>& email
     return 0;
 }
 
-int CVLServiceMAgent::UpdateSMSendMode(LONG mode)
+namespace {
+
+// Stores one of the user's short-message modes in the user table and in the account's settings;
+// 0 when there is no database or no user yet.
+int StoreSMMode(const std::wstring& userId, HRESULT (IDataBase::*update)(BSTR, LONG), LONG mode, const wchar_t* what,
+    LONG tagAccountConfigInfo::*field)
 {
     CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
     CComPtr<IDataBase> db = layer->GetDataBase();
-    if (!db)
-        return 0;
-    std::wstring userId = GetUserIdString();
-    if (userId.empty())
+    if (!db || userId.empty())
         return 0;
     CComBSTR id(userId.c_str());
-    if (ThrowIfFailed(db->UpdateSMSendMode(id, mode)) == S_FALSE)
-        AppLogWriteF(L"更新短信发送模式 %d 到用户配置表失败!", int(mode));
-    layer->AccountConfig().nSMSendMode = mode;
+    if (ThrowIfFailed(((*db).*update)(id, mode)) == S_FALSE)
+        AppLogWriteF(L"更新短信%s %d 到用户配置表失败!", what, int(mode));
+    layer->AccountConfig().*field = mode;
     return 1;
+}
+
+} // namespace
+
+int CVLServiceMAgent::UpdateSMSendMode(LONG mode)
+{
+    return StoreSMMode(GetUserIdString(), &IDataBase::UpdateSMSendMode, mode, L"发送模式",
+        &tagAccountConfigInfo::nSMSendMode);
 }
 
 int CVLServiceMAgent::UpdateSMMsgMode(LONG mode)
 {
-    CVLServiceLayer* layer = CVLServiceLayer::GetInstance();
-    CComPtr<IDataBase> db = layer->GetDataBase();
-    if (!db)
-        return 0;
-    std::wstring userId = GetUserIdString();
-    if (userId.empty())
-        return 0;
-    CComBSTR id(userId.c_str());
-    if (ThrowIfFailed(db->UpdateSMMsgMode(id, mode)) == S_FALSE)
-        AppLogWriteF(L"更新短信消息模式 %d 到用户配置表失败!", int(mode));
-    layer->AccountConfig().nSMMsgMode = mode;
-    return 1;
+    return StoreSMMode(GetUserIdString(), &IDataBase::UpdateSMMsgMode, mode, L"消息模式",
+        &tagAccountConfigInfo::nSMMsgMode);
 }
 
 } // namespace shell
