@@ -50,6 +50,7 @@ WindowPtr Owner()
 // Inverts the caret's pixels on the owner's surface (inside the client area).
 void Invert(const WindowPtr& w)
 {
+    EnsureSurface(w);
     QRect client(w->client.left, w->client.top, w->ClientWidth(), w->ClientHeight());
     QRect r = g_caret.rect.translated(w->client.left, w->client.top) & client & w->surface.rect();
     if (r.isEmpty())

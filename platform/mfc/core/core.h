@@ -405,8 +405,12 @@ WindowPtr RootOf(const WindowPtr& w);
 bool InWindowShape(HWND hwnd, POINT screen);
 void ApplyWindowShape(HWND hwnd);
 
-// Painting (paint.cpp).
+// Painting (paint.cpp). A window has pixels once it is shown or drawn on: most windows are
+// made hidden, and many are never shown (a program's panels and pop-ups made up front), so
+// they take no memory until then. ResizeSurface follows the window's size where it has
+// pixels; EnsureSurface gives it pixels, white, before anything reads or draws them.
 void ResizeSurface(const WindowPtr& w);
+void EnsureSurface(const WindowPtr& w);
 void Invalidate(const WindowPtr& w, const QRegion& clientRegion, bool erase, bool children);
 void InvalidateAll(const WindowPtr& w, bool erase);
 void SchedulePaint();

@@ -36,8 +36,9 @@ HostWidget::HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWid
 void HostWidget::paintEvent(QPaintEvent* event)
 {
     auto w = Peek(m_hwnd);
-    if (!w || w->surface.isNull())
+    if (!w)
         return;
+    EnsureSurface(w);
     // A layered window's own blended pixels, when it has them, are what shows.
     const QImage& shown = w->layerPixels.isNull() ? w->surface : w->layerPixels;
     QPainter p(this);

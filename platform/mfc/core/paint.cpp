@@ -154,6 +154,13 @@ void UpdateNow(const WindowPtr& w, bool children)
 
 void ResizeSurface(const WindowPtr& w)
 {
+    if (w->surface.isNull() && !IsVisibleTree(w))
+        return;
+    EnsureSurface(w);
+}
+
+void EnsureSurface(const WindowPtr& w)
+{
     QSize size(std::max(w->Width(), 1), std::max(w->Height(), 1));
     if (w->surface.size() == size)
         return;
@@ -228,6 +235,9 @@ QImage AncestorBackdrop(const WindowPtr& w, const QRect& clientRect)
     QImage out(clientRect.size(), QImage::Format_RGB32);
     out.fill(Qt::white);
     auto parent = w->IsChild() ? Peek(w->parent) : nullptr;
+    if (parent)
+        EnsureSurface(parent);
+    EnsureSurface(w);
     if (!parent || parent->surface.isNull()) {
         // A top-level window shows what it had.
         QPainter p(&out);
@@ -256,6 +266,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     if (!w || !ps)
         return nullptr;
     KeepInClient(w);
+    EnsureSurface(w);
     CaretOffForPaint(hWnd);
     QRegion region = w->update;
     bool erase = w->erase;

@@ -21,8 +21,9 @@ using gdi::Surface;
 bool ResolveWindowDc(const Dc& dc, Surface& out)
 {
     auto w = Peek(dc.hwnd);
-    if (!w || w->surface.isNull())
+    if (!w)
         return false;
+    EnsureSurface(w);
     out.image = &w->surface;
     out.keep = w;
     out.hwnd = dc.hwnd;
@@ -64,8 +65,9 @@ QImage ComposeScreen()
     auto order = TopLevelOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto w = Peek(*it);
-        if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->surface.isNull())
+        if (!w || !(w->style & WS_VISIBLE) || w->minimized)
             continue;
+        EnsureSurface(w);
         QPoint at(w->rect.left, w->rect.top);
         QRegion shown(QRect(at, w->surface.size()));
         if (w->shape)

@@ -26,7 +26,8 @@ void ApplyWindowShape(HWND hwnd)
     auto w = vl::mfc::core::Peek(hwnd);
     if (!w)
         return;
-    if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_COLORKEY) && !w->surface.isNull()) {
+    if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_COLORKEY)) {
+        vl::mfc::core::EnsureSurface(w);
         QRgb key = gdi::ToQColor(w->layerKey).rgb() & 0xFFFFFF;
         w->layerShape = gdi::RegionWhere(w->surface, [key](QRgb v) { return (v & 0xFFFFFF) != key; });
     }
@@ -173,6 +174,7 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
+        EnsureSurface(w);
         QPoint from = pptSrc ? ToDevice(*src, ss, pptSrc->x, pptSrc->y) : ToDevice(*src, ss, 0, 0);
         QRect part = QRect(from, w->surface.size()) & ss.image->rect();
         bool perPixel = (dwFlags & ULW_ALPHA) && pblend && (pblend->AlphaFormat & AC_SRC_ALPHA);

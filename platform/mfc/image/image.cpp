@@ -195,8 +195,9 @@ bool DrawPixels(HDC hdc, const QRect& to, const QImage& src, const QRect& from, 
         return true;
     QRect d = gdi::ToDevice(*dc, s, RECT{to.left(), to.top(), to.left() + to.width(), to.top() + to.height()});
     // A copy of the part asked for: outside the picture it is transparent black, never a
-    // read past its pixels.
-    QImage piece = src.copy(from).convertToFormat(QImage::Format_ARGB32);
+    // read past its pixels. The whole picture is drawn from its own pixels (a skin's pictures
+    // are, as each is loaded); a change below is made to a copy of them.
+    QImage piece = (from == src.rect() ? src : src.copy(from)).convertToFormat(QImage::Format_ARGB32);
     if (mode != Blend::Over)
         piece = Opaque(piece);
     {

@@ -301,7 +301,7 @@ public:
         QRect from(int(std::lround(left)), int(std::lround(top)), int(std::lround(right - left)),
                    int(std::lround(bottom - top)));
         bool mirrorX = (cxSrc < 0) != (cx < 0), flipY = (cySrc > 0) != (cy < 0);
-        QImage part = m_picture.pixels.copy(from);
+        QImage part = from == m_picture.pixels.rect() ? m_picture.pixels : m_picture.pixels.copy(from);
         if (mirrorX || flipY)
             part = part.mirrored(mirrorX, flipY);
         QRect to(std::min(x, x + cx), std::min(y, y + cy), std::abs(cx), std::abs(cy));

@@ -182,8 +182,15 @@ COLORREF SurfacePixel(HWND hwnd, int x, int y)
     auto w = Peek(hwnd);
     if (!w || x < 0 || y < 0 || x >= w->ClientWidth() || y >= w->ClientHeight())
         return CLR_INVALID;
+    EnsureSurface(w);
     QRgb p = w->surface.pixel(x + w->client.left, y + w->client.top);
     return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+bool HasSurface(HWND hwnd)
+{
+    auto w = Peek(hwnd);
+    return w && !w->surface.isNull();
 }
 
 int InkedPixels(HWND hwnd, const RECT& area, int below)
@@ -205,6 +212,7 @@ bool SaveWindowPng(HWND hwnd, const std::string& path)
     QString file = QString::fromStdString(path);
     if (w->host)
         return w->host->grab().save(file, "PNG");
+    EnsureSurface(w);
     return w->surface.save(file, "PNG");
 }
 

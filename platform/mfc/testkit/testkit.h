@@ -42,6 +42,8 @@ QWindow* HostWindow(HWND hwnd);
 
 // A pixel of the window's surface at client coordinates (CLR_INVALID outside).
 COLORREF SurfacePixel(HWND hwnd, int x, int y);
+// Whether the window holds pixels yet (it has been shown or drawn on).
+bool HasSurface(HWND hwnd);
 // How many pixels of `area` (client coordinates) carry ink: their red, green and blue sum
 // below `below`, so a light ground does not count and grey anti-aliased text does.
 int InkedPixels(HWND hwnd, const RECT& area, int below);

@@ -136,6 +136,41 @@ TEST(PaintTest, ClientDcDrawingOutsidePaintStays)
     wnd.DestroyWindow();
 }
 
+TEST(PaintTest, AHiddenWindowTakesPixelsOnlyOnceDrawnOnOrShown)
+{
+    CTwoTone drawnOn, shown;
+    for (CTwoTone* w : {&drawnOn, &shown})
+        ASSERT_TRUE(w->CreateEx(0, NoBackgroundClass(), L"", WS_POPUP, 60, 60, 100, 80, nullptr, nullptr));
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 30), &shown, 1));
+    for (HWND h : {drawnOn.m_hWnd, shown.m_hWnd, child.m_hWnd})
+        EXPECT_FALSE(HasSurface(h));
+    for (CTwoTone* w : {&drawnOn, &shown})
+        w->SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages(50);
+    EXPECT_FALSE(HasSurface(drawnOn));
+    EXPECT_EQ(drawnOn.m_paints, 0);
+
+    // Drawn on while hidden: the drawing stays on white, at the size the window has now.
+    {
+        CClientDC dc(&drawnOn);
+        dc.FillSolidRect(10, 10, 20, 20, kRed);
+    }
+    EXPECT_TRUE(HasSurface(drawnOn));
+    EXPECT_EQ(SurfacePixel(drawnOn, 15, 15), kRed);
+    EXPECT_EQ(SurfacePixel(drawnOn, 115, 85), RGB(255, 255, 255));
+
+    // Shown: painted whole at its new size, its child with it.
+    shown.ShowWindow(SW_SHOWNA);
+    ASSERT_TRUE(PumpUntil([&] { return shown.m_paints > 0; }));
+    EXPECT_TRUE(HasSurface(shown));
+    EXPECT_TRUE(HasSurface(child));
+    EXPECT_EQ(SurfacePixel(shown, 50, 85), kBlue);
+    EXPECT_EQ(SurfacePixel(shown, 115, 85), kGreen);
+    drawnOn.DestroyWindow();
+    shown.DestroyWindow();
+}
+
 TEST(PaintTest, PaintDcIsClippedToTheInvalidArea)
 {
     CTwoTone wnd;
