@@ -276,7 +276,9 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
     QRegion stale = erase ? QRegion() : (w->staleBackdrop & region);
     w->staleBackdrop -= region;
     EndPainting(&w->surface);
-    if (!stale.isEmpty()) {
+    // A top-level window's backdrop is its own pixels, where they already are.
+    const bool underParent = w->IsChild() && Peek(w->parent);
+    if (!stale.isEmpty() && underParent) {
         // Painted without erase over a parent that has painted anew: its fresh pixels
         // are what the child draws on, as on a shared screen.
         QRect bounds = stale.boundingRect();
@@ -287,9 +289,9 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
         p.drawImage(bounds.topLeft() + QPoint(w->client.left, w->client.top), backdrop);
     }
     if (erase && !region.isEmpty()) {
-        QRect bounds = region.boundingRect();
-        QImage backdrop = AncestorBackdrop(w, bounds);
-        {
+        if (underParent) {
+            QRect bounds = region.boundingRect();
+            QImage backdrop = AncestorBackdrop(w, bounds);
             QPainter p(&w->surface);
             p.setClipRegion(region.translated(w->client.left, w->client.top));
             p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -83,9 +83,10 @@ bool NewPixels(QImage& img, int w, int h, std::string& why)
 void NoteAlpha(Picture& out)
 {
     const QImage& img = out.pixels;
-    for (int y = 0; y < img.height() && !out.transparent; ++y) {
+    const int width = img.width(), height = img.height();
+    for (int y = 0; y < height && !out.transparent; ++y) {
         auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qAlpha(row[x]) != 255) {
                 out.transparent = true;
                 break;
