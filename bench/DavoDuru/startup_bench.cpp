@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -108,8 +109,9 @@ void Memory(pid_t pid, double& rss, double& pss)
     }
 }
 
-// Seconds of processor time (user and system, all threads) a process has taken.
-double CpuSeconds(pid_t pid)
+// Seconds of processor time (user and system) a process has taken, in clock ticks: the
+// threads that ended are counted too, but the count steps by 10 ms.
+double CpuTickSeconds(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     const std::string stat((std::istreambuf_iterator<char>(in)), {});
@@ -130,6 +132,35 @@ double CpuSeconds(pid_t pid)
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// The same from the scheduler's own count in nanoseconds, summed over the threads the process
+// has now: a tenth of a percent of the idle window is one tick, too coarse to tell a quiet
+// process from one that wakes now and then.
+double CpuSeconds(pid_t pid)
+{
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    unsigned long long ns = 0;
+    bool any = false;
+    for (const auto& t : fs::directory_iterator(tasks, ec)) {
+        std::ifstream in(t.path() / "schedstat");
+        unsigned long long onCpu = 0;
+        if (in >> onCpu) {
+            ns += onCpu;
+            any = true;
+        }
+    }
+    return any ? double(ns) / 1e9 : -1;
+}
+
+// Processor time between two readings of both counts: the fine one, unless threads that ended
+// in between took more than a tick of their own.
+double CpuBetween(double fineBefore, double fineAfter, double ticksBefore, double ticksAfter)
+{
+    const double fine = fineAfter - fineBefore, ticks = ticksAfter - ticksBefore;
+    const double tick = 1.0 / double(::sysconf(_SC_CLK_TCK));
+    return ticks > fine + tick ? ticks : std::max(fine, 0.0);
+}
+
 void Idle(benchmark::State& state, const std::string& program)
 {
     Stage& stage = Stage::Get();
@@ -148,20 +179,20 @@ void Idle(benchmark::State& state, const std::string& program)
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
         Memory(child.pid, rss, pss);
-        const double before = CpuSeconds(child.pid);
+        const double before = CpuSeconds(child.pid), beforeTicks = CpuTickSeconds(child.pid);
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-        const double after = CpuSeconds(child.pid);
+        const double after = CpuSeconds(child.pid), afterTicks = CpuTickSeconds(child.pid);
         // The next 10 s: a text field's caret stops blinking a few seconds after the last
         // input, so the first window holds its blinks and this one what is left.
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-        const double later = CpuSeconds(child.pid);
+        const double later = CpuSeconds(child.pid), laterTicks = CpuTickSeconds(child.pid);
         child.End();
-        if (before < 0 || after < 0 || later < 0) {
+        if (before < 0 || after < 0 || later < 0 || beforeTicks < 0 || afterTicks < 0 || laterTicks < 0) {
             state.SkipWithError("the program ended while idling");
             return;
         }
-        cpu = (after - before) / kIdleSeconds * 100.0;
-        cpuLater = (later - after) / kIdleSeconds * 100.0;
+        cpu = CpuBetween(before, after, beforeTicks, afterTicks) / kIdleSeconds * 100.0;
+        cpuLater = CpuBetween(after, later, afterTicks, laterTicks) / kIdleSeconds * 100.0;
     }
     state.counters["RSS_MiB"] = rss / 1024.0;
     state.counters["PSS_MiB"] = pss / 1024.0;
