@@ -137,6 +137,10 @@ void SyncTransient(const WindowPtr& w)
 {
     if (!w->host || w->IsChild())
         return;
+    // A hidden window gets its native window, and its owner with it, when it is first shown:
+    // a program makes most of its pop-ups up front, and many wait hidden for the whole run.
+    if (!w->host->windowHandle() && !(w->style & WS_VISIBLE))
+        return;
     auto owner = Peek(w->owner);
     QWindow* ownerWindow = nullptr;
     if (owner && owner->host) {
@@ -280,10 +284,12 @@ void SyncHostVisibility(const WindowPtr& w)
     if (!visible) {
         w->host->hide();
     } else if (!w->IsChild() && w->minimized) {
+        SyncTransient(w);
         w->host->showMinimized();
     } else {
         if (!w->IsChild() && w->host->isMinimized())
             w->host->showNormal();
+        SyncTransient(w);
         w->host->show();
     }
     w->host->m_syncing = false;

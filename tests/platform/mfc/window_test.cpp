@@ -355,6 +355,25 @@ TEST(DesktopTest, OwnedWindowsAreTransientForTheirOwner)
     EXPECT_EQ(HostWindow(owned)->transientParent(), nullptr);
 }
 
+TEST(DesktopTest, AHiddenPopUpGetsItsNativeWindowAndOwnerWhenShown)
+{
+    mfctest::WindowGuard owner(mfctest::TopLevel(10, 10, 200, 150));
+    mfctest::WindowGuard other(mfctest::TopLevel(300, 10, 100, 100));
+    mfctest::WindowGuard popup(CreateWindowExW(WS_EX_TOOLWINDOW, mfctest::PlainClass(), L"pop-up", WS_POPUP, 40, 40, 80,
+                                               60, owner, nullptr, nullptr, nullptr));
+    EXPECT_EQ(HostWindow(popup), nullptr);
+    // An owner changed while it waits hidden is the one it shows with.
+    SetWindowLongPtrW(popup, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(other.hwnd));
+    EXPECT_EQ(HostWindow(popup), nullptr);
+    ShowWindow(popup, SW_SHOWNOACTIVATE);
+    ASSERT_NE(HostWindow(popup), nullptr);
+    EXPECT_EQ(HostWindow(popup)->transientParent(), HostWindow(other));
+    // Hidden again, it keeps its native window and its owner follows changes.
+    ShowWindow(popup, SW_HIDE);
+    SetWindowLongPtrW(popup, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner.hwnd));
+    EXPECT_EQ(HostWindow(popup)->transientParent(), HostWindow(owner));
+}
+
 TEST(DesktopTest, FlashWindowExTellsWhetherTheWindowWasActive)
 {
     mfctest::WindowGuard a(mfctest::TopLevel(10, 10, 100, 80));
