@@ -3,6 +3,8 @@
 // behind or freed twice. Also the numbers behind the names of an action's answer.
 #include "QPKernel_records.h"
 
+#include "common/fixed_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -197,24 +199,22 @@ TEST(QPKernelRecords, OwnersMoveTheirContactAndFreeItOnce)
 // against these names; the numbers are the call-control library's, the platform's and the engine's.
 TEST(QPKernelContract, ActionAnswersAndSourcesHoldTheirNumbers)
 {
-    const std::pair<long, long> cases[] = {
-        {eQPAction_Answered, 0},
-        {eQPAction_ExecutionFailed, 1},
-        {eQPAction_ParameterError, 2},
-        {eQPAction_StateError, 3},
-        {eQPAction_MemoryError, 4},
-        {eQPAction_NetworkError, 5},
-        {eQPAction_TimedOut, 6},
-        {eQPAction_LengthError, 7},
-        {eQPAction_SessionUnknown, 100},
-        {eQPAction_DataExists, 101},
-        {eQPAction_Exception, 998},
-        {eQPAction_NoAnswer, 999},
-        {eQPPlatform_Succeeded, 1},
-        {eQPPlatform_LinesFull, 2},
-        {eQPPlatform_ExecutionFailed, 3},
-        {eQPSourceHostMessage, 3},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(eQPAction_Answered, 0),
+        VL_FIXED_CODE(eQPAction_ExecutionFailed, 1),
+        VL_FIXED_CODE(eQPAction_ParameterError, 2),
+        VL_FIXED_CODE(eQPAction_StateError, 3),
+        VL_FIXED_CODE(eQPAction_MemoryError, 4),
+        VL_FIXED_CODE(eQPAction_NetworkError, 5),
+        VL_FIXED_CODE(eQPAction_TimedOut, 6),
+        VL_FIXED_CODE(eQPAction_LengthError, 7),
+        VL_FIXED_CODE(eQPAction_SessionUnknown, 100),
+        VL_FIXED_CODE(eQPAction_DataExists, 101),
+        VL_FIXED_CODE(eQPAction_Exception, 998),
+        VL_FIXED_CODE(eQPAction_NoAnswer, 999),
+        VL_FIXED_CODE(eQPPlatform_Succeeded, 1),
+        VL_FIXED_CODE(eQPPlatform_LinesFull, 2),
+        VL_FIXED_CODE(eQPPlatform_ExecutionFailed, 3),
+        VL_FIXED_CODE(eQPSourceHostMessage, 3),
+    });
 }

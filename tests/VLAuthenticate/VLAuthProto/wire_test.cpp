@@ -9,6 +9,8 @@
 
 #include "wire_bytes.h"
 
+#include "common/fixed_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -219,32 +221,30 @@ TEST(AuthCommandName, AnswersAndAcknowledgementsTurnTheTopDigitIntoEight)
 // the protocol put on the wire.
 TEST(AuthWireNames, ResultsAndKindsHoldTheirWireNumbers)
 {
-    const std::pair<long, long> cases[] = {
-        {eVLAP_Ret_Success, 0},
-        {eVLAP_Ret_Failed, 1},
-        {eVLAP_Ret_ServerError, 10},
-        {eVLAP_Ret_LinkBreak, 258},
-        {eVLAP_Ret_Timeout, 272},
-        {eVLAP_Ret_LocateFailed, 275},
-        {eVLAP_Ret_LoginNotCarried, 276},
-        {eVLAP_Ret_ConnectFailed4, 277},
-        {eVLAP_Login_Success, 0},
-        {eVLAP_Login_Password, 1},
-        {eVLAP_Login_AccountDisabled, 2},
-        {eVLAP_Login_RegMobile, 3},
-        {eVLAP_Login_RegEmail, 4},
-        {eVLAP_Login_IVRRegister, 5},
-        {eVLAP_Login_HardSeatRegister, 6},
-        {eVLAP_Update_Approve, 0},
-        {eVLAP_Update_Forbid, 1},
-        {eVLAP_Update_DataFormatError, 2},
-        {eVLAP_Update_NotLogin, 3},
-        {eVLAP_BalanceService_ShortMessage, 1},
-        {eVLAP_BalanceService_Call, 2},
-        {eVLAP_OperSyn_OutPhones, 0},
-        {eVLAP_OperSyn_SwitchIdentity, 1},
-        {eVLAP_OperSyn_SeatPhones, 2},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(eVLAP_Ret_Success, 0),
+        VL_FIXED_CODE(eVLAP_Ret_Failed, 1),
+        VL_FIXED_CODE(eVLAP_Ret_ServerError, 10),
+        VL_FIXED_CODE(eVLAP_Ret_LinkBreak, 258),
+        VL_FIXED_CODE(eVLAP_Ret_Timeout, 272),
+        VL_FIXED_CODE(eVLAP_Ret_LocateFailed, 275),
+        VL_FIXED_CODE(eVLAP_Ret_LoginNotCarried, 276),
+        VL_FIXED_CODE(eVLAP_Ret_ConnectFailed4, 277),
+        VL_FIXED_CODE(eVLAP_Login_Success, 0),
+        VL_FIXED_CODE(eVLAP_Login_Password, 1),
+        VL_FIXED_CODE(eVLAP_Login_AccountDisabled, 2),
+        VL_FIXED_CODE(eVLAP_Login_RegMobile, 3),
+        VL_FIXED_CODE(eVLAP_Login_RegEmail, 4),
+        VL_FIXED_CODE(eVLAP_Login_IVRRegister, 5),
+        VL_FIXED_CODE(eVLAP_Login_HardSeatRegister, 6),
+        VL_FIXED_CODE(eVLAP_Update_Approve, 0),
+        VL_FIXED_CODE(eVLAP_Update_Forbid, 1),
+        VL_FIXED_CODE(eVLAP_Update_DataFormatError, 2),
+        VL_FIXED_CODE(eVLAP_Update_NotLogin, 3),
+        VL_FIXED_CODE(eVLAP_BalanceService_ShortMessage, 1),
+        VL_FIXED_CODE(eVLAP_BalanceService_Call, 2),
+        VL_FIXED_CODE(eVLAP_OperSyn_OutPhones, 0),
+        VL_FIXED_CODE(eVLAP_OperSyn_SwitchIdentity, 1),
+        VL_FIXED_CODE(eVLAP_OperSyn_SeatPhones, 2),
+    });
 }

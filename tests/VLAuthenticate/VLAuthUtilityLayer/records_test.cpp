@@ -4,6 +4,8 @@
 // layer's callers compare its results and records against.
 #include "VLAuthUtilityLayer_records.h"
 
+#include "common/fixed_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -152,26 +154,24 @@ TEST(AuthLayerRecords, ASettingsUpdateFreesWhatItHoldsAndItsBlock)
 
 TEST(AuthLayerContract, ResultCodesAndKindsHoldTheirNumbers)
 {
-    const std::pair<long, long> cases[] = {
-        {ALAYER_ERROR_MODIFYPASSWORD2, 529},
-        {ALAYER_ERROR_MODIFYPASSWORD3, 530},
-        {ALAYER_ERROR_UPDATEAREACODE3, 532},
-        {ALAYER_ERROR_UPSMRECVMOBILE1, 533},
-        {ALAYER_ERROR_UPSMRECVMOBILE4, 534},
-        {ALAYER_ERROR_UPSMRECVMOBILE5, 535},
-        {ALAYER_ERROR_SENDSM1, 536},
-        {ALAYER_ERROR_SENDSM2, 537},
-        {ALAYER_ERROR_SENDSM3, 544},
-        {ALAYER_ERROR_SENDSM4, 545},
-        {ALAYER_ERROR_ADDSEATPHONE2, 549},
-        {ALAYER_ERROR_ADDSEATPHONE3, 550},
-        {ALAYER_ERROR_ADDSEATPHONE4, 551},
-        {eALayer_OperSyn_OutPhones, 0},
-        {eALayer_OperSyn_SwitchIdentity, 1},
-        {eALayer_OperSyn_SeatPhones, 2},
-        {eALayer_BalanceService_ShortMessage, 1},
-        {eALayer_BalanceService_Call, 2},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
+    vltest::ExpectFixedCodes({
+        VL_FIXED_CODE(ALAYER_ERROR_MODIFYPASSWORD2, 529),
+        VL_FIXED_CODE(ALAYER_ERROR_MODIFYPASSWORD3, 530),
+        VL_FIXED_CODE(ALAYER_ERROR_UPDATEAREACODE3, 532),
+        VL_FIXED_CODE(ALAYER_ERROR_UPSMRECVMOBILE1, 533),
+        VL_FIXED_CODE(ALAYER_ERROR_UPSMRECVMOBILE4, 534),
+        VL_FIXED_CODE(ALAYER_ERROR_UPSMRECVMOBILE5, 535),
+        VL_FIXED_CODE(ALAYER_ERROR_SENDSM1, 536),
+        VL_FIXED_CODE(ALAYER_ERROR_SENDSM2, 537),
+        VL_FIXED_CODE(ALAYER_ERROR_SENDSM3, 544),
+        VL_FIXED_CODE(ALAYER_ERROR_SENDSM4, 545),
+        VL_FIXED_CODE(ALAYER_ERROR_ADDSEATPHONE2, 549),
+        VL_FIXED_CODE(ALAYER_ERROR_ADDSEATPHONE3, 550),
+        VL_FIXED_CODE(ALAYER_ERROR_ADDSEATPHONE4, 551),
+        VL_FIXED_CODE(eALayer_OperSyn_OutPhones, 0),
+        VL_FIXED_CODE(eALayer_OperSyn_SwitchIdentity, 1),
+        VL_FIXED_CODE(eALayer_OperSyn_SeatPhones, 2),
+        VL_FIXED_CODE(eALayer_BalanceService_ShortMessage, 1),
+        VL_FIXED_CODE(eALayer_BalanceService_Call, 2),
+    });
 }
