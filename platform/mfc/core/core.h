@@ -405,6 +405,11 @@ WindowPtr RootOf(const WindowPtr& w);
 bool InWindowShape(HWND hwnd, POINT screen);
 void ApplyWindowShape(HWND hwnd);
 
+// A pop-up the pointer passes through and that never takes activation (a tool tip, a drag
+// image): its own answers to the background, hit-test and activation messages, true for
+// those (with `result` set), false for any other message (defproc.cpp).
+bool PassThroughPopUpAnswer(UINT msg, LRESULT& result);
+
 // Painting (paint.cpp). A window has pixels once it is shown or drawn on: most windows are
 // made hidden, and many are never shown (a program's panels and pop-ups made up front), so
 // they take no memory until then. ResizeSurface follows the window's size where it has

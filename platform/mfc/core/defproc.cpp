@@ -185,6 +185,23 @@ bool SystemMenuAt(const WindowPtr& w, LPARAM lParam)
 
 } // namespace
 
+bool PassThroughPopUpAnswer(UINT msg, LRESULT& result)
+{
+    switch (msg) {
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_NCHITTEST:
+        result = HTTRANSPARENT;
+        return true;
+    case WM_MOUSEACTIVATE:
+        result = MA_NOACTIVATE;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace vl::mfc::core
 
 using namespace vl::mfc::core;

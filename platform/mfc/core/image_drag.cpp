@@ -2,6 +2,7 @@
 // its own that follows the pointer. The pictures give the copy and its shape; showing it is
 // the windows' business.
 
+#include "mfc/core/core.h"
 #include "mfc/image/image_object.h"
 #include "mfc/wnd.h"
 
@@ -32,6 +33,8 @@ constexpr wchar_t kDragClass[] = L"VlDragImage";
 
 LRESULT CALLBACK DragProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT answer = 0; vl::mfc::core::PassThroughPopUpAnswer(msg, answer))
+        return answer;
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -41,12 +44,6 @@ LRESULT CALLBACK DragProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

@@ -378,6 +378,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto t = Tips().Find(hwnd);
     if (!t)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (LRESULT answer = 0; vl::mfc::core::PassThroughPopUpAnswer(msg, answer))
+        return answer;
     switch (msg) {
     case WM_NCDESTROY:
         for (auto& [w, r] : RelayedWindows())
@@ -387,12 +389,6 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint(*t);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
     case WM_TIMER:
         if (wParam == kShowTimer) {
             KillTimer(hwnd, kShowTimer);
