@@ -238,7 +238,7 @@ QImage AncestorBackdrop(const WindowPtr& w, const QRect& clientRect)
     if (parent)
         EnsureSurface(parent);
     EnsureSurface(w);
-    if (!parent || parent->surface.isNull()) {
+    if (!parent) {
         // A top-level window shows what it had.
         QPainter p(&out);
         p.setCompositionMode(QPainter::CompositionMode_Source);
