@@ -335,6 +335,29 @@ QImage Scaled(const Blit& b, int mode)
 BOOL RasterBlit(Blit& b, const QImage* source, DWORD rop, const QImage* mask = nullptr, DWORD backRop = 0)
 {
     uint8_t fore = uint8_t(rop >> 16), back = uint8_t(backRop >> 16);
+    if (fore == uint8_t(SRCCOPY >> 16) && !mask && source && source->format() == QImage::Format_RGB32 &&
+        Is32(*b.s.image)) {
+        // A stretched copy (a skin's background drawn to a window's size): row by row rather
+        // than a raster operation per pixel, the same pixels, opaque.
+        QImage& img = *b.s.image;
+        uchar* bits = img.bits();
+        const qsizetype bpl = img.bytesPerLine();
+        const QPoint at = b.d.topLeft();
+        QRect touched;
+        ForEachArea(*b.dc, b.s, b.d, [&](const QRect& r) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const QRgb* __restrict in =
+                    reinterpret_cast<const QRgb*>(source->constScanLine(y - at.y())) + (r.left() - at.x());
+                QRgb* __restrict out = reinterpret_cast<QRgb*>(bits + y * bpl) + r.left();
+                for (int x = 0; x < r.width(); ++x)
+                    out[x] = in[x] | 0xFF000000u;
+            }
+            touched |= r;
+        });
+        if (!touched.isEmpty())
+            Touched(b.s, touched);
+        return TRUE;
+    }
     bool pattern = UsesPattern(rop) || (mask && UsesPattern(backRop));
     Pattern pat = pattern ? PatternFor(*b.dc, b.s, b.d) : Pattern{};
     QPoint at = b.d.topLeft();

@@ -246,6 +246,26 @@ TEST(GdiDrawTest, StretchModesOnATwoByTwoChecker)
         EXPECT_TRUE(c.ok(one.At(0, 0))) << "mode " << c.mode << " gave " << std::hex << one.At(0, 0);
     }
 
+    // Stretched half off the bitmap into a clip region with a hole: every pixel inside the
+    // region comes from its own block of the source, every pixel outside is left alone.
+    const COLORREF grey = RGB(128, 128, 128);
+    Canvas clipped(8, 8);
+    clipped.Fill(grey);
+    HRGN area = CreateRectRgn(1, 1, 7, 7);
+    HRGN hole = CreateRectRgn(3, 3, 5, 5);
+    CombineRgn(area, area, hole, RGN_DIFF);
+    SelectClipRgn(clipped.dc, area);
+    ASSERT_TRUE(StretchBlt(clipped.dc, -1, -1, 8, 8, checker.dc, 0, 0, 2, 2, SRCCOPY));
+    SelectClipRgn(clipped.dc, nullptr);  // GetPixel answers only inside the clip
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 1 && x < 7 && y >= 1 && y < 7 && !(x >= 3 && x < 5 && y >= 3 && y < 5);
+            const COLORREF want = !inside ? grey : ((x + 1) / 4 + (y + 1) / 4) % 2 == 0 ? a : b;
+            EXPECT_EQ(clipped.At(x, y), want) << x << "," << y;
+        }
+    DeleteObject(hole);
+    DeleteObject(area);
+
     // A negative width mirrors.
     Canvas mirrored(2, 1);
     ASSERT_TRUE(StretchBlt(mirrored.dc, 1, 0, -2, 1, checker.dc, 0, 0, 2, 1, SRCCOPY));
