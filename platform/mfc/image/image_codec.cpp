@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -243,6 +244,33 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
     for (int64_t y = 0; y < h; ++y) {
         const uint8_t* src = rows + stride * size_t(topDown ? y : h - 1 - y);
         auto* dst = reinterpret_cast<QRgb*>(out.pixels.scanLine(int(y)));
+        // The depths skins and icons come in, without the choice per pixel: a start decodes
+        // half a million pixels of them.
+        if (bpp == 24) {
+            const uint8_t* s = src;
+            for (QRgb *d = dst, *end = dst + w; d != end; ++d, s += 3)
+                *d = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+            continue;
+        }
+        if (bpp == 8) {
+            for (int64_t x = 0; x < w; ++x)
+                dst[x] = palette[src[x]] | 0xFF000000u;
+            continue;
+        }
+        if (bpp == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
+            masks[3] == 0xFF000000) {
+            // The channels already where the pixels keep them (icons are mostly such).
+            uint32_t alpha = 0;
+            for (int64_t x = 0; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, src + 4 * x, 4);
+                v = qFromLittleEndian(v);
+                alpha |= v;
+                dst[x] = v;
+            }
+            anyAlpha = anyAlpha || (alpha >> 24) != 0;
+            continue;
+        }
         for (int64_t x = 0; x < w; ++x) {
             QRgb px;
             switch (bpp) {
@@ -285,7 +313,9 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
         }
     }
     out.bitsPixel = bpp;
-    NoteAlpha(out);
+    // Only 32-bit pixels and icon masks leave pixels that are not opaque.
+    if (bpp == 32 || icon)
+        NoteAlpha(out);
     return true;
 }
 
@@ -314,6 +344,10 @@ bool DecodeWithQt(const uint8_t* data, size_t size, const char* format, Picture&
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
+    // The format is known from the bytes already. Left to guess, the reader asked every image
+    // plug-in whether it could read the data: the first picture loaded the GIF, ICO and JPEG
+    // plug-ins and their libraries, which a start with PNG pictures only never used.
+    reader.setAutoDetectImageFormat(false);
     QSize s = reader.size();
     if (!s.isValid())
         return Fail(why, std::string(format) + " header unreadable");

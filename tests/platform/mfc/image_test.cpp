@@ -89,6 +89,9 @@ TEST(PictureDecodeTest, EachFormatGivesItsExactPixels)
     Pixels greyBytes = grey;
     for (auto& v : greyBytes.argb)
         v &= 0xFF;
+    Pixels noAlphaBytes = colours;
+    for (auto& v : noAlphaBytes.argb)
+        v &= 0xFFFFFF;
     Pixels tgaAlpha{6, 2, {R, R, R, R, 0x80000000 | (B & 0xFFFFFF), G, G, 0x00000000, G, G, G, W}};
 
     struct Case {
@@ -101,7 +104,9 @@ TEST(PictureDecodeTest, EachFormatGivesItsExactPixels)
     const Case cases[] = {
         {"BMP 24-bit, padded rows, bottom-up", Bmp(colours, 24), colours, img::Format::Bmp, false},
         {"BMP 24-bit top-down", Bmp(colours, 24, {}, true), colours, img::Format::Bmp, false},
-        {"BMP 32-bit with zero alpha bytes is opaque", Bmp(colours, 32), colours, img::Format::Bmp, false},
+        {"BMP 32-bit opaque", Bmp(colours, 32), colours, img::Format::Bmp, false},
+        {"BMP 32-bit with zero alpha bytes is opaque", Bmp(noAlphaBytes, 32), colours, img::Format::Bmp, false},
+        {"BMP 32-bit with alpha bytes", Bmp(withAlpha, 32), withAlpha, img::Format::Bmp, true},
         {"BMP 16-bit 5-5-5", Bmp(pure, 16), pure, img::Format::Bmp, false},
         {"BMP 8-bit palette", Bmp(idx16, 8, sixteen), FromPalette(idx16, sixteen), img::Format::Bmp, false},
         {"BMP 4-bit palette", Bmp(idx16, 4, sixteen), FromPalette(idx16, sixteen), img::Format::Bmp, false},
