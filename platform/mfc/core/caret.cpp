@@ -14,6 +14,7 @@
 
 #include "mfc/core/caret.h"
 #include "mfc/core/core.h"
+#include "mfc/core/host_widget.h"
 #include "mfc/gdi_object.h"
 
 namespace vl::mfc::core {
@@ -23,8 +24,7 @@ namespace {
 constexpr UINT_PTR kBlinkTimer = 0xCA7E;  // among the owner's timers, with a procedure of its own
 UINT g_blinkTime = 530;
 // How long the caret blinks after the last input or caret move: the desktop's own default
-// caret time-out. Every blink costs the X server a round trip (the shared-memory picture is
-// synchronised before it is painted again), so a panel left alone goes quiet soon.
+// caret time-out, so a panel left alone goes quiet soon.
 constexpr UINT kBlinkFor = 5000;
 
 struct Caret {
@@ -47,8 +47,11 @@ WindowPtr Owner()
     return w;
 }
 
-// Inverts the caret's pixels on the owner's surface (inside the client area).
-void Invert(const WindowPtr& w)
+// Inverts the caret's pixels on the owner's surface (inside the client area). A blink puts
+// them on the screen at once: through a repaint of the host, each blink cost a round trip to
+// the X server (Qt waits for its shared-memory picture of the spot before painting it again)
+// and a pass through Qt's painting for a few pixels.
+void Invert(const WindowPtr& w, bool blink)
 {
     EnsureSurface(w);
     QRect client(w->client.left, w->client.top, w->ClientWidth(), w->ClientHeight());
@@ -65,15 +68,16 @@ void Invert(const WindowPtr& w)
             line[x] ^= 0x00FFFFFFu;
         }
     }
-    UpdateHost(w, r);
+    if (!blink || !ShowOnHostNow(w, r))
+        UpdateHost(w, r);
 }
 
-void SetLit(bool lit)
+void SetLit(bool lit, bool blink = false)
 {
     auto w = Owner();
     if (!w || g_caret.lit == lit)
         return;
-    Invert(w);
+    Invert(w, blink);
     g_caret.lit = lit;
 }
 
@@ -140,7 +144,7 @@ void BlinkCaret()
 {
     if (!Owner() || g_caret.hidden != 0)
         return;
-    SetLit(!g_caret.lit);
+    SetLit(!g_caret.lit, true);
 }
 
 } // namespace vl::mfc::core

@@ -1,6 +1,7 @@
 // Host widgets: one per window (message-only windows have none).
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "mfc/core/host_widget.h"
 
@@ -355,6 +357,125 @@ void UpdateHost(const WindowPtr& w)
 {
     if (w->host)
         w->host->update();
+}
+
+#if VL_HAVE_XCB_KEYSYMS
+namespace {
+
+// The depth of an X window whose pixels are the backing store's words as they are: a
+// true-colour visual with red, green and blue from the top (alpha above them at depth 32, a
+// translucent window's), a word a pixel, in this machine's byte order; 0 for any other.
+// Asked of the server once a window (a round trip).
+int WordDepth(xcb_connection_t* c, xcb_window_t window)
+{
+    static xcb_connection_t* askedOn = nullptr;
+    static xcb_window_t asked = XCB_NONE;
+    static int answer = 0;
+    if (askedOn == c && asked == window)
+        return answer;
+    askedOn = c;
+    asked = window;
+    answer = 0;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const auto ours = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != ours)
+        return 0;
+    xcb_get_window_attributes_reply_t* attrs =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    if (!attrs)
+        return 0;
+    const xcb_visualid_t visual = attrs->visual;
+    std::free(attrs);
+    int depth = 0;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                    v.data->red_mask == 0xFF0000u && v.data->green_mask == 0xFF00u && v.data->blue_mask == 0xFFu)
+                    depth = d.data->depth;
+    if (depth != 24 && depth != 32)
+        return 0;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth && f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32)
+            answer = depth;
+    return answer;
+}
+
+// Larger pictures go through Qt's own flush, which splits them to the server's request size.
+constexpr int kMostPixelsNow = 16384;
+
+} // namespace
+#endif
+
+bool ShowOnHostNow(const WindowPtr& w, const QRect& windowRect)
+{
+#if VL_HAVE_XCB_KEYSYMS
+    HostWidget* host = w->host;
+    // A layered window shows other pixels than its surface.
+    if (!host || windowRect.isEmpty() || !w->layerPixels.isNull() || w->surface.format() != QImage::Format_RGB32 ||
+        !w->surface.rect().contains(windowRect) || windowRect.width() * windowRect.height() > kMostPixelsNow)
+        return false;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !host->isVisible())
+        return false;
+    QWidget* top = host->window();
+    QWindow* window = top->windowHandle();
+    // A native child, a scale factor or a window composed through OpenGL puts the backing
+    // store's pixels elsewhere than 1:1 on the top-level's X window.
+    if (!window || !window->isExposed() || host->nativeParentWidget() != top ||
+        window->surfaceType() != QSurface::RasterSurface || window->devicePixelRatio() != 1.0)
+        return false;
+    // Part of it under a sibling or a child: Qt's repaint draws that one over it again.
+    if (!(QRegion(windowRect) - host->visibleRegion()).isEmpty() || host->childrenRegion().intersects(windowRect))
+        return false;
+    QBackingStore* store = host->backingStore();
+    if (!store || !store->handle())
+        return false;
+    const QRect at = windowRect.translated(host->mapTo(top, QPoint(0, 0)));
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const QImage::Format format = static_cast<QImage*>(device)->format();
+    if (!static_cast<QImage*>(device)->rect().contains(at))
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    const auto xwindow = xcb_window_t(window->winId());
+    // The surface's words, opaque, are the same in either image, premultiplied or not (Qt
+    // keeps even a 24-bit window's in a premultiplied one, to blend into it faster).
+    const int depth = c ? WordDepth(c, xwindow) : 0;
+    if (!depth || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+
+    // The backing store keeps the same pixels, so that whatever Qt shows of it later (an
+    // expose, a neighbour's repaint) agrees. Painting it waits for the server only when Qt's
+    // own shared-memory picture of this spot is still pending; the copy below leaves none.
+    store->beginPaint(QRegion(at));
+    auto* image = static_cast<QImage*>(store->paintDevice());
+    std::vector<quint32> pixels;
+    pixels.reserve(size_t(windowRect.width()) * size_t(windowRect.height()));
+    for (int y = 0; y < windowRect.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(w->surface.constScanLine(windowRect.top() + y)) +
+                           windowRect.left();
+        auto* to = reinterpret_cast<quint32*>(image->scanLine(at.top() + y)) + at.left();
+        // Opaque, as Qt reads any word of an RGB32 image.
+        for (int x = 0; x < windowRect.width(); ++x)
+            pixels.push_back(to[x] = from[x] | 0xFF000000u);
+    }
+    store->endPaint();
+
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, xwindow, 0, nullptr);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xwindow, gc, uint16_t(at.width()), uint16_t(at.height()),
+                  int16_t(at.x()), int16_t(at.y()), 0, uint8_t(depth), uint32_t(pixels.size() * sizeof(quint32)),
+                  reinterpret_cast<const uint8_t*>(pixels.data()));
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+    return true;
+#else
+    (void)w;
+    (void)windowRect;
+    return false;
+#endif
 }
 
 WindowPtr WindowOfWidget(QObject* o)

@@ -3,7 +3,10 @@
 // button) back to the window layer. Input goes through the layer's event filter.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
+
+#include <memory>
 
 #include "mfc/winuser.h"
 
@@ -26,5 +29,15 @@ protected:
 private:
     HWND m_hwnd;
 };
+
+struct Window;
+
+// Puts the window's surface in `windowRect` (window coordinates) on the screen now: into
+// the top-level's backing store and straight to its X window, with no repaint, no
+// shared-memory picture to wait for and no reply. For a few pixels changed often, as the
+// caret's blink. False where only a repaint through Qt shows them right (another
+// platform, a scaled or composed window, a rectangle partly under another widget); the
+// caller asks for one then.
+bool ShowOnHostNow(const std::shared_ptr<Window>& w, const QRect& windowRect);
 
 } // namespace vl::mfc::core

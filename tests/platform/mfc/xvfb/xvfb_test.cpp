@@ -1,10 +1,14 @@
 // What only a real X server shows: the layer's own move/size loop under a pointer drag
-// with no window manager, the pointer grab of SetCapture, and the application losing the
-// focus to another program.
+// with no window manager, the pointer grab of SetCapture, the application losing the
+// focus to another program, and the caret's blinks on the screen.
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QWindow>
 
 #include "mfc/afx.h"
+#include "mfc/core/caret.h"
 #include "mfc/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -487,4 +491,67 @@ TEST_F(XvfbTest, AFadeWindowShowsThePixelsItWasGivenNotItsOwnPaint)
     ExpectNear(ScreenAt(png, 280, 260), 0, 0, 255);
     DestroyWindow(fade);
     DestroyWindow(source);
+}
+
+namespace {
+
+QColor OnScreen(int x, int y)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
+TEST_F(XvfbTest, ABlinkingCaretShowsOnTheScreenAndStaysInWhatQtShowsLater)
+{
+    const UINT blinkTime = GetCaretBlinkTime();
+    SetCaretBlinkTime(600000);  // the blinks are driven by hand
+    HWND top = CreateWindowExW(0, DragClass(), L"caret", WS_POPUP | WS_VISIBLE, 300, 300, 200, 120, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND field = CreateWindowExW(0, DragClass(), L"", WS_CHILD | WS_VISIBLE, 40, 30, 100, 40, top, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_TRUE(Shown(top));
+    PumpMessages(100);
+    ASSERT_TRUE(CreateCaret(field, nullptr, 2, 14));
+    ASSERT_TRUE(SetCaretPos(10, 8));
+    ASSERT_TRUE(ShowCaret(field));
+    PumpMessages(100);
+    // The caret's column on the screen, and a white one beside it.
+    const int x = 300 + 40 + 10, y = 300 + 30 + 12;
+    QWidget* host = QWidget::find(HostWindow(top)->winId());
+    ASSERT_NE(host, nullptr);
+    // Qt puts its backing store on the screen again whenever the window is exposed.
+    auto showStoreAgain = [&] {
+        host->backingStore()->flush(QRegion(0, 0, 200, 120), host->windowHandle());
+        PumpMessages(30);
+    };
+    struct Step {
+        const char* what;
+        bool blink;
+        bool lit;
+    };
+    for (const Step& step : {Step{"shown", false, true}, Step{"first blink", true, false},
+                             Step{"second blink", true, true}, Step{"third blink", true, false},
+                             Step{"fourth blink", true, true}}) {
+        if (step.blink)
+            vl::mfc::core::BlinkCaret();
+        ASSERT_EQ(vl::mfc::core::CaretLit(), step.lit) << step.what;
+        SCOPED_TRACE(step.what);
+        const int shade = step.lit ? 0 : 255;
+        ExpectNear(OnScreen(x, y), shade, shade, shade);
+        ExpectNear(OnScreen(x + 1, y), shade, shade, shade);
+        ExpectNear(OnScreen(x + 3, y), 255, 255, 255);
+        showStoreAgain();
+        ExpectNear(OnScreen(x, y), shade, shade, shade);
+    }
+    // A repaint under the lit caret leaves it lit on the screen too.
+    InvalidateRect(field, nullptr, TRUE);
+    UpdateWindow(field);
+    PumpMessages(100);
+    ExpectNear(OnScreen(x, y), 0, 0, 0);
+    vl::mfc::core::BlinkCaret();
+    ExpectNear(OnScreen(x, y), 255, 255, 255);
+    DestroyCaret();
+    SetCaretBlinkTime(blinkTime);
+    DestroyWindow(top);
 }
