@@ -1,5 +1,6 @@
 #include "SkinPictureCache.h"
 
+#include "win/codepage.h"
 #include "win/files.h"
 
 #include <algorithm>
@@ -30,17 +31,24 @@ int64_t NowNs()
     return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool StampOf(const std::string& file, SkinPictureCache::FileStamp& stamp)
+enum class Found { None, Folder, Other, File };
+
+// What is at `file`, and for a plain file its stamp.
+Found StampOf(const std::string& file, SkinPictureCache::FileStamp& stamp)
 {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::stat(file.c_str(), &st) != 0)
+        return Found::None;
+    if (S_ISDIR(st.st_mode))
+        return Found::Folder;
+    if (!S_ISREG(st.st_mode))
+        return Found::Other;
     stamp.device = uint64_t(st.st_dev);
     stamp.inode = uint64_t(st.st_ino);
     stamp.size = int64_t(st.st_size);
     stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     stamp.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return true;
+    return Found::File;
 }
 
 } // namespace
@@ -53,9 +61,14 @@ SkinPictureCache& SkinPictureCache::Get()
 
 bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
 {
-    const std::string file = vl::ToPath(path).string();
+    const std::string file = vl::WideToUtf8(path);
     FileStamp stamp;
-    const bool stamped = StampOf(file, stamp);
+    const Found found = StampOf(file, stamp);
+    // Nothing to read: themes name missing files often, and the read and the second look
+    // that told a missing file from an unreadable one were two more system calls each time.
+    if (found == Found::None || found == Found::Folder)
+        return false;
+    const bool stamped = found == Found::File;
     auto it = m_entries.find(path);
     // A settled file with the stamp it had when it was read has not been written since: the
     // look at its stamp is one system call where the read was four.
@@ -63,12 +76,9 @@ bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
         return Copy(it->second, image);
     const int64_t readAt = NowNs();
     std::string bytes;
-    // The read answers for the file's presence too.
-    if (!vl::ReadWholeFile(file, bytes, INT_MAX)) {
-        if (!vl::FileExists(path) || vl::IsDirectory(path))
-            return false;
+    // There but unreadable: the holder is emptied, as for a file that does not decode.
+    if (!vl::ReadWholeFile(file, bytes, INT_MAX))
         return image.LoadImageBytes(nullptr, 0, 0);
-    }
     if (bytes.empty())
         return image.LoadImageBytes(nullptr, 0, 0);
     ++m_reads;

@@ -6,6 +6,7 @@
 
 #include "win/codepage.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,13 +354,15 @@ TEST(ThemeReader, ImageNamesMayNotLeaveTheThemeFolder)
     Folder outside;
     const std::wstring stray = outside.Save(L"stray.bmp", Solid(10, 10, RGB(1, 1, 1)));
     const std::string strayUtf8 = QString::fromStdWString(stray).toStdString();
+    // A folder named like a picture: nothing to read.
+    ASSERT_TRUE(QDir(t.folder.dir.path()).mkdir(QStringLiteral("folder.bmp")));
     struct Case {
         std::string name;
         bool loaded;
     };
     const Case cases[] = {{"ok.bmp", true},     {"../ok.bmp", false},       {"sub/../ok.bmp", false},
                           {strayUtf8, false},   {"..\\ok.bmp", false},      {"C:\\skin\\ok.bmp", false},
-                          {"missing.bmp", false}, {"", false}};
+                          {"missing.bmp", false}, {"folder.bmp", false}, {"", false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(t.Apply(Std("<ScrollBarControl>" + c.name + "</ScrollBarControl>"))) << c.name;
         auto* r = Record<tagImageResource>(eSRT_ScrollBarControl);
