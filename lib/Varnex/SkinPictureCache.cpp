@@ -18,6 +18,8 @@ namespace {
 // the program that much memory for next to no gain, so pictures beyond this are decoded each
 // time they are named, as before.
 constexpr size_t kHeldBytes = 256 * 1024;
+// The same for icons, by their pixels: a skin's icons are a few of 16 x 16.
+constexpr size_t kHeldIconBytes = 256 * 1024;
 
 // How much older than its read a file's time-stamps must be to be trusted: the coarsest
 // time-stamp a file system keeps (FAT's two seconds), so that a write after the read cannot
@@ -136,12 +138,49 @@ void SkinPictureCache::Keep(const std::wstring& path, std::string bytes, const C
     m_entries.emplace(path, std::move(e));
 }
 
+bool SkinPictureCache::LoadIcon(const std::wstring& path, int cx, int cy, CIconEx& icon)
+{
+    FileStamp stamp;
+    const Found found = StampOf(vl::WideToUtf8(path), stamp);
+    const std::wstring key = std::to_wstring(cx) + L'x' + std::to_wstring(cy) + L':' + path;
+    auto it = m_icons.find(key);
+    // Only settled stamps are held, so the same stamp means the same file.
+    if (found == Found::File && it != m_icons.end() && it->second.stamp == stamp)
+        return icon.CopyIconEx(it->second.icon, cx, cy) != FALSE;
+    const int64_t readAt = NowNs();
+    const bool loaded = icon.LoadIconFromFile(path.c_str(), cx, cy) != FALSE;
+    m_iconDecodes += loaded ? 1 : 0;
+    const size_t pixels = size_t(std::max(cx, 0)) * size_t(std::max(cy, 0)) * 4;
+    if (it != m_icons.end()) {
+        DestroyIcon(it->second.icon);
+        m_iconHeld -= pixels;
+        m_icons.erase(it);
+    }
+    const bool settled = found == Found::File && std::max(stamp.mtimeNs, stamp.ctimeNs) < readAt - kSettledNs;
+    if (!loaded || !settled || m_iconHeld + pixels > kHeldIconBytes)
+        return loaded;
+    if (const HICON copy = CopyIcon(icon.GetSafeHandle())) {
+        m_icons.emplace(key, IconEntry {stamp, copy});
+        m_iconHeld += pixels;
+    }
+    return loaded;
+}
+
+void SkinPictureCache::ReleaseIcons()
+{
+    for (auto& [key, entry] : m_icons)
+        DestroyIcon(entry.icon);
+    m_icons.clear();
+    m_iconHeld = 0;
+}
+
 void SkinPictureCache::BeginLoad(const std::wstring& folder)
 {
     if (folder == m_folder)
         return;
     m_entries.clear();
     m_held = 0;
+    ReleaseIcons();
     m_folder = folder;
 }
 

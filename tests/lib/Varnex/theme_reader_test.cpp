@@ -504,3 +504,58 @@ TEST(ThemeReader, ASettledPictureIsReadAgainOnlyOnceItIsWritten)
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
     }
 }
+
+// Icons are held like pictures, once for each size they are made at: a settled file is
+// decoded again only once it is written, and every button still owns an icon of its own.
+TEST(ThemeReader, ASettledIconIsDecodedOncePerSizeUntilItIsWritten)
+{
+    Theme t;
+    t.folder.Save(L"i.ico", Solid(16, 16, RGB(40, 90, 160)));
+    auto& cache = varnex::SkinPictureCache::Get();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    struct Step {
+        const char* name;
+        int size;         // nW and nH of both icons
+        COLORREF colour;  // rewritten before the step, CLR_INVALID: left as it is
+        size_t decodes;   // of the two namings
+    };
+    const Step steps[] = {
+        {"first load", 16, CLR_INVALID, 1},
+        {"settled, same file", 16, CLR_INVALID, 0},
+        {"another size", 24, CLR_INVALID, 1},
+        {"first size again", 16, CLR_INVALID, 0},
+        // A fresh stamp proves nothing: each naming decodes the file.
+        {"rewritten", 16, RGB(200, 30, 30), 2},
+        {"freshly written, decoded again", 16, CLR_INVALID, 2},
+    };
+    COLORREF shown = RGB(40, 90, 160);
+    for (const Step& step : steps) {
+        if (step.colour != CLR_INVALID) {
+            t.folder.Save(L"i.ico", Solid(16, 16, step.colour));
+            shown = step.colour;
+        }
+        const std::string icon = "nW=\"" + std::to_string(step.size) + "\" nH=\"" + std::to_string(step.size) + "\">i.ico";
+        const std::string xml = "<xmlRoot><MainFrame><MFHomePageButton><IconNormal " + icon +
+                                "</IconNormal><IconHover " + icon + "</IconHover></MFHomePageButton></MainFrame></xmlRoot>";
+        const size_t before = cache.IconDecodes();
+        ASSERT_TRUE(t.Apply(xml)) << step.name;
+        EXPECT_EQ(cache.IconDecodes() - before, step.decodes) << step.name;
+        auto* r = Record<tagButtonResource>(eSRT_MFHomePageButton);
+        ASSERT_NE(r, nullptr) << step.name;
+        for (const CIconEx* held : {&r->IconNormal, &r->IconHover}) {
+            ASSERT_NE(held->GetSafeHandle(), nullptr) << step.name;
+            EXPECT_EQ(held->Width(), step.size) << step.name;
+            EXPECT_EQ(held->Height(), step.size) << step.name;
+            ICONINFO info {};
+            ASSERT_TRUE(GetIconInfo(held->GetSafeHandle(), &info)) << step.name;
+            BITMAP bm {};
+            ASSERT_TRUE(::GetObject(info.hbmColor, sizeof bm, &bm)) << step.name;
+            EXPECT_EQ(bm.bmWidth, step.size) << step.name;
+            const std::vector<COLORREF> pixels = Pixels(info.hbmColor);
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), step.size * step.size) << step.name;
+            ::DeleteObject(info.hbmColor);
+            ::DeleteObject(info.hbmMask);
+        }
+        EXPECT_NE(r->IconNormal.GetSafeHandle(), r->IconHover.GetSafeHandle()) << step.name;
+    }
+}
