@@ -714,6 +714,17 @@ BOOL CIconEx::LoadIconFromFile(LPCWSTR path, int cx, int cy)
     return 1;
 }
 
+BOOL CIconEx::CopyIconEx(HICON icon, int cx, int cy)
+{
+    DeleteObjectEx();
+    m_hIcon = icon ? CopyIcon(icon) : nullptr;
+    if (!m_hIcon)
+        return 0;
+    m_nWidth = cx;
+    m_nHeight = cy;
+    return 1;
+}
+
 BOOL CIconEx::AttachEx(HICON icon)
 {
     DeleteObjectEx();

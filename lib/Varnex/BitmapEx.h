@@ -131,6 +131,8 @@ public:
 
     BOOL LoadIconEx(UINT id, int cx, int cy);
     BOOL LoadIconFromFile(LPCWSTR path, int cx, int cy);
+    // A copy of `icon`, drawn at cx x cy (the size it was made at); the caller keeps `icon`.
+    BOOL CopyIconEx(HICON icon, int cx, int cy);
     BOOL AttachEx(HICON icon);
     void DrawPosIcon(CDC* dc, CRect* rect);
     void DrawPosIcon(CDC* dc, int x, int y);

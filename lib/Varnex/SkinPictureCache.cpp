@@ -1,5 +1,6 @@
 #include "SkinPictureCache.h"
 
+#include "win/codepage.h"
 #include "win/files.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace {
 // the program that much memory for next to no gain, so pictures beyond this are decoded each
 // time they are named, as before.
 constexpr size_t kHeldBytes = 256 * 1024;
+// The same for icons, by their pixels: a skin's icons are a few of 16 x 16.
+constexpr size_t kHeldIconBytes = 256 * 1024;
 
 // How much older than its read a file's time-stamps must be to be trusted: the coarsest
 // time-stamp a file system keeps (FAT's two seconds), so that a write after the read cannot
@@ -30,17 +33,24 @@ int64_t NowNs()
     return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool StampOf(const std::string& file, SkinPictureCache::FileStamp& stamp)
+enum class Found { None, Folder, Other, File };
+
+// What is at `file`, and for a plain file its stamp.
+Found StampOf(const std::string& file, SkinPictureCache::FileStamp& stamp)
 {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::stat(file.c_str(), &st) != 0)
+        return Found::None;
+    if (S_ISDIR(st.st_mode))
+        return Found::Folder;
+    if (!S_ISREG(st.st_mode))
+        return Found::Other;
     stamp.device = uint64_t(st.st_dev);
     stamp.inode = uint64_t(st.st_ino);
     stamp.size = int64_t(st.st_size);
     stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     stamp.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return true;
+    return Found::File;
 }
 
 } // namespace
@@ -53,9 +63,14 @@ SkinPictureCache& SkinPictureCache::Get()
 
 bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
 {
-    const std::string file = vl::ToPath(path).string();
+    const std::string file = vl::WideToUtf8(path);
     FileStamp stamp;
-    const bool stamped = StampOf(file, stamp);
+    const Found found = StampOf(file, stamp);
+    // Nothing to read: themes name missing files often, and the read and the second look
+    // that told a missing file from an unreadable one were two more system calls each time.
+    if (found == Found::None || found == Found::Folder)
+        return false;
+    const bool stamped = found == Found::File;
     auto it = m_entries.find(path);
     // A settled file with the stamp it had when it was read has not been written since: the
     // look at its stamp is one system call where the read was four.
@@ -63,12 +78,9 @@ bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
         return Copy(it->second, image);
     const int64_t readAt = NowNs();
     std::string bytes;
-    // The read answers for the file's presence too.
-    if (!vl::ReadWholeFile(file, bytes, INT_MAX)) {
-        if (!vl::FileExists(path) || vl::IsDirectory(path))
-            return false;
+    // There but unreadable: the holder is emptied, as for a file that does not decode.
+    if (!vl::ReadWholeFile(file, bytes, INT_MAX))
         return image.LoadImageBytes(nullptr, 0, 0);
-    }
     if (bytes.empty())
         return image.LoadImageBytes(nullptr, 0, 0);
     ++m_reads;
@@ -126,12 +138,49 @@ void SkinPictureCache::Keep(const std::wstring& path, std::string bytes, const C
     m_entries.emplace(path, std::move(e));
 }
 
+bool SkinPictureCache::LoadIcon(const std::wstring& path, int cx, int cy, CIconEx& icon)
+{
+    FileStamp stamp;
+    const Found found = StampOf(vl::WideToUtf8(path), stamp);
+    const std::wstring key = std::to_wstring(cx) + L'x' + std::to_wstring(cy) + L':' + path;
+    auto it = m_icons.find(key);
+    // Only settled stamps are held, so the same stamp means the same file.
+    if (found == Found::File && it != m_icons.end() && it->second.stamp == stamp)
+        return icon.CopyIconEx(it->second.icon, cx, cy) != FALSE;
+    const int64_t readAt = NowNs();
+    const bool loaded = icon.LoadIconFromFile(path.c_str(), cx, cy) != FALSE;
+    m_iconDecodes += loaded ? 1 : 0;
+    const size_t pixels = size_t(std::max(cx, 0)) * size_t(std::max(cy, 0)) * 4;
+    if (it != m_icons.end()) {
+        DestroyIcon(it->second.icon);
+        m_iconHeld -= pixels;
+        m_icons.erase(it);
+    }
+    const bool settled = found == Found::File && std::max(stamp.mtimeNs, stamp.ctimeNs) < readAt - kSettledNs;
+    if (!loaded || !settled || m_iconHeld + pixels > kHeldIconBytes)
+        return loaded;
+    if (const HICON copy = CopyIcon(icon.GetSafeHandle())) {
+        m_icons.emplace(key, IconEntry {stamp, copy});
+        m_iconHeld += pixels;
+    }
+    return loaded;
+}
+
+void SkinPictureCache::ReleaseIcons()
+{
+    for (auto& [key, entry] : m_icons)
+        DestroyIcon(entry.icon);
+    m_icons.clear();
+    m_iconHeld = 0;
+}
+
 void SkinPictureCache::BeginLoad(const std::wstring& folder)
 {
     if (folder == m_folder)
         return;
     m_entries.clear();
     m_held = 0;
+    ReleaseIcons();
     m_folder = folder;
 }
 

@@ -24,6 +24,10 @@ public:
     // leaves it empty.
     bool Load(const std::wstring& path, CBitmapEx& image);
 
+    // The icon of `path` made at cx x cy into `icon`, as icon.LoadIconFromFile(path, cx, cy)
+    // does. A theme names the same few icons for many buttons, each decoded and scaled anew.
+    bool LoadIcon(const std::wstring& path, int cx, int cy, CIconEx& icon);
+
     // Before a theme load from `folder`.
     void BeginLoad(const std::wstring& folder);
 
@@ -32,6 +36,8 @@ public:
     // Files read since the cache was made (the others were known by their stamps).
     size_t Reads() const { return m_reads; }
     size_t Size() const { return m_entries.size(); }
+    // Icons decoded from their files since the cache was made (the others were copies).
+    size_t IconDecodes() const { return m_iconDecodes; }
 
     // What the file system says of a file: a write changes it.
     struct FileStamp {
@@ -56,8 +62,19 @@ private:
     void Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image, const FileStamp& stamp, bool settled);
     static bool Copy(const Entry& e, CBitmapEx& image);
 
+    struct IconEntry {
+        FileStamp stamp;  // settled, before the icon was read
+        HICON icon = nullptr;
+    };
+    void ReleaseIcons();
+
     std::wstring m_folder;
     std::unordered_map<std::wstring, Entry> m_entries;
+    // By file and size ("16x16:" before the path); the icons are never destroyed at exit,
+    // when the window layer's own tables may already be gone (they own the pixels).
+    std::unordered_map<std::wstring, IconEntry> m_icons;
+    size_t m_iconHeld = 0;  // pixel bytes of every held icon
+    size_t m_iconDecodes = 0;
     size_t m_held = 0;  // bytes and pixels of every entry
     size_t m_decodes = 0;
     size_t m_reads = 0;

@@ -357,11 +357,16 @@ void CSkinResourceManager::CreateNewResourceBaseSystemColor()
     const COLORREF base = m_crSystemBase;
     const BYTE hue = BYTE(CColor::Rgb2Hls(base).hue);
     varnex::HueCache cache(hue);
+    // One DC for every picture, made with the first: a DC made and freed for each picture
+    // cost more than reading it.
+    HDC dc = nullptr;
     for (auto& [type, record] : m_mapSkinResource) {
         varnex::ForEachImage(type, record, [&](const ImageTriple& image) {
             if (!image.loaded.GetSafeHandle())
                 return;
-            varnex::TintedCopy(image.loaded, image.tinted, cache, RGB(255, 0, 255));
+            if (!dc)
+                dc = CreateCompatibleDC(nullptr);
+            varnex::TintedCopy(image.loaded, image.tinted, cache, RGB(255, 0, 255), dc);
         });
         varnex::ForEachColour(type, record, [&](COLORREF& loaded, COLORREF& inUse, ColourRule rule) {
             if (rule == ColourRule::InstallOnly)
@@ -371,6 +376,8 @@ void CSkinResourceManager::CreateNewResourceBaseSystemColor()
                 inUse = base;
         });
     }
+    if (dc)
+        DeleteDC(dc);
     InstallAssignedSkinResource(true);
 }
 

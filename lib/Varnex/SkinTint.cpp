@@ -22,7 +22,7 @@ COLORREF HueCache::Apply(COLORREF colour)
     return m_lastOut;
 }
 
-void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COLORREF key)
+void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COLORREF key, HDC dc)
 {
     const HBITMAP handle = static_cast<HBITMAP>(source.GetSafeHandle());
     BITMAP bm{};
@@ -36,9 +36,7 @@ void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COL
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<BYTE> pixels(size_t(bm.bmWidth) * size_t(bm.bmHeight) * 4);
-    HDC dc = CreateCompatibleDC(nullptr);
     const bool read = GetDIBits(dc, handle, 0, UINT(bm.bmHeight), pixels.data(), &info, DIB_RGB_COLORS) == bm.bmHeight;
-    DeleteDC(dc);
     // The pixels are read and re-coloured once and the copy made from them, rather than a
     // copy drawn through two DCs and then read and written back.
     HBITMAP tinted = nullptr;

@@ -24,7 +24,8 @@ private:
 };
 
 // `target` becomes a re-coloured copy of `source` (nothing changes without a source);
-// pixels of the key colour stay as they are and no other pixel becomes the key.
-void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COLORREF key);
+// pixels of the key colour stay as they are and no other pixel becomes the key. `dc` is a
+// memory DC the pixels are read through, one for a whole pass over a theme's pictures.
+void TintedCopy(const CBitmapEx& source, CBitmapEx& target, HueCache& cache, COLORREF key, HDC dc);
 
 } // namespace varnex

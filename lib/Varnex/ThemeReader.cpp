@@ -189,7 +189,7 @@ private:
         const int w = IconSize(L"nW"), h = IconSize(L"nH");
         const std::wstring path = FilePath();
         if (!path.empty())
-            icon.LoadIconFromFile(path.c_str(), w, h);
+            varnex::SkinPictureCache::Get().LoadIcon(path, w, h, icon);
     }
 
     // --- structure ---
@@ -396,7 +396,7 @@ private:
             if (x.FindElem(L"Icon")) {
                 const std::wstring path = FilePath();
                 if (!path.empty())
-                    r->Icon.LoadIconFromFile(path.c_str(), 16, 16);
+                    varnex::SkinPictureCache::Get().LoadIcon(path, 16, 16, r->Icon);
             }
             Section(L"Title", [&] {
                 ChildImage(L"Left", r->TitleLeft);

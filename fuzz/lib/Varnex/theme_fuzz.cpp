@@ -80,6 +80,9 @@ struct Folder {
             ico.write(IconFile());
         theme = d.filePath("theme.xml");
         missing = d.filePath("none.xml");
+        // Made once: converting both paths for every input took a fiftieth of the run.
+        themePath = CString(theme.toStdWString().c_str());
+        missingPath = CString(missing.toStdWString().c_str());
         // Open for the run: opening and closing the file through Qt for every input cost
         // more than the reader's own look at a short theme.
         themeFd = ::open(QFile::encodeName(theme).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -92,6 +95,8 @@ struct Folder {
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     int themeFd = -1;
+    CString themePath;
+    CString missingPath;
 };
 
 Folder& Images()
@@ -111,16 +116,14 @@ int FuzzTheme(const uint8_t* data, size_t size)
         !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)) ||
         ::ftruncate(f.themeFd, off_t(size)) != 0)
         return 0;
-    CString path(f.theme.toStdWString().c_str());
-    CSkinResourceManager::SetApplicationTheme(path, 0);
+    CSkinResourceManager::SetApplicationTheme(f.themePath, 0);
     // Every record tinted and put back, then the next theme frees them all.
     CSkinResourceManager::SetSystemBaseColor(RGB(22, 163, 74));
     CSkinResourceManager::CancelSystemColorChanged();
     // A theme that cannot be read frees every record now rather than with the next input:
     // each input then starts from no records, and one that made more records than the input
     // before it no longer looks like a leak, which had the fuzzer scan the heap for one.
-    CString none(f.missing.toStdWString().c_str());
-    CSkinResourceManager::SetApplicationTheme(none, 0);
+    CSkinResourceManager::SetApplicationTheme(f.missingPath, 0);
     return 0;
 }
 

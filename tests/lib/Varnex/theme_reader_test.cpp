@@ -6,6 +6,7 @@
 
 #include "win/codepage.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,13 +354,15 @@ TEST(ThemeReader, ImageNamesMayNotLeaveTheThemeFolder)
     Folder outside;
     const std::wstring stray = outside.Save(L"stray.bmp", Solid(10, 10, RGB(1, 1, 1)));
     const std::string strayUtf8 = QString::fromStdWString(stray).toStdString();
+    // A folder named like a picture: nothing to read.
+    ASSERT_TRUE(QDir(t.folder.dir.path()).mkdir(QStringLiteral("folder.bmp")));
     struct Case {
         std::string name;
         bool loaded;
     };
     const Case cases[] = {{"ok.bmp", true},     {"../ok.bmp", false},       {"sub/../ok.bmp", false},
                           {strayUtf8, false},   {"..\\ok.bmp", false},      {"C:\\skin\\ok.bmp", false},
-                          {"missing.bmp", false}, {"", false}};
+                          {"missing.bmp", false}, {"folder.bmp", false}, {"", false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(t.Apply(Std("<ScrollBarControl>" + c.name + "</ScrollBarControl>"))) << c.name;
         auto* r = Record<tagImageResource>(eSRT_ScrollBarControl);
@@ -499,5 +502,60 @@ TEST(ThemeReader, ASettledPictureIsReadAgainOnlyOnceItIsWritten)
         ASSERT_NE(image.GetSafeHandle(), nullptr) << step.name;
         const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image.GetSafeHandle()));
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
+    }
+}
+
+// Icons are held like pictures, once for each size they are made at: a settled file is
+// decoded again only once it is written, and every button still owns an icon of its own.
+TEST(ThemeReader, ASettledIconIsDecodedOncePerSizeUntilItIsWritten)
+{
+    Theme t;
+    t.folder.Save(L"i.ico", Solid(16, 16, RGB(40, 90, 160)));
+    auto& cache = varnex::SkinPictureCache::Get();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    struct Step {
+        const char* name;
+        int size;         // nW and nH of both icons
+        COLORREF colour;  // rewritten before the step, CLR_INVALID: left as it is
+        size_t decodes;   // of the two namings
+    };
+    const Step steps[] = {
+        {"first load", 16, CLR_INVALID, 1},
+        {"settled, same file", 16, CLR_INVALID, 0},
+        {"another size", 24, CLR_INVALID, 1},
+        {"first size again", 16, CLR_INVALID, 0},
+        // A fresh stamp proves nothing: each naming decodes the file.
+        {"rewritten", 16, RGB(200, 30, 30), 2},
+        {"freshly written, decoded again", 16, CLR_INVALID, 2},
+    };
+    COLORREF shown = RGB(40, 90, 160);
+    for (const Step& step : steps) {
+        if (step.colour != CLR_INVALID) {
+            t.folder.Save(L"i.ico", Solid(16, 16, step.colour));
+            shown = step.colour;
+        }
+        const std::string icon = "nW=\"" + std::to_string(step.size) + "\" nH=\"" + std::to_string(step.size) + "\">i.ico";
+        const std::string xml = "<xmlRoot><MainFrame><MFHomePageButton><IconNormal " + icon +
+                                "</IconNormal><IconHover " + icon + "</IconHover></MFHomePageButton></MainFrame></xmlRoot>";
+        const size_t before = cache.IconDecodes();
+        ASSERT_TRUE(t.Apply(xml)) << step.name;
+        EXPECT_EQ(cache.IconDecodes() - before, step.decodes) << step.name;
+        auto* r = Record<tagButtonResource>(eSRT_MFHomePageButton);
+        ASSERT_NE(r, nullptr) << step.name;
+        for (const CIconEx* held : {&r->IconNormal, &r->IconHover}) {
+            ASSERT_NE(held->GetSafeHandle(), nullptr) << step.name;
+            EXPECT_EQ(held->Width(), step.size) << step.name;
+            EXPECT_EQ(held->Height(), step.size) << step.name;
+            ICONINFO info {};
+            ASSERT_TRUE(GetIconInfo(held->GetSafeHandle(), &info)) << step.name;
+            BITMAP bm {};
+            ASSERT_TRUE(::GetObject(info.hbmColor, sizeof bm, &bm)) << step.name;
+            EXPECT_EQ(bm.bmWidth, step.size) << step.name;
+            const std::vector<COLORREF> pixels = Pixels(info.hbmColor);
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), step.size * step.size) << step.name;
+            ::DeleteObject(info.hbmColor);
+            ::DeleteObject(info.hbmMask);
+        }
+        EXPECT_NE(r->IconNormal.GetSafeHandle(), r->IconHover.GetSafeHandle()) << step.name;
     }
 }
