@@ -421,7 +421,8 @@ void InvalidateAll(const WindowPtr& w, bool erase);
 void SchedulePaint();
 // Paints every visible window with a pending update, parents before children.
 void PaintPending();
-// The pixels of the ancestors under the window's client rectangle, as they are now.
+// The pixels of a child window's parent under its client rectangle, as they are now (white
+// beyond them, and for a window without a parent).
 QImage AncestorBackdrop(const WindowPtr& w, const QRect& clientRect);
 
 // Timers and mouse tracking go with their window.

@@ -235,16 +235,9 @@ QImage AncestorBackdrop(const WindowPtr& w, const QRect& clientRect)
     QImage out(clientRect.size(), QImage::Format_RGB32);
     out.fill(Qt::white);
     auto parent = w->IsChild() ? Peek(w->parent) : nullptr;
-    if (parent)
-        EnsureSurface(parent);
-    EnsureSurface(w);
-    if (!parent) {
-        // A top-level window shows what it had.
-        QPainter p(&out);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 0), w->surface, clientRect.translated(w->client.left, w->client.top));
+    if (!parent)
         return out;
-    }
+    EnsureSurface(parent);
     QPoint inParent(parent->client.left + w->rect.left + w->client.left + clientRect.x(),
                     parent->client.top + w->rect.top + w->client.top + clientRect.y());
     QPainter p(&out);

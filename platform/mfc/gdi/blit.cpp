@@ -332,6 +332,25 @@ QImage Scaled(const Blit& b, int mode)
     return Stretch(piece, b.mirrorX ? -b.d.width() : b.d.width(), b.mirrorY ? -b.d.height() : b.d.height(), mode);
 }
 
+// Row by row over the part of the blit's destination the DC may draw on, from the 32-bit
+// `src` at each destination pixel shifted by `off`: fn(in, out, n) for each run of n pixels.
+template <typename Fn>
+void ForEachRowFrom(Blit& b, const QImage& src, QPoint off, Fn&& fn)
+{
+    QImage& img = *b.s.image;
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    QRect touched;
+    ForEachArea(*b.dc, b.s, b.d, [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            fn(reinterpret_cast<const QRgb*>(src.constScanLine(y + off.y())) + off.x() + r.left(),
+               reinterpret_cast<QRgb*>(bits + y * bpl) + r.left(), r.width());
+        touched |= r;
+    });
+    if (!touched.isEmpty())
+        Touched(b.s, touched);
+}
+
 BOOL RasterBlit(Blit& b, const QImage* source, DWORD rop, const QImage* mask = nullptr, DWORD backRop = 0)
 {
     uint8_t fore = uint8_t(rop >> 16), back = uint8_t(backRop >> 16);
@@ -339,23 +358,10 @@ BOOL RasterBlit(Blit& b, const QImage* source, DWORD rop, const QImage* mask = n
         Is32(*b.s.image)) {
         // A stretched copy (a skin's background drawn to a window's size): row by row rather
         // than a raster operation per pixel, the same pixels, opaque.
-        QImage& img = *b.s.image;
-        uchar* bits = img.bits();
-        const qsizetype bpl = img.bytesPerLine();
-        const QPoint at = b.d.topLeft();
-        QRect touched;
-        ForEachArea(*b.dc, b.s, b.d, [&](const QRect& r) {
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                const QRgb* __restrict in =
-                    reinterpret_cast<const QRgb*>(source->constScanLine(y - at.y())) + (r.left() - at.x());
-                QRgb* __restrict out = reinterpret_cast<QRgb*>(bits + y * bpl) + r.left();
-                for (int x = 0; x < r.width(); ++x)
-                    out[x] = in[x] | 0xFF000000u;
-            }
-            touched |= r;
+        ForEachRowFrom(b, *source, -b.d.topLeft(), [](const QRgb* __restrict in, QRgb* __restrict out, int n) {
+            for (int x = 0; x < n; ++x)
+                out[x] = in[x] | 0xFF000000u;
         });
-        if (!touched.isEmpty())
-            Touched(b.s, touched);
         return TRUE;
     }
     bool pattern = UsesPattern(rop) || (mask && UsesPattern(backRop));
@@ -483,23 +489,8 @@ BOOL TransparentBlt(HDC hdc, int x, int y, int w, int h, HDC hdcSrc, int xs, int
     QPoint at = b.d.topLeft();
     if (b.sr.size() == b.d.size() && !b.ss.mono && !b.s.mono && Is32(*b.ss.image) && b.ss.image != b.s.image) {
         // Straight from the source's rows, without a branch per pixel.
-        const QImage& src = *b.ss.image;
-        QImage& img = *b.s.image;
-        uchar* bits = img.bits();
-        qsizetype bpl = img.bytesPerLine();
-        QPoint off = b.sr.topLeft() - at;
-        QRect touched;
-        ForEachArea(*b.dc, b.s, b.d, [&](const QRect& r) {
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                const QRgb* __restrict in =
-                    reinterpret_cast<const QRgb*>(src.constScanLine(y + off.y())) + off.x() + r.left();
-                QRgb* __restrict out = reinterpret_cast<QRgb*>(bits + y * bpl) + r.left();
-                KeyCopyRow(in, out, r.width(), k);
-            }
-            touched |= r;
-        });
-        if (!touched.isEmpty())
-            Touched(b.s, touched);
+        ForEachRowFrom(b, *b.ss.image, b.sr.topLeft() - at,
+            [k](const QRgb* __restrict in, QRgb* __restrict out, int n) { KeyCopyRow(in, out, n, k); });
         return TRUE;
     }
     QImage piece = b.ss.image->copy(b.sr).convertToFormat(QImage::Format_RGB32);

@@ -247,9 +247,8 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
         // The depths skins and icons come in, without the choice per pixel: a start decodes
         // half a million pixels of them.
         if (bpp == 24) {
-            const uint8_t* s = src;
-            for (QRgb *d = dst, *end = dst + w; d != end; ++d, s += 3)
-                *d = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+            for (int64_t x = 0; x < w; ++x)
+                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
             continue;
         }
         if (bpp == 8) {
@@ -262,9 +261,7 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
             // The channels already where the pixels keep them (icons are mostly such).
             uint32_t alpha = 0;
             for (int64_t x = 0; x < w; ++x) {
-                uint32_t v;
-                std::memcpy(&v, src + 4 * x, 4);
-                v = qFromLittleEndian(v);
+                const uint32_t v = qFromLittleEndian<quint32>(src + 4 * x);
                 alpha |= v;
                 dst[x] = v;
             }
@@ -276,13 +273,11 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
             switch (bpp) {
             case 1: px = palette[(src[x / 8] >> (7 - x % 8)) & 1]; break;
             case 4: px = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; break;
-            case 8: px = palette[src[x]]; break;
             case 16: {
                 uint32_t v = uint32_t(src[2 * x]) | (uint32_t(src[2 * x + 1]) << 8);
                 px = qRgb(ch[0].Of(v), ch[1].Of(v), ch[2].Of(v));
                 break;
             }
-            case 24: px = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
             default: {
                 uint32_t v = uint32_t(src[4 * x]) | (uint32_t(src[4 * x + 1]) << 8) |
                              (uint32_t(src[4 * x + 2]) << 16) | (uint32_t(src[4 * x + 3]) << 24);
