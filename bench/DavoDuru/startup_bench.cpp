@@ -75,6 +75,17 @@ double StartAndWaitForPaint(const std::string& program, Child& child, std::vecto
     return painted ? std::chrono::duration<double>(end - start).count() : -1;
 }
 
+// Ends a child and lets the X server and the kernel finish with it. A start right after a kill
+// waits on that clean-up: the empty window's first paint took twice as long back to back as
+// 50 ms apart, on the same processor time, while velmor's grew by a sixth, so back-to-back
+// starts measured the previous run's exit more than the program's start. A user's start
+// follows no such kill.
+void EndAndSettle(Child& child)
+{
+    child.End();
+    Sleep(250);
+}
+
 void FirstPaint(benchmark::State& state, const std::string& program)
 {
     Stage& stage = Stage::Get();
@@ -85,7 +96,7 @@ void FirstPaint(benchmark::State& state, const std::string& program)
     for (auto _ : state) {
         Child child;
         const double seconds = StartAndWaitForPaint(program, child, stage.env);
-        child.End();
+        EndAndSettle(child);
         if (seconds < 0) {
             state.SkipWithError("no first paint reported");
             return;
@@ -215,7 +226,7 @@ void BM_VelmorFreshFolderUnreachableFirstPaint(benchmark::State& state)
         Sandbox fresh("velmor-fresh-bench");
         Child child;
         const double seconds = StartAndWaitForPaint(BinDir() + "/velmor", child, fresh.env);
-        child.End();
+        EndAndSettle(child);
         std::error_code ec;
         fs::remove_all(fresh.box, ec);
         if (seconds < 0) {
