@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPolygon>
+#include <QRawFont>
 #include <QStringList>
 
 #include "mfc/dc.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace vl::mfc::gdi {
@@ -80,6 +83,55 @@ const std::string& LoadFontConfig()
     return file;
 }
 
+// The program's mapping alone, without the system's rules: it names, for a Windows face, the
+// families to use in the order they are preferred.
+FcConfig* FaceMapping()
+{
+    static FcConfig* const mapping = []() -> FcConfig* {
+        const std::string& file = LoadFontConfig();
+        if (file.empty())
+            return nullptr;
+        FcConfig* config = FcConfigCreate();
+        if (config && FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcFalse))
+            return config;
+        if (config)
+            FcConfigDestroy(config);
+        return nullptr;
+    }();
+    return mapping;
+}
+
+// The installed families a Windows face maps to, best first; empty when the mapping names none
+// that is installed. Qt is handed these rather than the face: a family its database does not
+// know sends it through fontconfig's full sort of every installed font, once per face, style
+// and script, before it lands on the same first choice.
+QStringList InstalledFamiliesFor(const QString& face)
+{
+    static std::mutex lock;
+    static std::map<QString, QStringList> known;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find(face);
+    if (it != known.end())
+        return it->second;
+    QStringList families;
+    if (FcConfig* mapping = FaceMapping()) {
+        FcPattern* pattern = FcPatternCreate();
+        const QByteArray name = face.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+        FcConfigSubstitute(mapping, pattern, FcMatchPattern);
+        const QStringList installed = QFontDatabase::families();
+        FcChar8* family = nullptr;
+        for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+            const QString f = QString::fromUtf8(reinterpret_cast<const char*>(family));
+            if (installed.contains(f, Qt::CaseInsensitive) && !families.contains(f, Qt::CaseInsensitive))
+                families << f;
+        }
+        FcPatternDestroy(pattern);
+    }
+    known.emplace(face, families);
+    return families;
+}
+
 bool IsMarlett(const LOGFONTW& lf)
 {
     return QString::fromWCharArray(lf.lfFaceName).compare(u"Marlett", Qt::CaseInsensitive) == 0;
@@ -89,8 +141,10 @@ QFont BaseFont(const LOGFONTW& lf)
 {
     QFont f;
     QString face = QString::fromWCharArray(lf.lfFaceName);
-    if (!face.isEmpty())
-        f.setFamilies({face});
+    if (!face.isEmpty()) {
+        QStringList families = InstalledFamiliesFor(face);
+        f.setFamilies(families.isEmpty() ? QStringList {face} : families);
+    }
     f.setStyleHint(QFont::SansSerif);
     if (lf.lfWeight > 0)
         f.setWeight(QFont::Weight(std::clamp<int>(lf.lfWeight, 1, 1000)));
@@ -103,12 +157,27 @@ QFont BaseFont(const LOGFONTW& lf)
     return f;
 }
 
+// The face's cell (ascent + descent) per pixel of em, read at 100 pixels. The reading comes from
+// a copy, resized, of the face at the em the cell most likely gives (the usual faces' cells are
+// about 1.17 em), which the text then draws with: a font of its own at 100 pixels gives the
+// same figures but costs fontconfig a substitution and a match over every installed font, for
+// a size nothing draws.
+double CellPerEm(QFont f, int cell)
+{
+    f.setPixelSize(std::max(1, int(std::lround(cell / 1.17))));
+    QRawFont raw = QRawFont::fromFont(f);
+    raw.setPixelSize(100);
+    if (raw.isValid())
+        return (raw.ascent() + raw.descent()) / 100.0;
+    f.setPixelSize(100);
+    QFontMetricsF m(f);
+    return (m.ascent() + m.descent()) / 100.0;
+}
+
 // The em size that gives a cell (ascent + descent) of at most `cell` pixels.
 int EmForCell(QFont f, int cell)
 {
-    f.setPixelSize(100);
-    QFontMetricsF m(f);
-    double ratio = (m.ascent() + m.descent()) / 100.0;
+    double ratio = CellPerEm(f, cell);
     int em = std::max(1, int(std::lround(cell / std::max(ratio, 0.1))));
     for (int i = 0; i < 4 && em > 1; ++i) {
         f.setPixelSize(em);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +109,38 @@ std::wstring FaceOf(HDC dc)
     return face;
 }
 
+// The family fontconfig, with the system's rules and the program's mapping, matches for a face.
+QString FontconfigChoice(const wchar_t* face)
+{
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = QString::fromWCharArray(face).toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    QString family;
+    FcChar8* chosen = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &chosen) == FcResultMatch)
+        family = QString::fromUtf8(reinterpret_cast<const char*>(chosen));
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+// The pixels of a DC's ink, cropped to it: glyphs compared wherever their baseline sits.
+std::vector<COLORREF> InkPixels(const TextDc& dc)
+{
+    const RECT ink = dc.Ink();
+    std::vector<COLORREF> pixels;
+    for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    pixels.push_back(COLORREF(ink.right - ink.left));
+    return pixels;
+}
+
 TEST(Fonts, WindowsFacesResolveToInstalledFonts)
 {
     struct Case {
@@ -129,11 +163,32 @@ TEST(Fonts, WindowsFacesResolveToInstalledFonts)
         QString family = QString::fromStdWString(FaceOf(dc));
         EXPECT_TRUE(installed.contains(family)) << family.toStdString();
         EXPECT_NE(family, QString::fromWCharArray(c.face));
+        // The layer hands Qt the family itself; it must be the one fontconfig picks for the face.
+        EXPECT_EQ(family, FontconfigChoice(c.face));
         if (c.cjk) {
             // A face that has the characters, not a box from a fallback.
             EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
                 << family.toStdString();
         }
+    }
+}
+
+TEST(Fonts, ChineseTextInALatinFaceComesFromTheChineseFace)
+{
+    // Tahoma and Arial map to Latin families without Chinese; their Chinese characters must
+    // still be the CJK face's glyphs, not boxes.
+    const std::wstring text = L"中文号码";
+    FontGuard chinese(MakeFont(L"宋体", -12));
+    TextDc reference(80, 24, chinese);
+    TextOutW(reference, 2, 2, text.c_str(), int(text.size()));
+    const std::vector<COLORREF> expected = InkPixels(reference);
+    ASSERT_GT(expected.size(), 1u);
+    for (const wchar_t* face : {L"Tahoma", L"Arial", L"MS Shell Dlg 2"}) {
+        SCOPED_TRACE(QString::fromWCharArray(face).toStdString());
+        FontGuard latin(MakeFont(face, -12));
+        TextDc dc(80, 24, latin);
+        TextOutW(dc, 2, 2, text.c_str(), int(text.size()));
+        EXPECT_EQ(InkPixels(dc), expected);
     }
 }
 
