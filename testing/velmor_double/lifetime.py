@@ -10,6 +10,11 @@ import time
 
 POLL_SECONDS = 0.2
 
+# The parent as this process found it on starting, before it told anyone it is ready: a
+# parent that dies between that message and the start of the watch (a test that reads the
+# port and ends at once) is still seen to have gone, instead of its successor being watched.
+_FIRST_PARENT = os.getppid()
+
 
 def end_with_parent(stop, poll_seconds=POLL_SECONDS):
     """Calls stop() once the parent process is gone (this process was handed to another one).
@@ -17,7 +22,7 @@ def end_with_parent(stop, poll_seconds=POLL_SECONDS):
     The parent is watched by its process id, not by the thread that started the double: a
     test may start it from a thread that ends long before the test does.
     """
-    parent = os.getppid()
+    parent = _FIRST_PARENT
     if parent <= 1:
         return  # started by init (or a container's first process): nothing to outlive
 
