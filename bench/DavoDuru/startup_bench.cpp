@@ -56,7 +56,7 @@ private:
 };
 
 // Starts the program with a report descriptor; the seconds to its first paint, or < 0.
-double StartAndWaitForPaint(const std::string& program, Child& child, std::vector<std::string> env)
+double StartAndWaitForPaint(const std::vector<std::string>& argv, Child& child, std::vector<std::string> env)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -65,7 +65,7 @@ double StartAndWaitForPaint(const std::string& program, Child& child, std::vecto
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     env.push_back("VELMOR_FIRST_PAINT_FD=" + std::to_string(fds[1]));
     const auto start = std::chrono::steady_clock::now();
-    child = Spawn({program}, env);
+    child = Spawn(argv, env);
     ::close(fds[1]);
     pollfd p {fds[0], POLLIN, 0};
     char buffer[16];
@@ -86,7 +86,7 @@ void EndAndSettle(Child& child)
     Sleep(250);
 }
 
-void FirstPaint(benchmark::State& state, const std::string& program)
+void FirstPaint(benchmark::State& state, const std::vector<std::string>& argv)
 {
     Stage& stage = Stage::Get();
     if (!stage.ok) {
@@ -95,7 +95,7 @@ void FirstPaint(benchmark::State& state, const std::string& program)
     }
     for (auto _ : state) {
         Child child;
-        const double seconds = StartAndWaitForPaint(program, child, stage.env);
+        const double seconds = StartAndWaitForPaint(argv, child, stage.env);
         EndAndSettle(child);
         if (seconds < 0) {
             state.SkipWithError("no first paint reported");
@@ -183,7 +183,7 @@ void Idle(benchmark::State& state, const std::string& program)
     double rss = 0, pss = 0, cpu = 0, cpuLater = 0;
     for (auto _ : state) {
         Child child;
-        if (StartAndWaitForPaint(program, child, stage.env) < 0) {
+        if (StartAndWaitForPaint({program}, child, stage.env) < 0) {
             child.End();
             state.SkipWithError("no first paint reported");
             return;
@@ -213,7 +213,7 @@ void Idle(benchmark::State& state, const std::string& program)
 
 void BM_VelmorLoginPanelFirstPaint(benchmark::State& state)
 {
-    FirstPaint(state, BinDir() + "/velmor");
+    FirstPaint(state, {BinDir() + "/velmor"});
 }
 // A fresh program folder for every start; the service it names by default is not there.
 void BM_VelmorFreshFolderUnreachableFirstPaint(benchmark::State& state)
@@ -225,7 +225,7 @@ void BM_VelmorFreshFolderUnreachableFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         Sandbox fresh("velmor-fresh-bench");
         Child child;
-        const double seconds = StartAndWaitForPaint(BinDir() + "/velmor", child, fresh.env);
+        const double seconds = StartAndWaitForPaint({BinDir() + "/velmor"}, child, fresh.env);
         EndAndSettle(child);
         std::error_code ec;
         fs::remove_all(fresh.box, ec);
@@ -238,7 +238,12 @@ void BM_VelmorFreshFolderUnreachableFirstPaint(benchmark::State& state)
 }
 void BM_EmptyQtWindowFirstPaint(benchmark::State& state)
 {
-    FirstPaint(state, BinDir() + "/velmor-empty-qt");
+    FirstPaint(state, {BinDir() + "/velmor-empty-qt"});
+}
+// Plain Qt with the login panel's text and fields: what text alone costs a Qt window.
+void BM_QtLoginFormFirstPaint(benchmark::State& state)
+{
+    FirstPaint(state, {BinDir() + "/velmor-empty-qt", "--form"});
 }
 void BM_VelmorIdle(benchmark::State& state)
 {
@@ -256,6 +261,8 @@ BENCHMARK(BM_VelmorLoginPanelFirstPaint)->UseManualTime()->Iterations(1)->Repeti
 BENCHMARK(BM_VelmorFreshFolderUnreachableFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(10)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyQtWindowFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(20)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtLoginFormFirstPaint)->UseManualTime()->Iterations(1)->Repetitions(20)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelmorIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyQtWindowIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
