@@ -27,6 +27,7 @@ namespace {
 
 constexpr UINT_PTR kTopmostTimer = 8;
 constexpr UINT_PTR kHoverCardTimer = 31;
+constexpr UINT_PTR kContactPanelsTimer = 32;
 constexpr UINT kAboutCommand = 16;
 
 const UINT g_taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
@@ -203,8 +204,8 @@ BOOL ZAvuvEvirOdo::OnInitDialog()
 void ZAvuvEvirOdo::InitChildControls()
 {
     shell::IContactsWindow& contacts = shell::ContactsWindow();
-    m_pMiddlePanel = contacts.CreateMiddlePanel(this, IDC_MF_MIDDLE_PANEL);
-    m_pSearchPanel = contacts.CreateSearchPanel(this, IDC_MF_SEARCH_PANEL);
+    // The contact list and its search bar stay hidden behind the login panel: they are made
+    // once the panel has painted (OnPaint), or as soon as the logged-in layout needs them.
     shell::ShortMessages().CreateAssistant(m_hWnd);
 
     m_imgUser.SubclassDlgItem(IDC_MF_USER_PICTURE, this);
@@ -329,10 +330,22 @@ void ZAvuvEvirOdo::GetBandHeights(int& top, int& bottom)
         bottom = frame->BottomBkImageInUse.Height();
 }
 
+bool ZAvuvEvirOdo::EnsureContactPanels()
+{
+    if (m_pMiddlePanel || m_pSearchPanel || !::IsWindow(m_hWnd))
+        return false;
+    shell::IContactsWindow& contacts = shell::ContactsWindow();
+    m_pMiddlePanel = contacts.CreateMiddlePanel(this, IDC_MF_MIDDLE_PANEL);
+    m_pSearchPanel = contacts.CreateSearchPanel(this, IDC_MF_SEARCH_PANEL);
+    return true;
+}
+
 void ZAvuvEvirOdo::LayoutControls()
 {
     if (!::IsWindow(m_hWnd))
         return;
+    if (IsLoggedInLayout())
+        EnsureContactPanels();
     CRect c;
     GetClientRect(&c);
     const int L = c.left, T = c.top, R = c.right, B = c.bottom;
@@ -394,6 +407,12 @@ void ZAvuvEvirOdo::LayoutControls()
 void ZAvuvEvirOdo::OnPaint()
 {
     CPaintDC paint(this);
+    if (!m_bContactPanelsAsked) {
+        // After this paint pass, the login panel's with it: the start shows before the hidden
+        // windows are made.
+        m_bContactPanelsAsked = true;
+        SetTimer(kContactPanelsTimer, 0, nullptr);
+    }
     CRect client;
     GetClientRect(&client);
     if (IsIconic()) {
@@ -520,6 +539,10 @@ void ZAvuvEvirOdo::OnTimer(UINT_PTR id)
     } else if (id == kHoverCardTimer) {
         KillTimer(kHoverCardTimer);
         shell::ContactsWindow().HideHoverCard();
+    } else if (id == kContactPanelsTimer) {
+        KillTimer(kContactPanelsTimer);
+        if (EnsureContactPanels())
+            LayoutControls();
     }
 }
 

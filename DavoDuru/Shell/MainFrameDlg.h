@@ -91,6 +91,8 @@ public:
     HICON GetProgramIcon() const { return m_hIcon; }
 
     void LayoutControls();
+    // Makes the contact list and its search bar when they are not there yet; true when it did.
+    bool EnsureContactPanels();
     void ShowTrayMenu(CPoint at);
     void ShowMainMenu();
     void OnRouterMsg(tagRouterMessage* msg) override;
@@ -207,6 +209,7 @@ private:
     bool m_bHoverArmed = false;
     bool m_bTopmostTimer = false;
     bool m_bTrayAdded = false;
+    bool m_bContactPanelsAsked = false;
 
     CComPtr<IQuickDialUI> m_pQuickDial;
     CComPtr<IGroupSendMail> m_pGroupMail;
