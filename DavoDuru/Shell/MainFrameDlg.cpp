@@ -276,6 +276,7 @@ void ZAvuvEvirOdo::InitChildControls()
     CreateToolTip();
     contacts.CreateHoverCard(this);
     shell::FloatWindow().CreateAnnouncementWindow();
+    m_bChildControlsMade = true;
 }
 
 void ZAvuvEvirOdo::CreateToolTip()
@@ -344,7 +345,9 @@ void ZAvuvEvirOdo::LayoutControls()
 {
     if (!::IsWindow(m_hWnd))
         return;
-    if (IsLoggedInLayout())
+    // Sized while the dialog is still being made, before the login panel is there: that is
+    // not the logged-in layout yet.
+    if (m_bChildControlsMade && IsLoggedInLayout())
         EnsureContactPanels();
     CRect c;
     GetClientRect(&c);

@@ -209,6 +209,7 @@ private:
     bool m_bHoverArmed = false;
     bool m_bTopmostTimer = false;
     bool m_bTrayAdded = false;
+    bool m_bChildControlsMade = false;
     bool m_bContactPanelsAsked = false;
 
     CComPtr<IQuickDialUI> m_pQuickDial;

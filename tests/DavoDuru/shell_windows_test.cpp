@@ -403,6 +403,31 @@ TEST_F(MainWindowTest, LoginPanelFillsTheWindowUntilLoggedIn)
     EXPECT_EQ(info.ptMinTrackSize.y, 560);
 }
 
+// The contact list and its search bar are hidden behind the login panel: they wait for its
+// first paint, unless the logged-in layout asks for them before that.
+TEST_F(MainWindowTest, ContactListWaitsForTheFirstPaint)
+{
+    shelltest::RegisterQuietServices();
+    main = std::make_unique<ZAvuvEvirOdo>();
+    ASSERT_TRUE(main->Create(IDD_MAINFRAME, nullptr));
+    EXPECT_EQ(main->m_pMiddlePanel, nullptr) << "made while the dialog was sized in its making";
+    EXPECT_EQ(main->m_pSearchPanel, nullptr);
+    main->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(kit::PumpUntil([&] { return main->m_pMiddlePanel && main->m_pSearchPanel; }, 3000));
+    EXPECT_FALSE(main->m_pMiddlePanel->IsWindowVisible());
+    EXPECT_FALSE(main->m_pSearchPanel->IsWindowVisible());
+    main->DestroyWindow();
+
+    main = std::make_unique<ZAvuvEvirOdo>();
+    ASSERT_TRUE(main->Create(IDD_MAINFRAME, nullptr));
+    ASSERT_NE(main->GetLoginPanel(), nullptr);
+    main->GetLoginPanel()->m_bLoggedIn = true;
+    main->LayoutControls();
+    ASSERT_NE(main->m_pMiddlePanel, nullptr);
+    ASSERT_NE(main->m_pSearchPanel, nullptr);
+    EXPECT_EQ(RectIn(*main, *main->m_pSearchPanel).bottom, RectIn(*main, *main->m_pMiddlePanel).top);
+}
+
 TEST_F(MainWindowTest, Router302SwitchesToTheLoggedInLayout)
 {
     OpenMain();
