@@ -26,15 +26,19 @@ constexpr size_t kMaxIndexRows = 200000;
 // Below this many noted rows the rows are written whatever the database's size.
 constexpr size_t kWholeCopyMinRows = 1000;
 
+// Every save quotes each changed table's name and all its columns again: the runs between
+// quotes are appended whole rather than a character at a time.
 std::string Quoted(std::string_view name)
 {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + '"';
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    size_t at = 0;
+    for (size_t quote; (quote = name.find('"', at)) != std::string_view::npos; at = quote + 1)
+        out.append(name, at, quote + 1 - at) += '"';
+    out.append(name, at);
+    out += '"';
+    return out;
 }
 
 } // namespace

@@ -19,17 +19,48 @@ bool IsScalarValue(uint32_t c)
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
+// Every byte or unit is looked at, with no early exit: the loop then has no branch and is
+// done many at a time, which costs less than stopping at the first non-ASCII one.
+bool IsAscii(std::string_view s)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    unsigned char seen = 0;
+    for (size_t i = 0, n = s.size(); i < n; ++i)
+        seen |= bytes[i];
+    return seen < 0x80;
+}
+
+bool IsAscii(std::wstring_view s)
+{
+    const wchar_t* const units = s.data();
+    uint32_t seen = 0;
+    for (size_t i = 0, n = s.size(); i < n; ++i)
+        seen |= static_cast<uint32_t>(units[i]);
+    return seen < 0x80;
+}
+
 // Decodes UTF-8; malformed bytes become U+FFFD one byte at a time, or, when strict, make
-// the whole conversion fail.
+// the whole conversion fail. The output is sized once (never more units than bytes) and
+// written through a pointer: growing it a unit at a time cost more than the decoding.
 std::optional<std::wstring> DecodeUtf8(std::string_view in, bool strict)
 {
-    std::wstring out;
-    out.reserve(in.size());
+    std::wstring out(in.size(), L'\0');
+    wchar_t* const begin = out.data();
+    // Most text is ASCII: copied in one pass that notes whether any byte was not.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+    unsigned char seen = 0;
+    for (size_t i = 0, n = in.size(); i < n; ++i) {
+        seen |= bytes[i];
+        begin[i] = bytes[i];
+    }
+    if (seen < 0x80)
+        return out;
+    wchar_t* at = begin;
     size_t i = 0;
     while (i < in.size()) {
         auto b = static_cast<unsigned char>(in[i]);
         if (b < 0x80) {
-            out.push_back(b);
+            *at++ = b;
             ++i;
             continue;
         }
@@ -51,70 +82,85 @@ std::optional<std::wstring> DecodeUtf8(std::string_view in, bool strict)
                 c = (c << 6) | (cb & 0x3F);
         }
         if (valid && c >= min && IsScalarValue(c)) {
-            out.push_back(static_cast<wchar_t>(c));
+            *at++ = static_cast<wchar_t>(c);
             i += 1 + extra;
         } else {
             if (strict)
                 return std::nullopt;
-            out.push_back(kReplacement);
+            *at++ = kReplacement;
             ++i;
         }
     }
+    out.resize(static_cast<size_t>(at - begin));
     return out;
 }
 
+// Sized in one pass and written through a pointer in the next: growing the string a byte at
+// a time cost several times the encoding, and every path, element name and attribute the
+// layer hands on goes through here.
 std::optional<std::string> EncodeUtf8(std::wstring_view in, bool strict)
 {
-    std::string out;
-    out.reserve(in.size());
-    for (wchar_t wc : in) {
-        auto c = static_cast<uint32_t>(wc);
-        if (!IsScalarValue(c)) {
-            if (strict)
-                return std::nullopt;
-            c = kReplacement;
+    {
+        // Most text is ASCII: copied in one pass that notes whether any unit was not.
+        std::string out(in.size(), '\0');
+        char* const at = out.data();
+        const wchar_t* const units = in.data();
+        uint32_t seen = 0;
+        for (size_t i = 0, n = in.size(); i < n; ++i) {
+            seen |= static_cast<uint32_t>(units[i]);
+            at[i] = static_cast<char>(units[i]);
         }
+        if (seen < 0x80)
+            return out;
+    }
+    auto scalar = [](wchar_t wc) {
+        const auto c = static_cast<uint32_t>(wc);
+        return IsScalarValue(c) ? c : static_cast<uint32_t>(kReplacement);
+    };
+    size_t length = 0;
+    for (const wchar_t wc : in) {
+        if (strict && !IsScalarValue(static_cast<uint32_t>(wc)))
+            return std::nullopt;
+        const uint32_t c = scalar(wc);
+        length += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    std::string out(length, '\0');
+    auto* at = reinterpret_cast<unsigned char*>(out.data());
+    for (wchar_t wc : in) {
+        const uint32_t c = scalar(wc);
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            *at++ = static_cast<unsigned char>(c);
         } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *at++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *at++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *at++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *at++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *at++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *at++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *at++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *at++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *at++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         }
     }
     return out;
 }
 
-bool IsAscii(std::string_view s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// One pair of iconv descriptors per thread: a descriptor carries state and must not be
+// One set of iconv descriptors per thread: a descriptor carries state and must not be
 // shared between threads.
 class GbkConverters {
 public:
     ~GbkConverters()
     {
-        if (m_toWide != kNone)
-            iconv_close(m_toWide);
-        if (m_fromWide != kNone)
-            iconv_close(m_fromWide);
+        for (iconv_t cd : {m_toWide, m_fromWide, m_toUtf8})
+            if (cd != kNone)
+                iconv_close(cd);
     }
 
     iconv_t ToWide() { return Open(m_toWide, "WCHAR_T", true); }
     iconv_t FromWide() { return Open(m_fromWide, "WCHAR_T", false); }
+    iconv_t ToUtf8() { return Open(m_toUtf8, "UTF-8", true); }
 
 private:
     static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
@@ -135,6 +181,7 @@ private:
 
     iconv_t m_toWide = kNone;
     iconv_t m_fromWide = kNone;
+    iconv_t m_toUtf8 = kNone;
 };
 
 GbkConverters& Converters()
@@ -150,18 +197,18 @@ struct GbkResult {
 
 // Runs iconv over the whole input. An input unit that does not convert (EILSEQ), or one
 // cut off at the end (EINVAL), becomes `replacement` and the conversion goes on after it;
-// when strict it fails the whole conversion instead.
+// when strict it fails the whole conversion instead. The output starts with `room` units and
+// grows when they run out.
 template <typename OutCh, typename InCh>
-std::basic_string<OutCh> ConvertAll(iconv_t cd, std::basic_string_view<InCh> in, OutCh replacement, bool strict,
-                                    GbkResult& result)
+std::basic_string<OutCh> ConvertAll(iconv_t cd, std::basic_string_view<InCh> in, size_t room, OutCh replacement,
+                                    bool strict, GbkResult& result)
 {
     std::basic_string<OutCh> out;
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         result.ok = false;
         return out;
     }
-    // Neither direction makes more units than it reads bytes.
-    out.resize(in.size() * sizeof(InCh) + 4);
+    out.resize(room + 4);
     char* src = reinterpret_cast<char*>(const_cast<InCh*>(in.data()));
     size_t srcLeft = in.size() * sizeof(InCh);
     size_t produced = 0;
@@ -196,14 +243,15 @@ std::wstring DecodeGbk(std::string_view in, bool strict, GbkResult& result)
 {
     if (IsAscii(in))
         return std::wstring(in.begin(), in.end());
-    return ConvertAll<wchar_t>(Converters().ToWide(), in, L'?', strict, result);
+    return ConvertAll<wchar_t>(Converters().ToWide(), in, in.size(), L'?', strict, result);
 }
 
 std::string EncodeGbk(std::wstring_view in, char defaultChar, bool strict, GbkResult& result)
 {
-    if (std::all_of(in.begin(), in.end(), [](wchar_t c) { return static_cast<uint32_t>(c) < 0x80; }))
+    if (IsAscii(in))
         return std::string(in.begin(), in.end());
-    return ConvertAll<char>(Converters().FromWide(), in, defaultChar, strict, result);
+    // No character takes more than two bytes.
+    return ConvertAll<char>(Converters().FromWide(), in, in.size() * 2, defaultChar, strict, result);
 }
 
 // The Windows ending of both conversions: a size of 0 asks for the count needed.
@@ -251,11 +299,16 @@ std::string WideToGbk(std::wstring_view wide)
     return EncodeGbk(wide, '?', false, r);
 }
 
+// In one pass: through wide text it took two conversions and a second copy of the text, which
+// for a GBK theme or settings file was most of reading it. GBK has no character UTF-8 cannot
+// hold, so the bytes that do not convert are the same ones, and become the same '?'.
 std::string GbkToUtf8(std::string_view gbk)
 {
     if (IsAscii(gbk))
         return std::string(gbk);
-    return WideToUtf8(GbkToWide(gbk));
+    // A two-byte character takes three; only the one-byte euro sign takes more.
+    GbkResult r;
+    return ConvertAll<char>(Converters().ToUtf8(), gbk, gbk.size() / 2 * 3 + 2, '?', false, r);
 }
 
 std::string Utf8ToGbk(std::string_view utf8)

@@ -38,9 +38,14 @@ TEST(CodePage, UnmappableOrBrokenTextBecomesQuestionMarks)
         {"\xD6", L"?"},               // lead byte cut off at the end
         {"a\xFF" "b", L"a?b"},        // no character starts with 0xFF
         {"\xD6\xD0\xD6", L"中?"},
+        {"\xD6\xD0" "a\xFF\x80", L"中a?\u20AC"},
+        // Each one-byte euro sign takes three bytes of UTF-8: more than any other character.
+        {std::string(40, '\x80'), std::wstring(40, L'\u20AC')},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(vl::GbkToWide(c.gbk), c.wide);
+        EXPECT_EQ(vl::GbkToUtf8(c.gbk), vl::WideToUtf8(c.wide));
+    }
 }
 
 TEST(CodePage, Utf8RoundTripAndMalformedInput)
@@ -65,6 +70,10 @@ TEST(CodePage, Utf8RoundTripAndMalformedInput)
     for (const auto& c : cases)
         EXPECT_EQ(vl::Utf8ToWide(c.utf8), c.wide) << c.name;
     EXPECT_EQ(vl::WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    // Every length of sequence in one text, with values that are no character between them.
+    const std::wstring mixed = std::wstring(L"a\u00E9") + static_cast<wchar_t>(0x110000) + L"\u4E2D" +
+                               static_cast<wchar_t>(0xDFFF) + L"\U0001F600z";
+    EXPECT_EQ(vl::WideToUtf8(mixed), "a\xC3\xA9\xEF\xBF\xBD\xE4\xB8\xAD\xEF\xBF\xBD\xF0\x9F\x98\x80z");
 }
 
 TEST(CodePage, Utf16PairsJoinAndSplit)
