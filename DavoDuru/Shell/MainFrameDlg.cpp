@@ -411,8 +411,8 @@ void ZAvuvEvirOdo::OnPaint()
 {
     CPaintDC paint(this);
     if (!m_bContactPanelsAsked) {
-        // After this paint pass, the login panel's with it: the start shows before the hidden
-        // windows are made.
+        // The timer fires once this paint pass, which paints the login panel too, is over: the
+        // window shows before the hidden contact list is made.
         m_bContactPanelsAsked = true;
         SetTimer(kContactPanelsTimer, 0, nullptr);
     }
