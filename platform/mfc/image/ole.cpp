@@ -89,6 +89,22 @@ public:
         return CountedObject::QueryInterface(iid, ppv);
     }
 
+    // Reads up to `cb` bytes in place: `use` sees them in the stream's own memory, which is
+    // then as far on as a Read of them would have left it.
+    template <typename F>
+    HRESULT ReadInPlace(ULONGLONG cb, F&& use)
+    {
+        const ULONGLONG n = m_pos >= m_size ? 0 : std::min<ULONGLONG>(cb, m_size - m_pos);
+        auto* p = n ? static_cast<const uint8_t*>(GlobalLock(m_mem)) : nullptr;
+        if (n && !p)
+            return STG_E_INVALIDHANDLE;
+        const HRESULT hr = use(p ? p + m_pos : p, size_t(n));
+        if (p)
+            GlobalUnlock(m_mem);
+        m_pos += n;
+        return hr;
+    }
+
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
         if (!pv && cb)
@@ -497,6 +513,21 @@ HRESULT GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal)
 
 // --- pictures ----------------------------------------------------------------------------------------
 
+namespace {
+
+HRESULT MakePicture(img::Picture&& picture, REFIID riid, LPVOID* out)
+{
+    auto* p = new (std::nothrow) OlePicture(std::move(picture));
+    if (!p)
+        return E_OUTOFMEMORY;
+    p->AddRef();
+    HRESULT hr = p->QueryInterface(riid, out);
+    p->Release();
+    return hr;
+}
+
+} // namespace
+
 HRESULT OleLoadPicture(LPSTREAM stream, LONG lSize, BOOL, REFIID riid, LPVOID* out)
 {
     if (!out)
@@ -505,6 +536,23 @@ HRESULT OleLoadPicture(LPSTREAM stream, LONG lSize, BOOL, REFIID riid, LPVOID* o
     if (!stream)
         return E_POINTER;
     ULONGLONG want = lSize > 0 ? ULONGLONG(lSize) : kMaxPictureBytes + 1;
+    img::Picture picture;
+    std::string why;
+    // A picture in memory (a stream on a global block, as a picture loaded from a buffer
+    // comes) is decoded where it lies: the copy doubled the bytes a skin's pictures touch.
+    if (auto* memory = dynamic_cast<HGlobalStream*>(stream)) {
+        auto decode = [&](const uint8_t* data, size_t n) {
+            if (n > kMaxPictureBytes) {
+                img::LogRefusal("stream", "more than 256 MB");
+                return CTL_E_INVALIDPICTURE;
+            }
+            return img::Decode(data, n, picture, why) ? S_OK : CTL_E_INVALIDPICTURE;
+        };
+        const HRESULT hr = memory->ReadInPlace(std::min(want, kMaxPictureBytes + 1), decode);
+        if (FAILED(hr))
+            return hr;
+        return MakePicture(std::move(picture), riid, out);
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     while (bytes.size() < want) {
@@ -521,17 +569,9 @@ HRESULT OleLoadPicture(LPSTREAM stream, LONG lSize, BOOL, REFIID riid, LPVOID* o
             return CTL_E_INVALIDPICTURE;
         }
     }
-    img::Picture picture;
-    std::string why;
     if (!img::Decode(bytes.data(), bytes.size(), picture, why))
         return CTL_E_INVALIDPICTURE;
-    auto* p = new (std::nothrow) OlePicture(std::move(picture));
-    if (!p)
-        return E_OUTOFMEMORY;
-    p->AddRef();
-    HRESULT hr = p->QueryInterface(riid, out);
-    p->Release();
-    return hr;
+    return MakePicture(std::move(picture), riid, out);
 }
 
 // --- pictures from handles ---------------------------------------------------------------------------

@@ -263,6 +263,39 @@ TEST(OlePictureTest, WhatIsNotAPictureIsRefused)
     EXPECT_EQ(OleLoadPicture(nullptr, 0, FALSE, __uuidof(IPicture), reinterpret_cast<void**>(&pic)), E_POINTER);
 }
 
+// Pictures in one block are read where they lie, each leaving the stream at the next.
+TEST(OlePictureTest, PicturesInOneBlockLoadOneAfterTheOther)
+{
+    const Bytes first = Bmp(Pattern(4, 3, {R, G}), 24), second = Bmp(Pattern(6, 5, {B, W}), 32);
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    IStream* s = StreamOf(both);
+    const struct {
+        const Bytes& bytes;
+        LONG hmW, hmH;
+    } pictures[] = {{first, 106, 79}, {second, 159, 132}};
+    for (const auto& p : pictures) {
+        IPicture* pic = nullptr;
+        ASSERT_EQ(OleLoadPicture(s, LONG(p.bytes.size()), FALSE, __uuidof(IPicture), reinterpret_cast<void**>(&pic)),
+                  S_OK);
+        OLE_XSIZE_HIMETRIC w = 0;
+        OLE_YSIZE_HIMETRIC h = 0;
+        pic->get_Width(&w);
+        pic->get_Height(&h);
+        EXPECT_EQ(w, p.hmW);
+        EXPECT_EQ(h, p.hmH);
+        pic->Release();
+    }
+    ULARGE_INTEGER at {};
+    ASSERT_EQ(s->Seek(LARGE_INTEGER {}, STREAM_SEEK_CUR, &at), S_OK);
+    EXPECT_EQ(at.QuadPart, both.size());
+    // Nothing is left to read: the stream's end is no picture.
+    IPicture* none = nullptr;
+    EXPECT_EQ(OleLoadPicture(s, 0, FALSE, __uuidof(IPicture), reinterpret_cast<void**>(&none)), CTL_E_INVALIDPICTURE);
+    EXPECT_EQ(none, nullptr);
+    s->Release();
+}
+
 TEST(ClipboardFormatTest, NamesShareTheRegisteredMessageNumbers)
 {
     UINT f = RegisterClipboardFormat(L"2BA3C38D-1040-4a80-A802-AE7A5D099778");

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
@@ -286,6 +289,38 @@ TEST_F(Files, WholeFileIsReadUpToItsCapAndNeverFromAFolder)
     EXPECT_FALSE(vl::ReadWholeFile(vl::WideToUtf8(m_dir), read)) << "a folder";
     EXPECT_FALSE(vl::ReadWholeFile(vl::WideToUtf8(Path(L"missing.xml")), read));
     EXPECT_TRUE(read.empty());
+}
+
+// A descriptor is read from where it stands to its end, whether or not it knows its size.
+TEST_F(Files, ADescriptorIsReadFromWhereItStands)
+{
+    std::string big(150000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 % 253);
+    const std::string path = vl::WideToUtf8(Path(L"part.bin"));
+    { std::ofstream(path, std::ios::binary) << big; }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
+    std::string read;
+    EXPECT_TRUE(vl::ReadAllFrom(fd, read));
+    EXPECT_EQ(read, big.substr(1000));
+    EXPECT_TRUE(vl::ReadAllFrom(fd, read)) << "at the end";
+    EXPECT_TRUE(read.empty());
+    ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
+    EXPECT_FALSE(vl::ReadAllFrom(fd, read, big.size() - 1001)) << "one byte over the cap";
+    ::close(fd);
+    // A pipe has no size to read into.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::thread writer([&] {
+        EXPECT_TRUE(vl::WriteAllTo(pipeFds[1], big));
+        ::close(pipeFds[1]);
+    });
+    EXPECT_TRUE(vl::ReadAllFrom(pipeFds[0], read));
+    writer.join();
+    ::close(pipeFds[0]);
+    EXPECT_EQ(read, big);
 }
 
 TEST_F(Files, DirectoryHelpers)
