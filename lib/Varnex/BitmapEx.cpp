@@ -169,11 +169,14 @@ BOOL CBitmapEx::GetResource(LPCWSTR name, LPCWSTR type, HMODULE module, void* bu
     return 1;
 }
 
-BOOL CBitmapEx::LoadFromBuffer(const BYTE* bytes, DWORD length, COLORREF background)
+namespace {
+
+// The picture of a file's bytes, or null.
+IPicture* PictureOf(const BYTE* bytes, DWORD length)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length);
     if (!block)
-        return 0;
+        return nullptr;
     if (void* dst = GlobalLock(block)) {
         std::memcpy(dst, bytes, length);
         GlobalUnlock(block);
@@ -181,16 +184,50 @@ BOOL CBitmapEx::LoadFromBuffer(const BYTE* bytes, DWORD length, COLORREF backgro
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
         GlobalFree(block);
-        return 0;
+        return nullptr;
     }
     IPicture* picture = nullptr;
     OleLoadPicture(stream, LONG(length), FALSE, __uuidof(IPicture), reinterpret_cast<void**>(&picture));
     stream->Release();
+    return picture;
+}
+
+// `picture` over `background` (kNoColour: none) into `dc`, filling width x height.
+HRESULT DrawPicture(HDC dc, IPicture* picture, int width, int height, COLORREF background)
+{
+    OLE_XSIZE_HIMETRIC hmWidth = 0;
+    OLE_YSIZE_HIMETRIC hmHeight = 0;
+    picture->get_Width(&hmWidth);
+    picture->get_Height(&hmHeight);
+    if (background != kNoColour) {
+        HBRUSH brush = CreateSolidBrush(background);
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, brush);
+        ::DeleteObject(brush);
+    }
+    return picture->Render(dc, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+}
+
+} // namespace
+
+BOOL CBitmapEx::LoadFromBuffer(const BYTE* bytes, DWORD length, COLORREF background)
+{
+    IPicture* picture = PictureOf(bytes, length);
     if (!picture)
         return 0;
     const BOOL ok = Attach(picture, background);
     picture->Release();
     return ok;
+}
+
+bool CBitmapEx::DrawImageBytes(HDC dc, const BYTE* bytes, DWORD length, int width, int height, COLORREF background)
+{
+    IPicture* picture = bytes && length ? PictureOf(bytes, length) : nullptr;
+    if (!picture)
+        return false;
+    const HRESULT hr = DrawPicture(dc, picture, width, height, background);
+    picture->Release();
+    return SUCCEEDED(hr);
 }
 
 BOOL CBitmapEx::Attach(IPicture* picture, COLORREF background)
@@ -221,13 +258,7 @@ HBITMAP CBitmapEx::RenderPicture(IPicture* picture, COLORREF background)
         HRESULT hr;
         {
             MemDc mem(screen, bitmap);
-            if (background != kNoColour) {
-                HBRUSH brush = CreateSolidBrush(background);
-                RECT all{0, 0, width, height};
-                FillRect(mem, &all, brush);
-                ::DeleteObject(brush);
-            }
-            hr = picture->Render(mem, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+            hr = DrawPicture(mem, picture, width, height, background);
         }
         if (FAILED(hr)) {
             ::DeleteObject(bitmap);

@@ -38,6 +38,9 @@ public:
     // The picture rendered at its own size into a new screen-compatible bitmap over
     // `background` (0xFFFFFFFF: no fill); the caller owns it. Null for no picture or on failure.
     static HBITMAP RenderPicture(IPicture* picture, COLORREF background);
+    // The picture a file's bytes hold drawn into `dc` as LoadImageBytes draws it into the
+    // bitmap it makes, that bitmap being `width` x `height`; false when they hold none.
+    static bool DrawImageBytes(HDC dc, const BYTE* bytes, DWORD length, int width, int height, COLORREF background);
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }

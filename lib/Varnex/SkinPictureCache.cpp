@@ -3,8 +3,12 @@
 #include "win/codepage.h"
 #include "win/files.h"
 
+#include "mfc/image_codec.h"
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <sys/stat.h>
@@ -87,14 +91,34 @@ bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
     // Stamped before the read and older than any time-stamp's coarseness, the stamp is one no
     // later write can leave as it is (as a version-control index treats "racily clean" files).
     const bool settled = stamped && std::max(stamp.mtimeNs, stamp.ctimeNs) < readAt - kSettledNs;
-    if (it != m_entries.end() && it->second.bytes == bytes) {
+    if (it != m_entries.end() && (it->second.deferred ? it->second.deferred->bytes : it->second.bytes) == bytes) {
         it->second.stamp = stamp;
         it->second.settled = settled;
         return Copy(it->second, image);
     }
     if (it != m_entries.end()) {
-        m_held -= it->second.bytes.size() + it->second.pixels.size();
+        m_held -= it->second.bytes.size() + it->second.pixels.size() +
+                  (it->second.deferred ? it->second.deferred->bytes.size() : 0);
         m_entries.erase(it);
+    }
+    QSize size;
+    if (vl::mfc::image::MeasureBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size)) {
+        auto picture = std::make_shared<Deferred>();
+        picture->bytes = std::move(bytes);
+        picture->width = size.width();
+        picture->height = size.height();
+        const bool ok = LoadDeferred(picture, image);
+        const size_t held = picture->bytes.size();
+        if (ok && m_held + held <= kHeldBytes) {
+            picture->held = true;
+            Entry e;
+            e.deferred = std::move(picture);
+            e.stamp = stamped ? stamp : FileStamp {};
+            e.settled = settled;
+            m_held += held;
+            m_entries.emplace(path, std::move(e));
+        }
+        return ok;
     }
     ++m_decodes;
     const BOOL ok = image.LoadImageBytes(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), 0);
@@ -102,8 +126,35 @@ bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
     return ok;
 }
 
+bool SkinPictureCache::LoadDeferred(const std::shared_ptr<Deferred>& picture, CBitmapEx& image)
+{
+    HBITMAP bitmap = vl::mfc::CreateBitmapPaintedOnFirstUse(picture->width, picture->height, [picture](HDC dc) {
+        const HBITMAP own = static_cast<HBITMAP>(::GetCurrentObject(dc, OBJ_BITMAP));
+        // Another bitmap of the same bytes was drawn first and its pixels kept.
+        if (!picture->pixels.empty()) {
+            SetBitmapBits(own, DWORD(picture->pixels.size()), picture->pixels.data());
+            return;
+        }
+        ++Get().m_decodes;
+        // As LoadImageBytes draws into the bitmap it makes, over black.
+        const bool drawn = CBitmapEx::DrawImageBytes(dc, reinterpret_cast<const BYTE*>(picture->bytes.data()),
+                                                     DWORD(picture->bytes.size()), picture->width, picture->height, 0);
+        // The pixels of a picture the cache holds serve the next bitmaps made from it.
+        if (drawn && picture->held) {
+            picture->pixels.resize(size_t(picture->width) * size_t(picture->height) * 4);
+            if (GetBitmapBits(own, LONG(picture->pixels.size()), picture->pixels.data()) != LONG(picture->pixels.size()))
+                picture->pixels.clear();
+        }
+    });
+    if (!bitmap)
+        return image.LoadImageBytes(nullptr, 0, 0);
+    return image.Attach(bitmap);
+}
+
 bool SkinPictureCache::Copy(const Entry& e, CBitmapEx& image)
 {
+    if (e.deferred)
+        return LoadDeferred(e.deferred, image);
     HBITMAP copy = e.width > 0 ? CreateBitmap(e.width, e.height, 1, 32, e.pixels.data()) : nullptr;
     if (!copy)
         return image.LoadImageBytes(nullptr, 0, 0);

@@ -3,11 +3,16 @@
 // file whose bytes are those decoded before is not decoded again, and one not written since it
 // was read (by its time-stamps) is not read again. The small pictures of one
 // theme folder are kept: a load from another folder lets go of the others.
+//
+// A theme names every picture of every window, and a start shows only the login panel's: a
+// BMP file is decoded when a bitmap made from it is first drawn or read, not when it is named
+// (its size comes from its headers), once for all the bitmaps made from the same bytes.
 #pragma once
 
 #include "BitmapEx.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +36,7 @@ public:
     // Before a theme load from `folder`.
     void BeginLoad(const std::wstring& folder);
 
-    // Pictures decoded since the cache was made (the others were copies).
+    // Pictures decoded since the cache was made (the others were copies, or not drawn yet).
     size_t Decodes() const { return m_decodes; }
     // Files read since the cache was made (the others were known by their stamps).
     size_t Reads() const { return m_reads; }
@@ -50,8 +55,20 @@ public:
     };
 
 private:
+    // A BMP file's bytes and, once a bitmap made from them was first drawn, its pixels.
+    struct Deferred {
+        std::string bytes;
+        int width = 0;
+        int height = 0;
+        bool held = false;         // by the cache, for more bitmaps to be made from it
+        std::vector<BYTE> pixels;  // once drawn, when held: 32 bits a pixel, rows top down
+    };
+    // A bitmap of `picture` drawn on first use into `image`.
+    static bool LoadDeferred(const std::shared_ptr<Deferred>& picture, CBitmapEx& image);
+
     struct Entry {
-        std::string bytes;  // the file as decoded
+        std::string bytes;  // the file as decoded (empty when deferred holds them)
+        std::shared_ptr<Deferred> deferred;
         FileStamp stamp;    // before it was read
         bool settled = false;  // the stamp is old enough to stand for the bytes
         int width = 0;      // 0: the bytes are no picture

@@ -64,6 +64,11 @@ struct Font : Object {
 struct Bitmap : Object {
     ~Bitmap() override;
     QImage image;
+    // CreateBitmapPaintedOnFirstUse's painter, until the pixels are first asked for: every
+    // call that reads or draws them finds the bitmap through Find<Bitmap> or selects it.
+    std::function<void(HDC)> paintOnFirstUse;
+    HBITMAP self = nullptr;
+    void PaintIfPending();
     int bitsPixel = 32;
     HDC selectedInto = nullptr;
     // A DIB section: the caller's pixel memory. Top-down sections are the image's own
@@ -144,6 +149,9 @@ std::shared_ptr<T> Find(HGDIOBJ h)
 {
     return std::dynamic_pointer_cast<T>(Find(h));
 }
+// A bitmap painted on first use is painted here.
+template <>
+std::shared_ptr<Bitmap> Find<Bitmap>(HGDIOBJ h);
 std::shared_ptr<Dc> FindDc(HDC hdc);
 // Live GDI objects other than stock ones: a test that creates and deletes as much as it
 // made sees the same number before and after.

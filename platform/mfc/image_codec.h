@@ -41,6 +41,10 @@ Format Sniff(const uint8_t* data, size_t size);
 // what was wrong and a line goes to the layer's log.
 bool Decode(const uint8_t* data, size_t size, Picture& out, std::string& why, QSize want = {});
 
+// The size of a BMP file's picture when Decode would read it (short of memory for its
+// pixels), from its headers alone; false for any other file.
+bool MeasureBmp(const uint8_t* data, size_t size, QSize& out);
+
 // A packed DIB (BITMAPINFOHEADER, colour table, pixels), as bitmap resources hold them.
 // `icon`: the height counts the colour image and the 1-bit AND mask below it.
 bool DecodeDib(const uint8_t* data, size_t size, Picture& out, std::string& why, bool icon = false);

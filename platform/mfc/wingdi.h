@@ -688,3 +688,14 @@ int GetClipRgn(HDC hdc, HRGN hrgn);
 int OffsetClipRgn(HDC hdc, int x, int y);
 BOOL PtVisible(HDC hdc, int x, int y);
 BOOL RectVisible(HDC hdc, const RECT* lprect);
+
+#ifdef __cplusplus
+#include <functional>
+
+namespace vl::mfc {
+// A bitmap like CreateCompatibleBitmap's whose pixels `paint` draws, through a memory DC it
+// is selected into, the first time a call reads, draws or selects it; GetObject answers its
+// size before that. A picture named by a skin and never shown is then never drawn.
+HBITMAP CreateBitmapPaintedOnFirstUse(int cx, int cy, std::function<void(HDC)> paint);
+} // namespace vl::mfc
+#endif

@@ -311,6 +311,16 @@ LONG SetBitmapBits(HBITMAP hbm, DWORD cb, const void* in)
                 row[size_t(x)] = qRgb(line[x * 3 + 2], line[x * 3 + 1], line[x * 3]);
         else
             std::memcpy(row.data(), line, size_t(bm.bmWidth) * 4);
+        const QImage::Format format = b->image.format();
+        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+            // What setPixel stores in these formats, without its checks for every pixel (a
+            // skin picture copied from its decoded pixels spent longer here than decoding).
+            const QRgb opaque = format == QImage::Format_RGB32 || !b->dib ? 0xFF000000u : 0u;
+            auto* dst = reinterpret_cast<QRgb*>(b->image.scanLine(y));
+            for (int x = 0; x < bm.bmWidth; ++x)
+                dst[x] = row[size_t(x)] | opaque;
+            continue;
+        }
         for (int x = 0; x < bm.bmWidth; ++x)
             b->image.setPixel(x, y, row[size_t(x)] | (b->dib ? 0u : 0xFF000000u));
     }

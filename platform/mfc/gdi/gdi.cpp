@@ -261,6 +261,33 @@ std::shared_ptr<Object> Find(HGDIOBJ h)
     return id ? Objects().Get(id) : nullptr;
 }
 
+template <>
+std::shared_ptr<Bitmap> Find<Bitmap>(HGDIOBJ h)
+{
+    auto b = std::dynamic_pointer_cast<Bitmap>(Find(h));
+    if (b)
+        b->PaintIfPending();
+    return b;
+}
+
+void Bitmap::PaintIfPending()
+{
+    if (!paintOnFirstUse)
+        return;
+    // Taken first: the painter's own calls find the bitmap again.
+    const std::function<void(HDC)> paint = std::move(paintOnFirstUse);
+    paintOnFirstUse = nullptr;
+    image.fill(Qt::black);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return;
+    HGDIOBJ old = SelectObject(dc, self);
+    paint(dc);
+    if (old)
+        SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
 std::shared_ptr<Dc> FindDc(HDC hdc)
 {
     auto dc = Find<Dc>(hdc);
@@ -721,6 +748,29 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy)
     return static_cast<HBITMAP>(Add(b));
 }
 
+namespace vl::mfc {
+
+HBITMAP CreateBitmapPaintedOnFirstUse(int cx, int cy, std::function<void(HDC)> paint)
+{
+    if (cx <= 0 || cy <= 0 || qint64(cx) * cy > (qint64(1) << 28) || !paint) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto b = std::make_shared<gdi::Bitmap>();
+    b->type = OBJ_BITMAP;
+    // Allocated, not written: its pages are touched when it is painted.
+    b->image = QImage(cx, cy, QImage::Format_RGB32);
+    if (b->image.isNull())
+        return nullptr;
+    b->paintOnFirstUse = std::move(paint);
+    auto* raw = b.get();
+    HBITMAP h = static_cast<HBITMAP>(gdi::Add(std::move(b)));
+    raw->self = h;
+    return h;
+}
+
+} // namespace vl::mfc
+
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bits, const void* lpBits)
 {
     if (w <= 0 || h <= 0 || planes != 1 || (bits != 1 && bits != 32) || qint64(w) * h > (qint64(1) << 28)) {
@@ -777,6 +827,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         if (dc->target != Dc::Target::Memory)
             return nullptr;
         auto bmp = std::static_pointer_cast<Bitmap>(o);
+        bmp->PaintIfPending();
         if (bmp->selectedInto && bmp->selectedInto != hdc)
             return nullptr;  // one DC at a time, as on Windows
         HBITMAP old = dc->bitmap;

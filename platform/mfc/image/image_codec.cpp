@@ -130,7 +130,9 @@ MaskChannel Channel(uint32_t mask)
 
 // The header at `data`; `pixelsAt` is where the pixel rows start (a file header names it,
 // a packed DIB has them after the colour table, 0 = packed).
-bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, std::string& why, bool icon)
+// `measured`: only the checks, and the size the pixels would have.
+bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, std::string& why, bool icon,
+             QSize* measured = nullptr)
 {
     Bytes b{data, size};
     uint32_t headerSize = b.U32();
@@ -237,6 +239,10 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
             return Fail(why, "icon mask runs past the end of the data");
     }
 
+    if (measured) {
+        *measured = QSize(int(w), int(h));
+        return true;
+    }
     if (!NewPixels(out.pixels, int(w), int(h), why))
         return false;
     MaskChannel ch[4] = {Channel(masks[0]), Channel(masks[1]), Channel(masks[2]), Channel(masks[3])};
@@ -314,7 +320,7 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
     return true;
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& why)
+bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& why, QSize* measured = nullptr)
 {
     Bytes b{data, size};
     if (b.U8() != 'B' || b.U8() != 'M')
@@ -325,7 +331,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& why)
         return Fail(why, "file header cut short");
     if (offBits < 14 + 12 || offBits > size)
         return Fail(why, "pixel offset " + std::to_string(offBits) + " outside the file");
-    return ReadDib(data + 14, size - 14, offBits - 14, out, why, false);
+    return ReadDib(data + 14, size - 14, offBits - 14, out, why, false, measured);
 }
 
 // --- PNG and JPEG, through Qt -----------------------------------------------------------------------
@@ -832,6 +838,15 @@ bool Decode(const uint8_t* data, size_t size, Picture& out, std::string& why, QS
     }
     out.format = f;
     return true;
+}
+
+bool MeasureBmp(const uint8_t* data, size_t size, QSize& out)
+{
+    if (!data || Sniff(data, size) != Format::Bmp)
+        return false;
+    Picture unused;
+    std::string why;
+    return DecodeBmp(data, size, unused, why, &out);
 }
 
 bool DecodeDib(const uint8_t* data, size_t size, Picture& out, std::string& why, bool icon)

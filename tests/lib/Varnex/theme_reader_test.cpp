@@ -2,15 +2,18 @@
 // SetApplicationTheme, checked record by record.
 #include "SkinPictureCache.h"
 #include "SkinResourceManager.h"
+#include "common/project_skin.h"
 #include "common/varnex_test_util.h"
 
 #include "win/codepage.h"
+#include "win/files.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -437,7 +440,6 @@ TEST(ThemeReader, APictureNamedAgainIsDecodedOnceUntilItsFileChanges)
         }
         const size_t before = cache.Decodes();
         ASSERT_TRUE(t.Apply(xml)) << step.name;
-        EXPECT_EQ(cache.Decodes() - before, step.decodes) << step.name;
         const CBitmapEx* images[] = {&Record<tagButtonResource>(eSRT_Button)->BkImage,
                                      &Record<tagCheckBoxResource>(eSRT_CheckBox)->BkImage,
                                      &Record<tagRadioBoxResource>(eSRT_RadioBox)->BkImage};
@@ -448,23 +450,57 @@ TEST(ThemeReader, APictureNamedAgainIsDecodedOnceUntilItsFileChanges)
             const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image->GetSafeHandle()));
             EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
         }
+        // Counted once every bitmap was drawn: a picture is decoded when first drawn.
+        EXPECT_EQ(cache.Decodes() - before, step.decodes) << step.name;
         // Each record owns a bitmap of its own.
         EXPECT_NE(images[0]->GetSafeHandle(), images[1]->GetSafeHandle()) << step.name;
         EXPECT_EQ(Record<tagImageResource>(eSRT_ScrollBarControl)->Image.GetSafeHandle(), nullptr) << step.name;
     }
     EXPECT_EQ(cache.Size(), 2u);
-    // A picture too large to hold is decoded each time it is named.
+    // A picture too large to hold is decoded each time it is named and drawn; named alone,
+    // it has its size and no decode.
     t.Image(L"big.bmp", 400, 300);
     for (int i = 0; i < 2; ++i) {
         const size_t before = cache.Decodes();
         ASSERT_TRUE(t.Apply(Std("<ScrollBarControl>big.bmp</ScrollBarControl>")));
+        const CBitmapEx& image = Record<tagImageResource>(eSRT_ScrollBarControl)->Image;
+        EXPECT_EQ(image.Width(), 400);
+        EXPECT_EQ(image.Height(), 300);
+        EXPECT_EQ(cache.Decodes() - before, 0u);
+        const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image.GetSafeHandle()));
+        EXPECT_EQ(pixels.size(), 400u * 300u);
         EXPECT_EQ(cache.Decodes() - before, 1u);
-        EXPECT_EQ(Record<tagImageResource>(eSRT_ScrollBarControl)->Image.Width(), 400);
     }
     // A theme of another folder lets them go.
     Theme other;
     ASSERT_TRUE(other.Apply(Std("<Static/>")));
     EXPECT_EQ(cache.Size(), 0u);
+}
+
+// Every picture of the project's skin, named by a theme and drawn later, has the size and
+// the pixels it has when decoded at once; naming it decodes nothing.
+TEST(ThemeReader, ASkinPictureDrawnLaterIsThePictureDecodedAtOnce)
+{
+    auto& cache = varnex::SkinPictureCache::Get();
+    int pictures = 0;
+    for (const auto& file : std::filesystem::directory_iterator(vltest::SkinFolder())) {
+        if (file.path().extension() != ".bmp")
+            continue;
+        SCOPED_TRACE(file.path().filename().string());
+        ++pictures;
+        std::string bytes;
+        ASSERT_TRUE(vl::ReadWholeFile(file.path().string(), bytes));
+        CBitmapEx now;
+        ASSERT_TRUE(now.LoadImageBytes(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), 0));
+        CBitmapEx later;
+        const size_t decodes = cache.Decodes();
+        ASSERT_TRUE(cache.Load(vl::Utf8ToWide(file.path().string()), later));
+        EXPECT_EQ(cache.Decodes(), decodes);
+        EXPECT_EQ(later.Width(), now.Width());
+        EXPECT_EQ(later.Height(), now.Height());
+        EXPECT_EQ(Pixels(static_cast<HBITMAP>(later.GetSafeHandle())), Pixels(static_cast<HBITMAP>(now.GetSafeHandle())));
+    }
+    EXPECT_GT(pictures, 50);
 }
 
 // A file is trusted by its stamp only once the stamp is older than any file system's
@@ -497,11 +533,11 @@ TEST(ThemeReader, ASettledPictureIsReadAgainOnlyOnceItIsWritten)
         const size_t reads = cache.Reads(), decodes = cache.Decodes();
         ASSERT_TRUE(t.Apply(xml)) << step.name;
         EXPECT_EQ(cache.Reads() - reads, step.reads) << step.name;
-        EXPECT_EQ(cache.Decodes() - decodes, step.decodes) << step.name;
         const CBitmapEx& image = Record<tagButtonResource>(eSRT_Button)->BkImage;
         ASSERT_NE(image.GetSafeHandle(), nullptr) << step.name;
         const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image.GetSafeHandle()));
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
+        EXPECT_EQ(cache.Decodes() - decodes, step.decodes) << step.name;
     }
 }
 

@@ -449,6 +449,65 @@ TEST(GdiDrawTest, SetDIBitsWritesBottomUpRowsFromTheBottom)
 
 // --- regions ----------------------------------------------------------------------------------------------------
 
+// A bitmap painted on first use: its size is known at once, its painter runs once, when the
+// bitmap is first selected, read or drawn from, and never for one deleted before that.
+TEST(GdiDrawTest, ABitmapPaintedOnFirstUseIsPaintedOnceWhenFirstUsed)
+{
+    int paints = 0;
+    auto make = [&paints] {
+        return vl::mfc::CreateBitmapPaintedOnFirstUse(4, 3, [&paints](HDC dc) {
+            ++paints;
+            HBRUSH b = CreateSolidBrush(RGB(10, 200, 30));
+            RECT r{1, 0, 4, 3};
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+        });
+    };
+    const COLORREF painted[] = {RGB(0, 0, 0), RGB(10, 200, 30), RGB(10, 200, 30), RGB(10, 200, 30)};
+    // The pixel at (1, 0) after the first use: written bits land on the painted ones.
+    const struct {
+        const char* name;
+        std::function<void(HBITMAP)> firstUse;
+        COLORREF at1;
+    } uses[] = {
+        {"selected", [](HBITMAP h) { Canvas c(h); c.bmp = nullptr; }, RGB(10, 200, 30)},
+        {"its bits read", [](HBITMAP h) { std::vector<uint32_t> bits(12); GetBitmapBits(h, 48, bits.data()); },
+         RGB(10, 200, 30)},
+        {"its first row written",
+         [](HBITMAP h) { const uint32_t white[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}; SetBitmapBits(h, 16, white); },
+         RGB(255, 255, 255)},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.name);
+        paints = 0;
+        HBITMAP h = make();
+        ASSERT_NE(h, nullptr);
+        BITMAP bm{};
+        ASSERT_EQ(GetObject(h, sizeof bm, &bm), int(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, 4);
+        EXPECT_EQ(bm.bmHeight, 3);
+        EXPECT_EQ(paints, 0) << "its size asked";
+        use.firstUse(h);
+        EXPECT_EQ(paints, 1);
+        {
+            Canvas target(4, 3);
+            Canvas source(h);
+            BitBlt(target.dc, 0, 0, 4, 3, source.dc, 0, 0, SRCCOPY);
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(target.At(x, 2), painted[x]) << x;
+            EXPECT_EQ(target.At(1, 0), use.at1);
+            source.bmp = nullptr;
+        }
+        EXPECT_EQ(paints, 1) << "painted once";
+        DeleteObject(h);
+    }
+    paints = 0;
+    DeleteObject(make());
+    EXPECT_EQ(paints, 0) << "deleted before it was used";
+    EXPECT_EQ(vl::mfc::CreateBitmapPaintedOnFirstUse(0, 3, [](HDC) {}), nullptr);
+    EXPECT_EQ(vl::mfc::CreateBitmapPaintedOnFirstUse(4, 3, nullptr), nullptr);
+}
+
 TEST(GdiDrawTest, CombineRgnModes)
 {
     // A = (0,0)-(10,10), B = (5,5)-(15,15).
