@@ -227,35 +227,8 @@ unsigned CurrentUmask()
 bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
 {
     out.clear();
-    // A file of known size is read straight into a string of that size: through a buffer,
-    // every byte was copied twice and the string grown by doubling, which for a skin's
-    // pictures touched three times the memory they take.
-    struct stat st {};
-    const off_t at = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    if (at >= 0 && st.st_size > at) {
-        if (uint64_t(st.st_size - at) > cap)
-            return false;
-        const size_t size = size_t(st.st_size - at);
-        out.resize(size);
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::read(fd, out.data() + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                out.resize(got);
-                return false;
-            }
-            if (n == 0)
-                break;
-            got += size_t(n);
-        }
-        out.resize(got);
-        // Shorter than it was: its end is read. Otherwise what was written since follows.
-        if (got < size)
-            return true;
-    }
     char buffer[1 << 16];
+    bool sized = false;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR)
@@ -267,6 +240,34 @@ bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
         if (out.size() + size_t(n) > cap)
             return false;
         out.append(buffer, size_t(n));
+        if (sized || size_t(n) < sizeof(buffer))
+            continue;
+        // A long file: the rest is read straight into a string of its size. Through the
+        // buffer, every byte was copied twice and the string grown by doubling, which for a
+        // skin's pictures touched three times the memory they take.
+        sized = true;
+        struct stat st {};
+        const off_t at = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
+        if (at < 0 || st.st_size <= at)
+            continue;
+        const size_t rest = size_t(st.st_size - at), have = out.size();
+        if (have + rest > cap)
+            return false;
+        out.resize(have + rest);
+        size_t got = 0;
+        while (got < rest) {
+            const ssize_t m = ::read(fd, out.data() + have + got, rest - got);
+            if (m < 0 && errno == EINTR)
+                continue;
+            if (m <= 0) {
+                out.resize(have + got);
+                if (m < 0)
+                    return false;
+                break;
+            }
+            got += size_t(m);
+        }
+        out.resize(have + got);
     }
 }
 
