@@ -605,11 +605,5 @@ HRESULT OleCreatePictureIndirect(LPPICTDESC desc, REFIID riid, BOOL fOwn, LPVOID
     } else {
         return E_INVALIDARG;
     }
-    auto* p = new (std::nothrow) OlePicture(std::move(picture));
-    if (!p)
-        return E_OUTOFMEMORY;
-    p->AddRef();
-    HRESULT hr = p->QueryInterface(riid, out);
-    p->Release();
-    return hr;
+    return MakePicture(std::move(picture), riid, out);
 }
