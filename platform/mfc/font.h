@@ -168,4 +168,9 @@ int MulDiv(int nNumber, int nNumerator, int nDenominator);
 namespace vl::mfc {
 // The fonts.conf in use (beside the program, else beside the layer); empty when none.
 const char* FontConfigFile();
+// Has the system's font configuration read on a thread of its own, now: the first window with
+// text otherwise waits for it (every file of the system's fontconfig folder and the font
+// caches). Only the configuration every thread shares is made there, which fontconfig makes
+// once whichever thread asks first; the program's own mapping still joins it on first use.
+void ReadFontConfigurationAhead();
 } // namespace vl::mfc

@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace vl::mfc::gdi {
 
@@ -695,6 +696,11 @@ using namespace vl::mfc::gdi;
 const char* vl::mfc::FontConfigFile()
 {
     return LoadFontConfig().c_str();
+}
+
+void vl::mfc::ReadFontConfigurationAhead()
+{
+    std::thread([] { FcInit(); }).detach();
 }
 
 // --- extents and metrics ---------------------------------------------------------------------------
