@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include <sys/stat.h>
