@@ -10,6 +10,10 @@ namespace kxhelp {
 
 void Log(const char* format, ...)
 {
+    // A refused file is logged from inside parsers that run by the thousand: nothing is
+    // formatted for a line that goes nowhere.
+    if (!vl::DebugOutputEnabled())
+        return;
     char line[1024];
     const int prefix = std::snprintf(line, sizeof line, "KXHelp: ");
     va_list args;
