@@ -4,8 +4,6 @@
 
 #include "SkinResourceManager.h"
 
-#include "win/files.h"
-
 #ifndef VARNEX_FUZZ_REPLAY
 #include "common/asan_options.h"
 #include "common/quiet_log.h"
@@ -57,7 +55,6 @@ QString FolderTemplate()
 struct Folder {
     QTemporaryDir dir {FolderTemplate()};
     QString theme;
-    QString missing;
     Folder()
     {
         const QDir d(dir.path());
@@ -79,10 +76,8 @@ struct Folder {
         if (ico.open(QIODevice::WriteOnly))
             ico.write(IconFile());
         theme = d.filePath("theme.xml");
-        missing = d.filePath("none.xml");
-        // Made once: converting both paths for every input took a fiftieth of the run.
+        // Made once: converting the path for every input took a fiftieth of the run.
         themePath = CString(theme.toStdWString().c_str());
-        missingPath = CString(missing.toStdWString().c_str());
         // Open for the run: opening and closing the file through Qt for every input cost
         // more than the reader's own look at a short theme.
         themeFd = ::open(QFile::encodeName(theme).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -96,7 +91,8 @@ struct Folder {
     Folder& operator=(const Folder&) = delete;
     int themeFd = -1;
     CString themePath;
-    CString missingPath;
+    // Empty: the theme that frees the records (below).
+    CString noTheme;
 };
 
 Folder& Images()
@@ -111,10 +107,9 @@ int FuzzTheme(const uint8_t* data, size_t size)
 {
     Folder& f = Images();
     // Written over the last input and then cut to its size: cutting the file to nothing first
-    // gave its page back, and every input took a fresh one and copied into it.
-    if (f.themeFd < 0 || ::lseek(f.themeFd, 0, SEEK_SET) != 0 ||
-        !vl::WriteAllTo(f.themeFd, std::string_view(reinterpret_cast<const char*>(data), size)) ||
-        ::ftruncate(f.themeFd, off_t(size)) != 0)
+    // gave its page back, and every input took a fresh one and copied into it. At offset 0 in
+    // one call: a system call is a tenth of an input's time on a virtual machine.
+    if (f.themeFd < 0 || ::pwrite(f.themeFd, data, size, 0) != ssize_t(size) || ::ftruncate(f.themeFd, off_t(size)) != 0)
         return 0;
     CSkinResourceManager::SetApplicationTheme(f.themePath, 0);
     // Every record tinted and put back, then the next theme frees them all.
@@ -122,8 +117,9 @@ int FuzzTheme(const uint8_t* data, size_t size)
     CSkinResourceManager::CancelSystemColorChanged();
     // A theme that cannot be read frees every record now rather than with the next input:
     // each input then starts from no records, and one that made more records than the input
-    // before it no longer looks like a leak, which had the fuzzer scan the heap for one.
-    CSkinResourceManager::SetApplicationTheme(f.missingPath, 0);
+    // before it no longer looks like a leak, which had the fuzzer scan the heap for one. An
+    // empty path is refused before any folder is looked through.
+    CSkinResourceManager::SetApplicationTheme(f.noTheme, 0);
     return 0;
 }
 
