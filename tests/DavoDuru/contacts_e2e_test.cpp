@@ -417,7 +417,12 @@ TEST_F(ContactsEndToEnd, AConferenceRedialledFromTheLogOpensTheMultiPartyWindow)
     const QRect main = ClientArea();
     ClickAndWait(main.left() + 212, main.top() + 145, 1500);
     const int logRow = main.top() + 190;
-    EXPECT_FALSE(Blank(Screen(), QRect(main.left() + 30, logRow - 15, 150, 30))) << "the call log lists no call";
+    // The log comes from the service after the log-in and the list fills when it arrives: on a
+    // loaded machine that was later than the tab's first paint.
+    const QRect firstRow(main.left() + 30, logRow - 15, 150, 30);
+    for (int waited = 0; waited < 15000 && Blank(Screen(), firstRow); waited += 250)
+        SleepMs(250);
+    EXPECT_FALSE(Blank(Screen(), firstRow)) << "the call log lists no call";
     EXPECT_TRUE(SaveShot(main, "contacts-e2e-conference-log.png"));
     const QPoint aside(main.left() + 60, main.top() + 12);
     MoveTo(aside.x(), aside.y(), 800);
