@@ -1,8 +1,6 @@
 // velmor: the desktop client.
 #include "VelmorApp.h"
 
-#include "mfc/font.h"
-
 #include <malloc.h>
 
 DUvevOvizOzi theApp;
@@ -17,7 +15,5 @@ int main(int argc, char** argv)
     // in again by the next window.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
-    // Read while the libraries, Qt and the services start, not when the first text is measured.
-    vl::mfc::ReadFontConfigurationAhead();
     return AfxWinMain(argc, argv);
 }

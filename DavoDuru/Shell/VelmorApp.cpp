@@ -19,6 +19,7 @@
 #include "com/registry.h"
 #include "com/runtime.h"
 #include "kxhelp/PhoneHelper.h"
+#include "mfc/font.h"
 #include "win/codepage.h"
 #include "win/debug.h"
 #include "win/process.h"
@@ -219,6 +220,10 @@ BOOL DUvevOvizOzi::InitInstance()
             ::PostMessageW(running, ::RegisterWindowMessageW(ZAvuvEvirOdo::ShowRunningCopyMessage()), 0, 0);
         return FALSE;
     }
+    // Read while the database, the configuration and the services start, not when the first
+    // text is measured. Only the copy that runs: a second start that exits at once left the
+    // reading half done, and the leak checker took that for lost memory.
+    vl::mfc::ReadFontConfigurationAhead();
     // 8. The database object, held until start-up returns.
     CComPtr<IDataBase> startupDb;
     CreateDataBaseInstance(startupDb);

@@ -34,7 +34,7 @@ TEST_F(ProgramTest, SecondStartLeavesOneProcessAndWritesNothing)
     const std::string before = Log();
 
     Child& second = Start("velmor");
-    EXPECT_EQ(second.Wait(30000), 0) << "the second copy ends by itself";
+    EXPECT_EQ(second.Wait(30000), 0) << "the second copy ends by itself\n" << ReadAll(second.out.string() + ".err");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(first.Alive());
     EXPECT_EQ(Log(), before) << "the second copy wrote to the log";
