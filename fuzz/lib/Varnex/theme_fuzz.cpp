@@ -109,7 +109,8 @@ int FuzzTheme(const uint8_t* data, size_t size)
     // Written over the last input and then cut to its size: cutting the file to nothing first
     // gave its page back, and every input took a fresh one and copied into it. At offset 0 in
     // one call: a system call is a tenth of an input's time on a virtual machine.
-    if (f.themeFd < 0 || ::pwrite(f.themeFd, data, size, 0) != ssize_t(size) || ::ftruncate(f.themeFd, off_t(size)) != 0)
+    if (f.themeFd < 0 || ::pwrite(f.themeFd, data, size, 0) != ssize_t(size) ||
+        ::ftruncate(f.themeFd, off_t(size)) != 0)
         return 0;
     CSkinResourceManager::SetApplicationTheme(f.themePath, 0);
     // Every record tinted and put back, then the next theme frees them all.
