@@ -79,48 +79,69 @@ bool SkinPictureCache::Load(const std::wstring& path, CBitmapEx& image)
     if (stamped && it != m_entries.end() && it->second.settled && it->second.stamp == stamp)
         return Copy(it->second, image);
     const int64_t readAt = NowNs();
+    // Stamped before the read and older than any time-stamp's coarseness, the stamp is one no
+    // later write can leave as it is (as a version-control index treats "racily clean" files).
+    const bool settled = stamped && std::max(stamp.mtimeNs, stamp.ctimeNs) < readAt - kSettledNs;
+    // A settled BMP file is measured from its headers and read when a bitmap made from it is
+    // first drawn: of the 2 MB of pictures a skin names, a start draws the login panel's.
     std::string bytes;
+    QSize size;
+    if (settled && vl::ReadFileStart(file, bytes, vl::mfc::image::kBmpHeadBytes) &&
+        vl::mfc::image::MeasureBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size,
+            uint64_t(stamp.size))) {
+        auto picture = std::make_shared<Deferred>();
+        picture->file = file;
+        picture->width = size.width();
+        picture->height = size.height();
+        return KeepDeferred(path, it, std::move(picture), size_t(stamp.size), stamp, true, image);
+    }
     // There but unreadable: the holder is emptied, as for a file that does not decode.
     if (!vl::ReadWholeFile(file, bytes, INT_MAX))
         return image.LoadImageBytes(nullptr, 0, 0);
     if (bytes.empty())
         return image.LoadImageBytes(nullptr, 0, 0);
     ++m_reads;
-    // Stamped before the read and older than any time-stamp's coarseness, the stamp is one no
-    // later write can leave as it is (as a version-control index treats "racily clean" files).
-    const bool settled = stamped && std::max(stamp.mtimeNs, stamp.ctimeNs) < readAt - kSettledNs;
     if (it != m_entries.end() && (it->second.deferred ? it->second.deferred->bytes : it->second.bytes) == bytes) {
         it->second.stamp = stamp;
         it->second.settled = settled;
         return Copy(it->second, image);
     }
-    if (it != m_entries.end()) {
-        m_held -= it->second.bytes.size() + it->second.pixels.size() +
-                  (it->second.deferred ? it->second.deferred->bytes.size() : 0);
-        m_entries.erase(it);
-    }
-    QSize size;
     if (vl::mfc::image::MeasureBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size)) {
         auto picture = std::make_shared<Deferred>();
+        const size_t held = bytes.size();
         picture->bytes = std::move(bytes);
         picture->width = size.width();
         picture->height = size.height();
-        const bool ok = LoadDeferred(picture, image);
-        const size_t held = picture->bytes.size();
-        if (ok && m_held + held <= kHeldBytes) {
-            picture->held = true;
-            Entry e;
-            e.deferred = std::move(picture);
-            e.stamp = stamped ? stamp : FileStamp {};
-            e.settled = settled;
-            m_held += held;
-            m_entries.emplace(path, std::move(e));
-        }
-        return ok;
+        return KeepDeferred(path, it, std::move(picture), held, stamped ? stamp : FileStamp {}, settled, image);
+    }
+    if (it != m_entries.end()) {
+        m_held -= it->second.held;
+        m_entries.erase(it);
     }
     ++m_decodes;
     const BOOL ok = image.LoadImageBytes(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()), 0);
     Keep(path, std::move(bytes), image, stamped ? stamp : FileStamp {}, settled);
+    return ok;
+}
+
+bool SkinPictureCache::KeepDeferred(const std::wstring& path, EntryMap::iterator it, std::shared_ptr<Deferred> picture,
+    size_t held, const FileStamp& stamp, bool settled, CBitmapEx& image)
+{
+    if (it != m_entries.end()) {
+        m_held -= it->second.held;
+        m_entries.erase(it);
+    }
+    const bool ok = LoadDeferred(picture, image);
+    if (ok && m_held + held <= kHeldBytes) {
+        picture->held = true;
+        Entry e;
+        e.deferred = std::move(picture);
+        e.stamp = stamp;
+        e.settled = settled;
+        e.held = held;
+        m_held += held;
+        m_entries.emplace(path, std::move(e));
+    }
     return ok;
 }
 
@@ -132,6 +153,14 @@ bool SkinPictureCache::LoadDeferred(const std::shared_ptr<Deferred>& picture, CB
         if (!picture->pixels.empty()) {
             SetBitmapBits(own, DWORD(picture->pixels.size()), picture->pixels.data());
             return;
+        }
+        // Named by its headers: what the file holds now is drawn. One that cannot be read,
+        // or no longer decodes, leaves the bitmap black.
+        if (!picture->file.empty()) {
+            ++Get().m_reads;
+            if (!vl::ReadWholeFile(picture->file, picture->bytes, INT_MAX))
+                picture->bytes.clear();
+            picture->file.clear();
         }
         ++Get().m_decodes;
         // As LoadImageBytes draws into the bitmap it makes, over black.
@@ -183,6 +212,7 @@ void SkinPictureCache::Keep(const std::wstring& path, std::string bytes, const C
     const size_t held = e.bytes.size() + e.pixels.size();
     if (m_held + held > kHeldBytes)
         return;
+    e.held = held;
     m_held += held;
     m_entries.emplace(path, std::move(e));
 }

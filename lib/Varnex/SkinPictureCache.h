@@ -57,6 +57,7 @@ public:
 private:
     // A BMP file's bytes and, once a bitmap made from them was first drawn, its pixels.
     struct Deferred {
+        std::string file;   // to read when first drawn, for one measured by its headers
         std::string bytes;
         int width = 0;
         int height = 0;
@@ -74,7 +75,13 @@ private:
         int width = 0;      // 0: the bytes are no picture
         int height = 0;
         std::vector<BYTE> pixels;  // 32 bits a pixel, rows top down
+        size_t held = 0;    // what the entry counts against the cache's budget
     };
+    using EntryMap = std::unordered_map<std::wstring, Entry>;
+    // Enters a BMP picture drawn on first use, of `held` bytes, in place of the entry at `it`
+    // (which may be none), and makes `image` a bitmap of it.
+    bool KeepDeferred(const std::wstring& path, EntryMap::iterator it, std::shared_ptr<Deferred> picture, size_t held,
+        const FileStamp& stamp, bool settled, CBitmapEx& image);
     // Holds the decoded `image` of these bytes when it is small enough to.
     void Keep(const std::wstring& path, std::string bytes, const CBitmapEx& image, const FileStamp& stamp, bool settled);
     static bool Copy(const Entry& e, CBitmapEx& image);
@@ -86,7 +93,7 @@ private:
     void ReleaseIcons();
 
     std::wstring m_folder;
-    std::unordered_map<std::wstring, Entry> m_entries;
+    EntryMap m_entries;
     // By file and size ("16x16:" before the path); the icons are never destroyed at exit,
     // when the window layer's own tables may already be gone (they own the pixels).
     std::unordered_map<std::wstring, IconEntry> m_icons;

@@ -42,8 +42,11 @@ Format Sniff(const uint8_t* data, size_t size);
 bool Decode(const uint8_t* data, size_t size, Picture& out, std::string& why, QSize want = {});
 
 // The size of a BMP file's picture when Decode would read it (short of memory for its
-// pixels), from its headers alone; false for any other file.
-bool MeasureBmp(const uint8_t* data, size_t size, QSize& out);
+// pixels), from its headers alone; false for any other file. `data` may be the file's first
+// `size` bytes of `fileSize`: enough for the headers and colour table (kBmpHeadBytes), the
+// rest is only measured.
+constexpr size_t kBmpHeadBytes = 14 + 124 + 16 + 256 * 4;
+bool MeasureBmp(const uint8_t* data, size_t size, QSize& out, uint64_t fileSize = 0);
 
 // A packed DIB (BITMAPINFOHEADER, colour table, pixels), as bitmap resources hold them.
 // `icon`: the height counts the colour image and the 1-bit AND mask below it.

@@ -282,6 +282,30 @@ bool ReadWholeFile(const std::string& utf8Path, std::string& out, uint64_t cap)
     return read;
 }
 
+bool ReadFileStart(const std::string& utf8Path, std::string& out, size_t count)
+{
+    out.clear();
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    out.resize(count);
+    size_t got = 0;
+    bool ok = true;
+    while (got < count) {
+        const ssize_t n = ::read(fd, out.data() + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += size_t(n);
+    }
+    ::close(fd);
+    out.resize(ok ? got : 0);
+    return ok;
+}
+
 bool WriteAllTo(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {

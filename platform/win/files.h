@@ -32,6 +32,9 @@ bool WriteAllTo(int fd, std::string_view bytes);
 // is a folder, or holds more than `cap` bytes): a stream's buffer and locale cost more than
 // reading the few kilobytes of a theme file or a skin picture.
 bool ReadWholeFile(const std::string& utf8Path, std::string& out, uint64_t cap = UINT64_MAX);
+// The first `count` bytes of the file at `utf8Path`, all of it when it is shorter (false when
+// it cannot be opened or read, or is a folder).
+bool ReadFileStart(const std::string& utf8Path, std::string& out, size_t count);
 
 // Replaces the file at `utf8Path` with `bytes` in one step: they go to a new file of a
 // unique name in the same folder (created exclusively, so no link is followed), are synced,

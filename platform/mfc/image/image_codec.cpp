@@ -131,8 +131,10 @@ MaskChannel Channel(uint32_t mask)
 // The header at `data`; `pixelsAt` is where the pixel rows start (a file header names it,
 // a packed DIB has them after the colour table, 0 = packed).
 // `measured`: only the checks, and the size the pixels would have.
+// `extent`, when measuring only: how far the data runs where just its first `size` bytes (the
+// headers and colour table) are given. The pixel rows are checked against it and not read.
 bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, std::string& why, bool icon,
-             QSize* measured = nullptr)
+             QSize* measured = nullptr, size_t extent = 0)
 {
     Bytes b{data, size};
     uint32_t headerSize = b.U32();
@@ -227,22 +229,20 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
 
     const size_t stride = ((size_t(w) * bpp + 31) / 32) * 4;
     const size_t maskStride = ((size_t(w) + 31) / 32) * 4;
-    if (pixelsAt > size || (size - pixelsAt) / stride < size_t(h))
+    const size_t end = measured && extent > size ? extent : size;
+    if (pixelsAt > end || (end - pixelsAt) / stride < size_t(h))
         return Fail(why, "pixel rows run past the end of the data");
-    const uint8_t* rows = data + pixelsAt;
-    const uint8_t* maskRows = nullptr;
-    if (icon) {
-        size_t maskAt = pixelsAt + stride * size_t(h);
-        if ((size - maskAt) / maskStride >= size_t(h))
-            maskRows = data + maskAt;
-        else if (bpp != 32)
-            return Fail(why, "icon mask runs past the end of the data");
-    }
+    const size_t maskAt = pixelsAt + stride * size_t(h);
+    const bool masked = icon && (end - maskAt) / maskStride >= size_t(h);
+    if (icon && !masked && bpp != 32)
+        return Fail(why, "icon mask runs past the end of the data");
 
     if (measured) {
         *measured = QSize(int(w), int(h));
         return true;
     }
+    const uint8_t* rows = data + pixelsAt;
+    const uint8_t* maskRows = masked ? data + maskAt : nullptr;
     if (!NewPixels(out.pixels, int(w), int(h), why))
         return false;
     MaskChannel ch[4] = {Channel(masks[0]), Channel(masks[1]), Channel(masks[2]), Channel(masks[3])};
@@ -320,7 +320,9 @@ bool ReadDib(const uint8_t* data, size_t size, size_t pixelsAt, Picture& out, st
     return true;
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& why, QSize* measured = nullptr)
+// `fileSize`, when measuring only: the whole file's, of which `size` bytes are given.
+bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& why, QSize* measured = nullptr,
+               size_t fileSize = 0)
 {
     Bytes b{data, size};
     if (b.U8() != 'B' || b.U8() != 'M')
@@ -329,9 +331,10 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& why,
     uint32_t offBits = b.U32();
     if (b.bad)
         return Fail(why, "file header cut short");
-    if (offBits < 14 + 12 || offBits > size)
+    const size_t end = measured && fileSize > size ? fileSize : size;
+    if (offBits < 14 + 12 || offBits > end)
         return Fail(why, "pixel offset " + std::to_string(offBits) + " outside the file");
-    return ReadDib(data + 14, size - 14, offBits - 14, out, why, false, measured);
+    return ReadDib(data + 14, size - 14, offBits - 14, out, why, false, measured, end - 14);
 }
 
 // --- PNG and JPEG, through Qt -----------------------------------------------------------------------
@@ -840,13 +843,13 @@ bool Decode(const uint8_t* data, size_t size, Picture& out, std::string& why, QS
     return true;
 }
 
-bool MeasureBmp(const uint8_t* data, size_t size, QSize& out)
+bool MeasureBmp(const uint8_t* data, size_t size, QSize& out, uint64_t fileSize)
 {
-    if (!data || Sniff(data, size) != Format::Bmp)
+    if (!data || Sniff(data, size) != Format::Bmp || fileSize > SIZE_MAX)
         return false;
     Picture unused;
     std::string why;
-    return DecodeBmp(data, size, unused, why, &out);
+    return DecodeBmp(data, size, unused, why, &out, size_t(fileSize));
 }
 
 bool DecodeDib(const uint8_t* data, size_t size, Picture& out, std::string& why, bool icon)

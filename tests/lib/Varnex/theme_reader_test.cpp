@@ -504,11 +504,14 @@ TEST(ThemeReader, ASkinPictureDrawnLaterIsThePictureDecodedAtOnce)
 }
 
 // A file is trusted by its stamp only once the stamp is older than any file system's
-// time-stamp coarseness: then a rewrite, even to the same size, is still read.
+// time-stamp coarseness: then a rewrite, even to the same size, is still read. A settled
+// picture is read when first drawn, so what it shows is the file as it is then.
 TEST(ThemeReader, ASettledPictureIsReadAgainOnlyOnceItIsWritten)
 {
     Theme t;
     t.Image(L"strip.bmp", 40, 10, RGB(40, 90, 160));
+    t.Image(L"late.bmp", 40, 10, RGB(40, 90, 160));
+    t.Image(L"gone.bmp", 40, 10, RGB(40, 90, 160));
     const std::string xml = Std(Strip("Button", "nCount=\"4\""));
     auto& cache = varnex::SkinPictureCache::Get();
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
@@ -532,12 +535,41 @@ TEST(ThemeReader, ASettledPictureIsReadAgainOnlyOnceItIsWritten)
         }
         const size_t reads = cache.Reads(), decodes = cache.Decodes();
         ASSERT_TRUE(t.Apply(xml)) << step.name;
-        EXPECT_EQ(cache.Reads() - reads, step.reads) << step.name;
         const CBitmapEx& image = Record<tagButtonResource>(eSRT_Button)->BkImage;
         ASSERT_NE(image.GetSafeHandle(), nullptr) << step.name;
         const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image.GetSafeHandle()));
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), shown), 400) << step.name;
+        // Counted once the bitmap was drawn: a settled file is read when first drawn.
+        EXPECT_EQ(cache.Reads() - reads, step.reads) << step.name;
         EXPECT_EQ(cache.Decodes() - decodes, step.decodes) << step.name;
+    }
+
+    // Named while settled, then written or removed before anything drew them.
+    struct Late {
+        const char* file;
+        COLORREF colour;  // written after the naming; CLR_INVALID: the file is removed
+        COLORREF shown;
+    };
+    const Late lates[] = {
+        {"late.bmp", RGB(10, 200, 10), RGB(10, 200, 10)},
+        {"gone.bmp", CLR_INVALID, RGB(0, 0, 0)},
+    };
+    for (const Late& late : lates) {
+        SCOPED_TRACE(late.file);
+        const size_t reads = cache.Reads();
+        ASSERT_TRUE(t.Apply(Std(Strip("Button", "nCount=\"4\"", late.file))));
+        EXPECT_EQ(cache.Reads(), reads) << "named by its headers";
+        const std::wstring name = vl::Utf8ToWide(late.file);
+        if (late.colour != CLR_INVALID)
+            t.Image(name, 40, 10, late.colour);
+        else
+            ASSERT_TRUE(vl::DeleteFile(t.folder.Path(name)));
+        const CBitmapEx& image = Record<tagButtonResource>(eSRT_Button)->BkImage;
+        ASSERT_NE(image.GetSafeHandle(), nullptr);
+        EXPECT_EQ(image.Width(), 40);
+        const std::vector<COLORREF> pixels = Pixels(static_cast<HBITMAP>(image.GetSafeHandle()));
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), late.shown), 400);
+        EXPECT_EQ(cache.Reads() - reads, 1u);
     }
 }
 

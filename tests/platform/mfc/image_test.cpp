@@ -246,6 +246,38 @@ TEST(PictureDecodeTest, MalformedFilesFailCleanly)
     }
 }
 
+// A BMP is measured from its first bytes and the size of the whole file, as it measures whole;
+// what the headers promise must still fit in that size.
+TEST(PictureDecodeTest, ABmpIsMeasuredFromItsHeadersAndItsFileSize)
+{
+    const Bytes deep = Bmp(Pattern(6, 5, {R, G, B}), 24);
+    const Bytes paletted = Bmp(Indexes(7, 3, 16), 8, std::vector<uint32_t>(16, Y));
+    auto head = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(std::min(n, b.size()))); };
+    struct Case {
+        const char* name;
+        Bytes given;
+        uint64_t fileSize;  // 0: the bytes given are the file
+        QSize size;         // empty: refused
+    };
+    const Case cases[] = {
+        {"24-bit, whole", deep, 0, {6, 5}},
+        {"24-bit, headers and the file's size", head(deep, 54), deep.size(), {6, 5}},
+        {"24-bit, the first kilobytes of a larger file", deep, deep.size() + 4096, {6, 5}},
+        {"24-bit, a file one byte short of its rows", head(deep, 54), deep.size() - 1, {}},
+        {"24-bit, headers alone as the file", head(deep, 54), 0, {}},
+        {"24-bit, cut inside the bitmap header", head(deep, 30), deep.size(), {}},
+        {"8-bit, headers and colour table", head(paletted, 54 + 16 * 4), paletted.size(), {7, 3}},
+        {"8-bit, colour table beyond the bytes given", head(paletted, 54 + 8 * 4), paletted.size(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSize size;
+        EXPECT_EQ(img::MeasureBmp(c.given.data(), c.given.size(), size, c.fileSize), !c.size.isEmpty());
+        if (!c.size.isEmpty())
+            EXPECT_EQ(size, c.size);
+    }
+}
+
 TEST(LoadImageTest, IconAtAChosenSizePicksItsEntry)
 {
     TempFolder dir;

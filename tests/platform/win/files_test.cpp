@@ -323,6 +323,34 @@ TEST_F(Files, ADescriptorIsReadFromWhereItStands)
     EXPECT_EQ(read, big);
 }
 
+// The start of a file: as many bytes as asked, the whole of a shorter file, nothing of what
+// cannot be read.
+TEST_F(Files, TheStartOfAFileIsReadUpToTheCountAsked)
+{
+    const std::string path = vl::WideToUtf8(Path(L"start.bin"));
+    { std::ofstream(path, std::ios::binary) << std::string("0123456789"); }
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t count;
+        bool ok;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"fewer than the file holds", path, 4, true, "0123"},
+        {"exactly the file", path, 10, true, "0123456789"},
+        {"more than the file holds", path, 4096, true, "0123456789"},
+        {"none", path, 0, true, ""},
+        {"a missing file", vl::WideToUtf8(Path(L"missing.bin")), 4, false, ""},
+        {"a folder", vl::WideToUtf8(Path(L"")), 4, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string read = "left over";
+        EXPECT_EQ(vl::ReadFileStart(c.path, read, c.count), c.ok) << c.name;
+        EXPECT_EQ(read, c.read) << c.name;
+    }
+}
+
 TEST_F(Files, DirectoryHelpers)
 {
     const std::wstring nested = Path(L"a/b/c");
