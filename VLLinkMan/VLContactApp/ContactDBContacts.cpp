@@ -16,7 +16,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <unordered_map>
 #include <unordered_set>
 
 using vl::contacts::ConnectionHold;
@@ -1024,48 +1023,41 @@ public:
     ChildArrays& operator=(const ChildArrays&) = delete;
     ~ChildArrays()
     {
-        for (auto& [key, kids] : m_kids) {
-            vl::contacts::FreePhoneArray(kids.phones);
-            vl::contacts::FreeEmailArray(kids.emails);
-        }
+        for (auto& kept : m_phones)
+            Phones::Free(kept.array);
+        for (auto& kept : m_emails)
+            Emails::Free(kept.array);
     }
 
     static uint64_t Key(int orgId, int contactId) { return uint64_t(uint32_t(orgId)) << 32 | uint32_t(contactId); }
 
     bool ReadPhones(ContactDBHelper& store, const wchar_t* userId)
     {
-        StoreStatement st(store,
+        return Read(store, userId,
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
-            "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        return Read(st, userId, &Kids::phones, Phones {}, [&](std::vector<_structVLLM_PHONEINFO>& rows) {
-            _structVLLM_PHONEINFO phone {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)),
-                TaskText(st.Utf8(5)), TaskText(st.Utf8(6))};
-            // Sub phones go in front of what was gathered so far, so the one read last leads.
-            rows.insert(phone.Type == 6 ? rows.begin() : rows.end(), phone);
-        });
+            "TLMPHONE not indexed where F_OAINTERNALID=?;",
+            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_COUNTRYCODE,F_AREACODE,F_PHONENUMBER,F_EXTENSION from "
+            "TLMPHONE where F_OAINTERNALID=? order by F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;",
+            m_phones, Phones {});
     }
 
     bool ReadEmails(ContactDBHelper& store, const wchar_t* userId)
     {
-        StoreStatement st(store,
+        return Read(store, userId,
+            "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL not indexed where F_OAINTERNALID=?;",
             "select F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_VALUE from TLMEMAIL where F_OAINTERNALID=? order by "
-            "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;");
-        return Read(st, userId, &Kids::emails, Emails {}, [&](std::vector<_structVLLM_EMAILINFO>& rows) {
-            rows.push_back({static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))});
-        });
+            "F_ORGSERVERID,F_LMSERVERID,F_TYPE,rowid;",
+            m_emails, Emails {});
     }
 
     // The contact's arrays, taken out of the reader; the shared empty array for none, so a
     // contact without e-mail addresses (most of a synchronised book) costs no block for them.
-    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, &Kids::phones, Phones {}); }
-    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, &Kids::emails, Emails {}); }
+    _structVLLM_PHONEINFO_ARRAY* TakePhones(uint64_t key) { return Take(key, m_phones, m_phoneHint, Phones {}); }
+    _structVLLM_EMAILINFO_ARRAY* TakeEmails(uint64_t key) { return Take(key, m_emails, m_emailHint, Emails {}); }
 
 private:
-    struct Kids {
-        _structVLLM_PHONEINFO_ARRAY* phones = nullptr;
-        _structVLLM_EMAILINFO_ARRAY* emails = nullptr;
-    };
-    // How each kind of array is made, filled and freed.
+    // How each kind of array is made, filled and freed, and how a row of it is read and
+    // placed among the contact's rows gathered so far.
     struct Phones {
         using Array = _structVLLM_PHONEINFO_ARRAY;
         using Item = _structVLLM_PHONEINFO;
@@ -1078,6 +1070,16 @@ private:
             for (LPWSTR text : {p.CountryCode, p.AreaCode, p.PhoneNumber, p.Extension})
                 vl::contacts::FreeTaskText(text);
         }
+        static Item Row(const StoreStatement& st)
+        {
+            return {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3)), TaskText(st.Utf8(4)), TaskText(st.Utf8(5)),
+                TaskText(st.Utf8(6))};
+        }
+        // Sub phones go in front of what was gathered so far, so the one read last leads.
+        static void Add(std::vector<Item>& rows, const Item& phone)
+        {
+            rows.insert(phone.Type == 6 ? rows.begin() : rows.end(), phone);
+        }
     };
     struct Emails {
         using Array = _structVLLM_EMAILINFO_ARRAY;
@@ -1087,71 +1089,153 @@ private:
         static void Fill(Array* a, Item* items, int n) { a->pEmail = items; a->nEmailCount = n; }
         static void Free(Array* a) { vl::contacts::FreeEmailArray(a); }
         static void FreeTexts(Item& e) { vl::contacts::FreeTaskText(e.MailAddress); }
+        static Item Row(const StoreStatement& st) { return {static_cast<BYTE>(st.Int(2)), TaskText(st.Utf8(3))}; }
+        static void Add(std::vector<Item>& rows, const Item& email) { rows.push_back(email); }
     };
 
-    // Rows come by organisation, contact, type and then as stored, so one contact's rows are
-    // together; gather() adds the current row to its contact's rows, which end up in the
-    // order the contact's own look-up gives them.
-    template <class Kind, class Gather>
-    bool Read(StoreStatement& st, const wchar_t* userId, typename Kind::Array* Kids::*slot, Kind, Gather&& gather)
+    template <class Array>
+    struct Kept {
+        uint64_t key;
+        Array* array;
+    };
+
+    // The rows come in the order the contact's own look-up gives them: by organisation,
+    // contact, type and then as stored, so one contact's rows are together.
+    //
+    // A scan of the table in stored order is several times cheaper than walking the index and
+    // sorting each contact's rows by type in the store. A contact's rows are written together,
+    // so in the scan they come in one run, which is put in order by type here. Where that does
+    // not hold (an id or type stored as anything but an integer of the ids' range, a contact
+    // whose rows come in two runs), the store's own ordered read is taken instead.
+    template <class Kind>
+    bool Read(ContactDBHelper& store, const wchar_t* userId, const char* scanSql, const char* orderedSql,
+        std::vector<Kept<typename Kind::Array>>& kept, Kind)
     {
+        using Item = typename Kind::Item;
+        std::vector<Item> rows;
+        uint64_t current = 0;
+        auto gather = [&](uint64_t key, const Item& item) {
+            if (key != current)
+                Flush(current, rows, kept, Kind {});
+            current = key;
+            Kind::Add(rows, item);
+        };
+        bool scanned = true;
+        {
+            StoreStatement st(store, scanSql);
+            if (!st)
+                return false;
+            st.Bind(userId);
+            std::vector<std::pair<int64_t, Item>> run; // the current contact's rows with their types
+            uint64_t runKey = 0;
+            auto endRun = [&] {
+                std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (const auto& [type, item] : run)
+                    gather(runKey, item);
+                run.clear();
+            };
+            auto isId = [&](int column) {
+                return st.Type(column) == SQLITE_INTEGER && st.Int64(column) >= INT32_MIN &&
+                    st.Int64(column) <= INT32_MAX;
+            };
+            while (st.Step() == SQLITE_ROW) {
+                if (!isId(0) || !isId(1) || st.Type(2) != SQLITE_INTEGER) {
+                    scanned = false;
+                    break;
+                }
+                const uint64_t key = Key(st.Int(0), st.Int(1));
+                if (key != runKey && !run.empty())
+                    endRun();
+                runKey = key;
+                run.emplace_back(st.Int64(2), Kind::Row(st));
+            }
+            if (scanned && !run.empty()) {
+                endRun();
+            } else {
+                for (auto& [type, item] : run)
+                    Kind::FreeTexts(item);
+            }
+        }
+        if (scanned) {
+            Flush(current, rows, kept, Kind {});
+            std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+            const bool oneRunEach = std::adjacent_find(kept.begin(), kept.end(),
+                                        [](const auto& a, const auto& b) { return a.key == b.key; }) == kept.end();
+            if (oneRunEach)
+                return true;
+        }
+        for (auto& k : kept)
+            Kind::Free(k.array);
+        kept.clear();
+        for (auto& row : rows)
+            Kind::FreeTexts(row);
+        rows.clear();
+        current = 0;
+
+        StoreStatement st(store, orderedSql);
         if (!st)
             return false;
         st.Bind(userId);
-        std::vector<typename Kind::Item> rows;
-        uint64_t current = 0;
-        auto flush = [&] {
-            if (rows.empty())
-                return;
-            auto* array = Kind::Make();
-            auto* items = vl::contacts::TaskAllocItems<typename Kind::Item>(int(rows.size()));
-            if (array && items) {
-                std::copy(rows.begin(), rows.end(), items);
-                Kind::Fill(array, items, int(rows.size()));
-            } else {
-                CoTaskMemFree(items);
-                for (auto& row : rows)
-                    Kind::FreeTexts(row);
-                Kind::Free(array);
-                array = nullptr;
-            }
-            rows.clear();
-            Keep(current, array, slot, Kind {});
-        };
-        while (st.Step() == SQLITE_ROW) {
-            const uint64_t key = Key(st.Int(0), st.Int(1));
-            if (key != current)
-                flush();
-            current = key;
-            gather(rows);
+        while (st.Step() == SQLITE_ROW)
+            gather(Key(st.Int(0), st.Int(1)), Kind::Row(st));
+        Flush(current, rows, kept, Kind {});
+        // By key for the contacts' look-ups; of the rows of one key that come apart (another
+        // spelling of the same ids, which the contact's own look-up would not find), the
+        // first keep theirs.
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        size_t out = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (out > 0 && kept[out - 1].key == kept[i].key)
+                Kind::Free(kept[i].array);
+            else
+                kept[out++] = kept[i];
         }
-        flush();
+        kept.resize(out);
         return true;
     }
 
+    // Makes the gathered rows of a contact into its array.
     template <class Kind>
-    void Keep(uint64_t key, typename Kind::Array* array, typename Kind::Array* Kids::*slot, Kind)
+    static void Flush(uint64_t key, std::vector<typename Kind::Item>& rows,
+        std::vector<Kept<typename Kind::Array>>& kept, Kind)
     {
-        if (!array)
+        if (rows.empty())
             return;
-        auto*& kept = m_kids[key].*slot;
-        if (kept) { // another spelling of the same ids: its own look-up would not find these
+        auto* array = Kind::Make();
+        auto* items = vl::contacts::TaskAllocItems<typename Kind::Item>(int(rows.size()));
+        if (array && items) {
+            std::copy(rows.begin(), rows.end(), items);
+            Kind::Fill(array, items, int(rows.size()));
+            kept.push_back({key, array});
+        } else {
+            CoTaskMemFree(items);
+            for (auto& row : rows)
+                Kind::FreeTexts(row);
             Kind::Free(array);
-            return;
         }
-        kept = array;
+        rows.clear();
     }
 
+    // Contacts are read mostly in the order of their keys, so the one after the last found is
+    // tried before a search.
     template <class Kind>
-    typename Kind::Array* Take(uint64_t key, typename Kind::Array* Kids::*slot, Kind)
+    static typename Kind::Array* Take(uint64_t key, std::vector<Kept<typename Kind::Array>>& kept, size_t& hint, Kind)
     {
-        auto it = m_kids.find(key);
-        if (it == m_kids.end() || !(it->second.*slot))
+        auto it = kept.end();
+        if (hint < kept.size() && kept[hint].key == key)
+            it = kept.begin() + ptrdiff_t(hint);
+        else
+            it = std::lower_bound(kept.begin(), kept.end(), key, [](const auto& k, uint64_t v) { return k.key < v; });
+        if (it == kept.end() || it->key != key || !it->array)
             return Kind::Empty();
-        return std::exchange(it->second.*slot, nullptr);
+        hint = size_t(it - kept.begin()) + 1;
+        return std::exchange(it->array, nullptr);
     }
 
-    std::unordered_map<uint64_t, Kids> m_kids;
+    std::vector<Kept<_structVLLM_PHONEINFO_ARRAY>> m_phones;
+    std::vector<Kept<_structVLLM_EMAILINFO_ARRAY>> m_emails;
+    size_t m_phoneHint = 0;
+    size_t m_emailHint = 0;
 };
 
 } // namespace

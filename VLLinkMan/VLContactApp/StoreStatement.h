@@ -68,6 +68,8 @@ public:
 
     int Int(int column) const { return sqlite3_column_int(m_stmt, column); }
     int64_t Int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    // The value's storage class: SQLITE_INTEGER, SQLITE_TEXT, SQLITE_NULL and so on.
+    int Type(int column) const { return sqlite3_column_type(m_stmt, column); }
     std::string_view Utf8(int column) const;
     std::wstring Text(int column) const;
 

@@ -378,7 +378,9 @@ TEST_F(StorePagesTest, PagesThatMakeTheSaveAWholeCopyStopTheRowNotes)
     EXPECT_EQ(Dump(m_file), Dump(m_mem));
 }
 
-// What LoadContacts hands over against what the one-contact reads give.
+// What LoadContacts hands over against what the one-contact reads give: for rows as the
+// store writes them, for a contact whose rows were written at two times (read in the order
+// of the ids instead), and for ids stored as texts.
 TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
 {
     struct Case {
@@ -396,21 +398,26 @@ TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
         {0, 8, {}, {L"only@x.cn"}},
         {5, 9, {}, {}},
     };
-    for (const Case& c : cases) {
-        OwnedContact contact(c.org, 10, c.id, L"名");
-        if (c.phones.size())
-            contact.Phones(c.phones);
-        if (c.emails.size())
-            contact.Emails(c.emails);
-        ASSERT_EQ(m_mem.InsertContact(kUser, &contact.info), 1);
-    }
-    // Two e-mail addresses of one type, stored in the order the later read must keep.
-    ASSERT_TRUE(m_mem.ExecuteUtf8Sql("update TLMEMAIL set F_TYPE=3 where F_LMSERVERID=7;"));
-    // A phone row whose ids are spelled as texts reads as contact 5/7 again, after the rows of
-    // 6/7: the contact keeps what its own read gives, and no array is lost or freed twice.
-    ASSERT_TRUE(m_mem.ExecuteUtf8Sql(
-        "insert into TLMPHONE(F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_PHONENUMBER) "
-        "values('1001','5x','7x',0,'stray');"));
+    struct Variant {
+        const char* name;
+        const char* sql;       // run after the contacts are written
+        const wchar_t* phones57; // what contact 5/7 then reads
+    };
+    const Variant variants[] = {
+        {"as written", nullptr, L"6://s2/;6://s1/;0://m1/;0://m2/;1:86/10/w1/;1://分机w2/;"},
+        // A phone of 5/7 added after the others: its rows come in two runs.
+        {"a phone added later",
+            "insert into TLMPHONE(F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_PHONENUMBER) "
+            "values('1001',5,7,0,'m3');",
+            L"6://s2/;6://s1/;0://m1/;0://m2/;0://m3/;1:86/10/w1/;1://分机w2/;"},
+        // A phone row whose ids are spelled as texts reads as contact 5/7 again, after the
+        // rows of 6/7: the contact keeps what its own read gives, and no array is lost or
+        // freed twice.
+        {"ids spelled as texts",
+            "insert into TLMPHONE(F_OAINTERNALID,F_ORGSERVERID,F_LMSERVERID,F_TYPE,F_PHONENUMBER) "
+            "values('1001','5x','7x',0,'stray');",
+            L"6://s2/;6://s1/;0://m1/;0://m2/;1:86/10/w1/;1://分机w2/;"},
+    };
 
     auto phonesText = [](const _structVLLM_PHONEINFO_ARRAY* a) {
         std::wstring out;
@@ -425,29 +432,47 @@ TEST_F(StorePagesTest, LoadContactsGivesEachContactTheChildrenItsOwnReadsGive)
             out += std::to_wstring(a->pEmail[i].Type) + L":" + a->pEmail[i].MailAddress + L";";
         return out;
     };
-    std::map<std::pair<int, int>, std::pair<std::wstring, std::wstring>> loaded;
-    m_mem.LoadContacts(kUser, [&](tagContactLoadRow& row) {
-        const auto& content = row.Info.ContactContent;
-        EXPECT_NE(content.pPhoneArray, nullptr);
-        EXPECT_NE(content.pEmailArray, nullptr);
-        loaded[{row.Info.nOrgServerID, row.Info.nLMServerID}] = {
-            phonesText(content.pPhoneArray), emailsText(content.pEmailArray)};
-        return true;
-    });
-    ASSERT_EQ(loaded.size(), std::size(cases));
-    for (const Case& c : cases) {
-        auto* phones = vl::contacts::NewPhoneArray(0);
-        auto* emails = vl::contacts::NewEmailArray(0);
-        m_mem.SelectContactPhones(kUser, c.org, c.id, phones);
-        m_mem.SelectContactEmails(kUser, c.org, c.id, emails);
-        const auto& got = loaded[std::make_pair(c.org, c.id)];
-        EXPECT_EQ(got.first, phonesText(phones)) << c.org << "/" << c.id;
-        EXPECT_EQ(got.second, emailsText(emails)) << c.org << "/" << c.id;
-        vl::contacts::FreePhoneArray(phones);
-        vl::contacts::FreeEmailArray(emails);
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        ContactDBHelper store;
+        ASSERT_TRUE(store.Open(m_path.c_str(), TRUE));
+        ASSERT_TRUE(store.LoadFromDb(m_file.Connection()));
+        for (const Case& c : cases) {
+            OwnedContact contact(c.org, 10, c.id, L"名");
+            if (c.phones.size())
+                contact.Phones(c.phones);
+            if (c.emails.size())
+                contact.Emails(c.emails);
+            ASSERT_EQ(store.InsertContact(kUser, &contact.info), 1);
+        }
+        // Two e-mail addresses of one type, stored in the order the later read must keep.
+        ASSERT_TRUE(store.ExecuteUtf8Sql("update TLMEMAIL set F_TYPE=3 where F_LMSERVERID=7;"));
+        if (v.sql)
+            ASSERT_TRUE(store.ExecuteUtf8Sql(v.sql));
+
+        std::map<std::pair<int, int>, std::pair<std::wstring, std::wstring>> loaded;
+        store.LoadContacts(kUser, [&](tagContactLoadRow& row) {
+            const auto& content = row.Info.ContactContent;
+            EXPECT_NE(content.pPhoneArray, nullptr);
+            EXPECT_NE(content.pEmailArray, nullptr);
+            loaded[{row.Info.nOrgServerID, row.Info.nLMServerID}] = {
+                phonesText(content.pPhoneArray), emailsText(content.pEmailArray)};
+            return true;
+        });
+        ASSERT_EQ(loaded.size(), std::size(cases));
+        for (const Case& c : cases) {
+            auto* phones = vl::contacts::NewPhoneArray(0);
+            auto* emails = vl::contacts::NewEmailArray(0);
+            store.SelectContactPhones(kUser, c.org, c.id, phones);
+            store.SelectContactEmails(kUser, c.org, c.id, emails);
+            const auto& got = loaded[std::make_pair(c.org, c.id)];
+            EXPECT_EQ(got.first, phonesText(phones)) << c.org << "/" << c.id;
+            EXPECT_EQ(got.second, emailsText(emails)) << c.org << "/" << c.id;
+            vl::contacts::FreePhoneArray(phones);
+            vl::contacts::FreeEmailArray(emails);
+        }
+        EXPECT_EQ(loaded[std::make_pair(5, 7)].first, v.phones57);
     }
-    EXPECT_EQ(loaded[std::make_pair(5, 7)].first,
-        L"6://s2/;6://s1/;0://m1/;0://m2/;1:86/10/w1/;1://分机w2/;");
 }
 
 } // namespace
