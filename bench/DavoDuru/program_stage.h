@@ -160,6 +160,33 @@ inline int StartDouble(Child& dbl, std::string& error)
     return locator;
 }
 
+// A session bus of our own, as a desktop session has one; DBUS_SESSION_BUS_ADDRESS names it.
+// Without one, the first text field of a Qt program (its accessibility bridge) had the D-Bus
+// library look for a bus through the X server and then fork the whole program to start one,
+// which no desktop start does. False, with the environment as it was, when none could start.
+inline bool StartSessionBus(Child& bus, std::string& error)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return false;
+    ::fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, {}, out[1]);
+    ::close(out[1]);
+    std::string address;
+    pollfd p {out[0], POLLIN, 0};
+    char c;
+    while (bus.pid > 0 && ::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+        address += c;
+    ::close(out[0]);
+    if (address.empty()) {
+        bus.End();
+        error = "dbus-daemon did not start";
+        return false;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
+}
+
 // A program folder of its own under /tmp with the skin, the runtime, configuration and home
 // folders; the environment that points the program at them.
 struct Sandbox {

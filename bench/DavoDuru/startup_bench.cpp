@@ -5,7 +5,8 @@
 // start a new user makes: a fresh program folder (the build's skin only, no configuration)
 // whose built-in servers cannot be reached, made anew for every start; and an empty Qt 6
 // Widgets window measured the same way. The harness ends only the children it started, by
-// their pids. Runs on $DISPLAY, or on an Xvfb of its own when none is set.
+// their pids. Runs on $DISPLAY, or on an Xvfb of its own when none is set, and on the session
+// bus, or on a dbus-daemon of its own when none is set.
 #include "program_stage.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@ public:
     ~Stage()
     {
         m_double.End();
+        m_bus.End();
         m_xvfb.End();
     }
 
@@ -40,6 +42,12 @@ private:
     {
         if (!std::getenv("DISPLAY") && !StartXvfb(m_xvfb, error))
             return;
+        // The programs start in a desktop session: with its bus. Where none can start, they
+        // are measured without one.
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !StartSessionBus(m_bus, error)) {
+            std::fprintf(stderr, "startup bench: %s; measured without a session bus\n", error.c_str());
+            error.clear();
+        }
         const int locator = StartDouble(m_double, error);
         if (locator == 0)
             return;
@@ -52,7 +60,7 @@ private:
         ok = true;
     }
 
-    Child m_xvfb, m_double;
+    Child m_xvfb, m_bus, m_double;
 };
 
 // Starts the program with a report descriptor; the seconds to its first paint, or < 0.
