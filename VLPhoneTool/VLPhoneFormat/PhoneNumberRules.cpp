@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <locale>
 #include <stdexcept>
@@ -181,11 +182,20 @@ void EraseAll(std::wstring& buffer, std::wstring_view chars)
     std::erase_if(buffer, [chars](wchar_t c) { return chars.find(c) != std::wstring_view::npos; });
 }
 
+// The patterns compile on a thread of their own from the first object on: neither the start
+// of the program that makes it nor its first call waits for all of it, a call that comes
+// first only for what is left. At exit the future waits for the compiling to end before the
+// statics it uses go.
+void CompilePatternsAhead()
+{
+    static const std::future<void> compiling = std::async(std::launch::async, [] { Patterns::Get(); });
+}
+
 } // namespace
 
 CPhoneNumberRules::CPhoneNumberRules() : m_tables(NumberTables::Get())
 {
-    Patterns::Get(); // the first object pays for compiling, not its first call
+    CompilePatternsAhead();
 }
 
 bool CPhoneNumberRules::IsValidNumberFormat(std::wstring_view text) const
