@@ -97,6 +97,18 @@ inline Child Spawn(const std::vector<std::string>& argv, const std::vector<std::
     return c;
 }
 
+// The first line a child writes to the pipe `fd` (without its line break), waiting up to 10 s
+// for each byte; what came before a silence or the end.
+inline std::string FirstLineOf(int fd)
+{
+    std::string line;
+    pollfd p {fd, POLLIN, 0};
+    char c;
+    while (::poll(&p, 1, 10000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
 // An Xvfb of our own (1024 × 768), ending with us; DISPLAY names it.
 inline bool StartXvfb(Child& xvfb, std::string& error)
 {
@@ -117,11 +129,7 @@ inline bool StartXvfb(Child& xvfb, std::string& error)
     }
     ::close(fds[1]);
     xvfb.pid = pid;
-    std::string number;
-    pollfd p {fds[0], POLLIN, 0};
-    char c;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+    const std::string number = FirstLineOf(fds[0]);
     ::close(fds[0]);
     if (number.empty()) {
         error = "Xvfb did not start";
@@ -172,11 +180,7 @@ inline bool StartSessionBus(Child& bus, std::string& error)
     ::fcntl(out[0], F_SETFD, FD_CLOEXEC);
     bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, {}, out[1]);
     ::close(out[1]);
-    std::string address;
-    pollfd p {out[0], POLLIN, 0};
-    char c;
-    while (bus.pid > 0 && ::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-        address += c;
+    const std::string address = bus.pid > 0 ? FirstLineOf(out[0]) : std::string();
     ::close(out[0]);
     if (address.empty()) {
         bus.End();
