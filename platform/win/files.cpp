@@ -222,6 +222,24 @@ unsigned CurrentUmask()
     return mask;
 }
 
+// Reads up to `count` bytes into `into`, going on after an interrupted call, until the count
+// or the end; false on an error. `got` tells how many came.
+bool ReadUpTo(int fd, char* into, size_t count, size_t& got)
+{
+    got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, into + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
@@ -255,19 +273,10 @@ bool ReadAllFrom(int fd, std::string& out, uint64_t cap)
             return false;
         out.resize(have + rest);
         size_t got = 0;
-        while (got < rest) {
-            const ssize_t m = ::read(fd, out.data() + have + got, rest - got);
-            if (m < 0 && errno == EINTR)
-                continue;
-            if (m <= 0) {
-                out.resize(have + got);
-                if (m < 0)
-                    return false;
-                break;
-            }
-            got += size_t(m);
-        }
+        const bool read = ReadUpTo(fd, out.data() + have, rest, got);
         out.resize(have + got);
+        if (!read)
+            return false;
     }
 }
 
@@ -290,20 +299,10 @@ bool ReadFileStart(const std::string& utf8Path, std::string& out, size_t count)
         return false;
     out.resize(count);
     size_t got = 0;
-    bool ok = true;
-    while (got < count) {
-        const ssize_t n = ::read(fd, out.data() + got, count - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        got += size_t(n);
-    }
+    const bool read = ReadUpTo(fd, out.data(), count, got);
     ::close(fd);
-    out.resize(ok ? got : 0);
-    return ok;
+    out.resize(read ? got : 0);
+    return read;
 }
 
 bool WriteAllTo(int fd, std::string_view bytes)
