@@ -1111,78 +1111,21 @@ private:
     bool Read(ContactDBHelper& store, const wchar_t* userId, const char* scanSql, const char* orderedSql,
         std::vector<Kept<typename Kind::Array>>& kept, Kind)
     {
-        using Item = typename Kind::Item;
-        std::vector<Item> rows;
-        uint64_t current = 0;
-        auto gather = [&](uint64_t key, const Item& item) {
-            if (key != current)
-                Flush(current, rows, kept, Kind {});
-            current = key;
-            Kind::Add(rows, item);
-        };
-        bool scanned = true;
-        {
-            StoreStatement st(store, scanSql);
-            if (!st)
-                return false;
-            st.Bind(userId);
-            std::vector<std::pair<int64_t, Item>> run; // the current contact's rows with their types
-            uint64_t runKey = 0;
-            auto endRun = [&] {
-                std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-                for (const auto& [type, item] : run)
-                    gather(runKey, item);
-                run.clear();
-            };
-            auto isId = [&](int column) {
-                return st.Type(column) == SQLITE_INTEGER && st.Int64(column) >= INT32_MIN &&
-                    st.Int64(column) <= INT32_MAX;
-            };
-            while (st.Step() == SQLITE_ROW) {
-                if (!isId(0) || !isId(1) || st.Type(2) != SQLITE_INTEGER) {
-                    scanned = false;
-                    break;
-                }
-                const uint64_t key = Key(st.Int(0), st.Int(1));
-                if (key != runKey && !run.empty())
-                    endRun();
-                runKey = key;
-                run.emplace_back(st.Int64(2), Kind::Row(st));
-            }
-            if (scanned && !run.empty()) {
-                endRun();
-            } else {
-                for (auto& [type, item] : run)
-                    Kind::FreeTexts(item);
-            }
-        }
-        if (scanned) {
-            Flush(current, rows, kept, Kind {});
-            std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-            const bool oneRunEach = std::adjacent_find(kept.begin(), kept.end(),
-                                        [](const auto& a, const auto& b) { return a.key == b.key; }) == kept.end();
-            if (oneRunEach)
-                return true;
-        }
+        bool placed = false;
+        if (!Scan(store, userId, scanSql, kept, placed, Kind {}))
+            return false;
+        ByKey(kept);
+        const auto sameKey = [](const auto& a, const auto& b) { return a.key == b.key; };
+        if (placed && std::adjacent_find(kept.begin(), kept.end(), sameKey) == kept.end())
+            return true;
         for (auto& k : kept)
             Kind::Free(k.array);
         kept.clear();
-        for (auto& row : rows)
-            Kind::FreeTexts(row);
-        rows.clear();
-        current = 0;
-
-        StoreStatement st(store, orderedSql);
-        if (!st)
+        if (!ReadOrdered(store, userId, orderedSql, kept, Kind {}))
             return false;
-        st.Bind(userId);
-        while (st.Step() == SQLITE_ROW)
-            gather(Key(st.Int(0), st.Int(1)), Kind::Row(st));
-        Flush(current, rows, kept, Kind {});
-        // By key for the contacts' look-ups; of the rows of one key that come apart (another
-        // spelling of the same ids, which the contact's own look-up would not find), the
-        // first keep theirs.
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        ByKey(kept);
+        // Of the rows of one key that come apart (another spelling of the same ids, which the
+        // contact's own look-up would not find), the first keep theirs.
         size_t out = 0;
         for (size_t i = 0; i < kept.size(); ++i) {
             if (out > 0 && kept[out - 1].key == kept[i].key)
@@ -1192,6 +1135,98 @@ private:
         }
         kept.resize(out);
         return true;
+    }
+
+    // Rows in their contacts' order, each contact's rows made into its array when the next
+    // contact's come.
+    template <class Kind>
+    class Gatherer {
+    public:
+        explicit Gatherer(std::vector<Kept<typename Kind::Array>>& kept) : m_kept(kept) {}
+        ~Gatherer()
+        {
+            for (auto& row : m_rows)
+                Kind::FreeTexts(row);
+        }
+        void Add(uint64_t key, const typename Kind::Item& item)
+        {
+            if (key != m_current)
+                Flush(m_current, m_rows, m_kept, Kind {});
+            m_current = key;
+            Kind::Add(m_rows, item);
+        }
+        void End() { Flush(m_current, m_rows, m_kept, Kind {}); }
+
+    private:
+        std::vector<Kept<typename Kind::Array>>& m_kept;
+        std::vector<typename Kind::Item> m_rows;
+        uint64_t m_current = 0;
+    };
+
+    // The table in stored order, each contact's run of rows put in order by type. `placed` is
+    // false, with what was gathered left unfinished, at a row whose ids or type the scan
+    // cannot order as the store does.
+    template <class Kind>
+    static bool Scan(ContactDBHelper& store, const wchar_t* userId, const char* sql,
+        std::vector<Kept<typename Kind::Array>>& kept, bool& placed, Kind)
+    {
+        StoreStatement st(store, sql);
+        if (!st)
+            return false;
+        st.Bind(userId);
+        Gatherer<Kind> gather(kept);
+        std::vector<std::pair<int64_t, typename Kind::Item>> run; // the contact's rows with their types
+        uint64_t runKey = 0;
+        auto endRun = [&] {
+            std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [type, item] : run)
+                gather.Add(runKey, item);
+            run.clear();
+        };
+        auto isId = [&](int column) {
+            return st.Type(column) == SQLITE_INTEGER && st.Int64(column) >= INT32_MIN && st.Int64(column) <= INT32_MAX;
+        };
+        placed = false;
+        while (st.Step() == SQLITE_ROW) {
+            if (!isId(0) || !isId(1) || st.Type(2) != SQLITE_INTEGER) {
+                for (auto& [type, item] : run)
+                    Kind::FreeTexts(item);
+                return true;
+            }
+            const uint64_t key = Key(st.Int(0), st.Int(1));
+            if (key != runKey && !run.empty())
+                endRun();
+            runKey = key;
+            run.emplace_back(st.Int64(2), Kind::Row(st));
+        }
+        if (!run.empty())
+            endRun();
+        gather.End();
+        placed = true;
+        return true;
+    }
+
+    // The store's own ordered read.
+    template <class Kind>
+    static bool ReadOrdered(ContactDBHelper& store, const wchar_t* userId, const char* sql,
+        std::vector<Kept<typename Kind::Array>>& kept, Kind)
+    {
+        StoreStatement st(store, sql);
+        if (!st)
+            return false;
+        st.Bind(userId);
+        Gatherer<Kind> gather(kept);
+        while (st.Step() == SQLITE_ROW)
+            gather.Add(Key(st.Int(0), st.Int(1)), Kind::Row(st));
+        gather.End();
+        return true;
+    }
+
+    // By key, for the contacts' look-ups; rows of one key stay in the order they came.
+    template <class Array>
+    static void ByKey(std::vector<Kept<Array>>& kept)
+    {
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     }
 
     // Makes the gathered rows of a contact into its array.
