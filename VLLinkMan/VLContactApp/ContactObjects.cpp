@@ -4,6 +4,7 @@
 #include "ContactRequestManager.h"
 
 #include "VLPhoneFormat_i.h"
+#include "win/block_pool.h"
 #include "win/debug.h"
 #include "win/format.h"
 
@@ -676,6 +677,39 @@ HRESULT CDepartment::GetHaveMailboxContactCount(LONG* pCount)
 }
 
 // ---- Contact -------------------------------------------------------------------------------
+
+namespace {
+
+vl::BlockPool& ContactPool()
+{
+    // Never destroyed: a contact let go while the program ends still finds its pool.
+    static vl::BlockPool* const pool = new vl::BlockPool(sizeof(CComObject<CContact>));
+    return *pool;
+}
+
+} // namespace
+
+void* CContact::operator new(size_t size)
+{
+    if (void* object = operator new(size, std::nothrow))
+        return object;
+    throw std::bad_alloc();
+}
+
+void* CContact::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return size <= ContactPool().BlockSize() ? ContactPool().Allocate() : nullptr;
+}
+
+void CContact::operator delete(void* object) noexcept
+{
+    ContactPool().Free(object);
+}
+
+void CContact::operator delete(void* object, const std::nothrow_t&) noexcept
+{
+    ContactPool().Free(object);
+}
 
 void CContact::FinalRelease()
 {

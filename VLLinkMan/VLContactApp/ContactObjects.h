@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -342,6 +343,12 @@ public:
         COM_INTERFACE_ENTRY2(IDispatch, IContact)
     END_COM_MAP()
     void FinalRelease();
+    // A synchronised book makes its contacts by the hundred thousand, so their objects come
+    // from a pool of blocks of their size (a larger class derived from it cannot be made).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* object) noexcept;
+    static void operator delete(void* object, const std::nothrow_t&) noexcept;
 
     HRESULT get_OrgServerID(LONG* pVal) override;
     HRESULT put_OrgServerID(LONG newVal) override;
