@@ -1061,6 +1061,7 @@ private:
     struct Phones {
         using Array = _structVLLM_PHONEINFO_ARRAY;
         using Item = _structVLLM_PHONEINFO;
+        static constexpr const char* kRowCount = "select count(*) from TLMPHONE;";
         static Array* Make() { return vl::contacts::NewPhoneArray(0); }
         static Array* Empty() { return vl::contacts::SharedEmptyPhoneArray(); }
         static void Fill(Array* a, Item* items, int n) { a->pPhone = items; a->nPhoneCount = n; }
@@ -1084,6 +1085,7 @@ private:
     struct Emails {
         using Array = _structVLLM_EMAILINFO_ARRAY;
         using Item = _structVLLM_EMAILINFO;
+        static constexpr const char* kRowCount = "select count(*) from TLMEMAIL;";
         static Array* Make() { return vl::contacts::NewEmailArray(0); }
         static Array* Empty() { return vl::contacts::SharedEmptyEmailArray(); }
         static void Fill(Array* a, Item* items, int n) { a->pEmail = items; a->nEmailCount = n; }
@@ -1111,6 +1113,10 @@ private:
     bool Read(ContactDBHelper& store, const wchar_t* userId, const char* scanSql, const char* orderedSql,
         std::vector<Kept<typename Kind::Array>>& kept, Kind)
     {
+        // No more arrays than rows: the room is taken once rather than grown (fresh memory
+        // each time), and what is not filled is never touched.
+        if (StoreStatement count(store, Kind::kRowCount); count && count.Step() == SQLITE_ROW)
+            kept.reserve(size_t(std::max<int64_t>(count.Int64(0), 0)));
         bool placed = false;
         if (!Scan(store, userId, scanSql, kept, placed, Kind {}))
             return false;
@@ -1222,11 +1228,14 @@ private:
         return true;
     }
 
-    // By key, for the contacts' look-ups; rows of one key stay in the order they came.
+    // By key, for the contacts' look-ups; rows of one key stay in the order they came. A book
+    // the synchronisation wrote page by page is often in key order already: one pass sees it.
     template <class Array>
     static void ByKey(std::vector<Kept<Array>>& kept)
     {
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        const auto byKey = [](const auto& a, const auto& b) { return a.key < b.key; };
+        if (!std::is_sorted(kept.begin(), kept.end(), byKey))
+            std::stable_sort(kept.begin(), kept.end(), byKey);
     }
 
     // Makes the gathered rows of a contact into its array.
