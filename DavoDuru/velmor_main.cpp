@@ -1,6 +1,8 @@
 // velmor: the desktop client.
 #include "VelmorApp.h"
 
+#include "win/pages.h"
+
 #include <malloc.h>
 
 DUvevOvizOzi theApp;
@@ -15,5 +17,8 @@ int main(int argc, char** argv)
     // in again by the next window.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // The first windows then write some megabytes of fresh heap, a fault a page on the GUI
+    // thread; another core makes the next few megabytes present while the start goes on.
+    vl::WarmHeapTop(7 << 20);
     return AfxWinMain(argc, argv);
 }

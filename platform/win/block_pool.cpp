@@ -1,10 +1,8 @@
 #include "block_pool.h"
 
-#include <sys/mman.h>
+#include "pages.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -37,10 +35,6 @@ constexpr size_t kBlockAlign = 16;
 // The slab's own record, ahead of its blocks.
 constexpr size_t kHeaderBytes = 64;
 static_assert(kHeaderBytes % kBlockAlign == 0);
-
-// A kernel without the call (before Linux 5.14) answers EINVAL once; the pages then
-// become present by faults, as anywhere else.
-std::atomic<bool> g_populateWorks {true};
 
 } // namespace
 
@@ -121,9 +115,7 @@ void BlockPool::MakePresent(Slab* slab, const char* upTo) noexcept
     const char* slabEnd = reinterpret_cast<const char*>(slab) + kSlabBytes;
     while (slab->present < upTo) {
         const size_t run = std::min(kPresentRun, size_t(slabEnd - slab->present));
-        if (g_populateWorks.load(std::memory_order_relaxed) &&
-            madvise(slab->present, run, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-            g_populateWorks.store(false, std::memory_order_relaxed);
+        MakePagesPresent(slab->present, run);
         slab->present += run;
     }
 }

@@ -1,0 +1,49 @@
+#include "pages.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace vl {
+
+namespace {
+
+// The allocator's own pad for the heap's growth (mallopt(3)).
+constexpr int kDefaultTopPad = 128 * 1024;
+
+} // namespace
+
+bool MakePagesPresent(void* start, size_t bytes) noexcept
+{
+    // A kernel without the call refuses it at once, as it refuses a read-only range.
+    return madvise(start, bytes, MADV_POPULATE_WRITE) == 0;
+}
+
+void WarmHeapTop(size_t bytes)
+{
+    // A block a page larger than all the heap has free makes the heap grow, by the pad more
+    // than it asks; freed, it joins the top again, which stays while it is under the trim
+    // threshold.
+    const size_t free = mallinfo2().fordblks;
+    const char* before = static_cast<const char*>(sbrk(0));
+    mallopt(M_TOP_PAD, int(bytes));
+    char* probe = static_cast<char*>(std::malloc(free + 4096));
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+    std::free(probe);
+    // A block mapped apart, or a top handed back when the block was freed, leaves nothing.
+    char* const after = static_cast<char*>(sbrk(0));
+    if (!probe || after <= before || probe >= after)
+        return;
+    auto* start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(probe) & ~uintptr_t(getpagesize() - 1));
+    try {
+        std::thread([start, after] { MakePagesPresent(start, size_t(after - start)); }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+} // namespace vl
