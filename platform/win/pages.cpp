@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -41,7 +42,14 @@ void WarmHeapTop(size_t bytes)
         return;
     auto* start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(probe) & ~uintptr_t(getpagesize() - 1));
     try {
-        std::thread([start, after] { MakePagesPresent(start, size_t(after - start)); }).detach();
+        std::thread([start, after] {
+            // A run at a time: while the kernel makes a run present the process's mappings
+            // are held for reading, and the GUI thread's next mapping (a library it loads, a
+            // thread it starts) waits for the run, not the megabytes.
+            constexpr size_t kRun = size_t(64) << 10;
+            for (char* run = start; run < after; run += kRun)
+                MakePagesPresent(run, std::min(kRun, size_t(after - run)));
+        }).detach();
     } catch (const std::system_error&) {
     }
 }
