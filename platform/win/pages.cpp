@@ -30,10 +30,10 @@ void WarmHeapTop(size_t bytes)
     // A block a page larger than all the heap has free makes the heap grow, by the pad more
     // than it asks; freed, it joins the top again, which stays while it is under the trim
     // threshold.
-    const size_t free = mallinfo2().fordblks;
+    const size_t freeBytes = mallinfo2().fordblks;
     const char* before = static_cast<const char*>(sbrk(0));
     mallopt(M_TOP_PAD, int(bytes));
-    char* probe = static_cast<char*>(std::malloc(free + 4096));
+    char* probe = static_cast<char*>(std::malloc(freeBytes + 4096));
     mallopt(M_TOP_PAD, kDefaultTopPad);
     std::free(probe);
     // A block mapped apart, or a top handed back when the block was freed, leaves nothing.
