@@ -1,20 +1,14 @@
 #include "block_pool.h"
 
 #include "pages.h"
+#include "sanitizer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VL_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VL_POOL_ASAN 1
-#endif
-#endif
-#ifdef VL_POOL_ASAN
+#if VL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define VL_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define VL_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
@@ -29,7 +23,7 @@ namespace {
 
 // Slabs are aligned to their size, so a block finds its slab by masking its address.
 constexpr size_t kSlabBytes = size_t(2) << 20;
-// Pages made present per call: 64 of them, so a small pool holds little it does not use.
+// Pages made present ahead at a time: 64 of them, so a small pool holds little it does not use.
 constexpr size_t kPresentRun = size_t(256) << 10;
 constexpr size_t kBlockAlign = 16;
 // The slab's own record, ahead of its blocks.

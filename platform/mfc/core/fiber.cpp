@@ -23,6 +23,7 @@
 #include "win/debug.h"
 #include "win/kernel.h"
 #include "win/kernel_watch.h"
+#include "win/sanitizer.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -34,14 +35,7 @@
 #include <cstdlib>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VL_FIBER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VL_FIBER_ASAN 1
-#endif
-#endif
-#ifdef VL_FIBER_ASAN
+#if VL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -88,7 +82,7 @@ std::vector<ThreadPtr>& FiberThreads()
 
 void StartSwitch(void** fakeStack, const void* bottom, size_t size)
 {
-#ifdef VL_FIBER_ASAN
+#if VL_ADDRESS_SANITIZER
     __sanitizer_start_switch_fiber(fakeStack, bottom, size);
 #else
     (void)fakeStack, (void)bottom, (void)size;
@@ -97,7 +91,7 @@ void StartSwitch(void** fakeStack, const void* bottom, size_t size)
 
 void FinishSwitch(void* fakeStack, const void** oldBottom, size_t* oldSize)
 {
-#ifdef VL_FIBER_ASAN
+#if VL_ADDRESS_SANITIZER
     __sanitizer_finish_switch_fiber(fakeStack, oldBottom, oldSize);
 #else
     (void)fakeStack, (void)oldBottom, (void)oldSize;
@@ -130,7 +124,7 @@ void FiberEntry()
 // that frame would outlive it in memory a later mapping may reuse.
 void ClearStackMarks(Fiber* f)
 {
-#ifdef VL_FIBER_ASAN
+#if VL_ADDRESS_SANITIZER
     ASAN_UNPOISON_MEMORY_REGION(f->stack, f->stackSize);
 #else
     (void)f;

@@ -1,4 +1,5 @@
 #include "win/pages.h"
+#include "win/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +63,6 @@ TEST(Pages, RefusesARangeThatIsNotAllMapped)
     munmap(region + 2 * kPage, kPage);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VL_TEST_OWN_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VL_TEST_OWN_HEAP 0
-#endif
-#endif
-#ifndef VL_TEST_OWN_HEAP
-#define VL_TEST_OWN_HEAP 1
-#endif
-
 // Run in a fresh process: the heap then holds as little free as a program's at its start.
 [[noreturn]] void WarmTheTopAndLook()
 {
@@ -106,7 +96,7 @@ TEST(Pages, RefusesARangeThatIsNotAllMapped)
 
 TEST(PagesDeathTest, TheHeapsNewTopBecomesPresentOnAnotherThread)
 {
-    if (!VL_TEST_OWN_HEAP)
+    if (VL_ADDRESS_SANITIZER)
         GTEST_SKIP() << "the sanitizer's allocator does not grow the heap";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(WarmTheTopAndLook(), testing::ExitedWithCode(0), "");
