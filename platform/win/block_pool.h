@@ -1,11 +1,8 @@
 // Blocks of one size for objects made by the ten thousand at once and let go one by one, in
-// any order and from any thread (the contacts of a synchronised address book).
-//
-// A fresh page of the heap becomes present through a page fault at its first write. On a
-// virtual machine a fault costs several microseconds, far more than filling the object that
-// lands on the page, so a hundred thousand objects spend most of their making in faults. The
-// pool cuts its blocks from slabs whose pages it asks the kernel to make present a run at a
-// time, ahead of the blocks it hands out.
+// any order and from any thread (the contacts of a synchronised address book). Made one by
+// one on the heap, such objects spend most of their making in page faults (pages.h); the pool
+// cuts its blocks from slabs whose pages it has made present a run ahead of the blocks it
+// hands out.
 #pragma once
 
 #include <cstddef>

@@ -21,8 +21,16 @@ constexpr int kDefaultTopPad = 128 * 1024;
 
 bool MakePagesPresent(void* start, size_t bytes) noexcept
 {
-    // A kernel without the call refuses it at once, as it refuses a read-only range.
-    return madvise(start, bytes, MADV_POPULATE_WRITE) == 0;
+    // A run at a time: while the kernel makes a run present the process's mappings are held
+    // for reading, and another thread's next mapping (a library it loads, a thread it starts)
+    // waits for the run, not the megabytes. A kernel without the call refuses it at once, as
+    // it refuses a read-only range.
+    constexpr size_t kRun = size_t(64) << 10;
+    auto* at = static_cast<char*>(start);
+    for (char* const end = at + bytes; at < end; at += kRun)
+        if (madvise(at, std::min(kRun, size_t(end - at)), MADV_POPULATE_WRITE) != 0)
+            return false;
+    return true;
 }
 
 void WarmHeapTop(size_t bytes)
@@ -42,14 +50,7 @@ void WarmHeapTop(size_t bytes)
         return;
     auto* start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(probe) & ~uintptr_t(getpagesize() - 1));
     try {
-        std::thread([start, after] {
-            // A run at a time: while the kernel makes a run present the process's mappings
-            // are held for reading, and the GUI thread's next mapping (a library it loads, a
-            // thread it starts) waits for the run, not the megabytes.
-            constexpr size_t kRun = size_t(64) << 10;
-            for (char* run = start; run < after; run += kRun)
-                MakePagesPresent(run, std::min(kRun, size_t(after - run)));
-        }).detach();
+        std::thread([start, after] { MakePagesPresent(start, size_t(after - start)); }).detach();
     } catch (const std::system_error&) {
     }
 }

@@ -8,7 +8,7 @@
 namespace vl {
 
 // Makes the pages of [start, start + bytes) present and writable, their contents unchanged
-// (`start` page-aligned). False when the kernel cannot (before Linux 5.14; the pages then come
+// (`start` page-aligned), 64 KB at a time. False when the kernel cannot (before Linux 5.14; the pages then come
 // by faults, as anywhere) or the range is not all mapped.
 bool MakePagesPresent(void* start, size_t bytes) noexcept;
 
