@@ -29,6 +29,22 @@ bool Intact(const Marked& m, size_t size)
     return std::all_of(words, words + size / sizeof(uint32_t), [&](uint32_t w) { return w == m.mark; });
 }
 
+// A block of the pool, filled with `mark` and kept in `into`; false when the pool gave none.
+bool TakeMarked(vl::BlockPool& pool, uint32_t mark, std::vector<Marked>& into)
+{
+    const Marked m {pool.Allocate(), mark};
+    if (!m.block)
+        return false;
+    Fill(m, pool.BlockSize());
+    into.push_back(m);
+    return true;
+}
+
+bool AllIntact(const std::vector<Marked>& blocks, size_t size)
+{
+    return std::all_of(blocks.begin(), blocks.end(), [&](const Marked& m) { return Intact(m, size); });
+}
+
 TEST(BlockPool, BlocksAreAlignedApartAndOutliveTheSlabTheyStartIn)
 {
     // Block sizes as asked, rounded up to 16 and to a pointer's size at least.
@@ -44,14 +60,11 @@ TEST(BlockPool, BlocksAreAlignedApartAndOutliveTheSlabTheyStartIn)
         const uint32_t count = uint32_t(5 * (size_t(2) << 20) / size.given) + 7;
         std::vector<Marked> blocks;
         for (uint32_t i = 0; i < count; ++i) {
-            Marked m {pool.Allocate(), i};
-            ASSERT_NE(m.block, nullptr);
-            ASSERT_EQ(reinterpret_cast<uintptr_t>(m.block) % 16, 0u);
-            Fill(m, pool.BlockSize());
-            blocks.push_back(m);
+            ASSERT_TRUE(TakeMarked(pool, i, blocks));
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks.back().block) % 16, 0u);
         }
         EXPECT_GE(pool.SlabCount(), 5u);
-        EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end(), [&](const Marked& m) { return Intact(m, pool.BlockSize()); }));
+        EXPECT_TRUE(AllIntact(blocks, pool.BlockSize()));
         for (const Marked& m : blocks)
             pool.Free(m.block);
         // One empty slab is kept for what comes next.
@@ -65,12 +78,8 @@ TEST(BlockPool, BlocksFreedInAnyOrderAreTakenAgainBeforeNewSlabs)
     std::mt19937 random(7);
     std::vector<Marked> live;
     uint32_t next = 0;
-    for (int i = 0; i < 30000; ++i) {
-        Marked m {pool.Allocate(), next++};
-        ASSERT_NE(m.block, nullptr);
-        Fill(m, pool.BlockSize());
-        live.push_back(m);
-    }
+    for (int i = 0; i < 30000; ++i)
+        ASSERT_TRUE(TakeMarked(pool, next++, live));
     const size_t slabs = pool.SlabCount();
     // Half go back in random order; as many come again, mixed with more going back.
     std::shuffle(live.begin(), live.end(), random);
@@ -78,10 +87,7 @@ TEST(BlockPool, BlocksFreedInAnyOrderAreTakenAgainBeforeNewSlabs)
         pool.Free(live[i].block);
     live.erase(live.begin(), live.begin() + 15000);
     for (int round = 0; round < 15000; ++round) {
-        Marked m {pool.Allocate(), next++};
-        ASSERT_NE(m.block, nullptr);
-        Fill(m, pool.BlockSize());
-        live.push_back(m);
+        ASSERT_TRUE(TakeMarked(pool, next++, live));
         if (round % 3 == 0) {
             const size_t at = random() % live.size();
             pool.Free(live[at].block);
@@ -89,7 +95,7 @@ TEST(BlockPool, BlocksFreedInAnyOrderAreTakenAgainBeforeNewSlabs)
         }
     }
     EXPECT_LE(pool.SlabCount(), slabs);
-    EXPECT_TRUE(std::all_of(live.begin(), live.end(), [&](const Marked& m) { return Intact(m, pool.BlockSize()); }));
+    EXPECT_TRUE(AllIntact(live, pool.BlockSize()));
     for (const Marked& m : live)
         pool.Free(m.block);
     EXPECT_EQ(pool.SlabCount(), 1u);
@@ -131,20 +137,16 @@ TEST(BlockPool, ThreadsTakeAndGiveBackEachOthersBlocks)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i) {
-                Marked m {pool.Allocate(), uint32_t(t * kPerThread + i)};
-                if (!m.block)
+            for (int i = 0; i < kPerThread; ++i)
+                if (!TakeMarked(pool, uint32_t(t * kPerThread + i), made[size_t(t)]))
                     return;
-                Fill(m, pool.BlockSize());
-                made[size_t(t)].push_back(m);
-            }
         });
     for (auto& thread : threads)
         thread.join();
     threads.clear();
     for (const auto& blocks : made) {
         ASSERT_EQ(blocks.size(), size_t(kPerThread));
-        EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end(), [&](const Marked& m) { return Intact(m, pool.BlockSize()); }));
+        EXPECT_TRUE(AllIntact(blocks, pool.BlockSize()));
     }
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
