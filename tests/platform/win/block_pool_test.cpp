@@ -45,6 +45,12 @@ bool AllIntact(const std::vector<Marked>& blocks, size_t size)
     return std::all_of(blocks.begin(), blocks.end(), [&](const Marked& m) { return Intact(m, size); });
 }
 
+void GiveBack(vl::BlockPool& pool, const std::vector<Marked>& blocks)
+{
+    for (const Marked& m : blocks)
+        pool.Free(m.block);
+}
+
 TEST(BlockPool, BlocksAreAlignedApartAndOutliveTheSlabTheyStartIn)
 {
     // Block sizes as asked, rounded up to 16 and to a pointer's size at least.
@@ -65,8 +71,7 @@ TEST(BlockPool, BlocksAreAlignedApartAndOutliveTheSlabTheyStartIn)
         }
         EXPECT_GE(pool.SlabCount(), 5u);
         EXPECT_TRUE(AllIntact(blocks, pool.BlockSize()));
-        for (const Marked& m : blocks)
-            pool.Free(m.block);
+        GiveBack(pool, blocks);
         // One empty slab is kept for what comes next.
         EXPECT_EQ(pool.SlabCount(), 1u);
     }
@@ -96,8 +101,7 @@ TEST(BlockPool, BlocksFreedInAnyOrderAreTakenAgainBeforeNewSlabs)
     }
     EXPECT_LE(pool.SlabCount(), slabs);
     EXPECT_TRUE(AllIntact(live, pool.BlockSize()));
-    for (const Marked& m : live)
-        pool.Free(m.block);
+    GiveBack(pool, live);
     EXPECT_EQ(pool.SlabCount(), 1u);
 }
 
@@ -150,8 +154,7 @@ TEST(BlockPool, ThreadsTakeAndGiveBackEachOthersBlocks)
     }
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (const Marked& m : made[size_t((t + 1) % kThreads)])
-                pool.Free(m.block);
+            GiveBack(pool, made[size_t((t + 1) % kThreads)]);
             // Blocks are made while others are given back.
             for (int i = 0; i < 1000; ++i)
                 pool.Free(pool.Allocate());
