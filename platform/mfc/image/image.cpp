@@ -55,6 +55,41 @@ QImage Opaque(const QImage& src)
     return img;
 }
 
+// The same pixels premultiplied, on this thread. Qt blends premultiplied pixels onto a surface
+// directly; straight alpha goes through its general path, which hands pictures of more than a
+// hundred rows to a pool of threads, and the first picture drawn then waited while the pool's
+// threads were made. Qt's own conversion does the same above 128K pixels. Opaque pixels (a
+// skin's pictures nearly all are) are their own premultiplied form: read where they are.
+QImage Premultiplied(const QImage& src)
+{
+    const QImage argb = src.format() == QImage::Format_ARGB32 ? src : src.convertToFormat(QImage::Format_ARGB32);
+    bool opaque = true;
+    for (int y = 0; y < argb.height() && opaque; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    if (opaque) {
+        // Shares `argb`'s pixels and holds a reference to them until the view is gone.
+        auto* hold = new QImage(argb);
+        return QImage(hold->constBits(), hold->width(), hold->height(), hold->bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied, [](void* p) { delete static_cast<QImage*>(p); }, hold);
+    }
+    QImage out(argb.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            to[x] = qAlpha(from[x]) == 255 ? from[x] : qPremultiply(from[x]);
+    }
+    return out;
+}
+
 bool HasPartialAlpha(const QImage& img)
 {
     if (!img.hasAlphaChannel())
@@ -197,15 +232,15 @@ bool DrawPixels(HDC hdc, const QRect& to, const QImage& src, const QRect& from, 
     // A copy of the part asked for: outside the picture it is transparent black, never a
     // read past its pixels. The whole picture is drawn from its own pixels (a skin's pictures
     // are, as each is loaded); a change below is made to a copy of them.
-    QImage piece = (from == src.rect() ? src : src.copy(from)).convertToFormat(QImage::Format_ARGB32);
-    if (mode != Blend::Over)
-        piece = Opaque(piece);
+    const QImage part = from == src.rect() ? src : src.copy(from);
+    // Opaque pixels copied over the destination are the same as drawn over it, and drawn over
+    // it they take Qt's direct blend (see Premultiplied).
+    const QImage piece = mode == Blend::Over ? Premultiplied(part) : Opaque(part);
     {
         gdi::Painter p(*dc, s);
         p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        p->setCompositionMode(mode == Blend::Over   ? QPainter::CompositionMode_SourceOver
-                              : mode == Blend::Copy ? QPainter::CompositionMode_Source
-                                                    : QPainter::RasterOp_SourceAndDestination);
+        p->setCompositionMode(mode == Blend::And ? QPainter::RasterOp_SourceAndDestination
+                                                 : QPainter::CompositionMode_SourceOver);
         p->drawImage(d, piece);
     }
     gdi::Touched(s, d);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QFile>
 
 #include "mfc/afx.h"
 #include "mfc/testkit/testkit.h"
@@ -10,6 +12,19 @@
 #include <vector>
 
 namespace mfctest {
+
+// The threads of Qt's pools in this process, by the name Qt gives them.
+inline int PooledThreads()
+{
+    int n = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
+            ++n;
+    }
+    return n;
+}
 
 // A registered class with a white background and DefWindowProc, for plain windows.
 inline LPCWSTR PlainClass()

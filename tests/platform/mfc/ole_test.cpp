@@ -2,9 +2,11 @@
 // registered clipboard formats.
 #include "image_fixtures.h"
 #include "image_test_util.h"
+#include "mfc_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace imgfix;
@@ -294,6 +296,71 @@ TEST(OlePictureTest, PicturesInOneBlockLoadOneAfterTheOther)
     EXPECT_EQ(OleLoadPicture(s, 0, FALSE, __uuidof(IPicture), reinterpret_cast<void**>(&none)), CTL_E_INVALIDPICTURE);
     EXPECT_EQ(none, nullptr);
     s->Release();
+}
+
+namespace {
+
+// Tall pictures, opaque and with partial alpha, as the skin's strips are: each drawn over a
+// grey background, the colours blended by alpha.
+void RenderTallPictures()
+{
+    constexpr int kW = 4, kH = 120;  // more rows than Qt draws on one thread
+    QImage straight(kW, kH, QImage::Format_ARGB32);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            straight.setPixel(x, y, x == 0 ? 0x80FF0000u : x == 1 ? 0xFF00FF00u : x == 2 ? 0x00000000u : 0x400000FFu);
+    Pixels columns{kW, kH, {}};
+    for (int y = 0; y < kH; ++y)
+        columns.argb.insert(columns.argb.end(), {R, G, B, W});
+    const struct {
+        const char* name;
+        Bytes bytes;
+        COLORREF want[kW];
+    } cases[] = {
+        {"opaque", Bmp(columns, 24),
+         {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)}},
+        // Over grey 100: red at half strength, clear, a quarter of blue.
+        {"partial alpha", PngOf(straight), {RGB(178, 50, 50), RGB(0, 255, 0), RGB(100, 100, 100), RGB(75, 75, 139)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPicture* pic = nullptr;
+        ASSERT_EQ(Load(c.bytes, &pic), S_OK);
+        LONG hmW = 0, hmH = 0;
+        pic->get_Width(&hmW);
+        pic->get_Height(&hmH);
+        MemSurface s(kW, kH, RGB(100, 100, 100));
+        ASSERT_EQ(pic->Render(s.dc, 0, 0, kW, kH, 0, hmH, hmW, -hmH, nullptr), S_OK);
+        for (int x = 0; x < kW; ++x)
+            for (int y : {0, kH - 1}) {
+                const COLORREF got = GetPixel(s.dc, x, y);
+                EXPECT_NEAR(GetRValue(got), GetRValue(c.want[x]), 1) << x << "," << y;
+                EXPECT_NEAR(GetGValue(got), GetGValue(c.want[x]), 1) << x << "," << y;
+                EXPECT_NEAR(GetBValue(got), GetBValue(c.want[x]), 1) << x << "," << y;
+            }
+        pic->Release();
+    }
+}
+
+} // namespace
+
+TEST(OlePictureTest, TallPicturesBlendByAlpha)
+{
+    RenderTallPictures();
+}
+
+// On the drawing thread: Qt hands straight-alpha pictures of more than a hundred rows to a pool
+// of threads, and the first paint of a start waited while the pool's threads were made. In a
+// process of its own, where no other test has made them.
+TEST(OlePictureDeathTest, TallPicturesAreDrawnWithoutAPoolOfThreads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RenderTallPictures();
+            std::exit(mfctest::PooledThreads() == 0 && !testing::Test::HasFailure() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ClipboardFormatTest, NamesShareTheRegisteredMessageNumbers)
