@@ -45,8 +45,12 @@ void HostWidget::paintEvent(QPaintEvent* event)
     const QImage& shown = w->layerPixels.isNull() ? w->surface : w->layerPixels;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : event->region())
+    // Each rectangle clipped to itself: under the region's clip Qt copies through its general
+    // path, which hands the rows to a pool of threads, made on the first paint of a start.
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
         p.drawImage(r.topLeft(), shown, r);
+    }
 }
 
 void HostWidget::moveEvent(QMoveEvent*)

@@ -1,12 +1,16 @@
 // Painting: retained surfaces, WM_ERASEBKGND with the parent's pixels beneath, drawing
 // outside WM_PAINT that stays, memory DCs, and the first GDI calls.
+#include <QApplication>
 #include <QImage>
 
 #include "mfc_test_util.h"
 
+#include "mfc/core/host_widget.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace vl::mfc::test;
 
@@ -492,4 +496,27 @@ TEST(PaintTest, AnEraseWaitingWhenTheClientShrinksStaysInTheNewClient)
         EXPECT_EQ(SurfacePixel(child, c.clientEdge.x, c.clientEdge.y), RGB(255, 255, 255));
         panel.DestroyWindow();
     }
+}
+
+// A window's pixels reach its Qt surface on the painting thread also for an update region of
+// several rectangles: under such a clip Qt hands the copy to a pool of threads, whose making
+// the first paint of a start waited for. In a process of its own, where no other test has
+// made them.
+TEST(PaintDeathTest, AnUpdateOfSeveralRectanglesIsCopiedWithoutAPoolOfThreads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CTwoTone wnd;
+            wnd.CreateEx(0, NoBackgroundClass(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr);
+            PumpUntil([&] { return wnd.m_paints > 0; });
+            vl::mfc::core::HostWidget* host = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* h = dynamic_cast<vl::mfc::core::HostWidget*>(w); h && h->Hwnd() == wnd.m_hWnd)
+                    host = h;
+            if (host)
+                host->repaint(QRegion(0, 0, 300, 120) + QRegion(0, 180, 300, 120));
+            std::exit(host && mfctest::PooledThreads() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
