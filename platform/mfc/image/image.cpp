@@ -63,6 +63,8 @@ QImage Opaque(const QImage& src)
 QImage Premultiplied(const QImage& src)
 {
     const QImage argb = src.format() == QImage::Format_ARGB32 ? src : src.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull())
+        return argb;
     bool opaque = true;
     for (int y = 0; y < argb.height() && opaque; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
