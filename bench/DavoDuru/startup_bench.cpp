@@ -57,6 +57,10 @@ private:
             return;
         }
         env = sandbox.env;
+        // An installed skin's files are old. The picture cache trusts a file's time-stamps
+        // once they are older than the coarsest a file system keeps (2 s), and reads the
+        // pictures of a skin copied just now in full: the first starts would measure that.
+        Sleep(2500);
         ok = true;
     }
 
