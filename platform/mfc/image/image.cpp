@@ -55,6 +55,19 @@ QImage Opaque(const QImage& src)
     return img;
 }
 
+bool HasPartialAlpha(const QImage& img)
+{
+    if (!img.hasAlphaChannel())
+        return false;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
 // The same pixels premultiplied, on this thread. Qt blends premultiplied pixels onto a surface
 // directly; straight alpha goes through its general path, which hands pictures of more than a
 // hundred rows to a pool of threads, and the first picture drawn then waited while the pool's
@@ -65,16 +78,7 @@ QImage Premultiplied(const QImage& src)
     const QImage argb = src.format() == QImage::Format_ARGB32 ? src : src.convertToFormat(QImage::Format_ARGB32);
     if (argb.isNull())
         return argb;
-    bool opaque = true;
-    for (int y = 0; y < argb.height() && opaque; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(row[x]) != 255) {
-                opaque = false;
-                break;
-            }
-    }
-    if (opaque) {
+    if (!HasPartialAlpha(argb)) {
         // Shares `argb`'s pixels and holds a reference to them until the view is gone.
         auto* hold = new QImage(argb);
         return QImage(hold->constBits(), hold->width(), hold->height(), hold->bytesPerLine(),
@@ -87,22 +91,9 @@ QImage Premultiplied(const QImage& src)
         const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < argb.width(); ++x)
-            to[x] = qAlpha(from[x]) == 255 ? from[x] : qPremultiply(from[x]);
+            to[x] = qPremultiply(from[x]);
     }
     return out;
-}
-
-bool HasPartialAlpha(const QImage& img)
-{
-    if (!img.hasAlphaChannel())
-        return false;
-    for (int y = 0; y < img.height(); ++y) {
-        auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(row[x]) != 255)
-                return true;
-    }
-    return false;
 }
 
 QImage Scaled(const QImage& img, int cx, int cy)
