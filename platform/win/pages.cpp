@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -17,7 +18,35 @@ namespace {
 // The allocator's own pad for the heap's growth (mallopt(3)).
 constexpr int kDefaultTopPad = 128 * 1024;
 
+// The kernel's transparent huge page, 0 where it has none.
+size_t HugePageBytes() noexcept
+{
+    static const size_t bytes = [] {
+        unsigned long long n = 0;
+        if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "re")) {
+            if (std::fscanf(f, "%llu", &n) != 1)
+                n = 0;
+            std::fclose(f);
+        }
+        // Only a power of two larger than a page is a size the masks below can use.
+        return n > size_t(getpagesize()) && (n & (n - 1)) == 0 ? size_t(n) : size_t(0);
+    }();
+    return bytes;
+}
+
 } // namespace
+
+bool AskForHugePages(void* start, size_t bytes) noexcept
+{
+    const uintptr_t huge = HugePageBytes();
+    if (huge == 0)
+        return false;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + huge - 1) & ~(huge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(huge - 1);
+    if (to <= from)
+        return false;
+    return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
+}
 
 bool MakePagesPresent(void* start, size_t bytes) noexcept
 {
@@ -50,7 +79,14 @@ void WarmHeapTop(size_t bytes)
         return;
     auto* start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(probe) & ~uintptr_t(getpagesize() - 1));
     try {
-        std::thread([start, after] { MakePagesPresent(start, size_t(after - start)); }).detach();
+        std::thread([start, after] {
+            // Made present by the kernel, an ordinary page still costs its first write from
+            // the program where a virtual machine shadows the page tables: the GUI thread
+            // took 0.7 to 0.9 ms to fill each fresh window surface of 600 KB, with no fault
+            // of its own. A huge page is one entry for 512 pages, made there once.
+            AskForHugePages(start, size_t(after - start));
+            MakePagesPresent(start, size_t(after - start));
+        }).detach();
     } catch (const std::system_error&) {
     }
 }

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +31,84 @@ size_t ResidentPages(void* start, size_t bytes)
     for (unsigned char c : in)
         n += c & 1;
     return n;
+}
+
+// The kernel's huge page size, 0 where it has none.
+size_t HugePage()
+{
+    std::ifstream f("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    size_t n = 0;
+    return f >> n ? n : 0;
+}
+
+struct Range {
+    uintptr_t from = 0, to = 0;
+    bool operator==(const Range&) const = default;
+};
+
+// The parts of [from, to) in mappings marked for huge pages ("hg" in /proc/self/smaps).
+std::vector<Range> MarkedForHugePages(uintptr_t from, uintptr_t to)
+{
+    std::vector<Range> marked;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    Range vma;
+    while (std::getline(smaps, line)) {
+        uintptr_t a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &a, &b) == 2 && line.find(':') > line.find(' ')) {
+            vma = {a, b};
+            continue;
+        }
+        if (line.rfind("VmFlags:", 0) != 0)
+            continue;
+        std::istringstream flags(line.substr(8));
+        std::string flag;
+        bool hg = false;
+        while (flags >> flag)
+            hg = hg || flag == "hg";
+        const uintptr_t lo = std::max(vma.from, from), hi = std::min(vma.to, to);
+        if (!hg || lo >= hi)
+            continue;
+        if (!marked.empty() && marked.back().to == lo)
+            marked.back().to = hi;
+        else
+            marked.push_back({lo, hi});
+    }
+    return marked;
+}
+
+TEST(Pages, HugePagesAskedForOnlyWhereWholeOnesFit)
+{
+    const size_t huge = HugePage();
+    if (huge == 0)
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    // Offsets in pages from a huge page's start, and the huge pages expected inside.
+    const size_t P = kPage, H = huge;
+    struct Case {
+        size_t start, bytes;
+        bool asked;
+        size_t markedFrom, markedTo;
+    } cases[] = {
+        {0, 2 * H, true, 0, 2 * H},               // two whole pages
+        {P, 3 * H - 2 * P, true, H, 2 * H},        // ragged ends: the one page between them
+        {P, H, false, 0, 0},                       // a page's worth, but across a boundary
+        {0, H - P, false, 0, 0},                   // less than one
+    };
+    for (const Case& c : cases) {
+        const size_t span = 4 * H;
+        auto* region = static_cast<char*>(mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(region, MAP_FAILED);
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(region) + H - 1) & ~uintptr_t(H - 1);
+        EXPECT_EQ(vl::AskForHugePages(reinterpret_cast<void*>(base + c.start), c.bytes), c.asked) << c.start << "+" << c.bytes;
+        const std::vector<Range> want = c.asked ? std::vector<Range> {{base + c.markedFrom, base + c.markedTo}} : std::vector<Range> {};
+        const std::vector<Range> got = MarkedForHugePages(reinterpret_cast<uintptr_t>(region), reinterpret_cast<uintptr_t>(region) + span);
+        EXPECT_EQ(got.size(), want.size()) << c.start << "+" << c.bytes;
+        for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+            EXPECT_EQ(got[i].from - base, want[i].from - base) << c.start << "+" << c.bytes;
+            EXPECT_EQ(got[i].to - base, want[i].to - base) << c.start << "+" << c.bytes;
+        }
+        munmap(region, span);
+    }
 }
 
 TEST(Pages, MadePresentWithWhatTheyHoldKept)
@@ -71,9 +153,10 @@ TEST(Pages, RefusesARangeThatIsNotAllMapped)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     auto* before = static_cast<char*>(sbrk(0));
-    vl::WarmHeapTop(size_t(2) << 20);
+    const size_t warm = size_t(6) << 20;
+    vl::WarmHeapTop(warm);
     auto* after = static_cast<char*>(sbrk(0));
-    if (size_t(after - before) < (size_t(2) << 20)) {
+    if (size_t(after - before) < warm) {
         std::fprintf(stderr, "the heap grew by %td bytes\n", after - before);
         std::_Exit(1);
     }
@@ -88,6 +171,17 @@ TEST(Pages, RefusesARangeThatIsNotAllMapped)
     if (resident != 256) {
         std::fprintf(stderr, "%zu of 256 pages present\n", resident);
         std::_Exit(1);
+    }
+    // The whole huge pages of the new top were asked for as such, before they were made
+    // present.
+    if (const size_t huge = HugePage(); huge != 0 && huge <= warm / 3) {
+        size_t marked = 0;
+        for (const Range& r : MarkedForHugePages(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(after)))
+            marked += r.to - r.from;
+        if (marked < huge || marked % huge != 0) {
+            std::fprintf(stderr, "%zu bytes of the top marked for huge pages\n", marked);
+            std::_Exit(1);
+        }
     }
     // The heap still serves, from the warmed top.
     std::vector<char> block(1 << 20, 'x');
