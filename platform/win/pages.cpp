@@ -1,13 +1,15 @@
 #include "pages.h"
 
+#include "files.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -22,12 +24,10 @@ constexpr int kDefaultTopPad = 128 * 1024;
 size_t HugePageBytes() noexcept
 {
     static const size_t bytes = [] {
-        unsigned long long n = 0;
-        if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "re")) {
-            if (std::fscanf(f, "%llu", &n) != 1)
-                n = 0;
-            std::fclose(f);
-        }
+        std::string text;
+        const unsigned long long n = ReadFileStart("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", text, 32)
+            ? std::strtoull(text.c_str(), nullptr, 10)
+            : 0;
         // Only a power of two larger than a page is a size the masks below can use.
         return n > size_t(getpagesize()) && (n & (n - 1)) == 0 ? size_t(n) : size_t(0);
     }();
