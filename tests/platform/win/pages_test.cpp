@@ -173,12 +173,14 @@ TEST(Pages, RefusesARangeThatIsNotAllMapped)
         std::_Exit(1);
     }
     // The whole huge pages of the new top were asked for as such, before they were made
-    // present.
+    // present. How far the mark reaches is the kernel's: the heap's later growth can join the
+    // marked mapping, so only its least is checked (the rounding is checked above, on a
+    // mapping of the test's own).
     if (const size_t huge = HugePage(); huge != 0 && huge <= warm / 3) {
         size_t marked = 0;
         for (const Range& r : MarkedForHugePages(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(after)))
             marked += r.to - r.from;
-        if (marked < huge || marked % huge != 0) {
+        if (marked < huge) {
             std::fprintf(stderr, "%zu bytes of the top marked for huge pages\n", marked);
             std::_Exit(1);
         }
