@@ -4,6 +4,7 @@
 #include "mfc/core/control_core.h"
 #include "mfc/core/core.h"
 #include "mfc/ctl/ctl_internal.h"
+#include "mfc/font.h"
 
 #include <algorithm>
 
@@ -57,11 +58,13 @@ HFONT ControlFont(HWND hwnd)
     return core::ControlFont(hwnd);
 }
 
+// A line's height is the font's cell, whatever the text. Measuring a sample for it shaped the
+// sample and loaded a fallback face for its Chinese character, only for the height.
 int TextHeight(HDC hdc)
 {
-    SIZE sz{0, 0};
-    GetTextExtentPoint32W(hdc, L"Ag\x56fd", 3, &sz);
-    return std::max<int>(sz.cy, 8);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(hdc, &tm);
+    return std::max<int>(tm.tmHeight, 8);
 }
 
 void SetVScroll(HWND hwnd, const VScroll& s, bool disableNoScroll)
