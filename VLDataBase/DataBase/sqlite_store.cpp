@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -276,9 +277,17 @@ bool SqliteStoreHelper::Open(const std::string& path)
 
 void SqliteStoreHelper::CreateTables()
 {
+    // The tables there are, read once: a look for each table scanned the schema each time,
+    // on every start.
+    std::set<std::wstring> present;
+    {
+        Statement st(*this, "select name from sqlite_master where type='table';");
+        while (st.Step())
+            present.insert(st.Text(0));
+    }
     // The results are not checked: a table SQLite refuses stays missing, the rest go on.
     for (const auto& table : schema::kTables) {
-        if (!IsTableExist(table.name)) {
+        if (!present.count(FromUtf8(table.name))) {
             ExecAnsi(table.create);
         } else if (std::string_view(table.name) == schema::kUpgradeTable
                    && !IsColumnExist(schema::kUpgradeTable, schema::kUpgradeColumn)) {
