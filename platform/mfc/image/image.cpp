@@ -46,9 +46,12 @@ constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 QImage Opaque(const QImage& src)
 {
     QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
+    // The sizes read once: QImage's accessors are calls the compiler cannot hoist, made for
+    // every pixel of the pictures a start draws.
+    const int width = img.width(), height = img.height();
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < width; ++x)
             row[x] |= 0xFF000000u;
     }
     img.reinterpretAsFormat(QImage::Format_RGB32);
@@ -59,9 +62,10 @@ bool HasPartialAlpha(const QImage& img)
 {
     if (!img.hasAlphaChannel())
         return false;
-    for (int y = 0; y < img.height(); ++y) {
+    const int width = img.width(), height = img.height();
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qAlpha(row[x]) != 255)
                 return true;
     }
@@ -87,10 +91,11 @@ QImage Premultiplied(const QImage& src)
     QImage out(argb.size(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return out;
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
+        for (int x = 0; x < width; ++x)
             to[x] = qPremultiply(from[x]);
     }
     return out;
