@@ -193,7 +193,7 @@ void CompilePatternsAhead()
 
 } // namespace
 
-CPhoneNumberRules::CPhoneNumberRules() : m_tables(NumberTables::Get())
+CPhoneNumberRules::CPhoneNumberRules()
 {
     CompilePatternsAhead();
 }
@@ -229,7 +229,7 @@ bool CPhoneNumberRules::IsSpecialNumber(std::wstring_view text) const
 {
     if (text.size() < 8)
         return false;
-    if (std::none_of(m_tables.specialPrefixes.begin(), m_tables.specialPrefixes.end(),
+    if (std::none_of(Tables().specialPrefixes.begin(), Tables().specialPrefixes.end(),
             [text](const std::wstring& prefix) { return HasHead(text, prefix, false); }))
         return false;
     return Matches(Patterns::Get().special, text);
@@ -267,17 +267,17 @@ bool CPhoneNumberRules::IsHomeCountryCode(std::wstring_view code)
 
 bool CPhoneNumberRules::IsTrunkAreaCode(std::wstring_view code) const
 {
-    return !code.empty() && m_tables.trunkAreaCodes.Contains(code);
+    return !code.empty() && Tables().trunkAreaCodes.Contains(code);
 }
 
 bool CPhoneNumberRules::IsCountryCode(std::wstring_view code) const
 {
-    return !code.empty() && m_tables.countryCodes.Contains(code);
+    return !code.empty() && Tables().countryCodes.Contains(code);
 }
 
 bool CPhoneNumberRules::IsPlainAreaCode(std::wstring_view code) const
 {
-    return !code.empty() && m_tables.plainAreaCodes.Contains(code);
+    return !code.empty() && Tables().plainAreaCodes.Contains(code);
 }
 
 bool CPhoneNumberRules::RemoveSpaces(std::wstring& buffer)
@@ -384,7 +384,7 @@ bool CPhoneNumberRules::SplitSpecialPrefix(std::wstring& buffer, std::wstring& a
 {
     if (buffer.empty())
         return false;
-    for (const std::wstring& prefix : m_tables.specialPrefixes) {
+    for (const std::wstring& prefix : Tables().specialPrefixes) {
         if (StartsWith(buffer, prefix)) {
             area = prefix;
             buffer.erase(0, prefix.size());

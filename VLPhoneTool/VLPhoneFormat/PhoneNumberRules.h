@@ -76,7 +76,9 @@ public:
 private:
     bool SplitAreaCode(std::wstring& buffer, std::wstring& area, size_t capacity, bool plain) const;
 
-    const NumberTables& m_tables;
+    // Built on first use, by the thread that compiles the patterns unless a call comes first:
+    // the object is made while the program starts, and the tables are a thousand texts.
+    static const NumberTables& Tables() { return NumberTables::Get(); }
     std::wstring m_defaultAreaCode;
 };
 
