@@ -20,10 +20,11 @@ bool AskForHugePages(void* start, size_t bytes) noexcept;
 
 // Grows the top of the heap by about `bytes` and makes those pages present on a thread of
 // their own, huge pages where whole ones fit, so that the allocations of a start-up land on
-// them without faulting on the thread that makes the windows. The allocator's thresholds must let the heap grow in place
-// and keep its top: blocks of the heap's free size are not mapped apart (M_MMAP_THRESHOLD) and
-// a top of `bytes` is not handed back (M_TRIM_THRESHOLD). Nothing is done where they do not,
-// where the allocator does not grow the heap (a sanitizer's) or where no thread can be made.
+// them without faulting on the thread that makes the windows. The allocator's thresholds
+// must let the heap grow in place and keep its top: blocks of the heap's free size are not
+// mapped apart (M_MMAP_THRESHOLD) and a top of `bytes` is not handed back (M_TRIM_THRESHOLD).
+// Nothing is done where they do not, where the allocator does not grow the heap (a
+// sanitizer's) or where no thread can be made.
 void WarmHeapTop(size_t bytes);
 
 } // namespace vl

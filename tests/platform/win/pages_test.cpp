@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,7 +44,6 @@ size_t HugePage()
 
 struct Range {
     uintptr_t from = 0, to = 0;
-    bool operator==(const Range&) const = default;
 };
 
 // The parts of [from, to) in mappings marked for huge pages ("hg" in /proc/self/smaps).
@@ -96,17 +96,19 @@ TEST(Pages, HugePagesAskedForOnlyWhereWholeOnesFit)
     };
     for (const Case& c : cases) {
         const size_t span = 4 * H;
-        auto* region = static_cast<char*>(mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        auto* region =
+            static_cast<char*>(mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         ASSERT_NE(region, MAP_FAILED);
         const uintptr_t base = (reinterpret_cast<uintptr_t>(region) + H - 1) & ~uintptr_t(H - 1);
-        EXPECT_EQ(vl::AskForHugePages(reinterpret_cast<void*>(base + c.start), c.bytes), c.asked) << c.start << "+" << c.bytes;
-        const std::vector<Range> want = c.asked ? std::vector<Range> {{base + c.markedFrom, base + c.markedTo}} : std::vector<Range> {};
-        const std::vector<Range> got = MarkedForHugePages(reinterpret_cast<uintptr_t>(region), reinterpret_cast<uintptr_t>(region) + span);
-        EXPECT_EQ(got.size(), want.size()) << c.start << "+" << c.bytes;
-        for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
-            EXPECT_EQ(got[i].from - base, want[i].from - base) << c.start << "+" << c.bytes;
-            EXPECT_EQ(got[i].to - base, want[i].to - base) << c.start << "+" << c.bytes;
-        }
+        const std::string which = std::to_string(c.start) + "+" + std::to_string(c.bytes);
+        EXPECT_EQ(vl::AskForHugePages(reinterpret_cast<void*>(base + c.start), c.bytes), c.asked) << which;
+        // The marked parts as offsets from the aligned base, so that a failure reads as the table.
+        std::vector<std::pair<size_t, size_t>> marked, want;
+        for (const Range& r : MarkedForHugePages(uintptr_t(region), uintptr_t(region) + span))
+            marked.emplace_back(r.from - base, r.to - base);
+        if (c.asked)
+            want.emplace_back(c.markedFrom, c.markedTo);
+        EXPECT_EQ(marked, want) << which;
         munmap(region, span);
     }
 }
@@ -178,7 +180,7 @@ TEST(Pages, RefusesARangeThatIsNotAllMapped)
     // mapping of the test's own).
     if (const size_t huge = HugePage(); huge != 0 && huge <= warm / 3) {
         size_t marked = 0;
-        for (const Range& r : MarkedForHugePages(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(after)))
+        for (const Range& r : MarkedForHugePages(uintptr_t(before), uintptr_t(after)))
             marked += r.to - r.from;
         if (marked < huge) {
             std::fprintf(stderr, "%zu bytes of the top marked for huge pages\n", marked);
